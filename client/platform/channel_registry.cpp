@@ -37,12 +37,14 @@ QCoro::Task<QVariant> dispatch(MethodHandler handler, QString channel, MethodCal
 
 QCoro::Task<QVariant> ChannelRegistry::callHost(QString channel, MethodCall call)
 {
-    return dispatch(m_host.value(channel), std::move(channel), std::move(call));
+    MethodHandler handler = m_host.value(channel);
+    return dispatch(std::move(handler), std::move(channel), std::move(call));
 }
 
 QCoro::Task<QVariant> ChannelRegistry::callApp(QString channel, MethodCall call)
 {
-    return dispatch(m_app.value(channel), std::move(channel), std::move(call));
+    MethodHandler handler = m_app.value(channel);
+    return dispatch(std::move(handler), std::move(channel), std::move(call));
 }
 
 void ChannelRegistry::publishEvent(const QString &channel, const QVariant &event)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+// What the receive worker hands to the UI thread: decoded objects, or a raw text that did
+// not decode.
+struct TdReceived {
+    QJsonObject object;
+    QByteArray raw;
+};
+
+// The one thread that calls td_receive. It decodes each text on its own thread and posts
+// batches of results, in arrival order, to the sink's thread.
+class TdReceiveWorker : public QThread {
+    Q_OBJECT
+public:
+    using Sink = std::function<void(QList<TdReceived>)>;
+
+    // The sink is called on the thread of `context` through its event loop.
+    TdReceiveWorker(QObject *context, Sink sink);
+    ~TdReceiveWorker() override;
+
+    // Ends the loop once every one of these clients has reported authorizationStateClosed.
+    void stopWhenClosed(const QSet<int> &clientIds);
+    // Ends the loop after the current receive.
+    void stopNow();
+    QSet<int> closedClients() const;
+
+protected:
+    void run() override;
+
+private:
+    bool shouldStop() const;
+
+    QObject *m_context;
+    Sink m_sink;
+    std::atomic<bool> m_stopNow{false};
+    mutable std::mutex m_mutex;
+    bool m_stopWhenClosed = false;
+    QSet<int> m_awaitingClose;
+    QSet<int> m_closed;
+};

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Vesk.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${VESK_BUILD_DIR:-$root/build}"
+export VESK_BUILD_DIR="$build_dir"
+
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)" --target Vesk
+exec "$build_dir/bin/Vesk" "$@"

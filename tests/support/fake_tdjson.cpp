@@ -1,0 +1,415 @@
+// The scripted TDLib: TDLib's JSON interface, answered as tests script it.
+#include "fake_td_control.h"
+#include "td_schema.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QSet>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#ifndef VESK_FAKE_SESSION_NAMES
+#define VESK_FAKE_SESSION_NAMES 1 // 0 none, 1 vesk, 2 legacy, 3 both
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Output {
+    Clock::time_point due;
+    QByteArray text;
+};
+
+QJsonObject stateUpdate(const char *state)
+{
+    return QJsonObject{{"@type", "updateAuthorizationState"},
+                       {"authorization_state", QJsonObject{{"@type", QString::fromLatin1(state)}}}};
+}
+
+class FakeTd final : public FakeTdControl {
+public:
+    void reset() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_answers.clear();
+        m_responders.clear();
+        m_never.clear();
+        m_delays.clear();
+        m_requests.clear();
+        m_output.clear();
+        m_started.clear();
+        m_defaults = true;
+        m_exportResult.reset();
+        m_importResult = 0;
+        m_lastError.reset();
+        m_exportCalls.clear();
+        m_importCalls.clear();
+        m_violations.clear();
+        m_schemaCheck = true;
+    }
+
+    void setDefaultBehaviour(bool on) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_defaults = on;
+    }
+
+    void answer(const QString &type, const QJsonObject &reply) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_answers.insert(type, reply);
+        m_responders.remove(type);
+        m_never.remove(type);
+    }
+
+    void respond(const QString &type, FakeTdResponder responder) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_responders.insert(type, std::move(responder));
+        m_answers.remove(type);
+        m_never.remove(type);
+    }
+
+    void neverAnswer(const QString &type) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_never.insert(type);
+    }
+
+    void delay(const QString &type, int milliseconds) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_delays.insert(type, milliseconds);
+    }
+
+    void push(int clientId, const QJsonObject &update) override
+    {
+        std::lock_guard lock(m_mutex);
+        enqueue(clientId, update, 0);
+    }
+
+    void pushRaw(const QByteArray &text) override { pushRawBatch({text}); }
+
+    void pushRawBatch(const QList<QByteArray> &texts) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            for (const QByteArray &text : texts)
+                m_output.push_back(Output{Clock::now(), text});
+        }
+        m_ready.notify_all();
+    }
+
+    QList<FakeTdRequest> requests() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+    QList<FakeTdRequest> requestsOf(const QString &type) const override
+    {
+        std::lock_guard lock(m_mutex);
+        QList<FakeTdRequest> result;
+        for (const FakeTdRequest &r : m_requests) {
+            if (r.request.value(QLatin1StringView("@type")).toString() == type)
+                result << r;
+        }
+        return result;
+    }
+
+    QList<int> createdClients() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_clients;
+    }
+
+    void setExportResult(std::optional<QByteArray> result) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_exportResult = std::move(result);
+    }
+
+    void setImportResult(int result) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_importResult = result;
+    }
+
+    void setLastError(std::optional<QByteArray> text) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastError = std::move(text);
+    }
+
+    QList<FakeTdExportCall> exportCalls() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_exportCalls;
+    }
+
+    QList<FakeTdImportCall> importCalls() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_importCalls;
+    }
+
+    void setSchemaCheck(bool on) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_schemaCheck = on;
+    }
+
+    QStringList checkSchema(const QJsonObject &request) override { return schema().check(request); }
+
+    QStringList takeSchemaViolations() override
+    {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_violations, {});
+    }
+
+    // The JSON interface.
+    int createClientId()
+    {
+        std::lock_guard lock(m_mutex);
+        const int id = ++m_lastClientId;
+        m_clients << id;
+        return id;
+    }
+
+    void send(int clientId, const char *text)
+    {
+        const QJsonObject request = QJsonDocument::fromJson(QByteArray(text)).object();
+        checkRequest(request);
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests << FakeTdRequest{clientId, request};
+            handle(clientId, request);
+        }
+        m_ready.notify_all();
+    }
+
+    const char *receive(double timeoutSeconds)
+    {
+        thread_local QByteArray buffer;
+        std::unique_lock lock(m_mutex);
+        // Waits are kept short so that a stopping receiver ends soon.
+        const auto limit = Clock::now() + std::chrono::milliseconds(static_cast<int>(std::min(timeoutSeconds, 0.05) * 1000));
+        for (;;) {
+            const auto now = Clock::now();
+            auto earliest = m_output.end();
+            for (auto it = m_output.begin(); it != m_output.end(); ++it) {
+                if (earliest == m_output.end() || it->due < earliest->due)
+                    earliest = it;
+            }
+            if (earliest != m_output.end() && earliest->due <= now) {
+                buffer = std::move(earliest->text);
+                m_output.erase(earliest);
+                return buffer.constData();
+            }
+            if (now >= limit)
+                return nullptr;
+            auto wakeAt = limit;
+            if (earliest != m_output.end() && earliest->due < wakeAt)
+                wakeAt = earliest->due;
+            m_ready.wait_until(lock, wakeAt);
+        }
+    }
+
+    const char *execute(const char *text)
+    {
+        thread_local QByteArray buffer;
+        const QJsonObject request = QJsonDocument::fromJson(QByteArray(text)).object();
+        checkRequest(request);
+        std::lock_guard lock(m_mutex);
+        m_requests << FakeTdRequest{-1, request};
+        const QString type = request.value(QLatin1StringView("@type")).toString();
+        std::optional<QJsonObject> reply;
+        if (const auto it = m_responders.constFind(type); it != m_responders.cend())
+            reply = (*it)(-1, request);
+        else if (const auto a = m_answers.constFind(type); a != m_answers.cend())
+            reply = *a;
+        else if (type == QLatin1StringView("setLogVerbosityLevel"))
+            reply = QJsonObject{{"@type", "ok"}};
+        else
+            reply = QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "The method can't be executed synchronously"}};
+        if (!reply)
+            return nullptr;
+        buffer = QJsonDocument(*reply).toJson(QJsonDocument::Compact);
+        return buffer.constData();
+    }
+
+    const char *exportSession(const char *symbol, const char *path, int apiId, int third, long long userId)
+    {
+        thread_local QByteArray buffer;
+        std::lock_guard lock(m_mutex);
+        m_exportCalls << FakeTdExportCall{QString::fromLatin1(symbol), QString::fromUtf8(path), apiId, third, userId};
+        if (!m_exportResult)
+            return nullptr;
+        buffer = *m_exportResult;
+        return buffer.constData();
+    }
+
+    int importSession(const char *symbol, const char *session, const char *path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_importCalls << FakeTdImportCall{QString::fromLatin1(symbol), QString::fromUtf8(session), QString::fromUtf8(path)};
+        return m_importResult;
+    }
+
+    const char *lastError()
+    {
+        thread_local QByteArray buffer;
+        std::lock_guard lock(m_mutex);
+        if (!m_lastError)
+            return nullptr;
+        buffer = *m_lastError;
+        return buffer.constData();
+    }
+
+private:
+    TdSchema &schema()
+    {
+        static TdSchema instance(QStringLiteral(VESK_REAL_TDJSON_PATH), QStringLiteral(VESK_TDLIB_TYPES_PATH));
+        return instance;
+    }
+
+    void checkRequest(const QJsonObject &request)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_schemaCheck)
+                return;
+        }
+        TdSchema &s = schema();
+        QStringList problems;
+        if (!s.isLoaded())
+            problems << QStringLiteral("schema check unavailable: ") + s.loadError();
+        else
+            problems = s.check(request);
+        if (!problems.isEmpty()) {
+            std::lock_guard lock(m_mutex);
+            m_violations << problems;
+        }
+    }
+
+    // Called with the mutex held.
+    void enqueue(int clientId, QJsonObject object, int delayMs)
+    {
+        if (clientId != -1)
+            object.insert(QStringLiteral("@client_id"), clientId);
+        m_output.push_back(Output{Clock::now() + std::chrono::milliseconds(delayMs),
+                                  QJsonDocument(object).toJson(QJsonDocument::Compact)});
+    }
+
+    void reply(int clientId, const QJsonObject &request, QJsonObject answer, int delayMs)
+    {
+        if (request.contains(QLatin1StringView("@extra")))
+            answer.insert(QStringLiteral("@extra"), request.value(QLatin1StringView("@extra")));
+        enqueue(clientId, std::move(answer), delayMs);
+    }
+
+    // Called with the mutex held.
+    void handle(int clientId, const QJsonObject &request)
+    {
+        const QString type = request.value(QLatin1StringView("@type")).toString();
+        const int delayMs = m_delays.value(type, 0);
+        if (m_defaults && !m_started.contains(clientId)) {
+            m_started.insert(clientId);
+            enqueue(clientId, stateUpdate("authorizationStateWaitTdlibParameters"), 0);
+        }
+        if (m_never.contains(type))
+            return;
+        if (const auto it = m_responders.constFind(type); it != m_responders.cend()) {
+            if (auto answer = (*it)(clientId, request))
+                reply(clientId, request, *answer, delayMs);
+            return;
+        }
+        if (const auto it = m_answers.constFind(type); it != m_answers.cend()) {
+            reply(clientId, request, *it, delayMs);
+            return;
+        }
+        if (!m_defaults)
+            return;
+        if (type == QLatin1StringView("getOption")) {
+            const bool version = request.value(QLatin1StringView("name")).toString() == QLatin1StringView("version");
+            reply(clientId, request,
+                  version ? QJsonObject{{"@type", "optionValueString"}, {"value", "1.8.65"}}
+                          : QJsonObject{{"@type", "optionValueEmpty"}},
+                  delayMs);
+        } else if (type == QLatin1StringView("setTdlibParameters")) {
+            reply(clientId, request, QJsonObject{{"@type", "ok"}}, delayMs);
+            enqueue(clientId, stateUpdate("authorizationStateWaitPhoneNumber"), delayMs);
+        } else if (type == QLatin1StringView("close")) {
+            reply(clientId, request, QJsonObject{{"@type", "ok"}}, delayMs);
+            enqueue(clientId, stateUpdate("authorizationStateClosing"), delayMs);
+            enqueue(clientId, stateUpdate("authorizationStateClosed"), delayMs);
+        } else {
+            reply(clientId, request,
+                  QJsonObject{{"@type", "error"}, {"code", 500}, {"message", QStringLiteral("Not scripted: ") + type}},
+                  delayMs);
+        }
+    }
+
+    mutable std::recursive_mutex m_mutex;
+    std::condition_variable_any m_ready;
+    int m_lastClientId = 0;
+    QList<int> m_clients;
+    bool m_defaults = true;
+    QSet<int> m_started;
+    QHash<QString, QJsonObject> m_answers;
+    QHash<QString, FakeTdResponder> m_responders;
+    QSet<QString> m_never;
+    QHash<QString, int> m_delays;
+    QList<FakeTdRequest> m_requests;
+    std::deque<Output> m_output;
+    std::optional<QByteArray> m_exportResult;
+    int m_importResult = 0;
+    std::optional<QByteArray> m_lastError;
+    QList<FakeTdExportCall> m_exportCalls;
+    QList<FakeTdImportCall> m_importCalls;
+    bool m_schemaCheck = true;
+    QStringList m_violations;
+};
+
+FakeTd &fake()
+{
+    static FakeTd *instance = new FakeTd;
+    return *instance;
+}
+
+} // namespace
+
+#define VESK_EXPORT extern "C" __attribute__((visibility("default")))
+
+VESK_EXPORT FakeTdControl *vesk_fake_td_control() { return &fake(); }
+VESK_EXPORT int td_create_client_id() { return fake().createClientId(); }
+VESK_EXPORT void td_send(int client_id, const char *request) { fake().send(client_id, request); }
+VESK_EXPORT const char *td_receive(double timeout) { return fake().receive(timeout); }
+VESK_EXPORT const char *td_execute(const char *request) { return fake().execute(request); }
+
+#if VESK_FAKE_SESSION_NAMES == 1 || VESK_FAKE_SESSION_NAMES == 3
+VESK_EXPORT const char *td_vesk_export_session_string(const char *path, int api_id, int third, long long user_id)
+{
+    return fake().exportSession("td_vesk_export_session_string", path, api_id, third, user_id);
+}
+VESK_EXPORT int td_vesk_import_session_string(const char *session, const char *path)
+{
+    return fake().importSession("td_vesk_import_session_string", session, path);
+}
+VESK_EXPORT const char *td_vesk_last_error() { return fake().lastError(); }
+#endif
+#if VESK_FAKE_SESSION_NAMES == 2 || VESK_FAKE_SESSION_NAMES == 3
+VESK_EXPORT const char *td_quisto_export_session_string(const char *path, int api_id, int third, long long user_id)
+{
+    return fake().exportSession("td_quisto_export_session_string", path, api_id, third, user_id);
+}
+VESK_EXPORT int td_quisto_import_session_string(const char *session, const char *path)
+{
+    return fake().importSession("td_quisto_import_session_string", session, path);
+}
+VESK_EXPORT const char *td_quisto_last_error() { return fake().lastError(); }
+#endif

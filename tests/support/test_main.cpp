@@ -1,0 +1,44 @@
+// The main of every test program: an offscreen application, GoogleTest, and the schema
+// check of every request that reached the scripted TDLib during a test.
+#include "fake_td.h"
+#include "tdlib/td_client.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+class SchemaCheckListener : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override { fakeTd().reset(); }
+    void OnTestEnd(const testing::TestInfo &) override
+    {
+        const QStringList violations = fakeTd().takeSchemaViolations();
+        for (const QString &v : violations)
+            ADD_FAILURE() << "request rejected by the TDLib schema check: " << v.toStdString();
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VESK_TDJSON"))
+        qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("VeskTests"));
+    QGuiApplication::setApplicationName(QStringLiteral("VeskTests"));
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new SchemaCheckListener);
+    const int rc = RUN_ALL_TESTS();
+    if (TdClient *client = TdClient::sharedIfCreated()) {
+        if (!client->shutdown()) {
+            fflush(stdout);
+            _exit(rc == 0 ? 3 : rc);
+        }
+    }
+    return rc;
+}

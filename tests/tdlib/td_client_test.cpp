@@ -1,0 +1,243 @@
+#include "td_client_fixture.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+namespace {
+
+QJsonObject unreadUpdate(const char *type, const char *list, int count)
+{
+    return {{"@type", type}, {"chat_list", QJsonObject{{"@type", list}}}, {"unread_unmuted_count", count}};
+}
+
+QJsonObject delta(int chats, int messages)
+{
+    return {{"@type", "veskUnreadDelta"},
+            {"chat_list", QJsonObject{{"@type", "chatListMain"}}},
+            {"chat_id", 7},
+            {"chat_delta", chats},
+            {"message_delta", messages}};
+}
+
+bool sawOption(const QSignalSpy &spy, const char *name)
+{
+    for (const QList<QVariant> &args : spy) {
+        if (args.at(0).toJsonObject().value("name") == QLatin1StringView(name))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(TdClientTest, StartWakesEveryClientAndSendsParameters)
+{
+    prefs->setStringList("sintrel.accountSlots", {"0", "2"});
+    writeFile("tdlib/account-2/td.binlog");
+    prefs->setInt("sintrel.activeSlot", 2);
+    TdClient &c = started();
+    EXPECT_EQ(c.configuredSlots(), (QList<int>{0, 2}));
+    EXPECT_EQ(c.activeSlot(), 2);
+    EXPECT_EQ(c.activeClientId(), *c.clientId(2));
+    EXPECT_EQ(fake.requestsOf("getOption").size(), 2);
+    EXPECT_EQ(fake.requestsOf("setLogVerbosityLevel").at(0).clientId, -1);
+
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("setTdlibParameters").size() == 2; }));
+    for (const FakeTdRequest &r : fake.requestsOf("setTdlibParameters")) {
+        const bool first = r.clientId == *c.clientId(0);
+        EXPECT_EQ(r.request.value("database_directory").toString(),
+                  first ? path("tdlib") : path("tdlib/account-2"));
+        EXPECT_EQ(r.request.value("files_directory").toString(),
+                  r.request.value("database_directory").toString() + "/files");
+        EXPECT_EQ(r.request.value("api_id").toInt(), 12345);
+        EXPECT_EQ(r.request.value("api_hash").toString(), "0123456789abcdef0123456789abcdef");
+        EXPECT_EQ(r.request.value("use_test_dc").toBool(true), false);
+        EXPECT_TRUE(r.request.value("use_secret_chats").toBool());
+        EXPECT_EQ(r.request.value("application_version").toString(), "1.0");
+        EXPECT_FALSE(r.request.value("system_language_code").toString().isEmpty());
+    }
+    // A second start does nothing.
+    awaitTask(c.start());
+    EXPECT_EQ(fake.requestsOf("getOption").size(), 2);
+}
+
+TEST_F(TdClientTest, ParametersWaitForCredentials)
+{
+    prefs->setBool("vesk.api_credentials.enabled", false);
+    TdClient &c = started();
+    EXPECT_EQ(c.hasApiCredentials(), ApiCredentials::buildDefault().isValid());
+    if (c.hasApiCredentials())
+        GTEST_SKIP() << "this build has default API credentials";
+    ASSERT_TRUE(waitUntil([&] { return !fake.requestsOf("getOption").isEmpty(); }));
+    // The wake-up makes the client ask; nothing with an empty id goes out.
+    QSignalSpy updates(&c, &TdClient::updateReceived);
+    ASSERT_TRUE(waitUntil([&] { return updates.count() >= 1; }));
+    EXPECT_TRUE(fake.requestsOf("setTdlibParameters").isEmpty());
+}
+
+TEST_F(TdClientTest, UserCredentialsWinOverBuildDefaults)
+{
+    ApiCredentialsConfig::save(*prefs, {true, 777, QStringLiteral("  abcdefabcdefabcdefabcdefabcdefab  ")});
+    started();
+    ASSERT_TRUE(waitUntil([&] { return !fake.requestsOf("setTdlibParameters").isEmpty(); }));
+    const QJsonObject p = fake.requestsOf("setTdlibParameters").at(0).request;
+    EXPECT_EQ(p.value("api_id").toInt(), 777);
+    EXPECT_EQ(p.value("api_hash").toString(), "abcdefabcdefabcdefabcdefabcdefab");
+}
+
+TEST_F(TdClientTest, AwaitedRequestsGetTheirOwnAnswers)
+{
+    TdClient &c = started();
+    const int second = *c.clientId(c.addSlot());
+    fake.respond("getMe", [](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+        return QJsonObject{{"@type", "user"}, {"id", clientId}};
+    });
+    auto a = c.queryTo(QJsonObject{{"@type", "getMe"}, {"@extra", "caller"}}, c.activeClientId());
+    auto b = c.queryTo(QJsonObject{{"@type", "getMe"}}, second);
+    const QJsonObject answerA = awaitTask(std::move(a));
+    const QJsonObject answerB = awaitTask(std::move(b));
+    EXPECT_EQ(answerA.value("id").toInt(), c.activeClientId());
+    EXPECT_EQ(answerB.value("id").toInt(), second);
+    const auto sent = fake.requestsOf("getMe");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].request.value("@extra").toString(), "sintrel_1");
+    EXPECT_EQ(sent[1].request.value("@extra").toString(), "sintrel_2");
+}
+
+TEST_F(TdClientTest, ErrorAnswersFailTheRequest)
+{
+    TdClient &c = started();
+    struct Case {
+        QJsonObject error;
+        int code;
+        QString text;
+    } cases[] = {
+        {{{"@type", "error"}, {"code", 400}, {"message", "PHONE_NUMBER_INVALID"}}, 400, "TDLib error 400: PHONE_NUMBER_INVALID"},
+        {{{"@type", "error"}}, 0, "TDLib error 0: Unknown TDLib error"},
+    };
+    for (const Case &cs : cases) {
+        fake.answer("getMe", cs.error);
+        try {
+            awaitTask(c.query(QJsonObject{{"@type", "getMe"}}));
+            ADD_FAILURE() << "no error";
+        } catch (const TdError &e) {
+            EXPECT_EQ(e.code(), cs.code);
+            EXPECT_EQ(e.toString(), cs.text);
+        }
+    }
+}
+
+TEST_F(TdClientTest, UpdatesOfTheActiveClientReachSubscribers)
+{
+    TdClient &c = started();
+    const int inactive = *c.clientId(c.addSlot());
+    QList<QJsonObject> seen;
+    QObject::connect(&c, &TdClient::updateReceived, &c, [&](const QJsonObject &o) { seen << o; });
+    QSignalSpy unread(&c, &TdClient::unreadCountsChanged);
+
+    fake.push(c.activeClientId(), QJsonObject{{"@type", "updateOption"}, {"@extra", "sintrel_999"}});
+    fake.push(inactive, unreadUpdate("updateUnreadChatCount", "chatListMain", 5));
+    fake.push(inactive, unreadUpdate("updateUnreadMessageCount", "chatListArchive", 9));
+    fake.push(inactive, QJsonObject{{"@type", "updateChatFolders"}, {"chat_folders", QJsonArray{}}});
+    fake.push(c.activeClientId(), QJsonObject{{"@type", "updateChatFolders"}, {"main_chat_list_position", 1}});
+    fake.push(c.activeClientId(), unreadUpdate("updateUnreadMessageCount", "chatListMain", 3));
+    ASSERT_TRUE(waitUntil([&] { return c.unreadCountsForActiveSlot() == TdUnreadCounts{0, 3}; }));
+
+    QStringList types;
+    for (const QJsonObject &o : seen) {
+        if (o.value("@type") != "updateAuthorizationState" && o.value("@type") != "ok" && o.value("@type") != "optionValueString")
+            types << o.value("@type").toString();
+    }
+    EXPECT_EQ(types, (QStringList{"updateOption", "updateChatFolders", "updateUnreadMessageCount"}));
+    EXPECT_EQ(c.unreadCountsForSlot(1), (TdUnreadCounts{5, 0}));
+    EXPECT_EQ(c.unreadCountsForActiveSlot(), (TdUnreadCounts{0, 3}));
+    EXPECT_EQ(unread.count(), 2);
+    ASSERT_TRUE(c.latestChatFoldersUpdate());
+    EXPECT_EQ(c.latestChatFoldersUpdate()->value("main_chat_list_position").toInt(), 1);
+}
+
+TEST_F(TdClientTest, LocalUnreadDeltas)
+{
+    TdClient &c = started();
+    fake.push(c.activeClientId(), unreadUpdate("updateUnreadChatCount", "chatListMain", 3));
+    fake.push(c.activeClientId(), unreadUpdate("updateUnreadMessageCount", "chatListMain", 10));
+    ASSERT_TRUE(waitUntil([&] { return c.unreadCountsForActiveSlot() == TdUnreadCounts{3, 10}; }));
+
+    int published = 0;
+    QObject::connect(&c, &TdClient::updateReceived, &c, [&](const QJsonObject &o) {
+        if (o.value("@type") == "veskUnreadDelta")
+            ++published;
+    });
+    QSignalSpy changed(&c, &TdClient::unreadCountsChanged);
+    struct Step {
+        int chats, messages;
+        TdUnreadCounts after;
+        int changes;
+    } steps[] = {
+        {-1, -12, {2, 0}, 1},
+        {0, 0, {2, 0}, 1},
+        {-2, 0, {0, 0}, 2},
+        {-1, -1, {0, 0}, 2},
+    };
+    int n = 0;
+    for (const Step &s : steps) {
+        c.emitLocalUpdate(delta(s.chats, s.messages));
+        ++n;
+        EXPECT_EQ(c.unreadCountsForActiveSlot(), s.after) << n;
+        EXPECT_EQ(changed.count(), s.changes) << n;
+        EXPECT_EQ(published, n);
+    }
+    // Other local updates are only published.
+    c.emitLocalUpdate(QJsonObject{{"@type", "veskChatLeft"}, {"chat_id", 1}});
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(TdClientTest, ParametersOnlyForClientsWithSlots)
+{
+    TdClient &c = started();
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("setTdlibParameters").size() == 1; }));
+    fake.push(9999, QJsonObject{{"@type", "updateAuthorizationState"},
+                                {"authorization_state", QJsonObject{{"@type", "authorizationStateWaitTdlibParameters"}}}});
+    fake.push(c.activeClientId(), QJsonObject{{"@type", "updateOption"}, {"name", "marker"}});
+    QSignalSpy updates(&c, &TdClient::updateReceived);
+    ASSERT_TRUE(waitUntil([&] { return sawOption(updates, "marker"); }));
+    EXPECT_EQ(fake.requestsOf("setTdlibParameters").size(), 1);
+    c.sendParametersForActiveClient();
+    EXPECT_EQ(fake.requestsOf("setTdlibParameters").size(), 2);
+}
+
+TEST_F(TdClientTest, RawTextsAreDecodedAgainOrDropped)
+{
+    TdClient &c = started();
+    QSignalSpy updates(&c, &TdClient::updateReceived);
+    const QByteArray id = QByteArray::number(c.activeClientId());
+    fake.pushRaw("not json");
+    fake.pushRaw("[1, 2]");
+    fake.pushRaw(R"({"@type":"updateOption","name":"after","@client_id":)" + id + "}");
+    ASSERT_TRUE(waitUntil([&] { return sawOption(updates, "after"); }));
+}
+
+TEST_F(TdClientTest, PlatformTexts)
+{
+    EXPECT_EQ(TdClient::systemLanguageCodeFrom("zh_Hans_CN"), "zh");
+    EXPECT_EQ(TdClient::systemLanguageCodeFrom("de_DE"), "de");
+    EXPECT_EQ(TdClient::systemLanguageCodeFrom(""), "en");
+    EXPECT_EQ(TdClient::systemLanguageCodeFrom(" _US"), "en");
+    EXPECT_EQ(TdClient::systemVersionFrom(" Debian GNU/Linux 12 "), "Debian GNU/Linux 12");
+    EXPECT_EQ(TdClient::systemVersionFrom(""), "Linux");
+}
+
+TEST_F(TdClientTest, ShutdownClosesEveryClient)
+{
+    TdClient &c = started();
+    c.addSlot();
+    EXPECT_TRUE(c.shutdown());
+    EXPECT_EQ(fake.requestsOf("close").size(), 2);
+}
+
+TEST_F(TdClientTest, ShutdownGivesUpAfterItsLimit)
+{
+    TdClient &c = started();
+    fake.neverAnswer("close");
+    EXPECT_FALSE(c.shutdown(std::chrono::milliseconds(100)));
+}
