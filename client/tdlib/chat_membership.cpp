@@ -23,6 +23,11 @@ bool isJoinedMemberStatus(const std::optional<QJsonObject> &status)
 
 namespace {
 
+QJsonObject request(const QString &type, const QString &key, qint64 id)
+{
+    return QJsonObject{{QStringLiteral("@type"), type}, {key, id}};
+}
+
 QCoro::Task<bool> joinedFromAnswer(TdQuery query, QJsonObject request)
 {
     const QJsonObject answer = co_await query(std::move(request));
@@ -37,22 +42,22 @@ QCoro::Task<bool> isJoinedGroupOrChannelChat(qint64 chatId, std::optional<QJsonO
         query = [](QJsonObject request) { return TdClient::shared().query(std::move(request)); };
     try {
         if (!chat)
-            chat = co_await query(QJsonObject{{u"@type"_s, u"getChat"_s}, {u"chat_id"_s, chatId}});
+            chat = co_await query(request(QStringLiteral("getChat"), QStringLiteral("chat_id"), chatId));
         const QJsonObject type = TdJson::obj(*chat, "type"_L1).value_or(QJsonObject());
         const QString typeName = TdText::type(type);
-        if (typeName == u"chatTypeBasicGroup") {
+        if (typeName == QLatin1StringView("chatTypeBasicGroup")) {
             const auto groupId = TdJson::integer(type, "basic_group_id"_L1);
             if (!groupId)
                 co_return true;
             co_return co_await joinedFromAnswer(
-                query, QJsonObject{{u"@type"_s, u"getBasicGroup"_s}, {u"basic_group_id"_s, *groupId}});
+                query, request(QStringLiteral("getBasicGroup"), QStringLiteral("basic_group_id"), *groupId));
         }
-        if (typeName == u"chatTypeSupergroup") {
+        if (typeName == QLatin1StringView("chatTypeSupergroup")) {
             const auto supergroupId = TdJson::integer(type, "supergroup_id"_L1);
             if (!supergroupId)
                 co_return true;
             co_return co_await joinedFromAnswer(
-                query, QJsonObject{{u"@type"_s, u"getSupergroup"_s}, {u"supergroup_id"_s, *supergroupId}});
+                query, request(QStringLiteral("getSupergroup"), QStringLiteral("supergroup_id"), *supergroupId));
         }
         co_return true;
     } catch (...) {
