@@ -1,0 +1,208 @@
+// Throughput of turning TDLib message objects into ChatMessage records, next to bare JSON
+// decoding of the same texts.
+#include "tdlib/td_parse.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kMessageCount = 50000;
+
+QJsonObject file(qint64 id, qint64 size)
+{
+    return {{"@type", "file"}, {"id", id}, {"size", size}, {"expected_size", size},
+            {"local", QJsonObject{{"@type", "localFile"}, {"path", ""}, {"is_downloading_completed", false}}},
+            {"remote", QJsonObject{{"@type", "remoteFile"}, {"id", QStringLiteral("AgACAgIAAxkBAAI%1").arg(id)}}}};
+}
+
+QJsonObject formatted(const QString &text, QJsonArray entities = {})
+{
+    return {{"@type", "formattedText"}, {"text", text}, {"entities", entities}};
+}
+
+QJsonObject entity(int offset, int length, const char *type)
+{
+    return {{"@type", "textEntity"}, {"offset", offset}, {"length", length}, {"type", QJsonObject{{"@type", type}}}};
+}
+
+QJsonObject content(int i)
+{
+    const QString words = QStringLiteral("Message %1 about the plan for tomorrow, see the notes").arg(i);
+    switch (i % 10) {
+    case 0:
+    case 1:
+    case 2:
+        return {{"@type", "messageText"}, {"text", formatted(words)}};
+    case 3:
+        return {{"@type", "messageText"},
+                {"text", formatted(words, {entity(0, 7, "textEntityTypeBold"), entity(8, 3, "textEntityTypeCode")})}};
+    case 4:
+        return {{"@type", "messageText"}, {"text", formatted(QStringLiteral("**Note** %1 with _some_ markup").arg(i))}};
+    case 5: {
+        QJsonArray sizes;
+        for (int s : {90, 320, 800, 1280})
+            sizes.append(QJsonObject{{"@type", "photoSize"}, {"type", "x"}, {"photo", file(i * 10 + s, s * 100)},
+                                     {"width", s}, {"height", s * 3 / 4}});
+        return {{"@type", "messagePhoto"},
+                {"photo", QJsonObject{{"@type", "photo"}, {"sizes", sizes},
+                                      {"minithumbnail", QJsonObject{{"@type", "minithumbnail"}, {"width", 40},
+                                                                    {"height", 30}, {"data", "/9j/4AAQSkZJRgABAQAAAQAB"}}}}},
+                {"caption", formatted(i % 2 ? words : QString())}};
+    }
+    case 6:
+        return {{"@type", "messageDocument"},
+                {"document", QJsonObject{{"@type", "document"}, {"file_name", QStringLiteral("report-%1.pdf").arg(i)},
+                                         {"mime_type", "application/pdf"}, {"document", file(i, 250000)}}},
+                {"caption", formatted(QString())}};
+    case 7:
+        return {{"@type", "messageSticker"},
+                {"sticker", QJsonObject{{"@type", "sticker"}, {"set_id", "773947703670341676"}, {"width", 512},
+                                        {"height", 512}, {"emoji", "😀"}, {"format", QJsonObject{{"@type", "stickerFormatTgs"}}},
+                                        {"thumbnail", QJsonObject{{"@type", "thumbnail"}, {"file", file(i * 2, 3000)}}},
+                                        {"sticker", file(i * 2 + 1, 30000)}}}};
+    case 8:
+        return {{"@type", "messageChatAddMembers"}, {"member_user_ids", QJsonArray{5, 6, 7}}};
+    default:
+        return {{"@type", "messageText"},
+                {"text", formatted(QStringLiteral("Prices %1:\n| Item | Cost |\n| --- | --- |\n| Tea | 3 |\n\nThanks").arg(i))}};
+    }
+}
+
+QJsonObject message(int i)
+{
+    QJsonObject m{{"@type", "message"},
+                  {"id", qint64(i + 1) << 20},
+                  {"sender_id", QJsonObject{{"@type", "messageSenderUser"}, {"user_id", 1000 + i % 50}}},
+                  {"chat_id", qint64(-1001234567890)},
+                  {"is_outgoing", i % 3 == 0},
+                  {"date", 1718000000 + i},
+                  {"edit_date", i % 7 == 0 ? 1718000100 + i : 0},
+                  {"media_album_id", "0"},
+                  {"content", content(i)}};
+    if (i % 4 == 0) {
+        const QJsonObject reaction{{"@type", "messageReaction"},
+                                   {"type", QJsonObject{{"@type", "reactionTypeEmoji"}, {"emoji", "👍"}}},
+                                   {"total_count", 3},
+                                   {"is_chosen", false}};
+        const QJsonObject reactions{{"@type", "messageReactions"}, {"reactions", QJsonArray{reaction}}};
+        m.insert("interaction_info",
+                 QJsonObject{{"@type", "messageInteractionInfo"}, {"view_count", i}, {"reactions", reactions}});
+    }
+    if (i % 6 == 0) {
+        m.insert("reply_markup",
+                 QJsonObject{{"@type", "replyMarkupInlineKeyboard"},
+                             {"rows", QJsonArray{QJsonArray{
+                                          QJsonObject{{"@type", "inlineKeyboardButton"}, {"text", "Open"},
+                                                      {"type", QJsonObject{{"@type", "inlineKeyboardButtonTypeUrl"},
+                                                                           {"url", "https://example.org"}}}}}}}});
+    }
+    return m;
+}
+
+struct Corpus {
+    QList<QByteArray> texts;
+    QList<QJsonObject> objects;
+    qint64 bytes = 0;
+};
+
+const Corpus &corpus()
+{
+    static const Corpus c = [] {
+        Corpus out;
+        for (int i = 0; i < kMessageCount; ++i) {
+            const QJsonObject m = message(i);
+            out.texts.append(QJsonDocument(m).toJson(QJsonDocument::Compact));
+            out.objects.append(m);
+            out.bytes += out.texts.back().size();
+        }
+        return out;
+    }();
+    return c;
+}
+
+void finish(benchmark::State &state)
+{
+    state.SetItemsProcessed(state.iterations() * kMessageCount);
+    state.SetBytesProcessed(state.iterations() * corpus().bytes);
+}
+
+void BM_DecodeJson(benchmark::State &state)
+{
+    const Corpus &c = corpus();
+    for (auto _ : state) {
+        for (const QByteArray &text : c.texts)
+            benchmark::DoNotOptimize(QJsonDocument::fromJson(text));
+    }
+    finish(state);
+}
+
+void BM_ParseMessages(benchmark::State &state)
+{
+    const Corpus &c = corpus();
+    for (auto _ : state) {
+        for (const QJsonObject &object : c.objects)
+            benchmark::DoNotOptimize(TDParse::message(object));
+    }
+    finish(state);
+}
+
+void BM_DecodeAndParseMessages(benchmark::State &state)
+{
+    const Corpus &c = corpus();
+    for (auto _ : state) {
+        for (const QByteArray &text : c.texts)
+            benchmark::DoNotOptimize(TDParse::message(QJsonDocument::fromJson(text).object()));
+    }
+    finish(state);
+}
+
+BENCHMARK(BM_DecodeJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndParseMessages)->Unit(benchmark::kMillisecond);
+
+// Console output plus the time per pass of each benchmark, for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> secondsPerPass;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                secondsPerPass[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    std::printf("%d messages, %lld bytes of JSON\n", kMessageCount, static_cast<long long>(corpus().bytes));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto find = [&](const char *name) {
+        const auto it = reporter.secondsPerPass.find(name);
+        return it == reporter.secondsPerPass.end() ? 0.0 : it->second;
+    };
+    const double decode = find("BM_DecodeJson");
+    const double parse = find("BM_ParseMessages");
+    const double both = find("BM_DecodeAndParseMessages");
+    if (decode > 0 && parse > 0 && both > 0) {
+        std::printf("parse only: %.0f messages/s, %.1f MB/s of JSON\n", kMessageCount / parse, corpus().bytes / parse / 1e6);
+        std::printf("decode + parse: %.0f messages/s, %.1f MB/s\n", kMessageCount / both, corpus().bytes / both / 1e6);
+        std::printf("ratio parse / bare decode: %.2f; (decode + parse) / bare decode: %.2f\n", parse / decode, both / decode);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,237 @@
+// Inline markdown markers and pipe tables in message texts.
+#include "td_parse.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct MarkdownMarker {
+    QStringView marker;
+    QStringView entityType;
+};
+
+// In the order in which they are tried at each position.
+constexpr MarkdownMarker kMarkers[] = {
+    {u"```", u"textEntityTypePre"},   {u"~~", u"textEntityTypeStrikethrough"},
+    {u"**", u"textEntityTypeBold"},   {u"__", u"textEntityTypeUnderline"},
+    {u"`", u"textEntityTypeCode"},    {u"*", u"textEntityTypeItalic"},
+    {u"_", u"textEntityTypeItalic"},
+};
+
+const QRegularExpression &publicMentionRegExp()
+{
+    static const QRegularExpression re(u"(?<![\\w@])@[A-Za-z0-9_]{4,32}"_s);
+    return re;
+}
+
+const QRegularExpression &separatorRegExp()
+{
+    static const QRegularExpression re(u"^:?-{3,}:?$"_s);
+    return re;
+}
+
+QString rightTrimmed(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+bool isTableLine(const QString &line, QStringList *cells)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'|') || !trimmed.endsWith(u'|'))
+        return false;
+    *cells = TDParse::_splitMarkdownTableRow(line);
+    return cells->size() >= 2;
+}
+
+bool isSeparatorLine(const QString &line)
+{
+    const QStringList cells = TDParse::_splitMarkdownTableRow(line);
+    if (cells.size() < 2)
+        return false;
+    for (const QString &cell : cells) {
+        if (!separatorRegExp().match(cell.trimmed()).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+QList<RichMessageTableCell> tableRow(const QStringList &rawCells, bool isHeader)
+{
+    QList<RichMessageTableCell> row;
+    row.reserve(rawCells.size());
+    for (QString raw : rawCells) {
+        RichMessageTableCell cell;
+        cell.text = raw.replace(u"\\|"_s, u"|"_s).trimmed();
+        cell.isHeader = isHeader;
+        row.append(std::move(cell));
+    }
+    return row;
+}
+
+} // namespace
+
+bool TDParse::_containsPublicMention(const QString &text)
+{
+    return publicMentionRegExp().match(text).hasMatch();
+}
+
+std::optional<ParsedMarkdownText> TDParse::_markdownText(const QString &text)
+{
+    if (!text.contains(u'*') && !text.contains(u'_') && !text.contains(u'~') && !text.contains(u'`'))
+        return std::nullopt;
+    ParsedMarkdownText result;
+    const QStringView view(text);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const MarkdownMarker *found = nullptr;
+        for (const MarkdownMarker &m : kMarkers) {
+            if (view.mid(i).startsWith(m.marker)) {
+                found = &m;
+                break;
+            }
+        }
+        if (found) {
+            const qsizetype length = found->marker.size();
+            const qsizetype close = view.indexOf(found->marker, i + length);
+            if (close > i + length) {
+                const QStringView content = view.mid(i + length, close - i - length);
+                if (!content.trimmed().isEmpty()) {
+                    MessageTextEntity e;
+                    e.offset = result.text.size();
+                    e.length = content.size();
+                    e.type = found->entityType.toString();
+                    result.text += content;
+                    result.entities.append(std::move(e));
+                    i = close + length;
+                    continue;
+                }
+            }
+        }
+        result.text += text.at(i);
+        ++i;
+    }
+    if (result.entities.isEmpty())
+        return std::nullopt;
+    return result;
+}
+
+QStringList TDParse::_splitMarkdownTableRow(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    qsizetype begin = trimmed.startsWith(u'|') ? 1 : 0;
+    qsizetype end = trimmed.endsWith(u'|') ? trimmed.size() - 1 : trimmed.size();
+    if (end < begin)
+        end = begin;
+    const QStringView inner = QStringView(trimmed).mid(begin, end - begin);
+
+    QStringList cells;
+    QString current;
+    for (qsizetype k = 0; k < inner.size(); ++k) {
+        const QChar c = inner.at(k);
+        if (c == u'\\' && k + 1 < inner.size()) {
+            current += c;
+            current += inner.at(++k);
+        } else if (c == u'|') {
+            cells.append(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    cells.append(current);
+    return cells;
+}
+
+MarkdownTableExtraction TDParse::_extractMarkdownTables(const QString &text,
+                                                       const QList<MessageTextEntity> &entities)
+{
+    MarkdownTableExtraction result;
+    if (!text.contains(u'|')) {
+        result.entities = entities;
+        result.text = text;
+        return result;
+    }
+
+    const QStringList lines = text.split(u'\n');
+    QList<qsizetype> starts;
+    starts.reserve(lines.size());
+    qsizetype position = 0;
+    for (const QString &line : lines) {
+        starts.append(position);
+        position += line.size() + 1;
+    }
+
+    struct Range {
+        qsizetype begin;
+        qsizetype end;
+    };
+    QList<Range> ranges;
+    qsizetype j = 0;
+    while (j + 1 < lines.size()) {
+        QStringList headerCells;
+        if (!isTableLine(lines[j], &headerCells) || !isSeparatorLine(lines[j + 1])) {
+            ++j;
+            continue;
+        }
+        RichMessageBlock table;
+        table.rows.append(tableRow(headerCells, true));
+        qsizetype k = j + 2;
+        QStringList cells;
+        while (k < lines.size() && isTableLine(lines[k], &cells)) {
+            table.rows.append(tableRow(cells, false));
+            ++k;
+        }
+        if (table.rows.size() < 2) {
+            ++j;
+            continue;
+        }
+        result.blocks.append(std::move(table));
+        if (k < lines.size() && lines[k].trimmed().isEmpty())
+            ++k;
+        ranges.append({starts[j], k < lines.size() ? starts[k] : text.size()});
+        j = k;
+    }
+
+    if (ranges.isEmpty()) {
+        result.entities = entities;
+        result.text = text;
+        return result;
+    }
+
+    QString remaining;
+    qsizetype from = 0;
+    for (const Range &r : ranges) {
+        remaining += QStringView(text).mid(from, r.begin - from);
+        from = r.end;
+    }
+    remaining += QStringView(text).mid(from);
+    result.text = rightTrimmed(remaining);
+
+    for (const MessageTextEntity &entity : entities) {
+        const qint64 entityEnd = entity.offset + entity.length;
+        qint64 shift = 0;
+        bool removed = false;
+        for (const Range &r : ranges) {
+            if (r.begin >= entityEnd)
+                continue;
+            if (r.end <= entity.offset) {
+                shift += r.end - r.begin;
+                continue;
+            }
+            removed = true;
+            break;
+        }
+        if (removed)
+            continue;
+        MessageTextEntity moved = entity;
+        moved.offset -= shift;
+        result.entities.append(std::move(moved));
+    }
+    return result;
+}
