@@ -121,7 +121,9 @@ QCoro::Task<QJsonObject> TdClient::queryTo(QJsonObject request, int clientId)
     auto pending = std::make_shared<Pending>();
     m_pendingRequests.insert(tag, pending);
     sendRaw(clientId, request);
-    co_return co_await ReplyAwaiter{pending};
+    // A named awaiter: GCC 12 mishandles temporaries in co_await expressions.
+    ReplyAwaiter awaiter{pending};
+    co_return co_await awaiter;
 }
 
 void TdClient::send(const QJsonObject &request) { sendRaw(m_activeClientId, request); }
@@ -143,10 +145,12 @@ void TdClient::routeBatch(QList<TdReceived> batch)
 {
     for (TdReceived &item : batch) {
         if (item.raw.isNull())
-            route(std::move(item.object));
+            route(item.object);
         else
             routeRaw(item.raw);
     }
+    if (m_worker)
+        m_worker->recycle(std::move(batch));
 }
 
 void TdClient::routeRaw(const QByteArray &text)
@@ -159,7 +163,7 @@ void TdClient::routeRaw(const QByteArray &text)
         qCWarning(lcTdClient) << "dropping a TDLib text that is not a JSON object:" << error.errorString();
 }
 
-void TdClient::route(QJsonObject object)
+void TdClient::route(const QJsonObject &object)
 {
     const QJsonValue extra = object.value(kExtra);
     if (extra.isString()) {
@@ -170,7 +174,7 @@ void TdClient::route(QJsonObject object)
             if (object.value(kType).toString() == QLatin1StringView("error"))
                 pending->error = std::make_exception_ptr(TdError::fromObject(object));
             else
-                pending->result = std::move(object);
+                pending->result = object;
             // Awaiting code resumes in a later turn, after this routing has finished.
             QMetaObject::invokeMethod(
                 this,

@@ -98,7 +98,7 @@ private:
         QJsonObject await_resume();
     };
 
-    void route(QJsonObject object);
+    void route(const QJsonObject &object);
     void routeBatch(QList<TdReceived> batch);
     void routeRaw(const QByteArray &text);
     void ingestUnreadUpdate(int clientId, const QJsonObject &object);

@@ -50,6 +50,12 @@ QSet<int> TdReceiveWorker::closedClients() const
     return m_closed;
 }
 
+void TdReceiveWorker::recycle(QList<TdReceived> batch)
+{
+    std::lock_guard lock(m_recycleMutex);
+    m_recycled.append(std::move(batch));
+}
+
 bool TdReceiveWorker::shouldStop() const
 {
     if (m_stopNow)
@@ -74,6 +80,13 @@ void TdReceiveWorker::run()
         return;
     }
     while (!shouldStop()) {
+        {
+            QList<QList<TdReceived>> done;
+            {
+                std::lock_guard lock(m_recycleMutex);
+                done.swap(m_recycled);
+            }
+        }
         std::optional<QByteArray> text = bindings->receive(1.0);
         if (!text)
             continue;

@@ -33,6 +33,9 @@ public:
     // Ends the loop after the current receive.
     void stopNow();
     QSet<int> closedClients() const;
+    // Hands routed objects back, so that their memory is released on the thread that
+    // allocated it (freeing across threads contends on the allocator's locks).
+    void recycle(QList<TdReceived> batch);
 
 protected:
     void run() override;
@@ -47,4 +50,6 @@ private:
     bool m_stopWhenClosed = false;
     QSet<int> m_awaitingClose;
     QSet<int> m_closed;
+    std::mutex m_recycleMutex;
+    QList<QList<TdReceived>> m_recycled;
 };

@@ -7,7 +7,7 @@
 #include <QSet>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -19,10 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Output {
-    Clock::time_point due;
-    QByteArray text;
-};
 
 QJsonObject stateUpdate(const char *state)
 {
@@ -99,7 +95,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             for (const QByteArray &text : texts)
-                m_output.push_back(Output{Clock::now(), text});
+                m_output.emplace(Clock::now(), text);
         }
         m_ready.notify_all();
     }
@@ -200,21 +196,18 @@ public:
         const auto limit = Clock::now() + std::chrono::milliseconds(static_cast<int>(std::min(timeoutSeconds, 0.05) * 1000));
         for (;;) {
             const auto now = Clock::now();
-            auto earliest = m_output.end();
-            for (auto it = m_output.begin(); it != m_output.end(); ++it) {
-                if (earliest == m_output.end() || it->due < earliest->due)
-                    earliest = it;
-            }
-            if (earliest != m_output.end() && earliest->due <= now) {
-                buffer = std::move(earliest->text);
+            // Ordered by due time; equal times keep their queueing order.
+            const auto earliest = m_output.begin();
+            if (earliest != m_output.end() && earliest->first <= now) {
+                buffer = std::move(earliest->second);
                 m_output.erase(earliest);
                 return buffer.constData();
             }
             if (now >= limit)
                 return nullptr;
             auto wakeAt = limit;
-            if (earliest != m_output.end() && earliest->due < wakeAt)
-                wakeAt = earliest->due;
+            if (earliest != m_output.end() && earliest->first < wakeAt)
+                wakeAt = earliest->first;
             m_ready.wait_until(lock, wakeAt);
         }
     }
@@ -301,8 +294,8 @@ private:
     {
         if (clientId != -1)
             object.insert(QStringLiteral("@client_id"), clientId);
-        m_output.push_back(Output{Clock::now() + std::chrono::milliseconds(delayMs),
-                                  QJsonDocument(object).toJson(QJsonDocument::Compact)});
+        m_output.emplace(Clock::now() + std::chrono::milliseconds(delayMs),
+                         QJsonDocument(object).toJson(QJsonDocument::Compact));
     }
 
     void reply(int clientId, const QJsonObject &request, QJsonObject answer, int delayMs)
@@ -365,7 +358,7 @@ private:
     QSet<QString> m_never;
     QHash<QString, int> m_delays;
     QList<FakeTdRequest> m_requests;
-    std::deque<Output> m_output;
+    std::multimap<Clock::time_point, QByteArray> m_output;
     std::optional<QByteArray> m_exportResult;
     int m_importResult = 0;
     std::optional<QByteArray> m_lastError;

@@ -1,0 +1,216 @@
+// Replays a stream of TDLib updates through the scripted TDLib, the receive worker and
+// routing to one subscriber, against bare JSON decoding of the same texts.
+#include "platform/preferences.h"
+#include "auth/api_credentials_config.h"
+#include "support/fake_td.h"
+#include "tdlib/td_client.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kUpdates = 100000;
+
+QString words(QRandomGenerator &rng, int count)
+{
+    static const char *vocabulary[] = {"hello", "meeting", "tomorrow", "photo", "Привет", "今日は", "lunch",
+                                       "the", "release", "notes", "👍", "please", "check", "link", "ok"};
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += u' ';
+        text += QString::fromUtf8(vocabulary[rng.bounded(15)]);
+    }
+    return text;
+}
+
+QJsonObject message(QRandomGenerator &rng, qint64 chatId, qint64 id)
+{
+    const int length = 3 + rng.bounded(40);
+    return {{"@type", "message"},
+            {"id", id},
+            {"sender_id", QJsonObject{{"@type", "messageSenderUser"}, {"user_id", 100000 + rng.bounded(5000)}}},
+            {"chat_id", chatId},
+            {"is_outgoing", rng.bounded(4) == 0},
+            {"date", 1760000000 + rng.bounded(1000000)},
+            {"edit_date", 0},
+            {"interaction_info", QJsonValue::Null},
+            {"reply_to", QJsonValue::Null},
+            {"message_thread_id", 0},
+            {"content", QJsonObject{{"@type", "messageText"},
+                                    {"text", QJsonObject{{"@type", "formattedText"},
+                                                         {"text", words(rng, length)},
+                                                         {"entities", QJsonArray{QJsonObject{
+                                                                          {"@type", "textEntity"},
+                                                                          {"offset", 0},
+                                                                          {"length", 4},
+                                                                          {"type", QJsonObject{{"@type", "textEntityTypeBold"}}}}}}}}}}};
+}
+
+// A mix of shapes and sizes like those a signed-in account receives.
+QList<QByteArray> generate(int clientId)
+{
+    QRandomGenerator rng(42);
+    QList<QByteArray> texts;
+    texts.reserve(kUpdates);
+    qint64 nextMessageId = 1 << 20;
+    for (int i = 0; i < kUpdates; ++i) {
+        const qint64 chatId = -1000000000000LL - rng.bounded(400);
+        QJsonObject update;
+        switch (rng.bounded(10)) {
+        case 0:
+            update = {{"@type", "updateNewChat"},
+                      {"chat", QJsonObject{{"@type", "chat"},
+                                           {"id", chatId},
+                                           {"type", QJsonObject{{"@type", "chatTypeSupergroup"}, {"supergroup_id", 7}, {"is_channel", false}}},
+                                           {"title", words(rng, 3)},
+                                           {"unread_count", rng.bounded(50)},
+                                           {"last_read_inbox_message_id", nextMessageId},
+                                           {"positions", QJsonArray{}},
+                                           {"notification_settings", QJsonObject{{"@type", "chatNotificationSettings"}, {"mute_for", 0}}}}}};
+            break;
+        case 1:
+            update = {{"@type", "updateUser"},
+                      {"user", QJsonObject{{"@type", "user"},
+                                           {"id", 100000 + rng.bounded(5000)},
+                                           {"first_name", words(rng, 1)},
+                                           {"last_name", words(rng, 1)},
+                                           {"usernames", QJsonObject{{"@type", "usernames"}, {"active_usernames", QJsonArray{"someone"}}}},
+                                           {"phone_number", ""},
+                                           {"status", QJsonObject{{"@type", "userStatusRecently"}}}}}};
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+            update = {{"@type", "updateNewMessage"}, {"message", message(rng, chatId, nextMessageId += 1 << 20)}};
+            break;
+        case 6:
+        case 7:
+            update = {{"@type", "updateChatLastMessage"},
+                      {"chat_id", chatId},
+                      {"last_message", message(rng, chatId, nextMessageId)},
+                      {"positions", QJsonArray{QJsonObject{{"@type", "chatPosition"},
+                                                           {"list", QJsonObject{{"@type", "chatListMain"}}},
+                                                           {"order", QString::number(nextMessageId)},
+                                                           {"is_pinned", false}}}}};
+            break;
+        default:
+            update = {{"@type", "updateChatReadInbox"},
+                      {"chat_id", chatId},
+                      {"last_read_inbox_message_id", nextMessageId},
+                      {"unread_count", rng.bounded(20)}};
+            break;
+        }
+        update.insert("@client_id", clientId);
+        texts << QJsonDocument(update).toJson(QJsonDocument::Compact);
+    }
+    return texts;
+}
+
+struct Rates {
+    double bare = 0;
+    double full = 0;
+    qint64 bytes = 0;
+};
+Rates g_rates;
+
+TdClient *g_client = nullptr;
+QList<QByteArray> g_texts;
+
+void BareJsonDecoding(benchmark::State &state)
+{
+    qint64 processed = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        for (const QByteArray &text : std::as_const(g_texts)) {
+            QJsonDocument doc = QJsonDocument::fromJson(text);
+            benchmark::DoNotOptimize(doc);
+        }
+        processed += g_texts.size();
+    }
+    g_rates.bare = processed * 1000.0 / std::max<qint64>(1, timer.elapsed());
+    state.SetItemsProcessed(processed);
+    state.SetBytesProcessed(processed / g_texts.size() * g_rates.bytes);
+}
+
+void ReceiveAndRoute(benchmark::State &state)
+{
+    qint64 seen = 0;
+    const auto connection = QObject::connect(g_client, &TdClient::updateReceived, g_client,
+                                             [&seen](const QJsonObject &object) {
+                                                 benchmark::DoNotOptimize(object);
+                                                 ++seen;
+                                             });
+    qint64 processed = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        seen = 0;
+        fakeTd().pushRawBatch(g_texts);
+        while (seen < g_texts.size())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        processed += g_texts.size();
+    }
+    g_rates.full = processed * 1000.0 / std::max<qint64>(1, timer.elapsed());
+    QObject::disconnect(connection);
+    state.SetItemsProcessed(processed);
+    state.SetBytesProcessed(processed / g_texts.size() * g_rates.bytes);
+}
+
+} // namespace
+
+BENCHMARK(BareJsonDecoding)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(ReceiveAndRoute)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    auto prefs = std::make_shared<MemoryPreferences>();
+    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
+    fakeTd().reset();
+    fakeTd().setSchemaCheck(false);
+    TdClient client(TdClient::Options{prefs, dir.path()});
+    g_client = &client;
+    bool started = false;
+    auto starting = [&]() -> QCoro::Task<> {
+        co_await client.start();
+        started = true;
+    }();
+    while (!started)
+        QCoreApplication::processEvents();
+    // Let the start-up answers pass before measuring.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents();
+
+    g_texts = generate(client.activeClientId());
+    for (const QByteArray &t : std::as_const(g_texts))
+        g_rates.bytes += t.size();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("\n%d updates, %.1f MB of JSON\n", kUpdates, g_rates.bytes / 1e6);
+    std::printf("bare QJsonDocument decoding: %.0f updates/s\n", g_rates.bare);
+    std::printf("stand-in -> receive worker -> routing: %.0f updates/s\n", g_rates.full);
+    std::printf("ratio full/bare: %.2f\n", g_rates.bare > 0 ? g_rates.full / g_rates.bare : 0.0);
+    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    client.shutdown();
+    return 0;
+}
