@@ -451,7 +451,7 @@ QCoro::Task<QJsonObject> TelegramLanguageController::query(QJsonObject request)
     timer->start(m_queryTimeLimit);
     runQuery(&client(), std::move(request), race);
     try {
-        // A named awaiter: GCC 12 destroys a temporary awaiter twice.
+        // Named, not a temporary: GCC 12 mishandled a temporary awaiter here.
         QueryRaceAwaiter awaiter{race};
         QJsonObject answer = co_await awaiter;
         timer->deleteLater();
