@@ -58,4 +58,31 @@ bool containsKey(const Preferences &store, const QString &key)
     return store.containsKey(key) || store.containsKey(legacyKey(key));
 }
 
+QCoro::Task<> migratePrefixedKeys(Preferences &store)
+{
+    const QString prefix = QStringLiteral("vesk.video.resume.");
+    const QString legacyPrefix = legacyKey(prefix);
+    QStringList legacyKeys;
+    for (const QString &key : store.keys()) {
+        if (key.startsWith(legacyPrefix))
+            legacyKeys.append(key);
+    }
+    for (const QString &legacy : std::as_const(legacyKeys)) {
+        const QString key = prefix + legacy.mid(legacyPrefix.size());
+        if (store.containsKey(key))
+            continue;
+        if (const auto value = store.getBool(legacy))
+            store.setBool(key, *value);
+        else if (const auto value = store.getInt(legacy))
+            store.setInt(key, *value);
+        else if (const auto value = store.getDouble(legacy))
+            store.setDouble(key, *value);
+        else if (const auto value = store.getString(legacy))
+            store.setString(key, *value);
+        else if (const auto value = store.getStringList(legacy))
+            store.setStringList(key, *value);
+    }
+    co_return;
+}
+
 } // namespace PrefsMigration

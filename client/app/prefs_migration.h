@@ -2,6 +2,8 @@
 
 #include "platform/preferences.h"
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 // Reads of "vesk." keys that fall back to the legacy "quisto." key and copy a found value
@@ -13,5 +15,9 @@ std::optional<bool> getBool(Preferences &store, const QString &key);
 std::optional<QString> getString(Preferences &store, const QString &key);
 std::optional<qint64> getInt(Preferences &store, const QString &key);
 bool containsKey(const Preferences &store, const QString &key);
+
+// Copies every legacy "quisto.video.resume." entry to its "vesk.video.resume." key unless
+// that key is present already. Legacy entries stay.
+QCoro::Task<> migratePrefixedKeys(Preferences &store);
 
 } // namespace PrefsMigration

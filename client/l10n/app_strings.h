@@ -16,4 +16,11 @@ QString t(const QString &key, const Args &args = {});
 // The key's text in the table of a locale key ("en", "zhHans", ...), with fallbacks.
 QString tForLocale(const QString &localeKey, const QString &key, const Args &args = {});
 
+// The process-wide default locale tag that t() follows; "en_US" until something sets it.
+QString defaultLocaleTag();
+void setDefaultLocaleTag(const QString &tag);
+
+// Replaces each "{name}" by its value, one argument after another.
+QString interpolate(QString text, const Args &args);
+
 } // namespace AppStrings

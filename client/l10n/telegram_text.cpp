@@ -1,3 +1,8 @@
 #include "telegram_text.h"
 
-QString telegramText(const QString &key, const AppStrings::Args &args) { return AppStrings::t(key, args); }
+#include "telegram_language_controller.h"
+
+QString telegramText(const QString &key, const AppStrings::Args &args)
+{
+    return TelegramLanguageController::shared().text(key, args);
+}
