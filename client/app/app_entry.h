@@ -1,11 +1,11 @@
 #pragma once
 
-class QGuiApplication;
+class QQuickView;
 
 namespace vesk {
 
-// The app library's start entry: opens the main view and starts the client. Returns the
-// application's exit code.
-int runApp(QGuiApplication &app);
+// The app library's start entry: runs the app in the host's main view. The host has
+// registered its platform channels before it calls this.
+void startApp(QQuickView &view);
 
 } // namespace vesk

@@ -1,0 +1,99 @@
+#include "app_startup.h"
+
+#include "ads/ad_config.h"
+#include "app_version.h"
+#include "launch_screen.h"
+#include "non_fatal_font_errors.h"
+#include "platform/preferences.h"
+#include "tdlib/td_client.h"
+#include "vesk_app_state.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QUrl>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcStartup, "vesk.app.startup")
+
+namespace AppStartup {
+
+namespace {
+
+QPointer<VeskAppState> root;
+
+void runAppWithNonFatalFontErrors(QQuickView &view, VeskAppState *state)
+{
+    NonFatalFontErrors::install();
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state)}});
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/App/VeskApp.qml")));
+    for (const QQmlError &error : view.errors())
+        qCCritical(lcStartup) << "root view:" << error.toString();
+}
+
+void bootstrapAndRunApp(QQuickView &view)
+{
+    std::shared_ptr<Preferences> prefs = Preferences::shared();
+    initTelemetry();
+    initAds();
+    auto *state = new VeskAppState(prefs, &view);
+    root = state;
+    state->start();
+    runAppWithNonFatalFontErrors(view, state);
+}
+
+// TDLib keeps its threads at exit; every client is closed before the process ends.
+void closeTdLibOnQuit()
+{
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        if (TdClient *client = TdClient::sharedIfCreated(); client && !client->shutdown()) {
+            qCWarning(lcStartup) << "TDLib did not close in time; leaving at once";
+            _exit(0);
+        }
+    });
+}
+
+} // namespace
+
+void start(QQuickView &view)
+{
+    LaunchScreen::shared().hold();
+    closeTdLibOnQuit();
+    CrashReporter::shared().init(configureCrashReporter, [&view] { bootstrapAndRunApp(view); });
+}
+
+void configureCrashReporter(CrashReporter::Options &options)
+{
+    options.endpoint = CrashReporter::configuredEndpoint();
+    options.environment = QStringLiteral("production");
+    options.release = QStringLiteral("vesk@") + AppVersion::commitConstant();
+    options.tracesSampleRate = 0.0;
+    options.beforeSend = [](CrashEvent event) -> std::optional<CrashEvent> {
+        if (NonFatalFontErrors::isFontLoadFailureEvent(event))
+            return std::nullopt;
+        return event;
+    };
+}
+
+QCoro::Task<> initTelemetry()
+{
+    try {
+        const AppVersion version = co_await AppVersion::load();
+        CrashReporter &reporter = CrashReporter::shared();
+        reporter.setTag(QStringLiteral("app.version"), version.versionName());
+        reporter.setTag(QStringLiteral("app.build_number"), version.buildNumber());
+        reporter.setTag(QStringLiteral("git.commit"), version.commit());
+        reporter.setTag(QStringLiteral("store.channel"), QStringLiteral("global"));
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "telemetry init failed: " + QString::fromUtf8(e.what());
+    }
+}
+
+VeskAppState *rootState() { return root; }
+
+} // namespace AppStartup

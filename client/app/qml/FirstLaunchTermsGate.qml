@@ -1,0 +1,24 @@
+import QtQuick
+import Vesk.App
+
+// Shows its content at once and, after the first frame, the terms sheet over it until
+// the terms are accepted.
+Item {
+    id: gate
+    required property FirstLaunchTermsGateViewModel model
+    default property alias content: holder.data
+
+    Item {
+        id: holder
+        anchors.fill: parent
+    }
+
+    TermsSheet {
+        model: gate.model
+        visible: gate.model.sheetShowing
+    }
+
+    // Once it is in the window.
+    readonly property QtObject hostWindow: Window.window
+    onHostWindowChanged: gate.model.checkAfterFirstFrame(hostWindow)
+}

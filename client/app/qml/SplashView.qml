@@ -1,0 +1,42 @@
+import QtQuick
+import Vesk.App
+import QtQuick.Controls
+
+// The splash: logo and a small progress ring. Its first frame releases the launch screen.
+Rectangle {
+    id: splash
+    objectName: "splashView"
+    color: "#E8E8ED"
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 16
+
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 72
+            height: 72
+            radius: 18
+            color: "#007AFF"
+
+            Text {
+                anchors.centerIn: parent
+                text: "V"
+                color: "white"
+                font.pixelSize: 40
+                font.bold: true
+            }
+        }
+
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 22
+            height: 22
+            running: true
+        }
+    }
+
+    // Once it is in the window.
+    readonly property QtObject hostWindow: Window.window
+    onHostWindowChanged: LaunchScreen.releaseAfterFrame(hostWindow)
+}

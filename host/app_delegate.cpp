@@ -1,0 +1,53 @@
+#include "app_delegate.h"
+
+#include "host_status_tray.h"
+#include "main_window.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAppDelegate, "vesk.host.delegate")
+
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::launch()
+{
+    if (m_window)
+        return;
+    QGuiApplication::setQuitOnLastWindowClosed(shouldTerminateAfterLastWindowClosed());
+    m_window = std::make_unique<MainWindow>();
+    m_window->setUp(this);
+    m_window->show();
+}
+
+bool AppDelegate::handleReopen()
+{
+    HostStatusTray::activateMainWindow();
+    return true;
+}
+
+void AppDelegate::registerForRemoteNotifications()
+{
+    qCDebug(lcAppDelegate) << "no remote push service on this platform; no device token will arrive";
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(const QByteArray &deviceToken)
+{
+    const QString token = hexToken(deviceToken);
+    m_apnsDeviceToken = token;
+    if (m_pushChannel)
+        m_pushChannel->invokeMethod(QStringLiteral("deviceToken"), token);
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications(const QString &description)
+{
+    if (m_pushChannel)
+        m_pushChannel->invokeMethod(QStringLiteral("registrationError"), description);
+}
+
+QString AppDelegate::hexToken(const QByteArray &deviceToken)
+{
+    return QString::fromLatin1(deviceToken.toHex());
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QQuickView>
+#include <QTimer>
+
+class AppDelegate;
+class Preferences;
+
+// The one main window: the app's view, at least 720 × 480, its frame remembered from one
+// run to the next. Closing it only hides it.
+class MainWindow : public QQuickView {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumWidth = 720;
+    static constexpr int kMinimumHeight = 480;
+    static inline const QString kFrameKey = QStringLiteral("VeskMainWindow");
+
+    MainWindow();
+    ~MainWindow() override;
+
+    // Registers the host's channels (when there is a delegate), sets the window up and
+    // starts the app in it.
+    void setUp(AppDelegate *delegate);
+
+    // The frame a saved frame comes up with: the same origin, at least the minimum size.
+    static QRect clampedFrame(const QRect &frame);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void restoreFrame();
+    void saveFrame();
+
+    QTimer m_saveTimer;
+    bool m_frameRestored = false;
+};

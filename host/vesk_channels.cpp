@@ -1,0 +1,43 @@
+#include "vesk_channels.h"
+
+#include "app_delegate.h"
+#include "app_icon_channel.h"
+#include "app_info_channel.h"
+#include "clipboard_channel.h"
+#include "fonts_channel.h"
+#include "native_translation_channel.h"
+#include "push_channel.h"
+#include "system_picture_in_picture_channel.h"
+#include "window_channel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+QStringList VeskChannels::registerChannels(AppDelegate &delegate)
+{
+    QStringList registered;
+    auto add = [&registered](const QString &name, MethodHandler handler) {
+        HostMethodChannel(name).setMethodCallHandler(std::move(handler));
+        registered << name;
+    };
+    add(ClipboardChannel::kName, ClipboardChannel::handler());
+    add(FontsChannel::kName, FontsChannel::handler());
+    add(AppInfoChannel::kName, AppInfoChannel::handler());
+    add(AppIconChannel::kName, AppIconChannel::handler());
+    add(NativeTranslationChannel::kName, NativeTranslationChannel::handler());
+    delegate.setPushChannel(HostMethodChannel(PushChannel::kName));
+    add(PushChannel::kName, PushChannel::handler(&delegate));
+    add(SystemPictureInPictureChannel::kName, SystemPictureInPictureChannel::handler());
+    add(WindowChannel::kName, WindowChannel::handler());
+    return registered;
+}
+
+QVariant VeskChannels::readClipboardImage()
+{
+    return ClipboardChannel::readImage(QGuiApplication::clipboard()->mimeData());
+}
+
+QStringList VeskChannels::readClipboardFiles()
+{
+    return ClipboardChannel::readFiles(QGuiApplication::clipboard()->mimeData());
+}
