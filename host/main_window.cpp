@@ -62,7 +62,12 @@ void MainWindow::setUp(AppDelegate *delegate)
 {
     if (delegate)
         VeskChannels::registerChannels(*delegate);
+    setUpWindow();
+    vesk::startApp(*this);
+}
 
+void MainWindow::setUpWindow()
+{
     setTitle(QStringLiteral("Vesk"));
     setColor(kLaunchColor);
     setMinimumSize(QSize(kMinimumWidth, kMinimumHeight));
@@ -72,8 +77,6 @@ void MainWindow::setUp(AppDelegate *delegate)
     // The application menu's Quit.
     auto *quit = new QShortcut(QKeySequence::Quit, this);
     connect(quit, &QShortcut::activated, QCoreApplication::instance(), &QCoreApplication::quit);
-
-    vesk::startApp(*this);
 }
 
 QRect MainWindow::clampedFrame(const QRect &frame)

@@ -21,6 +21,8 @@ public:
     // Registers the host's channels (when there is a delegate), sets the window up and
     // starts the app in it.
     void setUp(AppDelegate *delegate);
+    // The window's own set-up: title, launch colour, size rules, the remembered frame.
+    void setUpWindow();
 
     // The frame a saved frame comes up with: the same origin, at least the minimum size.
     static QRect clampedFrame(const QRect &frame);

@@ -1,0 +1,96 @@
+#include "app_delegate.h"
+#include "main_window.h"
+#include "screenshot.h"
+
+#include "app/launch_screen.h"
+#include "auth/api_credentials_config.h"
+#include "platform/channel_registry.h"
+#include "platform/preferences.h"
+#include "support/fake_td.h"
+#include "support/test_wait.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QQuickItem *findItem(QObject *root, const char *name)
+{
+    return root ? root->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
+}
+
+void click(QQuickWindow &window, QQuickItem *item)
+{
+    ASSERT_TRUE(item);
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+bool isOpened(QObject *popup) { return popup && popup->property("opened").toBool(); }
+
+} // namespace
+
+// The whole host over the scripted TDLib: terms gate on a first launch, the legal page
+// from it, acceptance, then the splash while sign-in starts.
+TEST(HostEndToEnd, FirstLaunchShowsTermsThenTheSplash)
+{
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    auto prefs = std::make_shared<MemoryPreferences>();
+    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
+    Preferences::setShared(prefs);
+
+    AppDelegate delegate;
+    delegate.launch();
+    MainWindow *window = delegate.mainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(LaunchScreen::shared().isHeld());
+    EXPECT_TRUE(ChannelRegistry::shared().hasHostHandler("vesk/window"));
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    ASSERT_TRUE(window->rootObject()) << "root view did not load";
+    EXPECT_GE(window->width(), 720);
+    EXPECT_GE(window->height(), 480);
+
+    ASSERT_TRUE(waitUntil([] { return !LaunchScreen::shared().isHeld(); }));
+    QObject *sheet = window->rootObject()->findChild<QObject *>("termsSheet");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return isOpened(sheet); }));
+    writeScreenshot(*window, "01-terms-gate");
+
+    click(*window, findItem(sheet, "termsRow"));
+    QPointer<QObject> page;
+    ASSERT_TRUE(waitUntil([&] {
+        page = window->rootObject()->findChild<QObject *>("legalDocumentView");
+        return isOpened(page);
+    }));
+    QQuickItem *text = findItem(page, "documentText");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->property("text").toString().startsWith("# Vesk Terms of Service"));
+    writeScreenshot(*window, "02-terms-of-service");
+
+    click(*window, findItem(page, "backButton"));
+    ASSERT_TRUE(waitUntil([&] { return !page; }));
+    EXPECT_TRUE(isOpened(sheet));
+
+    click(*window, findItem(sheet, "acceptButton"));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_EQ(prefs->getBool("vesk.terms.accepted.v2"), std::optional<bool>(true));
+
+    // What follows the gate: the splash while sign-in starts over TDLib.
+    QQuickItem *splash = findItem(window->rootObject(), "splashView");
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->isVisible());
+    ASSERT_TRUE(waitUntil([] { return !fakeTd().requestsOf("setTdlibParameters").isEmpty(); }));
+    QTest::qWait(50);
+    writeScreenshot(*window, "03-after-terms");
+
+    // Closing hides the window; the program goes on.
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(delegate.mainWindow(), window);
+    Preferences::setShared(nullptr);
+}
