@@ -1,0 +1,53 @@
+#include "app/app_entry.h"
+#include "app/app_startup.h"
+#include "app/crash_reporter.h"
+#include "app/launch_screen.h"
+#include "app/vesk_app_state.h"
+
+#include "platform/preferences.h"
+#include "support/fake_td.h"
+#include "support/test_wait.h"
+#include "tdlib/td_client.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// The app's start in a view of its own: the launch screen stays until the splash has
+// drawn, the bridge and the crash reporter start, then the terms gate opens its sheet.
+TEST(AppStart, LaunchScreenSplashThenTermsGate)
+{
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    auto prefs = std::make_shared<MemoryPreferences>();
+    Preferences::setShared(prefs);
+
+    QQuickView view;
+    view.resize(900, 600);
+    vesk::startApp(view);
+    EXPECT_TRUE(LaunchScreen::shared().isHeld());
+    VeskAppState *state = AppStartup::rootState();
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->isStarted());
+    EXPECT_EQ(state->preferences(), prefs);
+    EXPECT_EQ(CrashReporter::shared().options().environment, "production");
+    QQuickItem *root = view.rootObject();
+    ASSERT_TRUE(root) << "root view did not load";
+    EXPECT_EQ(root->opacity(), 0.0);
+    ASSERT_TRUE(root->findChild<QQuickItem *>("splashView"));
+
+    // Nothing is drawn before the window shows, so the launch screen is still up.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(LaunchScreen::shared().isHeld());
+    EXPECT_FALSE(state->termsGate()->sheetShowing());
+
+    view.show();
+    ASSERT_TRUE(waitUntil([] { return !LaunchScreen::shared().isHeld(); }));
+    EXPECT_EQ(root->opacity(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return state->termsGate()->sheetShowing(); }));
+    ASSERT_TRUE(waitUntil([] { return !fakeTd().requestsOf("getOption").isEmpty(); }));
+    EXPECT_TRUE(TdClient::shared().isStarted());
+    EXPECT_EQ(CrashReporter::shared().tags().value("git.commit"), "dbf6ea2");
+    Preferences::setShared(nullptr);
+}
