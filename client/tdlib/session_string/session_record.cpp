@@ -26,17 +26,14 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 [[noreturn]] void bad(const char *what) { throw SessionLayerError(std::string("TDLib session string ") + what); }
 
-// Base64 of either alphabet; the trailing padding may be missing, but never wrong.
+// Base64 of either alphabet; the trailing padding is optional.
 bool decodeBase64(std::string_view text, SecureBytes &out)
 {
     std::size_t end = text.size();
-    std::size_t padding = 0;
-    while (end > 0 && text[end - 1] == '=' && padding < 2) {
+    for (int padding = 0; padding < 2 && end > 0 && text[end - 1] == '='; ++padding)
         --end;
-        ++padding;
-    }
     const std::string_view body = text.substr(0, end);
-    if (body.size() % 4 == 1 || (padding > 0 && (body.size() + padding) % 4 != 0))
+    if (body.size() % 4 == 1)
         return false;
     out.clear();
     out.reserve(body.size() * 3 / 4 + 3);
