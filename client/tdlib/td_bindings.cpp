@@ -1,6 +1,7 @@
 #include "td_bindings.h"
 
 #include "platform/app_errors.h"
+#include "tdlib/session_string/session_string_layer.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -100,6 +101,17 @@ TdBindings::TdBindings(void *handle)
                                         "td_quisto_import_session_string", m_importName);
     m_lastError = firstAvailable<LastErrorFn>(handle, "td_vesk_last_error", "td_quisto_last_error",
                                               m_lastErrorName);
+    // A library without any of the three gets our own layer; one that has some of them
+    // keeps its own set, so that its failures are never explained by another last error.
+    if (!m_export && !m_import && !m_lastError) {
+        m_export = &session_layer::exportSessionString;
+        m_import = &session_layer::importSessionString;
+        m_lastError = &session_layer::lastError;
+        m_exportName = QStringLiteral("td_vesk_export_session_string");
+        m_importName = QStringLiteral("td_vesk_import_session_string");
+        m_lastErrorName = QStringLiteral("td_vesk_last_error");
+        m_sessionLayer = true;
+    }
 }
 
 int TdBindings::createClientId() const { return m_createClientId(); }

@@ -52,6 +52,9 @@ public:
     const QString &exportSymbol() const { return m_exportName; }
     const QString &importSymbol() const { return m_importName; }
     const QString &lastErrorSymbol() const { return m_lastErrorName; }
+    // True when the library has none of the session-string functions and the app's own
+    // session-string layer serves them.
+    bool usesSessionLayer() const { return m_sessionLayer; }
 
 private:
     QString lastErrorOr(const char *fallback) const;
@@ -66,4 +69,5 @@ private:
     QString m_exportName;
     QString m_importName;
     QString m_lastErrorName;
+    bool m_sessionLayer = false;
 };

@@ -33,17 +33,20 @@ TEST(TdBindings, OptionalFunctionsAreFoundByNameOrder)
         QString path;
         QString exportName;
         QString lastErrorName;
+        bool layer;
     } cases[] = {
-        {fakeTdPath(), "td_vesk_export_session_string", "td_vesk_last_error"},
-        {fakeTdLegacyPath(), "td_quisto_export_session_string", "td_quisto_last_error"},
-        {fakeTdBothPath(), "td_vesk_export_session_string", "td_vesk_last_error"},
-        {fakeTdBarePath(), "", ""},
+        {fakeTdPath(), "td_vesk_export_session_string", "td_vesk_last_error", false},
+        {fakeTdLegacyPath(), "td_quisto_export_session_string", "td_quisto_last_error", false},
+        {fakeTdBothPath(), "td_vesk_export_session_string", "td_vesk_last_error", false},
+        // Without any of them, the app's own layer serves under the current names.
+        {fakeTdBarePath(), "td_vesk_export_session_string", "td_vesk_last_error", true},
     };
     for (const Case &c : cases) {
         auto b = bind(c.path);
         EXPECT_EQ(b->exportSymbol(), c.exportName) << c.path.toStdString();
         EXPECT_EQ(b->lastErrorSymbol(), c.lastErrorName) << c.path.toStdString();
-        EXPECT_EQ(b->hasSessionImport(), !c.exportName.isEmpty());
+        EXPECT_TRUE(b->hasSessionImport());
+        EXPECT_EQ(b->usesSessionLayer(), c.layer) << c.path.toStdString();
     }
     // The call goes to the function found first.
     auto both = bind(fakeTdBothPath());
@@ -52,12 +55,22 @@ TEST(TdBindings, OptionalFunctionsAreFoundByNameOrder)
     EXPECT_EQ(fakeTdAt(fakeTdBothPath())->exportCalls().at(0).symbol, "td_vesk_export_session_string");
 }
 
-TEST(TdBindings, MissingFunctionsReportUnavailable)
+TEST(TdBindings, LibraryFunctionsWinAndTheLayerServesOtherwise)
 {
-    auto b = bind(fakeTdBarePath());
-    EXPECT_EQ(errorText([&] { b->exportSessionString("p", 1, 2); }), "TDLib session string export is unavailable");
-    EXPECT_EQ(errorText([&] { b->importSessionString("s", "p"); }), "TDLib session string import is unavailable");
-    EXPECT_THROW(b->exportSessionString("p", 1, 2), UnsupportedOperationError);
+    // The library's own functions answer when it has them...
+    auto own = bind(fakeTdPath());
+    fakeTdAt(fakeTdPath())->setExportResult("from-library");
+    EXPECT_EQ(own->exportSessionString("/nonexistent/td.binlog", 1, 2), "from-library");
+    EXPECT_EQ(fakeTdAt(fakeTdPath())->exportCalls().size(), 1);
+
+    // ...and the layer answers for a library without them, with its own failure texts.
+    auto bare = bind(fakeTdBarePath());
+    EXPECT_EQ(errorText([&] { bare->exportSessionString("/nonexistent/td.binlog", 1, 2); }),
+              "Cannot read TDLib session file /nonexistent/td.binlog: No such file or directory");
+    EXPECT_EQ(errorText([&] { bare->importSessionString("s", "/nonexistent/td.binlog"); }),
+              "TDLib session string is not valid base64url");
+    EXPECT_THROW(bare->exportSessionString("/nonexistent/td.binlog", 1, 2), StateError);
+    EXPECT_TRUE(fakeTdAt(fakeTdBarePath())->exportCalls().isEmpty());
 }
 
 TEST(TdBindings, ExportPassesArgumentsAndZero)
