@@ -1,0 +1,335 @@
+#include "theme_controller.h"
+
+#include "app_theme.h"
+#include "platform/preferences.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPalette>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcTheme, "vesk.theme")
+
+namespace {
+
+const QString kSystemEmoji = QStringLiteral("system");
+const QString kSystemEmojiLabel = QStringLiteral("emojiFontCatalogSystemDefault");
+
+QPointer<ThemeController> &currentController()
+{
+    static QPointer<ThemeController> controller;
+    return controller;
+}
+
+constexpr double kFontScaleMin = 0.8;
+constexpr double kFontScaleMax = 1.4;
+constexpr double kInterfaceScaleMin = 0.66;
+constexpr double kInterfaceScaleMax = 1.5;
+
+// A stored scale outside its range (or not a number) would break the scaled layout, so it
+// is brought into range on read as well.
+double readScale(const Preferences &prefs, const QString &key, double min, double max)
+{
+    const double value = prefs.getDouble(key).value_or(1.0);
+    if (!std::isfinite(value)) {
+        qCWarning(lcTheme) << "stored" << key << "is not a number; using 1.0";
+        return 1.0;
+    }
+    if (value < min || value > max)
+        qCWarning(lcTheme) << "stored" << key << value << "is out of range; clamped";
+    return std::clamp(value, min, max);
+}
+
+} // namespace
+
+ThemeController::ThemeController(std::shared_ptr<Preferences> prefs, QObject *parent)
+    : QObject(parent), m_prefs(std::move(prefs))
+{
+    Preferences &p = *m_prefs;
+    m_mode = AppearanceMode::fromName(p.getString(QStringLiteral("appearanceMode")).value_or(QString()))
+                 .value_or(AppearanceMode::System);
+    const qint64 argb = p.getInt(QStringLiteral("brandColor")).value_or(0xFF007AFFLL);
+    m_brandColor = QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(argb)));
+    m_monospace = AppMonospaceFontChoice::fromName(p.getString(QStringLiteral("monospaceFontChoice")).value_or(QString()))
+                      .value_or(AppMonospaceFontChoice::Menlo);
+    m_customMonospace = p.getString(QStringLiteral("customMonospaceFontFamily")).value_or(QString()).trimmed();
+
+    m_emojiKey = normalizeEmojiFontKey(p.getString(QStringLiteral("emojiFontChoice")).value_or(QString()));
+    if (m_emojiKey == kSystemEmoji)
+        m_emojiLabel = kSystemEmojiLabel;
+    else
+        m_emojiLabel = p.getString(QStringLiteral("emojiFontLabel")).value_or(m_emojiKey);
+    m_emojiLicense = p.getString(QStringLiteral("emojiFontLicense")).value_or(QString());
+
+    m_chain = cleanFontChain(p.getStringList(QStringLiteral("fontFallbackChain")).value_or(QStringList()));
+
+    m_fontScale = readScale(p, QStringLiteral("fontScale"), kFontScaleMin, kFontScaleMax);
+    m_interfaceScale = readScale(p, QStringLiteral("interfaceScale"), kInterfaceScaleMin, kInterfaceScaleMax);
+
+    const auto flag = [&](bool &field, const char *key) {
+        field = p.getBool(QLatin1String(key)).value_or(field);
+    };
+    flag(m_circularGroupAvatars, "circularGroupAvatars");
+    flag(m_showChatFolderFilter, "showChatFolderFilter");
+    flag(m_showChatListSearch, "showChatListSearch");
+    flag(m_hideSidebarPhone, "hideSidebarPhone");
+    flag(m_showMemberTags, "showMemberTags");
+    flag(m_showPremiumNameColors, "showPremiumNameColors");
+    flag(m_showPremiumEmojiStatus, "showPremiumEmojiStatus");
+    flag(m_showChatPremiumNameColors, "showChatPremiumNameColors");
+    flag(m_showChatPremiumEmojiStatus, "showChatPremiumEmojiStatus");
+    flag(m_showMessageMetaIndicators, "showMessageMetaIndicators");
+    flag(m_openChatsAtLatest, "openChatsAtLatest");
+    flag(m_groupImageMessages, "groupImageMessages");
+    flag(m_showChannelsTab, "showChannelsTab");
+    flag(m_showMomentsTab, "showMomentsTab");
+
+    m_placement = GroupAssistantPlacement::fromName(p.getString(QStringLiteral("groupAssistantPlacement")).value_or(QString()))
+                      .value_or(GroupAssistantPlacement::SecondScreen);
+    m_badgeMode = UnreadBadgeMode::fromName(p.getString(QStringLiteral("unreadBadgeMode")).value_or(QString()))
+                      .value_or(UnreadBadgeMode::Messages);
+    m_overflowMode = UnreadBadgeOverflowMode::fromName(p.getString(QStringLiteral("unreadBadgeOverflowMode")).value_or(QString()))
+                         .value_or(UnreadBadgeOverflowMode::Capped);
+    m_wallpaperId = p.getString(QStringLiteral("chatWallpaperId")).value_or(QStringLiteral("aurora"));
+    m_reduceTransparency = p.getBool(QStringLiteral("reduceTransparency")).value_or(false);
+
+    AppTheme::applyBrand(m_brandColor);
+
+    m_systemDark = systemPrefersDark();
+    if (qApp)
+        qApp->installEventFilter(this);
+    currentController() = this;
+}
+
+ThemeController::~ThemeController() = default;
+
+ThemeController *ThemeController::current()
+{
+    return currentController().data();
+}
+
+ThemeController *ThemeController::create(QQmlEngine *, QJSEngine *)
+{
+    ThemeController *controller = current();
+    if (!controller) {
+        // Lives for the rest of the process, like the one the root view makes.
+        controller = new ThemeController(Preferences::shared(), qApp);
+    }
+    QJSEngine::setObjectOwnership(controller, QJSEngine::CppOwnership);
+    return controller;
+}
+
+bool ThemeController::isDark() const
+{
+    switch (m_mode) {
+    case AppearanceMode::Dark:
+        return true;
+    case AppearanceMode::Light:
+        return false;
+    case AppearanceMode::System:
+        break;
+    }
+    return m_systemDark;
+}
+
+bool ThemeController::systemPrefersDark()
+{
+    if (!qApp)
+        return false;
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightnessF() < 0.5;
+}
+
+bool ThemeController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        const bool dark = systemPrefersDark();
+        if (dark != m_systemDark) {
+            m_systemDark = dark;
+            if (m_mode == AppearanceMode::System)
+                emit changed();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ThemeController::setMode(AppearanceMode::Value mode)
+{
+    m_mode = mode;
+    m_prefs->setString(QStringLiteral("appearanceMode"), AppearanceMode::name(mode));
+    emit changed();
+}
+
+void ThemeController::setBrandColor(const QColor &color)
+{
+    m_brandColor = color;
+    m_prefs->setInt(QStringLiteral("brandColor"), static_cast<qint64>(static_cast<quint32>(color.rgba())));
+    AppTheme::applyBrand(color);
+    emit changed();
+}
+
+void ThemeController::setMonospaceFontChoice(AppMonospaceFontChoice::Value choice)
+{
+    m_monospace = choice;
+    m_prefs->setString(QStringLiteral("monospaceFontChoice"), AppMonospaceFontChoice::name(choice));
+    emit changed();
+}
+
+void ThemeController::setCustomMonospaceFontFamily(const QString &family)
+{
+    m_customMonospace = family.trimmed();
+    m_prefs->setString(QStringLiteral("customMonospaceFontFamily"), m_customMonospace);
+    emit changed();
+}
+
+QString ThemeController::normalizeEmojiFontKey(const QString &stored)
+{
+    const QString key = stored.trimmed();
+    if (key.isEmpty() || key == kSystemEmoji)
+        return kSystemEmoji;
+    static const QHash<QString, QString> legacy{
+        {QStringLiteral("notoColor"), QStringLiteral("noto")},
+        {QStringLiteral("noto"), QStringLiteral("noto-mono")},
+        {QStringLiteral("fluentMono"), QStringLiteral("fluent-mono")},
+        {QStringLiteral("fluentFlat"), QStringLiteral("fluent-flat")},
+        {QStringLiteral("openMoji"), QStringLiteral("openmoji")},
+        {QStringLiteral("emojiTwo"), QStringLiteral("emojitwo")},
+        {QStringLiteral("tossFace"), QStringLiteral("tossface")},
+    };
+    return legacy.value(key, key);
+}
+
+void ThemeController::useSystemEmojiFont()
+{
+    m_emojiKey = kSystemEmoji;
+    m_emojiLabel = kSystemEmojiLabel;
+    m_emojiLicense.clear();
+    m_prefs->setString(QStringLiteral("emojiFontChoice"), kSystemEmoji);
+    m_prefs->remove(QStringLiteral("emojiFontLabel"));
+    m_prefs->remove(QStringLiteral("emojiFontLicense"));
+    emit changed();
+}
+
+QStringList ThemeController::cleanFontChain(const QStringList &chain)
+{
+    QStringList result;
+    for (const QString &entry : chain) {
+        const QString trimmed = entry.trimmed();
+        if (!trimmed.isEmpty() && !result.contains(trimmed))
+            result.append(trimmed);
+    }
+    return result;
+}
+
+void ThemeController::setFontFallbackChain(const QStringList &chain)
+{
+    m_chain = cleanFontChain(chain);
+    m_prefs->setStringList(QStringLiteral("fontFallbackChain"), m_chain);
+    emit changed();
+}
+
+void ThemeController::addFontToFallbackChain(const QString &family)
+{
+    QStringList chain = m_chain;
+    chain.append(family);
+    setFontFallbackChain(chain);
+}
+
+void ThemeController::moveFontInFallbackChain(int from, int to)
+{
+    if (from < 0 || from >= m_chain.size())
+        return;
+    QStringList chain = m_chain;
+    const int target = std::clamp(to, 0, static_cast<int>(chain.size()) - 1);
+    const QString entry = chain.takeAt(from);
+    chain.insert(target, entry);
+    setFontFallbackChain(chain);
+}
+
+void ThemeController::removeFontFromFallbackChainAt(int index)
+{
+    if (index < 0 || index >= m_chain.size())
+        return;
+    QStringList chain = m_chain;
+    chain.removeAt(index);
+    setFontFallbackChain(chain);
+}
+
+void ThemeController::setFontScale(double scale)
+{
+    m_fontScale = std::isfinite(scale) ? std::clamp(scale, kFontScaleMin, kFontScaleMax) : m_fontScale;
+    m_prefs->setDouble(QStringLiteral("fontScale"), m_fontScale);
+    emit changed();
+}
+
+void ThemeController::setInterfaceScale(double scale)
+{
+    m_interfaceScale = std::isfinite(scale) ? std::clamp(scale, kInterfaceScaleMin, kInterfaceScaleMax) : m_interfaceScale;
+    m_prefs->setDouble(QStringLiteral("interfaceScale"), m_interfaceScale);
+    emit changed();
+}
+
+void ThemeController::setFlag(bool &field, const QString &key, bool on)
+{
+    field = on;
+    m_prefs->setBool(key, on);
+    emit changed();
+}
+
+void ThemeController::setGroupAssistantPlacement(GroupAssistantPlacement::Value placement)
+{
+    m_placement = placement;
+    m_prefs->setString(QStringLiteral("groupAssistantPlacement"), GroupAssistantPlacement::name(placement));
+    emit changed();
+}
+
+void ThemeController::setUnreadBadgeMode(UnreadBadgeMode::Value mode)
+{
+    m_badgeMode = mode;
+    m_prefs->setString(QStringLiteral("unreadBadgeMode"), UnreadBadgeMode::name(mode));
+    emit changed();
+}
+
+void ThemeController::setUnreadBadgeOverflowMode(UnreadBadgeOverflowMode::Value mode)
+{
+    m_overflowMode = mode;
+    m_prefs->setString(QStringLiteral("unreadBadgeOverflowMode"), UnreadBadgeOverflowMode::name(mode));
+    emit changed();
+}
+
+void ThemeController::setCapUnreadBadgeAt99(bool on)
+{
+    setUnreadBadgeOverflowMode(on ? UnreadBadgeOverflowMode::Capped : UnreadBadgeOverflowMode::Exact);
+}
+
+void ThemeController::setUnreadBadgeShowsChatCount(bool on)
+{
+    setUnreadBadgeMode(on ? UnreadBadgeMode::Chats : UnreadBadgeMode::Messages);
+}
+
+QString ThemeController::unreadBadgeText(qint64 count) const
+{
+    return UnreadBadgeOverflowMode::format(m_overflowMode, count);
+}
+
+void ThemeController::setChatWallpaperId(const QString &id)
+{
+    if (id == m_wallpaperId)
+        return;
+    m_wallpaperId = id;
+    m_prefs->setString(QStringLiteral("chatWallpaperId"), id);
+    emit changed();
+}
+
+void ThemeController::setReduceTransparency(bool on)
+{
+    if (on == m_reduceTransparency)
+        return;
+    m_reduceTransparency = on;
+    m_prefs->setBool(QStringLiteral("reduceTransparency"), on);
+    emit changed();
+}

@@ -1,0 +1,271 @@
+#include "platform/preferences.h"
+#include "theme/app_colors.h"
+#include "theme/app_theme.h"
+#include "theme/theme_controller.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct ThemeFixture : testing::Test {
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    std::unique_ptr<ThemeController> make() { return std::make_unique<ThemeController>(prefs); }
+};
+
+TEST_F(ThemeFixture, FreshInstallGivesTheDefaults)
+{
+    auto theme = make();
+    EXPECT_EQ(theme->mode(), AppearanceMode::System);
+    EXPECT_EQ(theme->brandColor(), QColor(0xFF007AFF));
+    EXPECT_EQ(theme->brandColor().alpha(), 255);
+    EXPECT_EQ(theme->monospaceFontChoice(), AppMonospaceFontChoice::Menlo);
+    EXPECT_EQ(theme->customMonospaceFontFamily(), QString());
+    EXPECT_EQ(theme->emojiFontChoice(), "system");
+    EXPECT_EQ(theme->emojiFontLabel(), "emojiFontCatalogSystemDefault");
+    EXPECT_TRUE(theme->fontFallbackChain().isEmpty());
+    EXPECT_EQ(theme->fontScale(), 1.0);
+    EXPECT_EQ(theme->interfaceScale(), 1.0);
+    EXPECT_EQ(theme->chatWallpaperId(), "aurora");
+    EXPECT_EQ(theme->unreadBadgeMode(), UnreadBadgeMode::Messages);
+    EXPECT_EQ(theme->unreadBadgeOverflowMode(), UnreadBadgeOverflowMode::Capped);
+    EXPECT_EQ(theme->groupAssistantPlacement(), GroupAssistantPlacement::SecondScreen);
+    EXPECT_TRUE(theme->circularGroupAvatars());
+    EXPECT_TRUE(theme->showChatFolderFilter());
+    EXPECT_TRUE(theme->showChatListSearch());
+    EXPECT_FALSE(theme->hideSidebarPhone());
+    EXPECT_FALSE(theme->showMemberTags());
+    EXPECT_TRUE(theme->showPremiumNameColors());
+    EXPECT_TRUE(theme->showPremiumEmojiStatus());
+    EXPECT_TRUE(theme->showChatPremiumNameColors());
+    EXPECT_TRUE(theme->showChatPremiumEmojiStatus());
+    EXPECT_TRUE(theme->showMessageMetaIndicators());
+    EXPECT_FALSE(theme->openChatsAtLatest());
+    EXPECT_TRUE(theme->groupImageMessages());
+    EXPECT_FALSE(theme->showChannelsTab());
+    EXPECT_TRUE(theme->showMomentsTab());
+    EXPECT_FALSE(theme->reduceTransparency());
+    EXPECT_TRUE(prefs->keys().isEmpty()) << "reading writes nothing";
+}
+
+TEST_F(ThemeFixture, SettingsPersistAcrossControllers)
+{
+    {
+        auto theme = make();
+        theme->setMode(AppearanceMode::Dark);
+        theme->setBrandColor(QColor(0xFF, 0x95, 0x00));
+        theme->setMonospaceFontChoice(AppMonospaceFontChoice::GoogleJetBrainsMono);
+        theme->setCustomMonospaceFontFamily(QStringLiteral("  Fira Code "));
+        theme->setFontFallbackChain({QStringLiteral("Inter")});
+        theme->setFontScale(1.2);
+        theme->setInterfaceScale(0.9);
+        theme->setShowMemberTags(true);
+        theme->setShowMomentsTab(false);
+        theme->setGroupAssistantPlacement(GroupAssistantPlacement::Top);
+        theme->setUnreadBadgeShowsChatCount(true);
+        theme->setCapUnreadBadgeAt99(false);
+        theme->setChatWallpaperId(QStringLiteral("dusk"));
+        theme->setReduceTransparency(true);
+    }
+    EXPECT_EQ(prefs->getString("appearanceMode"), "dark");
+    EXPECT_EQ(prefs->getInt("brandColor"), qint64(0xFFFF9500LL));
+    EXPECT_EQ(prefs->getString("monospaceFontChoice"), "googleJetBrainsMono");
+    EXPECT_EQ(prefs->getString("unreadBadgeMode"), "chats");
+    EXPECT_EQ(prefs->getString("unreadBadgeOverflowMode"), "exact");
+    EXPECT_EQ(prefs->getString("groupAssistantPlacement"), "top");
+
+    auto theme = make();
+    EXPECT_EQ(theme->mode(), AppearanceMode::Dark);
+    EXPECT_TRUE(theme->isDark());
+    EXPECT_EQ(theme->brandColor(), QColor(0xFF, 0x95, 0x00));
+    EXPECT_EQ(theme->monospaceFontChoice(), AppMonospaceFontChoice::GoogleJetBrainsMono);
+    EXPECT_EQ(theme->customMonospaceFontFamily(), "Fira Code");
+    EXPECT_EQ(theme->fontFallbackChain(), QStringList{"Inter"});
+    EXPECT_DOUBLE_EQ(theme->fontScale(), 1.2);
+    EXPECT_DOUBLE_EQ(theme->interfaceScale(), 0.9);
+    EXPECT_TRUE(theme->showMemberTags());
+    EXPECT_FALSE(theme->showMomentsTab());
+    EXPECT_EQ(theme->groupAssistantPlacement(), GroupAssistantPlacement::Top);
+    EXPECT_TRUE(theme->unreadBadgeShowsChatCount());
+    EXPECT_FALSE(theme->capUnreadBadgeAt99());
+    EXPECT_EQ(theme->chatWallpaperId(), "dusk");
+    EXPECT_TRUE(theme->reduceTransparency());
+    EXPECT_EQ(AppTheme::shared().brand(), QColor(0xFF, 0x95, 0x00)) << "brand applied at creation";
+}
+
+TEST_F(ThemeFixture, UnknownStoredNamesFallBackToDefaults)
+{
+    prefs->setString("appearanceMode", "Dark");
+    prefs->setString("unreadBadgeMode", "both");
+    prefs->setString("groupAssistantPlacement", "");
+    prefs->setInt("appearanceMode2", 3);
+    prefs->setInt("monospaceFontChoice", 2);
+    prefs->setString("chatWallpaperId", "retired");
+    auto theme = make();
+    EXPECT_EQ(theme->mode(), AppearanceMode::System);
+    EXPECT_EQ(theme->unreadBadgeMode(), UnreadBadgeMode::Messages);
+    EXPECT_EQ(theme->groupAssistantPlacement(), GroupAssistantPlacement::SecondScreen);
+    EXPECT_EQ(theme->monospaceFontChoice(), AppMonospaceFontChoice::Menlo);
+    EXPECT_EQ(theme->chatWallpaperId(), "retired") << "kept as stored; painted as aurora";
+}
+
+TEST_F(ThemeFixture, ScalesAreClamped)
+{
+    auto theme = make();
+    theme->setFontScale(2.0);
+    EXPECT_DOUBLE_EQ(theme->fontScale(), 1.4);
+    EXPECT_EQ(prefs->getDouble("fontScale"), 1.4);
+    theme->setInterfaceScale(0.5);
+    EXPECT_DOUBLE_EQ(theme->interfaceScale(), 0.66);
+    EXPECT_EQ(prefs->getDouble("interfaceScale"), 0.66);
+    theme->setFontScale(0.1);
+    EXPECT_DOUBLE_EQ(theme->fontScale(), 0.8);
+}
+
+TEST_F(ThemeFixture, BrokenStoredScalesAreBroughtIntoRange)
+{
+    prefs->setDouble("interfaceScale", 0.0);
+    prefs->setDouble("fontScale", std::nan(""));
+    auto theme = make();
+    EXPECT_DOUBLE_EQ(theme->interfaceScale(), 0.66);
+    EXPECT_DOUBLE_EQ(theme->fontScale(), 1.0);
+}
+
+TEST_F(ThemeFixture, WhichSettersNotifyOnAnUnchangedValue)
+{
+    auto theme = make();
+    QSignalSpy spy(theme.get(), &ThemeController::changed);
+    theme->setChatWallpaperId(QStringLiteral("aurora"));
+    theme->setReduceTransparency(false);
+    EXPECT_EQ(spy.count(), 0);
+    theme->setShowMemberTags(false);
+    EXPECT_EQ(spy.count(), 1);
+    theme->setMode(AppearanceMode::System);
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(ThemeEmojiFont, StoredKeysAreNormalised)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"noto", "noto-mono"}, {"notoColor", "noto"}, {"  system ", "system"}, {"", "system"},
+        {"fluentMono", "fluent-mono"}, {"fluentFlat", "fluent-flat"}, {"openMoji", "openmoji"},
+        {"emojiTwo", "emojitwo"}, {"tossFace", "tossface"}, {"twemoji", "twemoji"}, {" custom-key ", "custom-key"},
+    };
+    for (const auto &[stored, expected] : cases)
+        EXPECT_EQ(ThemeController::normalizeEmojiFontKey(QString::fromUtf8(stored)), QString::fromUtf8(expected)) << stored;
+}
+
+TEST_F(ThemeFixture, EmojiFontLabelAndSystemReset)
+{
+    prefs->setString("emojiFontChoice", "notoColor");
+    prefs->setString("emojiFontLicense", "OFL");
+    {
+        auto theme = make();
+        EXPECT_EQ(theme->emojiFontChoice(), "noto");
+        EXPECT_EQ(theme->emojiFontLabel(), "noto") << "label falls back to the key";
+        EXPECT_EQ(theme->emojiFontLicense(), "OFL");
+        theme->useSystemEmojiFont();
+        EXPECT_EQ(theme->emojiFontChoice(), "system");
+        EXPECT_EQ(theme->emojiFontLabel(), "emojiFontCatalogSystemDefault");
+    }
+    EXPECT_EQ(prefs->getString("emojiFontChoice"), "system");
+    EXPECT_FALSE(prefs->containsKey("emojiFontLicense"));
+    EXPECT_FALSE(prefs->containsKey("emojiFontLabel"));
+}
+
+TEST_F(ThemeFixture, FontChainIsCleanedAndEdited)
+{
+    prefs->setStringList("fontFallbackChain", {" Inter ", "", "Inter", "Menlo"});
+    auto theme = make();
+    EXPECT_EQ(theme->fontFallbackChain(), (QStringList{"Inter", "Menlo"}));
+
+    theme->addFontToFallbackChain(QStringLiteral("Noto Sans"));
+    theme->addFontToFallbackChain(QStringLiteral("Inter"));
+    EXPECT_EQ(theme->fontFallbackChain(), (QStringList{"Inter", "Menlo", "Noto Sans"}));
+
+    QSignalSpy spy(theme.get(), &ThemeController::changed);
+    theme->moveFontInFallbackChain(5, 0);
+    theme->moveFontInFallbackChain(-1, 0);
+    theme->removeFontFromFallbackChainAt(3);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(theme->fontFallbackChain(), (QStringList{"Inter", "Menlo", "Noto Sans"}));
+
+    theme->moveFontInFallbackChain(0, 99);
+    EXPECT_EQ(theme->fontFallbackChain(), (QStringList{"Menlo", "Noto Sans", "Inter"}));
+    theme->removeFontFromFallbackChainAt(1);
+    EXPECT_EQ(prefs->getStringList("fontFallbackChain"), (QStringList{"Menlo", "Inter"}));
+}
+
+TEST(UnreadBadgeOverflow, FormatFollowsTheMode)
+{
+    struct Case {
+        UnreadBadgeOverflowMode::Value mode;
+        qint64 count;
+        const char *text;
+    };
+    const Case cases[] = {
+        {UnreadBadgeOverflowMode::Capped, 99, "99"},
+        {UnreadBadgeOverflowMode::Capped, 100, "99+"},
+        {UnreadBadgeOverflowMode::Capped, 5000, "99+"},
+        {UnreadBadgeOverflowMode::Exact, 100, "100"},
+        {UnreadBadgeOverflowMode::Exact, 1234, "1234"},
+        {UnreadBadgeOverflowMode::Capped, 1, "1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UnreadBadgeOverflowMode::format(c.mode, c.count), QString::fromLatin1(c.text)) << c.count;
+}
+
+TEST(AppearanceOptions, NamesAndLabelKeys)
+{
+    EXPECT_EQ(AppearanceMode::labelKey(AppearanceMode::System), "appLocaleFollowSystem");
+    EXPECT_EQ(AppearanceMode::labelKey(AppearanceMode::Dark), "themeModeDark");
+    EXPECT_EQ(UnreadBadgeOverflowMode::labelKey(UnreadBadgeOverflowMode::Capped), "themeUnreadCountCapAt99");
+    EXPECT_EQ(GroupAssistantPlacement::labelKey(GroupAssistantPlacement::SecondScreen), "themeGroupAssistantSecondPageFirst");
+    EXPECT_EQ(UnreadBadgeMode::labelKey(UnreadBadgeMode::Chats), "themeUnreadChatCount");
+    for (int i = 0; i <= AppMonospaceFontChoice::Custom; ++i) {
+        const auto value = static_cast<AppMonospaceFontChoice::Value>(i);
+        EXPECT_EQ(AppMonospaceFontChoice::fromName(AppMonospaceFontChoice::name(value)), value);
+    }
+}
+
+// A view bound to the settings repaints when any of them changes.
+TEST_F(ThemeFixture, BoundViewsFollowEveryChange)
+{
+    prefs->setString("appearanceMode", "light");
+    auto theme = make();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Vesk.Theme
+        Rectangle {
+            color: AppColors.background
+            property color text: AppColors.textPrimary
+            property color brand: AppTheme.brand
+            property string wallpaper: ThemeController.chatWallpaperId
+            property bool reduced: ThemeController.reduceTransparency
+        })",
+        QUrl(QStringLiteral("qrc:/test/Bound.qml")));
+    std::unique_ptr<QObject> item(component.create());
+    ASSERT_TRUE(item) << component.errorString().toStdString();
+    EXPECT_EQ(item->property("color").value<QColor>(), rgb(0xF2F2F7));
+    EXPECT_EQ(item->property("text").value<QColor>(), QColor(Qt::black));
+
+    theme->setMode(AppearanceMode::Dark);
+    EXPECT_EQ(item->property("color").value<QColor>(), QColor(Qt::black));
+    EXPECT_EQ(item->property("text").value<QColor>(), QColor(Qt::white));
+
+    theme->setBrandColor(rgb(0xFF2D55));
+    EXPECT_EQ(item->property("brand").value<QColor>(), rgb(0xFF2D55));
+    theme->setChatWallpaperId(QStringLiteral("mist"));
+    EXPECT_EQ(item->property("wallpaper").toString(), "mist");
+    theme->setReduceTransparency(true);
+    EXPECT_TRUE(item->property("reduced").toBool());
+    theme->setBrandColor(rgb(0x007AFF));
+}
+
+} // namespace
