@@ -1,0 +1,33 @@
+import QtQuick
+import Vesk.Theme
+
+// A dialog button: 44 high, corners of 16; red when destructive, brand when primary,
+// else the control fill.
+Rectangle {
+    id: root
+    property string label: ""
+    property bool destructive: false
+    property bool primary: false
+    signal tapped()
+
+    implicitHeight: 44
+    height: 44
+    radius: 16
+    color: destructive ? "#FF3B30" : primary ? AppTheme.brand : AppColors.fill
+
+    Text {
+        anchors.centerIn: parent
+        width: parent.width - 16
+        text: root.label
+        font: AppTextStyle.bodyFont(600)
+        color: root.destructive || root.primary ? "white" : AppColors.textPrimary
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+    }
+    TapHandler {
+        onTapped: root.tapped()
+    }
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+}

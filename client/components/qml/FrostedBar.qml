@@ -1,0 +1,55 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Vesk.Theme
+
+// A full-width header bar of frosted glass at the regular level, with an optional
+// bottom border.
+Item {
+    id: root
+    property Item backdrop: null
+    property real borderWidth: 0
+    property color borderColor: "transparent"
+    default property alias content: holder.data
+
+    readonly property bool reduced: ThemeController.reduceTransparency
+    readonly property real sigma: FrostedStyle.barSigma(reduced)
+    readonly property bool blurring: sigma > 0 && backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
+
+    clip: true
+
+    ShaderEffectSource {
+        id: behind
+        visible: false
+        sourceItem: root.blurring ? root.backdrop : null
+        sourceRect: root.blurring ? root.mapToItem(root.backdrop, 0, 0, root.width, root.height) : Qt.rect(0, 0, 0, 0)
+    }
+    GaussianBlur {
+        anchors.fill: parent
+        visible: root.blurring
+        source: behind
+        deviation: root.sigma
+        radius: Math.min(Math.ceil(root.sigma * 2), 31)
+        samples: radius * 2 + 1
+    }
+    Rectangle {
+        objectName: "barFill"
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: FrostedStyle.barTop(root.reduced, AppColors.dark) }
+            GradientStop { position: 0.45; color: FrostedStyle.barMiddle(root.reduced, AppColors.dark) }
+            GradientStop { position: 1; color: FrostedStyle.barMiddle(root.reduced, AppColors.dark) }
+        }
+    }
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: root.borderWidth
+        visible: root.borderWidth > 0
+        color: root.borderColor
+    }
+    Item {
+        id: holder
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,10 @@
+import QtQuick
+import Vesk.Theme
+
+// A card of frosted glass: regular level, corners of 22 unless given, hairline border.
+FrostedSurface {
+    blur: GlassBlur.Regular
+    radius: 22
+    showBorder: true
+    showShadow: true
+}

@@ -1,0 +1,10 @@
+import QtQuick
+import Vesk.Theme
+
+// A pill of thin frosted glass: corner radius 24, border, no shadow.
+FrostedSurface {
+    blur: GlassBlur.Thin
+    radius: 24
+    showBorder: true
+    showShadow: false
+}

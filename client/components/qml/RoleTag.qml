@@ -1,0 +1,27 @@
+import QtQuick
+import Vesk.Theme
+
+// A member's role or custom title on a coloured tag.
+Rectangle {
+    id: root
+    property int role: MemberRoleKind.Member
+    property string customLabel: ""
+    readonly property string label: UiComponents.roleLabel(role, customLabel)
+
+    radius: 4
+    color: UiComponents.roleColor(role)
+    implicitWidth: text.implicitWidth + 10
+    implicitHeight: text.implicitHeight + 3
+    width: implicitWidth
+    height: implicitHeight
+
+    Text {
+        id: text
+        objectName: "roleLabel"
+        anchors.centerIn: parent
+        text: Strings.t(root.label)
+        font: AppTextStyle.tinyFont(500)
+        color: "white"
+        textFormat: Text.PlainText
+    }
+}

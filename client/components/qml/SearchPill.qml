@@ -1,0 +1,37 @@
+import QtQuick
+import Vesk.Theme
+
+// A pill that looks like a search field and opens the real search when tapped.
+FrostedPill {
+    id: root
+    signal tapped()
+    height: 36
+    implicitHeight: 36
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 0
+    bottomPadding: 0
+
+    Row {
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "search"
+            size: 16
+            color: AppColors.textTertiary
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: Strings.t("topicChatSearch")
+            font: AppTextStyle.calloutFont()
+            color: AppColors.textTertiary
+        }
+    }
+    TapHandler {
+        onTapped: root.tapped()
+    }
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+}

@@ -1,0 +1,19 @@
+import QtQuick
+import Vesk.Theme
+
+// A date separator of a conversation.
+Item {
+    id: root
+    property int date: 0
+    width: parent ? parent.width : label.implicitWidth
+    implicitHeight: label.implicitHeight + 12
+    height: implicitHeight
+    Text {
+        id: label
+        objectName: "separatorLabel"
+        anchors.centerIn: parent
+        text: DateText.separatorLabel(root.date)
+        font: AppTextStyle.captionFont()
+        color: AppColors.textSecondary
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Shapes
+import Vesk.Theme
+
+// An unread count as a red pill (grey when muted). A clearable badge can be pulled off:
+// a rubber band joins it to its place, and a release 46 or more away calls cleared().
+Item {
+    id: root
+    property int count: 0
+    property bool muted: false
+    property bool clearable: false
+    signal cleared()
+
+    readonly property string text: ThemeController.unreadBadgeText(count)
+    readonly property color fill: muted ? AppColors.textTertiary : AppTheme.unreadBadge
+    readonly property real bodyWidth: state.bodyWidth(text)
+    readonly property bool shown: count >= 1 && !state.cleared
+    readonly property point anchorPoint: Qt.point(width - bodyWidth / 2, 9)
+
+    width: !shown ? 0 : clearable ? Math.max(36, bodyWidth) : bodyWidth
+    height: !shown ? 0 : clearable ? 36 : 18
+    implicitWidth: width
+    implicitHeight: height
+
+    UnreadBadgeState {
+        id: state
+        clearable: root.clearable
+        onClearRequested: root.cleared()
+    }
+
+    Shape {
+        objectName: "rubberBand"
+        anchors.fill: parent
+        visible: root.shown && root.clearable && state.bandVisible
+        ShapePath {
+            strokeColor: root.fill
+            strokeWidth: state.bandWidth
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            startX: root.anchorPoint.x
+            startY: root.anchorPoint.y
+            PathQuad {
+                x: root.anchorPoint.x + state.dragOffset.x
+                y: root.anchorPoint.y + state.dragOffset.y
+                controlX: state.controlPoint(root.anchorPoint).x
+                controlY: state.controlPoint(root.anchorPoint).y
+            }
+        }
+    }
+
+    Rectangle {
+        id: body
+        objectName: "badgeBody"
+        visible: root.shown
+        width: root.bodyWidth
+        height: 18
+        radius: 9
+        color: root.fill
+        x: root.width - width + state.dragOffset.x
+        y: state.dragOffset.y
+        scale: state.pressed ? 1.06 : 1.0
+        Behavior on scale {
+            NumberAnimation { duration: 100 }
+        }
+        Text {
+            objectName: "badgeText"
+            anchors.centerIn: parent
+            text: root.text
+            font: AppTextStyle.captionFont(600)
+            color: "white"
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: root.clearable && root.shown
+        preventStealing: true
+        property point last
+        onPressed: mouse => { last = Qt.point(mouse.x, mouse.y); state.press() }
+        onPositionChanged: mouse => {
+            state.moveBy(mouse.x - last.x, mouse.y - last.y)
+            last = Qt.point(mouse.x, mouse.y)
+        }
+        onReleased: state.release()
+        onCanceled: state.cancel()
+    }
+}

@@ -1,0 +1,25 @@
+import QtQuick
+import Vesk.Theme
+
+// The product logo: 72 x 72, corners of 26, with a soft shadow.
+Item {
+    implicitWidth: 72
+    implicitHeight: 72
+    width: 72
+    height: 72
+    SoftShadow {
+        anchors.fill: parent
+        radius: 26
+        color: AppColors.shadow
+        offsetY: 8
+        blur: 24
+    }
+    Image {
+        anchors.fill: parent
+        source: "assets/app_icon.svg"
+        sourceSize: Qt.size(144, 144)
+        fillMode: Image.PreserveAspectCrop
+        smooth: true
+        mipmap: true
+    }
+}
