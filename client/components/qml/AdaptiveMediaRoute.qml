@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
+import Vesk.Components
 
 // A media page as a centred dialog sized for the window, fading and scaling in.
 Popup {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
+import Vesk.Components
 
 // A picker as a centred sheet: 24 from every window edge, at most 420 wide and 78 % of
 // the window high. Its page reaches the sheet through its "sheetState" property.

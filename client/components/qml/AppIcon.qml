@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Vesk.Theme
+import Vesk.Components
 
 // One glyph of the app's outline icon set, drawn as vector paths on a 24-unit grid:
 // "back", "forward", "search", "info", "chat", "close".
@@ -16,7 +17,6 @@ Item {
 
     Shape {
         anchors.fill: parent
-        preferredRendererType: Shape.CurveRenderer
         ShapePath {
             strokeColor: root.color
             strokeWidth: 2 * root.unit

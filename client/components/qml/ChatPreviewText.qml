@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // One preview line of a chat-list row: a draft or sender prefix, then the text with
 // line breaks as blanks; a leading badge key shows as its red text.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
+import Vesk.Components
 
 // A yes-or-no question; the barrier or Escape answers no.
 Popup {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
+import Vesk.Components
 
 // A tap target with a hover fill, the pointing-hand cursor, primary, secondary and long
 // presses, and a tooltip after 400 ms when one is given.

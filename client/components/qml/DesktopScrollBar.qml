@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk.Components
 import QtQuick.Controls
 
 // The scrollbar of vertical lists: a thumb that always shows, can be dragged, and has

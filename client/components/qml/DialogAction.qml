@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A dialog button: 44 high, corners of 16; red when destructive, brand when primary,
 // else the control fill.

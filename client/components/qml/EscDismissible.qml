@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk.Components
 
 // Turns a press of Escape (not its repeats) into dismissed(); other keys pass on.
 FocusScope {

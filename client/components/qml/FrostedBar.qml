@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Vesk.Theme
+import Vesk.Components
 
 // A full-width header bar of frosted glass at the regular level, with an optional
 // bottom border.

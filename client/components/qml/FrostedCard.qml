@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A card of frosted glass: regular level, corners of 22 unless given, hairline border.
 FrostedSurface {

@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A floating bar: corner radius 30, border and shadow, 12 from the sides and 8 from the
 // bottom of where it is placed.

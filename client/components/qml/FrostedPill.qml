@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A pill of thin frosted glass: corner radius 24, border, no shadow.
 FrostedSurface {

@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Vesk.Theme
+import Vesk.Components
 
 // A frosted-glass surface: a blur of what lies behind it (the backdrop item), a
 // translucent fill with a top sheen, a hairline border and a soft shadow. With reduced

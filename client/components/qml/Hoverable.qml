@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A tap target whose fill shows hover (glass at 28 %) and press; leaving clears both.
 Item {

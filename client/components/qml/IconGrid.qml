@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // Tiles left to right, each (width - (columns - 1) x 8) / columns wide, 8 apart, with
 // the run spacing between rows.

@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A 0.5 hairline from the indent to the right edge.
 Item {

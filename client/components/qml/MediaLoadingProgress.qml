@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk.Components
 import QtQuick.Shapes
 
 // The download ring over an image: a dark 58 circle, a 46 ring of width 3, and the

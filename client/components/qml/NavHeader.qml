@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
+import Vesk.Components
 
 // The header bar of a page: a back chevron when there is a back action, the title on
 // one line, and an optional trailing item, on a frosted bar.

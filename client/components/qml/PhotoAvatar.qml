@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Vesk.Theme
+import Vesk.Components
 
 // The picture of a person or chat as a circle or rounded square: the downloaded photo,
 // else its mini thumbnail, else a coloured initial; with an optional online dot.

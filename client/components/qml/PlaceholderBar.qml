@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A bar of a loading skeleton row; as wide as its parent unless given a width.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // An 11 x 11 unread dot; grey when muted.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A member's role or custom title on a coloured tag.
 Rectangle {

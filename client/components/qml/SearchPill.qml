@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A pill that looks like a search field and opens the real search when tapped.
 FrostedPill {

@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // Rows in a column on a frosted card; the rows touch the card's edges.
 FrostedCard {

@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A settings row: optional icon, label, right-aligned detail and an optional chevron;
 // the whole row is one tap target.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
+import Vesk.Components
 
 // A settings row with a switch; a tap anywhere asks for the other value through
 // toggled(). The row holds no state: its owner sets value.

@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A service message of a conversation on a faint pill, at most 300 wide.
 Item {

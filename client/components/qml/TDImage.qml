@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Vesk.Theme
+import Vesk.Components
 
 // A TDLib file as an image: the downloaded file, else its thumbnail, else the mini
 // thumbnail, else a flat fill; with a download ring when asked.

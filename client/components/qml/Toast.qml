@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // One toast: a thick frosted pill that slides up from a quarter of its height below its
 // place and back down before it leaves.

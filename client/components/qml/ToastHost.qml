@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Vesk.Theme
+import Vesk.Components
 
 // The toast overlay of a window: put it over everything; clicks pass through it.
 Item {

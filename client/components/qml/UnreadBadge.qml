@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Vesk.Theme
+import Vesk.Components
 
 // An unread count as a red pill (grey when muted). A clearable badge can be pulled off:
 // a rubber band joins it to its place, and a release 46 or more away calls cleared().
@@ -11,7 +12,8 @@ Item {
     property bool clearable: false
     signal cleared()
 
-    readonly property string text: ThemeController.unreadBadgeText(count)
+    // The mode is read first so that the text follows its changes.
+    readonly property string text: (ThemeController.unreadBadgeOverflowMode, ThemeController.unreadBadgeText(count))
     readonly property color fill: muted ? AppColors.textTertiary : AppTheme.unreadBadge
     readonly property real bodyWidth: state.bodyWidth(text)
     readonly property bool shown: count >= 1 && !state.cleared

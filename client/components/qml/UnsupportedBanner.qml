@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A notice that the platform may not support changing the app icon.
 Rectangle {

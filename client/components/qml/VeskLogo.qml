@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // The product logo: 72 x 72, corners of 26, with a soft shadow.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk.Components
 
 // The product name as text.
 Text {

@@ -4,8 +4,8 @@ import Vesk.Theme
 // A 72 x 96 preview of a wallpaper with its label; a tap anywhere calls tapped().
 Column {
     id: root
-    required property string wallpaperId
-    required property string labelKey
+    property string wallpaperId: "aurora"
+    property string labelKey: ""
     property bool selected: false
     signal tapped()
 

@@ -1,0 +1,148 @@
+#include "components/confirm_dialog.h"
+#include "components/desktop.h"
+#include "support/test_wait.h"
+#include "view_fixture.h"
+
+#include <QCoro/QCoroTask>
+
+namespace {
+
+class DialogsTest : public ViewTest {
+protected:
+    QQuickItem *host()
+    {
+        return show(QStringLiteral(R"(
+            ChatWallpaperLayer { anchors.fill: parent
+                Text { x: 20; y: 20; text: "Behind the dialog"; color: AppColors.textPrimary } })"), {480, 400});
+    }
+
+    // Starts the dialog and keeps its answer.
+    void start(QCoro::Task<bool> task)
+    {
+        answer.reset();
+        runner = [](QCoro::Task<bool> t, std::optional<bool> *out) -> QCoro::Task<> {
+            *out = co_await std::move(t);
+        }(std::move(task), &answer);
+    }
+
+    QObject *popup(const char *name) const
+    {
+        return view->contentItem()->findChild<QObject *>(QString::fromLatin1(name));
+    }
+    QQuickItem *button(const char *popupName, const char *name) const
+    {
+        QObject *p = popup(popupName);
+        return p ? p->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    std::optional<bool> answer;
+    QCoro::Task<> runner;
+};
+
+TEST_F(DialogsTest, ConfirmAnswersTrueFalseAndDismiss)
+{
+    QQuickItem *root = host();
+    ASSERT_TRUE(root);
+
+    struct Case {
+        const char *press;
+        bool expected;
+    };
+    for (const Case &c : {Case{"confirmButton", true}, Case{"cancelButton", false}, Case{"barrier", false}, Case{"escape", false}}) {
+        start(confirmDialog(root, QStringLiteral("noSuchTitleKey"), {QStringLiteral("A message that is no key")}));
+        ASSERT_TRUE(waitUntil([&] { return button("confirmDialog", "confirmButton") != nullptr; })) << c.press;
+        QTest::qWait(300);
+        if (QLatin1String(c.press) == QLatin1String("confirmButton")) {
+            EXPECT_EQ(button("confirmDialog", "dialogTitle")->property("text").toString(), "noSuchTitleKey");
+            EXPECT_EQ(button("confirmDialog", "dialogMessage")->property("text").toString(), "A message that is no key");
+            EXPECT_EQ(button("confirmDialog", "confirmButton")->property("primary").toBool(), true);
+            shotBoth(QStringLiteral("confirm-dialog"));
+        }
+        if (QLatin1String(c.press) == QLatin1String("barrier"))
+            QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(5, 5));
+        else if (QLatin1String(c.press) == QLatin1String("escape"))
+            QTest::keyClick(view.get(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(button("confirmDialog", c.press)));
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); })) << c.press;
+        EXPECT_EQ(*answer, c.expected) << c.press;
+        ASSERT_TRUE(waitUntil([&] { return popup("confirmDialog") == nullptr; })) << "closed and gone";
+    }
+}
+
+TEST_F(DialogsTest, SingleDestructiveButton)
+{
+    QQuickItem *root = host();
+    ASSERT_TRUE(root);
+    ConfirmDialogOptions options;
+    options.destructive = true;
+    options.showCancel = false;
+    start(confirmDialog(root, QStringLiteral("Delete everything?"), options));
+    ASSERT_TRUE(waitUntil([&] { return button("confirmDialog", "confirmButton") != nullptr; }));
+    QTest::qWait(300);
+    auto *confirm = button("confirmDialog", "confirmButton");
+    EXPECT_FALSE(button("confirmDialog", "cancelButton")->isVisible());
+    EXPECT_EQ(confirm->property("color").value<QColor>(), QColor(0xFF, 0x3B, 0x30));
+    EXPECT_NEAR(confirm->width(), 320 - 40, 0.5) << "one full-width button";
+    shotBoth(QStringLiteral("confirm-dialog-destructive"));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(3, 396));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+}
+
+TEST_F(DialogsTest, SheetClosesWithAValueOrNone)
+{
+    QQuickItem *root = host();
+    ASSERT_TRUE(root);
+    QQmlComponent page(view->engine());
+    page.setData(R"(
+        import QtQuick
+        import Vesk.Theme
+        Column {
+            property var sheetState: null
+            width: parent ? parent.width : 300
+            padding: 20
+            spacing: 10
+            Text { text: "Pick a colour"; font: AppTextStyle.titleFont(); color: AppColors.textPrimary }
+            Rectangle { objectName: "pickRed"; width: 120; height: 36; radius: 10; color: "#FF3B30"
+                TapHandler { onTapped: sheetState.close("red") } }
+        })", QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    ASSERT_TRUE(page.isReady()) << page.errorString().toStdString();
+
+    std::optional<QVariant> value;
+    auto run = [](QCoro::Task<QVariant> t, std::optional<QVariant> *out) -> QCoro::Task<> { *out = co_await std::move(t); };
+    auto first = run(showAdaptiveSheet(root, &page), &value);
+    ASSERT_TRUE(waitUntil([&] { return button("adaptiveSheet", "pickRed") != nullptr; }));
+    QTest::qWait(300);
+    auto *sheet = qobject_cast<QObject *>(popup("adaptiveSheet"));
+    EXPECT_LE(sheet->property("width").toDouble(), 420);
+    EXPECT_LE(sheet->property("height").toDouble(), 400 * 0.78);
+    shotBoth(QStringLiteral("adaptive-sheet"));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(button("adaptiveSheet", "pickRed")));
+    ASSERT_TRUE(waitUntil([&] { return value.has_value(); }));
+    EXPECT_EQ(value->toString(), "red");
+
+    value.reset();
+    auto second = run(showAdaptiveSheet(root, &page), &value);
+    ASSERT_TRUE(waitUntil([&] { return button("adaptiveSheet", "pickRed") != nullptr; }));
+    QTest::qWait(300);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_TRUE(waitUntil([&] { return value.has_value(); }));
+    EXPECT_FALSE(value->isValid()) << "dismissed: no value";
+
+    value.reset();
+    MediaRouteOptions options;
+    options.maxWidth = 400;
+    auto third = run(showAdaptiveMediaRoute(&page, root, options), &value);
+    ASSERT_TRUE(waitUntil([&] { return button("adaptiveMediaRoute", "pickRed") != nullptr; }));
+    QTest::qWait(400);
+    auto *media = popup("adaptiveMediaRoute");
+    EXPECT_LE(media->property("width").toDouble(), 432);
+    EXPECT_GE(media->property("width").toDouble(), 420);
+    shot(QStringLiteral("adaptive-media-route"));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(button("adaptiveMediaRoute", "pickRed")));
+    ASSERT_TRUE(waitUntil([&] { return value.has_value(); }));
+    EXPECT_EQ(value->toString(), "red");
+}
+
+} // namespace
