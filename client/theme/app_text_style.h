@@ -8,7 +8,7 @@
 
 // One text style: a size, an optional weight and a colour; family and fallback come
 // from the theme.
-struct TextStyleSpec {
+struct AppTextStyleValue {
     double size = 15;
     std::optional<int> weight;
     QColor color;
@@ -26,13 +26,13 @@ class AppTextStyle : public QObject {
 public:
     explicit AppTextStyle(QObject *parent = nullptr) : QObject(parent) {}
 
-    static TextStyleSpec tiny(const QColor &color, std::optional<int> weight = std::nullopt);
-    static TextStyleSpec caption(const QColor &color, std::optional<int> weight = std::nullopt);
-    static TextStyleSpec footnote(const QColor &color, std::optional<int> weight = std::nullopt);
-    static TextStyleSpec callout(const QColor &color, std::optional<int> weight = std::nullopt);
-    static TextStyleSpec body(const QColor &color, std::optional<int> weight = std::nullopt);
-    static TextStyleSpec bodyLarge(const QColor &color, std::optional<int> weight = std::nullopt);
-    static TextStyleSpec title(const QColor &color, std::optional<int> weight = std::nullopt);
+    static AppTextStyleValue tiny(const QColor &color, std::optional<int> weight = std::nullopt);
+    static AppTextStyleValue caption(const QColor &color, std::optional<int> weight = std::nullopt);
+    static AppTextStyleValue footnote(const QColor &color, std::optional<int> weight = std::nullopt);
+    static AppTextStyleValue callout(const QColor &color, std::optional<int> weight = std::nullopt);
+    static AppTextStyleValue body(const QColor &color, std::optional<int> weight = std::nullopt);
+    static AppTextStyleValue bodyLarge(const QColor &color, std::optional<int> weight = std::nullopt);
+    static AppTextStyleValue title(const QColor &color, std::optional<int> weight = std::nullopt);
 
     // Fonts of the styles for QML; a weight below 1 means none given.
     Q_INVOKABLE QFont tinyFont(int weight = 0) const { return tiny({}, given(weight)).font(); }

@@ -65,7 +65,7 @@ TEST(AppTheme, ApplyBrandLeavesTheAccentAlone)
 TEST(AppTextStyle, SizesAndWeights)
 {
     struct Case {
-        TextStyleSpec spec;
+        AppTextStyleValue style;
         double size;
         std::optional<int> weight;
     };
@@ -82,9 +82,9 @@ TEST(AppTextStyle, SizesAndWeights)
         {AppTextStyle::title(c, 700), 17, 700},
     };
     for (const Case &k : cases) {
-        EXPECT_EQ(k.spec.size, k.size);
-        EXPECT_EQ(k.spec.weight, k.weight) << k.size;
-        EXPECT_EQ(k.spec.font().pixelSize(), qRound(k.size));
+        EXPECT_EQ(k.style.size, k.size);
+        EXPECT_EQ(k.style.weight, k.weight) << k.size;
+        EXPECT_EQ(k.style.font().pixelSize(), qRound(k.size));
     }
     EXPECT_EQ(AppTextStyle::title(c, 700).font().weight(), 700);
 }
