@@ -1,0 +1,119 @@
+#pragma once
+
+#include "auth_manager.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+class AccountBackupService;
+class Preferences;
+class TdClient;
+
+// One signed-in account as the account list shows it.
+struct AccountSummary {
+    Q_GADGET
+    // Account slot.
+    Q_PROPERTY(int slot MEMBER slot)
+    // The account's user id.
+    Q_PROPERTY(qint64 userId MEMBER userId)
+    // Display name, never empty.
+    Q_PROPERTY(QString name MEMBER name)
+    // Formatted phone number.
+    Q_PROPERTY(QString phone MEMBER phone)
+    // Local path of the small profile photo; empty when there is none.
+    Q_PROPERTY(QString photoPath READ photoPathOrEmpty)
+    // Unread chats of the account.
+    Q_PROPERTY(int unreadChatCount MEMBER unreadChatCount)
+    // Unread messages of the account.
+    Q_PROPERTY(int unreadMessageCount MEMBER unreadMessageCount)
+public:
+    int slot = 0;
+    qint64 userId = 0;
+    QString name;
+    QString phone;
+    std::optional<QString> photoPath;
+    int unreadChatCount = 0;
+    int unreadMessageCount = 0;
+
+    QString photoPathOrEmpty() const { return photoPath.value_or(QString()); }
+    bool operator==(const AccountSummary &) const = default;
+};
+
+// The app-wide list of signed-in accounts, and every change of the active account:
+// switching, adding, cancelling an add, removing and logging out.
+class AccountStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("provided by the app")
+    // The active slot as the store last saw it.
+    Q_PROPERTY(int activeSlot READ activeSlot NOTIFY changed)
+    // The signed-in accounts, in slot order (AccountSummary values).
+    Q_PROPERTY(QVariantList accounts READ accountValues NOTIFY changed)
+    // Slot of an unfinished add, or -1.
+    Q_PROPERTY(int pendingSlot READ pendingSlotOrNone NOTIFY changed)
+    // Name of the account to go back to during an add; empty when none.
+    Q_PROPERTY(QString returnAccountName READ returnAccountNameOrEmpty NOTIFY changed)
+public:
+    // Without a client, TdClient::shared().
+    explicit AccountStore(std::shared_ptr<Preferences> prefs, TdClient *client = nullptr, QObject *parent = nullptr);
+    ~AccountStore() override;
+
+    // The service whose backup goes when an account logs out; the shared one unless set.
+    void setBackupService(AccountBackupService *service) { m_backup = service; }
+
+    int activeSlot() const { return m_activeSlot; }
+    const QList<AccountSummary> &accounts() const { return m_accounts; }
+    QVariantList accountValues() const;
+    std::optional<int> pendingSlot() const { return m_pendingSlot; }
+    int pendingSlotOrNone() const { return m_pendingSlot.value_or(-1); }
+    int pendingReturnSlot() const { return m_pendingReturnSlot; }
+    std::optional<QString> returnAccountName() const;
+    QString returnAccountNameOrEmpty() const { return returnAccountName().value_or(QString()); }
+
+    QCoro::Task<> refresh();
+    Q_INVOKABLE void switchTo(int slot, AuthManager *auth);
+    Q_INVOKABLE void addAccount(AuthManager *auth);
+    Q_INVOKABLE void cancelAddAccount(AuthManager *auth);
+    QCoro::Task<> removeAccount(int slot, AuthManager *auth);
+    // True when the service confirmed the log-out; the account's local data and backup
+    // are removed either way.
+    QCoro::Task<bool> logOutAccount(int slot, AuthManager *auth);
+    QCoro::Task<bool> logOutActive(AuthManager *auth);
+    QCoro::Task<> recoverPendingAddOnStartup(AuthManager *auth);
+    Q_INVOKABLE bool resetActiveLoginToPhone(AuthManager *auth);
+
+signals:
+    void changed();
+
+private:
+    TdClient &client() const;
+    void onUpdate(const QJsonObject &update);
+    void syncUnreadCounts();
+    void activeAccountChanged();
+    void persistPending();
+    void clearPending();
+    void makeActive(int slot, AuthManager *auth);
+    QCoro::Task<std::optional<AccountSummary>> summaryForSlot(int slot, int clientId);
+    QCoro::Task<bool> slotIsReady(int slot);
+    QCoro::Task<std::optional<int>> nextReadySlotAfter(int slot);
+    QCoro::Task<std::optional<qint64>> userIdOfSlot(int slot);
+    QCoro::Task<> deleteBackupOf(qint64 userId);
+
+    std::shared_ptr<Preferences> m_prefs;
+    QPointer<TdClient> m_client;
+    AccountBackupService *m_backup = nullptr;
+    int m_activeSlot = 0;
+    QList<AccountSummary> m_accounts;
+    QSet<qint64> m_loggedInUserIds;
+    std::optional<int> m_pendingSlot;
+    int m_pendingReturnSlot = 0;
+};

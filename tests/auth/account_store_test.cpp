@@ -1,0 +1,261 @@
+#include "auth_test_fixture.h"
+
+#include "auth/account_store.h"
+#include "chat/custom_emoji_center.h"
+#include "chat/emoji_store.h"
+#include "chat/sticker_store.h"
+#include "support/fake_clock.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+QJsonObject user(qint64 id, const QString &first, const QString &phone = {})
+{
+    return {{"@type", "user"}, {"id", id}, {"first_name", first}, {"last_name", ""}, {"phone_number", phone}};
+}
+
+QJsonObject unread(const char *type, int count)
+{
+    return {{"@type", type}, {"chat_list", QJsonObject{{"@type", "chatListMain"}}}, {"unread_unmuted_count", count}};
+}
+
+} // namespace
+
+class AccountStoreTest : public AuthTest {
+protected:
+    // Starts the client over these slotList (each but 0 with a database), with users by slot.
+    void startWith(const QList<int> &slotList, int active, QHash<int, QJsonObject> usersBySlot)
+    {
+        QStringList texts;
+        for (int slot : slotList) {
+            texts << QString::number(slot);
+            writeFile(slot == 0 ? "tdlib/td.binlog" : QString("tdlib/account-%1/td.binlog").arg(slot));
+        }
+        prefs->setStringList("sintrel.accountSlots", texts);
+        prefs->setInt("sintrel.activeSlot", active);
+        m_users = std::move(usersBySlot);
+        fake.respond("getMe", [this](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+            const auto it = m_users.constFind(slotOf(clientId));
+            return it == m_users.cend() ? error(401, "Unauthorized") : *it;
+        });
+        fake.respond("getAuthorizationState", [this](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+            return QJsonObject{{"@type", m_users.contains(slotOf(clientId)) ? "authorizationStateReady"
+                                                                           : "authorizationStateWaitPhoneNumber"}};
+        });
+        startedAuth();
+        store = std::make_unique<AccountStore>(prefs, client.get());
+    }
+
+    int slotOf(int clientId) const
+    {
+        for (int slot : client->configuredSlots()) {
+            if (client->clientId(slot) == clientId)
+                return slot;
+        }
+        return -1;
+    }
+
+    QList<int> rowSlots() const
+    {
+        QList<int> slotList;
+        for (const AccountSummary &a : store->accounts())
+            slotList << a.slot;
+        return slotList;
+    }
+
+    bool hasDatabase(int slot) const
+    {
+        return QFileInfo::exists(path(slot == 0 ? "tdlib/td.binlog" : QString("tdlib/account-%1/td.binlog").arg(slot)));
+    }
+
+    QHash<int, QJsonObject> m_users;
+    std::unique_ptr<AccountStore> store;
+};
+
+TEST_F(AccountStoreTest, TwoAccountsKeepTheirOwnUnreadCountsAcrossASwitch)
+{
+    startWith({0, 1}, 0, {{0, user(100, "Ann", "15550100")}, {1, user(200, "Bob")}});
+    fake.push(*client->clientId(1), unread("updateUnreadChatCount", 3));
+    fake.push(*client->clientId(1), unread("updateUnreadMessageCount", 7));
+    ASSERT_TRUE(waitUntil([&] { return client->unreadCountsForSlot(1).messageCount == 7; }));
+
+    awaitTask(store->refresh());
+    ASSERT_EQ(rowSlots(), (QList<int>{0, 1}));
+    EXPECT_EQ(store->accounts()[0].name, "Ann");
+    EXPECT_EQ(store->accounts()[0].unreadChatCount, 0);
+    EXPECT_EQ(store->accounts()[1].userId, 200);
+    EXPECT_EQ(store->accounts()[1].unreadChatCount, 3);
+    EXPECT_EQ(store->accounts()[1].unreadMessageCount, 7);
+
+    // A change on one account touches only its row.
+    const AccountSummary bob = store->accounts()[1];
+    fake.push(*client->clientId(0), unread("updateUnreadChatCount", 2));
+    ASSERT_TRUE(waitUntil([&] { return store->accounts()[0].unreadChatCount == 2; }));
+    EXPECT_EQ(store->accounts()[1], bob);
+
+    StickerStore::shared().setPacks({{1, "Ann's cats"}});
+    CustomEmojiCenter::shared().request(9);
+    EmojiStore::shared().setPacks({{2, "Ann's emoji"}});
+    QSignalSpy changes(store.get(), &AccountStore::changed);
+    store->switchTo(1, auth.get());
+    EXPECT_EQ(store->activeSlot(), 1);
+    EXPECT_EQ(client->activeSlot(), 1);
+    EXPECT_TRUE(StickerStore::shared().packs().isEmpty());
+    EXPECT_TRUE(EmojiStore::shared().packs().isEmpty());
+    EXPECT_TRUE(CustomEmojiCenter::shared().pendingIds().isEmpty());
+    EXPECT_EQ(auth->step(), AuthManager::AuthInitializing);
+    ASSERT_TRUE(waitStep(AuthManager::AuthReady));
+    EXPECT_EQ(fake.requestsOf("getAuthorizationState").last().clientId, *client->clientId(1));
+    // Each account keeps its counts after the switch.
+    ASSERT_TRUE(waitUntil([&] { return changes.count() >= 2; }));
+    EXPECT_EQ(store->accounts()[1].unreadMessageCount, 7);
+    EXPECT_EQ(store->accounts()[0].unreadChatCount, 2);
+
+    const int before = changes.count();
+    store->switchTo(1, auth.get());
+    EXPECT_EQ(changes.count(), before);
+}
+
+TEST_F(AccountStoreTest, AddThenCancelGoesBack)
+{
+    startWith({0}, 0, {{0, user(100, "Ann")}});
+    awaitTask(store->refresh());
+    store->addAccount(auth.get());
+    EXPECT_EQ(client->configuredSlots(), (QList<int>{0, 1}));
+    EXPECT_EQ(store->activeSlot(), 1);
+    EXPECT_EQ(store->pendingSlot(), 1);
+    EXPECT_EQ(prefs->getInt("sintrel.pendingSlot"), 1);
+    EXPECT_EQ(prefs->getInt("sintrel.pendingReturnSlot"), 0);
+    EXPECT_EQ(store->returnAccountName(), "Ann");
+    ASSERT_TRUE(waitStep(AuthManager::AuthWaitPhoneNumber));
+    writeFile("tdlib/account-1/td.binlog");
+
+    store->cancelAddAccount(auth.get());
+    EXPECT_EQ(client->activeSlot(), 0);
+    EXPECT_EQ(client->configuredSlots(), (QList<int>{0}));
+    EXPECT_FALSE(store->pendingSlot());
+    EXPECT_FALSE(prefs->containsKey("sintrel.pendingSlot"));
+    EXPECT_FALSE(prefs->containsKey("sintrel.pendingReturnSlot"));
+    // The next add gets the same number and must start empty.
+    ASSERT_TRUE(waitUntil([&] { return !hasDatabase(1); }));
+    ASSERT_TRUE(waitStep(AuthManager::AuthReady));
+}
+
+TEST_F(AccountStoreTest, CancelWithoutAReturnSlotStartsAFreshLogin)
+{
+    startWith({0}, 0, {});
+    store->addAccount(auth.get());
+    awaitTask(store->removeAccount(0, auth.get()));
+    store->cancelAddAccount(auth.get());
+    EXPECT_EQ(client->configuredSlots().size(), 1);
+    EXPECT_NE(client->activeSlot(), 1);
+    EXPECT_EQ(store->activeSlot(), client->activeSlot());
+    ASSERT_TRUE(waitStep(AuthManager::AuthWaitPhoneNumber));
+}
+
+TEST_F(AccountStoreTest, LogOutOfTheActiveAccountMovesToTheNextReadyOneFirst)
+{
+    startWith({0, 1, 2}, 0, {{0, user(100, "Ann")}, {2, user(300, "Cy")}});
+    awaitTask(store->refresh());
+    const int first = *client->clientId(0);
+    std::optional<int> activeAtLogOut;
+    fake.respond("logOut", [&](int, const QJsonObject &) -> std::optional<QJsonObject> {
+        activeAtLogOut = client->activeSlot();
+        return ok();
+    });
+    EXPECT_TRUE(awaitTask(store->logOutAccount(0, auth.get())));
+    EXPECT_EQ(activeAtLogOut, 2);
+    ASSERT_EQ(fake.requestsOf("logOut").size(), 1);
+    EXPECT_EQ(fake.requestsOf("logOut")[0].clientId, first);
+    EXPECT_EQ(client->configuredSlots(), (QList<int>{1, 2}));
+    EXPECT_EQ(store->activeSlot(), 2);
+    EXPECT_FALSE(hasDatabase(0));
+    EXPECT_EQ(rowSlots(), (QList<int>{2}));
+}
+
+TEST_F(AccountStoreTest, LogOutWithoutAnAnswerStillRemovesTheAccountButSaysSo)
+{
+    startWith({0, 1}, 0, {{0, user(100, "Ann")}, {1, user(200, "Bob")}});
+    awaitTask(store->refresh());
+    FakeClock clock;
+    fake.neverAnswer("logOut");
+    QSignalSpy steps(auth.get(), &AuthManager::stepChanged);
+    EXPECT_FALSE(awaitTask(store->logOutAccount(1, auth.get())));
+    // An inactive account leaves the active one and the sign-in step alone.
+    EXPECT_EQ(store->activeSlot(), 0);
+    EXPECT_EQ(steps.count(), 0);
+    EXPECT_EQ(client->configuredSlots(), (QList<int>{0}));
+    EXPECT_FALSE(hasDatabase(1));
+    EXPECT_EQ(rowSlots(), (QList<int>{0}));
+}
+
+TEST_F(AccountStoreTest, RemovedAccountDoesNotComeBackWithItsSlotNumber)
+{
+    startWith({0, 1}, 1, {{0, user(100, "Ann")}, {1, user(200, "Bob")}});
+    awaitTask(store->refresh());
+    awaitTask(store->removeAccount(1, auth.get()));
+    // The active account went to the first other slot; no logOut was sent.
+    EXPECT_EQ(store->activeSlot(), 0);
+    EXPECT_TRUE(fake.requestsOf("logOut").isEmpty());
+    EXPECT_FALSE(hasDatabase(1));
+    EXPECT_EQ(client->addSlot(), 1);
+    EXPECT_FALSE(hasDatabase(1));
+}
+
+TEST_F(AccountStoreTest, RemovingTheOnlyAccountLeavesAFreshLogin)
+{
+    startWith({0}, 0, {{0, user(100, "Ann")}});
+    awaitTask(store->refresh());
+    m_users.clear();
+    awaitTask(store->removeAccount(0, auth.get()));
+    EXPECT_EQ(client->configuredSlots().size(), 1);
+    EXPECT_NE(client->activeSlot(), 0);
+    EXPECT_FALSE(hasDatabase(0));
+    EXPECT_TRUE(store->accounts().isEmpty());
+    ASSERT_TRUE(waitStep(AuthManager::AuthWaitPhoneNumber));
+}
+
+TEST_F(AccountStoreTest, UnfinishedAddIsAbandonedAtStartup)
+{
+    prefs->setInt("sintrel.pendingSlot", 1);
+    prefs->setInt("sintrel.pendingReturnSlot", 0);
+    startWith({0, 1}, 1, {{0, user(100, "Ann")}});
+    EXPECT_EQ(store->pendingSlot(), 1);
+    awaitTask(store->recoverPendingAddOnStartup(auth.get()));
+    EXPECT_EQ(client->activeSlot(), 0);
+    EXPECT_EQ(client->configuredSlots(), (QList<int>{0}));
+    EXPECT_FALSE(hasDatabase(1));
+    EXPECT_FALSE(prefs->containsKey("sintrel.pendingSlot"));
+    EXPECT_EQ(rowSlots(), (QList<int>{0}));
+}
+
+TEST_F(AccountStoreTest, FinishedAddOnlyLosesItsMarker)
+{
+    prefs->setInt("sintrel.pendingSlot", 1);
+    prefs->setInt("sintrel.pendingReturnSlot", 0);
+    startWith({0, 1}, 1, {{0, user(100, "Ann")}, {1, user(200, "Bob")}});
+    awaitTask(store->recoverPendingAddOnStartup(auth.get()));
+    EXPECT_EQ(client->activeSlot(), 1);
+    EXPECT_FALSE(store->pendingSlot());
+    EXPECT_FALSE(prefs->containsKey("sintrel.pendingReturnSlot"));
+    EXPECT_TRUE(hasDatabase(1));
+}
+
+TEST_F(AccountStoreTest, PhoneReentryByStep)
+{
+    startWith({0}, 0, {});
+    // Phone entry itself: nothing to do.
+    EXPECT_FALSE(store->resetActiveLoginToPhone(auth.get()));
+    EXPECT_EQ(client->activeSlot(), 0);
+    fake.push(activeClient(), state("authorizationStateWaitCode"));
+    ASSERT_TRUE(waitStep(AuthManager::AuthWaitCode));
+    EXPECT_TRUE(store->resetActiveLoginToPhone(auth.get()));
+    EXPECT_EQ(client->activeSlot(), 0);
+    // A closed client is replaced by a fresh one.
+    fake.push(activeClient(), state("authorizationStateClosed"));
+    ASSERT_TRUE(waitStep(AuthManager::AuthClosed));
+    EXPECT_FALSE(store->resetActiveLoginToPhone(auth.get()));
+    EXPECT_NE(client->activeSlot(), 0);
+    ASSERT_TRUE(waitStep(AuthManager::AuthWaitPhoneNumber));
+}
