@@ -1,5 +1,6 @@
 #include "account_store.h"
 
+#include "account_backup_service.h"
 #include "auth_manager.h"
 #include "td_deadline.h"
 
@@ -62,6 +63,11 @@ void logLogOutFailure(int slot)
 {
     qCWarning(lcAccounts).noquote() << "🔑 [Vesk] logOut not confirmed for slot" << slot
                                     << "; its local data is removed anyway";
+}
+
+void logBackupDeleteFailure(qint64 userId)
+{
+    qCWarning(lcAccounts).noquote() << "🔑 [Vesk] backup of user" << userId << "not deleted";
 }
 
 } // namespace
@@ -386,7 +392,15 @@ QCoro::Task<bool> AccountStore::logOutAccount(int slot, AuthManager *auth)
 
 QCoro::Task<bool> AccountStore::logOutActive(AuthManager *auth) { return logOutAccount(m_activeSlot, auth); }
 
-QCoro::Task<> AccountStore::deleteBackupOf(qint64) { co_return; }
+QCoro::Task<> AccountStore::deleteBackupOf(qint64 userId)
+{
+    AccountBackupService &backup = m_backup ? *m_backup : AccountBackupService::shared();
+    try {
+        co_await backup.deleteAccountId(QString::number(userId));
+    } catch (const std::exception &) {
+        logBackupDeleteFailure(userId);
+    }
+}
 
 QCoro::Task<bool> AccountStore::slotIsReady(int slot)
 {

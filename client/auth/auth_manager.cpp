@@ -1,5 +1,6 @@
 #include "auth_manager.h"
 
+#include "account_backup_service.h"
 #include "api_credentials_config.h"
 #include "td_deadline.h"
 
@@ -236,6 +237,7 @@ void AuthManager::handle(const QJsonObject &state, bool fromUpdate)
     } else if (type == QLatin1StringView("authorizationStateReady")) {
         m_errorText.reset();
         setStep(AuthReady);
+        startBackup();
     } else if (type == QLatin1StringView("authorizationStateLoggingOut")) {
         setStep(AuthLoggingOut);
     } else if (type == QLatin1StringView("authorizationStateClosed")) {
@@ -243,6 +245,21 @@ void AuthManager::handle(const QJsonObject &state, bool fromUpdate)
     }
     // Other states leave the step; a busy flag cleared above is still published.
     publish();
+}
+
+QCoro::Task<> AuthManager::startBackup()
+{
+    AccountBackupService &backup = m_backup ? *m_backup : AccountBackupService::shared();
+    try {
+        co_await backup.backupActiveAccountIfEnabled();
+    } catch (const std::exception &error) {
+        logBackupFailure(error);
+    }
+}
+
+void AuthManager::logBackupFailure(const std::exception &error)
+{
+    qCWarning(lcAuth).noquote() << "🔑 [Vesk] account backup check failed:" << failureText(error);
 }
 
 void AuthManager::clearActionState()

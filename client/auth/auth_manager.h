@@ -12,6 +12,7 @@
 
 class Preferences;
 class TdClient;
+class AccountBackupService;
 
 // How a login code was sent.
 class AuthCode {
@@ -103,6 +104,9 @@ public:
                          QObject *parent = nullptr);
     ~AuthManager() override;
 
+    // The service that backs an account up when it is signed in; the shared one unless set.
+    void setBackupService(AccountBackupService *service) { m_backup = service; }
+
     AuthStep step() const { return m_step; }
     QString qrLink() const { return m_qrLink; }
     QString passwordHint() const { return m_passwordHint; }
@@ -169,12 +173,15 @@ private:
     void logStartFailure(const std::exception &error);
     void report(const std::exception &error, AuthActionKind kind);
     void clearActionState();
+    QCoro::Task<> startBackup();
+    void logBackupFailure(const std::exception &error);
     // Emits the signals of what changed since the last call.
     void publish();
     Snapshot snapshot() const;
 
     QPointer<TdClient> m_client;
     std::shared_ptr<Preferences> m_prefs;
+    AccountBackupService *m_backup = nullptr;
     bool m_started = false;
     QMetaObject::Connection m_subscription;
 
