@@ -2,10 +2,20 @@
 
 #include "app/prefs_migration.h"
 
+#include <limits>
+
 namespace {
 const QString kEnabled = QStringLiteral("vesk.api_credentials.enabled");
 const QString kApiId = QStringLiteral("vesk.api_credentials.api_id");
 const QString kApiHash = QStringLiteral("vesk.api_credentials.api_hash");
+
+// An id outside the int range cannot be a TDLib API id.
+int apiIdFrom(qint64 value)
+{
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(value);
+}
 } // namespace
 
 ApiCredentialsConfig ApiCredentialsConfig::fromPrefs(Preferences &prefs)
@@ -14,14 +24,14 @@ ApiCredentialsConfig ApiCredentialsConfig::fromPrefs(Preferences &prefs)
     config.enabled = PrefsMigration::getBool(prefs, kEnabled).value_or(false);
     bool parsed = false;
     if (const auto text = PrefsMigration::getString(prefs, kApiId)) {
-        const int id = text->toInt(&parsed, 10);
+        const qint64 id = text->toLongLong(&parsed, 10);
         if (parsed)
-            config.apiId = id;
+            config.apiId = apiIdFrom(id);
     }
     if (!parsed) {
         // An older store may hold an integer under the same key.
         if (const auto number = PrefsMigration::getInt(prefs, kApiId))
-            config.apiId = static_cast<int>(*number);
+            config.apiId = apiIdFrom(*number);
     }
     config.apiHash = PrefsMigration::getString(prefs, kApiHash).value_or(QString());
     return config;
@@ -32,6 +42,21 @@ void ApiCredentialsConfig::save(Preferences &prefs, const ApiCredentialsConfig &
     prefs.setBool(kEnabled, config.enabled);
     prefs.setString(kApiId, config.apiId < 1 ? QString() : QString::number(config.apiId));
     prefs.setString(kApiHash, config.apiHash.trimmed());
+}
+
+QCoro::Task<ApiCredentialsConfig> ApiCredentialsConfig::load(std::shared_ptr<Preferences> prefs)
+{
+    if (!prefs)
+        prefs = Preferences::shared();
+    co_return fromPrefs(*prefs);
+}
+
+QCoro::Task<> ApiCredentialsConfig::save(ApiCredentialsConfig config, std::shared_ptr<Preferences> prefs)
+{
+    if (!prefs)
+        prefs = Preferences::shared();
+    save(*prefs, config);
+    co_return;
 }
 
 ApiCredentials ApiCredentials::buildDefault()

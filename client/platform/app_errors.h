@@ -43,3 +43,19 @@ class TypeError : public AppError {
 public:
     using AppError::AppError;
 };
+
+// A bad argument: the text reads "Invalid argument (<name>): <message>".
+class ArgumentError : public AppError {
+public:
+    ArgumentError(const QString &name, const QString &message)
+        : AppError(QStringLiteral("Invalid argument (%1): %2").arg(name, message)), m_name(name),
+          m_reason(message)
+    {
+    }
+    const QString &name() const { return m_name; }
+    const QString &reason() const { return m_reason; }
+
+private:
+    QString m_name;
+    QString m_reason;
+};

@@ -318,8 +318,6 @@ void TdClient::sendParameters(int clientId)
         applySavedProxyToClientOnce(clientId);
 }
 
-void TdClient::applySavedProxyToClientOnce(int) {}
-
 bool TdClient::shutdown(std::chrono::milliseconds limit)
 {
     if (!m_worker)

@@ -2,6 +2,7 @@
 
 #include "td_error.h"
 #include "td_receive_worker.h"
+#include "td_session_string.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -17,6 +18,7 @@
 
 class Preferences;
 class TdBindings;
+struct ProxyConfig;
 
 // Owner of the connection to the service: one TDLib client per account slot, one receive
 // worker, request/answer matching, the active account's update stream and every
@@ -42,6 +44,9 @@ public:
 
     QCoro::Task<QJsonObject> query(QJsonObject request);
     QCoro::Task<QJsonObject> queryTo(QJsonObject request, int clientId);
+    // queryTo with a time limit; its expiry fails the request with a TimeoutError (a
+    // late answer is dropped).
+    QCoro::Task<QJsonObject> queryToWithin(QJsonObject request, int clientId, std::chrono::milliseconds limit);
     void send(const QJsonObject &request);
     std::optional<QJsonObject> execute(const QJsonObject &request);
 
@@ -69,6 +74,24 @@ public:
     QCoro::Task<QString> sessionFileForSlot(int slot);
     QString databaseDirectory(int slot) const;
     const QString &appSupportPath() const { return m_appSupportPath; }
+
+    // Session strings. They are secrets: never logged, and no error text holds one.
+    // Decodes and checks a session string; throws FormatError with the failed check.
+    static TdSessionStringInfo decodeSessionString(const QString &sessionString);
+    // Also a StateError when the string belongs to another user than the expected one.
+    static void validateSessionString(const QString &sessionString, std::optional<qint64> expectedUserId = {});
+    QCoro::Task<QString> exportSessionStringForSlot(int slot, qint64 userId);
+    // The slot that now holds the account; it is made active.
+    QCoro::Task<int> restoreSessionSlot(QString sessionString);
+    // A new, independent session of the source slot's account, in a new slot, by QR
+    // login between the two clients.
+    QCoro::Task<TdFreshSessionResult> createFreshSessionFromSlot(int sourceSlot);
+    // Confirms another device's login QR link on the active account.
+    QCoro::Task<> acceptLoginQrLink(QString link);
+
+    // The saved or a given proxy, applied to the active client.
+    QCoro::Task<> applyProxyConfig(ProxyConfig config);
+    QCoro::Task<> applySavedProxyToActive();
 
     // Closes every TDLib client and waits, up to the limit, until each reports it closed,
     // then stops the receive worker. False when the limit ran out.
@@ -105,6 +128,23 @@ private:
     void applyLocalUnreadDelta(const QJsonObject &update);
     void sendParameters(int clientId);
     void applySavedProxyToClientOnce(int clientId);
+    QCoro::Task<> applySavedProxyToClient(int clientId);
+    QCoro::Task<> applyProxyConfigToClient(ProxyConfig config, int clientId);
+
+    QCoro::Task<std::optional<int>> readySlotForUserId(qint64 userId);
+    QCoro::Task<int> restoreImportedSessionSlot(QString sessionString, qint64 userId);
+    QCoro::Task<> waitForRestoredSessionReady(int slot, int clientId, qint64 userId);
+    QCoro::Task<> verifyRestoredSessionStable(int slot, int clientId, qint64 userId);
+    QCoro::Task<TdFreshSessionResult> createFreshSessionWithQrLogin(qint64 userId, int sourceClientId);
+    QCoro::Task<> waitForQrLoginReady(int clientId);
+    QCoro::Task<QString> waitForQrLoginLink(int clientId);
+    QCoro::Task<bool> waitForFreshSessionReadyOrInteractive(int slot, int clientId, qint64 userId);
+    // Deletes the directory when present and creates it empty.
+    static void recreateDirectory(const QString &path);
+    // A client for a new slot, woken; the slot is listed but not persisted.
+    int startSessionClient(int slot);
+    QCoro::Task<> forgetFailedSessionSlot(int slot, QString directory);
+    TdBindings &bindings();
     QString nextExtra();
     int createClient(int slot);
     void sendRaw(int clientId, const QJsonObject &request);

@@ -1,0 +1,130 @@
+// The saved proxy, applied to TDLib clients. Log lines name the proxy's type, server
+// and port only, never its user name, password or secret.
+#include "td_client.h"
+
+#include "json_helpers.h"
+#include "platform/app_errors.h"
+#include "settings/proxy_config.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcTdClient)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds kProxyLimit = 8s;
+
+QJsonObject request(const QString &type) { return QJsonObject{{QStringLiteral("@type"), type}}; }
+
+QJsonObject enableRequest(qint64 proxyId)
+{
+    return QJsonObject{{QStringLiteral("@type"), QStringLiteral("enableProxy")}, {QStringLiteral("proxy_id"), proxyId}};
+}
+
+QJsonObject pingRequest(const QJsonObject &proxy)
+{
+    return QJsonObject{{QStringLiteral("@type"), QStringLiteral("pingProxy")}, {QStringLiteral("proxy"), proxy}};
+}
+
+QString errorText(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
+// Started, not awaited: its outcome is only logged.
+QCoro::Task<> pingAndLog(TdClient *client, QJsonObject ping, int clientId)
+{
+    try {
+        QJsonObject answer = co_await client->queryTo(std::move(ping), clientId);
+        answer.remove(QLatin1StringView("@extra"));
+        qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy ping result: ")
+                + QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    } catch (const std::exception &e) {
+        qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy ping failed: ") + errorText(e);
+    }
+}
+
+} // namespace
+
+void TdClient::applySavedProxyToClientOnce(int clientId)
+{
+    if (clientId == 0 || m_proxyAppliedClients.contains(clientId))
+        return;
+    m_proxyAppliedClients.insert(clientId);
+    // Nobody awaits this; a failure ends with its log line.
+    applySavedProxyToClient(clientId);
+}
+
+QCoro::Task<> TdClient::applyProxyConfig(ProxyConfig config)
+{
+    const int client = m_activeClientId;
+    if (client == 0)
+        throw StateError(QStringLiteral("TDLib client is not active yet"));
+    m_proxyAppliedClients.insert(client);
+    co_await applyProxyConfigToClient(std::move(config), client);
+}
+
+QCoro::Task<> TdClient::applySavedProxyToActive()
+{
+    const int client = m_activeClientId;
+    if (client == 0)
+        co_return;
+    m_proxyAppliedClients.insert(client);
+    co_await applySavedProxyToClient(client);
+}
+
+QCoro::Task<> TdClient::applySavedProxyToClient(int clientId)
+{
+    ProxyConfig config = co_await ProxyConfig::load(m_prefs);
+    co_await applyProxyConfigToClient(std::move(config), clientId);
+}
+
+QCoro::Task<> TdClient::applyProxyConfigToClient(ProxyConfig config, int clientId)
+{
+    if (!config.configured)
+        co_return;
+    if (!config.isUsable()) {
+        try {
+            co_await queryToWithin(request(QStringLiteral("disableProxy")), clientId, kProxyLimit);
+            qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy disabled for client ") + QString::number(clientId);
+        } catch (const std::exception &e) {
+            qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] failed to disable proxy: ") + errorText(e);
+        }
+        co_return;
+    }
+
+    const QString where = config.label() + u' ' + config.server + u':' + QString::number(config.port);
+    std::exception_ptr failure;
+    QString failureText;
+    try {
+        const QJsonObject list = co_await queryToWithin(request(QStringLiteral("getProxies")), clientId, kProxyLimit);
+        const QList<QJsonObject> proxies = TdJson::objects(list, QLatin1StringView("proxies")).value_or(QList<QJsonObject>());
+        std::optional<QJsonObject> match;
+        for (const QJsonObject &entry : proxies) {
+            if (config.matchesTdProxy(entry)) {
+                match = entry;
+                break;
+            }
+        }
+        std::optional<qint64> proxyId;
+        if (match) {
+            proxyId = TdJson::integer(*match, QLatin1StringView("id"));
+        } else {
+            const QJsonObject added = co_await queryToWithin(config.addProxyRequest(), clientId, kProxyLimit);
+            proxyId = TdJson::integer(added, QLatin1StringView("id"));
+        }
+        if (!proxyId)
+            throw StateError(QStringLiteral("TDLib did not return a proxy id"));
+        co_await queryToWithin(enableRequest(*proxyId), clientId, kProxyLimit);
+    } catch (const std::exception &e) {
+        failure = std::current_exception();
+        failureText = errorText(e);
+    }
+    if (failure) {
+        qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy apply failed: ") + where + QStringLiteral(": ") + failureText;
+        std::rethrow_exception(failure);
+    }
+    pingAndLog(this, pingRequest(config.tdProxy()), clientId);
+    qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy enabled: ") + where + QStringLiteral(" for client ")
+            + QString::number(clientId);
+}
