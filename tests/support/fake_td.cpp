@@ -27,4 +27,5 @@ QString fakeTdPath() { return QStringLiteral(VESK_FAKE_TDJSON_DIR "/libvesk_fake
 QString fakeTdBarePath() { return QStringLiteral(VESK_FAKE_TDJSON_DIR "/libvesk_fake_tdjson_bare.so"); }
 QString fakeTdLegacyPath() { return QStringLiteral(VESK_FAKE_TDJSON_DIR "/libvesk_fake_tdjson_legacy.so"); }
 QString fakeTdBothPath() { return QStringLiteral(VESK_FAKE_TDJSON_DIR "/libvesk_fake_tdjson_both.so"); }
+QString fakeTdNoLastErrorPath() { return QStringLiteral(VESK_FAKE_TDJSON_DIR "/libvesk_fake_tdjson_nolasterror.so"); }
 QString realTdPath() { return QStringLiteral(VESK_REAL_TDJSON_PATH); }

@@ -14,4 +14,6 @@ QString fakeTdPath();
 QString fakeTdBarePath();
 QString fakeTdLegacyPath();
 QString fakeTdBothPath();
+// Export and import without the last-error function.
+QString fakeTdNoLastErrorPath();
 QString realTdPath();

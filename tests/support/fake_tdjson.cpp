@@ -12,7 +12,7 @@
 #include <mutex>
 
 #ifndef VESK_FAKE_SESSION_NAMES
-#define VESK_FAKE_SESSION_NAMES 1 // 0 none, 1 vesk, 2 legacy, 3 both
+#define VESK_FAKE_SESSION_NAMES 1 // 0 none, 1 vesk, 2 legacy, 3 both, 4 vesk without last error
 #endif
 
 namespace {
@@ -384,7 +384,7 @@ VESK_EXPORT void td_send(int client_id, const char *request) { fake().send(clien
 VESK_EXPORT const char *td_receive(double timeout) { return fake().receive(timeout); }
 VESK_EXPORT const char *td_execute(const char *request) { return fake().execute(request); }
 
-#if VESK_FAKE_SESSION_NAMES == 1 || VESK_FAKE_SESSION_NAMES == 3
+#if VESK_FAKE_SESSION_NAMES == 1 || VESK_FAKE_SESSION_NAMES == 3 || VESK_FAKE_SESSION_NAMES == 4
 VESK_EXPORT const char *td_vesk_export_session_string(const char *path, int api_id, int third, long long user_id)
 {
     return fake().exportSession("td_vesk_export_session_string", path, api_id, third, user_id);
@@ -393,6 +393,8 @@ VESK_EXPORT int td_vesk_import_session_string(const char *session, const char *p
 {
     return fake().importSession("td_vesk_import_session_string", session, path);
 }
+#endif
+#if VESK_FAKE_SESSION_NAMES == 1 || VESK_FAKE_SESSION_NAMES == 3
 VESK_EXPORT const char *td_vesk_last_error() { return fake().lastError(); }
 #endif
 #if VESK_FAKE_SESSION_NAMES == 2 || VESK_FAKE_SESSION_NAMES == 3
