@@ -139,6 +139,8 @@ private:
     QCoro::Task<> waitForQrLoginReady(int clientId);
     QCoro::Task<QString> waitForQrLoginLink(int clientId);
     QCoro::Task<bool> waitForFreshSessionReadyOrInteractive(int slot, int clientId, qint64 userId);
+    // The data directory is known even before start, so slot directories never land elsewhere.
+    void ensureAppSupportPath();
     // Deletes the directory when present and creates it empty.
     static void recreateDirectory(const QString &path);
     // A client for a new slot, woken; the slot is listed but not persisted.

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTdClient)
 
@@ -229,6 +230,16 @@ QCoro::Task<std::optional<int>> TdClient::readySlotForUserId(qint64 userId)
     co_return std::nullopt;
 }
 
+void TdClient::ensureAppSupportPath()
+{
+    if (m_appSupportPath.isEmpty())
+        m_appSupportPath = !m_options.appSupportPath.isEmpty()
+            ? m_options.appSupportPath
+            : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (m_appSupportPath.isEmpty())
+        throw StateError(QStringLiteral("No data directory for account slots"));
+}
+
 void TdClient::recreateDirectory(const QString &path)
 {
     deleteDirectoryIfPresent(path);
@@ -262,6 +273,7 @@ QCoro::Task<> TdClient::forgetFailedSessionSlot(int slot, QString directory)
 
 QCoro::Task<int> TdClient::restoreImportedSessionSlot(QString sessionString, qint64 userId)
 {
+    ensureAppSupportPath();
     const int slot = nextSlot();
     const QString directory = databaseDirectory(slot);
     recreateDirectory(directory);
@@ -341,6 +353,7 @@ QCoro::Task<TdFreshSessionResult> TdClient::createFreshSessionFromSlot(int sourc
 
 QCoro::Task<TdFreshSessionResult> TdClient::createFreshSessionWithQrLogin(qint64 userId, int sourceClientId)
 {
+    ensureAppSupportPath();
     const int slot = nextSlot();
     const QString directory = databaseDirectory(slot);
     recreateDirectory(directory);
