@@ -37,6 +37,7 @@ QCoro::Task<> pingAndLog(TdClient *client, QJsonObject ping, int clientId)
     try {
         QJsonObject answer = co_await client->queryTo(std::move(ping), clientId);
         answer.remove(QLatin1StringView("@extra"));
+        answer.remove(QLatin1StringView("@client_id"));
         qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy ping result: ")
                 + QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
     } catch (const std::exception &e) {
