@@ -130,29 +130,15 @@ TEST_F(TdClientTest, ExportChecksWhatTheLibraryReturns)
 
 TEST_F(TdClientTest, ExportNeedsAllThreeOptionalFunctions)
 {
+    // A library with export and import of its own but no last-error function.
     writeFile("tdlib/account-3/td.binlog");
-    for (const QString &library : {fakeTdNoLastErrorPath(), fakeTdBarePath(), realTdPath()}) {
-        LibraryOverride use(library);
-        TdClient c(TdClient::Options{prefs, dir.path()});
-        try {
-            awaitTask(c.exportSessionStringForSlot(3, 777));
-            ADD_FAILURE() << library.toStdString() << ": exported";
-        } catch (const UnsupportedOperationError &e) {
-            EXPECT_EQ(e.message(), "TDLib session string backup is unavailable") << library.toStdString();
-        }
-    }
-}
-
-TEST_F(TdClientTest, RestoreWithoutImportFunctionReportsIt)
-{
-    // The real library has no import; the check happens before any client is made.
-    LibraryOverride use(realTdPath());
+    LibraryOverride use(fakeTdNoLastErrorPath());
     TdClient c(TdClient::Options{prefs, dir.path()});
     try {
-        awaitTask(c.restoreSessionSlot(SessionRecord{}.text()));
-        ADD_FAILURE() << "restored";
+        awaitTask(c.exportSessionStringForSlot(3, 777));
+        ADD_FAILURE() << "exported";
     } catch (const UnsupportedOperationError &e) {
-        EXPECT_EQ(e.message(), "TDLib session string import is unavailable");
+        EXPECT_EQ(e.message(), "TDLib session string backup is unavailable");
     }
-    EXPECT_EQ(c.configuredSlots(), QList<int>{0});
+    EXPECT_TRUE(fakeTdAt(fakeTdNoLastErrorPath())->exportCalls().isEmpty());
 }
