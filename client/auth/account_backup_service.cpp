@@ -221,11 +221,17 @@ QCoro::Task<AccountBackupService::Exported> AccountBackupService::exportActiveAc
     const std::optional<qint64> userId = TdJson::integer(user, QLatin1StringView("id"));
     if (!userId)
         throwNoUserId();
-    if (!m_exporter)
-        throwUnsupported(false);
-    const QString session = co_await m_exporter(slot, *userId);
-    if (session.trimmed().isEmpty())
-        throwEmptySession();
+    QString session;
+    if (m_exporter) {
+        session = co_await m_exporter(slot, *userId);
+        if (session.trimmed().isEmpty())
+            throwEmptySession();
+    } else {
+        session = co_await client().exportSessionStringForSlot(slot, *userId);
+        if (session.trimmed().isEmpty())
+            throwEmptySession();
+        TdClient::validateSessionString(session, *userId);
+    }
     co_return Exported{slot, makeRecord(user, *userId, session)};
 }
 
@@ -327,9 +333,11 @@ QCoro::Task<int> AccountBackupService::restore(AccountSessionBackup backup)
 
 QCoro::Task<int> AccountBackupService::restoreSessionString(QString sessionString)
 {
-    if (!m_restorer)
-        throwUnsupported(false);
-    co_return co_await m_restorer(std::move(sessionString));
+    if (m_restorer)
+        co_return co_await m_restorer(std::move(sessionString));
+    // A malformed string fails here, before anything changes.
+    TdClient::validateSessionString(sessionString);
+    co_return co_await client().restoreSessionSlot(std::move(sessionString));
 }
 
 QCoro::Task<> AccountBackupService::deleteBackup(AccountSessionBackup backup) { co_await deleteAccountId(backup.id); }

@@ -5,6 +5,7 @@
 #include "platform/channel_registry.h"
 #include "platform/platform_exception.h"
 #include "support/fake_clock.h"
+#include "tdlib/session_strings.h"
 
 #include <QRegularExpression>
 
@@ -287,4 +288,29 @@ TEST_F(BackupTest, LoggingOutDeletesTheAccountsBackup)
     // Removing without logging out keeps the backup.
     awaitTask(store.removeAccount(0, nullptr));
     EXPECT_EQ(keychain.items.size(), 1);
+}
+
+TEST_F(BackupTest, DefaultExportGoesThroughTdLibAndIsValidated)
+{
+    writeFile("tdlib/td.binlog");
+    TdClient &c = started();
+    AccountBackupService service(&c, prefs);
+    fake.answer("getMe", me(777));
+    SessionRecord record; // user 777, API id 12345
+    fake.setExportResult(record.text().toUtf8());
+    const AccountSessionBackup saved = awaitTask(service.backupActiveAccount());
+    EXPECT_EQ(saved.sessionString, record.text());
+    ASSERT_EQ(keychain.items.size(), 1);
+    EXPECT_EQ(fake.exportCalls().last().userId, 777);
+
+    // A string of another user is refused and nothing more is saved.
+    record.userId = 778;
+    fake.setExportResult(record.text().toUtf8());
+    EXPECT_ANY_THROW(awaitTask(service.backupActiveAccount()));
+    EXPECT_EQ(keychain.items.size(), 1);
+
+    // A malformed string fails before any slot is made.
+    const QList<int> slotsBefore = c.configuredSlots();
+    EXPECT_THROW(awaitTask(service.restoreSessionString("not a session")), FormatError);
+    EXPECT_EQ(c.configuredSlots(), slotsBefore);
 }
