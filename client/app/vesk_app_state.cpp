@@ -1,5 +1,6 @@
 #include "vesk_app_state.h"
 
+#include "components/td_file_image_source.h"
 #include "tdlib/td_client.h"
 
 #include <QLoggingCategory>
@@ -30,6 +31,7 @@ void VeskAppState::start()
     if (m_started)
         return;
     m_started = true;
-    // The TDLib bridge.
+    // The TDLib bridge, and images and avatars over its file downloads.
+    ImageFileSource::setShared(&TdFileImageSource::shared());
     startTdClient();
 }

@@ -107,6 +107,8 @@ signals:
     // request, and every local update. Connect directly; listeners run synchronously.
     void updateReceived(const QJsonObject &object);
     void unreadCountsChanged();
+    // The active account slot changed.
+    void activeSlotChanged();
 
 private:
     struct Pending {

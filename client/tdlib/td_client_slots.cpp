@@ -131,8 +131,10 @@ void TdClient::setActive(int slot)
     m_activeClientId = *client;
     persist();
     applySavedProxyToClientOnce(m_activeClientId);
-    if (slot != previous)
+    if (slot != previous) {
         emit unreadCountsChanged();
+        emit activeSlotChanged();
+    }
 }
 
 void TdClient::removeSlot(int slot)

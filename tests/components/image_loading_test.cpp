@@ -1,5 +1,11 @@
 #include "components/image_file_source.h"
 #include "components/photo_avatar.h"
+#include "components/td_file_image_source.h"
+#include "platform/preferences.h"
+#include "support/await_task.h"
+#include "support/fake_td.h"
+#include "tdlib/td_client.h"
+#include "tdlib/td_image_loader.h"
 #include "support/fake_clock.h"
 #include "support/test_wait.h"
 #include "tdlib/td_file_ref.h"
@@ -245,3 +251,34 @@ TEST_F(ImageLoadingTest, ImageViewShowsFillThenPictureWithRing)
 }
 
 } // namespace
+
+TEST_F(ImageLoadingTest, AvatarDownloadsThroughTheScriptedTdLib)
+{
+    auto prefs = std::make_shared<MemoryPreferences>();
+    TdClient client(TdClient::Options{prefs, dir.path()});
+    awaitTask(client.start());
+    TdFileCenter files(client);
+    TdFileImageSource tdSource(client, files);
+    ImageFileSource::setShared(&tdSource);
+
+    const QString picture = writePicture(dir, QStringLiteral("td-photo.png"), QColor(0xC0, 0x30, 0x30));
+    fakeTd().answer("downloadFile",
+                    QJsonObject{{"@type", "file"},
+                                {"id", 21},
+                                {"size", 100},
+                                {"expected_size", 100},
+                                {"local", QJsonObject{{"@type", "localFile"},
+                                                      {"path", picture},
+                                                      {"is_downloading_active", false},
+                                                      {"is_downloading_completed", true},
+                                                      {"downloaded_size", 100},
+                                                      {"downloaded_prefix_size", 100}}}});
+    QQuickItem *root = show(QStringLiteral(R"(PhotoAvatar { objectName: "avatar"; name: "Td"; size: 64 })"), {64, 64});
+    ASSERT_TRUE(root);
+    find("avatar")->setProperty("fileId", 21);
+    auto *state = find("avatar")->property("avatarState").value<PhotoAvatarState *>();
+    ASSERT_TRUE(waitUntil([&] { return state->downloadedPath() == picture; }));
+    EXPECT_EQ(fakeTd().requestsOf("downloadFile").at(0).request.value("file_id").toInt(), 21);
+    ImageFileSource::setShared(&source);
+    EXPECT_TRUE(client.shutdown());
+}
