@@ -4,6 +4,7 @@
 #include "localization_scope.h"
 #include "platform/app_errors.h"
 #include "platform/clock.h"
+#include "platform/time_limit.h"
 #include "platform/preferences.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
@@ -101,50 +102,6 @@ QStringList candidatePackIds(const AppLocale &locale)
     if (isTraditionalChinese(locale))
         return {QStringLiteral("zh-hant"), QStringLiteral("zh-tw"), QStringLiteral("zh-hk"), QStringLiteral("zh")};
     return {QStringLiteral("zh-hans"), QStringLiteral("zh-cn"), QStringLiteral("zh")};
-}
-
-// The outcome of a request raced against its time limit.
-struct QueryRace {
-    std::optional<QJsonObject> result;
-    std::exception_ptr error;
-    std::coroutine_handle<> waiter;
-    bool done = false;
-
-    // Resumes the waiter from the event loop, never inside the frame that finished it.
-    void finish()
-    {
-        done = true;
-        if (auto h = std::exchange(waiter, {}))
-            QTimer::singleShot(0, qApp, [h] { h.resume(); });
-    }
-};
-
-struct QueryRaceAwaiter {
-    std::shared_ptr<QueryRace> race;
-    bool await_ready() const noexcept { return race->done; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { race->waiter = h; }
-    QJsonObject await_resume()
-    {
-        if (race->error)
-            std::rethrow_exception(race->error);
-        return *race->result;
-    }
-};
-
-QCoro::Task<> runQuery(TdClient *client, QJsonObject request, std::shared_ptr<QueryRace> race)
-{
-    try {
-        QJsonObject answer = co_await client->query(std::move(request));
-        if (!race->done) {
-            race->result = std::move(answer);
-            race->finish();
-        }
-    } catch (...) {
-        if (!race->done) {
-            race->error = std::current_exception();
-            race->finish();
-        }
-    }
 }
 
 QString failureText(const std::exception &error)
@@ -439,27 +396,8 @@ void TelegramLanguageController::dispose()
 QCoro::Task<QJsonObject> TelegramLanguageController::query(QJsonObject request)
 {
     co_await waitForTdClient();
-    auto race = std::make_shared<QueryRace>();
-    auto *timer = new QTimer;
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, timer, [race] {
-        if (race->done)
-            return;
-        race->error = std::make_exception_ptr(TimeoutError(QString::fromLatin1("TDLib did not answer in time")));
-        race->finish();
-    });
-    timer->start(m_queryTimeLimit);
-    runQuery(&client(), std::move(request), race);
-    try {
-        // Named, not a temporary: GCC 12 mishandled a temporary awaiter here.
-        QueryRaceAwaiter awaiter{race};
-        QJsonObject answer = co_await awaiter;
-        timer->deleteLater();
-        co_return answer;
-    } catch (...) {
-        timer->deleteLater();
-        throw;
-    }
+    co_return co_await withinTimeLimit(client().query(std::move(request)), m_queryTimeLimit,
+                                       QString::fromLatin1("TDLib did not answer in time"), LimitClock::Wall);
 }
 
 QCoro::Task<> TelegramLanguageController::waitForTdClient()
