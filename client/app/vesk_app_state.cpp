@@ -1,7 +1,9 @@
 #include "vesk_app_state.h"
 
+#include "auth/account_store.h"
+#include "auth/auth_manager.h"
 #include "components/td_file_image_source.h"
-#include "tdlib/td_client.h"
+#include "l10n/telegram_language_controller.h"
 
 #include <QLoggingCategory>
 
@@ -9,12 +11,21 @@ Q_LOGGING_CATEGORY(lcAppState, "vesk.app.root")
 
 namespace {
 
-QCoro::Task<> startTdClient()
+QCoro::Task<> recoverPendingAdd(AccountStore *accounts, AuthManager *auth)
 {
     try {
-        co_await TdClient::shared().start();
+        co_await accounts->recoverPendingAddOnStartup(auth);
     } catch (const std::exception &e) {
-        qCCritical(lcAppState) << "TDLib client did not start:" << e.what();
+        qCWarning(lcAppState) << "unfinished account addition not recovered:" << e.what();
+    }
+}
+
+QCoro::Task<> initializeTelegramLanguage(std::shared_ptr<Preferences> prefs)
+{
+    try {
+        co_await TelegramLanguageController::shared().initialize(std::move(prefs));
+    } catch (const std::exception &e) {
+        qCWarning(lcAppState) << "TDLib language pack not loaded:" << e.what();
     }
 }
 
@@ -22,7 +33,9 @@ QCoro::Task<> startTdClient()
 
 VeskAppState::VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent)
     : QObject(parent), m_prefs(std::move(prefs)),
-      m_termsGate(new FirstLaunchTermsGateViewModel(m_prefs, this))
+      m_termsGate(new FirstLaunchTermsGateViewModel(m_prefs, this)),
+      m_auth(new AuthManager(nullptr, m_prefs, this)),
+      m_accounts(new AccountStore(m_prefs, nullptr, this))
 {
 }
 
@@ -33,5 +46,8 @@ void VeskAppState::start()
     m_started = true;
     // The TDLib bridge, and images and avatars over its file downloads.
     ImageFileSource::setShared(&TdFileImageSource::shared());
-    startTdClient();
+    // Sign-in starts the TDLib bridge.
+    m_auth->start();
+    initializeTelegramLanguage(m_prefs);
+    recoverPendingAdd(m_accounts, m_auth);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "auth/account_store.h"
+#include "auth/auth_manager.h"
 #include "first_launch_terms_gate_view_model.h"
 
 #include <QObject>
@@ -16,11 +18,17 @@ class VeskAppState : public QObject {
     QML_UNCREATABLE("made by the app runner")
     // The first-launch terms gate over the content.
     Q_PROPERTY(FirstLaunchTermsGateViewModel *termsGate READ termsGate CONSTANT)
+    // The app's one sign-in controller.
+    Q_PROPERTY(AuthManager *auth READ auth CONSTANT)
+    // The signed-in accounts.
+    Q_PROPERTY(AccountStore *accountStore READ accountStore CONSTANT)
 public:
     explicit VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent = nullptr);
 
     const std::shared_ptr<Preferences> &preferences() const { return m_prefs; }
     FirstLaunchTermsGateViewModel *termsGate() const { return m_termsGate; }
+    AuthManager *auth() const { return m_auth; }
+    AccountStore *accountStore() const { return m_accounts; }
 
     // Starts the app-wide controllers in order; none of them is awaited.
     void start();
@@ -29,5 +37,7 @@ public:
 private:
     std::shared_ptr<Preferences> m_prefs;
     FirstLaunchTermsGateViewModel *m_termsGate;
+    AuthManager *m_auth;
+    AccountStore *m_accounts;
     bool m_started = false;
 };

@@ -3,6 +3,8 @@
 #include "app/crash_reporter.h"
 #include "app/launch_screen.h"
 #include "app/vesk_app_state.h"
+#include "auth/api_credentials_config.h"
+#include "auth/auth_manager.h"
 
 #include "platform/preferences.h"
 #include "support/fake_td.h"
@@ -21,6 +23,7 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     auto prefs = std::make_shared<MemoryPreferences>();
+    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
     Preferences::setShared(prefs);
 
     QQuickView view;
@@ -48,6 +51,8 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     ASSERT_TRUE(waitUntil([&] { return state->termsGate()->sheetShowing(); }));
     ASSERT_TRUE(waitUntil([] { return !fakeTd().requestsOf("getOption").isEmpty(); }));
     EXPECT_TRUE(TdClient::shared().isStarted());
+    // Sign-in drives the bridge: the scripted TDLib waits for parameters, then a phone number.
+    ASSERT_TRUE(waitUntil([&] { return state->auth()->step() == AuthManager::AuthWaitPhoneNumber; }));
     EXPECT_EQ(CrashReporter::shared().tags().value("git.commit"), "dbf6ea2");
     Preferences::setShared(nullptr);
 }
