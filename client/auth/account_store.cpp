@@ -108,7 +108,14 @@ std::optional<QString> AccountStore::returnAccountName() const
 
 void AccountStore::onUpdate(const QJsonObject &update)
 {
-    if (typeName(update) != QLatin1StringView("updateUser"))
+    const QString type = typeName(update);
+    if (type == QLatin1StringView("updateAuthorizationState")) {
+        const QJsonObject state = update.value(QLatin1StringView("authorization_state")).toObject();
+        if (typeName(state) == QLatin1StringView("authorizationStateReady"))
+            removeReplacementSourceQuietly();
+        return;
+    }
+    if (type != QLatin1StringView("updateUser"))
         return;
     const auto id = userIdOf(update.value(QLatin1StringView("user")).toObject());
     if (id && m_loggedInUserIds.contains(*id))
@@ -518,4 +525,68 @@ bool AccountStore::resetActiveLoginToPhone(AuthManager *auth)
     client().deleteSlotData(old);
     refresh();
     return false;
+}
+
+QCoro::Task<TdFreshSessionResult> AccountStore::createFreshSessionFromRestoredSlot(int slot, AuthManager *auth)
+{
+    QPointer<AccountStore> self(this);
+    QPointer<AuthManager> authPtr(auth);
+    const TdFreshSessionResult result = co_await client().createFreshSessionFromSlot(slot);
+    if (!self)
+        co_return result;
+    activeAccountChanged();
+    m_activeSlot = result.slot;
+    m_replacementSlot = result.slot;
+    m_replacementSourceSlot = slot;
+    // Code, password or registration may still be due on the new slot; the restored one
+    // stays until then.
+    if (!result.needsInteractiveLogin)
+        co_await removePendingSessionReplacementSource();
+    if (!self)
+        co_return result;
+    emit changed();
+    if (authPtr)
+        authPtr->reloadAuthState();
+    co_await refresh();
+    co_return result;
+}
+
+QCoro::Task<> AccountStore::removePendingSessionReplacementSource()
+{
+    if (!m_replacementSourceSlot || m_removingReplacementSource)
+        co_return;
+    const int source = *m_replacementSourceSlot;
+    if (m_activeSlot == source)
+        co_return;
+    if (!client().configuredSlots().contains(source)) {
+        m_replacementSourceSlot.reset();
+        m_replacementSlot.reset();
+        co_return;
+    }
+    QPointer<AccountStore> self(this);
+    m_removingReplacementSource = true;
+    try {
+        client().removeSlot(source);
+        co_await client().deleteSlotData(source);
+        if (!self)
+            co_return;
+        m_replacementSourceSlot.reset();
+        m_replacementSlot.reset();
+        co_await refresh();
+    } catch (...) {
+        if (self)
+            m_removingReplacementSource = false;
+        throw;
+    }
+    if (self)
+        m_removingReplacementSource = false;
+}
+
+QCoro::Task<> AccountStore::removeReplacementSourceQuietly()
+{
+    try {
+        co_await removePendingSessionReplacementSource();
+    } catch (const std::exception &e) {
+        qCWarning(lcAccounts) << "restored slot not removed:" << e.what();
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth_manager.h"
+#include "tdlib/td_session_string.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -62,6 +63,10 @@ class AccountStore : public QObject {
     Q_PROPERTY(int pendingSlot READ pendingSlotOrNone NOTIFY changed)
     // Name of the account to go back to during an add; empty when none.
     Q_PROPERTY(QString returnAccountName READ returnAccountNameOrEmpty NOTIFY changed)
+    // Restored slot that a freshly minted session is to replace, or -1.
+    Q_PROPERTY(int replacementSourceSlot READ replacementSourceSlotOrNone NOTIFY changed)
+    // Slot of that freshly minted session, or -1.
+    Q_PROPERTY(int replacementSlot READ replacementSlotOrNone NOTIFY changed)
 public:
     // Without a client, TdClient::shared().
     explicit AccountStore(std::shared_ptr<Preferences> prefs, TdClient *client = nullptr, QObject *parent = nullptr);
@@ -78,6 +83,10 @@ public:
     int pendingReturnSlot() const { return m_pendingReturnSlot; }
     std::optional<QString> returnAccountName() const;
     QString returnAccountNameOrEmpty() const { return returnAccountName().value_or(QString()); }
+    std::optional<int> replacementSourceSlot() const { return m_replacementSourceSlot; }
+    int replacementSourceSlotOrNone() const { return m_replacementSourceSlot.value_or(-1); }
+    std::optional<int> replacementSlot() const { return m_replacementSlot; }
+    int replacementSlotOrNone() const { return m_replacementSlot.value_or(-1); }
 
     QCoro::Task<> refresh();
     Q_INVOKABLE void switchTo(int slot, AuthManager *auth);
@@ -90,6 +99,9 @@ public:
     QCoro::Task<bool> logOutActive(AuthManager *auth);
     QCoro::Task<> recoverPendingAddOnStartup(AuthManager *auth);
     Q_INVOKABLE bool resetActiveLoginToPhone(AuthManager *auth);
+    // Mints a new session for a restored slot's account in a new, active slot; the restored
+    // slot goes once the new session is signed in. A failure leaves the store unchanged.
+    QCoro::Task<TdFreshSessionResult> createFreshSessionFromRestoredSlot(int slot, AuthManager *auth);
 
 signals:
     void changed();
@@ -107,6 +119,8 @@ private:
     QCoro::Task<std::optional<int>> nextReadySlotAfter(int slot);
     QCoro::Task<std::optional<qint64>> userIdOfSlot(int slot);
     QCoro::Task<> deleteBackupOf(qint64 userId);
+    QCoro::Task<> removePendingSessionReplacementSource();
+    QCoro::Task<> removeReplacementSourceQuietly();
 
     std::shared_ptr<Preferences> m_prefs;
     QPointer<TdClient> m_client;
@@ -116,4 +130,7 @@ private:
     QSet<qint64> m_loggedInUserIds;
     std::optional<int> m_pendingSlot;
     int m_pendingReturnSlot = 0;
+    std::optional<int> m_replacementSourceSlot;
+    std::optional<int> m_replacementSlot;
+    bool m_removingReplacementSource = false;
 };

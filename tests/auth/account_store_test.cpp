@@ -259,3 +259,65 @@ TEST_F(AccountStoreTest, PhoneReentryByStep)
     EXPECT_NE(client->activeSlot(), 0);
     ASSERT_TRUE(waitStep(AuthManager::AuthWaitPhoneNumber));
 }
+
+// A restored slot is replaced by a freshly minted session of the same user: at once when the
+// new session is signed in straight away, else when it reaches ready after a code.
+TEST_F(AccountStoreTest, FreshSessionReplacesTheRestoredSlot)
+{
+    for (const bool interactive : {false, true}) {
+        SCOPED_TRACE(interactive ? "code still due" : "signed in at once");
+        startWith({0}, 0, {{0, user(100, "Ann")}});
+        const int source = *client->clientId(0);
+        auto polls = std::make_shared<int>(0);
+        const QString last = interactive ? "authorizationStateWaitCode" : "authorizationStateReady";
+        fake.respond("getAuthorizationState", [=](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+            if (clientId == source)
+                return QJsonObject{{"@type", "authorizationStateReady"}};
+            const QStringList states{"authorizationStateWaitPhoneNumber", "authorizationStateWaitOtherDeviceConfirmation", last};
+            const QString name = states.at(std::min<qsizetype>((*polls)++, states.size() - 1));
+            QJsonObject answer{{"@type", name}};
+            if (name == "authorizationStateWaitOtherDeviceConfirmation")
+                answer.insert("link", "tg://login?token=AbCdEf");
+            return answer;
+        });
+        m_users[1] = user(100, "Ann");
+        fake.answer("requestQrCodeAuthentication", ok());
+        fake.answer("confirmQrCodeAuthentication", QJsonObject{{"@type", "session"}});
+        QSignalSpy changes(store.get(), &AccountStore::changed);
+
+        const TdFreshSessionResult result = awaitTask(store->createFreshSessionFromRestoredSlot(0, auth.get()));
+        EXPECT_EQ(result.slot, 1);
+        EXPECT_EQ(result.needsInteractiveLogin, interactive);
+        EXPECT_EQ(store->activeSlot(), 1);
+        EXPECT_GE(changes.count(), 1);
+        if (interactive) {
+            EXPECT_EQ(store->replacementSourceSlot(), 0);
+            EXPECT_EQ(store->replacementSlot(), 1);
+            EXPECT_EQ(client->configuredSlots(), (QList<int>{0, 1}));
+            fake.push(*client->clientId(1), state("authorizationStateReady"));
+        }
+        ASSERT_TRUE(waitUntil([&] { return client->configuredSlots() == QList<int>{1}; }));
+        ASSERT_TRUE(waitUntil([&] { return !hasDatabase(0); }));
+        EXPECT_FALSE(store->replacementSourceSlot());
+        EXPECT_FALSE(store->replacementSlot());
+        EXPECT_EQ(client->activeSlot(), 1);
+
+        store.reset();
+        auth.reset();
+        client.reset();
+        QDir(path("tdlib")).removeRecursively();
+        prefs = std::make_shared<MemoryPreferences>();
+        SetUp();
+    }
+}
+
+TEST_F(AccountStoreTest, FailedFreshSessionLeavesTheStoreAlone)
+{
+    startWith({0}, 0, {});
+    QSignalSpy changes(store.get(), &AccountStore::changed);
+    EXPECT_THROW(awaitTask(store->createFreshSessionFromRestoredSlot(0, auth.get())), TdError);
+    EXPECT_EQ(store->activeSlot(), 0);
+    EXPECT_FALSE(store->replacementSourceSlot());
+    EXPECT_EQ(client->configuredSlots(), (QList<int>{0}));
+    EXPECT_EQ(changes.count(), 0);
+}
