@@ -2,6 +2,7 @@
 
 #include "account_backup_service.h"
 #include "api_credentials_config.h"
+#include "review_login_code_service.h"
 #include "td_deadline.h"
 
 #include "l10n/app_strings.h"
@@ -22,15 +23,6 @@ constexpr std::chrono::seconds kActionLimit(20);
 constexpr std::chrono::seconds kReloadLimit(8);
 
 const QLatin1StringView kType("@type");
-
-QString failureText(const std::exception &error)
-{
-    if (const auto *td = dynamic_cast<const TdError *>(&error))
-        return td->message();
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        return app->message();
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 
@@ -100,6 +92,15 @@ AuthCodeInfo AuthCodeInfo::fromTd(const std::optional<QJsonObject> &codeInfo)
     if (const auto timeout = TdJson::integer(object, QLatin1StringView("timeout")))
         info.timeout = static_cast<int>(*timeout);
     return info;
+}
+
+QString AuthManager::failureText(const std::exception &error)
+{
+    if (const auto *td = dynamic_cast<const TdError *>(&error))
+        return td->message();
+    if (const auto *app = dynamic_cast<const AppError *>(&error))
+        return app->message();
+    return QString::fromUtf8(error.what());
 }
 
 AuthManager::AuthManager(TdClient *client, std::shared_ptr<Preferences> prefs, QObject *parent)
@@ -229,6 +230,8 @@ void AuthManager::handle(const QJsonObject &state, bool fromUpdate)
     } else if (type == QLatin1StringView("authorizationStateWaitCode")) {
         m_codeInfo = AuthCodeInfo::fromTd(TdJson::obj(state, QLatin1StringView("code_info")));
         setStep(AuthWaitCode);
+        if (m_reviewCodeViaRelay)
+            submitReviewCodeFromRelay();
     } else if (type == QLatin1StringView("authorizationStateWaitPassword")) {
         m_passwordHint = state.value(QLatin1StringView("password_hint")).toString();
         setStep(AuthWaitPassword);
@@ -247,9 +250,14 @@ void AuthManager::handle(const QJsonObject &state, bool fromUpdate)
     publish();
 }
 
+AccountBackupService &AuthManager::backupService() const
+{
+    return m_backup ? *m_backup : AccountBackupService::shared();
+}
+
 QCoro::Task<> AuthManager::startBackup()
 {
-    AccountBackupService &backup = m_backup ? *m_backup : AccountBackupService::shared();
+    AccountBackupService &backup = backupService();
     try {
         co_await backup.backupActiveAccountIfEnabled();
     } catch (const std::exception &error) {
@@ -372,12 +380,23 @@ void AuthManager::submitPhone(const QString &phoneNumber)
 {
     const QString number = phoneNumber.trimmed();
     m_lastPhoneNumber = number;
+    ReviewLoginCodeService &review = reviewService();
+    m_mockSessionPhone = review.isMockSessionPhone(number) ? std::optional<QString>(number) : std::nullopt;
+    m_reviewCodeViaRelay = !m_mockSessionPhone && review.isReviewPhone(number);
+    if (m_mockSessionPhone) {
+        enterMockReviewCodeStep();
+        return;
+    }
     run(QJsonObject{{kType, QStringLiteral("setAuthenticationPhoneNumber")}, {"phone_number", number}},
         AuthActionKind::phone);
 }
 
 void AuthManager::submitCode(const QString &code)
 {
+    if (m_mockSessionPhone) {
+        restoreMockReviewSession(*m_mockSessionPhone, code);
+        return;
+    }
     run(QJsonObject{{kType, QStringLiteral("checkAuthenticationCode")}, {"code", code.trimmed()}},
         AuthActionKind::other);
 }
@@ -396,6 +415,8 @@ void AuthManager::registerUser(const QString &firstName, const QString &lastName
 
 void AuthManager::resendCode()
 {
+    if (m_mockSessionPhone)
+        return;
     // TDLib asks why the code is sent again.
     run(QJsonObject{{kType, QStringLiteral("resendAuthenticationCode")},
                     {"reason", QJsonObject{{kType, QStringLiteral("resendCodeReasonUserRequest")}}}},
@@ -410,6 +431,8 @@ void AuthManager::requestQrLogin()
 
 void AuthManager::preparePhoneReentry()
 {
+    m_reviewCodeViaRelay = false;
+    m_mockSessionPhone.reset();
     m_isFetchingReviewCode = false;
     ++m_generation;
     m_isBusy = false;

@@ -13,6 +13,7 @@
 class Preferences;
 class TdClient;
 class AccountBackupService;
+class ReviewLoginCodeService;
 
 // How a login code was sent.
 class AuthCode {
@@ -106,6 +107,8 @@ public:
 
     // The service that backs an account up when it is signed in; the shared one unless set.
     void setBackupService(AccountBackupService *service) { m_backup = service; }
+    // The review relay client; one over a new HTTP client of this manager unless set.
+    void setReviewService(std::unique_ptr<ReviewLoginCodeService> service);
 
     AuthStep step() const { return m_step; }
     QString qrLink() const { return m_qrLink; }
@@ -120,6 +123,8 @@ public:
     std::optional<AuthActionKind> lastFailedAction() const { return m_lastFailedAction; }
     std::optional<QString> lastPhoneNumber() const { return m_lastPhoneNumber; }
     bool proxyGuidePending() const { return m_proxyGuidePending; }
+    bool reviewCodeViaRelay() const { return m_reviewCodeViaRelay; }
+    std::optional<QString> mockSessionPhone() const { return m_mockSessionPhone; }
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void retryStart();
@@ -162,6 +167,8 @@ private:
         bool isFetchingReviewCode;
     };
 
+    // The text of a TDLib, app or other failure.
+    static QString failureText(const std::exception &error);
     TdClient &client() const;
     QCoro::Task<> startAfterCredentialCheck();
     void onUpdate(const QJsonObject &update);
@@ -175,6 +182,13 @@ private:
     void clearActionState();
     QCoro::Task<> startBackup();
     void logBackupFailure(const std::exception &error);
+    ReviewLoginCodeService &reviewService();
+    AccountBackupService &backupService() const;
+    void enterMockReviewCodeStep();
+    QCoro::Task<> submitReviewCodeFromRelay();
+    QCoro::Task<> restoreMockReviewSession(QString phone, QString code);
+    QCoro::Task<> mintFreshReviewSession(int restoredSlot, int mine);
+    void reviewRestoreFailed(const std::exception &error);
     // Emits the signals of what changed since the last call.
     void publish();
     Snapshot snapshot() const;
@@ -197,5 +211,8 @@ private:
     std::optional<QString> m_lastPhoneNumber;
     bool m_showNetworkHint = false;
     bool m_proxyGuidePending = false;
+    std::unique_ptr<ReviewLoginCodeService> m_review;
+    bool m_reviewCodeViaRelay = false;
+    std::optional<QString> m_mockSessionPhone;
     Snapshot m_published;
 };
