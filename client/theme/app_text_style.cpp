@@ -1,12 +1,39 @@
 #include "app_text_style.h"
 
-QFont AppTextStyleValue::font() const
+#include "theme_controller.h"
+
+QFont AppTextStyleValue::baseFont() const
 {
     QFont font;
     font.setPixelSize(qRound(size));
     if (weight)
         font.setWeight(static_cast<QFont::Weight>(*weight));
     return font;
+}
+
+QFont AppTextStyleValue::font() const
+{
+    // Bold-text accessibility has no desktop setting here, so styles keep their weight.
+    const ThemeController *theme = ThemeController::current();
+    return theme ? theme->applyAppTextStyle(*this, false) : baseFont();
+}
+
+TextStyleNotifier &TextStyleNotifier::shared()
+{
+    static TextStyleNotifier notifier;
+    return notifier;
+}
+
+AppTextStyle::AppTextStyle(QObject *parent) : QObject(parent)
+{
+    connect(&TextStyleNotifier::shared(), &TextStyleNotifier::changed, this, &AppTextStyle::fontsChanged);
+}
+
+QFont AppTextStyle::codeStyle() const
+{
+    const AppTextStyleValue style = body({});
+    const ThemeController *theme = ThemeController::current();
+    return theme ? theme->codeTextStyle(style) : style.baseFont();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QObject>
 #include <QQmlEngine>
+#include <QStringList>
 #include <optional>
 
 // One text style: a size, an optional weight and a colour; family and fallback come
@@ -13,7 +14,19 @@ struct AppTextStyleValue {
     std::optional<int> weight;
     QColor color;
 
+    // Size and weight only.
+    QFont baseFont() const;
+    // With the current theme's font chain applied.
     QFont font() const;
+};
+
+// Tells the text-style objects that the font settings may have changed.
+class TextStyleNotifier : public QObject {
+    Q_OBJECT
+public:
+    static TextStyleNotifier &shared();
+signals:
+    void changed();
 };
 
 // The text styles of the app by size. Each takes a colour and an optional weight
@@ -23,8 +36,19 @@ class AppTextStyle : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 
+    // The styles at their own weights with the theme's fonts; they follow font changes.
+    Q_PROPERTY(QFont tinyStyle READ tinyStyle NOTIFY fontsChanged)
+    Q_PROPERTY(QFont captionStyle READ captionStyle NOTIFY fontsChanged)
+    Q_PROPERTY(QFont footnoteStyle READ footnoteStyle NOTIFY fontsChanged)
+    Q_PROPERTY(QFont calloutStyle READ calloutStyle NOTIFY fontsChanged)
+    Q_PROPERTY(QFont bodyStyle READ bodyStyle NOTIFY fontsChanged)
+    Q_PROPERTY(QFont bodyLargeStyle READ bodyLargeStyle NOTIFY fontsChanged)
+    Q_PROPERTY(QFont titleStyle READ titleStyle NOTIFY fontsChanged)
+    // The body style for inline code and code blocks.
+    Q_PROPERTY(QFont codeStyle READ codeStyle NOTIFY fontsChanged)
+
 public:
-    explicit AppTextStyle(QObject *parent = nullptr) : QObject(parent) {}
+    explicit AppTextStyle(QObject *parent = nullptr);
 
     static AppTextStyleValue tiny(const QColor &color, std::optional<int> weight = std::nullopt);
     static AppTextStyleValue caption(const QColor &color, std::optional<int> weight = std::nullopt);
@@ -34,7 +58,8 @@ public:
     static AppTextStyleValue bodyLarge(const QColor &color, std::optional<int> weight = std::nullopt);
     static AppTextStyleValue title(const QColor &color, std::optional<int> weight = std::nullopt);
 
-    // Fonts of the styles for QML; a weight below 1 means none given.
+    // Fonts of the styles for QML; a weight below 1 means none given. They carry the
+    // theme's fonts of the moment; the style properties above follow later changes.
     Q_INVOKABLE QFont tinyFont(int weight = 0) const { return tiny({}, given(weight)).font(); }
     Q_INVOKABLE QFont captionFont(int weight = 0) const { return caption({}, given(weight)).font(); }
     Q_INVOKABLE QFont footnoteFont(int weight = 0) const { return footnote({}, given(weight)).font(); }
@@ -42,6 +67,18 @@ public:
     Q_INVOKABLE QFont bodyFont(int weight = 0) const { return body({}, given(weight)).font(); }
     Q_INVOKABLE QFont bodyLargeFont(int weight = 0) const { return bodyLarge({}, given(weight)).font(); }
     Q_INVOKABLE QFont titleFont(int weight = 0) const { return title({}, given(weight)).font(); }
+
+    QFont tinyStyle() const { return tinyFont(); }
+    QFont captionStyle() const { return captionFont(); }
+    QFont footnoteStyle() const { return footnoteFont(); }
+    QFont calloutStyle() const { return calloutFont(); }
+    QFont bodyStyle() const { return bodyFont(); }
+    QFont bodyLargeStyle() const { return bodyLargeFont(); }
+    QFont titleStyle() const { return titleFont(); }
+    QFont codeStyle() const;
+
+signals:
+    void fontsChanged();
 
 private:
     static std::optional<int> given(int weight) { return weight > 0 ? std::optional<int>(weight) : std::nullopt; }

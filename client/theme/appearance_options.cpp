@@ -25,6 +25,13 @@ constexpr std::array<const char *, 3> kPlacementLabels{
     "themeGroupAssistantTopCollapsed", "themeGroupAssistantSortByTime", "themeGroupAssistantSecondPageFirst"};
 constexpr std::array<const char *, 9> kMonoNames{"system", "sfMono", "menlo", "monaco", "courierNew",
     "googleRobotoMono", "googleSourceCodePro", "googleJetBrainsMono", "custom"};
+constexpr std::array<const char *, 9> kMonoLabels{"themeSystemMonospace", "SF Mono", "Menlo", "Monaco", "Courier New",
+    "Roboto Mono", "Source Code Pro", "JetBrains Mono", "Custom Font"};
+// Web fonts have no family of their own here: it comes from the web family.
+constexpr std::array<const char *, 9> kMonoFamilies{"Menlo", "SF Mono", "Menlo", "Monaco", "Courier New",
+    nullptr, nullptr, nullptr, "Menlo"};
+constexpr std::array<const char *, 9> kMonoWebFamilies{nullptr, nullptr, nullptr, nullptr, nullptr,
+    "Roboto Mono", "Source Code Pro", "JetBrains Mono", nullptr};
 
 } // namespace
 
@@ -61,4 +68,17 @@ QString labelKey(Value value) { return QLatin1String(kPlacementLabels[value]); }
 namespace AppMonospaceFontChoice {
 QString name(Value value) { return QLatin1String(kMonoNames[value]); }
 std::optional<Value> fromName(const QString &name) { return lookup<Value>(kMonoNames, name); }
+QString label(Value value) { return QLatin1String(kMonoLabels[value]); }
+QString fontFamily(Value value)
+{
+    if (kMonoWebFamilies[value])
+        return QString(QLatin1String(kMonoWebFamilies[value])).remove(u' ');
+    return QLatin1String(kMonoFamilies[value]);
+}
+std::optional<QString> webFamily(Value value)
+{
+    if (!kMonoWebFamilies[value])
+        return std::nullopt;
+    return QString(QLatin1String(kMonoWebFamilies[value]));
+}
 } // namespace AppMonospaceFontChoice

@@ -67,4 +67,12 @@ enum Value {
 Q_ENUM_NS(Value)
 QString name(Value value);
 std::optional<Value> fromName(const QString &name);
+// String-table key or plain text.
+QString label(Value value);
+// The family; for a web font, its web family without blanks.
+QString fontFamily(Value value);
+// The web family of a web font.
+std::optional<QString> webFamily(Value value);
+// The text with which the picker previews a font.
+inline QString sampleText() { return QStringLiteral("final count = 123;"); }
 } // namespace AppMonospaceFontChoice

@@ -1,7 +1,13 @@
 #include "theme_controller.h"
 
+#include "app_font_choice.h"
 #include "app_theme.h"
+#include "emoji_font_catalog.h"
+#include "font_chain.h"
+#include "l10n/app_strings.h"
+#include "linux_font_families.h"
 #include "platform/preferences.h"
+#include "system_font_catalog.h"
 
 #include <QEvent>
 #include <QHash>
@@ -103,6 +109,10 @@ ThemeController::ThemeController(std::shared_ptr<Preferences> prefs, QObject *pa
     if (qApp)
         qApp->installEventFilter(this);
     currentController() = this;
+    connect(this, &ThemeController::changed, &TextStyleNotifier::shared(), &TextStyleNotifier::changed);
+    emit TextStyleNotifier::shared().changed();
+
+    normalizeStoredFamilies();
 }
 
 ThemeController::~ThemeController() = default;
@@ -203,11 +213,62 @@ QString ThemeController::normalizeEmojiFontKey(const QString &stored)
     return legacy.value(key, key);
 }
 
+EmojiFontChoice ThemeController::emojiFont() const
+{
+    EmojiFontChoice choice;
+    choice.key = m_emojiKey;
+    choice.label = m_emojiLabel;
+    if (!m_emojiLicense.isEmpty())
+        choice.license = m_emojiLicense;
+    choice.runtimeFamily = m_emojiRuntimeFamily;
+    return choice;
+}
+
+void ThemeController::setEmojiFontCatalog(EmojiFontCatalog *catalog)
+{
+    m_emojiCatalog = catalog;
+}
+
+EmojiFontCatalog &ThemeController::emojiFontCatalog() const
+{
+    return m_emojiCatalog ? *m_emojiCatalog : EmojiFontCatalog::shared();
+}
+
+QCoro::Task<> ThemeController::setEmojiFont(EmojiFontManifestEntry entry)
+{
+    QPointer<ThemeController> self(this);
+    const QString runtimeFamily = co_await emojiFontCatalog().downloadAndLoad(entry);
+    if (!self)
+        co_return;
+    m_emojiKey = entry.key;
+    m_emojiLabel = entry.label;
+    m_emojiLicense = entry.license;
+    m_emojiRuntimeFamily = runtimeFamily;
+    m_prefs->setString(QStringLiteral("emojiFontChoice"), m_emojiKey);
+    m_prefs->setString(QStringLiteral("emojiFontLabel"), m_emojiLabel);
+    m_prefs->setString(QStringLiteral("emojiFontLicense"), m_emojiLicense);
+    emit changed();
+}
+
+QCoro::Task<> ThemeController::loadSelectedEmojiFontIfAvailable()
+{
+    if (m_emojiKey == kSystemEmoji)
+        co_return;
+    QPointer<ThemeController> self(this);
+    const QString key = m_emojiKey;
+    const std::optional<QString> runtimeFamily = co_await emojiFontCatalog().loadCached(key);
+    if (!self || !runtimeFamily || m_emojiKey != key)
+        co_return;
+    m_emojiRuntimeFamily = runtimeFamily;
+    emit changed();
+}
+
 void ThemeController::useSystemEmojiFont()
 {
     m_emojiKey = kSystemEmoji;
     m_emojiLabel = kSystemEmojiLabel;
     m_emojiLicense.clear();
+    m_emojiRuntimeFamily.reset();
     m_prefs->setString(QStringLiteral("emojiFontChoice"), kSystemEmoji);
     m_prefs->remove(QStringLiteral("emojiFontLabel"));
     m_prefs->remove(QStringLiteral("emojiFontLicense"));
@@ -216,13 +277,90 @@ void ThemeController::useSystemEmojiFont()
 
 QStringList ThemeController::cleanFontChain(const QStringList &chain)
 {
-    QStringList result;
-    for (const QString &entry : chain) {
-        const QString trimmed = entry.trimmed();
-        if (!trimmed.isEmpty() && !result.contains(trimmed))
-            result.append(trimmed);
+    return FontChain::clean(chain);
+}
+
+QStringList ThemeController::effectiveFontFamilyChain() const
+{
+    return FontChain::effective(m_chain, emojiFont().fontFamilies());
+}
+
+QString ThemeController::effectiveFontChainLabel() const
+{
+    return FontChain::chainLabel(m_chain, AppStrings::t(QStringLiteral("groupManagementNotSet")));
+}
+
+QString ThemeController::effectiveMonospaceFontLabel() const
+{
+    if (m_monospace == AppMonospaceFontChoice::Custom && !m_customMonospace.isEmpty())
+        return displayStoredFontFamily(m_customMonospace);
+    return AppStrings::t(AppMonospaceFontChoice::label(m_monospace));
+}
+
+QStringList ThemeController::installedFamilies(const QStringList &families) const
+{
+    return LinuxFontFamilies::resolveAll(families, [this](const QString &family) -> std::optional<QStringList> {
+        if (!family.startsWith(QLatin1StringView("VeskEmoji_")))
+            return std::nullopt;
+        return emojiFontCatalog().engineFamilies(family);
+    });
+}
+
+QFont ThemeController::applyAppTextStyle(const AppTextStyleValue &style, bool bold) const
+{
+    const FontSpec spec = FontChain::textStyle(m_chain, emojiFont().fontFamilies(), style.weight, bold);
+    QFont font = style.baseFont();
+    font.setFamilies(installedFamilies(spec.families()));
+    if (spec.weight)
+        font.setWeight(static_cast<QFont::Weight>(*spec.weight));
+    return font;
+}
+
+QFont ThemeController::codeTextStyle(const AppTextStyleValue &style) const
+{
+    const FontSpec spec = FontChain::codeStyle(m_monospace, m_customMonospace, style.weight);
+    QFont font = style.baseFont();
+    font.setStyleHint(QFont::Monospace);
+    font.setFamilies(installedFamilies(spec.families()));
+    return font;
+}
+
+QStringList ThemeController::fontFamilies() const
+{
+    return installedFamilies(FontChain::textStyle(m_chain, emojiFont().fontFamilies(), std::nullopt, false).families());
+}
+
+QStringList ThemeController::codeFontFamilies() const
+{
+    return installedFamilies(FontChain::codeStyle(m_monospace, m_customMonospace, std::nullopt).families());
+}
+
+QCoro::Task<> ThemeController::normalizeStoredFamilies()
+{
+    const QString custom = m_customMonospace;
+    const QStringList chain = m_chain;
+    if (custom.isEmpty() && chain.isEmpty())
+        co_return;
+    QPointer<ThemeController> self(this);
+    const QStringList sent = QStringList{custom} + chain;
+    const QStringList answer = co_await SystemFontCatalog::normalizeFamilies(sent);
+    // A change made meanwhile wins.
+    if (!self || answer.size() != sent.size() || m_customMonospace != custom || m_chain != chain)
+        co_return;
+    bool anything = false;
+    if (answer.first() != custom) {
+        m_customMonospace = answer.first().trimmed();
+        m_prefs->setString(QStringLiteral("customMonospaceFontFamily"), m_customMonospace);
+        anything = true;
     }
-    return result;
+    const QStringList normalized = answer.mid(1);
+    if (normalized != chain) {
+        m_chain = cleanFontChain(normalized);
+        m_prefs->setStringList(QStringLiteral("fontFallbackChain"), m_chain);
+        anything = true;
+    }
+    if (anything)
+        emit changed();
 }
 
 void ThemeController::setFontFallbackChain(const QStringList &chain)

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "app_text_style.h"
 #include "appearance_options.h"
+#include "emoji_font_choice.h"
+#include "emoji_font_manifest_entry.h"
 
 #include <QColor>
+#include <QCoro/QCoroTask>
+#include <QFont>
 #include <QObject>
 #include <QQmlEngine>
 #include <QStringList>
 #include <memory>
 
+class EmojiFontCatalog;
 class Preferences;
 
 // Every appearance and display setting of the app, each one entry of the preferences
@@ -36,6 +42,14 @@ class ThemeController : public QObject {
     Q_PROPERTY(QString emojiFontLicense READ emojiFontLicense NOTIFY changed)
     // Text fonts in order of preference.
     Q_PROPERTY(QStringList fontFallbackChain READ fontFallbackChain WRITE setFontFallbackChain NOTIFY changed)
+    // The installed families that interface text is drawn with, in order.
+    Q_PROPERTY(QStringList fontFamilies READ fontFamilies NOTIFY changed)
+    // The installed families of code text, in order.
+    Q_PROPERTY(QStringList codeFontFamilies READ codeFontFamilies NOTIFY changed)
+    // Short label of the text-font chain.
+    Q_PROPERTY(QString effectiveFontChainLabel READ effectiveFontChainLabel NOTIFY changed)
+    // Label of the code font in use.
+    Q_PROPERTY(QString effectiveMonospaceFontLabel READ effectiveMonospaceFontLabel NOTIFY changed)
     // Text size factor, 0.8 to 1.4.
     Q_PROPERTY(double fontScale READ fontScale WRITE setFontScale NOTIFY changed)
     // Interface zoom, 0.66 to 1.5.
@@ -107,7 +121,17 @@ public:
     QString emojiFontChoice() const { return m_emojiKey; }
     QString emojiFontLabel() const { return m_emojiLabel; }
     QString emojiFontLicense() const { return m_emojiLicense; }
+    // The chosen emoji font with the family under which its file is registered.
+    EmojiFontChoice emojiFont() const;
     Q_INVOKABLE void useSystemEmojiFont();
+    // Downloads and registers the font, then makes it the choice; on failure the error
+    // reaches the caller and nothing changes.
+    QCoro::Task<> setEmojiFont(EmojiFontManifestEntry entry);
+    // Registers the chosen font's file when it is already on disk (no download).
+    QCoro::Task<> loadSelectedEmojiFontIfAvailable();
+    // The catalogue the emoji operations use; the shared one unless set.
+    void setEmojiFontCatalog(EmojiFontCatalog *catalog);
+    EmojiFontCatalog &emojiFontCatalog() const;
     static QString normalizeEmojiFontKey(const QString &stored);
 
     QStringList fontFallbackChain() const { return m_chain; }
@@ -116,6 +140,22 @@ public:
     Q_INVOKABLE void moveFontInFallbackChain(int from, int to);
     Q_INVOKABLE void removeFontFromFallbackChainAt(int index);
     static QStringList cleanFontChain(const QStringList &chain);
+
+    // The families of all interface text, as stored (first entry, emoji fonts, the rest,
+    // the fixed tail).
+    QStringList effectiveFontFamilyChain() const;
+    QString effectiveFontChainLabel() const;
+    QString effectiveMonospaceFontLabel() const;
+    // The style's font with the chain applied, one weight step up when bold.
+    QFont applyAppTextStyle(const AppTextStyleValue &style, bool bold = false) const;
+    // The style's font for inline code and code blocks.
+    QFont codeTextStyle(const AppTextStyleValue &style) const;
+    // The families handed to the text engine: the stored names mapped to installed ones.
+    QStringList fontFamilies() const;
+    QStringList codeFontFamilies() const;
+    // Maps stored family names to installed ones; registered emoji fonts by their names
+    // in the text engine.
+    QStringList installedFamilies(const QStringList &families) const;
 
     double fontScale() const { return m_fontScale; }
     void setFontScale(double scale);
@@ -177,6 +217,8 @@ protected:
 
 private:
     void setFlag(bool &field, const QString &key, bool on);
+    // Replaces stored names of installed fonts by their family names (background).
+    QCoro::Task<> normalizeStoredFamilies();
     static bool systemPrefersDark();
 
     std::shared_ptr<Preferences> m_prefs;
@@ -187,6 +229,8 @@ private:
     QString m_emojiKey;
     QString m_emojiLabel;
     QString m_emojiLicense;
+    std::optional<QString> m_emojiRuntimeFamily;
+    EmojiFontCatalog *m_emojiCatalog = nullptr;
     QStringList m_chain;
     double m_fontScale = 1.0;
     double m_interfaceScale = 1.0;
