@@ -49,9 +49,11 @@ QCoro::Task<bool> AppIconController::setVariant(AppIconVariant::Value variant)
     m_busy = true;
     emit changed();
     bool ok = true;
+    QVariantMap arguments;
+    arguments.insert(QString::fromLatin1("name"), AppIconVariant::key(variant));
+    const QString method = QString::fromLatin1("setIcon");
     try {
-        co_await channel().invokeMethod(QStringLiteral("setIcon"),
-                                        QVariantMap{{QStringLiteral("name"), AppIconVariant::key(variant)}});
+        co_await channel().invokeMethod(method, arguments);
     } catch (const std::exception &error) {
         qCInfo(lcSettings) << "app icon switch refused:" << error.what();
         ok = false;

@@ -287,18 +287,18 @@ TEST_F(EmojiFontCatalogTest, ThemeControllerTakesTheFontOnlyOnceItIsRegistered)
         EXPECT_EQ(theme.emojiFontChoice(), "system");
         EXPECT_FALSE(prefs->containsKey("emojiFontChoice"));
 
-        awaitTask(theme.setEmojiFont(entry("noto", "/fonts/noto.ttf", sha256(fontBytes))));
-        EXPECT_EQ(theme.emojiFontChoice(), "noto");
+        awaitTask(theme.setEmojiFont(entry("blobmoji", "/fonts/noto.ttf", sha256(fontBytes))));
+        EXPECT_EQ(theme.emojiFontChoice(), "blobmoji");
         EXPECT_EQ(theme.emojiFontLabel(), "A font");
         EXPECT_EQ(theme.emojiFontLicense(), "OFL-1.1");
-        EXPECT_EQ(theme.emojiFont().runtimeFamily, std::optional<QString>("VeskEmoji_noto"));
+        EXPECT_EQ(theme.emojiFont().runtimeFamily, std::optional<QString>("VeskEmoji_blobmoji"));
         EXPECT_EQ(theme.effectiveFontFamilyChain().mid(0, 3),
-                  (QStringList{".AppleSystemUIFont", "VeskEmoji_noto", "Apple Color Emoji"}));
-        const QStringList engine = fonts->engineFamilies("VeskEmoji_noto");
+                  (QStringList{".AppleSystemUIFont", "VeskEmoji_blobmoji", "Apple Color Emoji"}));
+        const QStringList engine = fonts->engineFamilies("VeskEmoji_blobmoji");
         EXPECT_TRUE(theme.fontFamilies().contains(engine.first())) << "the engine's name stands in for the runtime family";
-        EXPECT_FALSE(theme.fontFamilies().contains("VeskEmoji_noto"));
+        EXPECT_FALSE(theme.fontFamilies().contains("VeskEmoji_blobmoji"));
     }
-    EXPECT_EQ(prefs->getString("emojiFontChoice"), "noto");
+    EXPECT_EQ(prefs->getString("emojiFontChoice"), "blobmoji");
     EXPECT_EQ(prefs->getString("emojiFontLabel"), "A font");
 
     // At the next start the font is registered from disk.
@@ -307,7 +307,7 @@ TEST_F(EmojiFontCatalogTest, ThemeControllerTakesTheFontOnlyOnceItIsRegistered)
     restarted.setEmojiFontCatalog(fresh.get());
     EXPECT_EQ(restarted.emojiFont().runtimeFamily, std::nullopt);
     awaitTask(restarted.loadSelectedEmojiFontIfAvailable());
-    EXPECT_EQ(restarted.emojiFont().runtimeFamily, std::optional<QString>("VeskEmoji_noto"));
+    EXPECT_EQ(restarted.emojiFont().runtimeFamily, std::optional<QString>("VeskEmoji_blobmoji"));
 
     // A chosen font whose file is gone keeps its key and label.
     prefs->setString("emojiFontChoice", "twemoji");

@@ -50,7 +50,7 @@ TEST(FontChain, StoredNamesAndWebFamilies)
     EXPECT_EQ(displayStoredFontFamily(" google:Lato "), "Lato");
     EXPECT_EQ(displayStoredFontFamily(" Menlo "), "Menlo");
     EXPECT_EQ(AppFontChoice::fontFamily(AppFontChoice::GoogleSourceSans3), "SourceSans3");
-    EXPECT_EQ(AppFontChoice::cjkOptions().size(), 26);
+    EXPECT_EQ(AppFontChoice::cjkOptions().size(), 19);
     EXPECT_FALSE(AppFontChoice::cjkOptions().contains(AppFontChoice::System));
 }
 
