@@ -25,7 +25,7 @@ QStringList distinct(const QStringList &names)
 
 } // namespace
 
-QStringList FontSpec::families() const
+QStringList FontRequest::families() const
 {
     return distinct(QStringList{family} + fallback);
 }
@@ -89,32 +89,32 @@ int boldWeight(std::optional<int> weight)
     return 900;
 }
 
-FontSpec textStyle(const QStringList &storedChain, const QStringList &emojiFamilies, std::optional<int> weight,
+FontRequest textStyle(const QStringList &storedChain, const QStringList &emojiFamilies, std::optional<int> weight,
                    bool bold, const QStringList &styleFallback)
 {
     const QStringList chain = effective(storedChain, emojiFamilies);
-    FontSpec spec;
-    spec.weight = bold ? std::optional<int>(boldWeight(weight)) : weight;
+    FontRequest request;
+    request.weight = bold ? std::optional<int>(boldWeight(weight)) : weight;
     // Only the first entry is resolved as a web font; the rest stay as stored.
-    spec.webFamily = webFamilyFor(chain.first());
-    spec.family = spec.webFamily.value_or(chain.first());
-    spec.fallback = clean(emojiFamilies + styleFallback + chain.mid(1));
-    return spec;
+    request.webFamily = webFamilyFor(chain.first());
+    request.family = request.webFamily.value_or(chain.first());
+    request.fallback = clean(emojiFamilies + styleFallback + chain.mid(1));
+    return request;
 }
 
-FontSpec codeStyle(AppMonospaceFontChoice::Value choice, const QString &customFamily, std::optional<int> weight,
+FontRequest codeStyle(AppMonospaceFontChoice::Value choice, const QString &customFamily, std::optional<int> weight,
                    const QStringList &styleFallback)
 {
     const QString custom = customFamily.trimmed();
     const bool useCustom = choice == AppMonospaceFontChoice::Custom && !custom.isEmpty();
-    FontSpec spec;
-    spec.weight = weight;
+    FontRequest request;
+    request.weight = weight;
     if (useCustom) {
-        spec.webFamily = decodeGoogleFontFamily(custom);
-        spec.family = spec.webFamily.value_or(custom);
+        request.webFamily = decodeGoogleFontFamily(custom);
+        request.family = request.webFamily.value_or(custom);
     } else {
-        spec.webFamily = AppMonospaceFontChoice::webFamily(choice);
-        spec.family = spec.webFamily.value_or(AppMonospaceFontChoice::fontFamily(choice));
+        request.webFamily = AppMonospaceFontChoice::webFamily(choice);
+        request.family = request.webFamily.value_or(AppMonospaceFontChoice::fontFamily(choice));
     }
     QStringList fallback;
     if (useCustom)
@@ -123,8 +123,8 @@ FontSpec codeStyle(AppMonospaceFontChoice::Value choice, const QString &customFa
     fallback.append(AppMonospaceFontChoice::fontFamily(choice));
     fallback += {QStringLiteral("SF Mono"), QStringLiteral("Menlo"), QStringLiteral("Monaco"), QStringLiteral("Courier New")};
     fallback += fixedTail();
-    spec.fallback = distinct(fallback);
-    return spec;
+    request.fallback = distinct(fallback);
+    return request;
 }
 
 QString chainLabel(const QStringList &chain, const QString &notSet)

@@ -8,7 +8,7 @@
 
 // The families of one text style as the settings ask for them, in the names they are
 // stored under (installed families and web fonts of the other platform included).
-struct FontSpec {
+struct FontRequest {
     // The family that decides Latin text: installed, or the web family when webFamily is set.
     QString family;
     // Set when the family is a web font to be fetched by name.
@@ -34,10 +34,10 @@ std::optional<QString> webFamilyFor(const QString &text);
 // One weight step up for bold text; no weight counts as 400.
 int boldWeight(std::optional<int> weight);
 // A text style with the chain applied.
-FontSpec textStyle(const QStringList &storedChain, const QStringList &emojiFamilies, std::optional<int> weight,
+FontRequest textStyle(const QStringList &storedChain, const QStringList &emojiFamilies, std::optional<int> weight,
                    bool bold, const QStringList &styleFallback = {});
 // The style of inline code and code blocks.
-FontSpec codeStyle(AppMonospaceFontChoice::Value choice, const QString &customFamily, std::optional<int> weight,
+FontRequest codeStyle(AppMonospaceFontChoice::Value choice, const QString &customFamily, std::optional<int> weight,
                    const QStringList &styleFallback = {});
 // "A", "A / B", or "A / B / +n" for n further entries; notSet for an empty chain.
 QString chainLabel(const QStringList &chain, const QString &notSet);

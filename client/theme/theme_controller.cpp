@@ -308,20 +308,20 @@ QStringList ThemeController::installedFamilies(const QStringList &families) cons
 
 QFont ThemeController::applyAppTextStyle(const AppTextStyleValue &style, bool bold) const
 {
-    const FontSpec spec = FontChain::textStyle(m_chain, emojiFont().fontFamilies(), style.weight, bold);
+    const FontRequest request = FontChain::textStyle(m_chain, emojiFont().fontFamilies(), style.weight, bold);
     QFont font = style.baseFont();
-    font.setFamilies(installedFamilies(spec.families()));
-    if (spec.weight)
-        font.setWeight(static_cast<QFont::Weight>(*spec.weight));
+    font.setFamilies(installedFamilies(request.families()));
+    if (request.weight)
+        font.setWeight(static_cast<QFont::Weight>(*request.weight));
     return font;
 }
 
 QFont ThemeController::codeTextStyle(const AppTextStyleValue &style) const
 {
-    const FontSpec spec = FontChain::codeStyle(m_monospace, m_customMonospace, style.weight);
+    const FontRequest request = FontChain::codeStyle(m_monospace, m_customMonospace, style.weight);
     QFont font = style.baseFont();
     font.setStyleHint(QFont::Monospace);
-    font.setFamilies(installedFamilies(spec.families()));
+    font.setFamilies(installedFamilies(request.families()));
     return font;
 }
 

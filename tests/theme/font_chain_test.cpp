@@ -68,20 +68,20 @@ TEST(FontChain, BoldRaisesTheWeightOneStep)
 
 TEST(FontChain, TextAndCodeStyles)
 {
-    const FontSpec text = FontChain::textStyle({"google:Inter", "Helvetica Neue"}, kSystemEmoji, std::nullopt, false);
+    const FontRequest text = FontChain::textStyle({"google:Inter", "Helvetica Neue"}, kSystemEmoji, std::nullopt, false);
     EXPECT_EQ(text.family, "Inter");
     EXPECT_EQ(text.webFamily, std::optional<QString>("Inter"));
     EXPECT_EQ(text.fallback, (QStringList{"Apple Color Emoji", "Helvetica Neue", "PingFang SC", "PingFang TC",
                                           "Hiragino Sans", "Arial"}));
-    const FontSpec installed = FontChain::textStyle({"Helvetica Neue"}, kSystemEmoji, std::nullopt, false);
+    const FontRequest installed = FontChain::textStyle({"Helvetica Neue"}, kSystemEmoji, std::nullopt, false);
     EXPECT_EQ(installed.family, "Helvetica Neue");
     EXPECT_EQ(installed.webFamily, std::nullopt);
 
-    const FontSpec custom = FontChain::codeStyle(AppMonospaceFontChoice::Custom, "google:JetBrains Mono", std::nullopt);
+    const FontRequest custom = FontChain::codeStyle(AppMonospaceFontChoice::Custom, "google:JetBrains Mono", std::nullopt);
     EXPECT_EQ(custom.family, "JetBrains Mono");
     EXPECT_EQ(custom.webFamily, std::optional<QString>("JetBrains Mono"));
     EXPECT_EQ(custom.fallback.first(), "JetBrains Mono");
-    const FontSpec menlo = FontChain::codeStyle(AppMonospaceFontChoice::Menlo, "Fira Code", std::nullopt);
+    const FontRequest menlo = FontChain::codeStyle(AppMonospaceFontChoice::Menlo, "Fira Code", std::nullopt);
     EXPECT_EQ(menlo.family, "Menlo");
     EXPECT_EQ(menlo.fallback, (QStringList{"Menlo", "SF Mono", "Monaco", "Courier New", "PingFang SC", "PingFang TC",
                                            "Hiragino Sans", "Helvetica Neue", "Arial"}));
