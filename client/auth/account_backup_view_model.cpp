@@ -6,7 +6,6 @@
 #include "session_import_sheet_state.h"
 
 #include "l10n/app_strings.h"
-#include "tdlib/td_session_string.h"
 
 #include <QStringList>
 
@@ -220,8 +219,12 @@ QCoro::Task<> AccountBackupViewModel::runLoad()
     try {
         AccountBackupService &backups = service();
         const bool enabled = co_await backups.isEnabled();
-        QList<AccountSessionBackup> list =
-            restorableOnly ? co_await backups.listRestorableBackups() : co_await backups.listBackups();
+        // One await a statement: GCC 12 mis-builds awaits in both arms of "?:".
+        QList<AccountSessionBackup> list;
+        if (restorableOnly)
+            list = co_await backups.listRestorableBackups();
+        else
+            list = co_await backups.listBackups();
         if (self && shown()) {
             setEnabledValue(enabled);
             setBackups(std::move(list));
@@ -471,8 +474,12 @@ QCoro::Task<> AccountBackupViewModel::handleRestoredSlot(int slot, QString messa
     const bool confirmed = co_await prompts().confirm(QStringLiteral("accountBackupFreshSessionTitle"), options);
     if (!self)
         co_return;
-    if (shown() && confirmed && m_store) {
-        const TdFreshSessionResult result = co_await m_store->createFreshSessionFromRestoredSlot(slot, m_auth);
+    if (shown() && confirmed && (m_freshSessionMaker || m_store)) {
+        TdFreshSessionResult result;
+        if (m_freshSessionMaker)
+            result = co_await m_freshSessionMaker(slot);
+        else
+            result = co_await m_store->createFreshSessionFromRestoredSlot(slot, m_auth);
         if (!self || !shown())
             co_return;
         prompts().toast(result.needsInteractiveLogin

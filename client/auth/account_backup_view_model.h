@@ -1,7 +1,11 @@
 #pragma once
 
 #include "account_backup_service.h"
+#include "account_store.h"
+#include "auth_manager.h"
 #include "screen_prompts.h"
+
+#include "tdlib/td_session_string.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -15,9 +19,6 @@
 #include <functional>
 #include <optional>
 
-class AccountStore;
-class AuthManager;
-struct TdFreshSessionResult;
 
 // One saved session as its row shows it.
 struct AccountBackupRow {
@@ -67,6 +68,7 @@ class AccountBackupViewModel : public QObject {
     Q_PROPERTY(QVariantList backups READ backupRows NOTIFY backupsChanged)
 public:
     using SheetRunner = std::function<QCoro::Task<std::optional<QString>>()>;
+    using FreshSessionMaker = std::function<QCoro::Task<TdFreshSessionResult>(int slot)>;
 
     explicit AccountBackupViewModel(QObject *parent = nullptr);
     ~AccountBackupViewModel() override;
@@ -76,6 +78,8 @@ public:
     void setService(AccountBackupService *service) { m_service = service; }
     void setPrompts(ScreenPrompts *prompts) { m_prompts = prompts; }
     void setSheetRunner(SheetRunner runner) { m_sheetRunner = std::move(runner); }
+    // Mints the fresh session of a restored slot; the account list's unless set.
+    void setFreshSessionMaker(FreshSessionMaker maker) { m_freshSessionMaker = std::move(maker); }
 
     bool showManagement() const { return m_showManagement; }
     void setShowManagement(bool value);
@@ -151,6 +155,7 @@ private:
     ScreenPrompts *m_prompts = nullptr;
     PagePrompts m_pagePrompts;
     SheetRunner m_sheetRunner;
+    FreshSessionMaker m_freshSessionMaker;
     QPointer<AuthManager> m_auth;
     QPointer<AccountStore> m_store;
     QLocale m_locale;

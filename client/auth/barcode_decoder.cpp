@@ -1,3 +1,4 @@
+#define ZX_USE_UTF8
 #include "barcode_decoder.h"
 
 #include <QImage>
@@ -17,7 +18,7 @@ BarcodeDetection BarcodeDecoder::decode(const QImage &image)
     for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints)) {
         if (!result.isValid())
             continue;
-        const QString text = QString::fromStdString(result.utf8());
+        const QString text = QString::fromStdString(result.text());
         ScannedBarcode barcode;
         if (!text.isEmpty()) {
             barcode.rawValue = text;

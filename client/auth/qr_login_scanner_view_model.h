@@ -4,6 +4,8 @@
 #include "barcode_scanner.h"
 #include "screen_prompts.h"
 
+#include "tdlib/td_client.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -13,7 +15,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-class TdClient;
 
 // The login QR scanner: a scanned login link of another device is shown to the user and,
 // once confirmed, approved on the active account. One link at a time.

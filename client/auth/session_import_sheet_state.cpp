@@ -63,6 +63,10 @@ QCoro::Task<std::optional<QString>> SessionImportSheetState::show(QQuickItem *co
     if (!engine)
         co_return std::nullopt;
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/App/SessionImportSheet.qml")));
+    if (!component.isReady()) {
+        qCWarning(lcAuth) << "SessionImportSheet did not load:" << component.errorString();
+        co_return std::nullopt;
+    }
     auto *state = new SessionImportSheetState;
     QObject *created = component.createWithInitialProperties(
         {{QStringLiteral("state"), QVariant::fromValue(state)},

@@ -18,7 +18,7 @@ Popup {
     readonly property real windowWidth: parent ? parent.width : 480
     readonly property real windowHeight: parent ? parent.height : 640
     width: Math.min(560, windowWidth)
-    height: Math.min(sheet.implicitHeight, windowHeight - 24)
+    height: Math.min(sheet.implicitHeight + 40, windowHeight - 24)
     x: (windowWidth - width) / 2
     y: windowHeight - height
     onOpened: field.forceActiveFocus()
@@ -95,7 +95,6 @@ Popup {
             y: 20
             width: parent.width - 40
             spacing: 14
-            implicitHeight: childrenRect.height + 40
 
             Item {
                 width: parent.width
