@@ -1,0 +1,298 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+import Vesk.App
+
+// The account backup page: the backup switch and action rows, the notice and the saved
+// sessions. It reports its outcome through finished(result) and pops itself off a
+// StackView it is on.
+Item {
+    id: root
+    required property AccountBackupViewModel model
+    signal finished(var result)
+
+    objectName: "accountBackupView"
+    focus: true
+
+    Component.onCompleted: {
+        root.model.page = root
+        root.model.load()
+    }
+    Keys.onEscapePressed: root.model.back()
+
+    Connections {
+        target: root.model
+        function onCloseRequested(result) {
+            root.finished(result)
+            if (root.StackView.view)
+                root.StackView.view.pop()
+        }
+    }
+
+    // A frosted action row: glyph, label, and a chevron or the busy indicator.
+    component TileButton: FrostedCard {
+        id: tile
+        property string label: ""
+        property string icon: ""
+        property bool active: true
+        property bool dimWhenInactive: true
+        signal tapped()
+
+        width: parent ? parent.width : 320
+        height: 52
+        Hoverable {
+            anchors.fill: parent
+            radius: 22
+            enabled: tile.active
+            onTapped: tile.tapped()
+        }
+        Row {
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            opacity: tile.active || !tile.dimWhenInactive ? 1 : 0.45
+            AuthGlyph {
+                anchors.verticalCenter: parent.verticalCenter
+                icon: tile.icon
+                color: AppTheme.brand
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: tile.width - 110
+                text: Strings.t(tile.label)
+                font: AppTextStyle.bodyFont()
+                color: AppColors.textPrimary
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+        }
+        AuthGlyph {
+            visible: !root.model.busy
+            anchors.verticalCenter: parent.verticalCenter
+            x: tile.width - 14 - width
+            icon: "chevron"
+            size: 16
+            opacity: tile.active || !tile.dimWhenInactive ? 1 : 0.45
+            color: AppColors.textTertiary
+        }
+        BusyIndicator {
+            visible: root.model.busy
+            running: visible
+            width: 22
+            height: 22
+            anchors.verticalCenter: parent.verticalCenter
+            x: tile.width - 14 - width
+        }
+    }
+
+    // A square tap area with a glyph.
+    component IconButton: Item {
+        id: iconButton
+        property string icon: ""
+        property color color: AppTheme.brand
+        signal tapped()
+        width: 40
+        height: 40
+        Hoverable {
+            anchors.fill: parent
+            radius: 12
+            onTapped: iconButton.tapped()
+        }
+        AuthGlyph {
+            anchors.centerIn: parent
+            icon: iconButton.icon
+            color: iconButton.color
+        }
+    }
+
+    ChatWallpaperLayer {
+        id: wallpaper
+        anchors.fill: parent
+    }
+
+    Flickable {
+        id: list
+        objectName: "backupList"
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentHeight: column.height + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: DesktopScrollBar {}
+
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: list.width - 32
+            spacing: 12
+
+            SettingsCard {
+                visible: root.model.showManagement
+                width: parent.width
+                SettingsSwitchRow {
+                    objectName: "backupSwitch"
+                    label: "accountBackupEnabled"
+                    value: root.model.enabled
+                    leading: AuthGlyph { icon: "shield"; color: AppTheme.brand }
+                    onToggled: function(newValue) { root.model.setBackupEnabled(newValue) }
+                }
+            }
+            TileButton {
+                objectName: "backupNowRow"
+                visible: root.model.showManagement
+                label: "accountBackupCreate"
+                icon: "shield"
+                active: !root.model.busy && root.model.enabled
+                dimWhenInactive: false
+                onTapped: root.model.backupActive()
+            }
+            TileButton {
+                objectName: "copySessionRow"
+                visible: root.model.showManagement
+                label: "accountBackupCopyPyrogramSession"
+                icon: "copy"
+                active: !root.model.busy
+                onTapped: root.model.copySession()
+            }
+            TileButton {
+                objectName: "loadSessionRow"
+                label: "accountBackupLoadPyrogramSession"
+                icon: "import"
+                active: !root.model.busy
+                onTapped: root.model.loadSession()
+            }
+            Text {
+                width: parent.width
+                leftPadding: 4
+                rightPadding: 4
+                text: Strings.t("accountBackupNotice")
+                font: AppTextStyle.footnoteFont()
+                color: AppColors.textTertiary
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+            }
+            Text {
+                leftPadding: 4
+                topPadding: 8
+                text: Strings.t("accountBackupSessions")
+                font: AppTextStyle.footnoteFont(600)
+                color: AppColors.textTertiary
+                textFormat: Text.PlainText
+            }
+            BusyIndicator {
+                objectName: "loadingIndicator"
+                visible: root.model.loading
+                running: visible
+                width: 28
+                height: 28
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            FrostedCard {
+                objectName: "emptyCard"
+                visible: !root.model.loading && root.model.backups.length === 0
+                width: parent.width
+                height: 72
+                Text {
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Strings.t("accountBackupEmpty")
+                    font: AppTextStyle.bodyFont()
+                    color: AppColors.textSecondary
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+            }
+            SettingsCard {
+                objectName: "backupRows"
+                visible: !root.model.loading && root.model.backups.length > 0
+                width: parent.width
+                Repeater {
+                    model: root.model.backups
+                    delegate: Column {
+                        id: rowItem
+                        required property var modelData
+                        required property int index
+                        width: parent ? parent.width : 0
+                        Item {
+                            objectName: "backupRow"
+                            property string backupId: rowItem.modelData.id
+                            width: parent.width
+                            height: rowItem.modelData.userIdText.length > 0 ? 76 : 60
+                            AuthGlyph {
+                                x: 14
+                                anchors.verticalCenter: parent.verticalCenter
+                                icon: "person"
+                                color: AppTheme.brand
+                            }
+                            Column {
+                                x: 48
+                                width: parent.width - x - 104
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 2
+                                Text {
+                                    objectName: "backupName"
+                                    width: parent.width
+                                    text: rowItem.modelData.displayName
+                                    font: AppTextStyle.bodyFont(600)
+                                    color: AppColors.textPrimary
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    textFormat: Text.PlainText
+                                }
+                                Text {
+                                    objectName: "backupUserId"
+                                    visible: rowItem.modelData.userIdText.length > 0
+                                    width: parent.width
+                                    text: rowItem.modelData.userIdText
+                                    font: AppTextStyle.footnoteFont()
+                                    color: AppColors.textTertiary
+                                    elide: Text.ElideRight
+                                    textFormat: Text.PlainText
+                                }
+                                Text {
+                                    objectName: "backupSubtitle"
+                                    width: parent.width
+                                    text: rowItem.modelData.subtitle
+                                    font: AppTextStyle.footnoteFont()
+                                    color: AppColors.textSecondary
+                                    elide: Text.ElideRight
+                                    textFormat: Text.PlainText
+                                }
+                            }
+                            Row {
+                                anchors.right: parent.right
+                                anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                IconButton {
+                                    objectName: "restoreButton"
+                                    icon: "restore"
+                                    onTapped: root.model.restore(rowItem.modelData.id)
+                                }
+                                IconButton {
+                                    objectName: "deleteButton"
+                                    icon: "delete"
+                                    color: "#FF3B30"
+                                    onTapped: root.model.deleteBackup(rowItem.modelData.id)
+                                }
+                            }
+                        }
+                        InsetDivider {
+                            visible: rowItem.index < root.model.backups.length - 1
+                            indent: 48
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    NavHeader {
+        id: header
+        title: "accountBackupTitle"
+        onBack: function() { root.model.back() }
+    }
+}
