@@ -20,6 +20,24 @@ QCoro::Task<> recoverPendingAdd(AccountStore *accounts, AuthManager *auth)
     }
 }
 
+QCoro::Task<> loadEmojiFont(ThemeController *theme)
+{
+    try {
+        co_await theme->loadSelectedEmojiFontIfAvailable();
+    } catch (const std::exception &e) {
+        qCWarning(lcAppState) << "emoji font not loaded:" << e.what();
+    }
+}
+
+QCoro::Task<> initializeAppIcons(AppIconController *icons)
+{
+    try {
+        co_await icons->initialize();
+    } catch (const std::exception &e) {
+        qCWarning(lcAppState) << "app icon not read:" << e.what();
+    }
+}
+
 QCoro::Task<> initializeTelegramLanguage(std::shared_ptr<Preferences> prefs)
 {
     try {
@@ -34,8 +52,10 @@ QCoro::Task<> initializeTelegramLanguage(std::shared_ptr<Preferences> prefs)
 VeskAppState::VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent)
     : QObject(parent), m_prefs(std::move(prefs)),
       m_termsGate(new FirstLaunchTermsGateViewModel(m_prefs, this)),
+      m_theme(new ThemeController(m_prefs, this)),
       m_auth(new AuthManager(nullptr, m_prefs, this)),
-      m_accounts(new AccountStore(m_prefs, nullptr, this))
+      m_accounts(new AccountStore(m_prefs, nullptr, this)),
+      m_appIcons(new AppIconController(m_prefs, this))
 {
 }
 
@@ -46,8 +66,11 @@ void VeskAppState::start()
     m_started = true;
     // The TDLib bridge, and images and avatars over its file downloads.
     ImageFileSource::setShared(&TdFileImageSource::shared());
+    // The cached emoji font only; nothing is downloaded at start.
+    loadEmojiFont(m_theme);
     // Sign-in starts the TDLib bridge.
     m_auth->start();
     initializeTelegramLanguage(m_prefs);
+    initializeAppIcons(m_appIcons);
     recoverPendingAdd(m_accounts, m_auth);
 }

@@ -3,6 +3,8 @@
 #include "auth/account_store.h"
 #include "auth/auth_manager.h"
 #include "first_launch_terms_gate_view_model.h"
+#include "settings/app_icon_controller.h"
+#include "theme/theme_controller.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -22,6 +24,10 @@ class VeskAppState : public QObject {
     Q_PROPERTY(AuthManager *auth READ auth CONSTANT)
     // The signed-in accounts.
     Q_PROPERTY(AccountStore *accountStore READ accountStore CONSTANT)
+    // Appearance: colours, fonts, scales.
+    Q_PROPERTY(ThemeController *theme READ theme CONSTANT)
+    // The app icon choice.
+    Q_PROPERTY(AppIconController *appIcons READ appIcons CONSTANT)
 public:
     explicit VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent = nullptr);
 
@@ -29,6 +35,8 @@ public:
     FirstLaunchTermsGateViewModel *termsGate() const { return m_termsGate; }
     AuthManager *auth() const { return m_auth; }
     AccountStore *accountStore() const { return m_accounts; }
+    ThemeController *theme() const { return m_theme; }
+    AppIconController *appIcons() const { return m_appIcons; }
 
     // Starts the app-wide controllers in order; none of them is awaited.
     void start();
@@ -37,7 +45,9 @@ public:
 private:
     std::shared_ptr<Preferences> m_prefs;
     FirstLaunchTermsGateViewModel *m_termsGate;
+    ThemeController *m_theme;
     AuthManager *m_auth;
     AccountStore *m_accounts;
+    AppIconController *m_appIcons;
     bool m_started = false;
 };
