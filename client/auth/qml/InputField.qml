@@ -22,11 +22,11 @@ FrostedSurface {
 
     // Whether the text is hidden now: taken from obscure when made, then only the toggle
     // changes it.
-    property bool textHidden: false
+    property bool textHidden: obscure
     readonly property bool obscuringController: controller !== null && controller instanceof ObscuringController
     readonly property alias input: field
 
-    Component.onCompleted: textHidden = obscure
+    Component.onCompleted: textHidden = obscure // keeps the first value
 
     blur: GlassBlur.Regular
     radius: 24
