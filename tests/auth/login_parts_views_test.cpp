@@ -365,8 +365,9 @@ TEST_F(LoginPartsViewTest, CountryPickerSearchesAndReportsOneChoice)
     EXPECT_TRUE(root->property("picks").toStringList().isEmpty()) << "clearing chooses nothing";
 
     type(QStringLiteral("+44"));
-    QQuickItem *row = find("countryRow_44_United Kingdom");
-    ASSERT_TRUE(row);
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = find("countryRow_44_United Kingdom")) && row->isVisible(); }))
+        << "the list makes its rows when it lays out";
     click(row);
     EXPECT_EQ(root->property("picks").toStringList(), QStringList{"GB +44"});
     ASSERT_TRUE(waitUntil([&] { return !picker->property("visible").toBool(); }));
