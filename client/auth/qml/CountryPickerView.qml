@@ -1,0 +1,226 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.App
+import Vesk.Theme
+import Vesk.Components
+
+// A full page that lists the countries with their calling codes, searchable by name, code
+// or calling code. A tap on a row reports that country once and closes the page; Cancel
+// closes it without a choice. Each opening starts with an empty search.
+Popup {
+    id: page
+    objectName: "countryPickerView"
+    signal selected(country country)
+
+    // Set once a row was tapped: later taps are ignored.
+    property bool chosen: false
+
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    padding: 0
+
+    onAboutToShow: {
+        page.chosen = false
+        search.clear()
+    }
+
+    function choose(picked) {
+        if (page.chosen || picked === undefined || picked === null)
+            return
+        page.chosen = true
+        page.selected(picked)
+        page.close()
+    }
+
+    CountrySearchModel {
+        id: results
+        query: search.text
+    }
+
+    background: Rectangle {
+        color: AppColors.background
+    }
+
+    contentItem: Item {
+        Item {
+            id: topBar
+            objectName: "countryPickerTopBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: 52
+
+            Text {
+                objectName: "countryPickerCancel"
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: Strings.t("countryPickerCancel")
+                font: AppTextStyle.bodyFont()
+                color: AppTheme.brand
+                TapHandler {
+                    onTapped: page.close()
+                }
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                }
+            }
+
+            Text {
+                objectName: "countryPickerTitle"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 2 * 96)
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                text: Strings.t("countryPickerSelectCountryOrRegion")
+                font: AppTextStyle.bodyFont(600)
+                color: AppColors.textPrimary
+            }
+        }
+
+        FrostedSurface {
+            id: searchBar
+            objectName: "countryPickerSearchBar"
+            anchors.top: topBar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            implicitWidth: 320
+            height: 38
+            radius: 19
+            blur: GlassBlur.Regular
+            showBorder: true
+            leftPadding: 12
+            rightPadding: 10
+
+            AppIcon {
+                id: magnifier
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "search"
+                size: 16
+                color: AppColors.textTertiary
+            }
+
+            TextInput {
+                id: search
+                objectName: "countryPickerSearch"
+                anchors.left: magnifier.right
+                anchors.leftMargin: 8
+                anchors.right: clear.visible ? clear.left : parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                clip: true
+                font: AppTextStyle.calloutFont()
+                color: AppColors.textPrimary
+                selectByMouse: true
+                inputMethodHints: Qt.ImhNoPredictiveText
+
+                Text {
+                    anchors.fill: parent
+                    verticalAlignment: Text.AlignVCenter
+                    visible: search.text.length === 0
+                    text: Strings.t("countryPickerSearchPlaceholder")
+                    font: search.font
+                    color: AppColors.textTertiary
+                    elide: Text.ElideRight
+                }
+            }
+
+            AppIcon {
+                id: clear
+                objectName: "countryPickerClear"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: results.query.length > 0
+                icon: "close"
+                size: 16
+                color: AppColors.textTertiary
+                TapHandler {
+                    onTapped: search.clear()
+                }
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                }
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "countryPickerList"
+            anchors.top: searchBar.bottom
+            anchors.topMargin: 8
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            clip: true
+            model: results
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: DesktopScrollBar {}
+
+            delegate: Item {
+                id: row
+                required property var country
+                required property string flag
+                required property string name
+                required property string dialCode
+                objectName: "countryRow_" + dialCode + "_" + name
+                width: ListView.view.width
+                height: 48
+
+                Rectangle {
+                    anchors.fill: parent
+                    color: rowHover.hovered ? AppColors.hover : "transparent"
+                }
+                Text {
+                    id: flagText
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 28
+                    text: row.flag
+                    font.pixelSize: 22
+                }
+                Text {
+                    anchors.left: flagText.right
+                    anchors.leftMargin: 10
+                    anchors.right: dial.left
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.name
+                    elide: Text.ElideRight
+                    font: AppTextStyle.bodyFont()
+                    color: AppColors.textPrimary
+                }
+                Text {
+                    id: dial
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "+" + row.dialCode
+                    font: AppTextStyle.bodyFont()
+                    color: AppColors.textSecondary
+                }
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 54
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 0.5
+                    color: AppColors.separator
+                }
+                HoverHandler {
+                    id: rowHover
+                    cursorShape: Qt.PointingHandCursor
+                }
+                TapHandler {
+                    onTapped: page.choose(row.country)
+                }
+            }
+        }
+    }
+}
