@@ -7,7 +7,10 @@
 #include "vesk_channels.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #pragma push_macro("signals")
@@ -50,24 +53,56 @@ void lockDefaultCollection()
 
 const char *kChildVariable = "VESK_KEYCHAIN_CHILD";
 
-bool inChild(const char *name) { return qgetenv(kChildVariable) == name; }
-
-// Runs one test of this program again in a child process: on a private Secret Service of
-// its own, or with a session bus address that leads nowhere.
-void runInChild(const char *test, bool ownService)
+QString currentTest()
 {
+    const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+    return QString::fromLatin1(info->test_suite_name()) + u'.' + QString::fromLatin1(info->name());
+}
+
+// True in the child process that runInChild started for the current test.
+bool inChild() { return qEnvironmentVariable(kChildVariable) == currentTest(); }
+
+enum class ChildBus {
+    // A private unlocked gnome-keyring, as the wrapper starts it.
+    Unlocked,
+    // A private bus that starts gnome-keyring on demand, with no keyring made yet.
+    Activated,
+    // A session bus address that leads nowhere.
+    Unreachable,
+};
+
+// Runs the current test again in a child process on a bus of its own.
+void runInChild(ChildBus bus)
+{
+    const QString test = currentTest();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kChildVariable, QString::fromLatin1(test).section(u'.', 1));
-    if (!ownService)
+    environment.insert(kChildVariable, test);
+    const QStringList arguments{QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + test};
+    switch (bus) {
+    case ChildBus::Unlocked:
+        child.setProgram("sh");
+        child.setArguments(QStringList{VESK_SECRET_SERVICE_WRAPPER} + arguments);
+        break;
+    case ChildBus::Activated:
+        ASSERT_TRUE(QDir(dir.path()).mkpath("run") && QDir(dir.path()).mkpath("data"));
+        QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+        child.setProgram("dbus-run-session");
+        child.setArguments(QStringList{"--"} + arguments);
+        break;
+    case ChildBus::Unreachable:
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vesk-no-bus");
+        child.setProgram(arguments.first());
+        child.setArguments(arguments.mid(1));
+        break;
+    }
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    const QStringList arguments{QStringLiteral("--gtest_filter=") + test};
-    if (ownService)
-        child.start(QStringLiteral("sh"), QStringList{VESK_SECRET_SERVICE_WRAPPER, QCoreApplication::applicationFilePath()} + arguments);
-    else
-        child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.start();
     ASSERT_TRUE(child.waitForFinished(120000)) << "the child did not finish";
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
@@ -191,8 +226,8 @@ TEST_F(KeychainTest, BinaryDataRoundTripsUnchanged)
 // Locking the collection cannot be undone without a prompt: this runs on a service of its own.
 TEST_F(KeychainTest, ALockedCollectionFailsInsteadOfPrompting)
 {
-    if (!inChild("ALockedCollectionFailsInsteadOfPrompting")) {
-        runInChild("KeychainTest.ALockedCollectionFailsInsteadOfPrompting", true);
+    if (!inChild()) {
+        runInChild(ChildBus::Unlocked);
         return;
     }
     callHost(kChannel, "saveSession", saveArguments("1", "before"));
@@ -204,6 +239,17 @@ TEST_F(KeychainTest, ALockedCollectionFailsInsteadOfPrompting)
     expectFailure("deleteAllSessions", {}, locked);
     // The locked items go with this child's service.
     cleanUp = false;
+}
+
+TEST_F(KeychainTest, WithoutADefaultCollectionSavingFails)
+{
+    if (!inChild()) {
+        runInChild(ChildBus::Activated);
+        return;
+    }
+    expectFailure("saveSession", saveArguments("1", "x"), "Keychain error -25307");
+    EXPECT_EQ(stored(), QVariantList{});
+    EXPECT_FALSE(callHost(kChannel, "deleteSession", QVariantMap{{"id", "1"}}).isValid());
 }
 
 class KeychainBackupServiceTest : public TdClientTest {
@@ -245,8 +291,8 @@ TEST_F(KeychainBackupServiceTest, AppBackupsRoundTripThroughTheSecretService)
 
 TEST(KeychainWithoutBus, IsUnsupportedAndEveryMethodFails)
 {
-    if (!inChild("IsUnsupportedAndEveryMethodFails")) {
-        runInChild("KeychainWithoutBus.IsUnsupportedAndEveryMethodFails", false);
+    if (!inChild()) {
+        runInChild(ChildBus::Unreachable);
         return;
     }
     AppDelegate delegate;
