@@ -1,5 +1,6 @@
 #include "vesk_channels.h"
 
+#include "account_session_backup_keychain.h"
 #include "app_delegate.h"
 #include "app_icon_channel.h"
 #include "app_info_channel.h"
@@ -25,6 +26,8 @@ QStringList VeskChannels::registerChannels(AppDelegate &delegate)
     add(AppInfoChannel::kName, AppInfoChannel::handler());
     add(AppIconChannel::kName, AppIconChannel::handler());
     add(NativeTranslationChannel::kName, NativeTranslationChannel::handler());
+    add(AccountSessionBackupKeychain::kName,
+        AccountSessionBackupKeychain::handler(std::make_shared<AccountSessionBackupKeychain>()));
     delegate.setPushChannel(HostMethodChannel(PushChannel::kName));
     add(PushChannel::kName, PushChannel::handler(&delegate));
     add(SystemPictureInPictureChannel::kName, SystemPictureInPictureChannel::handler());

@@ -1,0 +1,311 @@
+#include "account_session_backup_keychain.h"
+#include "app_delegate.h"
+#include "auth/account_backup_service.h"
+#include "channel_call.h"
+#include "tdlib/session_strings.h"
+#include "tdlib/td_client_fixture.h"
+#include "vesk_channels.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+namespace {
+
+const QString kChannel = QStringLiteral("vesk/account_backup");
+const AccountSessionBackupKeychain kOtherService(QStringLiteral("dev.vesk.test.otherservice"));
+
+QVariantList stored() { return callHost(kChannel, "getAllSessions").toList(); }
+
+QVariantMap saveArguments(const QString &id, const QByteArray &data) { return {{"id", id}, {"data", data}}; }
+
+void expectFailure(const char *method, const QVariant &arguments, const QString &message)
+{
+    const auto failure = callFailure(kChannel, method, arguments);
+    ASSERT_TRUE(failure) << method << " answered";
+    EXPECT_FALSE(failure->notImplemented);
+    EXPECT_EQ(failure->code, "account_backup_failed");
+    EXPECT_EQ(failure->message, message);
+}
+
+void lockDefaultCollection()
+{
+    GError *error = nullptr;
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    ASSERT_TRUE(service) << error->message;
+    SecretCollection *collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    ASSERT_TRUE(collection);
+    GList *objects = g_list_append(nullptr, collection);
+    EXPECT_EQ(secret_service_lock_sync(service, objects, nullptr, nullptr, &error), 1);
+    g_list_free(objects);
+    g_object_unref(collection);
+    g_object_unref(service);
+}
+
+const char *kChildVariable = "VESK_KEYCHAIN_CHILD";
+
+QString currentTest()
+{
+    const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+    return QString::fromLatin1(info->test_suite_name()) + u'.' + QString::fromLatin1(info->name());
+}
+
+// True in the child process that runInChild started for the current test.
+bool inChild() { return qEnvironmentVariable(kChildVariable) == currentTest(); }
+
+enum class ChildBus {
+    // A private unlocked gnome-keyring, as the wrapper starts it.
+    Unlocked,
+    // A private bus that starts gnome-keyring on demand, with no keyring made yet.
+    Activated,
+    // A session bus address that leads nowhere.
+    Unreachable,
+};
+
+// Runs the current test again in a child process on a bus of its own.
+void runInChild(ChildBus bus)
+{
+    const QString test = currentTest();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kChildVariable, test);
+    const QStringList arguments{QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + test};
+    switch (bus) {
+    case ChildBus::Unlocked:
+        child.setProgram("sh");
+        child.setArguments(QStringList{VESK_SECRET_SERVICE_WRAPPER} + arguments);
+        break;
+    case ChildBus::Activated:
+        ASSERT_TRUE(QDir(dir.path()).mkpath("run") && QDir(dir.path()).mkpath("data"));
+        QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+        child.setProgram("dbus-run-session");
+        child.setArguments(QStringList{"--"} + arguments);
+        break;
+    case ChildBus::Unreachable:
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vesk-no-bus");
+        child.setProgram(arguments.first());
+        child.setArguments(arguments.mid(1));
+        break;
+    }
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start();
+    ASSERT_TRUE(child.waitForFinished(120000)) << "the child did not finish";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+}
+
+} // namespace
+
+class KeychainTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        VeskChannels::registerChannels(delegate);
+        ASSERT_TRUE(callHost(kChannel, "isSupported").toBool()) << "no Secret Service on this bus";
+        callHost(kChannel, "deleteAllSessions");
+    }
+    void TearDown() override
+    {
+        if (cleanUp) {
+            callHost(kChannel, "deleteAllSessions");
+            kOtherService.deleteAllSessions();
+        }
+        ChannelRegistry::shared().clear();
+    }
+
+    AppDelegate delegate;
+    bool cleanUp = true;
+};
+
+TEST_F(KeychainTest, IsSupportedWithAServiceOnTheBus)
+{
+    for (const QVariant &arguments : {QVariant(), QVariant(QStringLiteral("ignored"))}) {
+        const QVariant answer = callHost(kChannel, "isSupported", arguments);
+        EXPECT_EQ(answer.typeId(), QMetaType::Bool);
+        EXPECT_TRUE(answer.toBool());
+    }
+}
+
+TEST_F(KeychainTest, BadArgumentsAreRefusedAndWriteNothing)
+{
+    callHost(kChannel, "saveSession", saveArguments("1", "kept"));
+    struct Case {
+        const char *method;
+        QVariant arguments;
+    };
+    const Case cases[] = {
+        {"saveSession", QVariant()},
+        {"saveSession", QStringLiteral("1")},
+        {"saveSession", QVariantList{"1", QByteArray("x")}},
+        {"saveSession", QVariantMap{{"data", QByteArray("x")}}},
+        {"saveSession", saveArguments("", "x")},
+        {"saveSession", QVariantMap{{"id", 2}, {"data", QByteArray("x")}}},
+        {"saveSession", QVariantMap{{"id", QByteArray("2")}, {"data", QByteArray("x")}}},
+        {"saveSession", QVariantMap{{"id", "2"}}},
+        {"saveSession", QVariantMap{{"id", "2"}, {"data", "text, not bytes"}}},
+        {"saveSession", QVariantMap{{"id", "2"}, {"data", 5}}},
+        {"saveSession", QVariantMap{{"id", "1"}, {"data", QVariant()}}},
+        {"deleteSession", QVariant()},
+        {"deleteSession", QStringLiteral("1")},
+        {"deleteSession", QVariantMap{}},
+        {"deleteSession", QVariantMap{{"id", ""}}},
+        {"deleteSession", QVariantMap{{"id", 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.arguments.toString().toStdString());
+        expectFailure(c.method, c.arguments, "Invalid account backup arguments");
+    }
+    EXPECT_EQ(stored(), QVariantList{QByteArray("kept")});
+}
+
+TEST_F(KeychainTest, SavingAnIdAgainReplacesItsItem)
+{
+    EXPECT_EQ(stored(), QVariantList{});
+    EXPECT_FALSE(callHost(kChannel, "saveSession", saveArguments("42", "first")).isValid());
+    callHost(kChannel, "saveSession", saveArguments("42", "second"));
+    // Other keys are ignored; an empty buffer is stored as is.
+    callHost(kChannel, "saveSession", QVariantMap{{"id", "43"}, {"data", QByteArray()}, {"extra", 1}});
+    QVariantList items = stored();
+    std::sort(items.begin(), items.end(), [](const QVariant &a, const QVariant &b) {
+        return a.toByteArray() < b.toByteArray();
+    });
+    EXPECT_EQ(items, (QVariantList{QByteArray(), QByteArray("second")}));
+    for (const QVariant &item : items)
+        EXPECT_EQ(item.typeId(), QMetaType::QByteArray);
+}
+
+TEST_F(KeychainTest, DeletingRemovesOneIdAndAMissingIdIsNoError)
+{
+    callHost(kChannel, "saveSession", saveArguments("1", "one"));
+    callHost(kChannel, "saveSession", saveArguments("2", "two"));
+    EXPECT_FALSE(callHost(kChannel, "deleteSession", QVariantMap{{"id", "1"}}).isValid());
+    EXPECT_EQ(stored(), QVariantList{QByteArray("two")});
+    EXPECT_FALSE(callHost(kChannel, "deleteSession", QVariantMap{{"id", "1"}}).isValid());
+    EXPECT_FALSE(callHost(kChannel, "deleteSession", QVariantMap{{"id", "never stored"}}).isValid());
+    EXPECT_EQ(stored(), QVariantList{QByteArray("two")});
+}
+
+TEST_F(KeychainTest, DeletingAllLeavesOtherServicesAlone)
+{
+    kOtherService.save("1", "theirs");
+    callHost(kChannel, "saveSession", saveArguments("1", "ours"));
+    callHost(kChannel, "saveSession", saveArguments("2", "ours too"));
+    EXPECT_FALSE(callHost(kChannel, "deleteAllSessions").isValid());
+    EXPECT_EQ(stored(), QVariantList{});
+    EXPECT_EQ(kOtherService.getAllSessions(), QList<QByteArray>{"theirs"});
+    // Nothing left to delete is no error either.
+    EXPECT_FALSE(callHost(kChannel, "deleteAllSessions").isValid());
+}
+
+TEST_F(KeychainTest, BinaryDataRoundTripsUnchanged)
+{
+    QByteArray every;
+    QByteArray reversed;
+    for (int i = 0; i < 256; ++i) {
+        every.append(static_cast<char>(i));
+        reversed.prepend(static_cast<char>(i));
+    }
+    callHost(kChannel, "saveSession", saveArguments("bytes", every + reversed));
+    EXPECT_EQ(stored(), QVariantList{every + reversed});
+}
+
+// Locking the collection cannot be undone without a prompt: this runs on a service of its own.
+TEST_F(KeychainTest, ALockedCollectionFailsInsteadOfPrompting)
+{
+    if (!inChild()) {
+        runInChild(ChildBus::Unlocked);
+        return;
+    }
+    callHost(kChannel, "saveSession", saveArguments("1", "before"));
+    lockDefaultCollection();
+    const QString locked = QStringLiteral("Keychain error -25308");
+    expectFailure("saveSession", saveArguments("1", "after"), locked);
+    expectFailure("getAllSessions", {}, locked);
+    expectFailure("deleteSession", QVariantMap{{"id", "1"}}, locked);
+    expectFailure("deleteAllSessions", {}, locked);
+    // The locked items go with this child's service.
+    cleanUp = false;
+}
+
+TEST_F(KeychainTest, WithoutADefaultCollectionSavingFails)
+{
+    if (!inChild()) {
+        runInChild(ChildBus::Activated);
+        return;
+    }
+    expectFailure("saveSession", saveArguments("1", "x"), "Keychain error -25307");
+    EXPECT_EQ(stored(), QVariantList{});
+    EXPECT_FALSE(callHost(kChannel, "deleteSession", QVariantMap{{"id", "1"}}).isValid());
+}
+
+class KeychainBackupServiceTest : public TdClientTest {
+protected:
+    void SetUp() override
+    {
+        TdClientTest::SetUp();
+        VeskChannels::registerChannels(delegate);
+    }
+    void TearDown() override
+    {
+        AccountSessionBackupKeychain().deleteAllSessions();
+        ChannelRegistry::shared().clear();
+    }
+
+    AppDelegate delegate;
+};
+
+TEST_F(KeychainBackupServiceTest, AppBackupsRoundTripThroughTheSecretService)
+{
+    writeFile("tdlib/td.binlog");
+    TdClient &c = started();
+    AccountBackupService service(&c, prefs);
+    EXPECT_TRUE(awaitTask(service.isSupported()));
+    fake.answer("getMe", QJsonObject{{"@type", "user"}, {"id", 777}, {"first_name", "Ann"}, {"phone_number", "15550100"}});
+    const SessionRecord record; // user 777
+    fake.setExportResult(record.text().toUtf8());
+
+    const AccountSessionBackup saved = awaitTask(service.backupActiveAccount());
+    QList<AccountSessionBackup> listed = awaitTask(service.listBackups());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].id, "777");
+    EXPECT_EQ(listed[0].sessionString, record.text());
+    EXPECT_EQ(listed[0].createdAt, saved.createdAt);
+
+    awaitTask(service.deleteBackup(listed[0]));
+    EXPECT_TRUE(awaitTask(service.listBackups()).isEmpty());
+}
+
+TEST(KeychainWithoutBus, IsUnsupportedAndEveryMethodFails)
+{
+    if (!inChild()) {
+        runInChild(ChildBus::Unreachable);
+        return;
+    }
+    AppDelegate delegate;
+    VeskChannels::registerChannels(delegate);
+    EXPECT_EQ(callHost(kChannel, "isSupported"), QVariant(false));
+    const QString unavailable = QStringLiteral("Keychain error -25291");
+    expectFailure("saveSession", saveArguments("1", "x"), unavailable);
+    expectFailure("getAllSessions", {}, unavailable);
+    expectFailure("deleteSession", QVariantMap{{"id", "1"}}, unavailable);
+    expectFailure("deleteAllSessions", {}, unavailable);
+    // Argument errors come first.
+    expectFailure("saveSession", QVariantMap{{"id", "1"}}, "Invalid account backup arguments");
+    AccountBackupService service(nullptr, std::make_shared<MemoryPreferences>());
+    EXPECT_FALSE(awaitTask(service.isSupported()));
+    ChannelRegistry::shared().clear();
+}
