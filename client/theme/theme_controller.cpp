@@ -24,6 +24,8 @@ namespace {
 
 const QString kSystemEmoji = QStringLiteral("system");
 const QString kSystemEmojiLabel = QStringLiteral("emojiFontCatalogSystemDefault");
+// Set with every emoji choice this release saves: the stored key is then a manifest key.
+const QString kEmojiKeyIsManifestKey = QStringLiteral("emojiFontChoiceIsManifestKey");
 
 QPointer<ThemeController> &currentController()
 {
@@ -64,7 +66,12 @@ ThemeController::ThemeController(std::shared_ptr<Preferences> prefs, QObject *pa
                       .value_or(AppMonospaceFontChoice::Menlo);
     m_customMonospace = p.getString(QStringLiteral("customMonospaceFontFamily")).value_or(QString()).trimmed();
 
-    m_emojiKey = normalizeEmojiFontKey(p.getString(QStringLiteral("emojiFontChoice")).value_or(QString()));
+    // Keys saved by this release are manifest keys already; only older ones are mapped.
+    const QString storedEmoji = p.getString(QStringLiteral("emojiFontChoice")).value_or(QString());
+    if (p.getBool(kEmojiKeyIsManifestKey).value_or(false))
+        m_emojiKey = storedEmoji.trimmed().isEmpty() ? kSystemEmoji : storedEmoji.trimmed();
+    else
+        m_emojiKey = normalizeEmojiFontKey(storedEmoji);
     if (m_emojiKey == kSystemEmoji)
         m_emojiLabel = kSystemEmojiLabel;
     else
@@ -245,6 +252,7 @@ QCoro::Task<> ThemeController::setEmojiFont(EmojiFontManifestEntry entry)
     m_emojiLicense = entry.license;
     m_emojiRuntimeFamily = runtimeFamily;
     m_prefs->setString(QStringLiteral("emojiFontChoice"), m_emojiKey);
+    m_prefs->setBool(kEmojiKeyIsManifestKey, true);
     m_prefs->setString(QStringLiteral("emojiFontLabel"), m_emojiLabel);
     m_prefs->setString(QStringLiteral("emojiFontLicense"), m_emojiLicense);
     emit changed();
@@ -270,6 +278,7 @@ void ThemeController::useSystemEmojiFont()
     m_emojiLicense.clear();
     m_emojiRuntimeFamily.reset();
     m_prefs->setString(QStringLiteral("emojiFontChoice"), kSystemEmoji);
+    m_prefs->setBool(kEmojiKeyIsManifestKey, true);
     m_prefs->remove(QStringLiteral("emojiFontLabel"));
     m_prefs->remove(QStringLiteral("emojiFontLicense"));
     emit changed();

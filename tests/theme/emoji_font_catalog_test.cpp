@@ -309,6 +309,17 @@ TEST_F(EmojiFontCatalogTest, ThemeControllerTakesTheFontOnlyOnceItIsRegistered)
     awaitTask(restarted.loadSelectedEmojiFontIfAvailable());
     EXPECT_EQ(restarted.emojiFont().runtimeFamily, std::optional<QString>("VeskEmoji_blobmoji"));
 
+    // "noto" is a key of today's manifest and of an earlier release (whose "noto" is now
+    // "noto-mono"): a choice saved here keeps its key across a restart.
+    {
+        ThemeController theme(prefs);
+        theme.setEmojiFontCatalog(fresh.get());
+        awaitTask(theme.setEmojiFont(entry("noto", "/fonts/noto.ttf", sha256(fontBytes))));
+    }
+    EXPECT_EQ(ThemeController(prefs).emojiFontChoice(), "noto");
+    prefs->remove("emojiFontChoiceIsManifestKey");
+    EXPECT_EQ(ThemeController(prefs).emojiFontChoice(), "noto-mono");
+
     // A chosen font whose file is gone keeps its key and label.
     prefs->setString("emojiFontChoice", "twemoji");
     prefs->setString("emojiFontLabel", "Twemoji");
