@@ -46,6 +46,9 @@ class AppTextStyle : public QObject {
     Q_PROPERTY(QFont titleStyle READ titleStyle NOTIFY fontsChanged)
     // The body style for inline code and code blocks.
     Q_PROPERTY(QFont codeStyle READ codeStyle NOTIFY fontsChanged)
+    // This object, announced anew on every font change: a binding that calls a style
+    // function through it, as in "AppTextStyle.live.bodyFont(600)", follows font changes.
+    Q_PROPERTY(AppTextStyle *live READ live NOTIFY fontsChanged)
 
 public:
     explicit AppTextStyle(QObject *parent = nullptr);
@@ -76,6 +79,7 @@ public:
     QFont bodyLargeStyle() const { return bodyLargeFont(); }
     QFont titleStyle() const { return titleFont(); }
     QFont codeStyle() const;
+    AppTextStyle *live() { return this; }
 
 signals:
     void fontsChanged();

@@ -103,7 +103,7 @@ TEST_F(DialogsTest, SheetClosesWithAValueOrNone)
             width: parent ? parent.width : 300
             padding: 20
             spacing: 10
-            Text { text: "Pick a colour"; font: AppTextStyle.titleFont(); color: AppColors.textPrimary }
+            Text { text: "Pick a colour"; font: AppTextStyle.titleStyle; color: AppColors.textPrimary }
             Rectangle { objectName: "pickRed"; width: 120; height: 36; radius: 10; color: "#FF3B30"
                 TapHandler { onTapped: sheetState.close("red") } }
         })", QUrl(QStringLiteral("qrc:/test/Page.qml")));

@@ -204,7 +204,9 @@ TEST(FontChainInQml, ChainChangeRestylesBoundText)
         Item {
             property alias text: label
             property alias code: snippet
+            property alias weighted: heading
             Text { id: label; text: "Hello 😀"; font: AppTextStyle.bodyStyle }
+            Text { id: heading; text: "Title"; font: AppTextStyle.live.titleFont(700) }
             Text { id: snippet; text: "final count = 123;"; font: AppTextStyle.codeStyle }
         })",
         QUrl(QStringLiteral("qrc:/test/Styled.qml")));
@@ -212,7 +214,8 @@ TEST(FontChainInQml, ChainChangeRestylesBoundText)
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto *label = root->property("text").value<QObject *>();
     auto *snippet = root->property("code").value<QObject *>();
-    ASSERT_TRUE(label && snippet);
+    auto *heading = root->property("weighted").value<QObject *>();
+    ASSERT_TRUE(label && snippet && heading);
 
     const auto families = [](QObject *item) { return item->property("font").value<QFont>().families(); };
     EXPECT_EQ(families(label), theme.fontFamilies());
@@ -224,6 +227,8 @@ TEST(FontChainInQml, ChainChangeRestylesBoundText)
     EXPECT_EQ(families(label).value(1), "Noto Color Emoji");
     EXPECT_TRUE(families(label).contains("Noto Sans CJK SC"));
     EXPECT_EQ(label->property("font").value<QFont>().pixelSize(), 15);
+    EXPECT_EQ(families(heading).first(), "Noto Serif");
+    EXPECT_EQ(heading->property("font").value<QFont>().weight(), QFont::Bold);
 
     theme.setMonospaceFontChoice(AppMonospaceFontChoice::Custom);
     theme.setCustomMonospaceFontFamily("Noto Serif");

@@ -61,7 +61,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: tile.width - 110
                 text: Strings.t(tile.label)
-                font: AppTextStyle.bodyFont()
+                font: AppTextStyle.live.bodyFont()
                 color: AppColors.textPrimary
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
@@ -169,7 +169,7 @@ Item {
                 leftPadding: 4
                 rightPadding: 4
                 text: Strings.t("accountBackupNotice")
-                font: AppTextStyle.footnoteFont()
+                font: AppTextStyle.live.footnoteFont()
                 color: AppColors.textTertiary
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
@@ -178,7 +178,7 @@ Item {
                 leftPadding: 4
                 topPadding: 8
                 text: Strings.t("accountBackupSessions")
-                font: AppTextStyle.footnoteFont(600)
+                font: AppTextStyle.live.footnoteFont(600)
                 color: AppColors.textTertiary
                 textFormat: Text.PlainText
             }
@@ -200,7 +200,7 @@ Item {
                     width: parent.width - 32
                     horizontalAlignment: Text.AlignHCenter
                     text: Strings.t("accountBackupEmpty")
-                    font: AppTextStyle.bodyFont()
+                    font: AppTextStyle.live.bodyFont()
                     color: AppColors.textSecondary
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
@@ -237,7 +237,7 @@ Item {
                                     objectName: "backupName"
                                     width: parent.width
                                     text: rowItem.modelData.displayName
-                                    font: AppTextStyle.bodyFont(600)
+                                    font: AppTextStyle.live.bodyFont(600)
                                     color: AppColors.textPrimary
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
@@ -248,7 +248,7 @@ Item {
                                     visible: rowItem.modelData.userIdText.length > 0
                                     width: parent.width
                                     text: rowItem.modelData.userIdText
-                                    font: AppTextStyle.footnoteFont()
+                                    font: AppTextStyle.live.footnoteFont()
                                     color: AppColors.textTertiary
                                     elide: Text.ElideRight
                                     textFormat: Text.PlainText
@@ -257,7 +257,7 @@ Item {
                                     objectName: "backupSubtitle"
                                     width: parent.width
                                     text: rowItem.modelData.subtitle
-                                    font: AppTextStyle.footnoteFont()
+                                    font: AppTextStyle.live.footnoteFont()
                                     color: AppColors.textSecondary
                                     elide: Text.ElideRight
                                     textFormat: Text.PlainText

@@ -43,7 +43,7 @@ Item {
             width: 90
             anchors.verticalCenter: parent.verticalCenter
             text: fieldRow.label
-            font: AppTextStyle.bodyFont()
+            font: AppTextStyle.live.bodyFont()
             color: root.model.enabled ? AppColors.textPrimary : AppColors.textTertiary
             textFormat: Text.PlainText
         }
@@ -57,7 +57,7 @@ Item {
             placeholderText: fieldRow.hint
             placeholderTextColor: AppColors.textTertiary
             color: AppColors.textPrimary
-            font: AppTextStyle.bodyFont()
+            font: AppTextStyle.live.bodyFont()
             background: null
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
             cursorDelegate: Rectangle {
@@ -111,7 +111,7 @@ Item {
                         width: parent.width - 100
                         anchors.verticalCenter: parent.verticalCenter
                         text: Strings.t("apiCredentialsCustomClientApi")
-                        font: AppTextStyle.bodyFont()
+                        font: AppTextStyle.live.bodyFont()
                         color: AppColors.textPrimary
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -173,7 +173,7 @@ Item {
                 leftPadding: 4
                 rightPadding: 4
                 text: Strings.t("apiCredentialsDescription")
-                font: AppTextStyle.footnoteFont()
+                font: AppTextStyle.live.footnoteFont()
                 color: AppColors.textSecondary
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
@@ -189,7 +189,7 @@ Item {
             objectName: "saveButton"
             readonly property bool active: root.model.valid && !root.model.saving
             text: Strings.t("accentColorPickerSave")
-            font: AppTextStyle.bodyFont(600)
+            font: AppTextStyle.live.bodyFont(600)
             color: AppTheme.brand
             opacity: active ? 1 : 0.4
             textFormat: Text.PlainText

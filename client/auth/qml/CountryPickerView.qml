@@ -59,7 +59,7 @@ Popup {
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: Strings.t("countryPickerCancel")
-                font: AppTextStyle.bodyFont()
+                font: AppTextStyle.live.bodyFont()
                 color: AppTheme.brand
                 TapHandler {
                     onTapped: page.close()
@@ -76,7 +76,7 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 text: Strings.t("countryPickerSelectCountryOrRegion")
-                font: AppTextStyle.bodyFont(600)
+                font: AppTextStyle.live.bodyFont(600)
                 color: AppColors.textPrimary
             }
         }
@@ -115,7 +115,7 @@ Popup {
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 clip: true
-                font: AppTextStyle.calloutFont()
+                font: AppTextStyle.live.calloutFont()
                 color: AppColors.textPrimary
                 selectByMouse: true
                 inputMethodHints: Qt.ImhNoPredictiveText
@@ -193,7 +193,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.name
                     elide: Text.ElideRight
-                    font: AppTextStyle.bodyFont()
+                    font: AppTextStyle.live.bodyFont()
                     color: AppColors.textPrimary
                 }
                 Text {
@@ -202,7 +202,7 @@ Popup {
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
                     text: "+" + row.dialCode
-                    font: AppTextStyle.bodyFont()
+                    font: AppTextStyle.live.bodyFont()
                     color: AppColors.textSecondary
                 }
                 Rectangle {

@@ -87,7 +87,7 @@ Item {
         visible: root.scanner.status === BarcodeScanner.Failed
         text: Strings.t("privacyLoginQrAcceptFailed")
         color: "white"
-        font: AppTextStyle.bodyFont()
+        font: AppTextStyle.live.bodyFont()
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
@@ -168,7 +168,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Strings.t("privacyScanLoginQr")
-            font: AppTextStyle.titleFont(700)
+            font: AppTextStyle.live.titleFont(700)
             color: "white"
             textFormat: Text.PlainText
         }
@@ -176,7 +176,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Strings.t("privacyScanLoginQrSubtitle")
-            font: AppTextStyle.footnoteFont()
+            font: AppTextStyle.live.footnoteFont()
             color: Qt.rgba(1, 1, 1, 0.8)
             wrapMode: Text.Wrap
             textFormat: Text.PlainText

@@ -66,7 +66,7 @@ Popup {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Strings.t(action.labelKey)
-                font: AppTextStyle.bodyFont(600)
+                font: AppTextStyle.live.bodyFont(600)
                 color: action.primary ? "white" : AppTheme.brand
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -104,7 +104,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 40
                     text: Strings.t("accountBackupLoadPyrogramTitle")
-                    font: AppTextStyle.titleFont(700)
+                    font: AppTextStyle.live.titleFont(700)
                     color: AppColors.textPrimary
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
@@ -123,7 +123,7 @@ Popup {
             Text {
                 width: parent.width
                 text: Strings.t("accountBackupLoadPyrogramMessage")
-                font: AppTextStyle.footnoteFont()
+                font: AppTextStyle.live.footnoteFont()
                 color: AppColors.textSecondary
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
@@ -147,7 +147,7 @@ Popup {
                         placeholderText: Strings.t("accountBackupLoadPyrogramPlaceholder")
                         placeholderTextColor: AppColors.textTertiary
                         color: AppColors.textPrimary
-                        font: AppTextStyle.bodyFont()
+                        font: AppTextStyle.live.bodyFont()
                         wrapMode: TextEdit.WrapAnywhere
                         background: null
                         padding: 10

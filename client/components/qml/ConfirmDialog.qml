@@ -43,7 +43,7 @@ Popup {
                 objectName: "dialogTitle"
                 width: parent.width
                 text: root.state.title
-                font: AppTextStyle.titleFont(600)
+                font: AppTextStyle.live.titleFont(600)
                 color: AppColors.textPrimary
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -59,7 +59,7 @@ Popup {
                 width: parent.width
                 visible: root.state.message.length > 0
                 text: root.state.message
-                font: AppTextStyle.footnoteFont()
+                font: AppTextStyle.live.footnoteFont()
                 lineHeight: 1.35
                 color: AppColors.textSecondary
                 horizontalAlignment: Text.AlignHCenter

@@ -20,7 +20,7 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.width - 16
         text: root.label
-        font: AppTextStyle.bodyFont(600)
+        font: AppTextStyle.live.bodyFont(600)
         color: root.destructive || root.primary ? "white" : AppColors.textPrimary
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight

@@ -28,7 +28,7 @@ Item {
             objectName: "emptyMessage"
             width: parent.width
             text: Strings.t(root.message)
-            font: AppTextStyle.bodyFont(500)
+            font: AppTextStyle.live.bodyFont(500)
             color: AppColors.textTertiary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

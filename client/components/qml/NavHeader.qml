@@ -61,7 +61,7 @@ FrostedBar {
             x: root.hasBack ? back.width + 12 : 0
             width: parent.width - x - (trailingHolder.width > 0 ? trailingHolder.width + 8 : 0)
             text: Strings.t(root.title)
-            font: AppTextStyle.titleFont()
+            font: AppTextStyle.live.titleFont()
             color: AppColors.textPrimary
             elide: Text.ElideRight
             maximumLineCount: 1

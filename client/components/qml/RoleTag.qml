@@ -21,7 +21,7 @@ Rectangle {
         objectName: "roleLabel"
         anchors.centerIn: parent
         text: Strings.t(root.label)
-        font: AppTextStyle.tinyFont(500)
+        font: AppTextStyle.live.tinyFont(500)
         color: "white"
         textFormat: Text.PlainText
     }

@@ -25,7 +25,7 @@ FrostedPill {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: Strings.t("topicChatSearch")
-            font: AppTextStyle.calloutFont()
+            font: AppTextStyle.live.calloutFont()
             color: AppColors.textTertiary
         }
     }

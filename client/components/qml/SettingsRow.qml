@@ -40,7 +40,7 @@ Item {
             objectName: "rowLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: Strings.t(root.label)
-            font: AppTextStyle.bodyFont()
+            font: AppTextStyle.live.bodyFont()
             color: AppColors.textPrimary
             textFormat: Text.PlainText
         }
@@ -51,7 +51,7 @@ Item {
         x: leading.x + leading.width + 12
         width: Math.max(0, chevron.x - x - (root.showChevron ? 8 : 0))
         text: Strings.t(root.detail)
-        font: AppTextStyle.footnoteFont()
+        font: AppTextStyle.live.footnoteFont()
         color: AppColors.textTertiary
         horizontalAlignment: Text.AlignRight
         elide: Text.ElideRight

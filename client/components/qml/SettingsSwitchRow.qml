@@ -35,7 +35,7 @@ Item {
             objectName: "rowLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: Strings.t(root.label)
-            font: AppTextStyle.bodyFont()
+            font: AppTextStyle.live.bodyFont()
             color: AppColors.textPrimary
             textFormat: Text.PlainText
         }

@@ -22,7 +22,7 @@ Item {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, pill.width - 24)
             text: root.text
-            font: AppTextStyle.captionFont()
+            font: AppTextStyle.live.captionFont()
             color: AppColors.textSecondary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

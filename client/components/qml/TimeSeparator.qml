@@ -14,7 +14,7 @@ Item {
         objectName: "separatorLabel"
         anchors.centerIn: parent
         text: DateText.separatorLabel(root.date)
-        font: AppTextStyle.captionFont()
+        font: AppTextStyle.live.captionFont()
         color: AppColors.textSecondary
     }
 }

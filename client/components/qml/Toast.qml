@@ -33,7 +33,7 @@ FrostedSurface {
         id: label
         width: root.width - 36
         text: root.message
-        font: AppTextStyle.calloutFont(500)
+        font: AppTextStyle.live.calloutFont(500)
         color: AppColors.textPrimary
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

@@ -68,7 +68,7 @@ Item {
             objectName: "badgeText"
             anchors.centerIn: parent
             text: root.text
-            font: AppTextStyle.captionFont(600)
+            font: AppTextStyle.live.captionFont(600)
             color: "white"
         }
     }

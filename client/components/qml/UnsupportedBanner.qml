@@ -24,7 +24,7 @@ Rectangle {
         Text {
             width: row.width - 18 - 12
             text: Strings.t("appIconUnsupported")
-            font: AppTextStyle.footnoteFont()
+            font: AppTextStyle.live.footnoteFont()
             color: AppColors.textSecondary
             wrapMode: Text.Wrap
         }

@@ -41,7 +41,7 @@ Column {
         objectName: "tileLabel"
         width: parent.width
         text: Strings.t(root.labelKey)
-        font: AppTextStyle.captionFont()
+        font: AppTextStyle.live.captionFont()
         color: root.selected ? AppTheme.brand : AppColors.textSecondary
         elide: Text.ElideRight
         maximumLineCount: 1
