@@ -659,7 +659,7 @@ QCoro::Task<> LoginViewModel::disableProxyTask()
     }
     if (!self)
         co_return;
-    applySavedProxy(m_client ? m_client : QPointer<TdClient>(&TdClient::shared()));
+    applySavedProxy(QPointer<TdClient>(&client()));
     co_await loadProxy();
 }
 

@@ -282,7 +282,7 @@ private:
     QPointer<AccountStore> m_store;
     QMetaObject::Connection m_authConnection;
     QMetaObject::Connection m_storeConnection;
-    QPointer<TdClient> m_client;
+    TdClient *m_client = nullptr;
     AccountBackupService *m_backup = nullptr;
     std::shared_ptr<Preferences> m_prefs;
     Clock *m_clock = nullptr;

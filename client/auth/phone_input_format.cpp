@@ -41,6 +41,8 @@ QString PhoneInputFormat::formatAsYouType(const QString &text)
 PhoneInputFormat::Detected PhoneInputFormat::detectCountry(const QString &digits)
 {
     const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
+    if (digits.startsWith(u'0'))
+        return {};
     // Calling codes have one to three digits; the longest known one wins.
     for (int length = qMin(3, int(digits.size())); length >= 1; --length) {
         const int code = digits.left(length).toInt();

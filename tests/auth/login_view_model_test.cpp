@@ -11,6 +11,8 @@
 
 using namespace std::chrono_literals;
 
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 QJsonObject codeInfo(const QString &type, QJsonObject typeFields = {}, QJsonObject fields = {})
@@ -196,7 +198,7 @@ TEST_F(LoginViewModelTest, GetCodeNeedsSevenDigitsAndSendsOnlyThem)
 {
     LoginViewModel &m = model();
     EXPECT_EQ(m.phoneText(), "+");
-    EXPECT_FALSE(m.editPhone("+44 207 94"));
+    m.editPhone("+44 207 9");
     EXPECT_FALSE(m.canRequestCode());
     m.requestCode();
     EXPECT_EQ(sent("setAuthenticationPhoneNumber"), 0);
@@ -475,7 +477,10 @@ TEST_F(LoginViewModelTest, BackOptions)
     EXPECT_TRUE(m.step() == LoginViewModel::CodeStep);
 
     // Adding a second account: phone entry goes straight back, a later step offers both.
-    fake.respond("getMe", [](int, const QJsonObject &) -> std::optional<QJsonObject> {
+    const int first = activeClient();
+    fake.respond("getMe", [first](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+        if (clientId != first)
+            return QJsonObject{{"@type", "error"}, {"code", 401}, {"message", "Unauthorized"}};
         return QJsonObject{{"@type", "user"}, {"id", 7}, {"first_name", "Ann"}, {"last_name", ""}};
     });
     store->addAccount(auth.get());

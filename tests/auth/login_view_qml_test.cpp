@@ -89,7 +89,12 @@ protected:
     {
         QQuickItem *item = shown(field);
         click(item);
-        QTest::keyClicks(view.get(), text);
+        keys(text);
+    }
+    void keys(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(view.get(), c.toLatin1());
     }
     QString textOf(const char *name) { return find(name) ? find(name)->property("text").toString() : QString(); }
 
@@ -121,7 +126,7 @@ TEST_F(LoginViewQmlTest, PhoneCodeAndPasswordToReady)
     click(shown("getCodeButton"));
     EXPECT_EQ(fake.requestsOf("setAuthenticationPhoneNumber").size(), 0);
 
-    QTest::keyClicks(view.get(), "0958");
+    keys("0958");
     EXPECT_EQ(model->phoneText(), "+44 7946 0958");
     EXPECT_EQ(textOf("phoneField"), "+44 7946 0958");
     shot("phone");
@@ -146,7 +151,7 @@ TEST_F(LoginViewQmlTest, PhoneCodeAndPasswordToReady)
     leadsTo("checkAuthenticationCode", state("authorizationStateWaitPassword", {{"password_hint", "pet"}}));
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(view.get(), Qt::Key_Backspace);
-    QTest::keyClicks(view.get(), "12345");
+    keys("12345");
     ASSERT_TRUE(waitStep(AuthManager::AuthWaitPassword));
     EXPECT_EQ(fake.requestsOf("checkAuthenticationCode").last().request.value("code"), "12345");
 

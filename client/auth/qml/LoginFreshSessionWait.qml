@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk.App
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vesk.Theme

@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk.App
 import QtQuick.Shapes
 import Vesk.Theme
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk.App
 import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
@@ -18,6 +19,7 @@ FrostedSurface {
     property int inputHints: Qt.ImhNoPredictiveText
     signal edited(string text)
 
+    implicitWidth: 240
     implicitHeight: 50
     radius: 24
     showBorder: true
