@@ -40,6 +40,10 @@ Item {
         page.StackView.removed.connect(() => onClosed(page.result))
     }
 
+    // The launch screen goes after the first frame, whichever page that frame shows.
+    readonly property QtObject hostWindow: Window.window
+    onHostWindowChanged: LaunchScreen.releaseAfterFrame(hostWindow)
+
     StackView {
         id: stack
         objectName: "contentStack"
