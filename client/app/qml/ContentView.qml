@@ -28,16 +28,20 @@ Item {
             stack.replace(null, page)
     }
 
-    // Pushes a view of the app module by name; onClosed gets the page's result, or
-    // nothing when there is no such view.
-    function openPage(name, properties, onClosed) {
-        const component = Qt.createComponent(name + ".qml")
-        const page = component.status === Component.Ready ? stack.push(component, properties) : null
-        if (!page) {
+    // Pushes a page (a component, or a view of the app module by name); onClosed gets
+    // the result the page finished with, or nothing when there is no such view or it
+    // went without one.
+    function openPage(page, properties, onClosed) {
+        const component = typeof page === "string" ? Qt.createComponent(page + ".qml") : page
+        const item = component && component.status === Component.Ready ? stack.push(component, properties) : null
+        if (!item) {
             onClosed(undefined)
             return
         }
-        page.StackView.removed.connect(() => onClosed(page.result))
+        let result = undefined
+        if (item.finished)
+            item.finished.connect(r => { result = r })
+        item.StackView.removed.connect(() => onClosed(result))
     }
 
     // The launch screen goes after the first frame, whichever page that frame shows.
@@ -67,7 +71,7 @@ Item {
                 auth: content.auth
                 accountStore: content.accountStore
             }
-            onPageRequested: (name, properties, onClosed) => content.openPage(name, properties, onClosed)
+            onPageRequested: (page, properties, onClosed) => content.openPage(page, properties, onClosed)
         }
     }
 }

@@ -12,8 +12,9 @@ Item {
     id: root
     objectName: "loginView"
     required property LoginViewModel model
-    // Asks the enclosing navigator for a page by name; onClosed gets its result.
-    signal pageRequested(string name, var properties, var onClosed)
+    // Asks the enclosing navigator for a page (a component, or a view's name) with its
+    // properties; onClosed gets its result.
+    signal pageRequested(var page, var properties, var onClosed)
 
     focus: true
     Keys.onEscapePressed: event => { event.accepted = root.model.refusesPop; if (event.accepted) root.model.showPhoneEntry() }
@@ -26,12 +27,10 @@ Item {
                                () => {})
         }
         function onAccountRestoreRequested() {
-            root.pageRequested("AccountBackupView", {showManagement: false, closeAfterRestore: true,
-                                                     returnsTrueOnBack: true, restorableOnly: true},
-                               result => root.model.accountRestoreClosed(result))
+            root.pageRequested(backupPage, {}, result => root.model.accountRestoreClosed(result))
         }
         function onApiSetupRequested() {
-            root.pageRequested("ApiCredentialsView", {onSaved: () => root.model.apiCredentialsSaved()}, () => {})
+            root.pageRequested(apiCredentialsPage, {}, () => {})
         }
         function onProxySetupRequested(guideFromLogin) {
             root.pageRequested("ProxyView", {hideBotPromotion: true, guideFromLogin: guideFromLogin, showBack: true},
@@ -193,6 +192,28 @@ Item {
     }
     LoginTermsSheet {
         id: termsSheet
+    }
+
+    Component {
+        id: backupPage
+        AccountBackupView {
+            model: AccountBackupViewModel {
+                showManagement: false
+                closeAfterRestore: true
+                returnsTrueOnBack: true
+                restorableOnly: true
+                authManager: root.model.auth
+                accountStore: root.model.accountStore
+            }
+        }
+    }
+    Component {
+        id: apiCredentialsPage
+        ApiCredentialsView {
+            model: ApiCredentialsViewModel {
+                onSaved: root.model.apiCredentialsSaved()
+            }
+        }
     }
 
     Component {
