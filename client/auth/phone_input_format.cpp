@@ -1,5 +1,7 @@
 #include "phone_input_format.h"
 
+#include "country.h"
+
 #include <phonenumbers/asyoutypeformatter.h>
 #include <phonenumbers/phonenumberutil.h>
 
@@ -40,23 +42,8 @@ QString PhoneInputFormat::formatAsYouType(const QString &text)
 
 PhoneInputFormat::Detected PhoneInputFormat::detectCountry(const QString &digits)
 {
-    const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
-    if (digits.startsWith(u'0'))
+    const std::optional<Country> country = Country::match(digits);
+    if (!country)
         return {};
-    // Calling codes have one to three digits; the longest known one wins.
-    for (int length = qMin(3, int(digits.size())); length >= 1; --length) {
-        const int code = digits.left(length).toInt();
-        std::string region;
-        util->GetRegionCodeForCountryCode(code, &region);
-        if (region == "ZZ" || region.empty())
-            continue;
-        // "001" and the like are non-geographic codes.
-        QString flag;
-        if (region.size() == 2) {
-            for (const char letter : region)
-                flag += QString::fromUcs4(std::u32string(1, char32_t(0x1F1E6 + (letter - 'A'))).data(), 1);
-        }
-        return {digits.left(length), flag};
-    }
-    return {};
+    return {country->dialCode, country->flag()};
 }

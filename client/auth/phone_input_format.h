@@ -10,8 +10,8 @@ public:
     // "+" for a text without digits; otherwise the phone library's as-you-type output for
     // "+" and the digits, trimmed; "+" and the digits when the library gives nothing.
     static QString formatAsYouType(const QString &text);
-    // The calling code that the digits begin with as the phone library knows it, and the
-    // flag of its main region; empty when none fits.
+    // The calling code of the country table that the digits begin with, and that
+    // country's flag; empty when none fits.
     struct Detected {
         QString dialCode;
         QString flag;

@@ -204,3 +204,18 @@ TEST_F(LoginViewQmlTest, QrLoginShowsTheCodeAndGoesBackToPhoneEntry)
     ASSERT_TRUE(waitStep(AuthManager::AuthWaitPhoneNumber));
     shown("phoneField");
 }
+
+TEST_F(LoginViewQmlTest, FlagOpensTheCountryPicker)
+{
+    type("phoneField", "442079460958");
+    click(shown("countryButton"));
+    QQuickItem *picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        picker = view->rootObject()->findChild<QQuickItem *>("countryPickerView");
+        return picker || view->rootObject()->findChild<QObject *>("countryPickerView");
+    }, 3000));
+    QObject *popup = view->rootObject()->findChild<QObject *>("countryPickerView");
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(waitUntil([&] { return popup->property("visible").toBool(); }, 3000));
+    shot("country-picker");
+}

@@ -23,8 +23,7 @@ Item {
     Connections {
         target: root.model
         function onCountryPickerRequested() {
-            root.pageRequested("CountryPickerView", {onSelected: country => root.model.selectCountry(country.dialCode)},
-                               () => {})
+            countryPicker.open()
         }
         function onAccountRestoreRequested() {
             root.pageRequested(backupPage, {}, result => root.model.accountRestoreClosed(result))
@@ -192,6 +191,10 @@ Item {
     }
     LoginTermsSheet {
         id: termsSheet
+    }
+    CountryPickerView {
+        id: countryPicker
+        onSelected: country => root.model.selectCountry(country.dialCode)
     }
 
     Component {
