@@ -53,6 +53,8 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     EXPECT_TRUE(TdClient::shared().isStarted());
     // Sign-in drives the bridge: the scripted TDLib waits for parameters, then a phone number.
     ASSERT_TRUE(waitUntil([&] { return state->auth()->step() == AuthManager::AuthWaitPhoneNumber; }));
+    // The content view then swaps the splash for the login screen.
+    EXPECT_TRUE(waitUntil([&] { return root->findChild<QQuickItem *>("loginView") != nullptr; }));
     EXPECT_EQ(CrashReporter::shared().tags().value("git.commit"), "dbf6ea2");
     Preferences::setShared(nullptr);
 }

@@ -1,12 +1,77 @@
 import QtQuick
+import QtQuick.Controls
 import Vesk.App
 
-// The screen for the sign-in step; the splash while sign-in starts.
+// The screen for the sign-in step: the splash while sign-in starts or logs out, the
+// signed-in area when the account is ready, the login screen otherwise. The login screen
+// is made again for every account slot; pages it opens are pushed over it.
 Item {
     id: content
     objectName: "contentView"
+    property VeskAppState appState: null
 
-    SplashView {
+    readonly property AuthManager auth: appState ? appState.auth : null
+    readonly property AccountStore accountStore: appState ? appState.accountStore : null
+    readonly property int step: auth ? auth.step : AuthManager.AuthInitializing
+    readonly property string kind: step === AuthManager.AuthInitializing || step === AuthManager.AuthLoggingOut
+                                   ? "splash" : step === AuthManager.AuthReady ? "signedIn" : "login"
+    readonly property string key: kind + ":" + (accountStore ? accountStore.activeSlot : 0)
+
+    onKeyChanged: show()
+    Component.onCompleted: show()
+
+    function show() {
+        const page = kind === "splash" ? splashPage : kind === "signedIn" ? signedInPage : loginPage
+        if (stack.depth === 0)
+            stack.push(page)
+        else
+            stack.replace(null, page)
+    }
+
+    // Pushes a page (a component, or a view of the app module by name); onClosed gets
+    // the result the page finished with, or nothing when there is no such view or it
+    // went without one.
+    function openPage(page, properties, onClosed) {
+        const component = typeof page === "string" ? Qt.createComponent(page + ".qml") : page
+        const item = component && component.status === Component.Ready ? stack.push(component, properties) : null
+        if (!item) {
+            onClosed(undefined)
+            return
+        }
+        let result = undefined
+        if (item.finished)
+            item.finished.connect(r => { result = r })
+        item.StackView.removed.connect(() => onClosed(result))
+    }
+
+    // The launch screen goes after the first frame, whichever page that frame shows.
+    readonly property QtObject hostWindow: Window.window
+    onHostWindowChanged: LaunchScreen.releaseAfterFrame(hostWindow)
+
+    StackView {
+        id: stack
+        objectName: "contentStack"
         anchors.fill: parent
+    }
+
+    Component {
+        id: splashPage
+        SplashView {}
+    }
+    Component {
+        id: signedInPage
+        Item {
+            objectName: "signedInArea"
+        }
+    }
+    Component {
+        id: loginPage
+        LoginView {
+            model: LoginViewModel {
+                auth: content.auth
+                accountStore: content.accountStore
+            }
+            onPageRequested: (page, properties, onClosed) => content.openPage(page, properties, onClosed)
+        }
     }
 }

@@ -16,6 +16,7 @@ Item {
 
         ContentView {
             anchors.fill: parent
+            appState: root.state
         }
     }
 }

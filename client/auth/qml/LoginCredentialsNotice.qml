@@ -1,0 +1,45 @@
+import QtQuick
+import Vesk.App
+import QtQuick.Layouts
+import Vesk.Theme
+import Vesk.Components
+import Vesk.L10n as L10n
+
+// TDLib has no API credentials: the way to set custom ones.
+ColumnLayout {
+    id: root
+    required property LoginViewModel model
+    spacing: 12
+
+    LoginGlyph {
+        Layout.alignment: Qt.AlignHCenter
+        icon: "warning"
+        size: 40
+        color: AppTheme.unreadBadge
+    }
+    Text {
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: L10n.Strings.tr("loginTelegramApiCredentialsMissing")
+        font.pixelSize: 17
+        font.weight: Font.DemiBold
+        color: AppColors.textPrimary
+    }
+    Text {
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: L10n.Strings.tr("loginTelegramApiSecretsInstructions") + " "
+              + L10n.Strings.tr("loginTelegramApiPortalInstructions")
+        font.pixelSize: 13
+        color: AppColors.textSecondary
+    }
+    LoginPrimaryButton {
+        objectName: "configureApiButton"
+        Layout.fillWidth: true
+        label: L10n.Strings.tr("loginConfigureCustomApi")
+        busy: root.model.busy
+        onTapped: root.model.openApiSetup()
+    }
+}

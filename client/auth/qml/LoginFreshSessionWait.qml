@@ -1,0 +1,27 @@
+import QtQuick
+import Vesk.App
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vesk.Theme
+import Vesk.L10n as L10n
+
+// A restored account mints its new session.
+ColumnLayout {
+    spacing: 16
+
+    Text {
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: L10n.Strings.tr("accountBackupFreshSessionWaiting")
+        font.pixelSize: 16
+        font.weight: Font.DemiBold
+        color: AppColors.textPrimary
+    }
+    BusyIndicator {
+        Layout.alignment: Qt.AlignHCenter
+        width: 28
+        height: 28
+        running: true
+    }
+}

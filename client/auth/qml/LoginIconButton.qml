@@ -1,0 +1,71 @@
+import QtQuick
+import Vesk.App
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+
+// An icon of the login screen's top row with a tooltip, an optional count badge and an
+// optional dot; disabled, it is drawn in the tertiary colour and ignores taps.
+Item {
+    id: root
+    property string icon
+    property string tooltip
+    property string badgeText
+    property bool dot: false
+    property color color: AppColors.textPrimary
+    property real size: 25
+    signal tapped()
+    signal longPressed()
+    property bool longPressEnabled: false
+
+    implicitWidth: 40
+    implicitHeight: 40
+
+    LoginGlyph {
+        id: glyph
+        anchors.centerIn: parent
+        icon: root.icon
+        size: root.size
+        color: root.enabled ? root.color : AppColors.textTertiary
+    }
+    Rectangle {
+        objectName: root.objectName + "Badge"
+        visible: root.badgeText !== ""
+        anchors.left: glyph.right
+        anchors.leftMargin: -10
+        anchors.bottom: glyph.top
+        anchors.bottomMargin: -8
+        height: 16
+        width: Math.max(16, badgeLabel.implicitWidth + 8)
+        radius: 8
+        color: AppTheme.unreadBadge
+        Text {
+            id: badgeLabel
+            anchors.centerIn: parent
+            text: root.badgeText
+            color: "white"
+            font.pixelSize: 10
+            font.bold: true
+        }
+    }
+    Rectangle {
+        visible: root.dot
+        anchors.right: glyph.right
+        anchors.top: glyph.top
+        width: 7
+        height: 7
+        radius: 3.5
+        color: root.color
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.tapped()
+        onPressAndHold: if (root.longPressEnabled) root.longPressed()
+    }
+    ToolTip.visible: mouse.containsMouse && root.tooltip !== ""
+    ToolTip.text: root.tooltip
+    ToolTip.delay: 500
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import Vesk.App
+import QtQuick.Layouts
+import Vesk.Theme
+import Vesk.Components
+import Vesk.L10n as L10n
+
+// The two-step password, sent exactly as typed.
+ColumnLayout {
+    id: root
+    required property LoginViewModel model
+    spacing: 14
+
+    Text {
+        Layout.fillWidth: true
+        visible: root.model.passwordHint !== ""
+        wrapMode: Text.WordWrap
+        text: L10n.Strings.tr("loginPasswordHint", {value1: root.model.passwordHint})
+        font.pixelSize: 13
+        color: AppColors.textSecondary
+    }
+    LoginTextField {
+        objectName: "passwordField"
+        Layout.fillWidth: true
+        icon: "lock"
+        obscure: true
+        hint: L10n.Strings.tr("loginTwoStepPassword")
+        text: root.model.passwordText
+        onEdited: text => root.model.passwordText = text
+    }
+    LoginPrimaryButton {
+        objectName: "verifyButton"
+        Layout.fillWidth: true
+        label: L10n.Strings.tr("loginVerify")
+        enabled: root.model.canSubmitPassword
+        busy: root.model.busy
+        onTapped: root.model.submitPassword()
+    }
+}

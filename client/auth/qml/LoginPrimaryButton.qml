@@ -1,0 +1,45 @@
+import QtQuick
+import Vesk.App
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+
+// The full-width frosted button of every login step; a spinner while sign-in is busy.
+Item {
+    id: root
+    property string label
+    property bool busy: false
+    readonly property bool active: enabled && !busy
+    signal tapped()
+
+    implicitHeight: 50
+
+    FrostedSurface {
+        anchors.fill: parent
+        radius: 24
+        fillColor: root.enabled ? FrostedStyle.opacity(AppTheme.brand, 0.72)
+                                : FrostedStyle.opacity(AppColors.textTertiary, 0.45)
+    }
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: 22
+        height: 22
+        visible: root.busy
+        running: root.busy
+        palette.dark: "white"
+    }
+    Text {
+        anchors.centerIn: parent
+        visible: !root.busy
+        text: root.label
+        font: AppTextStyle.titleFont(600)
+        color: "white"
+        opacity: root.active ? 1 : 0.7
+    }
+    MouseArea {
+        anchors.fill: parent
+        enabled: root.active
+        cursorShape: root.active ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: root.tapped()
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import Vesk.App
+import QtQuick.Layouts
+import Vesk.Theme
+import Vesk.Components
+import Vesk.L10n as L10n
+
+// A new account's names.
+ColumnLayout {
+    id: root
+    required property LoginViewModel model
+    spacing: 14
+
+    Text {
+        Layout.fillWidth: true
+        wrapMode: Text.WordWrap
+        text: L10n.Strings.tr("loginNewAccountNicknamePrompt")
+        font.pixelSize: 13
+        color: AppColors.textSecondary
+    }
+    LoginTextField {
+        objectName: "firstNameField"
+        Layout.fillWidth: true
+        icon: "person"
+        solidIcon: true
+        hint: L10n.Strings.tr("loginFirstName")
+        text: root.model.firstName
+        onEdited: text => root.model.firstName = text
+    }
+    LoginTextField {
+        objectName: "lastNameField"
+        Layout.fillWidth: true
+        icon: "person"
+        hint: L10n.Strings.tr("loginLastNameOptional")
+        text: root.model.lastName
+        onEdited: text => root.model.lastName = text
+    }
+    LoginPrimaryButton {
+        objectName: "registerButton"
+        Layout.fillWidth: true
+        label: L10n.Strings.tr("loginCompleteRegistration")
+        enabled: root.model.canRegister
+        busy: root.model.busy
+        onTapped: root.model.completeRegistration()
+    }
+}

@@ -1,0 +1,250 @@
+import QtQuick
+import Vesk.App
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vesk.Theme
+import Vesk.Components
+import Vesk.L10n as L10n
+
+// The sign-in screen: header, the current step, the error text, the terms footer and the
+// top row of actions. Pages it opens go out through pageRequested.
+Item {
+    id: root
+    objectName: "loginView"
+    required property LoginViewModel model
+    // Asks the enclosing navigator for a page (a component, or a view's name) with its
+    // properties; onClosed gets its result.
+    signal pageRequested(var page, var properties, var onClosed)
+
+    focus: true
+    Keys.onEscapePressed: event => { event.accepted = root.model.refusesPop; if (event.accepted) root.model.showPhoneEntry() }
+    Keys.onBackPressed: event => { event.accepted = root.model.refusesPop; if (event.accepted) root.model.showPhoneEntry() }
+
+    Connections {
+        target: root.model
+        function onCountryPickerRequested() {
+            countryPicker.open()
+        }
+        function onAccountRestoreRequested() {
+            root.pageRequested(backupPage, {}, result => root.model.accountRestoreClosed(result))
+        }
+        function onApiSetupRequested() {
+            root.pageRequested(apiCredentialsPage, {}, () => {})
+        }
+        function onProxySetupRequested(guideFromLogin) {
+            root.pageRequested("ProxyView", {hideBotPromotion: true, guideFromLogin: guideFromLogin, showBack: true},
+                               result => root.model.networkPageClosed(result))
+        }
+        function onNetworkRescueRequested() {
+            root.pageRequested("NetworkRescueWizard", {}, result => root.model.networkPageClosed(result))
+        }
+        function onBackOptionsRequested() { backSheet.open() }
+        function onTermsRequested() { termsSheet.open() }
+    }
+
+    ChatWallpaperLayer {
+        id: wallpaper
+        anchors.fill: parent
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        anchors.topMargin: 56
+        contentHeight: column.implicitHeight + 48
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: DesktopScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        ColumnLayout {
+            id: column
+            width: Math.min(scroller.width - 48, 420)
+            x: (scroller.width - width) / 2
+            y: 8
+            spacing: 18
+
+            // Header.
+            ColumnLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 8
+                VeskLogo {
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                VeskWordmark {
+                    Layout.alignment: Qt.AlignHCenter
+                    fontSize: 26
+                    color: AppColors.textPrimary
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: L10n.Strings.tr("loginTelegramAccountTitle")
+                    font: AppTextStyle.bodyFont()
+                    color: AppColors.textSecondary
+                }
+            }
+
+            Loader {
+                id: stepLoader
+                objectName: "stepLoader"
+                Layout.fillWidth: true
+                readonly property int step: root.model.step
+                sourceComponent: ({
+                    [LoginViewModel.PhoneStep]: phoneStep,
+                    [LoginViewModel.CredentialsNotice]: credentialsNotice,
+                    [LoginViewModel.RegistrationStep]: registrationStep,
+                    [LoginViewModel.PasswordStep]: passwordStep,
+                    [LoginViewModel.CodeStep]: codeStep,
+                    [LoginViewModel.FreshSessionWait]: freshSessionWait,
+                    [LoginViewModel.QrStep]: qrStep
+                })[step]
+            }
+
+            Text {
+                objectName: "errorText"
+                Layout.fillWidth: true
+                visible: root.model.errorText !== ""
+                wrapMode: Text.WordWrap
+                text: root.model.errorText
+                font.pixelSize: 13
+                color: AppTheme.unreadBadge
+            }
+            Button {
+                objectName: "networkRescueButton"
+                Layout.alignment: Qt.AlignLeft
+                visible: root.model.errorText !== "" && root.model.showNetworkHint
+                enabled: !root.model.busy
+                flat: true
+                text: L10n.Strings.tr("proxyRescueTitle")
+                onClicked: root.model.openNetworkRescue()
+            }
+
+            Text {
+                objectName: "termsButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                text: L10n.Strings.tr("loginTermsButton")
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: AppColors.textSecondary
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -6
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.model.openTerms()
+                }
+            }
+        }
+    }
+
+    // Top row.
+    LoginIconButton {
+        objectName: "backButton"
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.top: parent.top
+        anchors.topMargin: 8
+        visible: root.model.backButtonShown
+        icon: "back"
+        size: 26
+        onTapped: root.model.back()
+    }
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.top: parent.top
+        anchors.topMargin: 8
+        spacing: 4
+        LoginIconButton {
+            objectName: "qrLoginButton"
+            visible: root.model.qrActionShown
+            enabled: !root.model.busy
+            icon: "qr"
+            tooltip: L10n.Strings.tr("loginWithQrCode")
+            onTapped: root.model.requestQrLogin()
+        }
+        LoginIconButton {
+            objectName: "restoreButton"
+            visible: root.model.restoreActionShown
+            enabled: !root.model.busy
+            icon: "restore"
+            tooltip: L10n.Strings.tr("accountBackupRestoreAccount")
+            badgeText: root.model.restoreBadgeText
+            onTapped: root.model.openAccountRestore()
+        }
+        LoginIconButton {
+            objectName: "proxyButton"
+            icon: "proxy"
+            tooltip: L10n.Strings.tr("proxyTitle")
+            color: root.model.proxyUsable ? AppTheme.brand : AppColors.textPrimary
+            dot: root.model.proxyUsable
+            longPressEnabled: root.model.proxyUsable
+            onTapped: root.model.openProxySetup()
+            onLongPressed: root.model.disableProxy()
+        }
+    }
+
+    LoginBackSheet {
+        id: backSheet
+        model: root.model
+    }
+    LoginTermsSheet {
+        id: termsSheet
+    }
+    CountryPickerView {
+        id: countryPicker
+        onSelected: country => root.model.selectCountry(country.dialCode)
+    }
+
+    Component {
+        id: backupPage
+        AccountBackupView {
+            model: AccountBackupViewModel {
+                showManagement: false
+                closeAfterRestore: true
+                returnsTrueOnBack: true
+                restorableOnly: true
+                authManager: root.model.auth
+                accountStore: root.model.accountStore
+            }
+        }
+    }
+    Component {
+        id: apiCredentialsPage
+        ApiCredentialsView {
+            model: ApiCredentialsViewModel {
+                onSaved: root.model.apiCredentialsSaved()
+            }
+        }
+    }
+
+    Component {
+        id: phoneStep
+        LoginPhoneStep { model: root.model }
+    }
+    Component {
+        id: credentialsNotice
+        LoginCredentialsNotice { model: root.model }
+    }
+    Component {
+        id: registrationStep
+        LoginRegistrationStep { model: root.model }
+    }
+    Component {
+        id: passwordStep
+        LoginPasswordStep { model: root.model }
+    }
+    Component {
+        id: codeStep
+        LoginCodeStep { model: root.model }
+    }
+    Component {
+        id: freshSessionWait
+        LoginFreshSessionWait {}
+    }
+    Component {
+        id: qrStep
+        LoginQrStep { model: root.model }
+    }
+}
