@@ -32,7 +32,7 @@ Item {
         anchors.centerIn: parent
         visible: !root.busy
         text: root.label
-        font: AppTextStyle.titleFont(600)
+        font: AppTextStyle.live.titleFont(600)
         color: "white"
         opacity: root.active ? 1 : 0.7
     }

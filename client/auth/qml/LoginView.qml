@@ -80,7 +80,7 @@ Item {
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: L10n.Strings.tr("loginTelegramAccountTitle")
-                    font: AppTextStyle.bodyFont()
+                    font: AppTextStyle.live.bodyFont()
                     color: AppColors.textSecondary
                 }
             }
