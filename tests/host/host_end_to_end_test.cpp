@@ -34,8 +34,8 @@ bool isOpened(QObject *popup) { return popup && popup->property("opened").toBool
 } // namespace
 
 // The whole host over the scripted TDLib: terms gate on a first launch, the legal page
-// from it, acceptance, then the splash while sign-in starts.
-TEST(HostEndToEnd, FirstLaunchShowsTermsThenTheSplash)
+// from it, acceptance, then the login screen's phone-number step.
+TEST(HostEndToEnd, FirstLaunchShowsTermsThenThePhoneNumberStep)
 {
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
@@ -79,13 +79,22 @@ TEST(HostEndToEnd, FirstLaunchShowsTermsThenTheSplash)
     ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
     EXPECT_EQ(prefs->getBool("vesk.terms.accepted.v2"), std::optional<bool>(true));
 
-    // What follows the gate: the splash while sign-in starts over TDLib.
-    QQuickItem *splash = findItem(window->rootObject(), "splashView");
-    ASSERT_TRUE(splash);
-    EXPECT_TRUE(splash->isVisible());
+    // What follows the gate: sign-in starts over TDLib and reaches the phone-number step.
     ASSERT_TRUE(waitUntil([] { return !fakeTd().requestsOf("setTdlibParameters").isEmpty(); }));
+    QPointer<QQuickItem> phone;
+    ASSERT_TRUE(waitUntil([&] {
+        phone = findItem(window->rootObject(), "phoneField");
+        return phone && phone->isVisible();
+    }));
+    QQuickItem *splash = findItem(window->rootObject(), "splashView");
+    EXPECT_TRUE(!splash || !splash->isVisible());
+    // The login screen takes the window's whole width.
+    QQuickItem *login = findItem(window->rootObject(), "loginView");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->mapToScene(QPointF(0, 0)).x(), 0);
+    EXPECT_EQ(login->width(), window->width());
     QTest::qWait(50);
-    writeScreenshot(*window, "03-after-terms");
+    writeScreenshot(*window, "03-phone-number-step");
 
     // Closing hides the window; the program goes on.
     window->close();

@@ -20,12 +20,13 @@ Item {
     onKeyChanged: show()
     Component.onCompleted: show()
 
+    // The screen swaps without a page transition: the step changed, no page was opened.
     function show() {
         const page = kind === "splash" ? splashPage : kind === "signedIn" ? signedInPage : loginPage
         if (stack.depth === 0)
             stack.push(page)
         else
-            stack.replace(null, page)
+            stack.replace(null, page, {}, StackView.Immediate)
     }
 
     // Pushes a page (a component, or a view of the app module by name); onClosed gets

@@ -27,22 +27,17 @@ ColumnLayout {
         width: 28
         height: 28
     }
-    LoginTextField {
+    VerificationCodeInput {
         id: codeField
         objectName: "codeField"
         visible: !root.model.fetchingReviewCode
         Layout.fillWidth: true
-        icon: "lock"
-        hint: L10n.Strings.tr("loginVerificationCode")
+        length: root.model.codeInputLimit
+        numeric: root.model.codeNumeric
         text: root.model.codeText
         enabled: !root.model.busy
-        fontSize: 22
-        letterSpacing: 6
-        inputHints: root.model.codeNumeric ? (Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText) : Qt.ImhNoPredictiveText
-        onEdited: text => {
-            root.model.editCode(text)
-            codeField.text = Qt.binding(() => root.model.codeText)
-        }
+        onChanged: text => root.model.editCode(text)
+        Component.onCompleted: focusInput()
     }
     LoginPrimaryButton {
         objectName: "submitCodeButton"

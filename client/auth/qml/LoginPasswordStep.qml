@@ -19,14 +19,14 @@ ColumnLayout {
         font.pixelSize: 13
         color: AppColors.textSecondary
     }
-    LoginTextField {
+    InputField {
         objectName: "passwordField"
         Layout.fillWidth: true
         icon: "lock"
         obscure: true
-        hint: L10n.Strings.tr("loginTwoStepPassword")
+        hint: "loginTwoStepPassword"
         text: root.model.passwordText
-        onEdited: text => root.model.passwordText = text
+        onChanged: text => root.model.passwordText = text
     }
     LoginPrimaryButton {
         objectName: "verifyButton"

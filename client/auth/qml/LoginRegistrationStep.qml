@@ -18,22 +18,21 @@ ColumnLayout {
         font.pixelSize: 13
         color: AppColors.textSecondary
     }
-    LoginTextField {
+    InputField {
         objectName: "firstNameField"
         Layout.fillWidth: true
         icon: "person"
-        solidIcon: true
-        hint: L10n.Strings.tr("loginFirstName")
+        hint: "loginFirstName"
         text: root.model.firstName
-        onEdited: text => root.model.firstName = text
+        onChanged: text => root.model.firstName = text
     }
-    LoginTextField {
+    InputField {
         objectName: "lastNameField"
         Layout.fillWidth: true
         icon: "person"
-        hint: L10n.Strings.tr("loginLastNameOptional")
+        hint: "loginLastNameOptional"
         text: root.model.lastName
-        onEdited: text => root.model.lastName = text
+        onChanged: text => root.model.lastName = text
     }
     LoginPrimaryButton {
         objectName: "registerButton"
