@@ -96,6 +96,21 @@ TEST(HostEndToEnd, FirstLaunchShowsTermsThenThePhoneNumberStep)
     QTest::qWait(50);
     writeScreenshot(*window, "03-phone-number-step");
 
+    // The restore action opens the account backup page over the login screen; back returns.
+    click(*window, findItem(login, "restoreButton"));
+    QPointer<QQuickItem> backups;
+    ASSERT_TRUE(waitUntil([&] {
+        backups = findItem(window->rootObject(), "accountBackupView");
+        return backups && backups->isVisible();
+    }));
+    // Input reaches the page once the push transition is over.
+    QObject *stack = window->rootObject()->findChild<QObject *>("contentStack");
+    ASSERT_TRUE(waitUntil([&] { return !stack->property("busy").toBool(); }));
+    writeScreenshot(*window, "04-account-restore");
+    click(*window, findItem(backups, "backButton"));
+    ASSERT_TRUE(waitUntil([&] { return !backups || !backups->isVisible(); }));
+    EXPECT_TRUE(phone && phone->isVisible());
+
     // Closing hides the window; the program goes on.
     window->close();
     QCoreApplication::processEvents();

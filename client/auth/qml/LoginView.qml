@@ -14,6 +14,7 @@ Item {
     required property LoginViewModel model
     // Asks the enclosing navigator for a page (a component, or a view's name) with its
     // properties; onClosed gets its result.
+    // onClosed may run after this view is gone (its pages go with the stack).
     signal pageRequested(var page, var properties, var onClosed)
 
     focus: true
@@ -26,17 +27,17 @@ Item {
             countryPicker.open()
         }
         function onAccountRestoreRequested() {
-            root.pageRequested(backupPage, {}, result => root.model.accountRestoreClosed(result))
+            root.pageRequested(backupPage, {}, result => { if (root) root.model.accountRestoreClosed(result) })
         }
         function onApiSetupRequested() {
             root.pageRequested(apiCredentialsPage, {}, () => {})
         }
         function onProxySetupRequested(guideFromLogin) {
             root.pageRequested("ProxyView", {hideBotPromotion: true, guideFromLogin: guideFromLogin, showBack: true},
-                               result => root.model.networkPageClosed(result))
+                               result => { if (root) root.model.networkPageClosed(result) })
         }
         function onNetworkRescueRequested() {
-            root.pageRequested("NetworkRescueWizard", {}, result => root.model.networkPageClosed(result))
+            root.pageRequested("NetworkRescueWizard", {}, result => { if (root) root.model.networkPageClosed(result) })
         }
         function onBackOptionsRequested() { backSheet.open() }
         function onTermsRequested() { termsSheet.open() }
