@@ -1,6 +1,7 @@
 #include "api_credentials_view_model.h"
 
 #include "api_credentials_config.h"
+#include "verification_code_rules.h"
 
 #include <QPointer>
 
@@ -32,20 +33,9 @@ void ApiCredentialsViewModel::setEnabled(bool value)
     emit changed();
 }
 
-QString ApiCredentialsViewModel::digitsOnly(const QString &text)
-{
-    QString digits;
-    digits.reserve(text.size());
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    }
-    return digits;
-}
-
 void ApiCredentialsViewModel::setApiIdText(const QString &text)
 {
-    const QString digits = digitsOnly(text);
+    const QString digits = filterCode(text, true, 0);
     if (digits == m_apiIdText) {
         // The field may still show the dropped characters.
         if (digits != text)

@@ -55,9 +55,6 @@ public:
     // The back control: closes with no value.
     Q_INVOKABLE void back();
 
-    // The text with every character but the ASCII digits dropped.
-    static QString digitsOnly(const QString &text);
-
 signals:
     void pageChanged();
     void changed();
