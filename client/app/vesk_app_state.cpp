@@ -3,6 +3,7 @@
 #include "auth/account_store.h"
 #include "auth/auth_manager.h"
 #include "components/td_file_image_source.h"
+#include "l10n/localization_scope.h"
 #include "l10n/telegram_language_controller.h"
 
 #include <QLoggingCategory>
@@ -38,6 +39,15 @@ QCoro::Task<> initializeAppIcons(AppIconController *icons)
     }
 }
 
+QCoro::Task<> syncLanguagePack(std::optional<AppLocale> locale)
+{
+    try {
+        co_await TelegramLanguageController::shared().syncAppLocale(std::move(locale));
+    } catch (const std::exception &e) {
+        qCWarning(lcAppState) << "TDLib language pack not switched:" << e.what();
+    }
+}
+
 QCoro::Task<> initializeTelegramLanguage(std::shared_ptr<Preferences> prefs)
 {
     try {
@@ -55,8 +65,17 @@ VeskAppState::VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent)
       m_theme(new ThemeController(m_prefs, this)),
       m_auth(new AuthManager(nullptr, m_prefs, this)),
       m_accounts(new AccountStore(m_prefs, nullptr, this)),
-      m_appIcons(new AppIconController(m_prefs, this))
+      m_appIcons(new AppIconController(m_prefs, this)),
+      m_locale(new AppLocaleController(m_prefs, this))
 {
+    // The chosen language, or the system's when none, for the app's texts and TDLib's.
+    connect(m_locale, &AppLocaleController::localeChanged, this, &VeskAppState::applyLocale);
+}
+
+void VeskAppState::applyLocale()
+{
+    LocalizationScope::shared().setLocale(m_locale->locale());
+    syncLanguagePack(m_locale->locale());
 }
 
 void VeskAppState::start()
@@ -71,6 +90,7 @@ void VeskAppState::start()
     // Sign-in starts the TDLib bridge.
     m_auth->start();
     initializeTelegramLanguage(m_prefs);
+    applyLocale();
     initializeAppIcons(m_appIcons);
     recoverPendingAdd(m_accounts, m_auth);
 }

@@ -3,6 +3,7 @@
 #include "auth/account_store.h"
 #include "auth/auth_manager.h"
 #include "first_launch_terms_gate_view_model.h"
+#include "l10n/app_locale_controller.h"
 #include "settings/app_icon_controller.h"
 #include "theme/theme_controller.h"
 
@@ -26,6 +27,8 @@ class VeskAppState : public QObject {
     Q_PROPERTY(AccountStore *accountStore READ accountStore CONSTANT)
     // Appearance: colours, fonts, scales.
     Q_PROPERTY(ThemeController *theme READ theme CONSTANT)
+    // The app's language choice.
+    Q_PROPERTY(AppLocaleController *locale READ locale CONSTANT)
     // The app icon choice.
     Q_PROPERTY(AppIconController *appIcons READ appIcons CONSTANT)
 public:
@@ -37,6 +40,7 @@ public:
     AccountStore *accountStore() const { return m_accounts; }
     ThemeController *theme() const { return m_theme; }
     AppIconController *appIcons() const { return m_appIcons; }
+    AppLocaleController *locale() const { return m_locale; }
 
     // Starts the app-wide controllers in order; none of them is awaited.
     void start();
@@ -49,5 +53,8 @@ private:
     AuthManager *m_auth;
     AccountStore *m_accounts;
     AppIconController *m_appIcons;
+    AppLocaleController *m_locale;
     bool m_started = false;
+
+    void applyLocale();
 };

@@ -5,6 +5,7 @@
 #include "app/vesk_app_state.h"
 #include "auth/api_credentials_config.h"
 #include "auth/auth_manager.h"
+#include "l10n/localization_scope.h"
 
 #include "platform/preferences.h"
 #include "support/fake_td.h"
@@ -24,6 +25,7 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     auto prefs = std::make_shared<MemoryPreferences>();
     ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
+    prefs->setString("app.locale", "de");
     Preferences::setShared(prefs);
 
     QQuickView view;
@@ -34,6 +36,9 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->isStarted());
     EXPECT_EQ(state->preferences(), prefs);
+    // The stored language choice is the views' language from the start.
+    ASSERT_TRUE(LocalizationScope::shared().locale());
+    EXPECT_EQ(LocalizationScope::shared().locale()->languageTag(), "de");
     EXPECT_EQ(CrashReporter::shared().options().environment, "production");
     QQuickItem *root = view.rootObject();
     ASSERT_TRUE(root) << "root view did not load";
@@ -56,5 +61,7 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     // The content view then swaps the splash for the login screen.
     EXPECT_TRUE(waitUntil([&] { return root->findChild<QQuickItem *>("loginView") != nullptr; }));
     EXPECT_EQ(CrashReporter::shared().tags().value("git.commit"), "dbf6ea2");
+    state->locale()->setLocale(std::nullopt);
+    EXPECT_FALSE(LocalizationScope::shared().locale());
     Preferences::setShared(nullptr);
 }
