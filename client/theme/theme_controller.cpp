@@ -319,6 +319,7 @@ QFont ThemeController::applyAppTextStyle(const AppTextStyleValue &style, bool bo
 {
     const FontRequest request = FontChain::textStyle(m_chain, emojiFont().fontFamilies(), style.weight, bold);
     QFont font = style.baseFont();
+    font.setPixelSize(std::max(1, qRound(style.size * textScale())));
     font.setFamilies(installedFamilies(request.families()));
     if (request.weight)
         font.setWeight(static_cast<QFont::Weight>(*request.weight));
@@ -329,6 +330,7 @@ QFont ThemeController::codeTextStyle(const AppTextStyleValue &style) const
 {
     const FontRequest request = FontChain::codeStyle(m_monospace, m_customMonospace, style.weight);
     QFont font = style.baseFont();
+    font.setPixelSize(std::max(1, qRound(style.size * textScale())));
     font.setStyleHint(QFont::Monospace);
     font.setFamilies(installedFamilies(request.families()));
     return font;

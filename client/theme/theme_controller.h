@@ -161,6 +161,9 @@ public:
     void setFontScale(double scale);
     double interfaceScale() const { return m_interfaceScale; }
     void setInterfaceScale(double scale);
+    // Text sizes are multiplied by this: the app view is scaled by the interface scale,
+    // so text ends at the font scale times its nominal size.
+    double textScale() const { return m_fontScale / m_interfaceScale; }
 
     bool circularGroupAvatars() const { return m_circularGroupAvatars; }
     void setCircularGroupAvatars(bool on) { setFlag(m_circularGroupAvatars, QStringLiteral("circularGroupAvatars"), on); }

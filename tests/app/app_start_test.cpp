@@ -61,6 +61,15 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     // The content view then swaps the splash for the login screen.
     EXPECT_TRUE(waitUntil([&] { return root->findChild<QQuickItem *>("loginView") != nullptr; }));
     EXPECT_EQ(CrashReporter::shared().tags().value("git.commit"), "dbf6ea2");
+    // The interface scale enlarges the whole view; the window's size is kept.
+    QQuickItem *scaled = root->findChild<QQuickItem *>("scaledAppView");
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->scale(), 1.0);
+    state->theme()->setInterfaceScale(1.25);
+    EXPECT_EQ(scaled->scale(), 1.25);
+    EXPECT_DOUBLE_EQ(scaled->width() * 1.25, view.width());
+    state->theme()->setInterfaceScale(1.0);
+
     state->locale()->setLocale(std::nullopt);
     EXPECT_FALSE(LocalizationScope::shared().locale());
     Preferences::setShared(nullptr);

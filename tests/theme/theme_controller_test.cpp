@@ -1,5 +1,6 @@
 #include "platform/preferences.h"
 #include "theme/app_colors.h"
+#include "theme/app_text_style.h"
 #include "theme/app_theme.h"
 #include "theme/theme_controller.h"
 
@@ -269,3 +270,22 @@ TEST_F(ThemeFixture, BoundViewsFollowEveryChange)
 }
 
 } // namespace
+
+// The app view is scaled by the interface scale, so text sizes divide it out: controls grow
+// with the interface scale, text only with the font scale.
+TEST_F(ThemeFixture, TextSizesFollowTheFontScaleWithinTheInterfaceScale)
+{
+    auto theme = make();
+    struct Case {
+        double interfaceScale;
+        double fontScale;
+        int bodyPixels;
+    } cases[] = {{1.0, 1.0, 15}, {1.5, 1.0, 10}, {1.0, 1.2, 18}, {1.5, 1.2, 12}};
+    for (const Case &c : cases) {
+        theme->setInterfaceScale(c.interfaceScale);
+        theme->setFontScale(c.fontScale);
+        const QFont body = AppTextStyle::body({}).font();
+        EXPECT_EQ(body.pixelSize(), c.bodyPixels) << c.interfaceScale << " " << c.fontScale;
+        EXPECT_NEAR(body.pixelSize() * c.interfaceScale, 15 * c.fontScale, 0.5);
+    }
+}

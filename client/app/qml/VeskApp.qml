@@ -2,7 +2,7 @@ import QtQuick
 import Vesk.App
 import QtQuick.Controls
 
-// The root view: the first-launch terms gate over the content view.
+// The root view: the first-launch terms gate over the content view, at the interface scale.
 Item {
     id: root
     required property VeskAppState state
@@ -10,13 +10,27 @@ Item {
     // The launch screen shows the bare window until the splash has drawn.
     opacity: LaunchScreen.held ? 0 : 1
 
-    FirstLaunchTermsGate {
-        anchors.fill: parent
-        model: root.state.termsGate
+    clip: true
 
-        ContentView {
+    // The interface scale enlarges everything; text sizes divide it out again (the theme's
+    // text scale), so text ends at the font scale.
+    Item {
+        id: scaled
+        objectName: "scaledAppView"
+        readonly property real interfaceScale: root.state.theme.interfaceScale
+        width: root.width / interfaceScale
+        height: root.height / interfaceScale
+        scale: interfaceScale
+        transformOrigin: Item.TopLeft
+
+        FirstLaunchTermsGate {
             anchors.fill: parent
-            appState: root.state
+            model: root.state.termsGate
+
+            ContentView {
+                anchors.fill: parent
+                appState: root.state
+            }
         }
     }
 }
