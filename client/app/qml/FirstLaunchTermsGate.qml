@@ -13,8 +13,11 @@ Item {
         anchors.fill: parent
     }
 
+    // Only accepting closes it; accepting stores the acceptance.
     TermsSheet {
-        model: gate.model
+        dismissible: false
+        draggable: false
+        acceptHandler: () => gate.model.accept()
         visible: gate.model.sheetShowing
     }
 

@@ -190,7 +190,7 @@ Item {
         id: backSheet
         model: root.model
     }
-    LoginTermsSheet {
+    TermsSheet {
         id: termsSheet
     }
     CountryPickerView {
