@@ -29,18 +29,45 @@ void click(QQuickWindow &window, QQuickItem *item)
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
+// An item on screen: searched through the visual tree, so views a stack has let go of and
+// not yet deleted are not found.
+QQuickItem *findShown(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findShown(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *findShown(QQuickWindow &window, const char *name)
+{
+    return findShown(window.contentItem(), QString::fromLatin1(name));
+}
+
+void typeText(QQuickWindow &window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(&window, *c);
+}
+
 bool isOpened(QObject *popup) { return popup && popup->property("opened").toBool(); }
 
 } // namespace
 
 // The whole host over the scripted TDLib: terms gate on a first launch, the legal page
-// from it, acceptance, then the login screen's phone-number step.
-TEST(HostEndToEnd, FirstLaunchShowsTermsThenThePhoneNumberStep)
+// from it, acceptance, the API credentials a fresh install needs, then the login screen's
+// phone-number step and the account restore page from it.
+TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep)
 {
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    // No API credentials: neither the user's nor the build's.
     auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
     Preferences::setShared(prefs);
 
     AppDelegate delegate;
@@ -79,34 +106,58 @@ TEST(HostEndToEnd, FirstLaunchShowsTermsThenThePhoneNumberStep)
     ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
     EXPECT_EQ(prefs->getBool("vesk.terms.accepted.v2"), std::optional<bool>(true));
 
-    // What follows the gate: sign-in starts over TDLib and reaches the phone-number step.
+    // Without API credentials the login screen asks for them; once saved, sign-in starts.
+    QObject *stack = window->rootObject()->findChild<QObject *>("contentStack");
+    ASSERT_TRUE(stack);
+    QPointer<QQuickItem> configure;
+    ASSERT_TRUE(waitUntil([&] {
+        configure = findShown(*window, "configureApiButton");
+        return configure && configure->isVisible();
+    }));
+    EXPECT_TRUE(fakeTd().requestsOf("setTdlibParameters").isEmpty());
+    writeScreenshot(*window, "03-missing-credentials");
+    click(*window, configure);
+    QPointer<QQuickItem> credentials;
+    ASSERT_TRUE(waitUntil([&] {
+        credentials = findShown(*window, "apiCredentialsView");
+        return credentials && credentials->isVisible() && !stack->property("busy").toBool();
+    }));
+    click(*window, findItem(credentials, "customApiSwitch"));
+    click(*window, findItem(credentials, "apiIdField"));
+    typeText(*window, "12345");
+    click(*window, findItem(credentials, "apiHashField"));
+    typeText(*window, "0123456789abcdef0123456789abcdef");
+    writeScreenshot(*window, "04-api-credentials");
+    click(*window, findItem(credentials, "saveButton"));
+    EXPECT_TRUE(waitUntil([&] { return ApiCredentialsConfig::fromPrefs(*prefs).isUsable(); }));
+
+    // Sign-in starts over TDLib and reaches the phone-number step.
     ASSERT_TRUE(waitUntil([] { return !fakeTd().requestsOf("setTdlibParameters").isEmpty(); }));
     QPointer<QQuickItem> phone;
     ASSERT_TRUE(waitUntil([&] {
-        phone = findItem(window->rootObject(), "phoneField");
+        phone = findShown(*window, "phoneField");
         return phone && phone->isVisible();
     }));
     QQuickItem *splash = findItem(window->rootObject(), "splashView");
     EXPECT_TRUE(!splash || !splash->isVisible());
     // The login screen takes the window's whole width.
-    QQuickItem *login = findItem(window->rootObject(), "loginView");
+    QQuickItem *login = findShown(*window, "loginView");
     ASSERT_TRUE(login);
     EXPECT_EQ(login->mapToScene(QPointF(0, 0)).x(), 0);
     EXPECT_EQ(login->width(), window->width());
     QTest::qWait(50);
-    writeScreenshot(*window, "03-phone-number-step");
+    writeScreenshot(*window, "05-phone-number-step");
 
     // The restore action opens the account backup page over the login screen; back returns.
     click(*window, findItem(login, "restoreButton"));
     QPointer<QQuickItem> backups;
     ASSERT_TRUE(waitUntil([&] {
-        backups = findItem(window->rootObject(), "accountBackupView");
+        backups = findShown(*window, "accountBackupView");
         return backups && backups->isVisible();
     }));
     // Input reaches the page once the push transition is over.
-    QObject *stack = window->rootObject()->findChild<QObject *>("contentStack");
     ASSERT_TRUE(waitUntil([&] { return !stack->property("busy").toBool(); }));
-    writeScreenshot(*window, "04-account-restore");
+    writeScreenshot(*window, "06-account-restore");
     click(*window, findItem(backups, "backButton"));
     ASSERT_TRUE(waitUntil([&] { return !backups || !backups->isVisible(); }));
     EXPECT_TRUE(phone && phone->isVisible());
