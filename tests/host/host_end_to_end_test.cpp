@@ -140,6 +140,8 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     }));
     QQuickItem *splash = findItem(window->rootObject(), "splashView");
     EXPECT_TRUE(!splash || !splash->isVisible());
+    // One login screen all along: account-list notifications do not rebuild it.
+    EXPECT_EQ(window->rootObject()->findChildren<QQuickItem *>("loginView").size(), 1);
     // The login screen takes the window's whole width.
     QQuickItem *login = findShown(*window, "loginView");
     ASSERT_TRUE(login);

@@ -20,8 +20,14 @@ Item {
     onKeyChanged: show()
     Component.onCompleted: show()
 
+    // The key of the screen on show; notifications that leave it the same change nothing.
+    property string shownKey: ""
+
     // The screen swaps without a page transition: the step changed, no page was opened.
     function show() {
+        if (key === shownKey)
+            return
+        shownKey = key
         const page = kind === "splash" ? splashPage : kind === "signedIn" ? signedInPage : loginPage
         if (stack.depth === 0)
             stack.push(page)
