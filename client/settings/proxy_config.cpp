@@ -1,7 +1,12 @@
 #include "proxy_config.h"
 
+#include "proxy_secret_store.h"
+
 #include "app/prefs_migration.h"
 #include "tdlib/json_helpers.h"
+
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 const QString kEnabled = QStringLiteral("vesk.proxy.enabled");
@@ -11,6 +16,7 @@ const QString kPort = QStringLiteral("vesk.proxy.port");
 const QString kUsername = QStringLiteral("vesk.proxy.username");
 const QString kPassword = QStringLiteral("vesk.proxy.password");
 const QString kSecret = QStringLiteral("vesk.proxy.secret");
+const QString kAutoSwitch = QStringLiteral("vesk.proxy.autoSwitch");
 
 const QLatin1StringView kAtType("@type");
 
@@ -33,6 +39,19 @@ QString text(const QJsonObject &object, QLatin1StringView key)
 std::shared_ptr<Preferences> storeOr(std::shared_ptr<Preferences> prefs)
 {
     return prefs ? std::move(prefs) : Preferences::shared();
+}
+
+std::shared_ptr<ProxySecretStore> secretsOr(std::shared_ptr<ProxySecretStore> secrets)
+{
+    return secrets ? std::move(secrets) : ProxySecretStore::shared();
+}
+
+// A decimal integer; nothing for any other text.
+std::optional<qint64> decimal(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 } // namespace
 
@@ -68,6 +87,109 @@ QJsonObject ProxyConfig::tdProxy() const
 QJsonObject ProxyConfig::addProxyRequest() const
 {
     return {{kAtType, QStringLiteral("addProxy")}, {"proxy", tdProxy()}, {"enable", true}};
+}
+
+QJsonObject ProxyConfig::editProxyRequest(bool enable, qint64 proxyId) const
+{
+    return {{kAtType, QStringLiteral("editProxy")}, {"proxy_id", proxyId}, {"proxy", tdProxy()}, {"enable", enable}};
+}
+
+ProxyConfig ProxyConfig::copy(bool enabled, std::optional<bool> configured) const
+{
+    ProxyConfig next = *this;
+    next.enabled = enabled;
+    if (configured)
+        next.configured = *configured;
+    return next;
+}
+
+ProxyConfig ProxyConfig::fromTdProxy(const QJsonObject &entry)
+{
+    const QJsonObject details = tdProxyDetails(entry);
+    const QJsonObject tdType = TdJson::obj(details, QLatin1StringView("type")).value_or(QJsonObject());
+    const QString name = text(tdType, kAtType);
+    ProxyConfig config;
+    config.configured = true;
+    config.enabled = true;
+    config.type = name == QLatin1StringView("proxyTypeHttp")      ? QStringLiteral("http")
+        : name == QLatin1StringView("proxyTypeMtproto")           ? QStringLiteral("mtproto")
+                                                                  : QStringLiteral("socks5");
+    config.server = text(details, QLatin1StringView("server"));
+    const qint64 port = TdJson::integer(details, QLatin1StringView("port")).value_or(0);
+    config.port = port >= 0 && port <= 0x7fffffff ? static_cast<int>(port) : 0;
+    config.username = text(tdType, QLatin1StringView("username"));
+    config.password = text(tdType, QLatin1StringView("password"));
+    config.secret = text(tdType, QLatin1StringView("secret"));
+    return config;
+}
+
+QStringList ProxyConfig::linkDomains()
+{
+    return {QStringLiteral("t.me"), QStringLiteral("telegram.me"), QStringLiteral("telegram.dog")};
+}
+
+std::optional<ProxyConfig> ProxyConfig::fromTelegramUrl(const QString &input)
+{
+    QString trimmed = input.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (!trimmed.contains(QLatin1StringView("://")))
+        trimmed.prepend(QLatin1StringView("https://"));
+    const QUrl url(trimmed, QUrl::TolerantMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    const QString host = url.host(QUrl::FullyDecoded).toLower();
+
+    QString kind;
+    if (scheme == QLatin1StringView("tg")) {
+        kind = host.isEmpty() ? url.path(QUrl::FullyDecoded).toLower() : host;
+    } else {
+        bool accepted = false;
+        for (const QString &domain : linkDomains())
+            accepted = accepted || host == domain || host == QLatin1StringView("www.") + domain;
+        if (!accepted)
+            return std::nullopt;
+        for (const QString &segment : url.path(QUrl::FullyDecoded).split(u'/')) {
+            if (!segment.trimmed().isEmpty()) {
+                kind = segment.trimmed().toLower();
+                break;
+            }
+        }
+    }
+    QString type;
+    if (kind == QLatin1StringView("socks"))
+        type = QStringLiteral("socks5");
+    else if (kind == QLatin1StringView("proxy"))
+        type = QStringLiteral("mtproto");
+    else
+        return std::nullopt;
+
+    // Form encoding: a plus sign is a space.
+    QString queryText = url.query(QUrl::FullyEncoded);
+    queryText.replace(u'+', QLatin1StringView("%20"));
+    const QUrlQuery query(queryText);
+    const auto param = [&query](const char *name) -> std::optional<QString> {
+        const QString key = QString::fromLatin1(name);
+        if (!query.hasQueryItem(key))
+            return std::nullopt;
+        return query.queryItemValue(key, QUrl::FullyDecoded).trimmed();
+    };
+    ProxyConfig config;
+    config.configured = true;
+    config.enabled = true;
+    config.type = type;
+    config.server = param("server").value_or(QString());
+    const qint64 port = decimal(param("port").value_or(QString())).value_or(0);
+    if (config.server.isEmpty() || port < 1 || port > 65535)
+        return std::nullopt;
+    config.port = static_cast<int>(port);
+    config.secret = param("secret").value_or(QString());
+    if (type == QLatin1StringView("mtproto") && config.secret.isEmpty())
+        return std::nullopt;
+    config.username = param("user").value_or(param("username").value_or(QString()));
+    config.password = param("pass").value_or(param("password").value_or(QString()));
+    return config;
 }
 
 QJsonObject ProxyConfig::tdProxyDetails(const QJsonObject &entry)
@@ -118,24 +240,56 @@ ProxyConfig ProxyConfig::fromPrefs(Preferences &prefs)
     return config;
 }
 
-QCoro::Task<ProxyConfig> ProxyConfig::load(std::shared_ptr<Preferences> prefs)
+QCoro::Task<ProxyConfig> ProxyConfig::load(std::shared_ptr<Preferences> prefs, std::shared_ptr<ProxySecretStore> secrets)
 {
     const std::shared_ptr<Preferences> store = storeOr(std::move(prefs));
-    co_return fromPrefs(*store);
+    const std::shared_ptr<ProxySecretStore> secure = secretsOr(std::move(secrets));
+    ProxyConfig config = fromPrefs(*store);
+    // An item of the secure store wins over an old preference entry.
+    if (const std::optional<QString> password = co_await secure->read(kPassword))
+        config.password = *password;
+    if (const std::optional<QString> secret = co_await secure->read(kSecret))
+        config.secret = *secret;
+    co_return config;
 }
 
-QCoro::Task<> ProxyConfig::disable(std::shared_ptr<Preferences> prefs)
+QCoro::Task<> ProxyConfig::save(std::shared_ptr<Preferences> prefs, std::shared_ptr<ProxySecretStore> secrets) const
 {
     const std::shared_ptr<Preferences> store = storeOr(std::move(prefs));
-    ProxyConfig config = fromPrefs(*store);
-    config.enabled = false;
-    config.configured = true;
-    // The password and the secret stay where they are kept.
+    const std::shared_ptr<ProxySecretStore> secure = secretsOr(std::move(secrets));
+    const ProxyConfig config = *this;
     store->setBool(kEnabled, config.enabled);
     store->setString(kType, config.type);
     store->setString(kServer, config.server.trimmed());
     store->setInt(kPort, config.port);
     store->setString(kUsername, config.username);
+    co_await secure->write(kPassword, config.password);
+    co_await secure->write(kSecret, config.secret);
+    // Old entries in the clear go once the secure store keeps the values.
+    if (secure->persistent()) {
+        for (const QString &key : {kPassword, kSecret}) {
+            store->remove(key);
+            store->remove(PrefsMigration::legacyKey(key));
+        }
+    }
     usableListenable().set(config.isUsable());
+}
+
+QCoro::Task<> ProxyConfig::disable(std::shared_ptr<Preferences> prefs, std::shared_ptr<ProxySecretStore> secrets)
+{
+    const ProxyConfig config = co_await load(prefs, secrets);
+    co_await config.copy(false, true).save(prefs, secrets);
+}
+
+QCoro::Task<bool> ProxyConfig::loadAutoSwitch(std::shared_ptr<Preferences> prefs)
+{
+    const std::shared_ptr<Preferences> store = storeOr(std::move(prefs));
+    co_return PrefsMigration::getBool(*store, kAutoSwitch).value_or(false);
+}
+
+QCoro::Task<> ProxyConfig::saveAutoSwitch(bool value, std::shared_ptr<Preferences> prefs)
+{
+    const std::shared_ptr<Preferences> store = storeOr(std::move(prefs));
+    store->setBool(kAutoSwitch, value);
     co_return;
 }

@@ -5,8 +5,10 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class Preferences;
+class ProxySecretStore;
 
 // Whether the saved proxy is usable: false until the first load; listeners hear only
 // changes.
@@ -42,6 +44,10 @@ struct ProxyConfig {
     QJsonObject tdType() const;
     QJsonObject tdProxy() const;
     QJsonObject addProxyRequest() const;
+    QJsonObject editProxyRequest(bool enable, qint64 proxyId) const;
+    // The same proxy, with enabled and, when given, configured changed.
+    ProxyConfig copy(bool enabled, std::optional<bool> configured = {}) const;
+    bool operator==(const ProxyConfig &) const = default;
     // Whether a TDLib proxy entry (nested or flat) is this proxy.
     bool matchesTdProxy(const QJsonObject &entry) const;
     // "HTTP", "MTProto" or "SOCKS5", for log lines.
@@ -49,12 +55,30 @@ struct ProxyConfig {
 
     // The object of an entry that holds server, port and type.
     static QJsonObject tdProxyDetails(const QJsonObject &entry);
+    // The record of a TDLib proxy entry; configured and enabled are true.
+    static ProxyConfig fromTdProxy(const QJsonObject &entry);
+    // A proxy link ("https://<link domain>/proxy?...", "tg://socks?..."), or nothing
+    // when the text is not an acceptable one.
+    static std::optional<ProxyConfig> fromTelegramUrl(const QString &text);
+    // The link hosts accepted besides "tg:" links, each also with "www." in front.
+    static QStringList linkDomains();
 
-    // The saved record; a missing value takes its default. Sets the usable flag.
+    // The saved record as the preferences hold it, the secrets from their old entries.
+    // Sets the usable flag.
     static ProxyConfig fromPrefs(Preferences &prefs);
-    static QCoro::Task<ProxyConfig> load(std::shared_ptr<Preferences> prefs = {});
+    // The saved record, the secrets from the secure store when it has them; a missing
+    // value takes its default. Sets the usable flag.
+    static QCoro::Task<ProxyConfig> load(std::shared_ptr<Preferences> prefs = {},
+                                         std::shared_ptr<ProxySecretStore> secrets = {});
+    // The password and the secret go to the secure store; a value moved there leaves
+    // the preferences. Sets the usable flag.
+    QCoro::Task<> save(std::shared_ptr<Preferences> prefs = {}, std::shared_ptr<ProxySecretStore> secrets = {}) const;
     // Saves the saved record again switched off, everything else kept.
-    static QCoro::Task<> disable(std::shared_ptr<Preferences> prefs = {});
+    static QCoro::Task<> disable(std::shared_ptr<Preferences> prefs = {},
+                                 std::shared_ptr<ProxySecretStore> secrets = {});
+
+    static QCoro::Task<bool> loadAutoSwitch(std::shared_ptr<Preferences> prefs = {});
+    static QCoro::Task<> saveAutoSwitch(bool value, std::shared_ptr<Preferences> prefs = {});
 
     static ProxyUsableFlag &usableListenable();
 };
