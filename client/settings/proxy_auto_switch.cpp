@@ -67,9 +67,12 @@ QCoro::Task<> ProxyAutoSwitch::setEnabled(bool value)
 
 void ProxyAutoSwitch::onUpdate(const QJsonObject &update)
 {
-    if (!m_enabled || update.value(QLatin1StringView("@type")).toString() != QLatin1StringView("updateConnectionState"))
+    if (update.value(QLatin1StringView("@type")).toString() != QLatin1StringView("updateConnectionState"))
         return;
     const QJsonObject state = TdJson::obj(update, QLatin1StringView("state")).value_or(QJsonObject());
+    m_lastConnectionState = state.value(QLatin1StringView("@type")).toString();
+    if (!m_enabled)
+        return;
     if (state.value(QLatin1StringView("@type")).toString() == QLatin1StringView("connectionStateConnectingToProxy")) {
         if (m_timer)
             return;

@@ -29,6 +29,8 @@ public:
     bool enabled() const { return m_enabled; }
     bool started() const { return m_started; }
     bool timerPending() const { return m_timer.has_value(); }
+    // The "@type" of the last connection state seen since the start; empty before one.
+    QString lastConnectionState() const { return m_lastConnectionState; }
 
 private:
     void onUpdate(const QJsonObject &update);
@@ -45,4 +47,5 @@ private:
     bool m_enabled = false;
     bool m_running = false;
     std::optional<qint64> m_lastSwitchAtMs;
+    QString m_lastConnectionState;
 };

@@ -33,7 +33,7 @@ Item {
             root.pageRequested(apiCredentialsPage, {}, () => {})
         }
         function onProxySetupRequested(guideFromLogin) {
-            root.pageRequested("ProxyView", {hideBotPromotion: true, guideFromLogin: guideFromLogin, showBack: true},
+            root.pageRequested("ProxyView", {loginMode: true, guideFromLogin: guideFromLogin, showBack: true},
                                result => { if (root) root.model.networkPageClosed(result) })
         }
         function onNetworkRescueRequested() {

@@ -1,0 +1,212 @@
+#include "proxy_edit_view_model.h"
+
+#include "tdlib/td_client.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+
+using namespace std::chrono_literals;
+
+namespace {
+std::optional<qint64> portOf(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+} // namespace
+
+ProxyEditViewModel::ProxyEditViewModel(QObject *parent) : QObject(parent) {}
+
+TdClient &ProxyEditViewModel::client() const { return m_client ? *m_client : TdClient::shared(); }
+
+void ProxyEditViewModel::setPage(QQuickItem *page)
+{
+    if (page == m_pagePrompts.page())
+        return;
+    m_pagePrompts.setPage(page);
+    emit pageChanged();
+}
+
+void ProxyEditViewModel::setConfig(const ProxyConfig &config)
+{
+    m_type = config.type;
+    m_server = config.server;
+    m_port = config.port >= 1 ? QString::number(config.port) : QString();
+    m_username = config.username;
+    m_password = config.password;
+    m_secret = config.secret;
+    emit changed();
+}
+
+void ProxyEditViewModel::setConfigMap(const QVariantMap &map)
+{
+    if (map.isEmpty())
+        return;
+    ProxyConfig config;
+    config.type = map.value(QStringLiteral("type"), QStringLiteral("socks5")).toString();
+    config.server = map.value(QStringLiteral("server")).toString();
+    config.port = map.value(QStringLiteral("port")).toInt();
+    config.username = map.value(QStringLiteral("username")).toString();
+    config.password = map.value(QStringLiteral("password")).toString();
+    config.secret = map.value(QStringLiteral("secret")).toString();
+    setConfig(config);
+}
+
+void ProxyEditViewModel::setLoginMode(bool value)
+{
+    if (value == m_loginMode)
+        return;
+    m_loginMode = value;
+    emit changed();
+}
+
+void ProxyEditViewModel::setProxyId(int value)
+{
+    if (value == m_proxyId)
+        return;
+    m_proxyId = value;
+    emit changed();
+}
+
+void ProxyEditViewModel::setEnable(bool value)
+{
+    if (value == m_enable)
+        return;
+    m_enable = value;
+    emit changed();
+}
+
+void ProxyEditViewModel::setType(const QString &value)
+{
+    if (value == m_type)
+        return;
+    m_type = value;
+    emit changed();
+}
+
+void ProxyEditViewModel::setText(QString &field, const QString &value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit changed();
+}
+
+void ProxyEditViewModel::setServer(const QString &value) { setText(m_server, value); }
+
+void ProxyEditViewModel::setPortText(const QString &value)
+{
+    QString digits;
+    for (const QChar c : value) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    if (digits == m_port) {
+        // The field may still show the dropped characters.
+        if (digits != value)
+            emit changed();
+        return;
+    }
+    m_port = digits;
+    emit changed();
+}
+
+void ProxyEditViewModel::setUsername(const QString &value) { setText(m_username, value); }
+void ProxyEditViewModel::setPassword(const QString &value) { setText(m_password, value); }
+void ProxyEditViewModel::setSecret(const QString &value) { setText(m_secret, value); }
+
+bool ProxyEditViewModel::valid() const
+{
+    const std::optional<qint64> port = portOf(m_port);
+    if (m_server.trimmed().isEmpty() || !port || *port < 1)
+        return false;
+    return m_type != QLatin1StringView("mtproto") || !m_secret.trimmed().isEmpty();
+}
+
+ProxyConfig ProxyEditViewModel::config() const
+{
+    ProxyConfig config;
+    config.configured = true;
+    config.type = m_type;
+    config.server = m_server.trimmed();
+    const qint64 port = portOf(m_port).value_or(0);
+    // TDLib's answer decides on ports above 65535; the field keeps to int.
+    config.port = port > 0x7fffffff ? 0x7fffffff : static_cast<int>(port);
+    config.username = m_username.trimmed();
+    config.password = m_password.trimmed();
+    config.secret = m_secret.trimmed();
+    return config;
+}
+
+void ProxyEditViewModel::save()
+{
+    if (!valid() || m_saving)
+        return;
+    runSave();
+}
+
+QCoro::Task<> ProxyEditViewModel::runSave()
+{
+    QPointer<ProxyEditViewModel> self(this);
+    m_saving = true;
+    emit changed();
+    const ProxyConfig record = config().copy(true);
+    const bool edit = isEdit();
+    const int id = m_proxyId;
+    const bool wasEnabled = m_enable;
+    TdClient &td = client();
+    const std::shared_ptr<Preferences> prefs = m_prefs;
+    const std::shared_ptr<ProxySecretStore> secrets = m_secrets;
+
+    if (!edit && m_loginMode) {
+        // Applied through the saved record, even while TDLib is not ready.
+        try {
+            co_await record.save(prefs, secrets);
+        } catch (const std::exception &e) {
+            qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] save proxy failed: ") + QString::fromUtf8(e.what());
+            if (self) {
+                self->m_saving = false;
+                emit self->changed();
+                self->prompts().toast(QStringLiteral("proxyAddFailed"));
+            }
+            co_return;
+        }
+        td.applySavedProxyToActive();
+        if (self)
+            emit self->closeRequested(true);
+        co_return;
+    }
+
+    QString failure;
+    try {
+        if (!edit) {
+            co_await td.applyProxyConfig(record);
+            co_await record.save(prefs, secrets);
+        } else {
+            QJsonObject request = record.editProxyRequest(wasEnabled, id);
+            co_await td.queryToWithin(std::move(request), td.activeClientId(), 8s);
+            if (wasEnabled) {
+                co_await record.save(prefs, secrets);
+                td.applySavedProxyToActive();
+            }
+        }
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+        if (failure.isEmpty())
+            failure = QStringLiteral("unknown error");
+    }
+    if (!failure.isEmpty()) {
+        qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] save proxy failed: ") + failure;
+        if (self) {
+            self->m_saving = false;
+            emit self->changed();
+            self->prompts().toast(edit ? QStringLiteral("proxyEditFailed") : QStringLiteral("proxyAddFailed"));
+        }
+        co_return;
+    }
+    if (self)
+        emit self->closeRequested(true);
+}

@@ -1,0 +1,537 @@
+#include "proxy_view_model.h"
+
+#include "proxy_auto_switch.h"
+#include "proxy_config.h"
+
+#include "tdlib/json_helpers.h"
+#include "tdlib/td_client.h"
+#include "theme/string_table.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+
+namespace {
+
+bool truthy(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return value.toDouble() != 0;
+    return false;
+}
+
+bool isEnabled(const QJsonObject &entry) { return truthy(entry.value(QLatin1StringView("is_enabled"))); }
+
+QString detailsServer(const QJsonObject &details)
+{
+    const QJsonValue v = details.value(QLatin1StringView("server"));
+    return v.isString() ? v.toString() : QString();
+}
+
+QString tdTypeLabel(const QJsonObject &details)
+{
+    const QString type = TdJson::obj(details, QLatin1StringView("type"))
+                             .value_or(QJsonObject())
+                             .value(QLatin1StringView("@type"))
+                             .toString();
+    if (type == QLatin1StringView("proxyTypeSocks5"))
+        return QStringLiteral("SOCKS5");
+    if (type == QLatin1StringView("proxyTypeHttp"))
+        return QStringLiteral("HTTP");
+    if (type == QLatin1StringView("proxyTypeMtproto"))
+        return QStringLiteral("MTProto");
+    return StringTable().t(QStringLiteral("proxyTitle"));
+}
+
+QString stateName(ProxyViewModel::PingState state)
+{
+    switch (state) {
+    case ProxyViewModel::PingState::Pinging:
+        return QStringLiteral("pinging");
+    case ProxyViewModel::PingState::Ok:
+        return QStringLiteral("ok");
+    case ProxyViewModel::PingState::Failed:
+        return QStringLiteral("failed");
+    case ProxyViewModel::PingState::Idle:
+        break;
+    }
+    return QStringLiteral("idle");
+}
+
+} // namespace
+
+ProxyViewModel::ProxyViewModel(QObject *parent) : QObject(parent) {}
+
+ProxyViewModel::~ProxyViewModel() = default;
+
+TdClient &ProxyViewModel::client() const { return m_client ? *m_client : TdClient::shared(); }
+
+ProxyAutoSwitch &ProxyViewModel::switcher() const { return m_autoSwitcher ? *m_autoSwitcher : ProxyAutoSwitch::shared(); }
+
+void ProxyViewModel::setPage(QQuickItem *page)
+{
+    if (page == m_pagePrompts.page())
+        return;
+    m_pagePrompts.setPage(page);
+    emit pageChanged();
+}
+
+void ProxyViewModel::setLoginMode(bool value)
+{
+    if (value == m_loginMode)
+        return;
+    m_loginMode = value;
+    emit changed();
+}
+
+bool ProxyViewModel::noProxySelected() const
+{
+    return std::none_of(m_proxies.cbegin(), m_proxies.cend(), isEnabled);
+}
+
+QList<ProxyViewModel::Row> ProxyViewModel::mergedRows() const
+{
+    QList<Row> rows;
+    QList<bool> shown(m_catalog.size(), false);
+    for (const QJsonObject &proxy : m_proxies) {
+        Row row{proxy, std::nullopt, QString()};
+        for (qsizetype i = 0; i < m_catalog.size(); ++i) {
+            if (m_catalog[i].config.matchesTdProxy(proxy)) {
+                row.location = m_catalog[i].location;
+                shown[i] = true;
+                break;
+            }
+        }
+        rows.append(row);
+    }
+    for (qsizetype i = 0; i < m_catalog.size(); ++i) {
+        if (!shown[i])
+            rows.append(Row{std::nullopt, m_catalog[i], m_catalog[i].location});
+    }
+    return rows;
+}
+
+QVariantList ProxyViewModel::rows() const
+{
+    QVariantList out;
+    for (const Row &row : mergedRows()) {
+        QVariantMap map;
+        QString server;
+        qint64 port = 0;
+        QString typeLabel;
+        PingState state = PingState::Idle;
+        std::optional<qint64> ms;
+        if (row.proxy) {
+            const QJsonObject details = ProxyConfig::tdProxyDetails(*row.proxy);
+            server = detailsServer(details);
+            port = TdJson::integer(details, QLatin1StringView("port")).value_or(0);
+            typeLabel = tdTypeLabel(details);
+            const qint64 id = ProxyPing::entryId(*row.proxy);
+            state = m_pingState.value(id, PingState::Idle);
+            if (m_pingMs.contains(id))
+                ms = m_pingMs.value(id);
+            map.insert(QStringLiteral("key"), QStringLiteral("td:") + QString::number(id));
+            map.insert(QStringLiteral("proxyId"), id);
+            map.insert(QStringLiteral("remote"), false);
+            map.insert(QStringLiteral("selected"), isEnabled(*row.proxy));
+        } else {
+            const ProxyConfig &c = row.entry->config;
+            server = c.server;
+            port = c.port;
+            typeLabel = c.label();
+            const QString key = row.entry->key();
+            state = m_remotePingState.value(key, PingState::Idle);
+            if (m_remotePingMs.contains(key))
+                ms = m_remotePingMs.value(key);
+            map.insert(QStringLiteral("key"), key);
+            map.insert(QStringLiteral("proxyId"), 0);
+            map.insert(QStringLiteral("remote"), true);
+            map.insert(QStringLiteral("selected"), false);
+        }
+        const QString address = server + u':' + QString::number(port);
+        map.insert(QStringLiteral("title"), row.location.isEmpty() ? address : row.location);
+        QString subtitle = typeLabel;
+        if (!row.location.isEmpty()) {
+            subtitle = row.proxy ? address + QStringLiteral(" · ") + row.location + QStringLiteral(" · ") + typeLabel
+                                 : address + QStringLiteral(" · ") + typeLabel;
+        }
+        map.insert(QStringLiteral("subtitle"), subtitle);
+        map.insert(QStringLiteral("pingState"), stateName(state));
+        map.insert(QStringLiteral("pingMs"), ms.value_or(0));
+        out.append(map);
+    }
+    return out;
+}
+
+void ProxyViewModel::start() { bootstrap(); }
+
+QCoro::Task<> ProxyViewModel::bootstrap()
+{
+    QPointer<ProxyViewModel> self(this);
+    ProxyAutoSwitch &autoSwitch = switcher();
+    const std::shared_ptr<Preferences> prefs = m_prefs;
+    co_await autoSwitch.ensureStarted();
+    const bool stored = co_await ProxyConfig::loadAutoSwitch(prefs);
+    if (!self)
+        co_return;
+    m_autoSwitch = stored;
+    emit changed();
+    QCoro::Task<> list = load();
+    QCoro::Task<> catalog = loadCatalog();
+    co_await std::move(list);
+    co_await std::move(catalog);
+    if (self)
+        self->pingAll();
+}
+
+QCoro::Task<> ProxyViewModel::load(bool ping)
+{
+    QPointer<ProxyViewModel> self(this);
+    TdClient &td = client();
+    std::optional<QList<QJsonObject>> proxies;
+    try {
+        QJsonObject request{{"@type", QStringLiteral("getProxies")}};
+        const QJsonObject answer = co_await td.query(std::move(request));
+        proxies = TdJson::objects(answer, QLatin1StringView("proxies")).value_or(QList<QJsonObject>());
+    } catch (const std::exception &) {
+        // The previous list stays.
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    if (proxies) {
+        m_proxies = *proxies;
+        QSet<qint64> ids;
+        for (const QJsonObject &p : m_proxies)
+            ids.insert(ProxyPing::entryId(p));
+        for (auto it = m_pingState.begin(); it != m_pingState.end();)
+            it = ids.contains(it.key()) ? std::next(it) : m_pingState.erase(it);
+        for (auto it = m_pingMs.begin(); it != m_pingMs.end();)
+            it = ids.contains(it.key()) ? std::next(it) : m_pingMs.erase(it);
+    }
+    emit changed();
+    if (proxies && ping)
+        pingAll();
+}
+
+QCoro::Task<> ProxyViewModel::loadCatalog(bool force)
+{
+    QPointer<ProxyViewModel> self(this);
+    m_catalogLoading = true;
+    m_catalogFailed = false;
+    emit changed();
+    const QList<ProxyCatalogEntry> catalog = co_await ProxyCatalog::fetch(force, m_prefs);
+    if (!self)
+        co_return;
+    m_catalog = catalog;
+    m_catalogLoading = false;
+    m_catalogFailed = catalog.isEmpty();
+    emit changed();
+}
+
+void ProxyViewModel::refresh()
+{
+    if (m_pingingAll || m_loading)
+        return;
+    loadCatalog(true);
+    pingAll();
+}
+
+void ProxyViewModel::retryCatalog() { runRetryCatalog(); }
+
+QCoro::Task<> ProxyViewModel::runRetryCatalog()
+{
+    if (m_catalogLoading)
+        co_return;
+    QPointer<ProxyViewModel> self(this);
+    co_await loadCatalog(true);
+    if (self && !self->m_catalogFailed)
+        self->pingAll();
+}
+
+QCoro::Task<> ProxyViewModel::pingAll()
+{
+    // One run at a time; a second call joins nothing and returns.
+    if (m_pingAllRunning)
+        co_return;
+    m_pingAllRunning = true;
+    QPointer<ProxyViewModel> self(this);
+    co_await pingAllBody();
+    if (self)
+        self->m_pingAllRunning = false;
+}
+
+void ProxyViewModel::applyResult(PingState &state, std::optional<qint64> &stored, const ProxyPingResult &result)
+{
+    state = result.failed ? PingState::Failed : PingState::Ok;
+    stored = result.failed ? std::nullopt : result.latencyMs;
+}
+
+QCoro::Task<> ProxyViewModel::pingAllBody()
+{
+    const QList<Row> rows = mergedRows();
+    if (rows.isEmpty())
+        co_return;
+    QPointer<ProxyViewModel> self(this);
+    TdClient &td = client();
+    m_pingingAll = true;
+    for (const Row &row : rows) {
+        if (row.proxy && ProxyPing::entryId(*row.proxy) > 0)
+            m_pingState.insert(ProxyPing::entryId(*row.proxy), PingState::Pinging);
+        else if (row.entry)
+            m_remotePingState.insert(row.entry->key(), PingState::Pinging);
+    }
+    emit changed();
+    for (const Row &row : rows) {
+        if (!self)
+            co_return;
+        if (row.entry) {
+            const ProxyPingResult result = co_await ProxyPing::pingProxyConfig(row.entry->config, td);
+            if (!self)
+                co_return;
+            const QString key = row.entry->key();
+            if (result.failed) {
+                self->m_remotePingState.insert(key, PingState::Failed);
+                self->m_remotePingMs.remove(key);
+            } else {
+                self->m_remotePingState.insert(key, PingState::Ok);
+                self->m_remotePingMs.insert(key, result.milliseconds());
+            }
+        } else if (row.proxy && ProxyPing::entryId(*row.proxy) > 0) {
+            const ProxyPingResult result = co_await ProxyPing::pingTdProxy(*row.proxy, td);
+            if (!self)
+                co_return;
+            const qint64 id = ProxyPing::entryId(*row.proxy);
+            if (result.failed) {
+                self->m_pingState.insert(id, PingState::Failed);
+                self->m_pingMs.remove(id);
+            } else {
+                self->m_pingState.insert(id, PingState::Ok);
+                self->m_pingMs.insert(id, result.milliseconds());
+            }
+        }
+        emit self->changed();
+    }
+    if (!self)
+        co_return;
+    m_pingingAll = false;
+    emit changed();
+}
+
+void ProxyViewModel::pingRow(int index)
+{
+    const QList<Row> rows = mergedRows();
+    if (index < 0 || index >= rows.size())
+        return;
+    if (rows[index].entry)
+        pingRemote(*rows[index].entry);
+    else
+        pingOne(*rows[index].proxy);
+}
+
+QCoro::Task<> ProxyViewModel::pingOne(QJsonObject entry)
+{
+    const qint64 id = ProxyPing::entryId(entry);
+    if (id <= 0 || m_pingState.value(id) == PingState::Pinging)
+        co_return;
+    QPointer<ProxyViewModel> self(this);
+    m_pingState.insert(id, PingState::Pinging);
+    emit changed();
+    const ProxyPingResult result = co_await ProxyPing::pingTdProxy(entry, client());
+    if (!self)
+        co_return;
+    m_pingState.insert(id, result.failed ? PingState::Failed : PingState::Ok);
+    if (result.failed)
+        m_pingMs.remove(id);
+    else
+        m_pingMs.insert(id, result.milliseconds());
+    emit changed();
+}
+
+QCoro::Task<> ProxyViewModel::pingRemote(ProxyCatalogEntry entry)
+{
+    const QString key = entry.key();
+    if (m_remotePingState.value(key) == PingState::Pinging)
+        co_return;
+    QPointer<ProxyViewModel> self(this);
+    m_remotePingState.insert(key, PingState::Pinging);
+    emit changed();
+    const ProxyPingResult result = co_await ProxyPing::pingProxyConfig(entry.config, client());
+    if (!self)
+        co_return;
+    m_remotePingState.insert(key, result.failed ? PingState::Failed : PingState::Ok);
+    if (result.failed)
+        m_remotePingMs.remove(key);
+    else
+        m_remotePingMs.insert(key, result.milliseconds());
+    emit changed();
+}
+
+void ProxyViewModel::pickRow(int index)
+{
+    const QList<Row> rows = mergedRows();
+    if (index < 0 || index >= rows.size())
+        return;
+    if (rows[index].entry)
+        enableRemote(*rows[index].entry);
+    else
+        enable(*rows[index].proxy);
+}
+
+QCoro::Task<> ProxyViewModel::enable(QJsonObject entry)
+{
+    if (isEnabled(entry))
+        co_return;
+    QPointer<ProxyViewModel> self(this);
+    TdClient &td = client();
+    const std::shared_ptr<Preferences> prefs = m_prefs;
+    const std::shared_ptr<ProxySecretStore> secrets = m_secrets;
+    try {
+        QJsonObject request{{"@type", QStringLiteral("enableProxy")}, {"proxy_id", ProxyPing::entryId(entry)}};
+        co_await td.query(std::move(request));
+        co_await ProxyConfig::fromTdProxy(entry).save(prefs, secrets);
+        td.applySavedProxyToActive();
+    } catch (const std::exception &) {
+        // The reread shows TDLib's actual state.
+    }
+    if (self)
+        co_await self->load();
+}
+
+QCoro::Task<> ProxyViewModel::enableRemote(ProxyCatalogEntry entry)
+{
+    QPointer<ProxyViewModel> self(this);
+    TdClient &td = client();
+    const bool loginMode = m_loginMode;
+    const std::shared_ptr<Preferences> prefs = m_prefs;
+    const std::shared_ptr<ProxySecretStore> secrets = m_secrets;
+    const ProxyConfig record = entry.config.copy(true);
+    QString failure;
+    try {
+        if (loginMode) {
+            bool applied = true;
+            try {
+                co_await td.applyProxyConfig(record);
+            } catch (const std::exception &) {
+                applied = false;
+            }
+            if (!applied) {
+                co_await record.save(prefs, secrets);
+                td.applySavedProxyToActive();
+            }
+        } else {
+            co_await td.applyProxyConfig(record);
+        }
+        co_await record.save(prefs, secrets);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+        if (failure.isEmpty())
+            failure = QStringLiteral("unknown error");
+    }
+    if (!failure.isEmpty()) {
+        qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] enable remote proxy failed: ") + failure;
+        if (self)
+            self->prompts().toast(QStringLiteral("proxyAddFailed"));
+        co_return;
+    }
+    if (self)
+        co_await self->load(true);
+}
+
+void ProxyViewModel::removeRow(int index)
+{
+    const QList<Row> rows = mergedRows();
+    if (index < 0 || index >= rows.size() || !rows[index].proxy)
+        return;
+    remove(ProxyPing::entryId(*rows[index].proxy));
+}
+
+QCoro::Task<> ProxyViewModel::remove(qint64 id)
+{
+    QPointer<ProxyViewModel> self(this);
+    ConfirmDialogOptions options;
+    options.confirmText = QStringLiteral("chatDelete");
+    options.destructive = true;
+    const bool confirmed = co_await prompts().confirm(QStringLiteral("proxyDeleteProxy"), options);
+    if (!self || !confirmed)
+        co_return;
+    bool wasEnabled = false;
+    for (const QJsonObject &p : m_proxies) {
+        if (ProxyPing::entryId(p) == id)
+            wasEnabled = isEnabled(p);
+    }
+    TdClient &td = client();
+    const std::shared_ptr<Preferences> prefs = m_prefs;
+    const std::shared_ptr<ProxySecretStore> secrets = m_secrets;
+    try {
+        QJsonObject request{{"@type", QStringLiteral("removeProxy")}, {"proxy_id", id}};
+        co_await td.query(std::move(request));
+        if (wasEnabled) {
+            co_await ProxyConfig::disable(prefs, secrets);
+            td.applySavedProxyToActive();
+        }
+    } catch (const std::exception &) {
+        // The reread shows TDLib's actual state.
+    }
+    if (!self)
+        co_return;
+    m_pingState.remove(id);
+    m_pingMs.remove(id);
+    co_await load(true);
+}
+
+void ProxyViewModel::disableProxy() { runDisable(); }
+
+QCoro::Task<> ProxyViewModel::runDisable()
+{
+    if (noProxySelected())
+        co_return;
+    QPointer<ProxyViewModel> self(this);
+    TdClient &td = client();
+    const std::shared_ptr<Preferences> prefs = m_prefs;
+    const std::shared_ptr<ProxySecretStore> secrets = m_secrets;
+    try {
+        QJsonObject request{{"@type", QStringLiteral("disableProxy")}};
+        co_await td.query(std::move(request));
+    } catch (const std::exception &) {
+    }
+    try {
+        co_await ProxyConfig::disable(prefs, secrets);
+        td.applySavedProxyToActive();
+    } catch (const std::exception &e) {
+        qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] save proxy failed: ") + QString::fromUtf8(e.what());
+    }
+    if (self)
+        co_await self->load();
+}
+
+void ProxyViewModel::setAutoSwitchValue(bool value) { runSetAutoSwitch(value); }
+
+QCoro::Task<> ProxyViewModel::runSetAutoSwitch(bool value)
+{
+    QPointer<ProxyViewModel> self(this);
+    m_autoSwitch = value;
+    emit changed();
+    co_await switcher().setEnabled(value);
+    if (self)
+        co_await self->load(value);
+}
+
+void ProxyViewModel::reload(bool ping) { load(ping); }
+
+QVariantMap ProxyViewModel::editArguments(int index) const
+{
+    const QList<Row> rows = mergedRows();
+    if (index < 0 || index >= rows.size() || !rows[index].proxy)
+        return {};
+    const qint64 id = ProxyPing::entryId(*rows[index].proxy);
+    if (id <= 0)
+        return {};
+    const ProxyConfig c = ProxyConfig::fromTdProxy(*rows[index].proxy);
+    const QVariantMap config{{"type", c.type},         {"server", c.server},     {"port", c.port},
+                             {"username", c.username}, {"password", c.password}, {"secret", c.secret}};
+    return {{"proxyId", id}, {"enable", isEnabled(*rows[index].proxy)}, {"config", config}, {"loginMode", m_loginMode}};
+}

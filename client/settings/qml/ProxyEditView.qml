@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+import Vesk.App
+
+// The add and edit form of one proxy. Save in the header; finished(true) after a
+// successful save, and the page pops itself off its StackView.
+Item {
+    id: root
+    property bool loginMode: false
+    property int proxyId: 0
+    property var config: ({})
+    property bool enable: true
+    property ProxyEditViewModel model: ProxyEditViewModel {}
+    signal finished(var result)
+
+    objectName: "proxyEditView"
+    focus: true
+
+    Component.onCompleted: {
+        root.model.page = root
+        root.model.loginMode = root.loginMode
+        root.model.proxyId = root.proxyId
+        root.model.enable = root.enable
+        root.model.setConfigMap(root.config || {})
+    }
+    Keys.onEscapePressed: root.close(undefined)
+
+    function close(result) {
+        root.finished(result)
+        if (root.StackView.view)
+            root.StackView.view.pop()
+    }
+
+    Connections {
+        target: root.model
+        function onCloseRequested(result) { root.close(result) }
+    }
+
+    // A labelled one-line field row.
+    component FieldRow: Item {
+        id: fieldRow
+        property string label: ""
+        property string hint: ""
+        property alias field: input
+        width: parent ? parent.width : 320
+        height: 52
+        Text {
+            x: 14
+            width: 100
+            anchors.verticalCenter: parent.verticalCenter
+            text: fieldRow.label
+            font: AppTextStyle.live.bodyFont()
+            color: AppColors.textPrimary
+            textFormat: Text.PlainText
+        }
+        TextField {
+            id: input
+            x: 120
+            width: fieldRow.width - x - 14
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: TextInput.AlignRight
+            placeholderText: fieldRow.hint
+            placeholderTextColor: AppColors.textTertiary
+            color: AppColors.textPrimary
+            font: AppTextStyle.live.bodyFont()
+            background: null
+            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+        }
+    }
+
+    ChatWallpaperLayer {
+        anchors.fill: parent
+    }
+
+    Flickable {
+        id: list
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentHeight: column.height + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: Math.min(list.width - 32, 640)
+            spacing: 12
+
+            Rectangle {
+                objectName: "typeSelector"
+                width: parent.width
+                height: 36
+                radius: 10
+                color: AppColors.fill
+                Row {
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    Repeater {
+                        model: [{label: "SOCKS5", type: "socks5"}, {label: "HTTP", type: "http"},
+                                {label: "MTProto", type: "mtproto"}]
+                        delegate: Rectangle {
+                            required property var modelData
+                            readonly property bool chosen: root.model.type === modelData.type
+                            objectName: "typeSegment_" + modelData.type
+                            width: (parent.width) / 3
+                            height: parent.height
+                            radius: 8
+                            color: chosen ? AppColors.surface : "transparent"
+                            Text {
+                                anchors.centerIn: parent
+                                text: parent.modelData.label
+                                font: AppTextStyle.live.footnoteFont(parent.chosen ? 600 : 400)
+                                color: AppColors.textPrimary
+                                textFormat: Text.PlainText
+                            }
+                            TapHandler { onTapped: root.model.type = parent.modelData.type }
+                        }
+                    }
+                }
+            }
+
+            SettingsCard {
+                width: parent.width
+                FieldRow {
+                    label: Strings.t("proxyServer")
+                    hint: Strings.t("proxyHostOrIp")
+                    field.objectName: "serverField"
+                    field.text: root.model.server
+                    field.onTextEdited: root.model.server = field.text
+                }
+                InsetDivider {}
+                FieldRow {
+                    id: portRow
+                    label: Strings.t("proxyPort")
+                    hint: "0-65535"
+                    field.objectName: "portField"
+                    field.text: root.model.portText
+                    field.inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
+                    field.onTextEdited: {
+                        root.model.portText = portRow.field.text
+                        if (portRow.field.text !== root.model.portText)
+                            portRow.field.text = Qt.binding(function() { return root.model.portText })
+                    }
+                }
+            }
+
+            SettingsCard {
+                width: parent.width
+                visible: root.model.type === "mtproto"
+                FieldRow {
+                    label: Strings.t("proxySecret")
+                    hint: "secret"
+                    field.objectName: "secretField"
+                    field.text: root.model.secret
+                    field.onTextEdited: root.model.secret = field.text
+                }
+            }
+
+            SettingsCard {
+                width: parent.width
+                visible: root.model.type !== "mtproto"
+                FieldRow {
+                    label: Strings.t("editProfileUsername")
+                    hint: Strings.t("proxyOptional")
+                    field.objectName: "usernameField"
+                    field.text: root.model.username
+                    field.onTextEdited: root.model.username = field.text
+                }
+                InsetDivider {}
+                FieldRow {
+                    label: Strings.t("proxyPassword")
+                    hint: Strings.t("proxyOptional")
+                    field.objectName: "passwordField"
+                    field.text: root.model.password
+                    field.echoMode: TextInput.Password
+                    field.passwordCharacter: "•"
+                    field.onTextEdited: root.model.password = field.text
+                }
+            }
+        }
+    }
+
+    NavHeader {
+        id: header
+        title: root.model.isEdit ? "proxyEditProxy" : "proxyAddProxy"
+        autoBack: false
+        onBack: function() { root.close(undefined) }
+        trailing: Text {
+            objectName: "saveButton"
+            readonly property bool active: root.model.valid && !root.model.saving
+            text: Strings.t("accentColorPickerSave")
+            font: AppTextStyle.live.bodyFont(600)
+            color: AppTheme.brand
+            opacity: root.model.valid ? 1 : 0.4
+            textFormat: Text.PlainText
+            TapHandler {
+                enabled: parent.active
+                onTapped: root.model.save()
+            }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+        }
+    }
+}

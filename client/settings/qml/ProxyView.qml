@@ -1,0 +1,408 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+import Vesk.L10n as L10n
+import Vesk.App
+
+// The proxy screen: TDLib's proxies and the catalog's, their speed, the auto-switch
+// switch and the no-proxy row. It reports finished() and pops itself off its StackView.
+Item {
+    id: root
+    property bool loginMode: false
+    property bool guideFromLogin: false
+    property bool showBack: true
+    property ProxyViewModel model: ProxyViewModel {}
+    signal finished(var result)
+
+    objectName: "proxyView"
+    focus: true
+
+    Component.onCompleted: {
+        root.model.page = root
+        root.model.loginMode = root.loginMode
+        root.model.start()
+    }
+    Keys.onEscapePressed: if (root.showBack) root.close()
+
+    function close() {
+        root.finished(undefined)
+        if (root.StackView.view)
+            root.StackView.view.pop()
+    }
+
+    function openEdit(args) {
+        const view = root.StackView.view
+        if (!view)
+            return
+        const page = view.push(editPage, args)
+        page.finished.connect(r => { if (r === true) root.model.reload(true) })
+    }
+
+    function openRescue() {
+        const view = root.StackView.view
+        if (!view)
+            return
+        const page = view.push(Qt.createComponent("NetworkRescueWizard.qml"), {})
+        page.StackView.removed.connect(() => {
+            if (page.succeeded && root.StackView.view)
+                root.close()
+        })
+    }
+
+    Component {
+        id: editPage
+        ProxyEditView {}
+    }
+
+    ChatWallpaperLayer {
+        anchors.fill: parent
+    }
+
+    BusyIndicator {
+        objectName: "loadingIndicator"
+        visible: root.model.loading
+        running: visible
+        anchors.centerIn: parent
+    }
+
+    // A small rounded label with a row's latency.
+    component PingBadge: Rectangle {
+        id: badge
+        property string state: "idle"
+        property int ms: 0
+        signal pressed()
+        readonly property color tone: state === "failed" ? AppTheme.unreadBadge
+                                    : state === "ok" ? AppTheme.brand : AppColors.textTertiary
+        visible: state !== "idle"
+        width: Math.max(44, label.implicitWidth + 14)
+        height: 22
+        radius: 11
+        color: state === "failed" ? Qt.rgba(tone.r, tone.g, tone.b, 0.12)
+             : state === "ok" ? Qt.rgba(tone.r, tone.g, tone.b, 0.12) : AppColors.fill
+        Text {
+            id: label
+            anchors.centerIn: parent
+            visible: badge.state !== "pinging"
+            text: badge.state === "ok" ? L10n.Strings.tr("proxyPingMs", {value1: badge.ms})
+                : badge.state === "failed" ? L10n.Strings.tr("proxyPingFailed") : ""
+            font: AppTextStyle.live.captionFont(600)
+            color: badge.tone
+            textFormat: Text.PlainText
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: badge.state === "pinging"
+            running: visible
+            width: 16
+            height: 16
+        }
+        TapHandler { onTapped: badge.pressed() }
+    }
+
+    // A selection dot: filled with a check when selected.
+    component SelectionDot: Rectangle {
+        property bool selected: false
+        width: 22
+        height: 22
+        radius: 11
+        color: selected ? AppTheme.brand : "transparent"
+        border.width: selected ? 0 : 1.5
+        border.color: AppColors.textTertiary
+        Text {
+            anchors.centerIn: parent
+            visible: parent.selected
+            text: "✓"
+            color: "white"
+            font: AppTextStyle.live.footnoteFont(700)
+        }
+    }
+
+    Flickable {
+        id: list
+        objectName: "proxyList"
+        visible: !root.model.loading
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentHeight: column.height + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: DesktopScrollBar {}
+
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: Math.min(list.width - 32, 640)
+            spacing: 12
+
+            SettingsCard {
+                objectName: "guideCard"
+                visible: root.guideFromLogin
+                width: parent.width
+                Item {
+                    width: parent.width
+                    height: guideColumn.implicitHeight + 28
+                    Column {
+                        id: guideColumn
+                        x: 14
+                        y: 14
+                        width: parent.width - 28
+                        spacing: 12
+                        Text {
+                            width: parent.width
+                            text: Strings.t("proxyGuideFromLogin")
+                            font: AppTextStyle.live.bodyFont()
+                            color: AppColors.textPrimary
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                        }
+                        Rectangle {
+                            objectName: "guideRescueButton"
+                            width: parent.width
+                            height: 44
+                            radius: 10
+                            color: AppTheme.brand
+                            Text {
+                                anchors.centerIn: parent
+                                text: Strings.t("proxyRescueTitle")
+                                font: AppTextStyle.live.bodyFont(600)
+                                color: "white"
+                                textFormat: Text.PlainText
+                            }
+                            TapHandler { onTapped: root.openRescue() }
+                            HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        }
+                    }
+                }
+            }
+
+            SettingsCard {
+                width: parent.width
+                SettingsSwitchRow {
+                    objectName: "autoSwitchRow"
+                    label: Strings.t("proxyAutoSwitch")
+                    value: root.model.autoSwitch
+                    onToggled: v => root.model.setAutoSwitchValue(v)
+                }
+                InsetDivider {}
+                Item {
+                    objectName: "noProxyRow"
+                    width: parent.width
+                    height: 52
+                    Hoverable {
+                        anchors.fill: parent
+                        onTapped: root.model.disableProxy()
+                    }
+                    SelectionDot {
+                        objectName: "noProxyDot"
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        selected: root.model.noProxySelected
+                    }
+                    Text {
+                        x: 48
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Strings.t("proxyDisabled")
+                        font: AppTextStyle.live.bodyFont()
+                        color: AppColors.textPrimary
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+
+            SettingsCard {
+                objectName: "proxyCard"
+                width: parent.width
+                Item {
+                    objectName: "catalogLoadingRow"
+                    visible: root.model.catalogLoading
+                    width: parent.width
+                    height: visible ? 48 : 0
+                    BusyIndicator {
+                        x: 14
+                        width: 20
+                        height: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        running: parent.visible
+                    }
+                    Text {
+                        x: 48
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Strings.t("proxyCatalogLoading")
+                        font: AppTextStyle.live.footnoteFont()
+                        color: AppColors.textSecondary
+                        textFormat: Text.PlainText
+                    }
+                }
+                Item {
+                    objectName: "catalogFailedRow"
+                    visible: !root.model.catalogLoading && root.model.catalogFailed
+                    width: parent.width
+                    height: visible ? 48 : 0
+                    Hoverable {
+                        anchors.fill: parent
+                        onTapped: root.model.retryCatalog()
+                    }
+                    Text {
+                        x: 14
+                        width: parent.width - 120
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Strings.t("proxyCatalogFailed")
+                        font: AppTextStyle.live.footnoteFont()
+                        color: AppColors.textSecondary
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                    }
+                    Text {
+                        x: parent.width - width - 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "↻ " + Strings.t("proxyCatalogRetry")
+                        font: AppTextStyle.live.footnoteFont(600)
+                        color: AppTheme.brand
+                        textFormat: Text.PlainText
+                    }
+                }
+                InsetDivider {
+                    visible: (root.model.catalogLoading || root.model.catalogFailed) && root.model.rows.length > 0
+                }
+                Text {
+                    objectName: "emptyListText"
+                    visible: root.model.rows.length === 0 && !root.model.catalogLoading && !root.model.catalogFailed
+                    width: parent.width
+                    height: visible ? 64 : 0
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: Strings.t("proxyEmptyList")
+                    font: AppTextStyle.live.footnoteFont()
+                    color: AppColors.textSecondary
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+                Repeater {
+                    model: root.model.rows
+                    delegate: Item {
+                        id: row
+                        required property var modelData
+                        required property int index
+                        objectName: "proxyRow_" + index
+                        width: parent ? parent.width : 320
+                        height: 60
+                        Hoverable {
+                            anchors.fill: parent
+                            onTapped: root.model.pickRow(row.index)
+                        }
+                        InsetDivider {
+                            visible: row.index > 0
+                            anchors.top: parent.top
+                        }
+                        SelectionDot {
+                            x: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            selected: row.modelData.selected
+                        }
+                        Column {
+                            x: 48
+                            width: parent.width - x - actions.width - 24
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            Text {
+                                width: parent.width
+                                text: row.modelData.title
+                                font: AppTextStyle.live.bodyFont()
+                                color: AppColors.textPrimary
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                            }
+                            Text {
+                                width: parent.width
+                                text: row.modelData.subtitle
+                                font: AppTextStyle.live.captionFont()
+                                color: AppColors.textSecondary
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                            }
+                        }
+                        Row {
+                            id: actions
+                            x: parent.width - width - 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 10
+                            PingBadge {
+                                anchors.verticalCenter: parent.verticalCenter
+                                state: row.modelData.pingState
+                                ms: row.modelData.pingMs
+                                onPressed: root.model.pingRow(row.index)
+                            }
+                            Text {
+                                objectName: "editButton"
+                                visible: !row.modelData.remote
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "✎"
+                                font: AppTextStyle.live.bodyLargeFont()
+                                color: AppColors.textSecondary
+                                TapHandler { onTapped: root.openEdit(root.model.editArguments(row.index)) }
+                            }
+                            Text {
+                                objectName: "deleteButton"
+                                visible: !row.modelData.remote
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "✕"
+                                font: AppTextStyle.live.bodyLargeFont()
+                                color: AppTheme.unreadBadge
+                                TapHandler { onTapped: root.model.removeRow(row.index) }
+                            }
+                        }
+                    }
+                }
+            }
+
+            SettingsCard {
+                width: parent.width
+                Item {
+                    objectName: "addProxyRow"
+                    width: parent.width
+                    height: 52
+                    Hoverable {
+                        anchors.fill: parent
+                        onTapped: root.openEdit({loginMode: root.loginMode, proxyId: 0, enable: true})
+                    }
+                    Text {
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "+  " + Strings.t("proxyAddProxy")
+                        font: AppTextStyle.live.bodyFont(600)
+                        color: AppTheme.brand
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+        }
+    }
+
+    NavHeader {
+        id: header
+        title: "proxyTitle"
+        autoBack: false
+        onBack: root.showBack ? function() { root.close() } : null
+        trailing: Text {
+            objectName: "refreshButton"
+            readonly property bool active: !root.model.pingingAll && !root.model.loading
+            text: "↻"
+            font: AppTextStyle.live.titleFont()
+            color: AppTheme.brand
+            opacity: root.model.pingingAll ? 0.4 : 1
+            ToolTip.visible: refreshHover.hovered
+            ToolTip.text: Strings.t("proxyRefreshPing")
+            TapHandler {
+                enabled: parent.active
+                onTapped: root.model.refresh()
+            }
+            HoverHandler {
+                id: refreshHover
+                cursorShape: Qt.PointingHandCursor
+            }
+        }
+    }
+}
