@@ -4,7 +4,12 @@
 #include "auth/account_backup_service.h"
 #include "auth/account_store.h"
 #include "auth/login_view_model.h"
+#include "settings/proxy_auto_switch.h"
+#include "settings/proxy_view_model.h"
 #include "theme/theme_controller.h"
+
+#include <QJSValue>
+#include <QSignalSpy>
 
 #include <QDir>
 #include <QImage>
@@ -218,4 +223,47 @@ TEST_F(LoginViewQmlTest, FlagOpensTheCountryPicker)
     ASSERT_TRUE(popup);
     EXPECT_TRUE(waitUntil([&] { return popup->property("visible").toBool(); }, 3000));
     shot("country-picker");
+}
+
+TEST_F(LoginViewQmlTest, ProxyButtonOpensTheProxyScreenInSignInMode)
+{
+    QObject *root = view->rootObject();
+    const QMetaObject *meta = root->metaObject();
+    const int index = meta->indexOfSignal("pageRequested(QVariant,QVariant,QVariant)");
+    ASSERT_GE(index, 0);
+    QSignalSpy requested(root, meta->method(index));
+    click(shown("proxyButton"));
+    ASSERT_TRUE(waitUntil([&] { return requested.count() == 1; }));
+    const QList<QVariant> args = requested.takeFirst();
+    EXPECT_EQ(args.at(0).toString(), "ProxyView");
+    const QVariantMap properties = args.at(1).value<QJSValue>().toVariant().toMap();
+    EXPECT_EQ(properties, (QVariantMap{{"loginMode", true}, {"guideFromLogin", false}, {"showBack", true}}));
+
+    // The page of that name takes those properties.
+    prefs->setStringList("vesk.proxy.catalog.sources", {});
+    ProxyAutoSwitch autoSwitch(client.get(), prefs);
+    ProxyViewModel proxyModel;
+    proxyModel.setClient(client.get());
+    proxyModel.setPreferences(prefs);
+    proxyModel.setAutoSwitcher(&autoSwitch);
+    QQmlEngine::setObjectOwnership(&proxyModel, QQmlEngine::CppOwnership);
+    QQmlComponent component(view->engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/App/ProxyView.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    QVariantMap initial = properties;
+    initial.insert("model", QVariant::fromValue(&proxyModel));
+    std::unique_ptr<QObject> page(component.createWithInitialProperties(initial));
+    ASSERT_TRUE(page) << component.errorString().toStdString();
+    EXPECT_TRUE(page->property("loginMode").toBool());
+    EXPECT_TRUE(page->property("showBack").toBool());
+    EXPECT_FALSE(page->property("guideFromLogin").toBool());
+    EXPECT_TRUE(proxyModel.loginMode());
+    EXPECT_GE(page->metaObject()->indexOfSignal("finished(QVariant)"), 0);
+    ASSERT_TRUE(waitUntil([&] { return !proxyModel.loading() && !proxyModel.catalogLoading(); }));
+
+    // Closing the page lets the login screen open it again.
+    QJSValue onClosed = args.at(2).value<QJSValue>();
+    ASSERT_TRUE(onClosed.isCallable());
+    onClosed.call({QJSValue()});
+    click(shown("proxyButton"));
+    EXPECT_TRUE(waitUntil([&] { return requested.count() == 1; }));
 }
