@@ -264,12 +264,6 @@ QCoro::Task<> ProxyViewModel::pingAll()
         self->m_pingAllRunning = false;
 }
 
-void ProxyViewModel::applyResult(PingState &state, std::optional<qint64> &stored, const ProxyPingResult &result)
-{
-    state = result.failed ? PingState::Failed : PingState::Ok;
-    stored = result.failed ? std::nullopt : result.latencyMs;
-}
-
 QCoro::Task<> ProxyViewModel::pingAllBody()
 {
     const QList<Row> rows = mergedRows();

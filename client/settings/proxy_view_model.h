@@ -115,7 +115,6 @@ private:
     TdClient &client() const;
     ProxyAutoSwitch &switcher() const;
     ScreenPrompts &prompts() { return m_prompts ? *m_prompts : m_pagePrompts; }
-    void applyResult(PingState &state, std::optional<qint64> &stored, const ProxyPingResult &result);
 
     TdClient *m_client = nullptr;
     std::shared_ptr<Preferences> m_prefs;
