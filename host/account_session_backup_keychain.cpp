@@ -313,6 +313,40 @@ void AccountSessionBackupKeychain::save(const QString &id, const QByteArray &dat
         fail("storing a backup", error ? statusOf(error.get()) : Error::kInternal, error.get());
 }
 
+namespace {
+
+// The bytes of one item, or nothing when its text is not base64.
+std::optional<QByteArray> itemBytes(SecretItem *item)
+{
+    SecretValue *value = secret_item_get_secret(item);
+    if (!value)
+        fail("reading a backup", Error::kInteractionNotAllowed);
+    gsize length = 0;
+    const gchar *bytes = secret_value_get(value, &length);
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray(bytes, qsizetype(length)),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    secret_value_unref(value);
+    if (!decoded) {
+        qCWarning(lcKeychain) << "skipped a backup item that is not base64";
+        return std::nullopt;
+    }
+    return *decoded;
+}
+
+} // namespace
+
+std::optional<QByteArray> AccountSessionBackupKeychain::read(const QString &id) const
+{
+    GRef<SecretService> service = connect();
+    const Attributes attributes(m_service, id);
+    ItemList items = search(service.get(), attributes, true);
+    for (GList *l = items.get(); l; l = l->next) {
+        if (std::optional<QByteArray> bytes = itemBytes(SECRET_ITEM(l->data)))
+            return bytes;
+    }
+    return std::nullopt;
+}
+
 QList<QByteArray> AccountSessionBackupKeychain::getAllSessions() const
 {
     GRef<SecretService> service = connect();
@@ -320,19 +354,8 @@ QList<QByteArray> AccountSessionBackupKeychain::getAllSessions() const
     ItemList items = search(service.get(), attributes, true);
     QList<QByteArray> sessions;
     for (GList *l = items.get(); l; l = l->next) {
-        SecretValue *value = secret_item_get_secret(SECRET_ITEM(l->data));
-        if (!value)
-            fail("reading a backup", Error::kInteractionNotAllowed);
-        gsize length = 0;
-        const gchar *bytes = secret_value_get(value, &length);
-        const auto decoded = QByteArray::fromBase64Encoding(QByteArray(bytes, qsizetype(length)),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        secret_value_unref(value);
-        if (!decoded) {
-            qCWarning(lcKeychain) << "skipped a backup item that is not base64";
-            continue;
-        }
-        sessions << *decoded;
+        if (std::optional<QByteArray> bytes = itemBytes(SECRET_ITEM(l->data)))
+            sessions << *bytes;
     }
     return sessions;
 }

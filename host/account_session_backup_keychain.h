@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 // "vesk/account_backup": keeps the app's account session backups in the freedesktop Secret
 // Service, one item per backup id (attributes "service" and "account"), and gives their bytes
@@ -36,6 +37,8 @@ public:
     bool isSupported() const;
     // Stores or replaces the backup of an id in the default collection.
     void save(const QString &id, const QByteArray &data) const;
+    // The bytes stored under an id, or nothing.
+    std::optional<QByteArray> read(const QString &id) const;
     // The bytes of every backup of the service, in the order the service lists them.
     QList<QByteArray> getAllSessions() const;
     // Removes the backup of an id; none stored is not an error.

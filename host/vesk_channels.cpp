@@ -8,6 +8,7 @@
 #include "fonts_channel.h"
 #include "native_translation_channel.h"
 #include "push_channel.h"
+#include "secure_store_channel.h"
 #include "system_picture_in_picture_channel.h"
 #include "window_channel.h"
 
@@ -28,6 +29,7 @@ QStringList VeskChannels::registerChannels(AppDelegate &delegate)
     add(NativeTranslationChannel::kName, NativeTranslationChannel::handler());
     add(AccountSessionBackupKeychain::kName,
         AccountSessionBackupKeychain::handler(std::make_shared<AccountSessionBackupKeychain>()));
+    add(SecureStoreChannel::kName, SecureStoreChannel::handler(std::make_shared<SecureStoreChannel>()));
     delegate.setPushChannel(HostMethodChannel(PushChannel::kName));
     add(PushChannel::kName, PushChannel::handler(&delegate));
     add(SystemPictureInPictureChannel::kName, SystemPictureInPictureChannel::handler());

@@ -5,6 +5,7 @@
 #include "components/td_file_image_source.h"
 #include "l10n/localization_scope.h"
 #include "l10n/telegram_language_controller.h"
+#include "settings/proxy_auto_switch.h"
 
 #include <QLoggingCategory>
 
@@ -45,6 +46,15 @@ QCoro::Task<> syncLanguagePack(std::optional<AppLocale> locale)
         co_await TelegramLanguageController::shared().syncAppLocale(std::move(locale));
     } catch (const std::exception &e) {
         qCWarning(lcAppState) << "TDLib language pack not switched:" << e.what();
+    }
+}
+
+QCoro::Task<> startProxyAutoSwitch()
+{
+    try {
+        co_await ProxyAutoSwitch::shared().ensureStarted();
+    } catch (const std::exception &e) {
+        qCWarning(lcAppState) << "proxy auto-switch not started:" << e.what();
     }
 }
 
@@ -93,4 +103,5 @@ void VeskAppState::start()
     applyLocale();
     initializeAppIcons(m_appIcons);
     recoverPendingAdd(m_accounts, m_auth);
+    startProxyAutoSwitch();
 }

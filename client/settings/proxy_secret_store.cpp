@@ -15,6 +15,9 @@ std::shared_ptr<ProxySecretStore> &sharedStore()
     return store;
 }
 
+// The host's answer when no secret store is reachable on this machine.
+const QString kUnavailable = QStringLiteral("secure_store_unavailable");
+
 const MethodChannel &channel()
 {
     static const MethodChannel c(QStringLiteral("vesk/secure_store"));
@@ -65,6 +68,10 @@ QCoro::Task<std::optional<QString>> ChannelSecretStore::read(QString name)
             co_return value.isValid() && !value.isNull() ? std::optional<QString>(value.toString()) : std::nullopt;
         } catch (const MethodNotImplemented &) {
             markUnavailable();
+        } catch (const PlatformException &e) {
+            if (e.code() != kUnavailable)
+                throw;
+            markUnavailable();
         }
     }
     const auto it = m_session.constFind(name);
@@ -83,6 +90,10 @@ QCoro::Task<> ChannelSecretStore::write(QString name, QString value)
             co_return;
         } catch (const MethodNotImplemented &) {
             markUnavailable();
+        } catch (const PlatformException &e) {
+            if (e.code() != kUnavailable)
+                throw;
+            markUnavailable();
         }
     }
     m_session.insert(name, value);
@@ -98,6 +109,10 @@ QCoro::Task<> ChannelSecretStore::remove(QString name)
             co_await std::move(call);
             co_return;
         } catch (const MethodNotImplemented &) {
+            markUnavailable();
+        } catch (const PlatformException &e) {
+            if (e.code() != kUnavailable)
+                throw;
             markUnavailable();
         }
     }

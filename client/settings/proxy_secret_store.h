@@ -33,8 +33,9 @@ private:
 };
 
 // The host's secure store over the "vesk/secure_store" channel ("read", "write",
-// "delete" with "key" and "value"). While the host does not handle the channel, values
-// are kept for this process only and the store says it is not persistent.
+// "delete" with "key" and "value"). While the host does not handle the channel, or has no
+// secret store on this machine, values are kept for this process only and the store says
+// it is not persistent.
 class ChannelSecretStore : public ProxySecretStore {
 public:
     QCoro::Task<std::optional<QString>> read(QString name) override;

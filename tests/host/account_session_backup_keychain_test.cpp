@@ -2,6 +2,7 @@
 #include "app_delegate.h"
 #include "auth/account_backup_service.h"
 #include "channel_call.h"
+#include "settings/proxy_secret_store.h"
 #include "tdlib/session_strings.h"
 #include "tdlib/td_client_fixture.h"
 #include "vesk_channels.h"
@@ -307,5 +308,45 @@ TEST(KeychainWithoutBus, IsUnsupportedAndEveryMethodFails)
     expectFailure("saveSession", QVariantMap{{"id", "1"}}, "Invalid account backup arguments");
     AccountBackupService service(nullptr, std::make_shared<MemoryPreferences>());
     EXPECT_FALSE(awaitTask(service.isSupported()));
+    // The proxy's secrets are then kept for the session only, and nothing fails.
+    const auto failure = callFailure("vesk/secure_store", "read", QVariantMap{{"key", "k"}});
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, "secure_store_unavailable");
+    ChannelSecretStore secrets;
+    awaitTask(secrets.write(QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(awaitTask(secrets.read(QStringLiteral("k"))), std::optional<QString>("v"));
+    EXPECT_FALSE(secrets.persistent());
     ChannelRegistry::shared().clear();
+}
+
+// The app's small secrets (proxy password and secret) in the Secret Service, and the app's
+// proxy secret store over the real host handler.
+TEST_F(KeychainTest, SecureStoreKeepsTextsPerKey)
+{
+    const QString store = QStringLiteral("vesk/secure_store");
+    const QVariantMap key{{"key", "vesk.proxy.password"}};
+    EXPECT_FALSE(callHost(store, "read", key).isValid());
+    EXPECT_FALSE(callHost(store, "write", QVariantMap{{"key", "vesk.proxy.password"}, {"value", "pä55 wörd"}}).isValid());
+    callHost(store, "write", QVariantMap{{"key", "vesk.proxy.secret"}, {"value", ""}});
+    EXPECT_EQ(callHost(store, "read", key), QVariant(QStringLiteral("pä55 wörd")));
+    EXPECT_EQ(callHost(store, "read", QVariantMap{{"key", "vesk.proxy.secret"}}), QVariant(QString()));
+    // Separate from the account backups.
+    EXPECT_EQ(stored(), QVariantList{});
+
+    for (const QVariant &bad : {QVariant(), QVariant(QVariantMap{{"key", ""}}), QVariant(QVariantMap{{"key", 3}})}) {
+        const auto failure = callFailure(store, "read", bad);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->code, "secure_store_failed");
+        EXPECT_EQ(failure->message, "Invalid secure store arguments");
+    }
+    EXPECT_TRUE(callFailure(store, "write", key)) << "a write needs a value";
+    EXPECT_TRUE(callFailure(store, "list")->notImplemented);
+
+    ChannelSecretStore secrets;
+    EXPECT_EQ(awaitTask(secrets.read(QStringLiteral("vesk.proxy.password"))), std::optional<QString>("pä55 wörd"));
+    awaitTask(secrets.remove(QStringLiteral("vesk.proxy.password")));
+    awaitTask(secrets.remove(QStringLiteral("vesk.proxy.password")));
+    EXPECT_FALSE(callHost(store, "read", key).isValid());
+    EXPECT_TRUE(secrets.persistent());
+    awaitTask(secrets.remove(QStringLiteral("vesk.proxy.secret")));
 }

@@ -22,7 +22,7 @@
 namespace {
 
 const QStringList kHostChannels{"vesk/clipboard", "vesk/fonts", "vesk/app_info", "vesk/app_icon",
-                                "vesk/native_translation", "vesk/account_backup", "vesk/push", "vesk/system_picture_in_picture",
+                                "vesk/native_translation", "vesk/account_backup", "vesk/secure_store", "vesk/push", "vesk/system_picture_in_picture",
                                 "vesk/window"};
 
 class HostChannels : public testing::Test {
