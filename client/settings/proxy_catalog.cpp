@@ -202,9 +202,14 @@ QString ProxyCatalogEntry::key() const
 
 QStringList ProxyCatalog::defaultSources()
 {
-    // A public proxy list, the product's web site, the product's source repository.
-    return {QStringLiteral("https://proxies.vesk.app/proxies.json"), QStringLiteral("https://vesk.app/proxies.json"),
-            QStringLiteral("https://raw.githubusercontent.com/vesk-app/vesk/main/docs/proxies.json")};
+    // A public proxy list, the product's web site, the product's source repository: a build
+    // setting, "|"-separated, empty unless the builder gives the addresses it trusts.
+    QStringList list;
+    for (const QString &source : QStringLiteral(VESK_PROXY_CATALOG_SOURCES).split(u'|', Qt::SkipEmptyParts)) {
+        if (!source.trimmed().isEmpty())
+            list << source.trimmed();
+    }
+    return list;
 }
 
 QStringList ProxyCatalog::sources(Preferences &prefs)
