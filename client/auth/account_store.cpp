@@ -173,6 +173,9 @@ void AccountStore::makeActive(int slot, AuthManager *)
 QCoro::Task<> AccountStore::refresh()
 {
     QPointer<AccountStore> self(this);
+    // The latest refresh to start wins: an older one that ends later would bring back
+    // accounts removed meanwhile.
+    const int mine = ++m_refreshGeneration;
     m_activeSlot = client().activeSlot();
     QList<AccountSummary> rows;
     const QList<int> slotList = client().configuredSlots();
@@ -186,6 +189,8 @@ QCoro::Task<> AccountStore::refresh()
         if (row)
             rows << *row;
     }
+    if (mine != m_refreshGeneration)
+        co_return;
     m_accounts = rows;
     emit changed();
 }

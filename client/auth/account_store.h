@@ -133,4 +133,5 @@ private:
     std::optional<int> m_replacementSourceSlot;
     std::optional<int> m_replacementSlot;
     bool m_removingReplacementSource = false;
+    int m_refreshGeneration = 0;
 };

@@ -321,3 +321,33 @@ TEST_F(AccountStoreTest, FailedFreshSessionLeavesTheStoreAlone)
     EXPECT_EQ(client->configuredSlots(), (QList<int>{0}));
     EXPECT_EQ(changes.count(), 0);
 }
+
+// A refresh that started before an account was removed and ends after the removal's own
+// refresh must not bring the removed account back.
+TEST_F(AccountStoreTest, StaleRefreshDoesNotBringBackARemovedAccount)
+{
+    startWith({0, 1, 2}, 0, {{0, user(100, "Ann")}, {1, user(200, "Bob")}, {2, user(300, "Cid")}});
+    std::optional<QJsonObject> held;
+    fake.respond("getMe", [this, &held](int clientId, const QJsonObject &request) -> std::optional<QJsonObject> {
+        const int slot = slotOf(clientId);
+        if (slot == 2 && !held) {
+            held = request;
+            return std::nullopt;
+        }
+        const auto it = m_users.constFind(slot);
+        return it == m_users.cend() ? error(401, "Unauthorized") : *it;
+    });
+    const int cid = *client->clientId(2);
+    QCoro::Task<> stale = store->refresh();
+    ASSERT_TRUE(waitUntil([&] { return held.has_value(); }));
+
+    awaitTask(store->removeAccount(1, auth.get()));
+    EXPECT_EQ(rowSlots(), (QList<int>{0, 2}));
+
+    // The stale refresh gets its answer last.
+    QJsonObject answer = m_users[2];
+    answer.insert("@extra", held->value("@extra"));
+    fake.push(cid, answer);
+    awaitTask(std::move(stale));
+    EXPECT_EQ(rowSlots(), (QList<int>{0, 2}));
+}
