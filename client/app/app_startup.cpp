@@ -2,6 +2,7 @@
 
 #include "ads/ad_config.h"
 #include "app_version.h"
+#include "keyboard_dismiss_on_tap.h"
 #include "launch_screen.h"
 #include "non_fatal_font_errors.h"
 #include "platform/preferences.h"
@@ -30,6 +31,7 @@ void runAppWithNonFatalFontErrors(QQuickView &view, VeskAppState *state)
     NonFatalFontErrors::install();
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
+    KeyboardDismissOnTap::install(view);
     view.setInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state)}});
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/App/VeskApp.qml")));
     for (const QQmlError &error : view.errors())
