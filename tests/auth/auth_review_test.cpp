@@ -5,6 +5,7 @@
 #include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
 
+#include <QCoro/QCoroTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 
@@ -143,4 +144,45 @@ TEST_F(AuthReviewTest, OrdinaryBuildsHaveNoRelay)
     EXPECT_EQ(fake.requestsOf("setAuthenticationPhoneNumber").size(), 1);
     EXPECT_FALSE(a.mockSessionPhone());
     EXPECT_FALSE(a.isFetchingReviewCode());
+}
+
+// The relay's session is restored into a slot, a fresh session is minted from it, and the
+// restored slot goes with its database: it holds a live login key.
+TEST_F(AuthReviewTest, RelaySessionIsReplacedByAFreshOneAndTheRestoredSlotGoes)
+{
+    AuthManager &a = startedWithRelay();
+    // As a real restore: the slot is active only once its client is signed in and quiet.
+    backup->setSessionRestorer([this](QString) -> QCoro::Task<int> {
+        const int slot = client->addSlot();
+        writeFile(QString("tdlib/account-%1/td.binlog").arg(slot));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        client->setActive(slot);
+        co_return slot;
+    });
+    auto polls = std::make_shared<int>(0);
+    fake.respond("getAuthorizationState", [this, polls](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+        if (client->clientId(1) == clientId)
+            return QJsonObject{{"@type", "authorizationStateReady"}};
+        if (client->clientId(2) != clientId)
+            return QJsonObject{{"@type", "authorizationStateWaitPhoneNumber"}};
+        const QStringList states{"authorizationStateWaitPhoneNumber", "authorizationStateWaitOtherDeviceConfirmation",
+                                 "authorizationStateReady"};
+        const QString name = states.at(std::min<qsizetype>((*polls)++, states.size() - 1));
+        QJsonObject answer{{"@type", name}};
+        if (name == "authorizationStateWaitOtherDeviceConfirmation")
+            answer.insert("link", "tg://login?token=AbCdEf");
+        return answer;
+    });
+    fake.answer("getMe", QJsonObject{{"@type", "user"}, {"id", 777}});
+    fake.answer("requestQrCodeAuthentication", ok());
+    fake.answer("confirmQrCodeAuthentication", QJsonObject{{"@type", "session"}});
+    server.respond("/session", {200, R"({"session_string":"AbC-_x"})"});
+
+    a.submitPhone("99999123");
+    a.submitCode("12345");
+    ASSERT_TRUE(waitStep(AuthManager::AuthReady));
+    EXPECT_EQ(client->activeSlot(), 2);
+    EXPECT_EQ(client->configuredSlots(), (QList<int>{0, 2}));
+    EXPECT_FALSE(QFileInfo::exists(path("tdlib/account-1")));
+    EXPECT_FALSE(a.isBusy());
 }
