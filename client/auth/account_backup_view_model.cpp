@@ -276,6 +276,11 @@ QCoro::Task<> AccountBackupViewModel::runSetEnabled(bool value)
     }
     if (!self || !shown())
         co_return;
+    endBusy(failure);
+}
+
+void AccountBackupViewModel::endBusy(const std::exception_ptr &failure)
+{
     if (failure)
         prompts().toast(textOf(failure));
     setBusy(false);
@@ -304,9 +309,7 @@ QCoro::Task<> AccountBackupViewModel::runBackupActive()
     }
     if (!self || !shown())
         co_return;
-    if (failure)
-        prompts().toast(textOf(failure));
-    setBusy(false);
+    endBusy(failure);
 }
 
 void AccountBackupViewModel::copySession()
@@ -338,9 +341,7 @@ QCoro::Task<> AccountBackupViewModel::runCopySession()
     }
     if (!self || !shown())
         co_return;
-    if (failure)
-        prompts().toast(textOf(failure));
-    setBusy(false);
+    endBusy(failure);
 }
 
 void AccountBackupViewModel::loadSession()
@@ -451,9 +452,7 @@ QCoro::Task<> AccountBackupViewModel::runDelete(AccountSessionBackup backup)
     }
     if (!self || !shown())
         co_return;
-    if (failure)
-        prompts().toast(textOf(failure));
-    setBusy(false);
+    endBusy(failure);
 }
 
 QCoro::Task<> AccountBackupViewModel::handleRestoredSlot(int slot, QString messageKey)

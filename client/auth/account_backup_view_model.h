@@ -136,6 +136,8 @@ private:
     bool shown() const { return !m_closed; }
     void setLoading(bool value);
     void setBusy(bool value);
+    // Ends a busy flow: its failure, if any, as a toast.
+    void endBusy(const std::exception_ptr &failure);
     void setEnabledValue(bool value);
     void setBackups(QList<AccountSessionBackup> backups);
     void close(const QVariant &result);

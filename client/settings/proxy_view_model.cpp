@@ -14,6 +14,18 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
 namespace {
 
+// A finished ping: its state, and its latency when it answered.
+template <typename Key>
+void recordPing(QHash<Key, ProxyViewModel::PingState> &states, QHash<Key, qint64> &latencies, const Key &key,
+                const ProxyPingResult &result)
+{
+    states.insert(key, result.failed ? ProxyViewModel::PingState::Failed : ProxyViewModel::PingState::Ok);
+    if (result.failed)
+        latencies.remove(key);
+    else
+        latencies.insert(key, result.milliseconds());
+}
+
 bool truthy(const QJsonValue &value)
 {
     if (value.isBool())
@@ -286,26 +298,12 @@ QCoro::Task<> ProxyViewModel::pingAllBody()
             const ProxyPingResult result = co_await ProxyPing::pingProxyConfig(row.entry->config, td);
             if (!self)
                 co_return;
-            const QString key = row.entry->key();
-            if (result.failed) {
-                self->m_remotePingState.insert(key, PingState::Failed);
-                self->m_remotePingMs.remove(key);
-            } else {
-                self->m_remotePingState.insert(key, PingState::Ok);
-                self->m_remotePingMs.insert(key, result.milliseconds());
-            }
+            recordPing(self->m_remotePingState, self->m_remotePingMs, row.entry->key(), result);
         } else if (row.proxy && ProxyPing::entryId(*row.proxy) > 0) {
             const ProxyPingResult result = co_await ProxyPing::pingTdProxy(*row.proxy, td);
             if (!self)
                 co_return;
-            const qint64 id = ProxyPing::entryId(*row.proxy);
-            if (result.failed) {
-                self->m_pingState.insert(id, PingState::Failed);
-                self->m_pingMs.remove(id);
-            } else {
-                self->m_pingState.insert(id, PingState::Ok);
-                self->m_pingMs.insert(id, result.milliseconds());
-            }
+            recordPing(self->m_pingState, self->m_pingMs, ProxyPing::entryId(*row.proxy), result);
         }
         emit self->changed();
     }
@@ -337,11 +335,7 @@ QCoro::Task<> ProxyViewModel::pingOne(QJsonObject entry)
     const ProxyPingResult result = co_await ProxyPing::pingTdProxy(entry, client());
     if (!self)
         co_return;
-    m_pingState.insert(id, result.failed ? PingState::Failed : PingState::Ok);
-    if (result.failed)
-        m_pingMs.remove(id);
-    else
-        m_pingMs.insert(id, result.milliseconds());
+    recordPing(m_pingState, m_pingMs, id, result);
     emit changed();
 }
 
@@ -356,11 +350,7 @@ QCoro::Task<> ProxyViewModel::pingRemote(ProxyCatalogEntry entry)
     const ProxyPingResult result = co_await ProxyPing::pingProxyConfig(entry.config, client());
     if (!self)
         co_return;
-    m_remotePingState.insert(key, result.failed ? PingState::Failed : PingState::Ok);
-    if (result.failed)
-        m_remotePingMs.remove(key);
-    else
-        m_remotePingMs.insert(key, result.milliseconds());
+    recordPing(m_remotePingState, m_remotePingMs, key, result);
     emit changed();
 }
 

@@ -4,6 +4,7 @@
 #include "auth/account_store.h"
 #include "platform/channel_registry.h"
 #include "platform/platform_exception.h"
+#include "support/fake_backup_keychain.h"
 #include "support/fake_clock.h"
 #include "tdlib/session_strings.h"
 
@@ -11,54 +12,7 @@
 
 namespace {
 
-// The host's keychain side of the backup channel, in memory.
-struct FakeKeychain {
-    bool supported = true;
-    QList<QPair<QString, QByteArray>> items;
-    QStringList calls;
-
-    void install()
-    {
-        ChannelRegistry::shared().setHostHandler("vesk/account_backup", [this](MethodCall call) -> QCoro::Task<QVariant> {
-            return handle(std::move(call));
-        });
-    }
-
-    QCoro::Task<QVariant> handle(MethodCall call)
-    {
-        calls << call.method;
-        const QVariantMap args = call.arguments.toMap();
-        if (call.method == "isSupported")
-            co_return supported;
-        if (call.method == "saveSession") {
-            const QString id = args.value("id").toString();
-            for (auto &item : items) {
-                if (item.first == id) {
-                    item.second = args.value("data").toByteArray();
-                    co_return QVariant();
-                }
-            }
-            items << qMakePair(id, args.value("data").toByteArray());
-            co_return QVariant();
-        }
-        if (call.method == "getAllSessions") {
-            QVariantList list;
-            for (const auto &item : std::as_const(items))
-                list << item.second;
-            co_return list;
-        }
-        if (call.method == "deleteSession") {
-            const QString id = args.value("id").toString();
-            items.removeIf([&](const auto &item) { return item.first == id; });
-            co_return QVariant();
-        }
-        if (call.method == "deleteAllSessions") {
-            items.clear();
-            co_return QVariant();
-        }
-        throw MethodNotImplemented("vesk/account_backup", call.method);
-    }
-};
+using FakeKeychain = FakeBackupKeychain;
 
 QByteArray record(const QString &id, const QString &createdAt, const QString &format = "vesk.tdlib.session_string.v1")
 {

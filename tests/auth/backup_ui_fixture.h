@@ -3,6 +3,7 @@
 #include "auth/screen_prompts.h"
 #include "platform/channel_registry.h"
 #include "platform/platform_exception.h"
+#include "support/fake_backup_keychain.h"
 
 #include <QCoro/QCoroSignal>
 #include <QList>
@@ -61,49 +62,8 @@ struct Gate {
     void release() { timer.start(0); }
 };
 
-// The host's keychain side of the backup channel, in memory.
-struct FakeKeychain {
-    bool supported = true;
-    QList<QPair<QString, QByteArray>> items;
-    QStringList calls;
-
-    void install()
-    {
-        ChannelRegistry::shared().setHostHandler("vesk/account_backup", [this](MethodCall call) -> QCoro::Task<QVariant> {
-            return handle(std::move(call));
-        });
-    }
-
-    QCoro::Task<QVariant> handle(MethodCall call)
-    {
-        calls << call.method;
-        const QVariantMap args = call.arguments.toMap();
-        if (call.method == "isSupported")
-            co_return supported;
-        if (call.method == "saveSession") {
-            const QString id = args.value("id").toString();
-            items.removeIf([&](const auto &item) { return item.first == id; });
-            items << qMakePair(id, args.value("data").toByteArray());
-            co_return QVariant();
-        }
-        if (call.method == "getAllSessions") {
-            QVariantList list;
-            for (const auto &item : std::as_const(items))
-                list << item.second;
-            co_return list;
-        }
-        if (call.method == "deleteSession") {
-            const QString id = args.value("id").toString();
-            items.removeIf([&](const auto &item) { return item.first == id; });
-            co_return QVariant();
-        }
-        if (call.method == "deleteAllSessions") {
-            items.clear();
-            co_return QVariant();
-        }
-        throw MethodNotImplemented("vesk/account_backup", call.method);
-    }
-
+// The host's keychain side of the backup channel, in memory, with the records the screens list.
+struct FakeKeychain : FakeBackupKeychain {
     // A stored record; a name of "" leaves the name out, a user id of 0 the user id.
     static QByteArray record(const QString &id, const QString &createdAt, const QString &name = "N",
                              qint64 userId = -1, const QString &session = "c2Vzc2lvbg")
