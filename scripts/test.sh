@@ -4,6 +4,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VESK_BUILD_DIR:-$root/build}"
 export VESK_BUILD_DIR="$build_dir"
+# Paths under the checkout are hashed relative to it, so clones elsewhere reuse the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null

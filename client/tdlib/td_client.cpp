@@ -197,8 +197,10 @@ void TdClient::route(const QJsonObject &object)
     if (type == QLatin1StringView("updateChatFolders"))
         m_chatFoldersByClient.insert(clientId, object);
     ingestUnreadUpdate(clientId, object);
-    if (clientId == m_activeClientId)
+    if (clientId == m_activeClientId) {
+        m_router.deliver(object);
         emit updateReceived(object);
+    }
 }
 
 void TdClient::ingestUnreadUpdate(int clientId, const QJsonObject &object)
@@ -222,6 +224,7 @@ void TdClient::ingestUnreadUpdate(int clientId, const QJsonObject &object)
 void TdClient::emitLocalUpdate(const QJsonObject &update)
 {
     applyLocalUnreadDelta(update);
+    m_router.deliver(update);
     emit updateReceived(update);
 }
 

@@ -3,6 +3,7 @@
 #include "td_error.h"
 #include "td_receive_worker.h"
 #include "td_session_string.h"
+#include "td_update_router.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -52,6 +53,8 @@ public:
 
     // Injects a local update into the update stream.
     void emitLocalUpdate(const QJsonObject &update);
+    // The active account's updates and every local update, by type.
+    TdUpdateRouter &updates() { return m_router; }
 
     TdUnreadCounts unreadCountsForSlot(int slot) const;
     TdUnreadCounts unreadCountsForActiveSlot() const { return unreadCountsForSlot(m_activeSlot); }
@@ -178,4 +181,5 @@ private:
     std::shared_ptr<Preferences> m_prefs;
     QString m_appSupportPath;
     std::unique_ptr<TdReceiveWorker> m_worker;
+    TdUpdateRouter m_router;
 };
