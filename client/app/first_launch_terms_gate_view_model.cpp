@@ -4,7 +4,7 @@
 #include "launch_screen.h"
 #include "legal/legal_document.h"
 #include "platform/preferences.h"
-#include "prefs_migration.h"
+#include "platform/prefs_migration.h"
 
 #include <QLoggingCategory>
 #include <QQuickWindow>

@@ -4,7 +4,7 @@
 #include "auth/auth_manager.h"
 #include "components/td_file_image_source.h"
 #include "l10n/localization_scope.h"
-#include "l10n/telegram_language_controller.h"
+#include "settings/telegram_language_controller.h"
 #include "settings/proxy_auto_switch.h"
 
 #include <QLoggingCategory>

@@ -2,7 +2,7 @@
 
 #include "platform/time_limit.h"
 
-#include "app/prefs_migration.h"
+#include "platform/prefs_migration.h"
 #include "platform/app_errors.h"
 #include "platform/method_channel.h"
 #include "platform/platform_exception.h"

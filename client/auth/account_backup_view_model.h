@@ -3,7 +3,7 @@
 #include "account_backup_service.h"
 #include "account_store.h"
 #include "auth_manager.h"
-#include "screen_prompts.h"
+#include "components/screen_prompts.h"
 
 #include "tdlib/td_session_string.h"
 

@@ -1,6 +1,6 @@
 #include "api_credentials_config.h"
 
-#include "app/prefs_migration.h"
+#include "platform/prefs_migration.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screen_prompts.h"
+#include "components/screen_prompts.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

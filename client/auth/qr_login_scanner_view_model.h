@@ -2,7 +2,7 @@
 
 #include "barcode_decoder.h"
 #include "barcode_scanner.h"
-#include "screen_prompts.h"
+#include "components/screen_prompts.h"
 
 #include "tdlib/td_client.h"
 

@@ -62,7 +62,7 @@ QCoro::Task<std::optional<QString>> SessionImportSheetState::show(QQuickItem *co
     QQmlEngine *engine = qmlEngine(context);
     if (!engine)
         co_return std::nullopt;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/App/SessionImportSheet.qml")));
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Auth/SessionImportSheet.qml")));
     if (!component.isReady()) {
         qCWarning(lcAuth) << "SessionImportSheet did not load:" << component.errorString();
         co_return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "app_localizations.h"
 #include "localization_scope.h"
-#include "telegram_language_controller.h"
+#include "telegram_text.h"
 #include "telegram_text.h"
 
 #include <QCoreApplication>
@@ -37,7 +37,7 @@ LocalizedStrings::LocalizedStrings(QJSEngine *engine, QObject *parent)
         m_tg = makeCaller(engine, this, "telegramLookup");
     }
     connect(&LocalizationScope::shared(), &LocalizationScope::localizationsChanged, this, &LocalizedStrings::bump);
-    connect(&TelegramLanguageController::shared(), &TelegramLanguageController::changed, this, &LocalizedStrings::bump);
+    connect(&TelegramTextSource::shared(), &TelegramTextSource::changed, this, &LocalizedStrings::bump);
 }
 
 LocalizedStrings *LocalizedStrings::create(QQmlEngine *, QJSEngine *engine)

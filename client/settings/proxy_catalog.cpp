@@ -1,6 +1,6 @@
 #include "proxy_catalog.h"
 
-#include "app/prefs_migration.h"
+#include "platform/prefs_migration.h"
 #include "platform/app_errors.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"

@@ -2,7 +2,7 @@
 
 #include "proxy_secret_store.h"
 
-#include "app/prefs_migration.h"
+#include "platform/prefs_migration.h"
 #include "tdlib/json_helpers.h"
 
 #include <QUrl>

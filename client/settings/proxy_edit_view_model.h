@@ -2,7 +2,7 @@
 
 #include "proxy_config.h"
 
-#include "auth/screen_prompts.h"
+#include "components/screen_prompts.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "proxy_catalog.h"
 #include "proxy_ping_result.h"
 
-#include "auth/screen_prompts.h"
+#include "components/screen_prompts.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/screen_prompts.h"
+#include "components/screen_prompts.h"
 #include "platform/channel_registry.h"
 #include "platform/platform_exception.h"
 #include "support/fake_backup_keychain.h"

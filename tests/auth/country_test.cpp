@@ -65,9 +65,10 @@ TEST(CountryTable, HoldsTheEntriesInTheirOrderWithNamesInEveryLocale)
     for (auto it = uses.cbegin(); it != uses.cend(); ++it) {
         EXPECT_EQ(it.value(), (it.key() == "1" || it.key() == "7") ? 2 : 1) << it.key().toStdString();
         for (auto other = uses.cbegin(); other != uses.cend(); ++other) {
-            if (other.key() != it.key())
+            if (other.key() != it.key()) {
                 EXPECT_FALSE(other.key().startsWith(it.key())) << it.key().toStdString() << " begins "
                                                                 << other.key().toStdString();
+            }
         }
     }
     EXPECT_EQ(Country::preferred().size(), 4);

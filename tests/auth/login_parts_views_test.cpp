@@ -1,5 +1,5 @@
 #include "auth/country.h"
-#include "auth/obscuring_controller.h"
+#include "components/obscuring_controller.h"
 #include "components/view_fixture.h"
 #include "l10n/app_strings.h"
 #include "qstring_printer.h"

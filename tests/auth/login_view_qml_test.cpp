@@ -44,7 +44,7 @@ protected:
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setInitialProperties({{"model", QVariant::fromValue(model.get())}});
-        view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/App/LoginView.qml")));
+        view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Auth/LoginView.qml")));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->resize(480, 760);
         view->show();
@@ -247,7 +247,7 @@ TEST_F(LoginViewQmlTest, ProxyButtonOpensTheProxyScreenInSignInMode)
     proxyModel.setPreferences(prefs);
     proxyModel.setAutoSwitcher(&autoSwitch);
     QQmlEngine::setObjectOwnership(&proxyModel, QQmlEngine::CppOwnership);
-    QQmlComponent component(view->engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/App/ProxyView.qml")));
+    QQmlComponent component(view->engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Settings/ProxyView.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     QVariantMap initial = properties;
     initial.insert("model", QVariant::fromValue(&proxyModel));

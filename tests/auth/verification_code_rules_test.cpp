@@ -1,4 +1,4 @@
-#include "auth/obscuring_controller.h"
+#include "components/obscuring_controller.h"
 #include "auth/verification_code_rules.h"
 #include "qstring_printer.h"
 

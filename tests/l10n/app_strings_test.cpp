@@ -19,7 +19,7 @@ protected:
 
 TEST_F(AppStringsTest, UnknownKeyIsItsOwnTextInEveryLocale)
 {
-    for (const QString &locale : {"zhHans", "zhHant", "ja", "ko", "en", "fr", "es", "de", "it"})
+    for (const QString locale : {"zhHans", "zhHant", "ja", "ko", "en", "fr", "es", "de", "it"})
         EXPECT_EQ(AppStrings::tForLocale(locale, QStringLiteral("noSuchKeyAnywhere")), u"noSuchKeyAnywhere") << locale.toStdString();
 }
 
@@ -68,7 +68,7 @@ TEST_F(AppStringsTest, PlaceholdersAreReplacedInOrder)
 
 TEST_F(AppStringsTest, PlaceholdersWorkInEveryLocale)
 {
-    for (const QString &locale : {"zhHans", "zhHant", "ja", "ko", "en", "fr", "es", "de"}) {
+    for (const QString locale : {"zhHans", "zhHant", "ja", "ko", "en", "fr", "es", "de"}) {
         const QString text = AppStrings::tForLocale(locale, QStringLiteral("proxyRescueDoneDetail"),
             {{QStringLiteral("server"), QStringLiteral("srv.example")}, {QStringLiteral("ms"), QStringLiteral("42")}});
         EXPECT_TRUE(text.contains(u"srv.example") && text.contains(u"42")) << text.toStdString();

@@ -57,7 +57,7 @@ TEST(StringTableData, TheSixEnglishOnlyKeysShowEnglishOutsideChinese)
     for (const QString &key : kEnglishOnlyKeys) {
         const QString english = AppStrings::tForLocale(QStringLiteral("en"), key);
         EXPECT_NE(AppStrings::tForLocale(QStringLiteral("zhHans"), key), english);
-        for (const QString &locale : {"zhHant", "ja", "ko", "fr", "es", "de"})
+        for (const char *locale : {"zhHant", "ja", "ko", "fr", "es", "de"})
             EXPECT_EQ(AppStrings::tForLocale(locale, key), english) << key.toStdString();
     }
 }

@@ -71,8 +71,9 @@ TEST_F(TdClientTest, QuarantineDropsIncompleteAndMalformedSlots)
         EXPECT_EQ(storedSlots(*p), cs.written) << n;
         for (const QString &slot : cs.stored) {
             const bool dropped = !cs.kept.contains(slot.toInt());
-            if (slot != "0")
+            if (slot != "0") {
                 EXPECT_EQ(QFileInfo::exists(dirOf(slot)), !dropped) << n << " slot " << slot.toStdString();
+            }
         }
         if (cs.malformed.contains("0")) {
             EXPECT_TRUE(QFileInfo::exists(dirOf("0") + "/td.binlog.malformed-session-string")) << n;

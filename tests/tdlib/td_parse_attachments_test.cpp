@@ -161,8 +161,9 @@ TEST(TdParseAttachmentsTest, Documents)
         EXPECT_EQ(m->document->fileName, c.fileName) << c.fixture;
         EXPECT_EQ(m->document->size, 245760) << c.fixture;
         EXPECT_EQ(m->image ? std::optional<qint64>(m->image->id) : std::nullopt, c.pictureId) << c.fixture;
-        if (m->image)
+        if (m->image) {
             EXPECT_EQ(bool(m->image->miniThumb), c.pictureHasMiniThumb) << c.fixture;
+        }
     }
     EXPECT_TRUE(parsed(u"document"_s)->document->isDownloaded);
     EXPECT_FALSE(parsed(u"document_zip"_s)->document->isDownloaded);

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
-import Vesk.App
+import Vesk.Auth
 
 // The account backup page: the backup switch and action rows, the notice and the saved
 // sessions. It reports its outcome through finished(result) and pops itself off a

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
-import Vesk.App
+import Vesk.Auth
 
 // The custom API credentials page: a switch and the id and hash fields; Save in the
 // header. It reports its outcome through finished(result) and pops itself off a StackView

@@ -1,5 +1,5 @@
 import QtQuick
-import Vesk.App
+import Vesk.Auth
 import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components

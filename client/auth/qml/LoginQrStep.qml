@@ -1,5 +1,5 @@
 import QtQuick
-import Vesk.App
+import Vesk.Auth
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vesk.Theme

@@ -1,5 +1,6 @@
 import QtQuick
-import Vesk.App
+import Vesk.Auth
+import Vesk.Settings
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vesk.Theme

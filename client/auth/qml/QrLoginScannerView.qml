@@ -4,7 +4,7 @@ import QtQuick.Dialogs
 import QtMultimedia
 import Vesk.Theme
 import Vesk.Components
-import Vesk.App
+import Vesk.Auth
 
 // The login QR scanner page: the camera under a dimmed viewfinder, close, camera switch,
 // torch and open-image controls. It reports its outcome through finished(result) and pops

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
-import Vesk.App
+import Vesk.Auth
 
 // The bottom sheet that takes a pasted session string; it answers through its state.
 Popup {

@@ -1,5 +1,5 @@
 import QtQuick
-import Vesk.App
+import Vesk.Legal
 import QtQuick.Controls
 import QtQuick.Layouts
 

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.L10n as L10n
-import Vesk.App
+import Vesk.Settings
 
 // The network rescue page: it runs the rescue after its first frame and closes itself
 // with true after a success; closing it by hand gives no result.

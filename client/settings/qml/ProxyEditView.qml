@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
-import Vesk.App
+import Vesk.Settings
 
 // The add and edit form of one proxy. Save in the header; finished(true) after a
 // successful save, and the page pops itself off its StackView.

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.L10n as L10n
-import Vesk.App
+import Vesk.Settings
 
 // The proxy screen: TDLib's proxies and the catalog's, their speed, the auto-switch
 // switch and the no-proxy row. It reports finished() and pops itself off its StackView.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app_locale.h"
-#include "app_strings.h"
+#include "l10n/app_locale.h"
+#include "l10n/app_strings.h"
 #include "telegram_language_pack_option.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,8 @@
 #include "telegram_language_controller.h"
 
-#include "app_localizations.h"
-#include "localization_scope.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "l10n/telegram_text.h"
 #include "platform/app_errors.h"
 #include "platform/clock.h"
 #include "platform/time_limit.h"
@@ -155,8 +156,15 @@ TelegramLanguageController::~TelegramLanguageController()
 
 TelegramLanguageController &TelegramLanguageController::shared()
 {
-    if (!g_shared)
+    if (!g_shared) {
         g_shared = new TelegramLanguageController;
+        // Texts read below this layer (message parsers, QML strings) follow the shared pack.
+        TelegramTextSource::shared().install(g_shared, [](const QString &key, const AppStrings::Args &args) {
+            return g_shared ? g_shared->text(key, args) : AppStrings::t(key, args);
+        });
+        connect(g_shared, &TelegramLanguageController::changed, &TelegramTextSource::shared(),
+                &TelegramTextSource::notifyChanged);
+    }
     return *g_shared;
 }
 

@@ -1,4 +1,4 @@
-#include "app/prefs_migration.h"
+#include "platform/prefs_migration.h"
 #include "support/await_task.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Vesk.App
+import Vesk.Auth
+import Vesk.Legal
 import Vesk.Theme
 import Vesk.Components
 import Vesk.L10n as L10n

@@ -1,11 +1,11 @@
 #include "theme_pack.h"
 
-#include "app_theme.h"
-#include "appearance_options.h"
-#include "chat_wallpaper.h"
+#include "theme/app_theme.h"
+#include "theme/appearance_options.h"
+#include "theme/chat_wallpaper.h"
 #include "platform/app_errors.h"
-#include "settings/app_icon_controller.h"
-#include "theme_controller.h"
+#include "app_icon_controller.h"
+#include "theme/theme_controller.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

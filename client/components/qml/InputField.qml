@@ -1,5 +1,4 @@
 import QtQuick
-import Vesk.App
 import Vesk.Theme
 import Vesk.Components
 

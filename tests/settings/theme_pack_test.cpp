@@ -5,7 +5,7 @@
 #include "support/await_task.h"
 #include "theme/app_theme.h"
 #include "theme/theme_controller.h"
-#include "theme/theme_pack.h"
+#include "settings/theme_pack.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "auth/api_credentials_config.h"
 #include "l10n/app_strings.h"
-#include "l10n/telegram_language_controller.h"
+#include "settings/telegram_language_controller.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
