@@ -73,6 +73,7 @@ VeskAppState::VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent)
     : QObject(parent), m_prefs(std::move(prefs)),
       m_termsGate(new FirstLaunchTermsGateViewModel(m_prefs, this)),
       m_theme(new ThemeController(m_prefs, this)),
+      m_display(new DisplaySettings(m_prefs, this)),
       m_auth(new AuthManager(nullptr, m_prefs, this)),
       m_accounts(new AccountStore(m_prefs, nullptr, this)),
       m_appIcons(new AppIconController(m_prefs, this)),

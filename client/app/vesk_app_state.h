@@ -5,6 +5,7 @@
 #include "first_launch_terms_gate_view_model.h"
 #include "l10n/app_locale_controller.h"
 #include "settings/app_icon_controller.h"
+#include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
 #include <QObject>
@@ -27,6 +28,8 @@ class VeskAppState : public QObject {
     Q_PROPERTY(AccountStore *accountStore READ accountStore CONSTANT)
     // Appearance: colours, fonts, scales.
     Q_PROPERTY(ThemeController *theme READ theme CONSTANT)
+    // How the chat list, conversations and tabs show things.
+    Q_PROPERTY(DisplaySettings *display READ display CONSTANT)
     // The app's language choice.
     Q_PROPERTY(AppLocaleController *locale READ locale CONSTANT)
     // The app icon choice.
@@ -39,6 +42,7 @@ public:
     AuthManager *auth() const { return m_auth; }
     AccountStore *accountStore() const { return m_accounts; }
     ThemeController *theme() const { return m_theme; }
+    DisplaySettings *display() const { return m_display; }
     AppIconController *appIcons() const { return m_appIcons; }
     AppLocaleController *locale() const { return m_locale; }
 
@@ -50,6 +54,7 @@ private:
     std::shared_ptr<Preferences> m_prefs;
     FirstLaunchTermsGateViewModel *m_termsGate;
     ThemeController *m_theme;
+    DisplaySettings *m_display;
     AuthManager *m_auth;
     AccountStore *m_accounts;
     AppIconController *m_appIcons;

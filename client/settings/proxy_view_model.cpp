@@ -3,9 +3,9 @@
 #include "proxy_auto_switch.h"
 #include "proxy_config.h"
 
+#include "l10n/app_strings.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
-#include "theme/string_table.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -55,7 +55,7 @@ QString tdTypeLabel(const QJsonObject &details)
         return QStringLiteral("HTTP");
     if (type == QLatin1StringView("proxyTypeMtproto"))
         return QStringLiteral("MTProto");
-    return StringTable().t(QStringLiteral("proxyTitle"));
+    return AppStrings::t(QStringLiteral("proxyTitle"));
 }
 
 QString stateName(ProxyViewModel::PingState state)

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/appearance_options.h"
 #include "theme/chat_wallpaper.h"
+#include "theme/display_settings.h"
 #include "platform/app_errors.h"
 #include "app_icon_controller.h"
 #include "theme/theme_controller.h"
@@ -71,7 +72,7 @@ QString ThemePack::linkHost()
     return QStringLiteral(VESK_THEME_LINK_HOST);
 }
 
-ThemePack ThemePack::capture(const ThemeController &theme, const AppIconController &appIcon)
+ThemePack ThemePack::capture(const ThemeController &theme, const DisplaySettings &display, const AppIconController &appIcon)
 {
     ThemePack pack;
     pack.appearanceMode = AppearanceMode::name(theme.mode());
@@ -79,9 +80,9 @@ ThemePack ThemePack::capture(const ThemeController &theme, const AppIconControll
     pack.chatWallpaperId = theme.chatWallpaperId();
     pack.fontScale = theme.fontScale();
     pack.interfaceScale = theme.interfaceScale();
-    pack.showMessageMetaIndicators = theme.showMessageMetaIndicators();
-    pack.showMemberTags = theme.showMemberTags();
-    pack.circularGroupAvatars = theme.circularGroupAvatars();
+    pack.showMessageMetaIndicators = display.showMessageMetaIndicators();
+    pack.showMemberTags = display.showMemberTags();
+    pack.circularGroupAvatars = display.circularGroupAvatars();
     pack.reduceTransparency = theme.reduceTransparency();
     pack.appIconId = AppIconVariant::key(appIcon.variant());
     return pack;
@@ -197,7 +198,7 @@ ThemePack ThemePack::fromJson(const QJsonObject &json)
     return pack;
 }
 
-QCoro::Task<> ThemePack::apply(ThemeController &theme, AppIconController &appIcon) const
+QCoro::Task<> ThemePack::apply(ThemeController &theme, DisplaySettings &display, AppIconController &appIcon) const
 {
     if (appearanceMode) {
         if (const auto mode = AppearanceMode::fromName(*appearanceMode))
@@ -212,11 +213,11 @@ QCoro::Task<> ThemePack::apply(ThemeController &theme, AppIconController &appIco
     if (interfaceScale)
         theme.setInterfaceScale(*interfaceScale);
     if (showMessageMetaIndicators)
-        theme.setShowMessageMetaIndicators(*showMessageMetaIndicators);
+        display.setShowMessageMetaIndicators(*showMessageMetaIndicators);
     if (showMemberTags)
-        theme.setShowMemberTags(*showMemberTags);
+        display.setShowMemberTags(*showMemberTags);
     if (circularGroupAvatars)
-        theme.setCircularGroupAvatars(*circularGroupAvatars);
+        display.setCircularGroupAvatars(*circularGroupAvatars);
     if (reduceTransparency)
         theme.setReduceTransparency(*reduceTransparency);
     if (appIconId) {

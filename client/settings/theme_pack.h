@@ -6,6 +6,7 @@
 #include <optional>
 
 class AppIconController;
+class DisplaySettings;
 class ThemeController;
 
 // A shareable snapshot of the appearance, carried in a link as base64url JSON.
@@ -24,7 +25,7 @@ struct ThemePack {
     std::optional<QString> appIconId;
 
     // Every field of the current settings.
-    static ThemePack capture(const ThemeController &theme, const AppIconController &appIcon);
+    static ThemePack capture(const ThemeController &theme, const DisplaySettings &display, const AppIconController &appIcon);
 
     QJsonObject toJson() const;
     // The JSON text: "v" first, then the present fields in their fixed order.
@@ -43,7 +44,7 @@ struct ThemePack {
     static ThemePack fromJson(const QJsonObject &json);
 
     // Sets each present field; names that match nothing known are skipped.
-    QCoro::Task<> apply(ThemeController &theme, AppIconController &appIcon) const;
+    QCoro::Task<> apply(ThemeController &theme, DisplaySettings &display, AppIconController &appIcon) const;
 
     // The product's web domain, a build setting.
     static QString linkHost();

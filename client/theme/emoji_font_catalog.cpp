@@ -96,7 +96,8 @@ QList<EmojiFontManifestEntry> EmojiFontCatalog::parseManifest(const QByteArray &
     return entries;
 }
 
-QCoro::Task<EmojiFontCatalog::Fetched> EmojiFontCatalog::fetch(QString url, qint64 maxBytes, QIODevice *sink)
+QCoro::Task<EmojiFontCatalog::Fetched> EmojiFontCatalog::fetch(QString url, qint64 maxBytes, QIODevice *sink,
+                                                                QString progressKey)
 {
     const bool secure = url.startsWith(QLatin1StringView("https://"));
     const bool loopback = m_options.allowLoopbackHttp && url.startsWith(QLatin1StringView("http://127.0.0.1:"));
@@ -128,8 +129,15 @@ QCoro::Task<EmojiFontCatalog::Fetched> EmojiFontCatalog::fetch(QString url, qint
         }
     };
     const QMetaObject::Connection connection = connect(reply, &QNetworkReply::readyRead, reply, drain);
+    QMetaObject::Connection progress;
+    if (!progressKey.isEmpty()) {
+        progress = connect(reply, &QNetworkReply::downloadProgress, this, [this, progressKey](qint64 received, qint64 total) {
+            emit downloadProgress(progressKey, received, total > 0 ? total : -1);
+        });
+    }
     co_await qCoro(reply.data()).waitForFinished();
     disconnect(connection);
+    disconnect(progress);
     if (!reply)
         throw StateError(QStringLiteral("emoji-font download was cancelled"));
     drain();
@@ -206,13 +214,14 @@ QCoro::Task<QString> EmojiFontCatalog::downloadAndLoad(EmojiFontManifestEntry en
         const QString partial = target + QStringLiteral(".tmp");
         QPointer<EmojiFontCatalog> self(this);
         m_downloading.insert(entry.key);
+        emit downloadingKeysChanged();
         std::exception_ptr failure;
         {
             QFile file(partial);
             try {
                 if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                     throw StateError(QStringLiteral("emoji-font file cannot be written"));
-                const Fetched fetched = co_await fetch(entry.url, m_options.maxFontBytes, &file);
+                const Fetched fetched = co_await fetch(entry.url, m_options.maxFontBytes, &file, entry.key);
                 if (!isSuccess(fetched.status))
                     throw httpError(fetched.status);
                 if (!file.flush())
@@ -222,8 +231,10 @@ QCoro::Task<QString> EmojiFontCatalog::downloadAndLoad(EmojiFontManifestEntry en
             }
             file.close();
         }
-        if (self)
+        if (self) {
             m_downloading.remove(entry.key);
+            emit downloadingKeysChanged();
+        }
         if (!failure && !entry.sha256.isEmpty()) {
             QFile written(partial);
             QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -251,6 +262,24 @@ QCoro::Task<QString> EmojiFontCatalog::downloadAndLoad(EmojiFontManifestEntry en
         throw FormatError(QStringLiteral("emoji-font file is not a usable font"));
     }
     co_return runtimeFamily;
+}
+
+QCoro::Task<EmojiFontChoice> EmojiFontCatalog::install(EmojiFontManifestEntry entry)
+{
+    EmojiFontChoice choice;
+    choice.runtimeFamily = co_await downloadAndLoad(entry);
+    choice.key = entry.key;
+    choice.label = entry.label;
+    if (!entry.license.isEmpty())
+        choice.license = entry.license;
+    co_return choice;
+}
+
+QStringList EmojiFontCatalog::downloadingKeys() const
+{
+    QStringList keys(m_downloading.begin(), m_downloading.end());
+    keys.sort();
+    return keys;
 }
 
 QCoro::Task<std::optional<QString>> EmojiFontCatalog::loadCached(QString key)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emoji_font_choice.h"
 #include "emoji_font_manifest_entry.h"
 
 #include <QCoro/QCoroTask>
@@ -14,10 +15,12 @@ class Preferences;
 class QNetworkAccessManager;
 
 // The published emoji fonts: the manifest (network first, the last good copy as
-// fallback), one download per font into the font folder, and registration with the text
-// engine under the font's runtime family.
+// fallback), one download per font into the font folder with its progress, and
+// registration with the text engine under the font's runtime family.
 class EmojiFontCatalog : public QObject {
     Q_OBJECT
+    // Keys of the fonts being downloaded.
+    Q_PROPERTY(QStringList downloadingKeys READ downloadingKeys NOTIFY downloadingKeysChanged)
 public:
     struct Options {
         // The font folder; the manifest copy and the font files live here.
@@ -45,6 +48,8 @@ public:
     QCoro::Task<QList<EmojiFontManifestEntry>> loadManifest();
     // The runtime family under which the entry's font is registered.
     QCoro::Task<QString> downloadAndLoad(EmojiFontManifestEntry entry);
+    // The entry's font, downloaded unless cached and registered, as a choice to apply.
+    QCoro::Task<EmojiFontChoice> install(EmojiFontManifestEntry entry);
     // The runtime family of the key's font already on disk, or nothing.
     QCoro::Task<std::optional<QString>> loadCached(QString key);
 
@@ -57,13 +62,20 @@ public:
     // a font by the names inside it); empty when the family is not registered.
     QStringList engineFamilies(const QString &runtimeFamily) const { return m_registered.value(runtimeFamily); }
 
+    QStringList downloadingKeys() const;
+    Q_INVOKABLE bool isDownloading(const QString &key) const { return m_downloading.contains(key); }
+
 signals:
     // A runtime family was registered.
     void fontRegistered(const QString &runtimeFamily);
+    void downloadingKeysChanged();
+    // Bytes of a key's font received so far; total is -1 while the size is unknown.
+    void downloadProgress(const QString &key, qint64 received, qint64 total);
 
 private:
     struct Fetched;
-    QCoro::Task<Fetched> fetch(QString url, qint64 maxBytes, class QIODevice *sink);
+    // Progress is reported under progressKey unless it is empty.
+    QCoro::Task<Fetched> fetch(QString url, qint64 maxBytes, class QIODevice *sink, QString progressKey = {});
     QString manifestPath() const;
     // Registers the file once per family; false when the engine cannot use it.
     bool registerFile(const QString &runtimeFamily, const QString &path);

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcTheme, "vesk.theme")
 
@@ -83,30 +84,6 @@ ThemeController::ThemeController(std::shared_ptr<Preferences> prefs, QObject *pa
     m_fontScale = readScale(p, QStringLiteral("fontScale"), kFontScaleMin, kFontScaleMax);
     m_interfaceScale = readScale(p, QStringLiteral("interfaceScale"), kInterfaceScaleMin, kInterfaceScaleMax);
 
-    const auto flag = [&](bool &field, const char *key) {
-        field = p.getBool(QLatin1String(key)).value_or(field);
-    };
-    flag(m_circularGroupAvatars, "circularGroupAvatars");
-    flag(m_showChatFolderFilter, "showChatFolderFilter");
-    flag(m_showChatListSearch, "showChatListSearch");
-    flag(m_hideSidebarPhone, "hideSidebarPhone");
-    flag(m_showMemberTags, "showMemberTags");
-    flag(m_showPremiumNameColors, "showPremiumNameColors");
-    flag(m_showPremiumEmojiStatus, "showPremiumEmojiStatus");
-    flag(m_showChatPremiumNameColors, "showChatPremiumNameColors");
-    flag(m_showChatPremiumEmojiStatus, "showChatPremiumEmojiStatus");
-    flag(m_showMessageMetaIndicators, "showMessageMetaIndicators");
-    flag(m_openChatsAtLatest, "openChatsAtLatest");
-    flag(m_groupImageMessages, "groupImageMessages");
-    flag(m_showChannelsTab, "showChannelsTab");
-    flag(m_showMomentsTab, "showMomentsTab");
-
-    m_placement = GroupAssistantPlacement::fromName(p.getString(QStringLiteral("groupAssistantPlacement")).value_or(QString()))
-                      .value_or(GroupAssistantPlacement::SecondScreen);
-    m_badgeMode = UnreadBadgeMode::fromName(p.getString(QStringLiteral("unreadBadgeMode")).value_or(QString()))
-                      .value_or(UnreadBadgeMode::Messages);
-    m_overflowMode = UnreadBadgeOverflowMode::fromName(p.getString(QStringLiteral("unreadBadgeOverflowMode")).value_or(QString()))
-                         .value_or(UnreadBadgeOverflowMode::Capped);
     m_wallpaperId = p.getString(QStringLiteral("chatWallpaperId")).value_or(QStringLiteral("aurora"));
     m_reduceTransparency = p.getBool(QStringLiteral("reduceTransparency")).value_or(false);
 
@@ -168,7 +145,7 @@ bool ThemeController::eventFilter(QObject *watched, QEvent *event)
         if (dark != m_systemDark) {
             m_systemDark = dark;
             if (m_mode == AppearanceMode::System)
-                emit changed();
+                notify({&ThemeController::darkChanged});
         }
     }
     return QObject::eventFilter(watched, event);
@@ -176,9 +153,13 @@ bool ThemeController::eventFilter(QObject *watched, QEvent *event)
 
 void ThemeController::setMode(AppearanceMode::Value mode)
 {
+    const bool wasDark = isDark();
     m_mode = mode;
     m_prefs->setString(QStringLiteral("appearanceMode"), AppearanceMode::name(mode));
-    emit changed();
+    if (isDark() != wasDark)
+        notify({&ThemeController::modeChanged, &ThemeController::darkChanged});
+    else
+        notify({&ThemeController::modeChanged});
 }
 
 void ThemeController::setBrandColor(const QColor &color)
@@ -186,21 +167,21 @@ void ThemeController::setBrandColor(const QColor &color)
     m_brandColor = color;
     m_prefs->setInt(QStringLiteral("brandColor"), static_cast<qint64>(static_cast<quint32>(color.rgba())));
     AppTheme::applyBrand(color);
-    emit changed();
+    notify({&ThemeController::brandColorChanged});
 }
 
 void ThemeController::setMonospaceFontChoice(AppMonospaceFontChoice::Value choice)
 {
     m_monospace = choice;
     m_prefs->setString(QStringLiteral("monospaceFontChoice"), AppMonospaceFontChoice::name(choice));
-    emit changed();
+    notify({&ThemeController::monospaceFontChoiceChanged, &ThemeController::codeFontChanged});
 }
 
 void ThemeController::setCustomMonospaceFontFamily(const QString &family)
 {
     m_customMonospace = family.trimmed();
     m_prefs->setString(QStringLiteral("customMonospaceFontFamily"), m_customMonospace);
-    emit changed();
+    notify({&ThemeController::customMonospaceFontFamilyChanged, &ThemeController::codeFontChanged});
 }
 
 QString ThemeController::normalizeEmojiFontKey(const QString &stored)
@@ -241,21 +222,30 @@ EmojiFontCatalog &ThemeController::emojiFontCatalog() const
     return m_emojiCatalog ? *m_emojiCatalog : EmojiFontCatalog::shared();
 }
 
-QCoro::Task<> ThemeController::setEmojiFont(EmojiFontManifestEntry entry)
+void ThemeController::applyEmojiFont(const EmojiFontChoice &choice)
 {
-    QPointer<ThemeController> self(this);
-    const QString runtimeFamily = co_await emojiFontCatalog().downloadAndLoad(entry);
-    if (!self)
-        co_return;
-    m_emojiKey = entry.key;
-    m_emojiLabel = entry.label;
-    m_emojiLicense = entry.license;
-    m_emojiRuntimeFamily = runtimeFamily;
+    if (choice.isSystem()) {
+        useSystemEmojiFont();
+        return;
+    }
+    m_emojiKey = choice.key;
+    m_emojiLabel = choice.label;
+    m_emojiLicense = choice.license.value_or(QString());
+    m_emojiRuntimeFamily = choice.runtimeFamily;
     m_prefs->setString(QStringLiteral("emojiFontChoice"), m_emojiKey);
     m_prefs->setBool(kEmojiKeyIsManifestKey, true);
     m_prefs->setString(QStringLiteral("emojiFontLabel"), m_emojiLabel);
     m_prefs->setString(QStringLiteral("emojiFontLicense"), m_emojiLicense);
-    emit changed();
+    notify({&ThemeController::emojiFontChanged, &ThemeController::fontFamiliesChanged});
+}
+
+QCoro::Task<> ThemeController::setEmojiFont(EmojiFontManifestEntry entry)
+{
+    QPointer<ThemeController> self(this);
+    const EmojiFontChoice choice = co_await emojiFontCatalog().install(std::move(entry));
+    if (!self)
+        co_return;
+    applyEmojiFont(choice);
 }
 
 QCoro::Task<> ThemeController::loadSelectedEmojiFontIfAvailable()
@@ -268,7 +258,7 @@ QCoro::Task<> ThemeController::loadSelectedEmojiFontIfAvailable()
     if (!self || !runtimeFamily || m_emojiKey != key)
         co_return;
     m_emojiRuntimeFamily = runtimeFamily;
-    emit changed();
+    notify({&ThemeController::emojiFontChanged, &ThemeController::fontFamiliesChanged});
 }
 
 void ThemeController::useSystemEmojiFont()
@@ -281,7 +271,7 @@ void ThemeController::useSystemEmojiFont()
     m_prefs->setBool(kEmojiKeyIsManifestKey, true);
     m_prefs->remove(QStringLiteral("emojiFontLabel"));
     m_prefs->remove(QStringLiteral("emojiFontLicense"));
-    emit changed();
+    notify({&ThemeController::emojiFontChanged, &ThemeController::fontFamiliesChanged});
 }
 
 QStringList ThemeController::cleanFontChain(const QStringList &chain)
@@ -358,27 +348,31 @@ QCoro::Task<> ThemeController::normalizeStoredFamilies()
     // A change made meanwhile wins.
     if (!self || answer.size() != sent.size() || m_customMonospace != custom || m_chain != chain)
         co_return;
-    bool anything = false;
+    std::vector<void (ThemeController::*)()> changes;
     if (answer.first() != custom) {
         m_customMonospace = answer.first().trimmed();
         m_prefs->setString(QStringLiteral("customMonospaceFontFamily"), m_customMonospace);
-        anything = true;
+        changes.insert(changes.end(), {&ThemeController::customMonospaceFontFamilyChanged, &ThemeController::codeFontChanged});
     }
     const QStringList normalized = answer.mid(1);
     if (normalized != chain) {
         m_chain = cleanFontChain(normalized);
         m_prefs->setStringList(QStringLiteral("fontFallbackChain"), m_chain);
-        anything = true;
+        changes.insert(changes.end(), {&ThemeController::fontFallbackChainChanged, &ThemeController::fontFamiliesChanged});
     }
-    if (anything)
-        emit changed();
+    if (changes.empty())
+        co_return;
+    // Listeners are notified once.
+    for (const auto signal : changes)
+        emit(this->*signal)();
+    emit changed();
 }
 
 void ThemeController::setFontFallbackChain(const QStringList &chain)
 {
     m_chain = cleanFontChain(chain);
     m_prefs->setStringList(QStringLiteral("fontFallbackChain"), m_chain);
-    emit changed();
+    notify({&ThemeController::fontFallbackChainChanged, &ThemeController::fontFamiliesChanged});
 }
 
 void ThemeController::addFontToFallbackChain(const QString &family)
@@ -412,57 +406,21 @@ void ThemeController::setFontScale(double scale)
 {
     m_fontScale = std::isfinite(scale) ? std::clamp(scale, kFontScaleMin, kFontScaleMax) : m_fontScale;
     m_prefs->setDouble(QStringLiteral("fontScale"), m_fontScale);
-    emit changed();
+    notify({&ThemeController::fontScaleChanged});
 }
 
 void ThemeController::setInterfaceScale(double scale)
 {
     m_interfaceScale = std::isfinite(scale) ? std::clamp(scale, kInterfaceScaleMin, kInterfaceScaleMax) : m_interfaceScale;
     m_prefs->setDouble(QStringLiteral("interfaceScale"), m_interfaceScale);
+    notify({&ThemeController::interfaceScaleChanged});
+}
+
+void ThemeController::notify(std::initializer_list<void (ThemeController::*)()> signalList)
+{
+    for (const auto signal : signalList)
+        emit(this->*signal)();
     emit changed();
-}
-
-void ThemeController::setFlag(bool &field, const QString &key, bool on)
-{
-    field = on;
-    m_prefs->setBool(key, on);
-    emit changed();
-}
-
-void ThemeController::setGroupAssistantPlacement(GroupAssistantPlacement::Value placement)
-{
-    m_placement = placement;
-    m_prefs->setString(QStringLiteral("groupAssistantPlacement"), GroupAssistantPlacement::name(placement));
-    emit changed();
-}
-
-void ThemeController::setUnreadBadgeMode(UnreadBadgeMode::Value mode)
-{
-    m_badgeMode = mode;
-    m_prefs->setString(QStringLiteral("unreadBadgeMode"), UnreadBadgeMode::name(mode));
-    emit changed();
-}
-
-void ThemeController::setUnreadBadgeOverflowMode(UnreadBadgeOverflowMode::Value mode)
-{
-    m_overflowMode = mode;
-    m_prefs->setString(QStringLiteral("unreadBadgeOverflowMode"), UnreadBadgeOverflowMode::name(mode));
-    emit changed();
-}
-
-void ThemeController::setCapUnreadBadgeAt99(bool on)
-{
-    setUnreadBadgeOverflowMode(on ? UnreadBadgeOverflowMode::Capped : UnreadBadgeOverflowMode::Exact);
-}
-
-void ThemeController::setUnreadBadgeShowsChatCount(bool on)
-{
-    setUnreadBadgeMode(on ? UnreadBadgeMode::Chats : UnreadBadgeMode::Messages);
-}
-
-QString ThemeController::unreadBadgeText(qint64 count) const
-{
-    return UnreadBadgeOverflowMode::format(m_overflowMode, count);
 }
 
 void ThemeController::setChatWallpaperId(const QString &id)
@@ -471,7 +429,7 @@ void ThemeController::setChatWallpaperId(const QString &id)
         return;
     m_wallpaperId = id;
     m_prefs->setString(QStringLiteral("chatWallpaperId"), id);
-    emit changed();
+    notify({&ThemeController::chatWallpaperIdChanged});
 }
 
 void ThemeController::setReduceTransparency(bool on)
@@ -480,5 +438,5 @@ void ThemeController::setReduceTransparency(bool on)
         return;
     m_reduceTransparency = on;
     m_prefs->setBool(QStringLiteral("reduceTransparency"), on);
-    emit changed();
+    notify({&ThemeController::reduceTransparencyChanged});
 }

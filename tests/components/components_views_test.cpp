@@ -1,5 +1,6 @@
 #include "components/frosted_surface.h"
 #include "components/toast.h"
+#include "l10n/localization_scope.h"
 #include "theme/app_colors.h"
 #include "support/test_wait.h"
 #include "view_fixture.h"
@@ -207,9 +208,32 @@ TEST_F(ComponentsViewTest, UnreadBadgesFollowTheCap)
     EXPECT_EQ(pull->width(), 0) << "hidden at once";
     EXPECT_TRUE(waitUntil([&] { return pull->width() == 36; })) << "back when the count stays";
 
-    theme->setCapUnreadBadgeAt99(false);
+    display->setCapUnreadBadgeAt99(false);
     EXPECT_EQ(many->findChild<QQuickItem *>("badgeText")->property("text").toString(), "100");
     shotBoth(QStringLiteral("unread-badges"));
+}
+
+// The shared rows translate their keys through the one string lookup, so a language switch
+// reaches labels that are already on screen.
+TEST_F(ComponentsViewTest, BoundLabelsFollowALanguageSwitch)
+{
+    LocalizationScope::shared().setLocale(AppLocale("en"));
+    show(QStringLiteral(R"(
+        Column {
+            width: 400
+            SettingsRow { label: "chatDelete"; detail: "proxyOptional" }
+            EmptyState { width: 400; height: 120; message: "chatDelete" }
+        })"));
+    QQuickItem *label = find("rowLabel");
+    QQuickItem *empty = find("emptyMessage");
+    ASSERT_TRUE(label && empty);
+    const std::pair<const char *, const char *> locales[] = {{"ja", "削除"}, {"de", "Löschen"}, {"en", "Delete"}};
+    EXPECT_EQ(label->property("text").toString(), "Delete");
+    for (const auto &[locale, text] : locales) {
+        LocalizationScope::shared().setLocale(AppLocale(QString::fromLatin1(locale)));
+        EXPECT_EQ(label->property("text").toString(), QString::fromUtf8(text)) << locale;
+        EXPECT_EQ(empty->property("text").toString(), QString::fromUtf8(text)) << locale;
+    }
 }
 
 TEST_F(ComponentsViewTest, DesktopInputHelpers)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/preferences.h"
+#include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@ protected:
     {
         prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
         theme = std::make_unique<ThemeController>(prefs);
+        display = std::make_unique<DisplaySettings>(prefs);
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view->setColor(Qt::white);
@@ -31,6 +33,7 @@ protected:
     void TearDown() override
     {
         view.reset();
+        display.reset();
         theme.reset();
     }
 
@@ -107,5 +110,6 @@ protected:
 
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::unique_ptr<ThemeController> theme;
+    std::unique_ptr<DisplaySettings> display;
     std::unique_ptr<QQuickView> view;
 };

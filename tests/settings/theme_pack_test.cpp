@@ -4,6 +4,7 @@
 #include "settings/app_icon_controller.h"
 #include "support/await_task.h"
 #include "theme/app_theme.h"
+#include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 #include "settings/theme_pack.h"
 
@@ -39,6 +40,7 @@ protected:
 
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::unique_ptr<ThemeController> theme = std::make_unique<ThemeController>(prefs);
+    std::unique_ptr<DisplaySettings> display = std::make_unique<DisplaySettings>(prefs);
     AppIconController icons{prefs};
 };
 
@@ -48,8 +50,8 @@ TEST_F(ThemePackTest, CaptureRoundTripsThroughItsLink)
     theme->setBrandColor(QColor(0xFF, 0x95, 0x00));
     theme->setChatWallpaperId("dusk");
     theme->setFontScale(1.2);
-    theme->setShowMemberTags(true);
-    const ThemePack pack = ThemePack::capture(*theme, icons);
+    display->setShowMemberTags(true);
+    const ThemePack pack = ThemePack::capture(*theme, *display, icons);
 
     EXPECT_TRUE(pack.toJsonText().startsWith(R"({"v":1,"appearanceMode":"dark","brandColor":4294939904,)"))
         << pack.toJsonText().toStdString();
@@ -132,19 +134,19 @@ TEST_F(ThemePackTest, ApplySetsWhatItKnowsAndSkipsTheRest)
         R"({"v":1,"appearanceMode":"sepia","brandColor":4294913365,"chatWallpaperId":"retired","fontScale":3,)"
         R"("interfaceScale":0.1,"showMemberTags":true,"reduceTransparency":true,"appIconId":"purple"})"));
     ASSERT_TRUE(pack);
-    awaitTask(pack->apply(*theme, icons));
+    awaitTask(pack->apply(*theme, *display, icons));
     EXPECT_EQ(theme->mode(), AppearanceMode::System) << "an unknown mode is skipped";
     EXPECT_EQ(theme->chatWallpaperId(), "aurora") << "an unknown wallpaper is skipped";
     EXPECT_EQ(theme->brandColor(), QColor(0xFF, 0x2D, 0x55));
     EXPECT_DOUBLE_EQ(theme->fontScale(), 1.4);
     EXPECT_DOUBLE_EQ(theme->interfaceScale(), 0.66);
-    EXPECT_TRUE(theme->showMemberTags());
+    EXPECT_TRUE(display->showMemberTags());
     EXPECT_TRUE(theme->reduceTransparency());
     EXPECT_EQ(icons.variant(), AppIconVariant::DefaultIcon) << "the host refuses icon changes";
     EXPECT_FALSE(prefs->containsKey("selected_app_icon"));
 
     const auto known = ThemePack::tryParsePayload(payloadOf(R"({"appearanceMode":"dark","chatWallpaperId":"mist"})"));
-    awaitTask(known->apply(*theme, icons));
+    awaitTask(known->apply(*theme, *display, icons));
     EXPECT_EQ(theme->mode(), AppearanceMode::Dark);
     EXPECT_EQ(theme->chatWallpaperId(), "mist");
 }
@@ -153,7 +155,7 @@ TEST_F(ThemePackTest, APackWithOnlyItsVersionChangesNothing)
 {
     const QStringList before = prefs->keys();
     QSignalSpy spy(theme.get(), &ThemeController::changed);
-    awaitTask(ThemePack::tryParsePayload(payloadOf(R"({"v":1})"))->apply(*theme, icons));
+    awaitTask(ThemePack::tryParsePayload(payloadOf(R"({"v":1})"))->apply(*theme, *display, icons));
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(prefs->keys(), before);
 }

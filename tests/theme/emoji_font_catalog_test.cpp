@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -182,6 +183,33 @@ TEST_F(EmojiFontCatalogTest, ListsDownloadsCachesAndRegistersAFont)
     EXPECT_EQ(awaitTask(restarted->loadCached("system")), std::nullopt);
     EXPECT_EQ(awaitTask(restarted->loadCached("twemoji")), std::nullopt);
     EXPECT_EQ(server.requests().size(), requests);
+}
+
+TEST_F(EmojiFontCatalogTest, ReportsTheProgressOfADownload)
+{
+    auto fonts = catalog();
+    QStringList seenDownloading;
+    QObject::connect(fonts.get(), &EmojiFontCatalog::downloadingKeysChanged, fonts.get(),
+            [&] { seenDownloading.append(fonts->downloadingKeys().join(',')); });
+    QSignalSpy progress(fonts.get(), &EmojiFontCatalog::downloadProgress);
+    const EmojiFontChoice choice = awaitTask(fonts->install(entry("noto", "/fonts/noto.ttf", sha256(fontBytes))));
+    EXPECT_EQ(choice.key, "noto");
+    EXPECT_EQ(choice.label, "A font");
+    EXPECT_EQ(choice.license, std::optional<QString>("OFL-1.1"));
+    EXPECT_EQ(choice.runtimeFamily, std::optional<QString>("VeskEmoji_noto"));
+
+    EXPECT_EQ(seenDownloading, (QStringList{"noto", ""}));
+    EXPECT_FALSE(fonts->isDownloading("noto"));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().at(0).toString(), "noto");
+    EXPECT_EQ(progress.last().at(1).toLongLong(), fontBytes.size());
+
+    // A cached font is installed without a download.
+    progress.clear();
+    seenDownloading.clear();
+    awaitTask(fonts->install(entry("noto", "/fonts/noto.ttf")));
+    EXPECT_TRUE(progress.isEmpty());
+    EXPECT_TRUE(seenDownloading.isEmpty());
 }
 
 TEST_F(EmojiFontCatalogTest, ManifestFallsBackToTheLastGoodCopy)

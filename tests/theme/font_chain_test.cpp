@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroTimer>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -111,8 +113,12 @@ TEST(LinuxFontFamilies, NamesOfTheOtherPlatformMapToInstalledFamilies)
     EXPECT_EQ(LinuxFontFamilies::resolve("Apple Color Emoji"), "Noto Color Emoji");
     EXPECT_EQ(LinuxFontFamilies::resolve("PingFang SC"), "Noto Sans CJK SC");
     EXPECT_EQ(LinuxFontFamilies::resolve("Hiragino Sans"), "Noto Sans CJK JP");
+    // Qt's fixed-pitch flag is not what is promised: it is false for some monospaced
+    // families (Noto Sans Mono); the code text test below checks the glyphs themselves.
     const QString mono = LinuxFontFamilies::resolve("Menlo");
-    EXPECT_TRUE(QFontDatabase::isFixedPitch(mono)) << mono.toStdString();
+    EXPECT_FALSE(LinuxFontFamilies::fontconfigMatch("monospace").isEmpty());
+    EXPECT_EQ(mono, LinuxFontFamilies::fontconfigMatch("monospace"));
+    EXPECT_TRUE(QFontDatabase::hasFamily(mono)) << mono.toStdString();
     EXPECT_EQ(LinuxFontFamilies::resolve("Noto Serif"), "Noto Serif") << "installed families stay";
 
     const QStringList resolved = LinuxFontFamilies::resolveAll(
@@ -125,6 +131,24 @@ TEST(LinuxFontFamilies, NamesOfTheOtherPlatformMapToInstalledFamilies)
             return std::nullopt;
         });
     EXPECT_EQ(resolved, (QStringList{"Noto Sans CJK SC", "Engine X"}));
+}
+
+// Code spans and blocks are drawn in a family whose narrow and wide glyphs take the same
+// width, for each code font that names a family of the other platform.
+TEST(CodeTextStyle, DrawsInAMonospacedFamily)
+{
+    auto prefs = std::make_shared<MemoryPreferences>();
+    ThemeController theme(prefs);
+    for (const auto choice : {AppMonospaceFontChoice::Menlo, AppMonospaceFontChoice::SfMono,
+                              AppMonospaceFontChoice::Monaco, AppMonospaceFontChoice::CourierNew}) {
+        theme.setMonospaceFontChoice(choice);
+        const QFont code = theme.codeTextStyle(AppTextStyle::body({}));
+        const QFontMetricsF metrics(code);
+        const QString name = AppMonospaceFontChoice::name(choice);
+        EXPECT_EQ(QFontInfo(code).family(), LinuxFontFamilies::fontconfigMatch("monospace")) << name.toStdString();
+        EXPECT_GT(metrics.horizontalAdvance("iiii"), 0) << name.toStdString();
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("MMMM")) << name.toStdString();
+    }
 }
 
 class HostFontsTest : public testing::Test {
@@ -234,7 +258,7 @@ TEST(FontChainInQml, ChainChangeRestylesBoundText)
     theme.setCustomMonospaceFontFamily("Noto Serif");
     EXPECT_EQ(families(snippet).first(), "Noto Serif");
     theme.setMonospaceFontChoice(AppMonospaceFontChoice::Menlo);
-    EXPECT_TRUE(QFontDatabase::isFixedPitch(families(snippet).first())) << families(snippet).first().toStdString();
+    EXPECT_EQ(families(snippet).first(), LinuxFontFamilies::fontconfigMatch("monospace"));
 }
 
 } // namespace

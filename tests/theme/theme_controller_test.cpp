@@ -1,9 +1,11 @@
 #include "platform/preferences.h"
+#include "signal_recorder.h"
 #include "theme/app_colors.h"
 #include "theme/app_text_style.h"
 #include "theme/app_theme.h"
 #include "theme/theme_controller.h"
 
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -31,23 +33,6 @@ TEST_F(ThemeFixture, FreshInstallGivesTheDefaults)
     EXPECT_EQ(theme->fontScale(), 1.0);
     EXPECT_EQ(theme->interfaceScale(), 1.0);
     EXPECT_EQ(theme->chatWallpaperId(), "aurora");
-    EXPECT_EQ(theme->unreadBadgeMode(), UnreadBadgeMode::Messages);
-    EXPECT_EQ(theme->unreadBadgeOverflowMode(), UnreadBadgeOverflowMode::Capped);
-    EXPECT_EQ(theme->groupAssistantPlacement(), GroupAssistantPlacement::SecondScreen);
-    EXPECT_TRUE(theme->circularGroupAvatars());
-    EXPECT_TRUE(theme->showChatFolderFilter());
-    EXPECT_TRUE(theme->showChatListSearch());
-    EXPECT_FALSE(theme->hideSidebarPhone());
-    EXPECT_FALSE(theme->showMemberTags());
-    EXPECT_TRUE(theme->showPremiumNameColors());
-    EXPECT_TRUE(theme->showPremiumEmojiStatus());
-    EXPECT_TRUE(theme->showChatPremiumNameColors());
-    EXPECT_TRUE(theme->showChatPremiumEmojiStatus());
-    EXPECT_TRUE(theme->showMessageMetaIndicators());
-    EXPECT_FALSE(theme->openChatsAtLatest());
-    EXPECT_TRUE(theme->groupImageMessages());
-    EXPECT_FALSE(theme->showChannelsTab());
-    EXPECT_TRUE(theme->showMomentsTab());
     EXPECT_FALSE(theme->reduceTransparency());
     EXPECT_TRUE(prefs->keys().isEmpty()) << "reading writes nothing";
 }
@@ -63,20 +48,12 @@ TEST_F(ThemeFixture, SettingsPersistAcrossControllers)
         theme->setFontFallbackChain({QStringLiteral("Inter")});
         theme->setFontScale(1.2);
         theme->setInterfaceScale(0.9);
-        theme->setShowMemberTags(true);
-        theme->setShowMomentsTab(false);
-        theme->setGroupAssistantPlacement(GroupAssistantPlacement::Top);
-        theme->setUnreadBadgeShowsChatCount(true);
-        theme->setCapUnreadBadgeAt99(false);
         theme->setChatWallpaperId(QStringLiteral("dusk"));
         theme->setReduceTransparency(true);
     }
     EXPECT_EQ(prefs->getString("appearanceMode"), "dark");
     EXPECT_EQ(prefs->getInt("brandColor"), qint64(0xFFFF9500LL));
     EXPECT_EQ(prefs->getString("monospaceFontChoice"), "googleJetBrainsMono");
-    EXPECT_EQ(prefs->getString("unreadBadgeMode"), "chats");
-    EXPECT_EQ(prefs->getString("unreadBadgeOverflowMode"), "exact");
-    EXPECT_EQ(prefs->getString("groupAssistantPlacement"), "top");
 
     auto theme = make();
     EXPECT_EQ(theme->mode(), AppearanceMode::Dark);
@@ -87,11 +64,6 @@ TEST_F(ThemeFixture, SettingsPersistAcrossControllers)
     EXPECT_EQ(theme->fontFallbackChain(), QStringList{"Inter"});
     EXPECT_DOUBLE_EQ(theme->fontScale(), 1.2);
     EXPECT_DOUBLE_EQ(theme->interfaceScale(), 0.9);
-    EXPECT_TRUE(theme->showMemberTags());
-    EXPECT_FALSE(theme->showMomentsTab());
-    EXPECT_EQ(theme->groupAssistantPlacement(), GroupAssistantPlacement::Top);
-    EXPECT_TRUE(theme->unreadBadgeShowsChatCount());
-    EXPECT_FALSE(theme->capUnreadBadgeAt99());
     EXPECT_EQ(theme->chatWallpaperId(), "dusk");
     EXPECT_TRUE(theme->reduceTransparency());
     EXPECT_EQ(AppTheme::shared().brand(), QColor(0xFF, 0x95, 0x00)) << "brand applied at creation";
@@ -100,15 +72,11 @@ TEST_F(ThemeFixture, SettingsPersistAcrossControllers)
 TEST_F(ThemeFixture, UnknownStoredNamesFallBackToDefaults)
 {
     prefs->setString("appearanceMode", "Dark");
-    prefs->setString("unreadBadgeMode", "both");
-    prefs->setString("groupAssistantPlacement", "");
     prefs->setInt("appearanceMode2", 3);
     prefs->setInt("monospaceFontChoice", 2);
     prefs->setString("chatWallpaperId", "retired");
     auto theme = make();
     EXPECT_EQ(theme->mode(), AppearanceMode::System);
-    EXPECT_EQ(theme->unreadBadgeMode(), UnreadBadgeMode::Messages);
-    EXPECT_EQ(theme->groupAssistantPlacement(), GroupAssistantPlacement::SecondScreen);
     EXPECT_EQ(theme->monospaceFontChoice(), AppMonospaceFontChoice::Menlo);
     EXPECT_EQ(theme->chatWallpaperId(), "retired") << "kept as stored; painted as aurora";
 }
@@ -142,10 +110,44 @@ TEST_F(ThemeFixture, WhichSettersNotifyOnAnUnchangedValue)
     theme->setChatWallpaperId(QStringLiteral("aurora"));
     theme->setReduceTransparency(false);
     EXPECT_EQ(spy.count(), 0);
-    theme->setShowMemberTags(false);
-    EXPECT_EQ(spy.count(), 1);
     theme->setMode(AppearanceMode::System);
-    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+// Each change fires the signals of what it changes and the theme-wide changed(), no other.
+TEST_F(ThemeFixture, ChangesFireOnlyTheirOwnSignals)
+{
+    prefs->setString("appearanceMode", "light");
+    auto theme = make();
+    using Names = QSet<QByteArray>;
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        Names fired;
+    };
+    const Case cases[] = {
+        {"mode", [&] { theme->setMode(AppearanceMode::Dark); }, {"modeChanged", "darkChanged", "changed"}},
+        {"mode, same look", [&] { theme->setMode(AppearanceMode::Dark); }, {"modeChanged", "changed"}},
+        {"brand", [&] { theme->setBrandColor(QColor(0xFF, 0x95, 0x00)); }, {"brandColorChanged", "changed"}},
+        {"code font", [&] { theme->setMonospaceFontChoice(AppMonospaceFontChoice::Monaco); },
+            {"monospaceFontChoiceChanged", "codeFontChanged", "changed"}},
+        {"custom code font", [&] { theme->setCustomMonospaceFontFamily("Fira Code"); },
+            {"customMonospaceFontFamilyChanged", "codeFontChanged", "changed"}},
+        {"font chain", [&] { theme->addFontToFallbackChain("Inter"); },
+            {"fontFallbackChainChanged", "fontFamiliesChanged", "changed"}},
+        {"emoji font", [&] { theme->useSystemEmojiFont(); }, {"emojiFontChanged", "fontFamiliesChanged", "changed"}},
+        {"font scale", [&] { theme->setFontScale(1.2); }, {"fontScaleChanged", "changed"}},
+        {"interface scale", [&] { theme->setInterfaceScale(1.1); }, {"interfaceScaleChanged", "changed"}},
+        {"wallpaper", [&] { theme->setChatWallpaperId("mist"); }, {"chatWallpaperIdChanged", "changed"}},
+        {"transparency", [&] { theme->setReduceTransparency(true); }, {"reduceTransparencyChanged", "changed"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(signalsFiredBy(theme.get(), c.change), c.fired) << c.what;
+    theme->setBrandColor(QColor(0x00, 0x7A, 0xFF));
+
+    const QMetaObject *meta = theme->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        EXPECT_NE(meta->property(i).notifySignal().name(), "changed") << meta->property(i).name();
 }
 
 TEST(ThemeEmojiFont, StoredKeysAreNormalised)

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Auth
+import Vesk.L10n as L10n
 
 // The account backup page: the backup switch and action rows, the notice and the saved
 // sessions. It reports its outcome through finished(result) and pops itself off a
@@ -60,7 +61,7 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 width: tile.width - 110
-                text: Strings.t(tile.label)
+                text: L10n.Strings.tr(tile.label)
                 font: AppTextStyle.live.bodyFont()
                 color: AppColors.textPrimary
                 elide: Text.ElideRight
@@ -168,7 +169,7 @@ Item {
                 width: parent.width
                 leftPadding: 4
                 rightPadding: 4
-                text: Strings.t("accountBackupNotice")
+                text: L10n.Strings.tr("accountBackupNotice")
                 font: AppTextStyle.live.footnoteFont()
                 color: AppColors.textTertiary
                 wrapMode: Text.Wrap
@@ -177,7 +178,7 @@ Item {
             Text {
                 leftPadding: 4
                 topPadding: 8
-                text: Strings.t("accountBackupSessions")
+                text: L10n.Strings.tr("accountBackupSessions")
                 font: AppTextStyle.live.footnoteFont(600)
                 color: AppColors.textTertiary
                 textFormat: Text.PlainText
@@ -199,7 +200,7 @@ Item {
                     anchors.centerIn: parent
                     width: parent.width - 32
                     horizontalAlignment: Text.AlignHCenter
-                    text: Strings.t("accountBackupEmpty")
+                    text: L10n.Strings.tr("accountBackupEmpty")
                     font: AppTextStyle.live.bodyFont()
                     color: AppColors.textSecondary
                     wrapMode: Text.Wrap

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Auth
+import Vesk.L10n as L10n
 
 // The custom API credentials page: a switch and the id and hash fields; Save in the
 // header. It reports its outcome through finished(result) and pops itself off a StackView
@@ -110,7 +111,7 @@ Item {
                         x: 14
                         width: parent.width - 100
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Strings.t("apiCredentialsCustomClientApi")
+                        text: L10n.Strings.tr("apiCredentialsCustomClientApi")
                         font: AppTextStyle.live.bodyFont()
                         color: AppColors.textPrimary
                         elide: Text.ElideRight
@@ -172,7 +173,7 @@ Item {
                 width: parent.width
                 leftPadding: 4
                 rightPadding: 4
-                text: Strings.t("apiCredentialsDescription")
+                text: L10n.Strings.tr("apiCredentialsDescription")
                 font: AppTextStyle.live.footnoteFont()
                 color: AppColors.textSecondary
                 wrapMode: Text.Wrap
@@ -188,7 +189,7 @@ Item {
         trailing: Text {
             objectName: "saveButton"
             readonly property bool active: root.model.valid && !root.model.saving
-            text: Strings.t("accentColorPickerSave")
+            text: L10n.Strings.tr("accentColorPickerSave")
             font: AppTextStyle.live.bodyFont(600)
             color: AppTheme.brand
             opacity: active ? 1 : 0.4

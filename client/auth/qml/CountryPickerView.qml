@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vesk.Auth
 import Vesk.Theme
 import Vesk.Components
+import Vesk.L10n as L10n
 
 // A full page that lists the countries with their calling codes, searchable by name, code
 // or calling code. A tap on a row reports that country once and closes the page; Cancel
@@ -58,7 +59,7 @@ Popup {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: Strings.t("countryPickerCancel")
+                text: L10n.Strings.tr("countryPickerCancel")
                 font: AppTextStyle.live.bodyFont()
                 color: AppTheme.brand
                 TapHandler {
@@ -75,7 +76,7 @@ Popup {
                 width: Math.min(implicitWidth, parent.width - 2 * 96)
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
-                text: Strings.t("countryPickerSelectCountryOrRegion")
+                text: L10n.Strings.tr("countryPickerSelectCountryOrRegion")
                 font: AppTextStyle.live.bodyFont(600)
                 color: AppColors.textPrimary
             }
@@ -124,7 +125,7 @@ Popup {
                     anchors.fill: parent
                     verticalAlignment: Text.AlignVCenter
                     visible: search.text.length === 0
-                    text: Strings.t("countryPickerSearchPlaceholder")
+                    text: L10n.Strings.tr("countryPickerSearchPlaceholder")
                     font: search.font
                     color: AppColors.textTertiary
                     elide: Text.ElideRight

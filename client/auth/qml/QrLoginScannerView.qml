@@ -5,6 +5,7 @@ import QtMultimedia
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Auth
+import Vesk.L10n as L10n
 
 // The login QR scanner page: the camera under a dimmed viewfinder, close, camera switch,
 // torch and open-image controls. It reports its outcome through finished(result) and pops
@@ -85,7 +86,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 48
         visible: root.scanner.status === BarcodeScanner.Failed
-        text: Strings.t("privacyLoginQrAcceptFailed")
+        text: L10n.Strings.tr("privacyLoginQrAcceptFailed")
         color: "white"
         font: AppTextStyle.live.bodyFont()
         horizontalAlignment: Text.AlignHCenter
@@ -167,7 +168,7 @@ Item {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: Strings.t("privacyScanLoginQr")
+            text: L10n.Strings.tr("privacyScanLoginQr")
             font: AppTextStyle.live.titleFont(700)
             color: "white"
             textFormat: Text.PlainText
@@ -175,7 +176,7 @@ Item {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: Strings.t("privacyScanLoginQrSubtitle")
+            text: L10n.Strings.tr("privacyScanLoginQrSubtitle")
             font: AppTextStyle.live.footnoteFont()
             color: Qt.rgba(1, 1, 1, 0.8)
             wrapMode: Text.Wrap

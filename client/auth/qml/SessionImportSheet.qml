@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Auth
+import Vesk.L10n as L10n
 
 // The bottom sheet that takes a pasted session string; it answers through its state.
 Popup {
@@ -65,7 +66,7 @@ Popup {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: Strings.t(action.labelKey)
+                text: L10n.Strings.tr(action.labelKey)
                 font: AppTextStyle.live.bodyFont(600)
                 color: action.primary ? "white" : AppTheme.brand
                 elide: Text.ElideRight
@@ -103,7 +104,7 @@ Popup {
                     objectName: "sheetTitle"
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 40
-                    text: Strings.t("accountBackupLoadPyrogramTitle")
+                    text: L10n.Strings.tr("accountBackupLoadPyrogramTitle")
                     font: AppTextStyle.live.titleFont(700)
                     color: AppColors.textPrimary
                     elide: Text.ElideRight
@@ -122,7 +123,7 @@ Popup {
             }
             Text {
                 width: parent.width
-                text: Strings.t("accountBackupLoadPyrogramMessage")
+                text: L10n.Strings.tr("accountBackupLoadPyrogramMessage")
                 font: AppTextStyle.live.footnoteFont()
                 color: AppColors.textSecondary
                 wrapMode: Text.Wrap
@@ -144,7 +145,7 @@ Popup {
                         objectName: "sessionField"
                         text: root.state.text
                         onTextChanged: if (text !== root.state.text) root.state.text = text
-                        placeholderText: Strings.t("accountBackupLoadPyrogramPlaceholder")
+                        placeholderText: L10n.Strings.tr("accountBackupLoadPyrogramPlaceholder")
                         placeholderTextColor: AppColors.textTertiary
                         color: AppColors.textPrimary
                         font: AppTextStyle.live.bodyFont()

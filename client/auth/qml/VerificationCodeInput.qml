@@ -2,6 +2,7 @@ import QtQuick
 import Vesk.Auth
 import Vesk.Theme
 import Vesk.Components
+import Vesk.L10n as L10n
 
 // The sign-in code as a row of boxes over one hidden text input. The owner gives the text
 // either as `text` (bound to its state and updated from changed(text)) or through a
@@ -32,7 +33,7 @@ Item {
     activeFocusOnTab: false
 
     Accessible.role: Accessible.EditableText
-    Accessible.name: Strings.t("loginVerificationCode")
+    Accessible.name: L10n.Strings.tr("loginVerificationCode")
     Accessible.focusable: true
 
     TextInput {

@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Components
+import Vesk.L10n as L10n
 
 // One preview line of a chat-list row: a draft or sender prefix, then the text with
 // line breaks as blanks; a leading badge key shows as its red text.
@@ -11,7 +12,7 @@ Text {
     property bool isDraft: false
 
     readonly property bool badge: UiComponents.previewIsBadge(messageText) && !isDraft
-    readonly property string prefix: isDraft ? Strings.t("commonUiDraftBadge") + " "
+    readonly property string prefix: isDraft ? L10n.Strings.tr("commonUiDraftBadge") + " "
                                              : (sender.length > 0 ? sender + ": " : "")
     readonly property color prefixColor: isDraft ? AppTheme.tagRed : AppColors.textSecondary
     readonly property color bodyColor: badge ? AppTheme.tagRed : AppColors.textSecondary

@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Components
+import Vesk.L10n as L10n
 
 // A centred icon and message for an empty list.
 Item {
@@ -27,7 +28,7 @@ Item {
         Text {
             objectName: "emptyMessage"
             width: parent.width
-            text: Strings.t(root.message)
+            text: L10n.Strings.tr(root.message)
             font: AppTextStyle.live.bodyFont(500)
             color: AppColors.textTertiary
             horizontalAlignment: Text.AlignHCenter

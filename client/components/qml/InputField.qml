@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Components
+import Vesk.L10n as L10n
 
 // A one-line frosted text field with a leading icon. The owner gives the text either as
 // `text` (bound to its state and updated from changed(text)) or through a `controller`;
@@ -94,7 +95,7 @@ FrostedSurface {
             anchors.fill: parent
             verticalAlignment: Text.AlignVCenter
             visible: field.text.length === 0
-            text: Strings.t(root.hint)
+            text: L10n.Strings.tr(root.hint)
             font: field.font
             color: AppColors.textTertiary
             elide: Text.ElideRight

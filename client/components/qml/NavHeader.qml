@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
+import Vesk.L10n as L10n
 
 // The header bar of a page: a back chevron when there is a back action, the title on
 // one line, and an optional trailing item, on a frosted bar.
@@ -60,7 +61,7 @@ FrostedBar {
             anchors.verticalCenter: parent.verticalCenter
             x: root.hasBack ? back.width + 12 : 0
             width: parent.width - x - (trailingHolder.width > 0 ? trailingHolder.width + 8 : 0)
-            text: Strings.t(root.title)
+            text: L10n.Strings.tr(root.title)
             font: AppTextStyle.live.titleFont()
             color: AppColors.textPrimary
             elide: Text.ElideRight

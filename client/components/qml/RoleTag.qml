@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Components
+import Vesk.L10n as L10n
 
 // A member's role or custom title on a coloured tag.
 Rectangle {
@@ -20,7 +21,7 @@ Rectangle {
         id: text
         objectName: "roleLabel"
         anchors.centerIn: parent
-        text: Strings.t(root.label)
+        text: L10n.Strings.tr(root.label)
         font: AppTextStyle.live.tinyFont(500)
         color: "white"
         textFormat: Text.PlainText

@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Components
+import Vesk.L10n as L10n
 
 // A pill that looks like a search field and opens the real search when tapped.
 FrostedPill {
@@ -24,7 +25,7 @@ FrostedPill {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: Strings.t("topicChatSearch")
+            text: L10n.Strings.tr("topicChatSearch")
             font: AppTextStyle.live.calloutFont()
             color: AppColors.textTertiary
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Components
+import Vesk.L10n as L10n
 
 // A settings row: optional icon, label, right-aligned detail and an optional chevron;
 // the whole row is one tap target.
@@ -39,7 +40,7 @@ Item {
             id: labelText
             objectName: "rowLabel"
             anchors.verticalCenter: parent.verticalCenter
-            text: Strings.t(root.label)
+            text: L10n.Strings.tr(root.label)
             font: AppTextStyle.live.bodyFont()
             color: AppColors.textPrimary
             textFormat: Text.PlainText
@@ -50,7 +51,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         x: leading.x + leading.width + 12
         width: Math.max(0, chevron.x - x - (root.showChevron ? 8 : 0))
-        text: Strings.t(root.detail)
+        text: L10n.Strings.tr(root.detail)
         font: AppTextStyle.live.footnoteFont()
         color: AppColors.textTertiary
         horizontalAlignment: Text.AlignRight

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
+import Vesk.L10n as L10n
 
 // A settings row with a switch; a tap anywhere asks for the other value through
 // toggled(). The row holds no state: its owner sets value.
@@ -34,7 +35,7 @@ Item {
         Text {
             objectName: "rowLabel"
             anchors.verticalCenter: parent.verticalCenter
-            text: Strings.t(root.label)
+            text: L10n.Strings.tr(root.label)
             font: AppTextStyle.live.bodyFont()
             color: AppColors.textPrimary
             textFormat: Text.PlainText

@@ -13,7 +13,7 @@ Item {
     signal cleared()
 
     // The mode is read first so that the text follows its changes.
-    readonly property string text: (ThemeController.unreadBadgeOverflowMode, ThemeController.unreadBadgeText(count))
+    readonly property string text: (DisplaySettings.unreadBadgeOverflowMode, DisplaySettings.unreadBadgeText(count))
     readonly property color fill: muted ? AppColors.textTertiary : AppTheme.unreadBadge
     readonly property real bodyWidth: state.bodyWidth(text)
     readonly property bool shown: count >= 1 && !state.cleared

@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Components
+import Vesk.L10n as L10n
 
 // A notice that the platform may not support changing the app icon.
 Rectangle {
@@ -23,7 +24,7 @@ Rectangle {
         }
         Text {
             width: row.width - 18 - 12
-            text: Strings.t("appIconUnsupported")
+            text: L10n.Strings.tr("appIconUnsupported")
             font: AppTextStyle.live.footnoteFont()
             color: AppColors.textSecondary
             wrapMode: Text.Wrap

@@ -65,7 +65,7 @@ Item {
             objectName: "phaseTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: Strings.t(root.model.titleKey)
+            text: L10n.Strings.tr(root.model.titleKey)
             font: AppTextStyle.live.titleFont(600)
             color: AppColors.textPrimary
             wrapMode: Text.Wrap
@@ -99,7 +99,7 @@ Item {
             opacity: active ? 1 : 0.5
             Text {
                 anchors.centerIn: parent
-                text: Strings.t("proxyRescueRetry")
+                text: L10n.Strings.tr("proxyRescueRetry")
                 font: AppTextStyle.live.bodyFont(600)
                 color: "white"
                 textFormat: Text.PlainText
@@ -120,7 +120,7 @@ Item {
             border.color: AppTheme.brand
             Text {
                 anchors.centerIn: parent
-                text: Strings.t("proxyRescueManual")
+                text: L10n.Strings.tr("proxyRescueManual")
                 font: AppTextStyle.live.bodyFont(600)
                 color: AppTheme.brand
                 textFormat: Text.PlainText

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Settings
+import Vesk.L10n as L10n
 
 // The add and edit form of one proxy. Save in the header; finished(true) after a
 // successful save, and the page pops itself off its StackView.
@@ -126,8 +127,8 @@ Item {
             SettingsCard {
                 width: parent.width
                 FieldRow {
-                    label: Strings.t("proxyServer")
-                    hint: Strings.t("proxyHostOrIp")
+                    label: L10n.Strings.tr("proxyServer")
+                    hint: L10n.Strings.tr("proxyHostOrIp")
                     field.objectName: "serverField"
                     field.text: root.model.server
                     field.onTextEdited: root.model.server = field.text
@@ -135,7 +136,7 @@ Item {
                 InsetDivider {}
                 FieldRow {
                     id: portRow
-                    label: Strings.t("proxyPort")
+                    label: L10n.Strings.tr("proxyPort")
                     hint: "0-65535"
                     field.objectName: "portField"
                     field.text: root.model.portText
@@ -152,7 +153,7 @@ Item {
                 width: parent.width
                 visible: root.model.type === "mtproto"
                 FieldRow {
-                    label: Strings.t("proxySecret")
+                    label: L10n.Strings.tr("proxySecret")
                     hint: "secret"
                     field.objectName: "secretField"
                     field.text: root.model.secret
@@ -164,16 +165,16 @@ Item {
                 width: parent.width
                 visible: root.model.type !== "mtproto"
                 FieldRow {
-                    label: Strings.t("editProfileUsername")
-                    hint: Strings.t("proxyOptional")
+                    label: L10n.Strings.tr("editProfileUsername")
+                    hint: L10n.Strings.tr("proxyOptional")
                     field.objectName: "usernameField"
                     field.text: root.model.username
                     field.onTextEdited: root.model.username = field.text
                 }
                 InsetDivider {}
                 FieldRow {
-                    label: Strings.t("proxyPassword")
-                    hint: Strings.t("proxyOptional")
+                    label: L10n.Strings.tr("proxyPassword")
+                    hint: L10n.Strings.tr("proxyOptional")
                     field.objectName: "passwordField"
                     field.text: root.model.password
                     field.echoMode: TextInput.Password
@@ -192,7 +193,7 @@ Item {
         trailing: Text {
             objectName: "saveButton"
             readonly property bool active: root.model.valid && !root.model.saving
-            text: Strings.t("accentColorPickerSave")
+            text: L10n.Strings.tr("accentColorPickerSave")
             font: AppTextStyle.live.bodyFont(600)
             color: AppTheme.brand
             opacity: root.model.valid ? 1 : 0.4

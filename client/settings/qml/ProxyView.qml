@@ -152,7 +152,7 @@ Item {
                         spacing: 12
                         Text {
                             width: parent.width
-                            text: Strings.t("proxyGuideFromLogin")
+                            text: L10n.Strings.tr("proxyGuideFromLogin")
                             font: AppTextStyle.live.bodyFont()
                             color: AppColors.textPrimary
                             wrapMode: Text.Wrap
@@ -166,7 +166,7 @@ Item {
                             color: AppTheme.brand
                             Text {
                                 anchors.centerIn: parent
-                                text: Strings.t("proxyRescueTitle")
+                                text: L10n.Strings.tr("proxyRescueTitle")
                                 font: AppTextStyle.live.bodyFont(600)
                                 color: "white"
                                 textFormat: Text.PlainText
@@ -182,7 +182,7 @@ Item {
                 width: parent.width
                 SettingsSwitchRow {
                     objectName: "autoSwitchRow"
-                    label: Strings.t("proxyAutoSwitch")
+                    label: L10n.Strings.tr("proxyAutoSwitch")
                     value: root.model.autoSwitch
                     onToggled: v => root.model.setAutoSwitchValue(v)
                 }
@@ -204,7 +204,7 @@ Item {
                     Text {
                         x: 48
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Strings.t("proxyDisabled")
+                        text: L10n.Strings.tr("proxyDisabled")
                         font: AppTextStyle.live.bodyFont()
                         color: AppColors.textPrimary
                         textFormat: Text.PlainText
@@ -230,7 +230,7 @@ Item {
                     Text {
                         x: 48
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Strings.t("proxyCatalogLoading")
+                        text: L10n.Strings.tr("proxyCatalogLoading")
                         font: AppTextStyle.live.footnoteFont()
                         color: AppColors.textSecondary
                         textFormat: Text.PlainText
@@ -249,7 +249,7 @@ Item {
                         x: 14
                         width: parent.width - 120
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Strings.t("proxyCatalogFailed")
+                        text: L10n.Strings.tr("proxyCatalogFailed")
                         font: AppTextStyle.live.footnoteFont()
                         color: AppColors.textSecondary
                         elide: Text.ElideRight
@@ -258,7 +258,7 @@ Item {
                     Text {
                         x: parent.width - width - 14
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "↻ " + Strings.t("proxyCatalogRetry")
+                        text: "↻ " + L10n.Strings.tr("proxyCatalogRetry")
                         font: AppTextStyle.live.footnoteFont(600)
                         color: AppTheme.brand
                         textFormat: Text.PlainText
@@ -274,7 +274,7 @@ Item {
                     height: visible ? 64 : 0
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    text: Strings.t("proxyEmptyList")
+                    text: L10n.Strings.tr("proxyEmptyList")
                     font: AppTextStyle.live.footnoteFont()
                     color: AppColors.textSecondary
                     wrapMode: Text.Wrap
@@ -371,7 +371,7 @@ Item {
                     Text {
                         x: 14
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "+  " + Strings.t("proxyAddProxy")
+                        text: "+  " + L10n.Strings.tr("proxyAddProxy")
                         font: AppTextStyle.live.bodyFont(600)
                         color: AppTheme.brand
                         textFormat: Text.PlainText
@@ -394,7 +394,7 @@ Item {
             color: AppTheme.brand
             opacity: root.model.pingingAll ? 0.4 : 1
             ToolTip.visible: refreshHover.hovered
-            ToolTip.text: Strings.t("proxyRefreshPing")
+            ToolTip.text: L10n.Strings.tr("proxyRefreshPing")
             TapHandler {
                 enabled: parent.active
                 onTapped: root.model.refresh()

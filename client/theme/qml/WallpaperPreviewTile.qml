@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.L10n as L10n
 
 // A 72 x 96 preview of a wallpaper with its label; a tap anywhere calls tapped().
 Column {
@@ -40,7 +41,7 @@ Column {
     Text {
         objectName: "tileLabel"
         width: parent.width
-        text: Strings.t(root.labelKey)
+        text: L10n.Strings.tr(root.labelKey)
         font: AppTextStyle.live.captionFont()
         color: root.selected ? AppTheme.brand : AppColors.textSecondary
         elide: Text.ElideRight
