@@ -13,11 +13,9 @@ namespace {
 
 AppStrings::Args value1(const QString &value) { return {{QStringLiteral("value1"), value}}; }
 
-// Turning backups off deletes every saved session, so it is asked first. The string table
-// has no texts for this question yet.
-const QString kDisableTitle = QStringLiteral("Turn off account backup?");
-const QString kDisableMessage =
-    QStringLiteral("Every saved session is deleted from the keychain. The Telegram sessions are not revoked.");
+// Turning backups off deletes every saved session, so it is asked first.
+const QString kDisableTitle = QStringLiteral("accountBackupDisableTitle");
+const QString kDisableMessage = QStringLiteral("accountBackupDisableMessage");
 
 QString textOf(std::exception_ptr error)
 {
@@ -43,7 +41,10 @@ bool isInvalid(std::exception_ptr error)
 
 } // namespace
 
-AccountBackupViewModel::AccountBackupViewModel(QObject *parent) : QObject(parent) {}
+AccountBackupViewModel::AccountBackupViewModel(QObject *parent)
+    : QObject(parent), m_rows(new AccountBackupListModel(this))
+{
+}
 
 AccountBackupViewModel::~AccountBackupViewModel() = default;
 
@@ -137,22 +138,18 @@ void AccountBackupViewModel::setEnabledValue(bool value)
 void AccountBackupViewModel::setBackups(QList<AccountSessionBackup> backups)
 {
     m_backups = std::move(backups);
-    emit backupsChanged();
-}
-
-QVariantList AccountBackupViewModel::backupRows() const
-{
-    QVariantList rows;
-    for (const AccountSessionBackup &backup : m_backups) {
+    QList<AccountBackupRow> rows;
+    for (const AccountSessionBackup &backup : std::as_const(m_backups)) {
         AccountBackupRow row;
         row.id = backup.id;
         row.displayName = backup.displayName();
         if (backup.userId)
             row.userIdText = AppStrings::t(QStringLiteral("accountBackupUserId"), value1(QString::number(*backup.userId)));
         row.subtitle = subtitleOf(backup, m_locale);
-        rows << QVariant::fromValue(row);
+        rows << row;
     }
-    return rows;
+    m_rows->setRows(std::move(rows));
+    emit backupsChanged();
 }
 
 std::optional<AccountSessionBackup> AccountBackupViewModel::backupById(const QString &id) const

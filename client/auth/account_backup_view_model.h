@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account_backup_list_model.h"
 #include "account_backup_service.h"
 #include "account_store.h"
 #include "auth_manager.h"
@@ -19,24 +20,6 @@
 #include <functional>
 #include <optional>
 
-
-// One saved session as its row shows it.
-struct AccountBackupRow {
-    Q_GADGET
-    // The backup's id; actions name the backup by it.
-    Q_PROPERTY(QString id MEMBER id)
-    // The name, or the id when the name is blank.
-    Q_PROPERTY(QString displayName MEMBER displayName)
-    // "User ID: 42"; empty when the backup has no user id.
-    Q_PROPERTY(QString userIdText MEMBER userIdText)
-    // Creation time and size.
-    Q_PROPERTY(QString subtitle MEMBER subtitle)
-public:
-    QString id;
-    QString displayName;
-    QString userIdText;
-    QString subtitle;
-};
 
 // The account backup screen: the saved keychain sessions, restoring and deleting them,
 // importing a pasted session string, and (from the settings) the backup switch, backing up
@@ -64,8 +47,8 @@ class AccountBackupViewModel : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The backup preference as last read or set.
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
-    // The rows shown (AccountBackupRow values), newest first.
-    Q_PROPERTY(QVariantList backups READ backupRows NOTIFY backupsChanged)
+    // The rows shown, newest first.
+    Q_PROPERTY(AccountBackupListModel *backups READ backupModel CONSTANT)
 public:
     using SheetRunner = std::function<QCoro::Task<std::optional<QString>>()>;
     using FreshSessionMaker = std::function<QCoro::Task<TdFreshSessionResult>(int slot)>;
@@ -100,7 +83,7 @@ public:
     bool busy() const { return m_busy; }
     bool enabled() const { return m_enabled; }
     const QList<AccountSessionBackup> &backups() const { return m_backups; }
-    QVariantList backupRows() const;
+    AccountBackupListModel *backupModel() const { return m_rows; }
     bool isClosed() const { return m_closed; }
 
     // Reads the preference and the list again.
@@ -171,4 +154,5 @@ private:
     bool m_enabled = true;
     bool m_closed = false;
     QList<AccountSessionBackup> m_backups;
+    AccountBackupListModel *m_rows;
 };

@@ -14,6 +14,7 @@
 #include "tdlib/td_parse.h"
 
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 
 Q_LOGGING_CATEGORY(lcAccounts, "vesk.accounts")
 
@@ -73,7 +74,8 @@ void logBackupDeleteFailure(qint64 userId)
 } // namespace
 
 AccountStore::AccountStore(std::shared_ptr<Preferences> prefs, TdClient *client, QObject *parent)
-    : QObject(parent), m_prefs(prefs ? std::move(prefs) : Preferences::shared()), m_client(client)
+    : QObject(parent), m_prefs(prefs ? std::move(prefs) : Preferences::shared()), m_client(client),
+      m_accounts(new AccountListModel(this))
 {
     m_activeSlot = static_cast<int>(m_prefs->getInt(kActiveSlot).value_or(0));
     if (const auto pending = m_prefs->getInt(kPendingSlot))
@@ -82,29 +84,19 @@ AccountStore::AccountStore(std::shared_ptr<Preferences> prefs, TdClient *client,
     this->client().updates().subscribe(this, {QStringLiteral("updateAuthorizationState"), QStringLiteral("updateUser")},
                                        &AccountStore::onUpdate);
     connect(&this->client(), &TdClient::unreadCountsChanged, this, &AccountStore::syncUnreadCounts);
+    connect(&this->client(), &TdClient::activeSlotChanged, this, &AccountStore::followClientActiveSlot);
 }
 
 AccountStore::~AccountStore() = default;
 
 TdClient &AccountStore::client() const { return m_client ? *m_client : TdClient::shared(); }
 
-QVariantList AccountStore::accountValues() const
-{
-    QVariantList values;
-    for (const AccountSummary &account : m_accounts)
-        values << QVariant::fromValue(account);
-    return values;
-}
-
 std::optional<QString> AccountStore::returnAccountName() const
 {
     if (!m_pendingSlot || *m_pendingSlot != m_activeSlot)
         return std::nullopt;
-    for (const AccountSummary &account : m_accounts) {
-        if (account.slot == m_pendingReturnSlot)
-            return account.name;
-    }
-    return std::nullopt;
+    const int row = m_accounts->indexOf(m_pendingReturnSlot);
+    return row < 0 ? std::nullopt : std::optional<QString>(m_accounts->at(row).name);
 }
 
 void AccountStore::onUpdate(const QJsonObject &update)
@@ -125,15 +117,17 @@ void AccountStore::onUpdate(const QJsonObject &update)
 
 void AccountStore::syncUnreadCounts()
 {
-    if (m_accounts.isEmpty())
+    if (m_accounts->isEmpty())
         return;
     bool any = false;
-    for (AccountSummary &account : m_accounts) {
+    const QList<AccountSummary> rows = m_accounts->rows();
+    for (AccountSummary account : rows) {
         const TdUnreadCounts counts = client().unreadCountsForSlot(account.slot);
         if (counts.chatCount == account.unreadChatCount && counts.messageCount == account.unreadMessageCount)
             continue;
         account.unreadChatCount = counts.chatCount;
         account.unreadMessageCount = counts.messageCount;
+        m_accounts->updateRow(account);
         any = true;
     }
     if (any)
@@ -164,11 +158,29 @@ void AccountStore::clearPending()
     persistPending();
 }
 
+void AccountStore::followClientActiveSlot()
+{
+    const int slot = client().activeSlot();
+    if (m_settingActive || slot == m_activeSlot)
+        return;
+    activeAccountChanged();
+    m_activeSlot = slot;
+    emit changed();
+    refresh();
+}
+
 void AccountStore::makeActive(int slot, AuthManager *)
 {
+    const QScopedValueRollback guard(m_settingActive, true);
     client().setActive(slot);
     activeAccountChanged();
     m_activeSlot = slot;
+}
+
+int AccountStore::replaceActiveWithFreshLogin()
+{
+    const QScopedValueRollback guard(m_settingActive, true);
+    return client().replaceActiveWithFreshLoginSlot();
 }
 
 QCoro::Task<> AccountStore::refresh()
@@ -192,7 +204,7 @@ QCoro::Task<> AccountStore::refresh()
     }
     if (mine != m_refreshGeneration)
         co_return;
-    m_accounts = rows;
+    m_accounts->setRows(rows);
     emit changed();
 }
 
@@ -276,7 +288,7 @@ void AccountStore::cancelAddAccount(AuthManager *auth)
             target = slot;
     }
     if (!target) {
-        m_activeSlot = client().replaceActiveWithFreshLoginSlot();
+        m_activeSlot = replaceActiveWithFreshLogin();
         activeAccountChanged();
     } else {
         makeActive(*target, auth);
@@ -319,7 +331,7 @@ QCoro::Task<> AccountStore::removeAccount(int slot, AuthManager *auth)
     } else {
         if (m_pendingSlot && *m_pendingSlot == slot)
             clearPending();
-        m_activeSlot = client().replaceActiveWithFreshLoginSlot();
+        m_activeSlot = replaceActiveWithFreshLogin();
         activeAccountChanged();
         co_await client().deleteSlotData(slot);
         if (!self)
@@ -333,10 +345,8 @@ QCoro::Task<> AccountStore::removeAccount(int slot, AuthManager *auth)
 
 QCoro::Task<std::optional<qint64>> AccountStore::userIdOfSlot(int slot)
 {
-    for (const AccountSummary &account : std::as_const(m_accounts)) {
-        if (account.slot == slot)
-            co_return account.userId;
-    }
+    if (const int row = m_accounts->indexOf(slot); row >= 0)
+        co_return m_accounts->at(row).userId;
     const std::optional<int> clientId = client().clientId(slot);
     if (!clientId)
         co_return std::nullopt;
@@ -384,7 +394,7 @@ QCoro::Task<bool> AccountStore::logOutAccount(int slot, AuthManager *auth)
     if (m_pendingSlot && *m_pendingSlot == slot)
         clearPending();
     if (wasActive && !next) {
-        m_activeSlot = client().replaceActiveWithFreshLoginSlot();
+        m_activeSlot = replaceActiveWithFreshLogin();
         activeAccountChanged();
         emit changed();
         if (auth)
@@ -519,7 +529,7 @@ bool AccountStore::resetActiveLoginToPhone(AuthManager *auth)
     if (step == AuthManager::AuthWaitPhoneNumber)
         return false;
     const int old = m_activeSlot;
-    m_activeSlot = client().replaceActiveWithFreshLoginSlot();
+    m_activeSlot = replaceActiveWithFreshLogin();
     if (m_pendingSlot && *m_pendingSlot == old) {
         m_pendingSlot = m_activeSlot;
         persistPending();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account_list_model.h"
 #include "auth_manager.h"
 #include "tdlib/td_session_string.h"
 
@@ -19,36 +20,6 @@ class AccountBackupService;
 class Preferences;
 class TdClient;
 
-// One signed-in account as the account list shows it.
-struct AccountSummary {
-    Q_GADGET
-    // Account slot.
-    Q_PROPERTY(int slot MEMBER slot)
-    // The account's user id.
-    Q_PROPERTY(qint64 userId MEMBER userId)
-    // Display name, never empty.
-    Q_PROPERTY(QString name MEMBER name)
-    // Formatted phone number.
-    Q_PROPERTY(QString phone MEMBER phone)
-    // Local path of the small profile photo; empty when there is none.
-    Q_PROPERTY(QString photoPath READ photoPathOrEmpty)
-    // Unread chats of the account.
-    Q_PROPERTY(int unreadChatCount MEMBER unreadChatCount)
-    // Unread messages of the account.
-    Q_PROPERTY(int unreadMessageCount MEMBER unreadMessageCount)
-public:
-    int slot = 0;
-    qint64 userId = 0;
-    QString name;
-    QString phone;
-    std::optional<QString> photoPath;
-    int unreadChatCount = 0;
-    int unreadMessageCount = 0;
-
-    QString photoPathOrEmpty() const { return photoPath.value_or(QString()); }
-    bool operator==(const AccountSummary &) const = default;
-};
-
 // The app-wide list of signed-in accounts, and every change of the active account:
 // switching, adding, cancelling an add, removing and logging out.
 class AccountStore : public QObject {
@@ -57,8 +28,8 @@ class AccountStore : public QObject {
     QML_UNCREATABLE("provided by the app")
     // The active slot as the store last saw it.
     Q_PROPERTY(int activeSlot READ activeSlot NOTIFY changed)
-    // The signed-in accounts, in slot order (AccountSummary values).
-    Q_PROPERTY(QVariantList accounts READ accountValues NOTIFY changed)
+    // The signed-in accounts, in slot order.
+    Q_PROPERTY(AccountListModel *accounts READ accountModel CONSTANT)
     // Slot of an unfinished add, or -1.
     Q_PROPERTY(int pendingSlot READ pendingSlotOrNone NOTIFY changed)
     // Name of the account to go back to during an add; empty when none.
@@ -76,8 +47,8 @@ public:
     void setBackupService(AccountBackupService *service) { m_backup = service; }
 
     int activeSlot() const { return m_activeSlot; }
-    const QList<AccountSummary> &accounts() const { return m_accounts; }
-    QVariantList accountValues() const;
+    const QList<AccountSummary> &accounts() const { return m_accounts->rows(); }
+    AccountListModel *accountModel() const { return m_accounts; }
     std::optional<int> pendingSlot() const { return m_pendingSlot; }
     int pendingSlotOrNone() const { return m_pendingSlot.value_or(-1); }
     int pendingReturnSlot() const { return m_pendingReturnSlot; }
@@ -111,9 +82,12 @@ private:
     void onUpdate(const QJsonObject &update);
     void syncUnreadCounts();
     void activeAccountChanged();
+    // Takes over an active slot that the client changed by itself (a restore, a fresh session).
+    void followClientActiveSlot();
     void persistPending();
     void clearPending();
     void makeActive(int slot, AuthManager *auth);
+    int replaceActiveWithFreshLogin();
     QCoro::Task<std::optional<AccountSummary>> summaryForSlot(int slot, int clientId);
     QCoro::Task<bool> slotIsReady(int slot);
     QCoro::Task<std::optional<int>> nextReadySlotAfter(int slot);
@@ -126,7 +100,9 @@ private:
     QPointer<TdClient> m_client;
     AccountBackupService *m_backup = nullptr;
     int m_activeSlot = 0;
-    QList<AccountSummary> m_accounts;
+    AccountListModel *m_accounts;
+    // The store itself is changing the client's active slot.
+    bool m_settingActive = false;
     QSet<qint64> m_loggedInUserIds;
     std::optional<int> m_pendingSlot;
     int m_pendingReturnSlot = 0;

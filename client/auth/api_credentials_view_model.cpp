@@ -3,6 +3,8 @@
 #include "api_credentials_config.h"
 #include "verification_code_rules.h"
 
+#include "l10n/app_strings.h"
+
 #include <QPointer>
 
 namespace {
@@ -98,7 +100,7 @@ QCoro::Task<> ApiCredentialsViewModel::runSave()
     } catch (const std::exception &error) {
         failure = failureText(error);
         if (failure.isEmpty())
-            failure = QStringLiteral("Could not save the API credentials");
+            failure = AppStrings::t(QStringLiteral("apiCredentialsSaveFailed"));
     }
     if (!self || m_closed)
         co_return;

@@ -351,19 +351,21 @@ void AuthManager::reloadAuthState()
     clearActionState();
     setStep(AuthInitializing);
     const QString type = QStringLiteral("getAuthorizationState");
-    reload(QJsonObject{{kType, type}}, type);
+    reload(QJsonObject{{kType, type}}, type, client().activeClientId());
 }
 
-QCoro::Task<> AuthManager::reload(QJsonObject request, QString type)
+// The answer or failure is applied whatever the generation, but only while the client it
+// was asked of is still the active one: a slot left behind never sets the step.
+QCoro::Task<> AuthManager::reload(QJsonObject request, QString type, int clientId)
 {
     QPointer<AuthManager> self(this);
     try {
-        const QJsonObject state = co_await awaitWithin(client().query(std::move(request)), kReloadLimit, type);
-        if (!self)
+        const QJsonObject state = co_await awaitWithin(client().queryTo(std::move(request), clientId), kReloadLimit, type);
+        if (!self || client().activeClientId() != clientId)
             co_return;
         handle(state, false);
     } catch (const std::exception &error) {
-        if (!self)
+        if (!self || client().activeClientId() != clientId)
             co_return;
         reloadFailed(error);
     }

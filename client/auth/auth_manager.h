@@ -175,7 +175,7 @@ private:
     void handle(const QJsonObject &state, bool fromUpdate);
     void setStep(AuthStep step);
     QCoro::Task<> run(QJsonObject request, AuthActionKind kind);
-    QCoro::Task<> reload(QJsonObject request, QString type);
+    QCoro::Task<> reload(QJsonObject request, QString type, int clientId);
     void reloadFailed(const std::exception &error);
     void logStartFailure(const std::exception &error);
     void report(const std::exception &error, AuthActionKind kind);

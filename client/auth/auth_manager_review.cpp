@@ -69,6 +69,9 @@ QCoro::Task<> AuthManager::submitReviewCodeFromRelay()
             submitCode(*code);
             break;
         }
+        // The pause is between attempts: the last one ends the poll at once.
+        if (attempt + 1 == kCodePolls)
+            break;
         co_await Clock::shared().sleep(kCodePollPause);
         if (!self)
             co_return;

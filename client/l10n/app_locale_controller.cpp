@@ -3,12 +3,17 @@
 #include "app_localizations.h"
 #include "platform/preferences.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 const QString AppLocaleController::kPreferenceKey = QStringLiteral("app.locale");
 
 AppLocaleController::AppLocaleController(std::shared_ptr<Preferences> prefs, QObject *parent)
     : QObject(parent)
     , m_prefs(std::move(prefs))
 {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
     if (!m_prefs)
         return;
     const std::optional<AppLocale> stored = AppLocalizations::localeFromTag(m_prefs->getString(kPreferenceKey));
@@ -30,6 +35,13 @@ void AppLocaleController::setLocale(const std::optional<AppLocale> &locale)
             m_prefs->remove(kPreferenceKey);
     }
     emit localeChanged();
+}
+
+bool AppLocaleController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance() && !m_locale)
+        emit localeChanged();
+    return QObject::eventFilter(watched, event);
 }
 
 void AppLocaleController::setLocaleTag(const QString &tag) { setLocale(AppLocalizations::localeFromTag(tag)); }

@@ -38,6 +38,10 @@ public:
 
     static const QString kPreferenceKey;
 
+protected:
+    // A change of the system language while following the system notifies localeChanged.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void localeChanged();
 

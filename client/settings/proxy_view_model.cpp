@@ -75,7 +75,7 @@ QString stateName(ProxyViewModel::PingState state)
 
 } // namespace
 
-ProxyViewModel::ProxyViewModel(QObject *parent) : QObject(parent) {}
+ProxyViewModel::ProxyViewModel(QObject *parent) : QObject(parent), m_rows(new ProxyListModel(this)) {}
 
 ProxyViewModel::~ProxyViewModel() = default;
 
@@ -96,7 +96,7 @@ void ProxyViewModel::setLoginMode(bool value)
     if (value == m_loginMode)
         return;
     m_loginMode = value;
-    emit changed();
+    notify();
 }
 
 bool ProxyViewModel::noProxySelected() const
@@ -126,11 +126,17 @@ QList<ProxyViewModel::Row> ProxyViewModel::mergedRows() const
     return rows;
 }
 
-QVariantList ProxyViewModel::rows() const
+void ProxyViewModel::notify()
 {
-    QVariantList out;
+    m_rows->setRows(shownRows());
+    emit changed();
+}
+
+QList<ProxyRow> ProxyViewModel::shownRows() const
+{
+    QList<ProxyRow> out;
     for (const Row &row : mergedRows()) {
-        QVariantMap map;
+        ProxyRow shown;
         QString server;
         qint64 port = 0;
         QString typeLabel;
@@ -145,10 +151,9 @@ QVariantList ProxyViewModel::rows() const
             state = m_pingState.value(id, PingState::Idle);
             if (m_pingMs.contains(id))
                 ms = m_pingMs.value(id);
-            map.insert(QStringLiteral("key"), QStringLiteral("td:") + QString::number(id));
-            map.insert(QStringLiteral("proxyId"), id);
-            map.insert(QStringLiteral("remote"), false);
-            map.insert(QStringLiteral("selected"), isEnabled(*row.proxy));
+            shown.key = QStringLiteral("td:") + QString::number(id);
+            shown.proxyId = id;
+            shown.selected = isEnabled(*row.proxy);
         } else {
             const ProxyConfig &c = row.entry->config;
             server = c.server;
@@ -158,22 +163,20 @@ QVariantList ProxyViewModel::rows() const
             state = m_remotePingState.value(key, PingState::Idle);
             if (m_remotePingMs.contains(key))
                 ms = m_remotePingMs.value(key);
-            map.insert(QStringLiteral("key"), key);
-            map.insert(QStringLiteral("proxyId"), 0);
-            map.insert(QStringLiteral("remote"), true);
-            map.insert(QStringLiteral("selected"), false);
+            shown.key = key;
+            shown.remote = true;
         }
         const QString address = server + u':' + QString::number(port);
-        map.insert(QStringLiteral("title"), row.location.isEmpty() ? address : row.location);
+        shown.title = row.location.isEmpty() ? address : row.location;
         QString subtitle = typeLabel;
         if (!row.location.isEmpty()) {
             subtitle = row.proxy ? address + QStringLiteral(" · ") + row.location + QStringLiteral(" · ") + typeLabel
                                  : address + QStringLiteral(" · ") + typeLabel;
         }
-        map.insert(QStringLiteral("subtitle"), subtitle);
-        map.insert(QStringLiteral("pingState"), stateName(state));
-        map.insert(QStringLiteral("pingMs"), ms.value_or(0));
-        out.append(map);
+        shown.subtitle = subtitle;
+        shown.pingState = stateName(state);
+        shown.pingMs = ms.value_or(0);
+        out.append(shown);
     }
     return out;
 }
@@ -190,7 +193,7 @@ QCoro::Task<> ProxyViewModel::bootstrap()
     if (!self)
         co_return;
     m_autoSwitch = stored;
-    emit changed();
+    notify();
     QCoro::Task<> list = load();
     QCoro::Task<> catalog = loadCatalog();
     co_await std::move(list);
@@ -224,7 +227,7 @@ QCoro::Task<> ProxyViewModel::load(bool ping)
         for (auto it = m_pingMs.begin(); it != m_pingMs.end();)
             it = ids.contains(it.key()) ? std::next(it) : m_pingMs.erase(it);
     }
-    emit changed();
+    notify();
     if (proxies && ping)
         pingAll();
 }
@@ -234,14 +237,14 @@ QCoro::Task<> ProxyViewModel::loadCatalog(bool force)
     QPointer<ProxyViewModel> self(this);
     m_catalogLoading = true;
     m_catalogFailed = false;
-    emit changed();
+    notify();
     const QList<ProxyCatalogEntry> catalog = co_await ProxyCatalog::fetch(force, m_prefs);
     if (!self)
         co_return;
     m_catalog = catalog;
     m_catalogLoading = false;
     m_catalogFailed = catalog.isEmpty();
-    emit changed();
+    notify();
 }
 
 void ProxyViewModel::refresh()
@@ -290,7 +293,7 @@ QCoro::Task<> ProxyViewModel::pingAllBody()
         else if (row.entry)
             m_remotePingState.insert(row.entry->key(), PingState::Pinging);
     }
-    emit changed();
+    notify();
     for (const Row &row : rows) {
         if (!self)
             co_return;
@@ -305,12 +308,12 @@ QCoro::Task<> ProxyViewModel::pingAllBody()
                 co_return;
             recordPing(self->m_pingState, self->m_pingMs, ProxyPing::entryId(*row.proxy), result);
         }
-        emit self->changed();
+        self->notify();
     }
     if (!self)
         co_return;
     m_pingingAll = false;
-    emit changed();
+    notify();
 }
 
 void ProxyViewModel::pingRow(int index)
@@ -331,12 +334,12 @@ QCoro::Task<> ProxyViewModel::pingOne(QJsonObject entry)
         co_return;
     QPointer<ProxyViewModel> self(this);
     m_pingState.insert(id, PingState::Pinging);
-    emit changed();
+    notify();
     const ProxyPingResult result = co_await ProxyPing::pingTdProxy(entry, client());
     if (!self)
         co_return;
     recordPing(m_pingState, m_pingMs, id, result);
-    emit changed();
+    notify();
 }
 
 QCoro::Task<> ProxyViewModel::pingRemote(ProxyCatalogEntry entry)
@@ -346,12 +349,12 @@ QCoro::Task<> ProxyViewModel::pingRemote(ProxyCatalogEntry entry)
         co_return;
     QPointer<ProxyViewModel> self(this);
     m_remotePingState.insert(key, PingState::Pinging);
-    emit changed();
+    notify();
     const ProxyPingResult result = co_await ProxyPing::pingProxyConfig(entry.config, client());
     if (!self)
         co_return;
     recordPing(m_remotePingState, m_remotePingMs, key, result);
-    emit changed();
+    notify();
 }
 
 void ProxyViewModel::pickRow(int index)
@@ -498,7 +501,7 @@ QCoro::Task<> ProxyViewModel::runSetAutoSwitch(bool value)
 {
     QPointer<ProxyViewModel> self(this);
     m_autoSwitch = value;
-    emit changed();
+    notify();
     co_await switcher().setEnabled(value);
     if (self)
         co_await self->load(value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "proxy_catalog.h"
+#include "proxy_list_model.h"
 #include "proxy_ping_result.h"
 
 #include "components/screen_prompts.h"
@@ -42,9 +43,8 @@ class ProxyViewModel : public QObject {
     Q_PROPERTY(bool pingingAll READ pingingAll NOTIFY changed)
     // No TDLib proxy is enabled.
     Q_PROPERTY(bool noProxySelected READ noProxySelected NOTIFY changed)
-    // The merged rows: key, remote, proxyId, title, subtitle, selected, pingState
-    // ("idle", "pinging", "ok", "failed"), pingMs.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The merged rows: TDLib's proxies, then the catalog entries TDLib does not have.
+    Q_PROPERTY(ProxyListModel *rows READ rowModel CONSTANT)
 public:
     enum class PingState { Idle, Pinging, Ok, Failed };
 
@@ -68,7 +68,7 @@ public:
     bool autoSwitch() const { return m_autoSwitch; }
     bool pingingAll() const { return m_pingingAll; }
     bool noProxySelected() const;
-    QVariantList rows() const;
+    ProxyListModel *rowModel() const { return m_rows; }
 
     // Reads TDLib's list and the catalog, then pings everything once.
     Q_INVOKABLE void start();
@@ -101,6 +101,9 @@ private:
         QString location;
     };
     QList<Row> mergedRows() const;
+    QList<ProxyRow> shownRows() const;
+    // Brings the rows up to date, then tells the view.
+    void notify();
     QCoro::Task<> load(bool ping = false);
     QCoro::Task<> loadCatalog(bool force = false);
     QCoro::Task<> runRetryCatalog();
@@ -136,4 +139,5 @@ private:
     QHash<qint64, qint64> m_pingMs;
     QHash<QString, PingState> m_remotePingState;
     QHash<QString, qint64> m_remotePingMs;
+    ProxyListModel *m_rows;
 };

@@ -5,9 +5,11 @@
 #include "auth/account_backup_view_model.h"
 #include "auth/account_store.h"
 #include "auth/secret_clipboard.h"
+#include "l10n/app_strings.h"
 #include "platform/clock.h"
 #include "support/fake_clock.h"
 
+#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -43,6 +45,7 @@ protected:
     }
     void TearDown() override
     {
+        tester.reset();
         vm.reset();
         ChannelRegistry::shared().clear();
         AuthTest::TearDown();
@@ -56,7 +59,10 @@ protected:
 
     AccountBackupViewModel &model(bool settings = true)
     {
+        tester.reset();
         vm = std::make_unique<AccountBackupViewModel>();
+        tester = std::make_unique<QAbstractItemModelTester>(vm->backupModel(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
         vm->setService(service.get());
         vm->setPrompts(&prompts);
         vm->setShowManagement(settings);
@@ -76,6 +82,7 @@ protected:
     FakePrompts prompts;
     std::unique_ptr<AccountBackupService> service;
     std::unique_ptr<AccountBackupViewModel> vm;
+    std::unique_ptr<QAbstractItemModelTester> tester;
     QString exported = QStringLiteral("c2Vzc2lvbi1zZWNyZXQ");
 };
 
@@ -119,10 +126,10 @@ TEST_F(BackupViewModelTest, RowsShowNameOrIdUserIdLineAndSubtitle)
                       {"9", FakeKeychain::record("9", "2025-03-02T08:15:30.000Z", "  ", 0)}};
     AccountBackupViewModel &m = model();
     EXPECT_TRUE(m.enabled());
-    const QVariantList rows = m.backupRows();
-    ASSERT_EQ(rows.size(), 2);
-    const auto first = rows[0].value<AccountBackupRow>();
-    const auto second = rows[1].value<AccountBackupRow>();
+    const AccountBackupListModel &rows = *m.backupModel();
+    ASSERT_EQ(rows.count(), 2);
+    const AccountBackupRow first = rows.at(0);
+    const AccountBackupRow second = rows.at(1);
     EXPECT_EQ(first.displayName, "9") << "newest first; a blank name shows the id";
     EXPECT_TRUE(first.userIdText.isEmpty());
     EXPECT_EQ(second.displayName, "Ann");
@@ -144,6 +151,9 @@ TEST_F(BackupViewModelTest, SwitchingOffAsksFirstThenEmptiesAndDeletesAll)
     EXPECT_EQ(m.backups().size(), 1);
     EXPECT_FALSE(keychain.calls.contains("deleteAllSessions"));
     EXPECT_TRUE(prompts.questions[0].options.destructive);
+    // The question is asked in the user's language.
+    for (const QString &text : {prompts.questions[0].title, prompts.questions[0].options.message})
+        EXPECT_NE(AppStrings::tForLocale("de", text), AppStrings::tForLocale("en", text)) << text.toStdString();
 
     m.setBackupEnabled(false);
     EXPECT_FALSE(m.enabled());

@@ -1,4 +1,5 @@
 #include "auth_test_fixture.h"
+#include "manual_clock.h"
 
 #include "auth/account_store.h"
 #include "chat/custom_emoji_center.h"
@@ -6,6 +7,7 @@
 #include "chat/sticker_store.h"
 #include "support/fake_clock.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 namespace {
@@ -45,6 +47,8 @@ protected:
         });
         startedAuth();
         store = std::make_unique<AccountStore>(prefs, client.get());
+        tester = std::make_unique<QAbstractItemModelTester>(store->accountModel(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
 
     int slotOf(int clientId) const
@@ -71,6 +75,7 @@ protected:
 
     QHash<int, QJsonObject> m_users;
     std::unique_ptr<AccountStore> store;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 TEST_F(AccountStoreTest, TwoAccountsKeepTheirOwnUnreadCountsAcrossASwitch)
@@ -88,11 +93,15 @@ TEST_F(AccountStoreTest, TwoAccountsKeepTheirOwnUnreadCountsAcrossASwitch)
     EXPECT_EQ(store->accounts()[1].unreadChatCount, 3);
     EXPECT_EQ(store->accounts()[1].unreadMessageCount, 7);
 
-    // A change on one account touches only its row.
+    // A change on one account touches only its row, and of it only the changed count.
     const AccountSummary bob = store->accounts()[1];
+    QSignalSpy rowChanges(store->accountModel(), &QAbstractItemModel::dataChanged);
     fake.push(*client->clientId(0), unread("updateUnreadChatCount", 2));
     ASSERT_TRUE(waitUntil([&] { return store->accounts()[0].unreadChatCount == 2; }));
     EXPECT_EQ(store->accounts()[1], bob);
+    ASSERT_EQ(rowChanges.count(), 1);
+    EXPECT_EQ(rowChanges.at(0).at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(rowChanges.at(0).at(2).value<QList<int>>(), QList<int>{AccountListModel::UnreadChatCountRole});
 
     StickerStore::shared().setPacks({{1, "Ann's cats"}});
     CustomEmojiCenter::shared().request(9);
@@ -302,6 +311,7 @@ TEST_F(AccountStoreTest, FreshSessionReplacesTheRestoredSlot)
         EXPECT_FALSE(store->replacementSlot());
         EXPECT_EQ(client->activeSlot(), 1);
 
+        tester.reset();
         store.reset();
         auth.reset();
         client.reset();
@@ -350,4 +360,78 @@ TEST_F(AccountStoreTest, StaleRefreshDoesNotBringBackARemovedAccount)
     fake.push(cid, answer);
     awaitTask(std::move(stale));
     EXPECT_EQ(rowSlots(), (QList<int>{0, 2}));
+}
+
+// The list follows each refresh by rows: a removed account is one removed row, and the
+// rows that stay keep their place in the view.
+TEST_F(AccountStoreTest, TheAccountListChangesByRowsNotByReset)
+{
+    startWith({0, 1, 2}, 0, {{0, user(100, "Ann")}, {1, user(200, "Bob")}, {2, user(300, "Cid")}});
+    awaitTask(store->refresh());
+    AccountListModel *rows = store->accountModel();
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(rows->index(1).data(AccountListModel::NameRole).toString(), "Bob");
+    EXPECT_EQ(rows->roleNames().value(AccountListModel::UnreadMessageCountRole), "unreadMessageCount");
+    const QPersistentModelIndex cid(rows->index(2));
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+
+    awaitTask(store->removeAccount(1, auth.get()));
+    EXPECT_EQ(rowSlots(), (QList<int>{0, 2}));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(cid.row(), 1);
+    EXPECT_EQ(rows->indexOf(2), 1);
+    EXPECT_EQ(rows->indexOf(1), -1);
+}
+
+// The answer or time-out of a reload asked of a slot that is no longer active leaves the
+// step of the slot that is.
+TEST_F(AccountStoreTest, AReloadOfTheSlotLeftBehindNeverSetsTheStep)
+{
+    startWith({0, 1}, 0, {{0, user(100, "Ann")}});
+    ManualClock clock;
+    const SharedClockScope shared(clock);
+    fake.respond("getAuthorizationState", [this](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+        if (slotOf(clientId) == 1)
+            return std::nullopt;
+        return QJsonObject{{"@type", "authorizationStateReady"}};
+    });
+    store->switchTo(1, auth.get());
+    store->switchTo(0, auth.get());
+    ASSERT_TRUE(waitStep(AuthManager::AuthReady));
+    const qsizetype parameters = fake.requestsOf("setTdlibParameters").size();
+
+    // Slot 1's reload runs out of time while slot 0 is active and signed in.
+    clock.advance(std::chrono::seconds(9));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(auth->step(), AuthManager::AuthReady);
+    EXPECT_EQ(fake.requestsOf("setTdlibParameters").size(), parameters);
+    EXPECT_EQ(client->activeSlot(), 0);
+}
+
+// A restore or a fresh session moves the client's active slot without the store: the store
+// takes it over, so logging out the active account logs out that one.
+TEST_F(AccountStoreTest, FollowsAnActiveSlotTheClientChangedItself)
+{
+    startWith({0, 1}, 0, {{0, user(100, "Ann")}, {1, user(200, "Bob")}});
+    awaitTask(store->refresh());
+    const int bob = *client->clientId(1);
+    StickerStore::shared().setPacks({{1, "Ann's cats"}});
+    QSignalSpy changes(store.get(), &AccountStore::changed);
+
+    client->setActive(1);
+    EXPECT_EQ(store->activeSlot(), 1);
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_TRUE(StickerStore::shared().packs().isEmpty());
+
+    fake.answer("logOut", ok());
+    EXPECT_TRUE(awaitTask(store->logOutActive(auth.get())));
+    ASSERT_EQ(fake.requestsOf("logOut").size(), 1);
+    EXPECT_EQ(fake.requestsOf("logOut")[0].clientId, bob);
+    EXPECT_EQ(client->configuredSlots(), (QList<int>{0}));
+    EXPECT_EQ(store->activeSlot(), 0);
+    EXPECT_TRUE(hasDatabase(0));
+    EXPECT_FALSE(hasDatabase(1));
 }

@@ -5,6 +5,8 @@
 #include "platform/preferences.h"
 #include "support/test_wait.h"
 
+#include "l10n/app_strings.h"
+
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -12,8 +14,14 @@ namespace {
 
 // A store whose writes fail.
 class FailingPreferences : public MemoryPreferences {
+public:
+    explicit FailingPreferences(std::string message = "disk full") : m_message(std::move(message)) {}
+
 protected:
-    void writeRaw(const QString &, const QVariant &) override { throw std::runtime_error("disk full"); }
+    void writeRaw(const QString &, const QVariant &) override { throw std::runtime_error(m_message); }
+
+private:
+    std::string m_message;
 };
 
 class ApiCredentialsTest : public testing::Test {
@@ -133,6 +141,26 @@ TEST_F(ApiCredentialsTest, AFailedSaveToastsAndLetsSaveRunAgain)
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_TRUE(closed.isEmpty());
     EXPECT_EQ(m.apiIdText(), "42") << "the edits stay";
+}
+
+// A failure without a text of its own toasts the screen's fallback, in the user's language.
+TEST_F(ApiCredentialsTest, AFailedSaveWithoutATextToastsTheFallbackInTheUsersLanguage)
+{
+    const QString previous = AppStrings::defaultLocaleTag();
+    AppStrings::setDefaultLocaleTag(QStringLiteral("de_DE"));
+    prefs = std::make_shared<FailingPreferences>("");
+    ApiCredentialsViewModel &m = model();
+    m.setEnabled(true);
+    m.setApiIdText("42");
+    m.setApiHashText("beef");
+    m.save();
+    const bool toasted = waitUntil([&] { return !prompts.toasts.isEmpty(); });
+    AppStrings::setDefaultLocaleTag(previous);
+    ASSERT_TRUE(toasted);
+    const QString german = AppStrings::tForLocale(QStringLiteral("de"), QStringLiteral("apiCredentialsSaveFailed"));
+    EXPECT_EQ(prompts.toasts, QStringList{german});
+    EXPECT_NE(german, AppStrings::tForLocale(QStringLiteral("en"), QStringLiteral("apiCredentialsSaveFailed")));
+    EXPECT_FALSE(m.saving());
 }
 
 TEST_F(ApiCredentialsTest, BackClosesWithoutAValueAndKeepsTheStoreAsItWas)

@@ -1,7 +1,9 @@
 #include "auth_test_fixture.h"
+#include "manual_clock.h"
 
 #include "auth/account_backup_service.h"
 #include "auth/review_login_code_service.h"
+#include "platform/clock.h"
 #include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
 
@@ -131,6 +133,27 @@ TEST_F(AuthReviewTest, RelayCodePollGivesUpAfterTwentyTries)
     ASSERT_TRUE(waitStep(AuthManager::AuthWaitCode));
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 20 && !a.isFetchingReviewCode(); }));
     EXPECT_TRUE(fake.requestsOf("checkAuthenticationCode").isEmpty());
+    EXPECT_EQ(a.step(), AuthManager::AuthWaitCode);
+}
+
+// The poll pauses between attempts only: after the twentieth it is no longer busy, without
+// another pause.
+TEST_F(AuthReviewTest, RelayCodePollEndsRightAfterItsLastAttempt)
+{
+    ManualClock clock;
+    const SharedClockScope shared(clock);
+    AuthManager &a = startedWithRelay();
+    leadsTo("setAuthenticationPhoneNumber", state("authorizationStateWaitCode"));
+    server.respond("/code", {404, "{}"});
+    a.submitPhone(kReviewPhone);
+    ASSERT_TRUE(waitStep(AuthManager::AuthWaitCode));
+    const bool asked = waitUntil([&] {
+        if (server.requests().size() < 20)
+            clock.advance(std::chrono::seconds(3));
+        return server.requests().size() == 20;
+    });
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(waitUntil([&] { return !a.isFetchingReviewCode(); }));
     EXPECT_EQ(a.step(), AuthManager::AuthWaitCode);
 }
 

@@ -54,3 +54,12 @@ private:
     qint64 m_now = 5'000'000;
     QList<Sleeper> m_sleepers;
 };
+
+// Makes a clock the app's shared one for the scope's life.
+class SharedClockScope {
+public:
+    explicit SharedClockScope(Clock &clock) { Clock::setShared(&clock); }
+    ~SharedClockScope() { Clock::setShared(nullptr); }
+    SharedClockScope(const SharedClockScope &) = delete;
+    SharedClockScope &operator=(const SharedClockScope &) = delete;
+};

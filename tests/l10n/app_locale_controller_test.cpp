@@ -1,7 +1,10 @@
 #include "l10n/app_locale_controller.h"
 #include "l10n/app_strings.h"
+#include "l10n/localization_scope.h"
 #include "platform/preferences.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -84,6 +87,34 @@ TEST(AppLocaleController, LabelsNameEachLanguageInItself)
     EXPECT_EQ(AppLocaleController::labelFor(AppLocale("it")), u"English");
     AppLocaleController controller(storeWith(QStringLiteral("ko")));
     EXPECT_EQ(controller.selectedLabel(), u"한국어");
+}
+
+// A change of the system language reaches the views while the choice is to follow the
+// system, as the root state applies the choice on every notification; a pinned one stays.
+TEST(AppLocaleController, FollowsAChangeOfTheSystemLanguageOnlyWhileFollowingIt)
+{
+    AppLocale system("en");
+    LocalizationScope::setSystemLocaleProvider([&system] { return system; });
+    LocalizationScope &scope = LocalizationScope::shared();
+    AppLocaleController following(storeWith(std::nullopt));
+    AppLocaleController pinned(storeWith(QStringLiteral("ko")));
+    QObject::connect(&following, &AppLocaleController::localeChanged, &scope,
+                     [&] { scope.setLocale(following.locale()); });
+    QSignalSpy followingSpy(&following, &AppLocaleController::localeChanged);
+    QSignalSpy pinnedSpy(&pinned, &AppLocaleController::localeChanged);
+    scope.setLocale(following.locale());
+    ASSERT_EQ(scope.localizations().locale(), AppLocale("en"));
+
+    system = AppLocale("de");
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    EXPECT_EQ(followingSpy.count(), 1);
+    EXPECT_EQ(pinnedSpy.count(), 0);
+    EXPECT_EQ(scope.localizations().locale(), AppLocale("de"));
+    EXPECT_EQ(following.localeTag(), u"") << "the choice is still to follow the system";
+
+    LocalizationScope::setSystemLocaleProvider(nullptr);
+    scope.setLocale(std::nullopt);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QQmlContext>
 #include <QSignalSpy>
@@ -78,6 +79,7 @@ protected:
             EXPECT_TRUE(waitUntil([m] { return !m->pingingAll(); }));
         QTest::qWait(50);
         ViewTest::TearDown();
+        testers.clear();
         models.clear();
         autoSwitch.reset();
         client.reset();
@@ -145,6 +147,8 @@ protected:
         m->setAutoSwitcher(autoSwitch.get());
         m->setPrompts(&prompts);
         m->setLoginMode(loginMode);
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            m->rowModel(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         proxyModels << m.get();
         return keep(std::move(m));
     }
@@ -194,11 +198,27 @@ protected:
     std::unique_ptr<ProxyAutoSwitch> autoSwitch;
     RecordingPrompts prompts;
     std::vector<std::unique_ptr<QObject>> models;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
     QList<ProxyViewModel *> proxyModels;
     QJsonArray list;
     QHash<QString, double> latency;
     int lastId = 10;
 };
+
+// The model's rows as maps of their role names.
+QVariantList rows(const ProxyViewModel *m)
+{
+    const QAbstractItemModel *model = m->rowModel();
+    const QHash<int, QByteArray> roles = model->roleNames();
+    QVariantList out;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QVariantMap map;
+        for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+            map.insert(QString::fromLatin1(it.value()), model->index(row, 0).data(it.key()));
+        out << map;
+    }
+    return out;
+}
 
 QStringList titles(const QVariantList &rows)
 {
@@ -216,17 +236,17 @@ TEST_F(ProxyViewsTest, ListsTdlibProxiesWithCatalogLocationsAndPingsEveryRow)
     latency = {{"ams.example", 0.12}, {"fra.example", 0.3}};
     ProxyViewModel *m = proxyModel(true);
     ASSERT_TRUE(page("ProxyView", m, "guideFromLogin: true; loginMode: true"));
-    ASSERT_TRUE(waitUntil([&] { return !m->loading() && !m->catalogLoading() && !m->pingingAll() && m->rows().size() == 3
-                                       && m->rows()[2].toMap()["pingState"] == "ok"; }));
+    ASSERT_TRUE(waitUntil([&] { return !m->loading() && !m->catalogLoading() && !m->pingingAll() && rows(m).size() == 3
+                                       && rows(m)[2].toMap()["pingState"] == "ok"; }));
     // The catalog's Amsterdam proxy is TDLib's first row; only Frankfurt is a catalog row.
-    EXPECT_EQ(titles(m->rows()), (QStringList{"Amsterdam", "socks.example:443", "Frankfurt*"}));
-    const QVariantMap first = m->rows()[0].toMap();
+    EXPECT_EQ(titles(rows(m)), (QStringList{"Amsterdam", "socks.example:443", "Frankfurt*"}));
+    const QVariantMap first = rows(m)[0].toMap();
     EXPECT_EQ(first["subtitle"].toString(), "ams.example:443 · Amsterdam · MTProto");
     EXPECT_TRUE(first["selected"].toBool());
     EXPECT_EQ(first["pingMs"].toInt(), 120);
-    EXPECT_EQ(m->rows()[1].toMap()["pingState"], "failed");
-    EXPECT_EQ(m->rows()[1].toMap()["subtitle"], "SOCKS5");
-    EXPECT_EQ(m->rows()[2].toMap()["subtitle"], "fra.example:443 · MTProto");
+    EXPECT_EQ(rows(m)[1].toMap()["pingState"], "failed");
+    EXPECT_EQ(rows(m)[1].toMap()["subtitle"], "SOCKS5");
+    EXPECT_EQ(rows(m)[2].toMap()["subtitle"], "fra.example:443 · MTProto");
     EXPECT_FALSE(m->noProxySelected());
     EXPECT_TRUE(find("guideCard")->isVisible());
     EXPECT_FALSE(find("noProxyDot")->property("selected").toBool());
@@ -241,12 +261,12 @@ TEST_F(ProxyViewsTest, ListsTdlibProxiesWithCatalogLocationsAndPingsEveryRow)
     QTest::qWait(50);
     EXPECT_EQ(count("enableProxy"), enables);
     m->pickRow(1);
-    ASSERT_TRUE(waitUntil([&] { return m->rows()[1].toMap()["selected"].toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return rows(m)[1].toMap()["selected"].toBool(); }));
     EXPECT_EQ(awaitTask(ProxyConfig::load(prefs, secrets)).server, "socks.example");
 
     // Deleting the enabled proxy asks first and turns the saved proxy off.
     m->removeRow(1);
-    ASSERT_TRUE(waitUntil([&] { return m->rows().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return rows(m).size() == 2; }));
     EXPECT_EQ(prompts.questions, QStringList{"proxyDeleteProxy"});
     EXPECT_TRUE(prompts.destructive);
     EXPECT_TRUE(m->noProxySelected());
@@ -260,8 +280,8 @@ TEST_F(ProxyViewsTest, CatalogOnlyAndPickingACatalogProxy)
     latency = {{"fra.example", 0.05}};
     ProxyViewModel *m = proxyModel(false);
     ASSERT_TRUE(page("ProxyView", m));
-    ASSERT_TRUE(waitUntil([&] { return !m->loading() && !m->catalogLoading() && !m->pingingAll() && m->rows().size() == 2; }));
-    EXPECT_EQ(titles(m->rows()), (QStringList{"Amsterdam*", "Frankfurt*"}));
+    ASSERT_TRUE(waitUntil([&] { return !m->loading() && !m->catalogLoading() && !m->pingingAll() && rows(m).size() == 2; }));
+    EXPECT_EQ(titles(rows(m)), (QStringList{"Amsterdam*", "Frankfurt*"}));
     EXPECT_TRUE(m->noProxySelected());
     EXPECT_TRUE(find("noProxyDot")->property("selected").toBool());
     EXPECT_FALSE(find("guideCard")->isVisible());
@@ -270,9 +290,9 @@ TEST_F(ProxyViewsTest, CatalogOnlyAndPickingACatalogProxy)
     snap("proxy-catalog-only");
 
     m->pickRow(1);
-    ASSERT_TRUE(waitUntil([&] { return m->rows().size() == 2 && !m->rows()[0].toMap()["remote"].toBool(); }));
-    EXPECT_EQ(titles(m->rows()), (QStringList{"Frankfurt", "Amsterdam*"}));
-    EXPECT_TRUE(m->rows()[0].toMap()["selected"].toBool());
+    ASSERT_TRUE(waitUntil([&] { return rows(m).size() == 2 && !rows(m)[0].toMap()["remote"].toBool(); }));
+    EXPECT_EQ(titles(rows(m)), (QStringList{"Frankfurt", "Amsterdam*"}));
+    EXPECT_TRUE(rows(m)[0].toMap()["selected"].toBool());
     const ProxyConfig saved = awaitTask(ProxyConfig::load(prefs, secrets));
     EXPECT_TRUE(saved.isUsable());
     EXPECT_EQ(saved.server, "fra.example");
@@ -298,7 +318,7 @@ TEST_F(ProxyViewsTest, FailedCatalogShowsItsRowAndRetries)
 
     server.respond("/proxies.json", {200, kCatalog});
     click(find("catalogFailedRow"));
-    ASSERT_TRUE(waitUntil([&] { return !m->catalogFailed() && m->rows().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !m->catalogFailed() && rows(m).size() == 2; }));
 }
 
 TEST_F(ProxyViewsTest, EditFormValidatesSavesAndReportsRefusals)

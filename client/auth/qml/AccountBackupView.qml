@@ -193,7 +193,7 @@ Item {
             }
             FrostedCard {
                 objectName: "emptyCard"
-                visible: !root.model.loading && root.model.backups.length === 0
+                visible: !root.model.loading && backupRepeater.count === 0
                 width: parent.width
                 height: 72
                 Text {
@@ -209,20 +209,24 @@ Item {
             }
             SettingsCard {
                 objectName: "backupRows"
-                visible: !root.model.loading && root.model.backups.length > 0
+                visible: !root.model.loading && backupRepeater.count > 0
                 width: parent.width
                 Repeater {
+                    id: backupRepeater
                     model: root.model.backups
                     delegate: Column {
                         id: rowItem
-                        required property var modelData
+                        required property string backupId
+                        required property string displayName
+                        required property string userIdText
+                        required property string subtitle
                         required property int index
                         width: parent ? parent.width : 0
                         Item {
                             objectName: "backupRow"
-                            property string backupId: rowItem.modelData.id
+                            property string backupId: rowItem.backupId
                             width: parent.width
-                            height: rowItem.modelData.userIdText.length > 0 ? 76 : 60
+                            height: rowItem.userIdText.length > 0 ? 76 : 60
                             AuthGlyph {
                                 x: 14
                                 anchors.verticalCenter: parent.verticalCenter
@@ -237,7 +241,7 @@ Item {
                                 Text {
                                     objectName: "backupName"
                                     width: parent.width
-                                    text: rowItem.modelData.displayName
+                                    text: rowItem.displayName
                                     font: AppTextStyle.live.bodyFont(600)
                                     color: AppColors.textPrimary
                                     elide: Text.ElideRight
@@ -246,9 +250,9 @@ Item {
                                 }
                                 Text {
                                     objectName: "backupUserId"
-                                    visible: rowItem.modelData.userIdText.length > 0
+                                    visible: rowItem.userIdText.length > 0
                                     width: parent.width
-                                    text: rowItem.modelData.userIdText
+                                    text: rowItem.userIdText
                                     font: AppTextStyle.live.footnoteFont()
                                     color: AppColors.textTertiary
                                     elide: Text.ElideRight
@@ -257,7 +261,7 @@ Item {
                                 Text {
                                     objectName: "backupSubtitle"
                                     width: parent.width
-                                    text: rowItem.modelData.subtitle
+                                    text: rowItem.subtitle
                                     font: AppTextStyle.live.footnoteFont()
                                     color: AppColors.textSecondary
                                     elide: Text.ElideRight
@@ -271,18 +275,18 @@ Item {
                                 IconButton {
                                     objectName: "restoreButton"
                                     icon: "restore"
-                                    onTapped: root.model.restore(rowItem.modelData.id)
+                                    onTapped: root.model.restore(rowItem.backupId)
                                 }
                                 IconButton {
                                     objectName: "deleteButton"
                                     icon: "delete"
                                     color: "#FF3B30"
-                                    onTapped: root.model.deleteBackup(rowItem.modelData.id)
+                                    onTapped: root.model.deleteBackup(rowItem.backupId)
                                 }
                             }
                         }
                         InsetDivider {
-                            visible: rowItem.index < root.model.backups.length - 1
+                            visible: rowItem.index < backupRepeater.count - 1
                             indent: 48
                         }
                     }

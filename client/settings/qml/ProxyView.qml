@@ -265,11 +265,11 @@ Item {
                     }
                 }
                 InsetDivider {
-                    visible: (root.model.catalogLoading || root.model.catalogFailed) && root.model.rows.length > 0
+                    visible: (root.model.catalogLoading || root.model.catalogFailed) && proxyRepeater.count > 0
                 }
                 Text {
                     objectName: "emptyListText"
-                    visible: root.model.rows.length === 0 && !root.model.catalogLoading && !root.model.catalogFailed
+                    visible: proxyRepeater.count === 0 && !root.model.catalogLoading && !root.model.catalogFailed
                     width: parent.width
                     height: visible ? 64 : 0
                     horizontalAlignment: Text.AlignHCenter
@@ -281,10 +281,16 @@ Item {
                     textFormat: Text.PlainText
                 }
                 Repeater {
+                    id: proxyRepeater
                     model: root.model.rows
                     delegate: Item {
                         id: row
-                        required property var modelData
+                        required property string title
+                        required property string subtitle
+                        required property bool remote
+                        required property bool selected
+                        required property string pingState
+                        required property real pingMs
                         required property int index
                         objectName: "proxyRow_" + index
                         width: parent ? parent.width : 320
@@ -300,7 +306,7 @@ Item {
                         SelectionDot {
                             x: 14
                             anchors.verticalCenter: parent.verticalCenter
-                            selected: row.modelData.selected
+                            selected: row.selected
                         }
                         Column {
                             x: 48
@@ -309,7 +315,7 @@ Item {
                             spacing: 2
                             Text {
                                 width: parent.width
-                                text: row.modelData.title
+                                text: row.title
                                 font: AppTextStyle.live.bodyFont()
                                 color: AppColors.textPrimary
                                 elide: Text.ElideRight
@@ -317,7 +323,7 @@ Item {
                             }
                             Text {
                                 width: parent.width
-                                text: row.modelData.subtitle
+                                text: row.subtitle
                                 font: AppTextStyle.live.captionFont()
                                 color: AppColors.textSecondary
                                 elide: Text.ElideRight
@@ -331,13 +337,13 @@ Item {
                             spacing: 10
                             PingBadge {
                                 anchors.verticalCenter: parent.verticalCenter
-                                state: row.modelData.pingState
-                                ms: row.modelData.pingMs
+                                state: row.pingState
+                                ms: row.pingMs
                                 onPressed: root.model.pingRow(row.index)
                             }
                             Text {
                                 objectName: "editButton"
-                                visible: !row.modelData.remote
+                                visible: !row.remote
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "✎"
                                 font: AppTextStyle.live.bodyLargeFont()
@@ -346,7 +352,7 @@ Item {
                             }
                             Text {
                                 objectName: "deleteButton"
-                                visible: !row.modelData.remote
+                                visible: !row.remote
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "✕"
                                 font: AppTextStyle.live.bodyLargeFont()
