@@ -26,12 +26,13 @@ cmake --build "$build_dir" --parallel "${VESK_BUILD_JOBS:-$(nproc)}" --target Ve
 # A profile of its own: preferences, account data and the single-instance key live here.
 profile="$build_dir/run-scripted"
 rm -rf "$profile"
-mkdir -p "$profile/config/Vesk" "$profile/data" "$profile/cache"
+mkdir -p "$profile/config/Vesk/Vesk" "$profile/data" "$profile/cache"
 # The first-launch terms are accepted and API credentials are set, so that start-up goes
 # straight to the stand-in's signed-in account.
-cat > "$profile/config/Vesk/preferences.ini" <<'INI'
+cat > "$profile/config/Vesk/Vesk/preferences.ini" <<'INI'
 [General]
 vesk.terms.accepted.v2=bool:true
+vesk.api_credentials.enabled=bool:true
 vesk.api_credentials.api_id=string:1
 vesk.api_credentials.api_hash=string:scripted
 INI
