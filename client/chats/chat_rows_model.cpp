@@ -240,7 +240,7 @@ void ChatRowsModel::setRows(const QList<ChatSummaryPtr> &rows)
             m->endInsertRows();
         }
     };
-    applyListDiff(m_ids, target, Ops{this, incoming});
+    applyListDiff(m_ids, target, Ops{this, incoming, {}});
     rebuildIndex();
 
     // A record replaced under the same id shows as a change of that row.
