@@ -1,5 +1,7 @@
 #pragma once
 
+#include "world/fake_world_control.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -33,7 +35,8 @@ using FakeTdResponder = std::function<std::optional<QJsonObject>(int clientId, c
 
 // Control of the scripted TDLib stand-in, driven by tests in the same process.
 //
-// Without scripts it behaves like a fresh TDLib: the first request to a client makes it
+// Without scripts it behaves like a fresh TDLib (or, with a world loaded, like a signed-in
+// one: see world()): the first request to a client makes it
 // report authorizationStateWaitTdlibParameters, "setTdlibParameters" leads to
 // authorizationStateWaitPhoneNumber, "close" to authorizationStateClosing and Closed,
 // "getOption" answers the version; any other unscripted request gets an error answer.
@@ -76,6 +79,9 @@ public:
     virtual void setSchemaCheck(bool on) = 0;
     virtual QStringList checkSchema(const QJsonObject &request) = 0;
     virtual QStringList takeSchemaViolations() = 0;
+
+    // The scripted account world (world/fake_world_control.h); reset() unloads it.
+    virtual FakeWorldControl &world() = 0;
 };
 
 extern "C" FakeTdControl *vesk_fake_td_control();

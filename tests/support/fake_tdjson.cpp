@@ -1,6 +1,8 @@
 // The scripted TDLib: TDLib's JSON interface, answered as tests script it.
 #include "fake_td_control.h"
 #include "td_schema.h"
+#include "world/fake_world.h"
+#include "world/world_builder.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -10,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #ifndef VESK_FAKE_SESSION_NAMES
 #define VESK_FAKE_SESSION_NAMES 1 // 0 none, 1 vesk, 2 legacy, 3 both, 4 vesk without last error
@@ -26,11 +29,98 @@ QJsonObject stateUpdate(const char *state)
                        {"authorization_state", QJsonObject{{"@type", QString::fromLatin1(state)}}}};
 }
 
+class FakeTd;
+
+// The world's control, taking the stand-in's lock around every call.
+class WorldControl final : public FakeWorldControl {
+public:
+    WorldControl(std::recursive_mutex &mutex, FakeWorld &world, std::function<void()> wake)
+        : m_mutex(mutex), m_world(world), m_wake(std::move(wake))
+    {
+    }
+
+private:
+    template <typename F>
+    auto locked(F f)
+    {
+        struct Wake {
+            std::function<void()> &wake;
+            ~Wake() { wake(); }
+        } wake{m_wake};
+        std::lock_guard lock(m_mutex);
+        return f();
+    }
+    template <typename F>
+    auto read(F f) const
+    {
+        std::lock_guard lock(m_mutex);
+        return f();
+    }
+
+
+public:
+
+    void load(const QJsonObject &world) override { locked([&] { m_world.load(world); }); }
+    void unload() override { locked([&] { m_world.unload(); }); }
+    bool isLoaded() const override { return read([&] { return m_world.isLoaded(); }); }
+    void startClient(int clientId) override { locked([&] { m_world.startClient(clientId, {}); }); }
+    qint64 meUserId() const override { return read([&] { return m_world.meUserId(); }); }
+    QJsonObject chat(qint64 chatId) const override { return read([&] { return m_world.chat(chatId); }); }
+    QJsonObject user(qint64 userId) const override { return read([&] { return m_world.user(userId); }); }
+    QList<QJsonObject> history(qint64 chatId) const override { return read([&] { return m_world.history(chatId); }); }
+    QList<qint64> chatIds(const QJsonObject &list) const override { return read([&] { return m_world.chatIds(list); }); }
+    QJsonObject unreadChatCount(const QJsonObject &list) const override
+    {
+        return read([&] { return m_world.unreadChatCount(list); });
+    }
+    QJsonObject unreadMessageCount(const QJsonObject &list) const override
+    {
+        return read([&] { return m_world.unreadMessageCount(list); });
+    }
+    QJsonObject pushIncomingMessage(qint64 chatId, const QJsonObject &sender, const QJsonObject &content) override
+    {
+        return locked([&] { return m_world.addIncomingMessage(chatId, sender, content); });
+    }
+    void pushUserOnline(qint64 userId, bool online) override { locked([&] { m_world.setUserOnline(userId, online); }); }
+    void pushChatAction(qint64 chatId, qint64 userId, const QJsonObject &action) override
+    {
+        locked([&] { m_world.sendChatAction(chatId, userId, action); });
+    }
+    void pushArchived(qint64 chatId, bool archived) override { locked([&] { m_world.setArchived(chatId, archived); }); }
+    void pushChatLeft(qint64 chatId) override { locked([&] { m_world.leaveChat(chatId); }); }
+    void pushReadElsewhere(qint64 chatId) override { locked([&] { m_world.readOnOtherDevice(chatId); }); }
+    void setSendOutcome(const FakeWorldSendOutcome &outcome) override
+    {
+        locked([&] { m_world.setSendOutcome(outcome); });
+    }
+
+private:
+    std::recursive_mutex &m_mutex;
+    FakeWorld &m_world;
+    std::function<void()> m_wake;
+};
+
 class FakeTd final : public FakeTdControl {
 public:
+    FakeTd()
+    {
+        // A whole program (run-scripted.sh) selects the world it is served.
+        const QString setting = qEnvironmentVariable("VESK_FAKE_WORLD");
+        if (!setting.isEmpty()) {
+            try {
+                m_world.load(worldFromSetting(setting));
+            } catch (const std::exception &e) {
+                fprintf(stderr, "scripted TDLib: cannot serve VESK_FAKE_WORLD=%s: %s\n", qPrintable(setting), e.what());
+            }
+        }
+    }
+
+    FakeWorldControl &world() override { return m_worldControl; }
+
     void reset() override
     {
         std::lock_guard lock(m_mutex);
+        m_world.unload();
         m_answers.clear();
         m_responders.clear();
         m_never.clear();
@@ -327,6 +417,17 @@ private:
         }
         if (!m_defaults)
             return;
+        if (m_world.isLoaded()) {
+            if (type == QLatin1StringView("setTdlibParameters")) {
+                reply(clientId, request, QJsonObject{{"@type", "ok"}}, delayMs);
+                m_world.startClient(clientId, request.value(QLatin1StringView("files_directory")).toString());
+                return;
+            }
+            if (auto answer = m_world.handle(clientId, request)) {
+                reply(clientId, request, *answer, delayMs);
+                return;
+            }
+        }
         if (type == QLatin1StringView("getOption")) {
             const bool version = request.value(QLatin1StringView("name")).toString() == QLatin1StringView("version");
             reply(clientId, request,
@@ -349,6 +450,9 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     std::condition_variable_any m_ready;
+    FakeWorld m_world{[this](int clientId, const QJsonObject &object, int delayMs) { enqueue(clientId, object, delayMs); },
+                      &schema()};
+    WorldControl m_worldControl{m_mutex, m_world, [this] { m_ready.notify_all(); }};
     int m_lastClientId = 0;
     QList<int> m_clients;
     bool m_defaults = true;

@@ -1,0 +1,144 @@
+#pragma once
+
+// The scripted account served statefully, as TDLib 1.8.65 serves a signed-in account.
+//
+// FakeWorld holds one world (world_builder.h) and answers the requests of the signed-in
+// app from it, sending the updates TDLib would send. It knows nothing of threads or of the
+// JSON interface: the scripted TDLib (fake_tdjson.cpp) owns one, calls it with its lock
+// held, and queues what it hands to the sink. Tests reach it through FakeWorldControl
+// (fake_world_control.h); world_tests drive it directly.
+
+#include "fake_world_control.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+#include <functional>
+#include <map>
+#include <optional>
+
+class TdSchema;
+
+class FakeWorld {
+public:
+    // Queues an update or an answer for a client after delayMs.
+    using Sink = std::function<void(int clientId, const QJsonObject &object, int delayMs)>;
+
+    FakeWorld(Sink sink, const TdSchema *schema);
+
+    // Replaces the served world; throws std::runtime_error for a world it cannot serve.
+    void load(const QJsonObject &world);
+    void unload();
+    bool isLoaded() const { return m_loaded; }
+
+    // The signed-in start-up of a client: authorizationStateReady, options, the user, the
+    // folders and the unread counts. filesDirectory receives downloaded files.
+    void startClient(int clientId, const QString &filesDirectory);
+    bool isStarted(int clientId) const { return m_sessions.contains(clientId); }
+
+    // The answer to a request of a started client, after the updates it causes; nothing when
+    // the world does not serve this request type.
+    std::optional<QJsonObject> handle(int clientId, const QJsonObject &request);
+    static bool serves(const QString &type);
+
+    // Reads and pushes (see FakeWorldControl for their meaning).
+    qint64 meUserId() const { return m_me; }
+    QJsonObject chat(qint64 chatId) const { return m_chats.value(chatId); }
+    QJsonObject user(qint64 userId) const { return m_users.value(userId); }
+    QList<QJsonObject> history(qint64 chatId) const;
+    QList<qint64> chatIds(const QJsonObject &chatList) const;
+    QJsonObject unreadChatCount(const QJsonObject &chatList) const;
+    QJsonObject unreadMessageCount(const QJsonObject &chatList) const;
+    QJsonObject addIncomingMessage(qint64 chatId, const QJsonObject &sender, const QJsonObject &content);
+    void setUserOnline(qint64 userId, bool online);
+    void sendChatAction(qint64 chatId, qint64 userId, const QJsonObject &action);
+    void setArchived(qint64 chatId, bool archived);
+    void leaveChat(qint64 chatId);
+    void readOnOtherDevice(qint64 chatId);
+    void setSendOutcome(const FakeWorldSendOutcome &outcome) { m_sendOutcome = outcome; }
+
+private:
+    struct Session {
+        QString filesDirectory;
+        QSet<qint64> users;
+        QSet<qint64> basicGroups;
+        QSet<qint64> supergroups;
+        QSet<qint64> chats;
+        QHash<QString, QSet<qint64>> listed; // list key -> chats whose position was sent
+        QSet<qint64> openChats;
+        QHash<QString, QJsonObject> sentUnread; // update type + list key -> last sent
+    };
+
+    QJsonObject complete(const QJsonObject &object) const;
+    void post(int clientId, const QJsonObject &update, int delayMs = 0);
+    void postAll(const QJsonObject &update, int delayMs = 0);
+
+    // Lists and positions.
+    static QString listKey(const QJsonObject &chatList);
+    static QJsonObject listObject(const QString &key);
+    qint64 orderIn(qint64 chatId, const QString &key) const;
+    QJsonObject positionIn(qint64 chatId, const QString &key) const;
+    void setPosition(qint64 chatId, const QJsonObject &position);
+    QStringList listKeys() const;
+    QList<qint64> listChats(const QString &key) const;
+    qint64 baseOrder(qint64 chatId) const;
+    void reorderAfterMessage(qint64 chatId, QJsonArray *changed);
+    void sendPositions(qint64 chatId, const QJsonArray &positions);
+
+    // Announcing objects before their ids reach a client.
+    void announceUser(int clientId, qint64 userId);
+    void announceSender(int clientId, const QJsonObject &sender);
+    void announceChat(int clientId, qint64 chatId);
+    void announceMessage(int clientId, const QJsonObject &message);
+    void sendUnreadCounts(int clientId, bool force);
+    void sendUnreadCountsAll() { for (auto it = m_sessions.keyBegin(); it != m_sessions.keyEnd(); ++it) sendUnreadCounts(*it, false); }
+
+    // Messages.
+    QJsonObject lastMessage(qint64 chatId) const;
+    void refreshLastMessage(qint64 chatId, bool notify);
+    qint64 nextMessageId(qint64 chatId) const;
+    void setUnread(qint64 chatId, int unreadCount, qint64 lastReadInbox);
+    bool isMuted(qint64 chatId) const;
+
+    // Requests.
+    QJsonObject loadChats(int clientId, const QJsonObject &r);
+    QJsonObject getChats(int clientId, const QJsonObject &r);
+    QJsonObject getChatHistory(int clientId, const QJsonObject &r);
+    QJsonObject getMessages(int clientId, const QJsonObject &r);
+    QJsonObject viewMessages(int clientId, const QJsonObject &r);
+    QJsonObject sendMessage(int clientId, const QJsonObject &r);
+    QJsonObject editMessageText(int clientId, const QJsonObject &r);
+    QJsonObject deleteMessages(int clientId, const QJsonObject &r);
+    QJsonObject downloadFile(int clientId, const QJsonObject &r);
+    QJsonObject searchChatMessages(int clientId, const QJsonObject &r);
+    QJsonObject searchMessages(int clientId, const QJsonObject &r);
+    QJsonObject searchChats(int clientId, const QJsonObject &r, bool publicOnly);
+    QJsonObject toggleChatIsPinned(int clientId, const QJsonObject &r);
+    QJsonObject contentFromInput(const QJsonObject &input, QString *error) const;
+    QJsonObject messagesAnswer(int clientId, const QList<QJsonObject> &messages, int totalCount);
+
+    Sink m_sink;
+    const TdSchema *m_schema;
+    bool m_loaded = false;
+    qint64 m_me = 0;
+    QJsonObject m_options;
+    QMap<qint64, QJsonObject> m_users;
+    QMap<qint64, QJsonObject> m_userFull;
+    QMap<qint64, QJsonObject> m_basicGroups;
+    QMap<qint64, QJsonObject> m_basicGroupFull;
+    QMap<qint64, QJsonObject> m_supergroups;
+    QMap<qint64, QJsonObject> m_supergroupFull;
+    QMap<qint64, QJsonObject> m_chats;
+    QMap<qint64, std::map<qint64, QJsonObject>> m_messages; // chat -> id -> message
+    QList<QJsonObject> m_folderInfos;
+    QMap<int, QJsonObject> m_folders;
+    QMap<int, QJsonObject> m_files;
+    QMap<int, QString> m_fileSources;
+    QList<qint64> m_contacts;
+    QMap<int, Session> m_sessions;
+    FakeWorldSendOutcome m_sendOutcome;
+    int m_nextSendingId = 1;
+    int m_now = 0;
+};

@@ -1,0 +1,308 @@
+// The scripted account that signed-in tests and run-scripted.sh use.
+#include "world_builder.h"
+#include "world_ids.h"
+
+using namespace world;
+using B = WorldBuilder;
+
+namespace {
+
+B::UserSpec user(qint64 id, const char *first, const char *last, const char *username = "")
+{
+    B::UserSpec u;
+    u.id = id;
+    u.firstName = QString::fromUtf8(first);
+    u.lastName = QString::fromUtf8(last);
+    u.username = QString::fromUtf8(username);
+    return u;
+}
+
+B::MessageSpec from(qint64 sender, const QJsonObject &content)
+{
+    B::MessageSpec m;
+    m.senderUserId = sender;
+    m.content = content;
+    return m;
+}
+
+QJsonObject text(const QString &t) { return td::textContent(td::formattedText(t)); }
+
+// A private history with one message of every content kind the parser reads.
+void richHistory(B &b, qint64 chatId, qint64 peer)
+{
+    b.addTextMessages(chatId, 120, {peer, kMe}, QStringLiteral("Earlier talk"));
+    const QString entities = QStringLiteral("Bold, a link https://example.org and @dana_c with code");
+    b.addMessage(chatId, from(peer, td::textContent(td::formattedText(
+                                        entities, {{0, 4, td::entityType("textEntityTypeBold")},
+                                                   {14, 19, td::entityType("textEntityTypeUrl")},
+                                                   {38, 7, td::entityType("textEntityTypeMention")},
+                                                   {51, 4, td::entityType("textEntityTypeCode")}}))));
+    b.addMessage(chatId, from(peer, b.photoMessage(true, QStringLiteral("The view from the top"))));
+    b.addMessage(chatId, from(kMe, b.photoMessage(false)));
+    b.addMessage(chatId, from(peer, b.videoMessage(QStringLiteral("Short clip"))));
+    b.addMessage(chatId, from(kMe, b.voiceMessage()));
+    b.addMessage(chatId, from(peer, b.documentMessage()));
+    b.addMessage(chatId, from(peer, b.stickerMessage()));
+    b.addMessage(chatId, from(kMe, td::pollContent(8001, QStringLiteral("Where to next?"),
+                                                   {QStringLiteral("Mountains"), QStringLiteral("Sea")}, {3, 5})));
+    b.addMessage(chatId, from(peer, td::locationContent(46.5197, 6.6323)));
+    b.addMessage(chatId, from(peer, td::serviceContent("messageContactRegistered")));
+    // An album of three photos.
+    for (int i = 0; i < 3; ++i) {
+        B::MessageSpec m = from(peer, b.photoMessage(i == 0, i == 0 ? QStringLiteral("Album") : QString()));
+        m.mediaAlbumId = 5550001;
+        b.addMessage(chatId, m);
+    }
+    B::MessageSpec reply = from(kMe, text(QStringLiteral("Replying to the clip")));
+    reply.replyToMessageId = 124 << 20;
+    b.addMessage(chatId, reply);
+    B::MessageSpec forward = from(kMe, text(QStringLiteral("Forwarded from the news")));
+    forward.forwardFromChatId = kNewsChat;
+    b.addMessage(chatId, forward);
+    B::MessageSpec reacted = from(peer, text(QStringLiteral("Did you like it?")));
+    reacted.reactions = {{QStringLiteral("👍"), 2}, {QStringLiteral("❤"), 1}};
+    b.addMessage(chatId, reacted);
+    b.addTextMessages(chatId, 120, {kMe, peer}, QStringLiteral("Later talk"));
+    b.addMessage(chatId, from(peer, text(QStringLiteral("See you tomorrow!"))));
+    b.addMessage(chatId, from(peer, text(QStringLiteral("Bring the map"))));
+}
+
+} // namespace
+
+QJsonObject standardWorld()
+{
+    B::UserSpec me = user(kMe, "Alex", "Morgan", "alex_m");
+    me.premium = true;
+    me.photo = true;
+    B b(me);
+
+    B::UserSpec dana = user(kDana, "Dana", "Cole", "dana_c");
+    dana.online = dana.premium = dana.photo = dana.contact = true;
+    dana.accentColorId = 3;
+    B::UserSpec eli = user(kEli, "Eli", "Brooks");
+    eli.photo = eli.contact = true;
+    B::UserSpec fay = user(kFay, "Fay", "Lin", "faylin");
+    fay.verified = fay.premium = true;
+    fay.emojiStatusId = 5368324170671202286LL;
+    B::UserSpec gus = user(kGus, "Gus", "Ortiz");
+    gus.contact = true;
+    B::UserSpec bot = user(kHelperBot, "Helper", "", "helper_bot");
+    bot.bot = bot.verified = bot.photo = true;
+    for (const B::UserSpec &u : {dana, eli, fay, gus, bot, user(kIvy, "Ivy", "Chen"), user(kJon, "Jon", "Reyes"),
+                                 user(kKim, "Kim", "Novak"), user(kLeo, "Leo", "Park")})
+        b.addUser(u);
+    static const char *const extra[][2] = {{"Mia", "Stone"}, {"Noah", "Kent"},  {"Olga", "Petrova"}, {"Pablo", "Diaz"},
+                                           {"Quinn", "Hale"}, {"Rosa", "Mendes"}, {"Sam", "Wu"},      {"Tara", "Ng"},
+                                           {"Uma", "Roy"},    {"Vik", "Sen"},     {"Wes", "Adler"},   {"Yuki", "Sato"}};
+    for (int i = 0; i < 12; ++i) {
+        B::UserSpec u = user(kFirstExtraUser + i, extra[i][0], extra[i][1]);
+        u.online = i % 3 == 0;
+        u.contact = i % 2 == 0;
+        u.photo = i % 4 == 1;
+        b.addUser(u);
+    }
+
+    b.addFolder(kWorkFolder, QStringLiteral("Work"), QStringLiteral("Work"));
+    b.addFolder(kFriendsFolder, QStringLiteral("Friends"), QStringLiteral("Friends"));
+
+    B::ChatSpec s;
+    b.addSavedMessages(s);
+    b.addMessage(kSavedMessages, from(kMe, text(QStringLiteral("Note to self: buy batteries"))));
+    b.addMessage(kSavedMessages, from(kMe, b.documentMessage()));
+
+    s = {};
+    s.pinned = true;
+    s.unreadCount = 3;
+    s.folders = {kFriendsFolder};
+    b.addPrivateChat(kDana, s);
+    richHistory(b, kDanaChat, kDana);
+
+    s = {};
+    s.pinned = true;
+    s.folders = {kWorkFolder};
+    b.addPrivateChat(kEli, s);
+    b.addTextMessages(kEliChat, 30, {kEli, kMe}, QStringLiteral("Standup note"));
+
+    s = {};
+    s.muted = true;
+    s.unreadCount = 2;
+    s.folders = {kFriendsFolder};
+    b.addPrivateChat(kFay, s);
+    b.addTextMessages(kFayChat, 12, {kMe, kFay}, QStringLiteral("Fay and me"));
+
+    s = {};
+    s.markedAsUnread = true;
+    s.folders = {kFriendsFolder};
+    b.addPrivateChat(kGus, s);
+    b.addTextMessages(kGusChat, 5, {kGus, kMe}, QStringLiteral("Gus says"));
+
+    b.addPrivateChat(kHelperBot);
+    b.addMessage(kHelperBotChat, from(kMe, text(QStringLiteral("/start"))));
+    b.addMessage(kHelperBotChat, from(kHelperBot, text(QStringLiteral("Hello! How can I help?"))));
+
+    s = {};
+    s.unreadCount = 12;
+    s.unreadMentionCount = 1;
+    s.folders = {kFriendsFolder};
+    b.addBasicGroup(kHikersChat, kHikersGroupId, QStringLiteral("Weekend Hikers"), B::Status::Member,
+                    {kDana, kIvy, kJon, kKim}, s);
+    b.addMessage(kHikersChat, from(kIvy, td::serviceContent("messageBasicGroupChatCreate",
+                                                           {{"title", "Weekend Hikers"},
+                                                            {"member_user_ids", QJsonArray{kDana, kJon, kKim, kMe}}})));
+    b.addTextMessages(kHikersChat, 200, {kIvy, kJon, kDana, kKim, kMe}, QStringLiteral("Trail chat"));
+    b.addMessage(kHikersChat, from(kJon, b.photoMessage(true, QStringLiteral("Summit"))));
+    b.addMessage(kHikersChat, from(kKim, td::locationContent(45.8326, 6.8652)));
+    b.addMessage(kHikersChat, from(kIvy, td::pollContent(8002, QStringLiteral("Saturday or Sunday?"),
+                                                         {QStringLiteral("Saturday"), QStringLiteral("Sunday")}, {2, 2})));
+    b.addTextMessages(kHikersChat, 24, {kIvy, kJon, kDana}, QStringLiteral("Plans"));
+    B::MessageSpec mention = from(kDana, td::textContent(td::formattedText(
+                                             QStringLiteral("@alex_m are you coming?"),
+                                             {{0, 7, td::entityType("textEntityTypeMention")}})));
+    mention.containsUnreadMention = true;
+    b.addMessage(kHikersChat, mention);
+    b.addMessage(kHikersChat, from(kJon, text(QStringLiteral("Meet at 7"))));
+
+    s = {};
+    b.addBasicGroup(kFamilyChat, kFamilyGroupId, QStringLiteral("Family"), B::Status::Creator, {kLeo, kKim}, s);
+    b.addTextMessages(kFamilyChat, 8, {kMe, kLeo, kKim}, QStringLiteral("Dinner"));
+
+    s = {};
+    s.folders = {kWorkFolder};
+    b.addSupergroup(kRustChat, kRustSupergroupId, QStringLiteral("Rust Learners"), B::GroupKind::Group, B::Status::Member,
+                    1520, QStringLiteral("rust_learners"), s);
+    b.addTextMessages(kRustChat, 40, {kIvy, kFirstExtraUser + 1, kFirstExtraUser + 2}, QStringLiteral("Borrow checker"));
+
+    s = {};
+    s.folders = {kWorkFolder};
+    s.unreadReactionCount = 2;
+    s.photo = true;
+    b.addSupergroup(kDesignChat, kDesignSupergroupId, QStringLiteral("Design Team"), B::GroupKind::Group, B::Status::Admin,
+                    12, {}, s);
+    b.addTextMessages(kDesignChat, 20, {kEli, kMe, kIvy}, QStringLiteral("Mockup"));
+    B::MessageSpec liked = from(kMe, text(QStringLiteral("New logo draft")));
+    liked.reactions = {{QStringLiteral("🔥"), 3}};
+    b.addMessage(kDesignChat, liked);
+
+    s = {};
+    s.folders = {kWorkFolder};
+    s.pinnedInFolders = {kWorkFolder};
+    b.addSupergroup(kHubChat, kHubSupergroupId, QStringLiteral("Open Source Hub"), B::GroupKind::Forum,
+                    B::Status::Member, 830, QStringLiteral("oss_hub"), s);
+    b.addTextMessages(kHubChat, 15, {kJon, kFirstExtraUser + 3}, QStringLiteral("Topic post"));
+
+    s = {};
+    s.muted = true;
+    s.unreadCount = 40;
+    s.photo = true;
+    b.addSupergroup(kNewsChat, kNewsSupergroupId, QStringLiteral("Daily News"), B::GroupKind::Channel, B::Status::Member,
+                    250000, QStringLiteral("daily_news"), s);
+    b.addTextMessages(kNewsChat, 200, {}, QStringLiteral("Headline"));
+    B::MessageSpec post;
+    post.content = b.photoMessage(false, QStringLiteral("Picture of the day"));
+    b.addMessage(kNewsChat, post);
+    b.addTextMessages(kNewsChat, 10, {}, QStringLiteral("Evening headline"));
+
+    s = {};
+    s.photo = true;
+    b.addSupergroup(kPhotoChannelChat, kPhotoSupergroupId, QStringLiteral("Photo of the Day"), B::GroupKind::Channel,
+                    B::Status::Admin, 340, {}, s);
+    for (int i = 0; i < 6; ++i) {
+        B::MessageSpec p;
+        p.content = b.photoMessage(i % 2 == 0);
+        b.addMessage(kPhotoChannelChat, p);
+    }
+
+    s = {};
+    s.sponsored = true;
+    b.addSupergroup(kSponsorChat, kSponsorSupergroupId, QStringLiteral("Proxy Sponsor"), B::GroupKind::Channel,
+                    B::Status::Left, 9000, QStringLiteral("proxy_sponsor"), s);
+    b.addTextMessages(kSponsorChat, 3, {}, QStringLiteral("Sponsor post"));
+
+    // More private chats.
+    for (int i = 0; i < 12; ++i) {
+        s = {};
+        s.unreadCount = i % 5 == 0 ? 1 : 0;
+        s.muted = i % 6 == 5;
+        b.addPrivateChat(kFirstExtraUser + i, s);
+        b.addTextMessages(kFirstExtraUser + i, 4 + i, {kFirstExtraUser + i, kMe}, QStringLiteral("Hello"));
+    }
+    s = {};
+    s.folders = {kFriendsFolder};
+    b.addPrivateChat(kKim, s);
+    b.addTextMessages(kKim, 6, {kKim, kMe}, QStringLiteral("Kim"));
+
+    // The archive.
+    s = {};
+    s.archived = true;
+    s.unreadCount = 5;
+    b.addSupergroup(kOldNewsChat, kOldNewsSupergroupId, QStringLiteral("Old Announcements"), B::GroupKind::Channel,
+                    B::Status::Member, 4000, QStringLiteral("old_announce"), s);
+    b.addTextMessages(kOldNewsChat, 30, {}, QStringLiteral("Announcement"));
+    s = {};
+    s.archived = true;
+    b.addPrivateChat(kLeo, s);
+    b.addTextMessages(kArchivedUserChat, 10, {kLeo, kMe}, QStringLiteral("Leo"));
+    s = {};
+    s.archived = true;
+    s.pinned = true;
+    s.muted = true;
+    s.unreadCount = 4;
+    b.addBasicGroup(kBookClubChat, kBookClubGroupId, QStringLiteral("Book Club"), B::Status::Member, {kIvy, kKim}, s);
+    b.addTextMessages(kBookClubChat, 25, {kIvy, kKim, kMe}, QStringLiteral("Chapter"));
+
+    // In no list.
+    s = {};
+    s.inMainList = false;
+    b.addBasicGroup(kFormerChat, kFormerGroupId, QStringLiteral("Former Colleagues"), B::Status::Left, {kJon, kIvy}, s);
+    b.addTextMessages(kFormerChat, 5, {kJon, kIvy}, QStringLiteral("Old times"));
+    b.addMessage(kFormerChat, from(kMe, td::serviceContent("messageChatDeleteMember", {{"user_id", kMe}})));
+    b.addSupergroup(kBannedChat, kBannedSupergroupId, QStringLiteral("Spam Watch"), B::GroupKind::Group,
+                    B::Status::Banned, 700, {}, s);
+    b.addSupergroup(kPublicTechChat, kPublicTechSupergroupId, QStringLiteral("Public Tech"), B::GroupKind::Channel,
+                    B::Status::Left, 52000, QStringLiteral("public_tech"), s);
+    b.addTextMessages(kPublicTechChat, 12, {}, QStringLiteral("Tech post"));
+    return b.build();
+}
+
+QJsonObject generatedWorld(int chatCount)
+{
+    B::UserSpec me = user(kMe, "Alex", "Morgan", "alex_m");
+    B b(me);
+    b.addFolder(kWorkFolder, QStringLiteral("Work"));
+    b.addFolder(kFriendsFolder, QStringLiteral("Friends"));
+    b.addSavedMessages();
+    b.addMessage(kSavedMessages, from(kMe, text(QStringLiteral("Saved"))));
+    for (int i = 1; i < chatCount; ++i) {
+        B::ChatSpec s;
+        s.unreadCount = i % 7 == 0 ? i % 13 : 0;
+        s.muted = i % 11 == 0;
+        s.pinned = i <= 3;
+        s.archived = i % 17 == 0;
+        if (i % 5 == 0)
+            s.folders << kWorkFolder;
+        if (i % 3 == 0)
+            s.folders << kFriendsFolder;
+        qint64 chatId = 0;
+        const qint64 userId = 200000 + i;
+        switch (i % 4) {
+        case 0:
+        case 1:
+            b.addUser(user(userId, "User", QByteArray::number(i).constData()));
+            chatId = b.addPrivateChat(userId, s);
+            b.addTextMessages(chatId, 3, {userId, kMe}, QStringLiteral("Message"));
+            break;
+        case 2:
+            b.addUser(user(userId, "Member", QByteArray::number(i).constData()));
+            chatId = b.addBasicGroup(world::basicGroupChatId(10000 + i), 10000 + i, QStringLiteral("Group %1").arg(i),
+                                     B::Status::Member, {userId}, s);
+            b.addTextMessages(chatId, 3, {userId, kMe}, QStringLiteral("Group message"));
+            break;
+        default:
+            chatId = b.addSupergroup(world::supergroupChatId(10000 + i), 10000 + i, QStringLiteral("Channel %1").arg(i),
+                                     B::GroupKind::Channel, B::Status::Member, 100 + i, {}, s);
+            b.addTextMessages(chatId, 3, {}, QStringLiteral("Post"));
+            break;
+        }
+    }
+    return b.build();
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+// The scripted account, described as data.
+//
+// A world is one JSON object that the scripted TDLib serves (FakeWorldControl::load, or
+// VESK_FAKE_WORLD for a whole program):
+//   me_user_id            the signed-in user
+//   options               name -> JSON value, sent as updateOption at start-up
+//   users, basic_groups, supergroups           TDLib objects
+//   user_full_infos, basic_group_full_infos, supergroup_full_infos   id (as text) -> object
+//   chats                 TDLib chat objects with their positions (main, archive, folders);
+//                         last_message is left out: it is the newest message of the history
+//   messages              chat id (as text) -> messages, oldest first
+//   chat_folders          [{"info": chatFolderInfo, "folder": chatFolder}]
+//   files                 [{"file": file, "source": path of the real file}] (paths relative to
+//                         the media folder of the world, or absolute)
+//   contacts              user ids
+// WorldBuilder writes it; standardWorld() is the account every test and run-scripted.sh use,
+// generatedWorld(n) a large one for benchmarks. Extend the standard world by adding to
+// standardWorld(); keep the ids in world_ids.h stable, tests name chats by them.
+
+#include "td_objects.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+struct WorldUserSpec {
+    qint64 id = 0;
+    QString firstName;
+    QString lastName;
+    QString username;
+    bool bot = false;
+    bool premium = false;
+    bool verified = false;
+    bool online = false;
+    bool photo = false;
+    bool contact = false;
+    int accentColorId = 0;
+    qint64 emojiStatusId = 0;
+};
+
+// Placement and counters of a chat.
+struct WorldChatSpec {
+    bool muted = false;
+    bool pinned = false;          // pinned in its list (main or archive)
+    bool archived = false;        // in the archive instead of the main list
+    bool inMainList = true;       // false: in no list (a left or public chat)
+    bool sponsored = false;       // the proxy-sponsored chat of the main list
+    bool markedAsUnread = false;
+    bool viewAsTopics = false;
+    bool photo = false;
+    int unreadCount = 0;          // the newest incoming messages that are unread
+    int unreadMentionCount = 0;
+    int unreadReactionCount = 0;
+    QList<int> folders;           // folder ids the chat is in
+    QList<int> pinnedInFolders;
+};
+
+// One message; content from the makers of td_objects.h or the media helpers below.
+struct WorldMessageSpec {
+    qint64 senderUserId = 0;     // 0 with senderChatId 0: the chat itself (channel post)
+    qint64 senderChatId = 0;
+    QJsonObject content;
+    int date = 0;                // 0: one minute after the previous message
+    qint64 replyToMessageId = 0;
+    qint64 forwardFromUserId = 0;
+    qint64 forwardFromChatId = 0;
+    qint64 mediaAlbumId = 0;
+    QList<QPair<QString, int>> reactions; // emoji, count
+    bool containsUnreadMention = false;
+};
+
+class WorldBuilder {
+public:
+    enum class Status { Creator, Admin, Member, Left, Banned };
+    enum class GroupKind { Group, Channel, Forum };
+    using UserSpec = WorldUserSpec;
+    using ChatSpec = WorldChatSpec;
+    using MessageSpec = WorldMessageSpec;
+
+    explicit WorldBuilder(const UserSpec &me);
+
+    qint64 meUserId() const { return m_me; }
+    void addUser(const UserSpec &user);
+    void setOption(const QString &name, const QJsonValue &value);
+
+    // Chats; each returns the chat id.
+    qint64 addPrivateChat(qint64 userId, const ChatSpec &spec = {});
+    qint64 addSavedMessages(const ChatSpec &spec = {});
+    qint64 addBasicGroup(qint64 chatId, qint64 groupId, const QString &title, Status status,
+                         const QList<qint64> &members, const ChatSpec &spec = {});
+    qint64 addSupergroup(qint64 chatId, qint64 supergroupId, const QString &title, GroupKind kind, Status status,
+                         int memberCount, const QString &username = {}, const ChatSpec &spec = {});
+    void addFolder(int id, const QString &title, const QString &icon = {});
+
+    // Messages, oldest first; ids are assigned in order (server ids, multiples of 2^20).
+    qint64 addMessage(qint64 chatId, const MessageSpec &message);
+    // Adds n plain text messages alternating between the given senders.
+    void addTextMessages(qint64 chatId, int n, const QList<qint64> &senders, const QString &prefix);
+
+    // Media files backed by the world's real files ("photo.jpg", "video.mp4", ...).
+    QJsonObject mediaFile(const QString &source, bool downloaded);
+    QJsonObject photoMessage(bool downloaded, const QString &caption = {});
+    QJsonObject videoMessage(const QString &caption = {});
+    QJsonObject voiceMessage();
+    QJsonObject documentMessage();
+    QJsonObject stickerMessage();
+
+    int startDate() const { return m_startDate; }
+    QJsonObject build() const;
+
+private:
+    struct ChatEntry {
+        QJsonObject chat;
+        ChatSpec spec;
+    };
+    qint64 addChat(qint64 chatId, const QJsonObject &type, const QString &title, const ChatSpec &spec, qint64 userId);
+    QJsonObject photoInfo();
+
+    qint64 m_me = 0;
+    QMap<qint64, QJsonObject> m_users;
+    QMap<qint64, QJsonObject> m_userFull;
+    QMap<qint64, QJsonObject> m_basicGroups;
+    QMap<qint64, QJsonObject> m_basicGroupFull;
+    QMap<qint64, QJsonObject> m_supergroups;
+    QMap<qint64, QJsonObject> m_supergroupFull;
+    QList<qint64> m_chatOrder;
+    QMap<qint64, ChatEntry> m_chats;
+    QMap<qint64, QJsonArray> m_messages;
+    QMap<qint64, int> m_lastDate;
+    QJsonArray m_folders;
+    QJsonArray m_files;
+    QJsonArray m_contacts;
+    QJsonObject m_options;
+    int m_nextFileId = 1;
+    int m_startDate = 1700000000;
+};
+
+// The scripted account of every signed-in test (ids in world_ids.h).
+QJsonObject standardWorld();
+// An account with n chats (private chats, groups and channels, a few messages each), for
+// benchmarks.
+QJsonObject generatedWorld(int chatCount);
+// The world an environment value names: "standard", "generated:N", or a path to a JSON file
+// of a world. Throws std::runtime_error with the reason when it cannot.
+QJsonObject worldFromSetting(const QString &value);

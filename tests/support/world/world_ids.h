@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Ids of the standard world (standardWorld()). TDLib's chat ids: a private chat has its
+// user's id, a basic group -id, a supergroup or channel -1000000000000 - id.
+namespace world {
+
+constexpr qint64 supergroupChatId(qint64 supergroupId) { return -1000000000000LL - supergroupId; }
+constexpr qint64 basicGroupChatId(qint64 groupId) { return -groupId; }
+
+// Users
+constexpr qint64 kMe = 100001;            // Alex Morgan, premium
+constexpr qint64 kDana = 100002;          // online, premium, photo, contact
+constexpr qint64 kEli = 100003;           // offline, photo, contact
+constexpr qint64 kFay = 100004;           // verified, premium, emoji status
+constexpr qint64 kGus = 100005;           // contact, no photo
+constexpr qint64 kHelperBot = 100006;     // bot, verified, has a main mini app
+constexpr qint64 kIvy = 100007;           // member of the groups
+constexpr qint64 kJon = 100008;
+constexpr qint64 kKim = 100009;
+constexpr qint64 kLeo = 100010;
+constexpr qint64 kFirstExtraUser = 100011; // 100011..100022: more private chats
+
+// Chats of the main list
+constexpr qint64 kSavedMessages = kMe;
+constexpr qint64 kDanaChat = kDana;       // pinned, 260 messages of every content kind, 3 unread
+constexpr qint64 kEliChat = kEli;         // pinned
+constexpr qint64 kFayChat = kFay;         // muted, 2 unread
+constexpr qint64 kGusChat = kGus;         // marked as unread
+constexpr qint64 kHelperBotChat = kHelperBot;
+constexpr qint64 kHikersGroupId = 2001;   // basic group, member, 230 messages, a mention
+constexpr qint64 kHikersChat = basicGroupChatId(kHikersGroupId);
+constexpr qint64 kFamilyGroupId = 2002;   // basic group, creator
+constexpr qint64 kFamilyChat = basicGroupChatId(kFamilyGroupId);
+constexpr qint64 kRustSupergroupId = 3001; // supergroup, member
+constexpr qint64 kRustChat = supergroupChatId(kRustSupergroupId);
+constexpr qint64 kDesignSupergroupId = 3002; // supergroup, admin, unread reactions
+constexpr qint64 kDesignChat = supergroupChatId(kDesignSupergroupId);
+constexpr qint64 kHubSupergroupId = 3003; // forum, member
+constexpr qint64 kHubChat = supergroupChatId(kHubSupergroupId);
+constexpr qint64 kNewsSupergroupId = 3004; // channel, member, muted, 210 posts, 40 unread
+constexpr qint64 kNewsChat = supergroupChatId(kNewsSupergroupId);
+constexpr qint64 kPhotoSupergroupId = 3005; // channel, admin
+constexpr qint64 kPhotoChannelChat = supergroupChatId(kPhotoSupergroupId);
+constexpr qint64 kSponsorSupergroupId = 3006; // proxy-sponsored channel, not joined
+constexpr qint64 kSponsorChat = supergroupChatId(kSponsorSupergroupId);
+
+// The archive
+constexpr qint64 kOldNewsSupergroupId = 3007; // channel, member
+constexpr qint64 kOldNewsChat = supergroupChatId(kOldNewsSupergroupId);
+constexpr qint64 kArchivedUserChat = kLeo;
+constexpr qint64 kBookClubGroupId = 2003; // basic group, muted, pinned in the archive
+constexpr qint64 kBookClubChat = basicGroupChatId(kBookClubGroupId);
+
+// In no list
+constexpr qint64 kFormerGroupId = 2004;   // basic group the user left
+constexpr qint64 kFormerChat = basicGroupChatId(kFormerGroupId);
+constexpr qint64 kBannedSupergroupId = 3008; // supergroup the user is banned from
+constexpr qint64 kBannedChat = supergroupChatId(kBannedSupergroupId);
+constexpr qint64 kPublicTechSupergroupId = 3009; // public channel, not joined (searchPublicChats)
+constexpr qint64 kPublicTechChat = supergroupChatId(kPublicTechSupergroupId);
+
+// Folders
+constexpr int kWorkFolder = 1;    // Design, Rust, Hub (pinned), Eli
+constexpr int kFriendsFolder = 2; // Dana, Hikers, Gus, Fay, Kim
+
+} // namespace world
