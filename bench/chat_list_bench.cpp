@@ -7,6 +7,8 @@
 #include "chats/chat_list_view_model.h"
 #include "platform/preferences.h"
 #include "support/fake_td.h"
+#include "world_builder.h"
+#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QCoreApplication>
@@ -34,7 +36,8 @@ double residentMb()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
 }
 
-qint64 chatIdOf(int i) { return i % 3 == 0 ? -1000000000000LL - i : 100000 + i; }
+QList<qint64> g_chatIds;
+qint64 chatIdOf(int i) { return g_chatIds.at(i % g_chatIds.size()); }
 
 QJsonObject message(QRandomGenerator &rng, qint64 chatId, qint64 id, qint64 date)
 {
@@ -59,31 +62,16 @@ QJsonObject mainPosition(qint64 order, bool pinned = false)
             {"is_pinned", pinned}};
 }
 
-QJsonObject chatObject(QRandomGenerator &rng, int i)
-{
-    const qint64 id = chatIdOf(i);
-    const QJsonObject type = i % 3 == 0
-        ? QJsonObject{{"@type", "chatTypeSupergroup"}, {"supergroup_id", 1000000000000LL + i}, {"is_channel", i % 6 == 0}}
-        : QJsonObject{{"@type", "chatTypePrivate"}, {"user_id", 100000 + i}};
-    return {{"@type", "chat"},
-            {"id", id},
-            {"type", type},
-            {"title", QStringLiteral("Chat %1").arg(i)},
-            {"unread_count", rng.bounded(30)},
-            {"last_message", message(rng, id, 1 << 20, 1700000000 + i)},
-            {"positions", QJsonArray{mainPosition((qint64(1) << 60) + kChats - i)}},
-            {"notification_settings", QJsonObject{{"@type", "chatNotificationSettings"}, {"mute_for", 0}}}};
-}
-
 QList<QByteArray> generateUpdates(int clientId)
 {
     QRandomGenerator rng(7);
     QList<QByteArray> texts;
     texts.reserve(kUpdates);
-    qint64 nextOrder = (qint64(1) << 60) + kChats + 1;
+    // Above every order of the account: each change lifts its chat to the top.
+    qint64 nextOrder = 9000000000000000000LL;
     qint64 nextMessage = 2 << 20;
     for (int n = 0; n < kUpdates; ++n) {
-        const qint64 chatId = chatIdOf(rng.bounded(kChats));
+        const qint64 chatId = chatIdOf(rng.bounded(int(g_chatIds.size())));
         QJsonObject update;
         const int kind = rng.bounded(10);
         if (kind < 3) {
@@ -188,8 +176,10 @@ int main(int argc, char **argv)
     FakeTdControl &fake = fakeTd();
     fake.reset();
     fake.setSchemaCheck(false);
-    TdClient client(TdClient::Options{prefs, dir.path()});
+    TdClient client(TdClientProviders::options(prefs, dir.path()));
     g_client = &client;
+    // The scripted account with 2,000 chats, signed in.
+    fake.world().load(generatedWorld(kChats));
     bool started = false;
     auto starting = [&]() -> QCoro::Task<> {
         co_await client.start();
@@ -198,38 +188,9 @@ int main(int argc, char **argv)
     while (!started)
         QCoreApplication::processEvents();
 
-    // The account: 2,000 chats in the main list, a third of them groups and channels.
-    QRandomGenerator rng(3);
-    QList<QJsonObject> chats;
-    for (int i = 0; i < kChats; ++i)
-        chats << chatObject(rng, i);
-    int loaded = 0;
     const int clientId = client.activeClientId();
-    fake.respond("loadChats", [&](int, const QJsonObject &r) -> std::optional<QJsonObject> {
-        if (r.value("chat_list").toObject().value("@type").toString() != u"chatListMain" || loaded >= kChats)
-            return QJsonObject{{"@type", "error"}, {"code", 404}, {"message", "Not Found"}};
-        QList<QByteArray> news;
-        for (int n = 0; n < r.value("limit").toInt() && loaded < kChats; ++n)
-            news << QJsonDocument(QJsonObject{{"@type", "updateNewChat"}, {"chat", chats.at(loaded++)}, {"@client_id", clientId}})
-                        .toJson(QJsonDocument::Compact);
-        QMetaObject::invokeMethod(qApp, [news, &fake] { fake.pushRawBatch(news); }, Qt::QueuedConnection);
-        return QJsonObject{{"@type", "ok"}};
-    });
-    fake.respond("getChats", [&](int, const QJsonObject &r) -> std::optional<QJsonObject> {
-        QJsonArray ids;
-        for (int n = 0; n < std::min(loaded, r.value("limit").toInt()); ++n)
-            ids << chatIdOf(n);
-        return QJsonObject{{"@type", "chats"}, {"total_count", kChats}, {"chat_ids", ids}};
-    });
-    fake.respond("getSupergroup", [](int, const QJsonObject &r) -> std::optional<QJsonObject> {
-        return QJsonObject{{"@type", "supergroup"},
-                           {"id", r.value("supergroup_id")},
-                           {"status", QJsonObject{{"@type", "chatMemberStatusMember"}}},
-                           {"is_forum", false}};
-    });
-    fake.respond("getUser", [](int, const QJsonObject &r) -> std::optional<QJsonObject> {
-        return QJsonObject{{"@type", "user"}, {"id", r.value("user_id")}, {"first_name", "User"}, {"last_name", QString::number(r.value("user_id").toInteger())}};
-    });
+    // The main list of the scripted account, best first; the updates below name its chats.
+    g_chatIds = fake.world().chatIds(QJsonObject{{"@type", "chatListMain"}});
 
     QElapsedTimer settle;
     settle.start();
@@ -244,7 +205,7 @@ int main(int argc, char **argv)
     model.onAppear();
     QElapsedTimer sinceMore;
     sinceMore.start();
-    while (model.count() < kChats && loading.elapsed() < 120000) {
+    while (model.count() < g_chatIds.size() && loading.elapsed() < 120000) {
         if (sinceMore.elapsed() > 50) {
             model.loadMore();
             sinceMore.restart();
@@ -272,7 +233,7 @@ int main(int argc, char **argv)
     const ChatRowsModel::SignalCounts after = g_modelFigures.counts;
     const qint64 resorts = g_modelFigures.resorts - resortsBefore;
     const int iterations = 3;
-    std::printf("\n%d chats loaded in %lld ms (%d rows shown)\n", kChats, static_cast<long long>(loadMs), model.count());
+    std::printf("\n%d chats of the scripted account loaded in %lld ms (%d rows shown)\n", int(g_chatIds.size()), static_cast<long long>(loadMs), model.count());
     std::printf("resident memory: %.1f MB before loading, %.1f MB with the chats loaded (+%.1f MB)\n", rssBefore,
                 rssLoaded, rssLoaded - rssBefore);
     std::printf("%d updates a pass, %d passes each\n", kUpdates, iterations);

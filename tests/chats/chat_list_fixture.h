@@ -6,6 +6,7 @@
 #include "support/await_task.h"
 #include "support/fake_td.h"
 #include "support/test_wait.h"
+#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QAbstractItemModelTester>
@@ -200,7 +201,7 @@ protected:
     void SetUp() override
     {
         ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-        client = std::make_unique<TdClient>(TdClient::Options{prefs, dir.path()});
+        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
         awaitTask(client->start());
         world.clientId = client->activeClientId();
     }
