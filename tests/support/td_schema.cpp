@@ -21,7 +21,7 @@ TdSchema::TdSchema(const QString &realLibraryPath, const QString &declarationsPa
     static const QRegularExpression blockStart(QStringLiteral(R"(^\s*export type (\w+?)(\$Input)? = \{\s*$)"));
     static const QRegularExpression field(QStringLiteral(R"(^\s*(?:readonly\s+)?(\w+)\??:)"));
     static const QRegularExpression typeName(QStringLiteral(R"(^\s*(?:readonly\s+)?_:\s*'(\w+)')"));
-    static const QRegularExpression outputField(QStringLiteral(R"(^\s*(\w+)(\??):\s*([\w<>]+))"));
+    static const QRegularExpression outputField(QStringLiteral(R"(^\s*(\w+)(\??):\s*(.+?),\s*(?:/\*.*\*/\s*)?$)"));
     static const QRegularExpression unionStart(QStringLiteral(R"(^\s*export type ([A-Z]\w*) =\s*$)"));
     static const QRegularExpression unionSingle(QStringLiteral(R"(^\s*export type ([A-Z]\w*) = (\w+)\s*$)"));
     static const QRegularExpression unionMember(QStringLiteral(R"(^\s*\|\s*(\w+)\s*$)"));
@@ -69,8 +69,11 @@ TdSchema::TdSchema(const QString &realLibraryPath, const QString &declarationsPa
         if (const auto m = field.match(line); m.hasMatch()) {
             fields.insert(m.captured(1));
             if (!inputBlock) {
-                if (const auto o = outputField.match(line); o.hasMatch())
-                    outputs << Field{o.captured(1), !o.captured(2).isEmpty(), o.captured(3)};
+                if (const auto o = outputField.match(line); o.hasMatch()) {
+                    static const QRegularExpression comment(QStringLiteral(R"(/\*.*?\*/)"));
+                    const QString type = o.captured(3).remove(comment).trimmed();
+                    outputs << Field{o.captured(1), !o.captured(2).isEmpty(), type};
+                }
             }
         }
     }
@@ -84,8 +87,14 @@ QStringList TdSchema::checkObject(const QJsonObject &object) const
     return problems;
 }
 
-void TdSchema::checkOutput(const QJsonValue &value, const QString &type, const QString &path, QStringList &problems) const
+void TdSchema::checkOutput(const QJsonValue &value, const QString &declared, const QString &path, QStringList &problems) const
 {
+    QString type = declared;
+    if (type.endsWith(QLatin1StringView(" | null"))) {
+        if (value.isNull())
+            return;
+        type.chop(7);
+    }
     if (type == QLatin1StringView("number")) {
         if (!value.isDouble())
             problems << QStringLiteral("%1: a number expected").arg(path);
@@ -122,13 +131,13 @@ void TdSchema::checkOutput(const QJsonValue &value, const QString &type, const Q
         problems << QStringLiteral("%1: \"%2\" is not a %3").arg(path, actual, type);
         return;
     }
-    const auto declared = m_outputFields.constFind(actual);
-    if (declared == m_outputFields.cend()) {
+    const auto fields = m_outputFields.constFind(actual);
+    if (fields == m_outputFields.cend()) {
         problems << QStringLiteral("%1: unknown TDLib class \"%2\"").arg(path, actual);
         return;
     }
     QSet<QString> seen;
-    for (const Field &f : *declared) {
+    for (const Field &f : *fields) {
         seen.insert(f.name);
         const auto it = object.constFind(f.name);
         if (it == object.constEnd() || it->isNull()) {

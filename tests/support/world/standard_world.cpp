@@ -93,8 +93,9 @@ QJsonObject standardWorld()
         b.addUser(u);
     static const char *const extra[][2] = {{"Mia", "Stone"}, {"Noah", "Kent"},  {"Olga", "Petrova"}, {"Pablo", "Diaz"},
                                            {"Quinn", "Hale"}, {"Rosa", "Mendes"}, {"Sam", "Wu"},      {"Tara", "Ng"},
-                                           {"Uma", "Roy"},    {"Vik", "Sen"},     {"Wes", "Adler"},   {"Yuki", "Sato"}};
-    for (int i = 0; i < 12; ++i) {
+                                           {"Uma", "Roy"},    {"Vik", "Sen"},     {"Wes", "Adler"},   {"Yuki", "Sato"},
+                                           {"Zoe", "Hart"},   {"Abe", "Lund"},    {"Bea", "Moss"}};
+    for (int i = 0; i < kExtraUserCount; ++i) {
         B::UserSpec u = user(kFirstExtraUser + i, extra[i][0], extra[i][1]);
         u.online = i % 3 == 0;
         u.contact = i % 2 == 0;
@@ -219,7 +220,7 @@ QJsonObject standardWorld()
     b.addTextMessages(kSponsorChat, 3, {}, QStringLiteral("Sponsor post"));
 
     // More private chats.
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < kExtraUserCount; ++i) {
         s = {};
         s.unreadCount = i % 5 == 0 ? 1 : 0;
         s.muted = i % 6 == 5;

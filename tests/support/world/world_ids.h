@@ -20,7 +20,8 @@ constexpr qint64 kIvy = 100007;           // member of the groups
 constexpr qint64 kJon = 100008;
 constexpr qint64 kKim = 100009;
 constexpr qint64 kLeo = 100010;
-constexpr qint64 kFirstExtraUser = 100011; // 100011..100022: more private chats
+constexpr qint64 kFirstExtraUser = 100011; // and the next kExtraUserCount - 1: more private chats
+constexpr int kExtraUserCount = 15;
 
 // Chats of the main list
 constexpr qint64 kSavedMessages = kMe;

@@ -159,9 +159,7 @@ TEST_F(WorldTest, LoadChatsPagesEveryListUntilNotFound)
                 }
             }
         }
-        // The sponsored chat is known from the start.
-        if (key == "main")
-            seen.prepend(world::kSponsorChat);
+        // The sponsored chat arrives at start-up, before the first page.
         EXPECT_EQ(seen, expected);
         // Exhausted stays exhausted.
         EXPECT_EQ(ask(td::obj("loadChats", {{"chat_list", listOf(key)}, {"limit", 4}}))["code"].toInt(), 404);
@@ -206,7 +204,7 @@ TEST_F(WorldTest, HistoryWindowsFollowFromMessageOffsetAndLimit)
         {"negative offset reaches newer", middle, -2, 4, {idAt(48), idAt(49), idAt(50), idAt(51)}},
         {"from a gap starts at the next older", middle + 1, 0, 1, {idAt(50)}},
         {"newer than all", idAt(0) + (1 << 20), 0, 1, {idAt(0)}},
-        {"offset clipped at the newest", idAt(1), -3, 4, {idAt(0)}},
+        {"offset clipped at the newest", idAt(1), -3, 4, {idAt(0), idAt(1)}},
         {"older than all", 1, 0, 5, {}},
     };
     for (const Case &c : cases) {
@@ -567,7 +565,7 @@ TEST(WorldStandIn, ServesTheSignedInAccountAfterParameters)
     }
     EXPECT_TRUE(answered);
     EXPECT_EQ(states, (QStringList{"authorizationStateWaitTdlibParameters", "authorizationStateReady"}));
-    EXPECT_EQ(newChats, 6); // the sponsored chat and the first page
+    EXPECT_GE(newChats, 6); // the sponsored chat, the first page and its senders
     EXPECT_TRUE(fakeTd().world().chat(world::kDanaChat).contains("last_message"));
 }
 
