@@ -5,7 +5,7 @@
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 
-layers=(platform l10n tdlib theme components chat chats legal ads settings auth desktop update
+layers=(platform l10n tdlib theme components chat legal ads settings chats auth desktop update
         notifications contacts profile channels moments read_later call summary miniapp app)
 
 declare -A rank

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "chat_filter_list_model.h"
+#include "chat_filter_option.h"
+#include "chat_rows_model.h"
+#include "tdlib/chat_summary.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+
+class TdClient;
+
+// The user's chats for one screen: the selected folder tab's chats as the rows of this
+// model (in display order), the archived chats and the folder tabs with their unread
+// counts as sub-models. Fed by TDLib answers and the active account's updates; one per
+// screen, started by onAppear and stopped by dispose.
+class ChatListViewModel : public ChatRowsModel {
+    Q_OBJECT
+    QML_ELEMENT
+    // Archived chats, in display order.
+    Q_PROPERTY(ChatRowsModel *archivedChats READ archivedChats CONSTANT)
+    // Folder tabs, All first.
+    Q_PROPERTY(ChatFilterListModel *filters READ filters CONSTANT)
+    // Row of the selected tab in filters.
+    Q_PROPERTY(int selectedFilterIndex READ selectedFilterIndex NOTIFY changed)
+    // The All tab is selected.
+    Q_PROPERTY(bool isAllFilter READ isAllFilter NOTIFY changed)
+    // One-shot message for the screen (a string key or a finished text); empty when none.
+    Q_PROPERTY(QString notice READ notice NOTIFY changed)
+    // The first chats have not arrived yet.
+    Q_PROPERTY(bool isInitialLoading READ isInitialLoading NOTIFY changed)
+public:
+    // client: nullptr binds the shared client.
+    explicit ChatListViewModel(TdClient *client = nullptr, QObject *parent = nullptr);
+    ~ChatListViewModel() override;
+
+    ChatRowsModel *archivedChats() { return &m_archived; }
+    ChatFilterListModel *filters() { return &m_filterModel; }
+    int selectedFilterIndex() const;
+    bool isAllFilter() const { return !m_selectedFilter.folderId.has_value(); }
+    QString notice() const { return m_notice.value_or(QString()); }
+    bool isInitialLoading() const { return m_initialLoading && count() == 0; }
+
+    // The published lists.
+    QList<ChatSummaryPtr> chats() const { return rows(); }
+    QList<ChatSummaryPtr> archivedChatList() const { return m_archived.rows(); }
+    QList<ChatFilterOption> filterOptions() const { return m_filters; }
+    ChatFilterOption selectedFilter() const { return m_selectedFilter; }
+    // Every admitted chat by id, or nullptr.
+    ChatSummaryPtr chatById(qint64 chatId) const { return m_chatsById.value(chatId); }
+    bool isStarted() const { return m_started; }
+    // Resorts run since construction, for measurements.
+    qint64 resortCount() const { return m_resortCount; }
+    // A coalesced resort is waiting.
+    bool hasPendingResort() const { return m_resortTimer.isActive(); }
+
+    Q_INVOKABLE void onAppear();
+    Q_INVOKABLE void dispose();
+    Q_INVOKABLE void loadMore();
+    Q_INVOKABLE void clearNotice();
+    void selectFilter(const ChatFilterOption &option);
+    Q_INVOKABLE void selectFilterAt(int index);
+    Q_INVOKABLE void selectAllFilter();
+
+    // Time limit of each lookup (sender, peer, forum, folder, membership, one chat).
+    static constexpr std::chrono::milliseconds kLookupLimit{15000};
+    static constexpr std::chrono::milliseconds kResortDelay{16};
+
+signals:
+    // Listeners re-read the model.
+    void changed();
+
+private:
+    using FolderKey = std::optional<int>;
+
+    bool alive(quint64 generation) const { return m_generation == generation; }
+    QCoro::Task<QJsonObject> query(QJsonObject request, bool limited);
+    void notify();
+
+    // Loading.
+    void subscribe();
+    QCoro::Task<> deferWarmCaches(quint64 generation);
+    QCoro::Task<> loadAndHydrateChatList(QJsonObject list, int limit);
+    QCoro::Task<bool> loadChatList(QJsonObject list, int limit);
+    QCoro::Task<> hydrateChatList(QJsonObject list, int limit, bool allowEmptyFinish);
+    void loadChats(int limit);
+    QJsonObject selectedList() const;
+    void prefetchMainChats();
+    QCoro::Task<> prefetchPass(quint64 generation);
+    void finishInitialLoadingIfNeeded(bool force = false);
+    void ensureChatLoaded(qint64 chatId, bool force = false);
+    QCoro::Task<> fetchChat(qint64 chatId);
+    QCoro::Task<> ingestRawChat(QJsonObject chat, bool schedule);
+    void removeChat(qint64 chatId);
+    QString previewText(const QString &text) const;
+    // Applies a change to the chat's record (also to a record whose admission is under
+    // way, so that nothing is lost while it is checked); unknown chats are skipped.
+    bool mutate(qint64 chatId, const std::function<void(ChatSummary &)> &change);
+    bool isKnown(qint64 chatId) const { return m_chatsById.contains(chatId); }
+
+    // Updates.
+    void applyLastMessage(const QJsonObject &update);
+    void applyChatPositionUpdate(const QJsonObject &update);
+    void applyAddedToList(const QJsonObject &update);
+    void applyRemovedFromList(const QJsonObject &update);
+    void applyDraft(const QJsonObject &update);
+
+    // Ordering, positions, folders and unread counts.
+    void scheduleResort();
+    void resort();
+    bool isVisibleInChatList(const ChatSummary &chat) const;
+    static bool compareMain(const ChatSummary &a, const ChatSummary &b);
+    void applyPositions(qint64 chatId, const QJsonObject &holder);
+    void applyPosition(qint64 chatId, const QJsonObject &position);
+    void loadFilters();
+    void applyChatFolders(const QJsonObject &object);
+    QString folderTitle(const QJsonObject &folder, int id) const;
+    void ensureFolderOption(int folderId);
+    QCoro::Task<> lookUpFolder(int folderId);
+    void applyFolderUnreadUpdate(const QJsonObject &update, bool chats);
+    void applyFolderUnreadDelta(const QJsonObject &update);
+    static std::optional<FolderKey> folderKeyOf(const QJsonObject &update);
+    void publishFolderUnread();
+    ChatFilterOption optionFor(const QString &title, FolderKey folderId) const;
+    void setFilters(QList<ChatFilterOption> filters, FolderKey select);
+
+    // Row details.
+    QCoro::Task<> ensureMeAndSavedMessages(quint64 generation);
+    void markSavedMessages(ChatSummary &summary) const;
+    void retagSavedMessages();
+    void resolveForumIfNeeded(const ChatSummaryPtr &summary, const QJsonObject &chat);
+    QCoro::Task<> checkForum(qint64 chatId, qint64 supergroupId);
+    void resolvePeerIfNeeded(const ChatSummaryPtr &summary);
+    QCoro::Task<> lookUpPeer(qint64 userId);
+    void applyPeerUser(const QJsonObject &user);
+    void resolveSenderIfNeeded(qint64 chatId, const std::optional<QJsonObject> &lastMessage);
+    QCoro::Task<> lookUpSender(QString key, QJsonObject request, bool isUser, qint64 chatId);
+
+    TdClient *m_client;
+    ChatRowsModel m_archived;
+    ChatFilterListModel m_filterModel;
+
+    QList<ChatFilterOption> m_filters;
+    ChatFilterOption m_selectedFilter;
+    std::optional<QString> m_notice;
+    bool m_initialLoading = true;
+    QTimer m_resortTimer;
+    QHash<qint64, ChatSummaryPtr> m_chatsById;
+    // Records whose admission waits for its membership check, with the admission's ticket.
+    QHash<qint64, std::pair<ChatSummaryPtr, quint64>> m_admitting;
+    quint64 m_admissionTicket = 0;
+    // The newest last message of each chat under admission.
+    QHash<qint64, std::optional<QJsonObject>> m_admittingLastMessage;
+    QHash<int, QHash<qint64, qint64>> m_folderOrders;
+    QHash<qint64, bool> m_joinedByChat;
+    QHash<QString, QString> m_senderNames;
+    QHash<QString, QSet<qint64>> m_senderWaiters;
+    QHash<qint64, std::optional<QString>> m_lastSenderKeys;
+    QSet<QString> m_senderLookups;
+    QSet<qint64> m_peerLookups;
+    QSet<qint64> m_forumChecks;
+    QSet<int> m_folderLookups;
+    std::map<FolderKey, int> m_unreadChatCounts;
+    std::map<FolderKey, int> m_unreadMessageCounts;
+    std::optional<qint64> m_meUserId;
+    QList<int> m_subscriptions;
+    bool m_started = false;
+    bool m_prefetching = false;
+    QSet<QString> m_loadingLists;
+    QSet<QString> m_exhaustedLists;
+    // Bumped by dispose and by an account switch: answers of an older generation are dropped.
+    quint64 m_generation = 0;
+    qint64 m_resortCount = 0;
+};
+
+// The key of a TDLib chat list: "main", "archive" or "folder:<id>".
+QString chatListKey(const QJsonObject &list);

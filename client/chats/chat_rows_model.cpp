@@ -1,0 +1,285 @@
+#include "chat_rows_model.h"
+
+#include "list_diff.h"
+
+ChatRowsModel::ChatRowsModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int ChatRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_ids.size()); }
+
+QHash<int, QByteArray> ChatRowsModel::roleNames() const
+{
+    return {{ChatIdRole, "chatId"},
+            {TitleRole, "title"},
+            {LastMessageTextRole, "lastMessageText"},
+            {LastMessageIdRole, "lastMessageId"},
+            {LastMessageDateRole, "lastMessageDate"},
+            {LastSenderNameRole, "lastSenderName"},
+            {UnreadCountRole, "unreadCount"},
+            {OrderRole, "order"},
+            {ArchiveOrderRole, "archiveOrder"},
+            {IsPinnedRole, "isPinned"},
+            {IsMutedRole, "isMuted"},
+            {IsMarkedAsUnreadRole, "isMarkedAsUnread"},
+            {KindRole, "kind"},
+            {PhotoFileIdRole, "photoFileId"},
+            {DraftTextRole, "draftText"},
+            {UserIdRole, "userId"},
+            {IsPremiumRole, "isPremium"},
+            {IsBotRole, "isBot"},
+            {HasMainWebAppRole, "hasMainWebApp"},
+            {AccentColorIdRole, "accentColorId"},
+            {EmojiStatusIdRole, "emojiStatusId"},
+            {ViewAsTopicsRole, "viewAsTopics"},
+            {IsProxySponsoredRole, "isProxySponsored"},
+            {IsSavedMessagesRole, "isSavedMessages"}};
+}
+
+QVariant ChatRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const ChatSummaryPtr chat = m_rows.value(m_ids.at(index.row())).chat;
+    if (!chat)
+        return {};
+    const ChatSummary &c = *chat;
+    switch (role) {
+    case ChatIdRole:
+        return c.id;
+    case Qt::DisplayRole:
+    case TitleRole:
+        return c.title;
+    case LastMessageTextRole:
+        return c.lastMessageText;
+    case LastMessageIdRole:
+        return c.lastMessageId;
+    case LastMessageDateRole:
+        return c.lastMessageDate;
+    case LastSenderNameRole:
+        return c.lastSenderName ? QVariant(*c.lastSenderName) : QVariant();
+    case UnreadCountRole:
+        return c.unreadCount;
+    case OrderRole:
+        return c.order;
+    case ArchiveOrderRole:
+        return c.archiveOrder;
+    case IsPinnedRole:
+        return c.isPinned;
+    case IsMutedRole:
+        return c.isMuted;
+    case IsMarkedAsUnreadRole:
+        return c.isMarkedAsUnread;
+    case KindRole:
+        return QVariant::fromValue(static_cast<Kind>(c.kind));
+    case PhotoFileIdRole:
+        return c.photo ? c.photo->id : qint64(0);
+    case DraftTextRole:
+        return c.draftText;
+    case UserIdRole:
+        return c.userId ? QVariant(*c.userId) : QVariant();
+    case IsPremiumRole:
+        return c.isPremium;
+    case IsBotRole:
+        return c.isBot;
+    case HasMainWebAppRole:
+        return c.hasMainWebApp;
+    case AccentColorIdRole:
+        return c.accentColorId;
+    case EmojiStatusIdRole:
+        return c.emojiStatusId;
+    case ViewAsTopicsRole:
+        return c.viewAsTopics;
+    case IsProxySponsoredRole:
+        return c.isProxySponsored;
+    case IsSavedMessagesRole:
+        return c.isSavedMessages;
+    default:
+        return {};
+    }
+}
+
+QList<ChatSummaryPtr> ChatRowsModel::rows() const
+{
+    QList<ChatSummaryPtr> out;
+    out.reserve(m_ids.size());
+    for (qint64 id : m_ids)
+        out.append(m_rows.value(id).chat);
+    return out;
+}
+
+ChatSummaryPtr ChatRowsModel::at(int row) const
+{
+    return row >= 0 && row < m_ids.size() ? m_rows.value(m_ids.at(row)).chat : nullptr;
+}
+
+int ChatRowsModel::rowOf(qint64 chatId) const
+{
+    ensureIndex();
+    return m_rowById.value(chatId, -1);
+}
+
+qint64 ChatRowsModel::chatIdAt(int row) const { return row >= 0 && row < m_ids.size() ? m_ids.at(row) : 0; }
+
+ChatRowsModel::Shown ChatRowsModel::shownOf(const ChatSummary &c)
+{
+    Shown s;
+    s.title = c.title;
+    s.lastMessageText = c.lastMessageText;
+    s.lastSenderName = c.lastSenderName;
+    s.draftText = c.draftText;
+    s.lastMessageId = c.lastMessageId;
+    s.lastMessageDate = c.lastMessageDate;
+    s.unreadCount = c.unreadCount;
+    s.order = c.order;
+    s.archiveOrder = c.archiveOrder;
+    s.photoFileId = c.photo ? c.photo->id : 0;
+    s.accentColorId = c.accentColorId;
+    s.emojiStatusId = c.emojiStatusId;
+    s.kind = c.kind;
+    s.isPinned = c.isPinned;
+    s.isMuted = c.isMuted;
+    s.isMarkedAsUnread = c.isMarkedAsUnread;
+    s.isPremium = c.isPremium;
+    s.isBot = c.isBot;
+    s.hasMainWebApp = c.hasMainWebApp;
+    s.viewAsTopics = c.viewAsTopics;
+    s.isProxySponsored = c.isProxySponsored;
+    s.isSavedMessages = c.isSavedMessages;
+    return s;
+}
+
+QList<int> ChatRowsModel::changedRoles(const Shown &a, const Shown &b)
+{
+    QList<int> roles;
+    auto check = [&roles](bool differs, int role) {
+        if (differs)
+            roles.append(role);
+    };
+    check(a.title != b.title, TitleRole);
+    if (a.title != b.title)
+        roles.append(Qt::DisplayRole);
+    check(a.lastMessageText != b.lastMessageText, LastMessageTextRole);
+    check(a.lastSenderName != b.lastSenderName, LastSenderNameRole);
+    check(a.draftText != b.draftText, DraftTextRole);
+    check(a.lastMessageId != b.lastMessageId, LastMessageIdRole);
+    check(a.lastMessageDate != b.lastMessageDate, LastMessageDateRole);
+    check(a.unreadCount != b.unreadCount, UnreadCountRole);
+    check(a.order != b.order, OrderRole);
+    check(a.archiveOrder != b.archiveOrder, ArchiveOrderRole);
+    check(a.photoFileId != b.photoFileId, PhotoFileIdRole);
+    check(a.accentColorId != b.accentColorId, AccentColorIdRole);
+    check(a.emojiStatusId != b.emojiStatusId, EmojiStatusIdRole);
+    check(a.kind != b.kind, KindRole);
+    check(a.isPinned != b.isPinned, IsPinnedRole);
+    check(a.isMuted != b.isMuted, IsMutedRole);
+    check(a.isMarkedAsUnread != b.isMarkedAsUnread, IsMarkedAsUnreadRole);
+    check(a.isPremium != b.isPremium, IsPremiumRole);
+    check(a.isBot != b.isBot, IsBotRole);
+    check(a.hasMainWebApp != b.hasMainWebApp, HasMainWebAppRole);
+    check(a.viewAsTopics != b.viewAsTopics, ViewAsTopicsRole);
+    check(a.isProxySponsored != b.isProxySponsored, IsProxySponsoredRole);
+    check(a.isSavedMessages != b.isSavedMessages, IsSavedMessagesRole);
+    return roles;
+}
+
+void ChatRowsModel::setRows(const QList<ChatSummaryPtr> &rows)
+{
+    const int before = count();
+    QList<qint64> target;
+    target.reserve(rows.size());
+    QHash<qint64, ChatSummaryPtr> incoming;
+    incoming.reserve(rows.size());
+    for (const ChatSummaryPtr &chat : rows) {
+        if (!chat || incoming.contains(chat->id))
+            continue;
+        target.append(chat->id);
+        incoming.insert(chat->id, chat);
+    }
+
+    struct Ops {
+        ChatRowsModel *m;
+        const QHash<qint64, ChatSummaryPtr> &incoming;
+        QList<qint64> removing;
+        void beginRemove(int first, int last)
+        {
+            m->beginRemoveRows({}, first, last);
+            removing = m->m_ids.mid(first, last - first + 1);
+            m->m_counts.removals += last - first + 1;
+        }
+        void endRemove()
+        {
+            for (qint64 id : std::as_const(removing))
+                m->m_rows.remove(id);
+            m->rebuildIndex();
+            m->endRemoveRows();
+        }
+        void beginMove(int from, int before)
+        {
+            m->beginMoveRows({}, from, from, {}, before);
+            ++m->m_counts.moves;
+        }
+        void endMove()
+        {
+            m->rebuildIndex();
+            m->endMoveRows();
+        }
+        void beginInsert(int first, int last)
+        {
+            m->beginInsertRows({}, first, last);
+            m->m_counts.inserts += last - first + 1;
+        }
+        void endInsert()
+        {
+            // The keys are in place now; their records follow.
+            for (qint64 id : std::as_const(m->m_ids)) {
+                if (!m->m_rows.contains(id)) {
+                    const ChatSummaryPtr chat = incoming.value(id);
+                    m->m_rows.insert(id, Row{chat, shownOf(*chat)});
+                }
+            }
+            m->rebuildIndex();
+            m->endInsertRows();
+        }
+    };
+    applyListDiff(m_ids, target, Ops{this, incoming, {}});
+    rebuildIndex();
+
+    // A record replaced under the same id shows as a change of that row.
+    for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
+        const ChatSummaryPtr &chat = incoming.value(it.key());
+        if (chat && chat != it->chat)
+            it->chat = chat;
+    }
+    signalChangedRows();
+    if (count() != before)
+        emit countChanged();
+}
+
+void ChatRowsModel::refreshRows() { signalChangedRows(); }
+
+void ChatRowsModel::signalChangedRows()
+{
+    for (int r = 0; r < m_ids.size(); ++r) {
+        Row &row = m_rows[m_ids.at(r)];
+        Shown now = shownOf(*row.chat);
+        const QList<int> roles = changedRoles(row.shown, now);
+        if (roles.isEmpty())
+            continue;
+        row.shown = std::move(now);
+        const QModelIndex at = index(r);
+        ++m_counts.dataChanged;
+        emit dataChanged(at, at, roles);
+    }
+}
+
+void ChatRowsModel::rebuildIndex() { m_indexDirty = true; }
+
+void ChatRowsModel::ensureIndex() const
+{
+    if (!m_indexDirty)
+        return;
+    m_indexDirty = false;
+    m_rowById.clear();
+    m_rowById.reserve(m_ids.size());
+    for (int r = 0; r < m_ids.size(); ++r)
+        m_rowById.insert(m_ids.at(r), r);
+}
