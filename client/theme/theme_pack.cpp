@@ -5,6 +5,7 @@
 #include "chat_wallpaper.h"
 #include "platform/app_errors.h"
 #include "settings/app_icon_controller.h"
+#include "tdlib/json_helpers.h"
 #include "theme_controller.h"
 
 #include <QJsonArray>
@@ -13,7 +14,6 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
-#include <cmath>
 
 #ifndef VESK_THEME_LINK_HOST
 #define VESK_THEME_LINK_HOST "vesk.app"
@@ -52,8 +52,9 @@ double readDouble(const QJsonValue &value) { return value.toDouble(); }
 bool readBool(const QJsonValue &value) { return value.toBool(); }
 qint64 readInteger(const QJsonValue &value)
 {
-    const double number = value.toDouble();
-    return std::isfinite(number) ? static_cast<qint64>(std::trunc(number)) : 0;
+    if (const auto number = TdJson::truncatedInteger(value.toDouble()))
+        return *number;
+    throw FormatError(QStringLiteral("theme pack member is a number outside the integer range"));
 }
 
 // The theme host itself or one of its subdomains.
