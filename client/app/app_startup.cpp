@@ -7,6 +7,7 @@
 #include "non_fatal_font_errors.h"
 #include "platform/preferences.h"
 #include "tdlib/td_client.h"
+#include "td_client_providers.h"
 #include "vesk_app_state.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,7 @@ void bootstrapAndRunApp(QQuickView &view)
     std::shared_ptr<Preferences> prefs = Preferences::shared();
     initTelemetry();
     initAds();
+    TdClient::shared().setProviders(TdClientProviders::fromPreferences(prefs));
     auto *state = new VeskAppState(prefs, &view);
     root = state;
     state->start();
