@@ -32,6 +32,10 @@ packages=(
   # TDLib comes from npm
   nodejs npm
 )
+# The sanitizer build and its fuzz targets (VESK_SANITIZE=1) use clang and its runtimes.
+if [[ "${VESK_SANITIZE:-0}" == 1 ]]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,13 +2,21 @@
 # Installs what is missing, builds, and runs every test with CTest (offscreen).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${VESK_BUILD_DIR:-$root/build}"
+# VESK_SANITIZE=1: the AddressSanitizer and UndefinedBehaviorSanitizer build, with clang,
+# in build-asan.
+cmake_args=()
+if [[ "${VESK_SANITIZE:-0}" == 1 ]]; then
+  build_dir="${VESK_BUILD_DIR:-$root/build-asan}"
+  cmake_args=(-DVESK_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+else
+  build_dir="${VESK_BUILD_DIR:-$root/build}"
+fi
 export VESK_BUILD_DIR="$build_dir"
 # Paths under the checkout are hashed relative to it, so clones elsewhere reuse the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "${cmake_args[@]}" >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen

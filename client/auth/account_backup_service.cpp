@@ -44,8 +44,8 @@ QString textForm(const QJsonValue &value)
         return value.toString();
     if (value.isDouble()) {
         const double d = value.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return QString::number(static_cast<qint64>(d));
+        if (const auto whole = TdJson::exactInteger(d))
+            return QString::number(*whole);
         return QString::number(d);
     }
     if (value.isBool())

@@ -79,12 +79,12 @@ std::optional<ReviewLoginCodeService::RelayConfig> ReviewLoginCodeService::Relay
         if (bar == trimmed.size() - 1)
             return std::nullopt;
         const QString text = trimmed.mid(bar + 1).trimmed().toLower();
-        static const QRegularExpression hex(QStringLiteral("^[a-f0-9]{64}$"));
+        static const QRegularExpression hex(QRegularExpression::anchoredPattern(QStringLiteral("[a-f0-9]{64}")));
         if (!hex.match(text).hasMatch())
             return std::nullopt;
         digest = text;
     }
-    static const QRegularExpression trailingSlashes(QStringLiteral("/+$"));
+    static const QRegularExpression trailingSlashes(QStringLiteral("/+\\z"));
     base.remove(trailingSlashes);
     return RelayConfig{base, digest};
 }
@@ -157,7 +157,7 @@ QCoro::Task<std::optional<QString>> ReviewLoginCodeService::fetchCode()
         throw StateError(QStringLiteral("review code relay returned ") + QString::number(answer.status));
     const QJsonDocument doc = decodeBody(answer.body, what);
     const QJsonValue code = doc.object().value(QLatin1StringView("code"));
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{3,8}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{3,8}")));
     if (!doc.isObject() || !code.isString() || !pattern.match(code.toString()).hasMatch())
         co_return std::nullopt;
     co_return code.toString();

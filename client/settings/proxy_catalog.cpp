@@ -4,7 +4,9 @@
 #include "platform/app_errors.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
+#include "tdlib/json_helpers.h"
 
+#include <cmath>
 #include <coroutine>
 #include <QDateTime>
 #include <QJsonArray>
@@ -242,9 +244,10 @@ std::optional<ProxyConfig> ProxyCatalog::configFromFields(const QJsonObject &ele
     const QJsonValue portValue = element.value(QLatin1StringView("port"));
     if (portValue.isDouble()) {
         const double number = portValue.toDouble();
-        if (number != double(qint64(number)))
+        if (std::trunc(number) != number)
             throw FormatError(QStringLiteral("catalog member \"port\" is not an integer"));
-        port = qint64(number);
+        // Out of the 64-bit range: no port, so the element is skipped like any other bad port.
+        port = TdJson::exactInteger(number).value_or(0);
     } else if (portValue.isString()) {
         bool ok = false;
         port = portValue.toString().trimmed().toLongLong(&ok);

@@ -47,8 +47,8 @@ std::optional<qint64> latencyOf(const QJsonObject &answer)
     }
     if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
         return std::nullopt;
-    // std::llround rounds halves away from zero.
-    return std::llround(*seconds * 1000.0);
+    // Halves round away from zero; a latency past the integer range is no latency.
+    return TdJson::truncatedInteger(std::round(*seconds * 1000.0));
 }
 
 qint64 entryId(const QJsonObject &entry) { return TdJson::integer(entry, QLatin1StringView("id")).value_or(0); }

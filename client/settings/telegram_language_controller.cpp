@@ -62,7 +62,7 @@ std::optional<QString> packStringValue(const QJsonValue &value)
 
 QString interpolate(QString text, const AppStrings::Args &args)
 {
-    static const QRegularExpression valueIndex(QStringLiteral("^value(\\d+)$"));
+    static const QRegularExpression valueIndex(QRegularExpression::anchoredPattern(QStringLiteral("value(\\d+)")));
     std::optional<QString> value1;
     for (const auto &[name, value] : args) {
         text.replace(u'{' + name + u'}', value);

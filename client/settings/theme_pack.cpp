@@ -7,6 +7,7 @@
 #include "platform/app_errors.h"
 #include "app_icon_controller.h"
 #include "theme/theme_controller.h"
+#include "tdlib/json_helpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +15,6 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
-#include <cmath>
 
 #ifndef VESK_THEME_LINK_HOST
 #define VESK_THEME_LINK_HOST "vesk.app"
@@ -53,8 +53,9 @@ double readDouble(const QJsonValue &value) { return value.toDouble(); }
 bool readBool(const QJsonValue &value) { return value.toBool(); }
 qint64 readInteger(const QJsonValue &value)
 {
-    const double number = value.toDouble();
-    return std::isfinite(number) ? static_cast<qint64>(std::trunc(number)) : 0;
+    if (const auto number = TdJson::truncatedInteger(value.toDouble()))
+        return *number;
+    throw FormatError(QStringLiteral("theme pack member is a number outside the integer range"));
 }
 
 // The theme host itself or one of its subdomains.

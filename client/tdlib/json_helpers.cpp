@@ -20,17 +20,29 @@ std::optional<QString> str(const QJsonObject &object, QLatin1StringView key)
 
 std::optional<QString> type(const QJsonObject &object) { return str(object, QLatin1StringView("@type")); }
 
+std::optional<qint64> truncatedInteger(double number)
+{
+    const double d = std::trunc(number);
+    // -2^63 and 2^63 are exact doubles; the range check comes before the cast (NaN fails it).
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+std::optional<qint64> exactInteger(double number)
+{
+    if (std::trunc(number) != number)
+        return std::nullopt;
+    return truncatedInteger(number);
+}
+
 std::optional<qint64> toInteger(const QJsonValue &v)
 {
     if (v.isDouble()) {
         const QVariant variant = v.toVariant();
         if (variant.typeId() == QMetaType::LongLong)
             return variant.toLongLong();
-        const double d = std::trunc(v.toDouble());
-        // Outside the 64-bit range (or NaN) there is no integer.
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-            return std::nullopt;
-        return static_cast<qint64>(d);
+        return truncatedInteger(v.toDouble());
     }
     if (v.isString()) {
         bool ok = false;

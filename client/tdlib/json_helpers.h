@@ -26,6 +26,12 @@ std::optional<QList<qint64>> int64Array(const QJsonObject &object, QLatin1String
 // The integer rule applied to one value.
 std::optional<qint64> toInteger(const QJsonValue &value);
 
+// A JSON number as a 64-bit integer, truncated toward zero; nothing for NaN or a value
+// outside the 64-bit range. Every double that becomes an integer goes through here.
+std::optional<qint64> truncatedInteger(double number);
+// The same, but only for a number without a fractional part.
+std::optional<qint64> exactInteger(double number);
+
 // "@type" of a nested object, or an empty text.
 QString typeOf(const QJsonObject &object, QLatin1StringView key);
 

@@ -2,6 +2,8 @@
 #include "td_parse.h"
 
 #include <QRegularExpression>
+#include <QtNumeric>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -28,8 +30,17 @@ const QRegularExpression &publicMentionRegExp()
 
 const QRegularExpression &separatorRegExp()
 {
-    static const QRegularExpression re(u"^:?-{3,}:?$"_s);
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(u":?-{3,}:?"_s));
     return re;
+}
+
+// Where an entity ends; TDLib's ranges may lie anywhere, so the sum saturates at the 64-bit bounds.
+qint64 saturatedEnd(const MessageTextEntity &entity)
+{
+    qint64 end = 0;
+    if (qAddOverflow(entity.offset, entity.length, &end))
+        return entity.length > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return end;
 }
 
 QString rightTrimmed(const QString &text)
@@ -214,7 +225,7 @@ MarkdownTableExtraction TDParse::_extractMarkdownTables(const QString &text,
     result.text = rightTrimmed(remaining);
 
     for (const MessageTextEntity &entity : entities) {
-        const qint64 entityEnd = entity.offset + entity.length;
+        const qint64 entityEnd = saturatedEnd(entity);
         qint64 shift = 0;
         bool removed = false;
         for (const Range &r : ranges) {

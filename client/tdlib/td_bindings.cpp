@@ -1,4 +1,5 @@
 #include "td_bindings.h"
+#include "td_library_flags.h"
 
 #include "platform/app_errors.h"
 #include "tdlib/session_string/session_string_layer.h"
@@ -52,7 +53,7 @@ void *openHandle(const QString &path)
     void *handle = nullptr;
     if (!path.isEmpty()) {
         // Never global: the library carries its own OpenSSL, which must not serve others.
-        handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        handle = dlopen(QFile::encodeName(path).constData(), kTdLibraryOpenFlags);
         if (!handle)
             qCWarning(lcTdBindings) << "cannot load" << path << ":" << dlerror()
                                      << "- using the process's own symbols";

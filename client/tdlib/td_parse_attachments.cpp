@@ -139,6 +139,18 @@ MediaAttachment documentAttachment(const QJsonObject &document)
     return a;
 }
 
+// A document's picture alone, as a preview shows it.
+MediaAttachment documentPicture(const QJsonObject &document)
+{
+    MediaAttachment a;
+    a.image = documentAttachment(document).image;
+    if (const auto thumbnail = TdJson::obj(document, "thumbnail"_L1)) {
+        a.imageWidth = TdJson::integer(*thumbnail, "width"_L1);
+        a.imageHeight = TdJson::integer(*thumbnail, "height"_L1);
+    }
+    return a;
+}
+
 } // namespace
 
 std::optional<TdFileRef> TDParse::fileRef(const std::optional<QJsonObject> &file, std::optional<QByteArray> miniThumb,
@@ -366,8 +378,22 @@ MediaAttachment TDParse::linkPreviewMedia(const std::optional<QJsonObject> &type
     const auto is = [&](std::initializer_list<QStringView> names) {
         return std::any_of(names.begin(), names.end(), [&](QStringView n) { return kind == n; });
     };
-    if (is({u"linkPreviewTypeArticle", u"linkPreviewTypePhoto", u"linkPreviewTypeBackground", u"linkPreviewTypeTheme"}))
+    if (is({u"linkPreviewTypeArticle", u"linkPreviewTypePhoto"}))
         return photoAttachment(TdJson::obj(*type, "photo"_L1));
+    // Backgrounds and themes come as documents: the picture of the document (or of the first
+    // theme file that has one), sized by its thumbnail.
+    if (kind == u"linkPreviewTypeBackground") {
+        const auto document = TdJson::obj(*type, "document"_L1);
+        return document ? documentPicture(*document) : MediaAttachment();
+    }
+    if (kind == u"linkPreviewTypeTheme") {
+        for (const QJsonObject &document : TdJson::objects(*type, "documents"_L1).value_or(QList<QJsonObject>())) {
+            MediaAttachment a = documentPicture(document);
+            if (a.image)
+                return a;
+        }
+        return {};
+    }
     if (is({u"linkPreviewTypeVideo", u"linkPreviewTypeEmbeddedVideoPlayer", u"linkPreviewTypeExternalVideo"}))
         return videoAttachment(TdJson::obj(*type, "video"_L1), *type);
     if (is({u"linkPreviewTypeAnimation", u"linkPreviewTypeEmbeddedAnimationPlayer"}))

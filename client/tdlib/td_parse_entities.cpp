@@ -37,6 +37,14 @@ std::optional<QJsonObject> TDParse::formattedTextForContent(const QJsonObject &c
     const QString type = TdText::type(content);
     if (type == u"messageText")
         return TdJson::obj(content, "text"_L1);
+    // A checklist shows its title, with the title's own entities, when the title has text.
+    if (type == u"messageChecklist") {
+        const auto list = TdJson::obj(content, "list"_L1);
+        auto title = list ? TdJson::obj(*list, "title"_L1) : std::nullopt;
+        if (title && TdText::strOr(*title, "text"_L1).isEmpty())
+            return std::nullopt;
+        return title;
+    }
     static const QStringView captionKinds[] = {u"messageAnimation", u"messageAudio",    u"messageDocument",
                                                u"messagePaidMedia", u"messagePhoto",    u"messageVideo",
                                                u"messageVoiceNote"};

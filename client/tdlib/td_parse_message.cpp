@@ -56,6 +56,24 @@ std::optional<QString> nonEmpty(std::optional<QString> text)
     return text;
 }
 
+// TDLib's int64 ids come as decimal texts; an id is never display text.
+bool isIdKey(const QString &key)
+{
+    return key == u"id" || key.endsWith(u"_id") || key.endsWith(u"_ids");
+}
+
+// Whether the display text of the content is its own text or caption as TDLib sent it,
+// rather than a placeholder, a title or a text derived from other fields.
+bool textIsOwnFormattedText(const QJsonObject &content)
+{
+    const QString type = TdText::type(content);
+    if (type == u"messageText")
+        return true;
+    if (typeIn(type, {u"messagePhoto", u"messageVideo", u"messageAnimation", u"messageAudio", u"messageDocument"}))
+        return captionOf(content).has_value();
+    return false;
+}
+
 } // namespace
 
 std::optional<QString> TDParse::_cleanString(const std::optional<QString> &text)
@@ -233,7 +251,8 @@ QString TDParse::_nestedFormattedText(const QJsonValue &value, int depth)
     // QJsonObject walks its keys in sorted order.
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
-        if (key == u"@type" || key == u"text" || key == u"caption" || key == u"title" || key == u"description")
+        if (key == u"@type" || key == u"text" || key == u"caption" || key == u"title" || key == u"description"
+            || isIdKey(key))
             continue;
         QString text = _nestedFormattedText(it.value(), depth + 1);
         if (!text.isEmpty())
@@ -334,6 +353,9 @@ QString TDParse::messageText(const QJsonObject &content)
         return telegramText(u"tdMessageSubmission"_s);
     if (type == u"messageUnsupported")
         return telegramText(u"tdMessageUnsupportedCurrentVersion"_s);
+    // Only a background's name and its file's metadata: nothing to show.
+    if (type == u"messageChatSetBackground")
+        return telegramText(u"chatSearchMessageResultLabel"_s);
     const QString nested = _nestedFormattedText(content);
     return nested.isEmpty() ? telegramText(u"chatSearchMessageResultLabel"_s) : nested;
 }
@@ -389,10 +411,10 @@ ChatMessagePtr TDParse::message(const QJsonObject &m)
                 forwardFromUserId = TdJson::integer(*origin, "sender_user_id"_L1);
             } else if (originType == u"messageOriginChat") {
                 forwardFromChatId = TdJson::integer(*origin, "sender_chat_id"_L1);
-                forwardSenderName = TdText::str(*origin, "author_signature"_L1);
+                forwardSenderName = _cleanString(TdText::str(*origin, "author_signature"_L1));
             } else if (originType == u"messageOriginChannel") {
                 forwardFromChatId = TdJson::integer(*origin, "chat_id"_L1);
-                forwardSenderName = TdText::str(*origin, "author_signature"_L1);
+                forwardSenderName = _cleanString(TdText::str(*origin, "author_signature"_L1));
             } else if (originType == u"messageOriginHiddenUser") {
                 forwardSenderName = TdText::str(*origin, "sender_name"_L1);
             }
@@ -406,7 +428,9 @@ ChatMessagePtr TDParse::message(const QJsonObject &m)
 
     const QList<MessageTextEntity> contentEntities = messageTextEntities(content);
     QList<MessageTextEntity> entities = contentEntities;
-    if (!f.isService && entities.isEmpty() && !_containsPublicMention(text)) {
+    // Inline markdown reads only a text or caption that TDLib sent without entities.
+    if (!f.isService && content && textIsOwnFormattedText(*content) && entities.isEmpty()
+        && !_containsPublicMention(text)) {
         if (auto markdown = _markdownText(text)) {
             text = std::move(markdown->text);
             entities = std::move(markdown->entities);

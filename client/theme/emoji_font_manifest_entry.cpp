@@ -53,13 +53,14 @@ QString EmojiFontManifestEntry::extension() const
 
 bool EmojiFontManifestEntry::isSafeKey(const QString &key)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-](?:[A-Za-z0-9_-]|\\.(?!\\.)){0,63}$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-](?:[A-Za-z0-9_-]|\\.(?!\\.)){0,63}")));
     return pattern.match(key).hasMatch() && !key.endsWith(u'.');
 }
 
 bool EmojiFontManifestEntry::isSafeExtension(const QString &extension)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{1,8}")));
     // "tmp" would name another font's partial download.
     return pattern.match(extension).hasMatch() && extension.compare(QLatin1StringView("tmp"), Qt::CaseInsensitive) != 0;
 }
@@ -99,7 +100,7 @@ EmojiFontManifestEntry EmojiFontManifestEntry::fromJson(const QJsonObject &json,
         throw FormatError(QStringLiteral("emoji font key is not a plain file name"));
     if (!isSafeExtension(entry.extension()))
         throw FormatError(QStringLiteral("emoji font address has no plain file extension"));
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    static const QRegularExpression hex(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
     if (!entry.sha256.isEmpty() && !hex.match(entry.sha256).hasMatch())
         throw FormatError(QStringLiteral("emoji font sha256 is not a SHA-256 digest"));
     return entry;

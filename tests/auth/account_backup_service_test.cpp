@@ -99,6 +99,8 @@ TEST_F(BackupTest, StoredRecordsDecodeWithTheirFallbacks)
     const Case cases[] = {
         {record("7", "2025-03-01T08:15:30.123Z", "quisto.tdlib.session_string.v1"), true, "7", "N7", 7},
         {R"({"format":"vesk.tdlib.session_string.v1","id":9,"userId":"42","sessionString":"x"})", true, "9", "9", 42},
+        {R"({"format":"vesk.tdlib.session_string.v1","id":1e300,"userId":1e300,"sessionString":"x"})", true, "1e+300",
+         "1e+300", std::nullopt},
         {record("7", "now", "other.v1"), false, {}, {}, {}},
         {R"({"format":"vesk.tdlib.session_string.v1","id":"9","sessionString":"  "})", false, {}, {}, {}},
         {R"({"format":"vesk.tdlib.session_string.v1","sessionString":"x"})", false, {}, {}, {}},

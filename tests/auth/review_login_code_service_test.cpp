@@ -109,6 +109,7 @@ TEST_F(RelayTest, FetchCodeResults)
         {"nine digits", {200, R"({"code":"123456789"})"}, std::nullopt, std::nullopt},
         {"two digits", {200, R"({"code":"12"})"}, std::nullopt, std::nullopt},
         {"letters", {200, R"({"code":"12a45"})"}, std::nullopt, std::nullopt},
+        {"a final newline", {200, R"({"code":"12345\n"})"}, std::nullopt, std::nullopt},
         {"not an object", {200, R"(["12345"])"}, std::nullopt, std::nullopt},
         {"no code yet", {404, "{}"}, std::nullopt, std::nullopt},
         {"server error", {500, "{}"}, std::nullopt, "review code relay returned 500"},

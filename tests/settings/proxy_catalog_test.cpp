@@ -51,6 +51,8 @@ TEST_F(ProxyCatalogTest, ParsesElementsStrictly)
       {"server":"kept.example","port":443,"secret":"ee","location":"dup"},
       {"server":"text-port.example","port":" 443 ","secret":"ee"},
       {"server":"big-port.example","port":70000,"secret":"ee"},
+      {"server":"huge-port.example","port":1e300,"secret":"ee"},
+      {"server":"negative-huge-port.example","port":-1e300,"secret":"ee"},
       {"server":"no-secret.example","port":443},
       {"server":null,"domain":" dom.example ","port":443,"secret":"ee"},
       "not an object",
@@ -75,6 +77,7 @@ TEST_F(ProxyCatalogTest, ParsesElementsStrictly)
     EXPECT_THROW(ProxyCatalog::parseBody(R"({"proxies":[{"server":"a","port":1,"secret":"e","location":5}]})"),
                  FormatError);
     EXPECT_THROW(ProxyCatalog::parseBody(R"({"proxies":[{"server":7,"port":1,"secret":"e"}]})"), FormatError);
+    EXPECT_THROW(ProxyCatalog::parseBody(R"({"proxies":[{"server":"a","port":443.5,"secret":"e"}]})"), FormatError);
 }
 
 TEST_F(ProxyCatalogTest, FirstGoodSourceWinsTheRace)

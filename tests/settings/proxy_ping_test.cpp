@@ -59,6 +59,7 @@ TEST_F(ProxyPingTest, ReadsLatencyAndFailures)
     } cases[] = {
         {seconds(0.25), 250}, {seconds(0.0005), 1}, {QJsonObject{{"seconds", "0.1"}}, 100},
         {seconds(-1), std::nullopt}, {QJsonObject{{"@type", "seconds"}}, std::nullopt}, {error(), std::nullopt},
+        {seconds(1e300), std::nullopt},
     };
     for (const Case &c : cases) {
         latency["h"] = c.answer;

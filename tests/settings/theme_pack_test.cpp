@@ -120,6 +120,9 @@ TEST_F(ThemePackTest, PayloadsAreCheckedAsAWhole)
         {"v as a text", payloadOf(R"({"v":"1"})"), false},
         {"a switch as a number", payloadOf(R"({"showMemberTags":1})"), false},
         {"unknown members", payloadOf(R"({"v":2,"future":[1]})"), true},
+        {"brandColor past the integer range", payloadOf(R"({"brandColor":1e300})"), false},
+        {"brandColor below the integer range", payloadOf(R"({"brandColor":-1e300})"), false},
+        {"v past the integer range", payloadOf(R"({"v":1e300})"), false},
         {"empty", "", false},
     };
     for (const auto &c : cases)

@@ -1,4 +1,5 @@
 #include "fake_td.h"
+#include "tdlib/td_library_flags.h"
 
 #include <QFile>
 #include <dlfcn.h>
@@ -7,7 +8,7 @@
 FakeTdControl *fakeTdAt(const QString &libraryPath)
 {
     // The same flags as the app's binding, so that both share one loaded copy.
-    void *handle = dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    void *handle = dlopen(QFile::encodeName(libraryPath).constData(), kTdLibraryOpenFlags);
     if (!handle)
         throw std::runtime_error(std::string("cannot load the scripted TDLib: ") + dlerror());
     using ControlFn = FakeTdControl *(*)();

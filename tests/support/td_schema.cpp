@@ -1,4 +1,5 @@
 #include "td_schema.h"
+#include "tdlib/td_library_flags.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -8,7 +9,7 @@
 
 TdSchema::TdSchema(const QString &realLibraryPath, const QString &declarationsPath)
 {
-    if (void *handle = dlopen(QFile::encodeName(realLibraryPath).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND))
+    if (void *handle = dlopen(QFile::encodeName(realLibraryPath).constData(), kTdLibraryOpenFlags))
         m_parserExecute = reinterpret_cast<ExecuteFn>(dlsym(handle, "td_execute"));
     else
         m_loadError = QStringLiteral("cannot load TDLib at %1: %2").arg(realLibraryPath, QString::fromUtf8(dlerror()));

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 QJsonObject parse(const char *json) { return QJsonDocument::fromJson(json).object(); }
@@ -32,6 +33,30 @@ TEST(TdJson, IntegerRule)
     for (const Case &c : cases) {
         EXPECT_EQ(TdJson::integer(parse(c.json), v), c.expected) << c.json;
         EXPECT_EQ(TdJson::int64(parse(c.json), v), c.expected) << c.json;
+    }
+}
+
+TEST(TdJson, DoublesBecomeIntegersOnlyInRange)
+{
+    struct Case {
+        double number;
+        std::optional<qint64> truncated;
+        std::optional<qint64> exact;
+    } cases[] = {
+        {443.0, 443, 443},
+        {-0.5, 0, std::nullopt},
+        {8.75, 8, std::nullopt},
+        {-9223372036854775808.0, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::min()},
+        {9223372036854775808.0, std::nullopt, std::nullopt},
+        {-9223372036854777856.0, std::nullopt, std::nullopt},
+        {1e300, std::nullopt, std::nullopt},
+        {-1e300, std::nullopt, std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt, std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TdJson::truncatedInteger(c.number), c.truncated) << c.number;
+        EXPECT_EQ(TdJson::exactInteger(c.number), c.exact) << c.number;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "tdlib/td_parse.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -148,6 +150,41 @@ TEST(MarkdownTablesTest, EntitiesAroundTables)
     EXPECT_TRUE(none.blocks.isEmpty());
     EXPECT_EQ(none.entities, untouched);
     EXPECT_EQ(none.text, u"a | b"_s);
+}
+
+TEST(MarkdownTablesTest, EntitiesOutsideTheTextKeepTheirPlaceWithoutOverflow)
+{
+    // The table with its blank line runs from 6 to 29 and takes 23 units out.
+    const QString text = u"Intro\n|a|b|\n|---|---|\n|1|2|\n\nBye now"_s;
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    struct Case {
+        qint64 offset;
+        qint64 length;
+        std::optional<qint64> movedTo;
+    } cases[] = {
+        {max, 1, max - 23},
+        {max - 1, max, max - 24},
+        {max, max, max - 23},
+        {100, 5, 77},
+        {-10, 3, -10},
+        {min, 1, min},
+        {min, max, min},
+        {-5, max, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + " + " + std::to_string(c.length));
+        const MarkdownTableExtraction r =
+            TDParse::_extractMarkdownTables(text, {entity(c.offset, c.length, u"textEntityTypeBold"_s)});
+        EXPECT_EQ(r.text, u"Intro\nBye now"_s);
+        if (!c.movedTo) {
+            EXPECT_TRUE(r.entities.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(r.entities.size(), 1);
+        EXPECT_EQ(r.entities[0].offset, *c.movedTo);
+        EXPECT_EQ(r.entities[0].length, c.length);
+    }
 }
 
 TEST(MarkdownTablesTest, TableInsideCodeBlockIsStillTakenOut)

@@ -259,6 +259,18 @@ TEST(TdParseAttachmentsTest, LinkPreviewMedia)
         {R"({"@type":"linkPreviewTypeAudio","audio":{"album_cover_thumbnail":{"file":{"id":51}}}})", 51, std::nullopt,
          std::nullopt},
         {R"({"@type":"linkPreviewTypeUser","photo":{"sizes":[]}})", std::nullopt, std::nullopt, std::nullopt},
+        {R"({"@type":"linkPreviewTypeBackground","document":{"file_name":"","mime_type":"image/jpeg",
+            "thumbnail":{"file":{"id":61},"width":320,"height":240},"document":{"id":62}},
+            "background_type":{"@type":"backgroundTypeWallpaper"}})",
+         61, std::nullopt, 320},
+        {R"({"@type":"linkPreviewTypeBackground","document":{"file_name":"sky.png","document":{"id":63}}})", 63,
+         std::nullopt, std::nullopt},
+        {R"({"@type":"linkPreviewTypeBackground","background_type":{"@type":"backgroundTypeFill"}})", std::nullopt,
+         std::nullopt, std::nullopt},
+        {R"({"@type":"linkPreviewTypeTheme","documents":[{"file_name":"night.theme","document":{"id":71}},
+            {"file_name":"night.theme","thumbnail":{"file":{"id":72},"width":90,"height":160},"document":{"id":73}}]})",
+         72, std::nullopt, 90},
+        {R"({"@type":"linkPreviewTypeTheme","documents":[]})", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
         const MediaAttachment a = TDParse::linkPreviewMedia(tdObject(c.json));

@@ -85,6 +85,14 @@ TEST(TdParseMessageTest, TextOfEveryContentKind)
         {"unknown_type_names_only", L(u"chatSearchMessageResultLabel"_s)},
         {"rich_message", u"Weekly report\n\nSales are up."_s},
         {"rich_message_table_only", L(u"chatSearchMessageResultLabel"_s)},
+        // Ids are never display text.
+        {"game_score", L(u"chatSearchMessageResultLabel"_s)},
+        {"forum_topic_edited_no_name", L(u"chatSearchMessageResultLabel"_s)},
+        {"forum_topic_edited", u"Releases"_s},
+        {"chat_set_background", L(u"chatSearchMessageResultLabel"_s)},
+        // Placeholders and titles stay as they are.
+        {"document_markdown_name", L(u"tdMessageFileWithName"_s, u"my_file_name.txt"_s)},
+        {"checklist_markdown_title", u"my_todo_list"_s},
     };
     for (const Case &c : cases) {
         const QJsonObject object = messageFixture(QString::fromUtf8(c.fixture));
@@ -230,6 +238,14 @@ TEST(TdParseMessageTest, InlineMarkdownGate)
 
     EXPECT_EQ(parsed(messageFixture(u"text_markdown_with_mention"_s))->text, u"**abcd** ask @anna_k"_s);
 
+    // A caption is TDLib's own text; a file name or a checklist title is not, and keeps its entities.
+    const ChatMessagePtr caption = parsed(messageFixture(u"document_caption_markdown"_s));
+    EXPECT_EQ(caption->text, u"see this"_s);
+    EXPECT_EQ(caption->textEntities, (QList<MessageTextEntity>{{4, 4, u"textEntityTypeBold"_s}}));
+    EXPECT_TRUE(parsed(messageFixture(u"document_markdown_name"_s))->textEntities.isEmpty());
+    EXPECT_EQ(parsed(messageFixture(u"checklist_markdown_title"_s))->textEntities,
+              (QList<MessageTextEntity>{{3, 4, u"textEntityTypeBold"_s}}));
+
     // A service text never runs inline markdown but still goes through the table pass.
     QJsonObject service = serviceFixture(u"messageChatChangeTitle"_s);
     QJsonObject content = service.value("content"_L1).toObject();
@@ -283,6 +299,7 @@ TEST(TdParseMessageTest, SenderForwardReplyAndState)
         {"forward_user", 1234, std::nullopt, std::nullopt},
         {"forward_chat", std::nullopt, -100555, u"Admin"_s},
         {"forward_channel", std::nullopt, -100777, u"Editor"_s},
+        {"forward_channel_no_signature", std::nullopt, -100777, std::nullopt},
         {"forward_hidden", std::nullopt, std::nullopt, u"Hidden Person"_s},
         {"group_reply", std::nullopt, std::nullopt, std::nullopt},
     };
@@ -373,6 +390,8 @@ TEST(TdParseMessageTest, NestedTextOfUnknownKinds)
         {R"({"@type":"messageX","rt":{"@type":"richTextBold","text":{"@type":"richTextPlain","text":" bold "}}})", u"bold"_s},
         {R"({"@type":"messageX","page":{"@type":"richMessage","blocks":[{"@type":"pageBlockParagraph","text":"para"}]}})", u"para"_s},
         {R"({"@type":"messageX","n":5,"flag":true})", QString()},
+        {R"({"@type":"messageX","game_id":"5368324170671202286","id":"7","member_user_ids":["42"]})", QString()},
+        {R"({"@type":"messageX","sender_id":{"@type":"x","label":"no"},"label":" ok "})", u"ok"_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TDParse::_nestedFormattedText(tdObject(c.json)), c.text) << c.json;

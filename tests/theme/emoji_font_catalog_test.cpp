@@ -101,9 +101,14 @@ TEST(EmojiFontEntries, UnusableEntriesAreSkipped)
         {"address naming a partial file", font("a", {{"glyf", "https://cdn.example/a.tmp"}}), false},
         {"address with an odd extension", font("a", {{"glyf", "https://cdn.example/a.t%20f"}}), false},
         {"sha256 not a digest", badSha, false},
+        {"extension ending in a newline", font("a", {{"glyf", "https://cdn.example/noto.ttf%0A"}}), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(EmojiFontCatalog::tryParseEntry(c.json).has_value(), c.usable) << c.what;
+    // The whole text must match, up to its last character.
+    EXPECT_FALSE(EmojiFontManifestEntry::isSafeKey("noto.ttf\n"));
+    EXPECT_FALSE(EmojiFontManifestEntry::isSafeExtension("ttf\n"));
+    EXPECT_TRUE(EmojiFontManifestEntry::isSafeKey("noto.ttf"));
 
     // The first usable format in order of preference wins.
     const auto entry = EmojiFontCatalog::tryParseEntry(font(" fluent.flat ", {{"svginot", "https://x/s.svg.ttf"},
