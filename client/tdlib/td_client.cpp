@@ -75,15 +75,6 @@ QCoro::Task<> TdClient::start()
     m_worker = std::make_unique<TdReceiveWorker>(this, [this](QList<TdReceived> batch) { routeBatch(std::move(batch)); });
     m_worker->start();
 
-    if (auto *app = QCoreApplication::instance()) {
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            if (!shutdown()) {
-                qCWarning(lcTdClient) << "TDLib clients did not close in time; leaving at once";
-                fflush(stderr);
-                _exit(0);
-            }
-        });
-    }
     co_return;
 }
 
