@@ -3,7 +3,9 @@
 #include "platform/preferences.h"
 #include "auth/api_credentials_config.h"
 #include "support/fake_td.h"
+#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
+#include "tdlib/td_update_router.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -120,11 +122,37 @@ struct Rates {
     double bare = 0;
     double full = 0;
     qint64 bytes = 0;
+    // Nanoseconds per update handed to 20 listeners of different types.
+    double broadcastNs = 0;
+    double routerNs = 0;
 };
 Rates g_rates;
 
 TdClient *g_client = nullptr;
 QList<QByteArray> g_texts;
+QList<QJsonObject> g_objects;
+
+// The types of the 20 listeners: the five that the generated stream holds and fifteen
+// others that listeners of a signed-in app handle.
+const QStringList kListenerTypes{
+    "updateNewChat", "updateUser", "updateNewMessage", "updateChatLastMessage", "updateChatReadInbox",
+    "updateChatPosition", "updateChatReadOutbox", "updateUserStatus", "updateFile", "updateConnectionState",
+    "updateAuthorizationState", "updateOption", "updateChatFolders", "updateUnreadChatCount",
+    "updateUnreadMessageCount", "updateMessageContent", "updateDeleteMessages", "updateChatTitle",
+    "updateChatPhoto", "updateLanguagePackStrings"};
+
+// Every update to every listener, each comparing "@type" itself.
+class Broadcaster : public QObject {
+    Q_OBJECT
+signals:
+    void updateReceived(const QJsonObject &update);
+};
+
+void emitAll(Broadcaster &broadcaster)
+{
+    for (const QJsonObject &object : std::as_const(g_objects))
+        emit broadcaster.updateReceived(object);
+}
 
 void BareJsonDecoding(benchmark::State &state)
 {
@@ -146,11 +174,13 @@ void BareJsonDecoding(benchmark::State &state)
 void ReceiveAndRoute(benchmark::State &state)
 {
     qint64 seen = 0;
-    const auto connection = QObject::connect(g_client, &TdClient::updateReceived, g_client,
-                                             [&seen](const QJsonObject &object) {
-                                                 benchmark::DoNotOptimize(object);
-                                                 ++seen;
-                                             });
+    const int subscription = g_client->updates().subscribe(
+        g_client,
+        {"updateNewChat", "updateUser", "updateNewMessage", "updateChatLastMessage", "updateChatReadInbox"},
+        [&seen](const QJsonObject &object) {
+            benchmark::DoNotOptimize(object);
+            ++seen;
+        });
     qint64 processed = 0;
     QElapsedTimer timer;
     timer.start();
@@ -162,15 +192,66 @@ void ReceiveAndRoute(benchmark::State &state)
         processed += g_texts.size();
     }
     g_rates.full = processed * 1000.0 / std::max<qint64>(1, timer.elapsed());
-    QObject::disconnect(connection);
+    g_client->updates().unsubscribe(subscription);
     state.SetItemsProcessed(processed);
     state.SetBytesProcessed(processed / g_texts.size() * g_rates.bytes);
+}
+
+void RouteByBroadcast(benchmark::State &state)
+{
+    Broadcaster broadcaster;
+    qint64 handled = 0;
+    for (const QString &type : kListenerTypes) {
+        QObject::connect(&broadcaster, &Broadcaster::updateReceived, &broadcaster,
+                         [type, &handled](const QJsonObject &update) {
+                             if (update.value(QLatin1StringView("@type")).toString() != type)
+                                 return;
+                             benchmark::DoNotOptimize(update);
+                             ++handled;
+                         });
+    }
+    qint64 processed = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        emitAll(broadcaster);
+        processed += g_objects.size();
+    }
+    g_rates.broadcastNs = timer.nsecsElapsed() / static_cast<double>(std::max<qint64>(1, processed));
+    benchmark::DoNotOptimize(handled);
+    state.SetItemsProcessed(processed);
+}
+
+void RouteByRouter(benchmark::State &state)
+{
+    TdUpdateRouter router;
+    QObject context;
+    qint64 handled = 0;
+    for (const QString &type : kListenerTypes) {
+        router.subscribe(&context, QStringList{type}, [&handled](const QJsonObject &update) {
+            benchmark::DoNotOptimize(update);
+            ++handled;
+        });
+    }
+    qint64 processed = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        for (const QJsonObject &object : std::as_const(g_objects))
+            router.deliver(object);
+        processed += g_objects.size();
+    }
+    g_rates.routerNs = timer.nsecsElapsed() / static_cast<double>(std::max<qint64>(1, processed));
+    benchmark::DoNotOptimize(handled);
+    state.SetItemsProcessed(processed);
 }
 
 } // namespace
 
 BENCHMARK(BareJsonDecoding)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(ReceiveAndRoute)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(RouteByBroadcast)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(RouteByRouter)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -181,7 +262,7 @@ int main(int argc, char **argv)
     ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
     fakeTd().reset();
     fakeTd().setSchemaCheck(false);
-    TdClient client(TdClient::Options{prefs, dir.path()});
+    TdClient client(TdClientProviders::options(prefs, dir.path()));
     g_client = &client;
     bool started = false;
     auto starting = [&]() -> QCoro::Task<> {
@@ -199,6 +280,9 @@ int main(int argc, char **argv)
     g_texts = generate(client.activeClientId());
     for (const QByteArray &t : std::as_const(g_texts))
         g_rates.bytes += t.size();
+    g_objects.reserve(g_texts.size());
+    for (const QByteArray &t : std::as_const(g_texts))
+        g_objects << QJsonDocument::fromJson(t).object();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -210,7 +294,13 @@ int main(int argc, char **argv)
     std::printf("bare QJsonDocument decoding: %.0f updates/s\n", g_rates.bare);
     std::printf("stand-in -> receive worker -> routing: %.0f updates/s\n", g_rates.full);
     std::printf("ratio full/bare: %.2f\n", g_rates.bare > 0 ? g_rates.full / g_rates.bare : 0.0);
+    std::printf("routing to 20 listeners of different types, every listener gets every update: %.1f ns/update\n",
+                g_rates.broadcastNs);
+    std::printf("routing to 20 listeners of different types, update router: %.1f ns/update\n", g_rates.routerNs);
+    std::printf("ratio broadcast/router: %.2f\n", g_rates.routerNs > 0 ? g_rates.broadcastNs / g_rates.routerNs : 0.0);
     std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
     client.shutdown();
     return 0;
 }
+
+#include "td_receive_bench.moc"

@@ -8,6 +8,7 @@
 #include "platform/preferences.h"
 #include "platform/private_files.h"
 #include "tdlib/td_client.h"
+#include "td_client_providers.h"
 #include "vesk_app_state.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,7 @@ void bootstrapAndRunApp(QQuickView &view)
     std::shared_ptr<Preferences> prefs = Preferences::shared();
     initTelemetry();
     initAds();
+    TdClient::shared().setProviders(TdClientProviders::fromPreferences(prefs));
     auto *state = new VeskAppState(prefs, &view);
     root = state;
     state->start();

@@ -1,6 +1,6 @@
 #include "account_backup_service.h"
 
-#include "td_deadline.h"
+#include "platform/time_limit.h"
 
 #include "app/prefs_migration.h"
 #include "platform/app_errors.h"

@@ -2,7 +2,7 @@
 
 #include "account_backup_service.h"
 #include "auth_manager.h"
-#include "td_deadline.h"
+#include "platform/time_limit.h"
 
 #include "chat/custom_emoji_center.h"
 #include "chat/emoji_store.h"
@@ -79,7 +79,8 @@ AccountStore::AccountStore(std::shared_ptr<Preferences> prefs, TdClient *client,
     if (const auto pending = m_prefs->getInt(kPendingSlot))
         m_pendingSlot = static_cast<int>(*pending);
     m_pendingReturnSlot = static_cast<int>(m_prefs->getInt(kPendingReturnSlot).value_or(0));
-    connect(&this->client(), &TdClient::updateReceived, this, &AccountStore::onUpdate);
+    this->client().updates().subscribe(this, {QStringLiteral("updateAuthorizationState"), QStringLiteral("updateUser")},
+                                       &AccountStore::onUpdate);
     connect(&this->client(), &TdClient::unreadCountsChanged, this, &AccountStore::syncUnreadCounts);
 }
 

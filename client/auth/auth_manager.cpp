@@ -3,7 +3,7 @@
 #include "account_backup_service.h"
 #include "api_credentials_config.h"
 #include "review_login_code_service.h"
-#include "td_deadline.h"
+#include "platform/time_limit.h"
 
 #include "l10n/app_strings.h"
 #include "platform/app_errors.h"
@@ -179,7 +179,7 @@ QCoro::Task<> AuthManager::startAfterCredentialCheck()
         co_return;
     }
     if (!m_subscription)
-        m_subscription = connect(&client(), &TdClient::updateReceived, this, &AuthManager::onUpdate);
+        m_subscription = client().updates().subscribe(this, {QStringLiteral("updateAuthorizationState")}, &AuthManager::onUpdate);
     try {
         co_await client().start();
     } catch (const std::exception &error) {

@@ -197,7 +197,8 @@ private:
     std::shared_ptr<Preferences> m_prefs;
     AccountBackupService *m_backup = nullptr;
     bool m_started = false;
-    QMetaObject::Connection m_subscription;
+    // The router subscription to authorization states; 0 before start.
+    int m_subscription = 0;
 
     AuthStep m_step = AuthInitializing;
     QString m_qrLink;

@@ -296,10 +296,11 @@ TdClient &TelegramLanguageController::client() { return m_client ? *m_client : T
 
 void TelegramLanguageController::subscribe()
 {
-    if (m_updateSubscription)
+    if (m_updateRouter)
         return;
-    m_updateSubscription = connect(&client(), &TdClient::updateReceived, this,
-        &TelegramLanguageController::handleTdUpdate, Qt::DirectConnection);
+    m_updateRouter = &client().updates();
+    m_updateSubscription = m_updateRouter->subscribe(this, {QStringLiteral("updateLanguagePackStrings")},
+                                                     &TelegramLanguageController::handleTdUpdate);
 }
 
 QCoro::Task<> TelegramLanguageController::initialize(std::shared_ptr<Preferences> prefs)
@@ -388,9 +389,10 @@ QCoro::Task<> TelegramLanguageController::refresh()
 void TelegramLanguageController::dispose()
 {
     cancelRetry();
-    if (m_updateSubscription)
-        disconnect(m_updateSubscription);
-    m_updateSubscription = {};
+    if (m_updateRouter)
+        m_updateRouter->unsubscribe(m_updateSubscription);
+    m_updateRouter = nullptr;
+    m_updateSubscription = 0;
 }
 
 QCoro::Task<QJsonObject> TelegramLanguageController::query(QJsonObject request)

@@ -10,10 +10,12 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <chrono>
 #include <memory>
 #include <optional>
 
+class TdUpdateRouter;
 class Preferences;
 class TdClient;
 
@@ -103,7 +105,8 @@ private:
     int m_retryAttempt = 0;
     bool m_retryPending = false;
     int m_retryGeneration = 0;
-    QMetaObject::Connection m_updateSubscription;
+    QPointer<TdUpdateRouter> m_updateRouter;
+    int m_updateSubscription = 0;
     QList<TelegramLanguagePackOption> m_packs;
     QHash<QString, QString> m_loadedStrings;
     std::chrono::milliseconds m_queryTimeLimit{std::chrono::seconds(20)};

@@ -66,7 +66,18 @@ QCoro::Task<> runAppClockLimit(std::chrono::milliseconds limit, QString message,
     race->timeOut(message);
 }
 
+QString timeoutText(const QString &type, std::chrono::milliseconds limit)
+{
+    return QStringLiteral("TDLib did not answer %1 within %2 ms").arg(type).arg(limit.count());
+}
+
 } // namespace
+
+QCoro::Task<QJsonObject> awaitWithin(QCoro::Task<QJsonObject> request, std::chrono::milliseconds limit,
+                                     QString requestType, LimitClock clock)
+{
+    return withinTimeLimit(std::move(request), limit, timeoutText(requestType, limit), clock);
+}
 
 QCoro::Task<QJsonObject> withinTimeLimit(QCoro::Task<QJsonObject> task, std::chrono::milliseconds limit,
                                          QString timeoutMessage, LimitClock clock)

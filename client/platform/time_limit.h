@@ -13,3 +13,9 @@ enum class LimitClock { App, Wall };
 // dropped. The caller resumes in a later turn of the event loop.
 QCoro::Task<QJsonObject> withinTimeLimit(QCoro::Task<QJsonObject> task, std::chrono::milliseconds limit,
                                          QString timeoutMessage, LimitClock clock);
+
+// A TDLib request under a time limit; the TimeoutError names the request type. The app
+// clock is the default; wall time suits requests that tests answer through a scripted
+// TDLib while their clock runs fast.
+QCoro::Task<QJsonObject> awaitWithin(QCoro::Task<QJsonObject> request, std::chrono::milliseconds limit,
+                                     QString requestType, LimitClock clock = LimitClock::App);

@@ -48,7 +48,7 @@ QCoro::Task<> ProxyAutoSwitch::ensureStarted()
         co_return;
     m_started = true;
     m_enabled = co_await ProxyConfig::loadAutoSwitch(m_prefs);
-    m_subscription = connect(&client(), &TdClient::updateReceived, this, &ProxyAutoSwitch::onUpdate);
+    m_subscription = client().updates().subscribe(this, {QStringLiteral("updateConnectionState")}, &ProxyAutoSwitch::onUpdate);
     qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] ProxyAutoSwitch started (enabled=")
             + (m_enabled ? QStringLiteral("true") : QStringLiteral("false")) + u')';
 }

@@ -40,7 +40,8 @@ private:
     TdClient *m_client;
     std::shared_ptr<Preferences> m_prefs;
     std::shared_ptr<ProxySecretStore> m_secrets;
-    QMetaObject::Connection m_subscription;
+    // The router subscription to connection states; 0 before start.
+    int m_subscription = 0;
     bool m_started = false;
     std::optional<int> m_timer;
     int m_timerGeneration = 0;

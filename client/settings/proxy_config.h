@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tdlib/td_proxy_setting.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
@@ -42,6 +44,8 @@ struct ProxyConfig {
     bool isUsable() const { return enabled && !server.trimmed().isEmpty() && port >= 1; }
 
     QJsonObject tdType() const;
+    // The proxy as a TDLib client gets it.
+    TdProxySetting tdSetting() const { return {configured, enabled, server, port, tdType()}; }
     QJsonObject tdProxy() const;
     QJsonObject addProxyRequest() const;
     QJsonObject editProxyRequest(bool enable, qint64 proxyId) const;

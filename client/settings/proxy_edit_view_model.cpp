@@ -183,7 +183,7 @@ QCoro::Task<> ProxyEditViewModel::runSave()
     QString failure;
     try {
         if (!edit) {
-            co_await td.applyProxyConfig(record);
+            co_await td.applyProxyConfig(record.tdSetting());
             co_await record.save(prefs, secrets);
         } else {
             QJsonObject request = record.editProxyRequest(wasEnabled, id);

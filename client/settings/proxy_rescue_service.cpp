@@ -41,7 +41,8 @@ struct ReadyWait {
     bool done = false;
     bool ready = false;
     std::coroutine_handle<> waiter;
-    QMetaObject::Connection subscription;
+    QPointer<TdUpdateRouter> router;
+    int subscription = 0;
 
     void finish(bool value)
     {
@@ -49,7 +50,8 @@ struct ReadyWait {
             return;
         done = true;
         ready = value;
-        QObject::disconnect(subscription);
+        if (router)
+            router->unsubscribe(std::exchange(subscription, 0));
         if (std::coroutine_handle<> h = std::exchange(waiter, {}))
             h.resume();
     }
@@ -108,10 +110,10 @@ QCoro::Task<bool> ProxyRescueService::waitForConnectionReady()
         co_return true;
     auto wait = std::make_shared<ReadyWait>();
     std::weak_ptr<ReadyWait> weak = wait;
-    wait->subscription = QObject::connect(&td, &TdClient::updateReceived, &td, [weak](const QJsonObject &update) {
+    wait->router = &td.updates();
+    wait->subscription = td.updates().subscribe(&td, {"updateConnectionState"}, [weak](const QJsonObject &update) {
         const std::shared_ptr<ReadyWait> w = weak.lock();
-        if (w && update.value(QLatin1StringView("@type")).toString() == QLatin1StringView("updateConnectionState")
-            && isReadyState(update))
+        if (w && isReadyState(update))
             w->finish(true);
     });
     expireAfter(wait, 20s);
@@ -192,7 +194,7 @@ QCoro::Task<ProxyRescueResult> ProxyRescueService::selectFastestIncludingCatalog
     try {
         bool applied = true;
         try {
-            co_await td.applyProxyConfig(record);
+            co_await td.applyProxyConfig(record.tdSetting());
         } catch (const std::exception &) {
             applied = false;
         }

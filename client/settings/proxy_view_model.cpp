@@ -398,7 +398,7 @@ QCoro::Task<> ProxyViewModel::enableRemote(ProxyCatalogEntry entry)
         if (loginMode) {
             bool applied = true;
             try {
-                co_await td.applyProxyConfig(record);
+                co_await td.applyProxyConfig(record.tdSetting());
             } catch (const std::exception &) {
                 applied = false;
             }
@@ -407,7 +407,7 @@ QCoro::Task<> ProxyViewModel::enableRemote(ProxyCatalogEntry entry)
                 td.applySavedProxyToActive();
             }
         } else {
-            co_await td.applyProxyConfig(record);
+            co_await td.applyProxyConfig(record.tdSetting());
         }
         co_await record.save(prefs, secrets);
     } catch (const std::exception &e) {

@@ -1,36 +1,44 @@
 #pragma once
 
+#include "td_account_slots.h"
 #include "td_error.h"
-#include "td_receive_worker.h"
+#include "td_proxy_setting.h"
 #include "td_session_string.h"
+#include "td_session_transfer.h"
+#include "td_transport.h"
+#include "td_unread_counters.h"
 #include "td_update_router.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <chrono>
-#include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class Preferences;
-class TdBindings;
-struct ProxyConfig;
 
-// Owner of the connection to the service: one TDLib client per account slot, one receive
-// worker, request/answer matching, the active account's update stream and every
-// account's unread counters.
+// The front of the connection to the service, as callers use it: one TDLib client per
+// account slot over one transport, the active account's updates through the router, session
+// transfer, every account's unread counters and the saved proxy.
 class TdClient : public QObject {
     Q_OBJECT
 public:
+    // Where the client gets what it does not own, read each time it is needed.
+    struct Providers {
+        // The API pair for a client's parameters; without it none (sign-in asks first).
+        std::function<TdApiCredentials()> credentials;
+        // The saved proxy; without it no proxy is applied.
+        std::function<QCoro::Task<TdProxySetting>()> savedProxy;
+    };
     struct Options {
         // Defaults: Preferences::shared() and the app's data directory.
         std::shared_ptr<Preferences> prefs;
         QString appSupportPath;
+        Providers providers;
     };
 
     static TdClient &shared();
@@ -39,6 +47,9 @@ public:
 
     explicit TdClient(Options options = {}, QObject *parent = nullptr);
     ~TdClient() override;
+
+    // Takes effect for what is read after the call; the app installs them before start.
+    void setProviders(Providers providers) { m_options.providers = std::move(providers); }
 
     QCoro::Task<> start();
     bool isStarted() const { return m_started; }
@@ -57,26 +68,26 @@ public:
     TdUpdateRouter &updates() { return m_router; }
 
     TdUnreadCounts unreadCountsForSlot(int slot) const;
-    TdUnreadCounts unreadCountsForActiveSlot() const { return unreadCountsForSlot(m_activeSlot); }
+    TdUnreadCounts unreadCountsForActiveSlot() const { return unreadCountsForSlot(activeSlot()); }
     std::optional<QJsonObject> latestChatFoldersUpdate() const;
     void sendParametersForActiveClient();
 
-    int activeSlot() const { return m_activeSlot; }
-    int activeClientId() const { return m_activeClientId; }
+    int activeSlot() const { return m_slots.activeSlot(); }
+    int activeClientId() const { return m_slots.activeClientId(); }
     // Whether a TDLib client can be given an API id and hash at all.
     bool hasApiCredentials() const;
 
     // Account slots.
-    QList<int> configuredSlots() const { return m_slots; }
-    std::optional<int> clientId(int slot) const;
-    int addSlot();
+    QList<int> configuredSlots() const { return m_slots.slotList(); }
+    std::optional<int> clientId(int slot) const { return m_slots.clientId(slot); }
+    int addSlot() { return m_slots.add(); }
     void removeSlot(int slot);
     void setActive(int slot);
     int replaceActiveWithFreshLoginSlot();
     QCoro::Task<> deleteSlotData(int slot);
     QCoro::Task<QString> sessionFileForSlot(int slot);
-    QString databaseDirectory(int slot) const;
-    const QString &appSupportPath() const { return m_appSupportPath; }
+    QString databaseDirectory(int slot) const { return m_slots.databaseDirectory(slot); }
+    const QString &appSupportPath() const { return m_slots.appSupportPath(); }
 
     // Session strings. They are secrets: never logged, and no error text holds one.
     // Decodes and checks a session string; throws FormatError with the failed check.
@@ -93,7 +104,7 @@ public:
     QCoro::Task<> acceptLoginQrLink(QString link);
 
     // The saved or a given proxy, applied to the active client.
-    QCoro::Task<> applyProxyConfig(ProxyConfig config);
+    QCoro::Task<> applyProxyConfig(TdProxySetting config);
     QCoro::Task<> applySavedProxyToActive();
 
     // Closes every TDLib client and waits, up to the limit, until each reports it closed,
@@ -106,80 +117,28 @@ public:
     static bool isMalformedSessionStringBinlog(const QString &path);
 
 signals:
-    // The update stream: every object of the active client that answers no awaited
-    // request, and every local update. Connect directly; listeners run synchronously.
-    void updateReceived(const QJsonObject &object);
     void unreadCountsChanged();
     // The active account slot changed.
     void activeSlotChanged();
 
 private:
-    struct Pending {
-        std::optional<QJsonObject> result;
-        std::exception_ptr error;
-        std::coroutine_handle<> waiter;
-    };
-    struct ReplyAwaiter {
-        std::shared_ptr<Pending> pending;
-        bool await_ready() const noexcept { return pending->result || pending->error; }
-        void await_suspend(std::coroutine_handle<> h) noexcept { pending->waiter = h; }
-        QJsonObject await_resume();
-    };
-
-    void route(const QJsonObject &object);
-    void routeBatch(QList<TdReceived> batch);
-    void routeRaw(const QByteArray &text);
-    void ingestUnreadUpdate(int clientId, const QJsonObject &object);
-    void applyLocalUnreadDelta(const QJsonObject &update);
+    // Every object of any client that answers no awaited request.
+    void onReceived(const QJsonObject &object);
+    TdApiCredentials credentials() const;
     void sendParameters(int clientId);
+    void closeAndForgetSlot(int slot);
+    void forgetClient(std::optional<int> clientId);
     void applySavedProxyToClientOnce(int clientId);
     QCoro::Task<> applySavedProxyToClient(int clientId);
-    QCoro::Task<> applyProxyConfigToClient(ProxyConfig config, int clientId);
-
-    QCoro::Task<std::optional<int>> readySlotForUserId(qint64 userId);
-    QCoro::Task<int> restoreImportedSessionSlot(QString sessionString, qint64 userId);
-    QCoro::Task<> waitForRestoredSessionReady(int slot, int clientId, qint64 userId);
-    QCoro::Task<> verifyRestoredSessionStable(int slot, int clientId, qint64 userId);
-    QCoro::Task<TdFreshSessionResult> createFreshSessionWithQrLogin(qint64 userId, int sourceClientId);
-    QCoro::Task<> waitForQrLoginReady(int clientId);
-    QCoro::Task<QString> waitForQrLoginLink(int clientId);
-    QCoro::Task<bool> waitForFreshSessionReadyOrInteractive(int slot, int clientId, qint64 userId);
-    // The data directory is known even before start, so slot directories never land elsewhere.
-    void ensureAppSupportPath();
-    // Deletes the directory when present and creates it empty.
-    static void recreateDirectory(const QString &path);
-    // A client for a new slot, woken; the slot is listed but not persisted.
-    int startSessionClient(int slot);
-    QCoro::Task<> forgetFailedSessionSlot(int slot, QString directory);
-    TdBindings &bindings();
-    QString nextExtra();
-    int createClient(int slot);
-    void sendRaw(int clientId, const QJsonObject &request);
-
-    QList<int> readSlotList();
-    QList<int> quarantineMalformedSessionStringSlots(const QList<int> &slotList);
-    int nextSlot() const;
-    void closeClientForSlot(int slot);
-    void closeAndForgetSlot(int slot);
-    void persist();
-    static void deleteDirectoryIfPresent(const QString &path);
+    QCoro::Task<> applyProxyConfigToClient(TdProxySetting config, int clientId);
 
     Options m_options;
-    std::unique_ptr<TdBindings> m_bindings;
     bool m_started = false;
-    QHash<QString, std::shared_ptr<Pending>> m_pendingRequests;
-    int m_requestCounter = 0;
-    QHash<int, QJsonObject> m_chatFoldersByClient;
-    QHash<int, TdUnreadCounts> m_unreadByClient;
-    QMap<int, int> m_clientIdBySlot;
-    QHash<int, int> m_slotByClientId;
-    QSet<int> m_proxyAppliedClients;
-    QSet<int> m_allClientIds;
-    int m_activeClientId = 0;
-    int m_activeSlot = 0;
-    QList<int> m_slots{0};
     std::shared_ptr<Preferences> m_prefs;
-    QString m_appSupportPath;
-    std::unique_ptr<TdReceiveWorker> m_worker;
+    TdTransport m_transport;
+    TdAccountSlots m_slots;
+    TdUnreadCounters m_unread;
+    TdSessionTransfer m_sessions;
     TdUpdateRouter m_router;
+    QSet<int> m_proxyAppliedClients;
 };

@@ -4,7 +4,6 @@
 
 #include "json_helpers.h"
 #include "platform/app_errors.h"
-#include "settings/proxy_config.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -56,9 +55,9 @@ void TdClient::applySavedProxyToClientOnce(int clientId)
     applySavedProxyToClient(clientId);
 }
 
-QCoro::Task<> TdClient::applyProxyConfig(ProxyConfig config)
+QCoro::Task<> TdClient::applyProxyConfig(TdProxySetting config)
 {
-    const int client = m_activeClientId;
+    const int client = activeClientId();
     if (client == 0)
         throw StateError(QStringLiteral("TDLib client is not active yet"));
     m_proxyAppliedClients.insert(client);
@@ -67,7 +66,7 @@ QCoro::Task<> TdClient::applyProxyConfig(ProxyConfig config)
 
 QCoro::Task<> TdClient::applySavedProxyToActive()
 {
-    const int client = m_activeClientId;
+    const int client = activeClientId();
     if (client == 0)
         co_return;
     m_proxyAppliedClients.insert(client);
@@ -76,11 +75,13 @@ QCoro::Task<> TdClient::applySavedProxyToActive()
 
 QCoro::Task<> TdClient::applySavedProxyToClient(int clientId)
 {
-    ProxyConfig config = co_await ProxyConfig::load(m_prefs);
+    if (!m_options.providers.savedProxy)
+        co_return;
+    TdProxySetting config = co_await m_options.providers.savedProxy();
     co_await applyProxyConfigToClient(std::move(config), clientId);
 }
 
-QCoro::Task<> TdClient::applyProxyConfigToClient(ProxyConfig config, int clientId)
+QCoro::Task<> TdClient::applyProxyConfigToClient(TdProxySetting config, int clientId)
 {
     if (!config.configured)
         co_return;
@@ -102,7 +103,7 @@ QCoro::Task<> TdClient::applyProxyConfigToClient(ProxyConfig config, int clientI
         const QList<QJsonObject> proxies = TdJson::objects(list, QLatin1StringView("proxies")).value_or(QList<QJsonObject>());
         std::optional<QJsonObject> match;
         for (const QJsonObject &entry : proxies) {
-            if (config.matchesTdProxy(entry)) {
+            if (config.matches(entry)) {
                 match = entry;
                 break;
             }

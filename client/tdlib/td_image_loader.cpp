@@ -127,9 +127,7 @@ void TdFileCenter::startIfNeeded()
     if (m_listening)
         return;
     m_listening = true;
-    connect(&m_client, &TdClient::updateReceived, this, [this](const QJsonObject &update) {
-        if (update.value(QLatin1StringView("@type")).toString() != QLatin1StringView("updateFile"))
-            return;
+    m_client.updates().subscribe(this, {"updateFile"}, [this](const QJsonObject &update) {
         if (const auto file = TdJson::obj(update, QLatin1StringView("file")))
             ingest(*file, m_client.activeSlot());
     });

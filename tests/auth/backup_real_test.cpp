@@ -7,6 +7,7 @@
 #include "platform/preferences.h"
 #include "support/test_wait.h"
 #include "tdlib/binlog_builder.h"
+#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QDir>
@@ -28,11 +29,10 @@ TEST(BackupRealImport, PastedSessionSignsInUntilTheOfflineCheck)
     QTemporaryDir dir;
     auto prefs = std::make_shared<MemoryPreferences>();
     ApiCredentialsConfig::save(*prefs, {true, kApiId, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    TdClient client(TdClient::Options{prefs, dir.path()});
+    TdClient client(TdClientProviders::options(prefs, dir.path()));
     QStringList states;
-    QObject::connect(&client, &TdClient::updateReceived, &client, [&](const QJsonObject &update) {
-        if (update.value("@type") == "updateAuthorizationState")
-            states << update.value("authorization_state").toObject().value("@type").toString();
+    client.updates().subscribe(&client, {"updateAuthorizationState"}, [&](const QJsonObject &update) {
+        states << update.value("authorization_state").toObject().value("@type").toString();
     });
     client.start();
     ASSERT_TRUE(waitUntil([&] { return states.contains("authorizationStateWaitPhoneNumber"); }, 30000));

@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
+#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_image_loader.h"
 #include "support/fake_clock.h"
@@ -255,7 +256,7 @@ TEST_F(ImageLoadingTest, ImageViewShowsFillThenPictureWithRing)
 TEST_F(ImageLoadingTest, AvatarDownloadsThroughTheScriptedTdLib)
 {
     auto prefs = std::make_shared<MemoryPreferences>();
-    TdClient client(TdClient::Options{prefs, dir.path()});
+    TdClient client(TdClientProviders::options(prefs, dir.path()));
     awaitTask(client.start());
     TdFileCenter files(client);
     TdFileImageSource tdSource(client, files);

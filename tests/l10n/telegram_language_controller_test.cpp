@@ -6,6 +6,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_td.h"
 #include "support/test_wait.h"
+#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QJsonArray>
@@ -47,7 +48,7 @@ protected:
     {
         AppStrings::setDefaultLocaleTag(QStringLiteral("en_US"));
         ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-        td = std::make_unique<TdClient>(TdClient::Options{prefs, dir.path()});
+        td = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
         awaitTask(td->start());
         fake.answer("setOption", ok());
         fake.answer("getLocalizationTargetInfo", targetInfo({}));
@@ -289,7 +290,7 @@ TEST(TelegramLanguageControllerNoClient, FailsWhenNoTdlibClientBecomesActive)
     FakeClock clock;
     QTemporaryDir dir;
     auto prefs = std::make_shared<MemoryPreferences>();
-    TdClient idle(TdClient::Options{prefs, dir.path()});
+    TdClient idle(TdClientProviders::options(prefs, dir.path()));
     TelegramLanguageController controller(&idle);
     QSignalSpy retries(&controller, &TelegramLanguageController::retryScheduled);
     awaitTask(controller.initialize(prefs));

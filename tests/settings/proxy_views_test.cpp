@@ -12,6 +12,7 @@
 #include "support/fake_td.h"
 #include "support/loopback_http_server.h"
 #include "support/test_wait.h"
+#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QJsonArray>
@@ -61,7 +62,7 @@ protected:
         ViewTest::SetUp();
         ProxyCatalog::resetCache();
         ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-        client = std::make_unique<TdClient>(TdClient::Options{prefs, dir.path()});
+        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
         awaitTask(client->start());
         ASSERT_TRUE(waitUntil([&] { return client->activeClientId() != 0; }));
         server.respond("/proxies.json", {200, kCatalog});

@@ -6,6 +6,7 @@
 #include "support/test_wait.h"
 #include "tdlib/session_string/session_string_layer.h"
 #include "tdlib/td_bindings.h"
+#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QDir>
@@ -64,10 +65,9 @@ protected:
 
     void startClient()
     {
-        client = std::make_unique<TdClient>(TdClient::Options{prefs, dir.path()});
-        QObject::connect(client.get(), &TdClient::updateReceived, client.get(), [this](const QJsonObject &update) {
-            if (update.value("@type") == "updateAuthorizationState")
-                states << update.value("authorization_state").toObject().value("@type").toString();
+        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        client->updates().subscribe(client.get(), {"updateAuthorizationState"}, [this](const QJsonObject &update) {
+            states << update.value("authorization_state").toObject().value("@type").toString();
         });
         awaitTask(client->start());
     }

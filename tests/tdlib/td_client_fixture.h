@@ -6,6 +6,7 @@
 #include "support/await_task.h"
 #include "support/fake_td.h"
 #include "support/test_wait.h"
+#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QTemporaryDir>
@@ -21,7 +22,7 @@ protected:
 
     TdClient &make()
     {
-        client = std::make_unique<TdClient>(TdClient::Options{prefs, dir.path()});
+        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
         return *client;
     }
 

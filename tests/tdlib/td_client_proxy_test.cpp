@@ -198,7 +198,7 @@ TEST_F(ProxyApplyTest, GivenRecordNeedsAnActiveClient)
     config.server = "proxy.example";
     config.port = 1080;
     try {
-        awaitTask(c.applyProxyConfig(config));
+        awaitTask(c.applyProxyConfig(config.tdSetting()));
         ADD_FAILURE() << "applied";
     } catch (const StateError &e) {
         EXPECT_EQ(e.message(), "TDLib client is not active yet");
@@ -218,7 +218,7 @@ TEST_F(ProxyApplyTest, GivenRecordIsAppliedAndCountsForTheClient)
     config.port = 443;
     // Applied before the client asks for its parameters: the saved record is not put on top.
     awaitTask(c.start());
-    awaitTask(c.applyProxyConfig(config));
+    awaitTask(c.applyProxyConfig(config.tdSetting()));
     ASSERT_TRUE(waitUntil([&] { return !fake.requestsOf("setTdlibParameters").isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(count("getProxies"), 1);

@@ -1,4 +1,5 @@
 #include "td_client_fixture.h"
+#include "app/td_client_providers.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -63,7 +64,7 @@ TEST_F(TdClientTest, QuarantineDropsIncompleteAndMalformedSlots)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(cs.malformed.contains(slot) ? malformedHead() : QByteArray(64, 'x'));
         }
-        TdClient c(TdClient::Options{p, caseDir.path()});
+        TdClient c(TdClientProviders::options(p, caseDir.path()));
         awaitTask(c.start());
         EXPECT_EQ(c.configuredSlots(), cs.kept) << n;
         EXPECT_EQ(c.activeSlot(), cs.activeAfter) << n;

@@ -19,10 +19,10 @@ QJsonObject delta(int chats, int messages)
             {"message_delta", messages}};
 }
 
-bool sawOption(const QSignalSpy &spy, const char *name)
+bool sawOption(const QList<QJsonObject> &updates, const char *name)
 {
-    for (const QList<QVariant> &args : spy) {
-        if (args.at(0).toJsonObject().value("name") == QLatin1StringView(name))
+    for (const QJsonObject &update : updates) {
+        if (update.value("name") == QLatin1StringView(name))
             return true;
     }
     return false;
@@ -70,7 +70,9 @@ TEST_F(TdClientTest, ParametersWaitForCredentials)
         GTEST_SKIP() << "this build has default API credentials";
     ASSERT_TRUE(waitUntil([&] { return !fake.requestsOf("getOption").isEmpty(); }));
     // The wake-up makes the client ask; nothing with an empty id goes out.
-    QSignalSpy updates(&c, &TdClient::updateReceived);
+    QList<QJsonObject> updates;
+    c.updates().subscribe(&c, {"updateAuthorizationState", "optionValueString"},
+                          [&](const QJsonObject &o) { updates << o; });
     ASSERT_TRUE(waitUntil([&] { return updates.count() >= 1; }));
     EXPECT_TRUE(fake.requestsOf("setTdlibParameters").isEmpty());
 }
@@ -132,7 +134,8 @@ TEST_F(TdClientTest, UpdatesOfTheActiveClientReachSubscribers)
     TdClient &c = started();
     const int inactive = *c.clientId(c.addSlot());
     QList<QJsonObject> seen;
-    QObject::connect(&c, &TdClient::updateReceived, &c, [&](const QJsonObject &o) { seen << o; });
+    c.updates().subscribe(&c, {"updateOption", "updateChatFolders", "updateUnreadChatCount", "updateUnreadMessageCount"},
+                          [&](const QJsonObject &o) { seen << o; });
     QSignalSpy unread(&c, &TdClient::unreadCountsChanged);
 
     fake.push(c.activeClientId(), QJsonObject{{"@type", "updateOption"}, {"@extra", "sintrel_999"}});
@@ -156,6 +159,36 @@ TEST_F(TdClientTest, UpdatesOfTheActiveClientReachSubscribers)
     EXPECT_EQ(c.latestChatFoldersUpdate()->value("main_chat_list_position").toInt(), 1);
 }
 
+TEST_F(TdClientTest, EachUpdateReachesOnlyTheSubscribersOfItsType)
+{
+    TdClient &c = started();
+    const int inactive = *c.clientId(c.addSlot());
+    // Each listener records "<type>:<name or chat id>" of what it is handed.
+    QHash<QString, QStringList> seen;
+    const auto listen = [&](const QString &listener, const QStringList &types) {
+        c.updates().subscribe(&c, types, [&seen, listener](const QJsonObject &o) {
+            seen[listener] << o.value("@type").toString() + u':'
+                    + (o.contains("name") ? o.value("name").toString() : QString::number(o.value("chat_id").toInteger()));
+        });
+    };
+    listen("options", {"updateOption"});
+    listen("files", {"updateFile"});
+    listen("chats", {"updateChatTitle", "veskChatLeft"});
+
+    const auto option = [](const char *name) { return QJsonObject{{"@type", "updateOption"}, {"name", name}}; };
+    fake.push(inactive, option("inactive"));
+    fake.push(inactive, QJsonObject{{"@type", "updateChatTitle"}, {"chat_id", 1}});
+    fake.push(c.activeClientId(), QJsonObject{{"@type", "updateConnectionState"}, {"name", "nobody"}});
+    fake.push(c.activeClientId(), QJsonObject{{"@type", "updateChatTitle"}, {"chat_id", 2}});
+    fake.push(c.activeClientId(), option("active"));
+    ASSERT_TRUE(waitUntil([&] { return seen.value("options").contains("updateOption:active"); }));
+
+    c.emitLocalUpdate(QJsonObject{{"@type", "veskChatLeft"}, {"chat_id", 3}});
+    EXPECT_EQ(seen.value("options"), QStringList{"updateOption:active"});
+    EXPECT_EQ(seen.value("chats"), (QStringList{"updateChatTitle:2", "veskChatLeft:3"}));
+    EXPECT_TRUE(seen.value("files").isEmpty());
+}
+
 TEST_F(TdClientTest, LocalUnreadDeltas)
 {
     TdClient &c = started();
@@ -164,10 +197,7 @@ TEST_F(TdClientTest, LocalUnreadDeltas)
     ASSERT_TRUE(waitUntil([&] { return c.unreadCountsForActiveSlot() == TdUnreadCounts{3, 10}; }));
 
     int published = 0;
-    QObject::connect(&c, &TdClient::updateReceived, &c, [&](const QJsonObject &o) {
-        if (o.value("@type") == "veskUnreadDelta")
-            ++published;
-    });
+    c.updates().subscribe(&c, {"veskUnreadDelta"}, [&](const QJsonObject &) { ++published; });
     QSignalSpy changed(&c, &TdClient::unreadCountsChanged);
     struct Step {
         int chats, messages;
@@ -199,7 +229,8 @@ TEST_F(TdClientTest, ParametersOnlyForClientsWithSlots)
     fake.push(9999, QJsonObject{{"@type", "updateAuthorizationState"},
                                 {"authorization_state", QJsonObject{{"@type", "authorizationStateWaitTdlibParameters"}}}});
     fake.push(c.activeClientId(), QJsonObject{{"@type", "updateOption"}, {"name", "marker"}});
-    QSignalSpy updates(&c, &TdClient::updateReceived);
+    QList<QJsonObject> updates;
+    c.updates().subscribe(&c, {"updateOption"}, [&](const QJsonObject &o) { updates << o; });
     ASSERT_TRUE(waitUntil([&] { return sawOption(updates, "marker"); }));
     EXPECT_EQ(fake.requestsOf("setTdlibParameters").size(), 1);
     c.sendParametersForActiveClient();
@@ -209,7 +240,8 @@ TEST_F(TdClientTest, ParametersOnlyForClientsWithSlots)
 TEST_F(TdClientTest, RawTextsAreDecodedAgainOrDropped)
 {
     TdClient &c = started();
-    QSignalSpy updates(&c, &TdClient::updateReceived);
+    QList<QJsonObject> updates;
+    c.updates().subscribe(&c, {"updateOption"}, [&](const QJsonObject &o) { updates << o; });
     const QByteArray id = QByteArray::number(c.activeClientId());
     fake.pushRaw("not json");
     fake.pushRaw("[1, 2]");

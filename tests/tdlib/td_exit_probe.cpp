@@ -2,6 +2,7 @@
 // number, and quits the way the app does.
 #include "auth/api_credentials_config.h"
 #include "platform/preferences.h"
+#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QCoreApplication>
@@ -15,9 +16,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     auto prefs = std::make_shared<MemoryPreferences>();
     ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    TdClient client(TdClient::Options{prefs, dir.path()});
+    TdClient client(TdClientProviders::options(prefs, dir.path()));
     int rc = 2;
-    QObject::connect(&client, &TdClient::updateReceived, &app, [&](const QJsonObject &update) {
+    client.updates().subscribe(&app, {"updateAuthorizationState"}, [&](const QJsonObject &update) {
         if (update.value("authorization_state").toObject().value("@type") == "authorizationStateWaitPhoneNumber") {
             rc = 0;
             app.quit();

@@ -2,6 +2,7 @@
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/test_wait.h"
+#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QJsonObject>
@@ -14,11 +15,10 @@ TEST(RealTdLib, ClientReachesThePhoneNumberStep)
     QTemporaryDir dir;
     auto prefs = std::make_shared<MemoryPreferences>();
     ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    TdClient client(TdClient::Options{prefs, dir.path()});
+    TdClient client(TdClientProviders::options(prefs, dir.path()));
     QStringList states;
-    QObject::connect(&client, &TdClient::updateReceived, &client, [&](const QJsonObject &update) {
-        if (update.value("@type") == "updateAuthorizationState")
-            states << update.value("authorization_state").toObject().value("@type").toString();
+    client.updates().subscribe(&client, {"updateAuthorizationState"}, [&](const QJsonObject &update) {
+        states << update.value("authorization_state").toObject().value("@type").toString();
     });
     awaitTask(client.start());
     ASSERT_TRUE(waitUntil([&] { return states.contains("authorizationStateWaitPhoneNumber"); }, 30000))

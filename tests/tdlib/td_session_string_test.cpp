@@ -1,4 +1,5 @@
 #include "session_strings.h"
+#include "app/td_client_providers.h"
 #include "td_client_fixture.h"
 
 #include "tdlib/td_bindings.h"
@@ -133,7 +134,7 @@ TEST_F(TdClientTest, ExportNeedsAllThreeOptionalFunctions)
     // A library with export and import of its own but no last-error function.
     writeFile("tdlib/account-3/td.binlog");
     LibraryOverride use(fakeTdNoLastErrorPath());
-    TdClient c(TdClient::Options{prefs, dir.path()});
+    TdClient c(TdClientProviders::options(prefs, dir.path()));
     try {
         awaitTask(c.exportSessionStringForSlot(3, 777));
         ADD_FAILURE() << "exported";

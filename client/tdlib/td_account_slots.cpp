@@ -1,30 +1,62 @@
-// Account slotList: the slot list, slot directories, adding, activating and removing slotList.
-#include "td_client.h"
+#include "td_account_slots.h"
 
 #include "platform/app_errors.h"
 #include "platform/preferences.h"
+#include "td_transport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTdClient)
 
 namespace {
 const QString kSlotsKey = QStringLiteral("sintrel.accountSlots");
 const QString kActiveKey = QStringLiteral("sintrel.activeSlot");
+
+QJsonObject wakeRequest() { return QJsonObject{{"@type", QStringLiteral("getOption")}, {"name", "version"}}; }
 } // namespace
 
-QString TdClient::databaseDirectory(int slot) const
+TdAccountSlots::TdAccountSlots(TdTransport &transport, QString configuredAppSupportPath)
+    : m_transport(transport), m_configuredAppSupportPath(std::move(configuredAppSupportPath))
+{
+}
+
+void TdAccountSlots::open(std::shared_ptr<Preferences> prefs, const QString &appSupportPath)
+{
+    m_prefs = std::move(prefs);
+    m_appSupportPath = appSupportPath;
+    const QList<int> kept = quarantineMalformedSessionStringSlots(readSlotList());
+    const std::optional<qint64> savedActive = m_prefs->getInt(kActiveKey);
+    m_slots = kept;
+    m_activeSlot = savedActive && kept.contains(static_cast<int>(*savedActive)) ? static_cast<int>(*savedActive)
+                                                                                 : kept.first();
+    for (int slot : std::as_const(m_slots))
+        createClient(slot);
+    m_activeClientId = m_clientIdBySlot.value(m_activeSlot, 0);
+    for (int slot : std::as_const(m_slots))
+        m_transport.send(m_clientIdBySlot.value(slot), wakeRequest());
+}
+
+int TdAccountSlots::createClient(int slot)
+{
+    const int id = m_transport.createClient();
+    m_clientIdBySlot.insert(slot, id);
+    m_slotByClientId.insert(id, slot);
+    return id;
+}
+
+QString TdAccountSlots::databaseDirectory(int slot) const
 {
     const QString base = m_appSupportPath + QStringLiteral("/tdlib");
     return slot == 0 ? base : base + QStringLiteral("/account-") + QString::number(slot);
 }
 
-std::optional<int> TdClient::clientId(int slot) const
+std::optional<int> TdAccountSlots::clientId(int slot) const
 {
     const auto it = m_clientIdBySlot.constFind(slot);
     if (it == m_clientIdBySlot.cend())
@@ -32,7 +64,15 @@ std::optional<int> TdClient::clientId(int slot) const
     return *it;
 }
 
-QList<int> TdClient::readSlotList()
+std::optional<int> TdAccountSlots::slotOfClient(int clientId) const
+{
+    const auto it = m_slotByClientId.constFind(clientId);
+    if (it == m_slotByClientId.cend())
+        return std::nullopt;
+    return *it;
+}
+
+QList<int> TdAccountSlots::readSlotList()
 {
     QList<int> slotList;
     const QStringList stored = m_prefs->getStringList(kSlotsKey).value_or(QStringList());
@@ -48,7 +88,7 @@ QList<int> TdClient::readSlotList()
     return slotList;
 }
 
-bool TdClient::isMalformedSessionStringBinlog(const QString &path)
+bool TdAccountSlots::isMalformedSessionStringBinlog(const QString &path)
 {
     QFile file(path);
     if (!file.exists())
@@ -63,7 +103,7 @@ bool TdClient::isMalformedSessionStringBinlog(const QString &path)
         && head.mid(29, 4) == QByteArrayLiteral("auth");
 }
 
-QList<int> TdClient::quarantineMalformedSessionStringSlots(const QList<int> &slotList)
+QList<int> TdAccountSlots::quarantineMalformedSessionStringSlots(const QList<int> &slotList)
 {
     QList<int> kept;
     bool changed = false;
@@ -104,81 +144,63 @@ QList<int> TdClient::quarantineMalformedSessionStringSlots(const QList<int> &slo
     return kept;
 }
 
-int TdClient::nextSlot() const
+int TdAccountSlots::nextSlot() const
 {
     if (m_slots.isEmpty())
         return 0;
     return *std::max_element(m_slots.cbegin(), m_slots.cend()) + 1;
 }
 
-int TdClient::addSlot()
+int TdAccountSlots::add()
 {
     const int slot = nextSlot();
     m_slots.append(slot);
     const int id = createClient(slot);
     persist();
-    sendRaw(id, QJsonObject{{"@type", QStringLiteral("getOption")}, {"name", "version"}});
+    m_transport.send(id, wakeRequest());
     return slot;
 }
 
-void TdClient::setActive(int slot)
+int TdAccountSlots::startClient(int slot)
+{
+    if (!m_slots.contains(slot))
+        m_slots.append(slot);
+    const int id = createClient(slot);
+    m_transport.send(id, wakeRequest());
+    return id;
+}
+
+bool TdAccountSlots::activate(int slot)
 {
     const auto client = m_clientIdBySlot.constFind(slot);
     if (client == m_clientIdBySlot.cend())
-        return;
-    const int previous = m_activeSlot;
+        return false;
     m_activeSlot = slot;
     m_activeClientId = *client;
     persist();
-    applySavedProxyToClientOnce(m_activeClientId);
-    if (slot != previous) {
-        emit unreadCountsChanged();
-        emit activeSlotChanged();
-    }
+    return true;
 }
 
-void TdClient::removeSlot(int slot)
-{
-    if (slot == m_activeSlot || !m_slots.contains(slot))
-        return;
-    closeAndForgetSlot(slot);
-    persist();
-}
-
-int TdClient::replaceActiveWithFreshLoginSlot()
-{
-    const int old = m_activeSlot;
-    const int fresh = addSlot();
-    setActive(fresh);
-    if (m_slots.contains(old)) {
-        closeAndForgetSlot(old);
-        persist();
-    }
-    return fresh;
-}
-
-void TdClient::closeClientForSlot(int slot)
+std::optional<int> TdAccountSlots::closeClient(int slot)
 {
     const auto it = m_clientIdBySlot.find(slot);
     if (it == m_clientIdBySlot.end())
-        return;
+        return std::nullopt;
     const int id = *it;
     m_clientIdBySlot.erase(it);
-    sendRaw(id, QJsonObject{{"@type", QStringLiteral("close")}});
+    m_transport.close(id);
     m_slotByClientId.remove(id);
-    m_chatFoldersByClient.remove(id);
-    m_proxyAppliedClients.remove(id);
-    if (m_unreadByClient.remove(id) > 0)
-        emit unreadCountsChanged();
+    return id;
 }
 
-void TdClient::closeAndForgetSlot(int slot)
+std::optional<int> TdAccountSlots::closeAndForget(int slot)
 {
-    closeClientForSlot(slot);
+    const std::optional<int> closed = closeClient(slot);
     m_slots.removeAll(slot);
+    return closed;
 }
 
-void TdClient::persist()
+void TdAccountSlots::persist()
 {
     if (!m_prefs)
         return;
@@ -189,7 +211,22 @@ void TdClient::persist()
     m_prefs->setInt(kActiveKey, m_activeSlot);
 }
 
-void TdClient::deleteDirectoryIfPresent(const QString &path)
+const QString &TdAccountSlots::resolveAppSupportPath()
+{
+    if (m_appSupportPath.isEmpty())
+        m_appSupportPath = !m_configuredAppSupportPath.isEmpty()
+            ? m_configuredAppSupportPath
+            : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return m_appSupportPath;
+}
+
+void TdAccountSlots::ensureAppSupportPath()
+{
+    if (resolveAppSupportPath().isEmpty())
+        throw StateError(QStringLiteral("No data directory for account slots"));
+}
+
+void TdAccountSlots::deleteDirectoryIfPresent(const QString &path)
 {
     QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -203,14 +240,21 @@ void TdClient::deleteDirectoryIfPresent(const QString &path)
         throw StateError(QStringLiteral("Cannot delete ") + path);
 }
 
-QCoro::Task<> TdClient::deleteSlotData(int slot)
+void TdAccountSlots::recreateDirectory(const QString &path)
+{
+    deleteDirectoryIfPresent(path);
+    if (!QDir().mkpath(path))
+        throw StateError(QStringLiteral("Cannot create ") + path);
+}
+
+void TdAccountSlots::deleteSlotData(int slot) const
 {
     const QString directory = databaseDirectory(slot);
     if (!QFileInfo(directory).isDir())
-        co_return;
+        return;
     if (slot != 0) {
         deleteDirectoryIfPresent(directory);
-        co_return;
+        return;
     }
     const QFileInfoList entries = QDir(directory).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -223,14 +267,4 @@ QCoro::Task<> TdClient::deleteSlotData(int slot)
             throw StateError(QStringLiteral("Cannot delete ") + entry.filePath());
         }
     }
-    co_return;
-}
-
-QCoro::Task<QString> TdClient::sessionFileForSlot(int slot)
-{
-    if (m_appSupportPath.isEmpty())
-        m_appSupportPath = !m_options.appSupportPath.isEmpty()
-            ? m_options.appSupportPath
-            : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    co_return databaseDirectory(slot) + QStringLiteral("/td.binlog");
 }

@@ -1,20 +1,16 @@
-// Session strings: decoding and checks, export, restore into a new slot and fresh
-// sessions minted by QR login between two own clients. Session strings and login
-// links are never logged.
-#include "td_client.h"
+#include "td_session_transfer.h"
 
-#include "auth/api_credentials_config.h"
 #include "json_helpers.h"
 #include "platform/app_errors.h"
 #include "platform/clock.h"
-#include "platform/preferences.h"
+#include "td_account_slots.h"
 #include "td_bindings.h"
+#include "td_error.h"
+#include "td_transport.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTdClient)
 
@@ -26,7 +22,6 @@ constexpr int kSessionBytes = 271;
 constexpr int kKeyOffset = 6;
 constexpr int kKeyBytes = 256;
 constexpr int kUserIdOffset = 262;
-constexpr qint64 kPollDeadlineMs = 20000;
 constexpr std::chrono::milliseconds kPollPause = 250ms;
 
 const QString kWaitParameters = QStringLiteral("authorizationStateWaitTdlibParameters");
@@ -115,9 +110,22 @@ bool isRequestAborted(const std::exception_ptr &error)
 
 QString slotText(int slot) { return QString::number(slot); }
 
+// A revoked session reads as one; anything else as it came.
+[[noreturn]] void rethrowUnlessAborted(const std::exception_ptr &failure)
+{
+    if (isRequestAborted(failure))
+        throw TdSessionRestoreException(QStringLiteral("Saved account session is invalid or has been revoked"));
+    std::rethrow_exception(failure);
+}
+
 } // namespace
 
-TdSessionStringInfo TdClient::decodeSessionString(const QString &sessionString)
+TdSessionTransfer::TdSessionTransfer(TdTransport &transport, TdAccountSlots &accountSlots, Hooks hooks)
+    : m_transport(transport), m_slots(accountSlots), m_hooks(std::move(hooks))
+{
+}
+
+TdSessionStringInfo TdSessionTransfer::decodeSessionString(const QString &sessionString)
 {
     const QString trimmed = sessionString.trimmed();
     if (trimmed.isEmpty())
@@ -151,7 +159,7 @@ TdSessionStringInfo TdClient::decodeSessionString(const QString &sessionString)
     return info;
 }
 
-void TdClient::validateSessionString(const QString &sessionString, std::optional<qint64> expectedUserId)
+void TdSessionTransfer::validateSessionString(const QString &sessionString, std::optional<qint64> expectedUserId)
 {
     const TdSessionStringInfo info = decodeSessionString(sessionString);
     if (expectedUserId && *expectedUserId != info.userId) {
@@ -161,22 +169,16 @@ void TdClient::validateSessionString(const QString &sessionString, std::optional
     }
 }
 
-TdBindings &TdClient::bindings()
+QCoro::Task<QString> TdSessionTransfer::exportSessionStringForSlot(int slot, qint64 userId)
 {
-    if (!m_bindings)
-        m_bindings = TdBindings::open();
-    return *m_bindings;
-}
-
-QCoro::Task<QString> TdClient::exportSessionStringForSlot(int slot, qint64 userId)
-{
-    const QString file = co_await sessionFileForSlot(slot);
+    m_slots.resolveAppSupportPath();
+    const QString file = m_slots.databaseDirectory(slot) + QStringLiteral("/td.binlog");
     if (!QFileInfo(file).isFile())
         throw StateError(QStringLiteral("No TDLib session file found for account slot ") + slotText(slot));
-    TdBindings &b = bindings();
+    TdBindings &b = m_transport.bindings();
     if (!b.hasSessionExport() || !b.hasSessionImport() || b.lastErrorSymbol().isEmpty())
         throw UnsupportedOperationError(QStringLiteral("TDLib session string backup is unavailable"));
-    const int apiId = m_prefs ? ApiCredentials::effective(*m_prefs).apiId : ApiCredentials::buildDefault().apiId;
+    const int apiId = m_hooks.apiId();
     const QString text = b.exportSessionString(file, apiId, userId);
     if (text.trimmed().isEmpty())
         throw StateError(QStringLiteral("TDLib session string backup is empty"));
@@ -197,7 +199,7 @@ QCoro::Task<QString> TdClient::exportSessionStringForSlot(int slot, qint64 userI
     co_return text;
 }
 
-QCoro::Task<int> TdClient::restoreSessionSlot(QString sessionString)
+QCoro::Task<int> TdSessionTransfer::restoreSessionSlot(QString sessionString)
 {
     const QString trimmed = sessionString.trimmed();
     if (trimmed.isEmpty())
@@ -205,22 +207,22 @@ QCoro::Task<int> TdClient::restoreSessionSlot(QString sessionString)
     const qint64 userId = decodeSessionString(trimmed).userId;
     const std::optional<int> signedIn = co_await readySlotForUserId(userId);
     if (signedIn) {
-        setActive(*signedIn);
+        m_hooks.activate(*signedIn);
         co_return *signedIn;
     }
     const int slot = co_await restoreImportedSessionSlot(trimmed, userId);
     co_return slot;
 }
 
-QCoro::Task<std::optional<int>> TdClient::readySlotForUserId(qint64 userId)
+QCoro::Task<std::optional<int>> TdSessionTransfer::readySlotForUserId(qint64 userId)
 {
-    const QMap<int, int> clients = m_clientIdBySlot;
+    const QMap<int, int> clients = m_slots.clientsBySlot();
     for (auto it = clients.cbegin(); it != clients.cend(); ++it) {
         try {
-            const QJsonObject state = co_await queryToWithin(authorizationStateRequest(), it.value(), 2s);
+            const QJsonObject state = co_await m_transport.queryWithin(authorizationStateRequest(), it.value(), 2s);
             if (typeOf(state) != kReady)
                 continue;
-            const QJsonObject me = co_await queryToWithin(getMeRequest(), it.value(), 3s);
+            const QJsonObject me = co_await m_transport.queryWithin(getMeRequest(), it.value(), 3s);
             if (userIdOf(me) == userId)
                 co_return it.key();
         } catch (const std::exception &) {
@@ -230,96 +232,75 @@ QCoro::Task<std::optional<int>> TdClient::readySlotForUserId(qint64 userId)
     co_return std::nullopt;
 }
 
-void TdClient::ensureAppSupportPath()
+QCoro::Task<> TdSessionTransfer::forgetFailedSessionSlot(int slot, QString directory)
 {
-    if (m_appSupportPath.isEmpty())
-        m_appSupportPath = !m_options.appSupportPath.isEmpty()
-            ? m_options.appSupportPath
-            : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (m_appSupportPath.isEmpty())
-        throw StateError(QStringLiteral("No data directory for account slots"));
-}
-
-void TdClient::recreateDirectory(const QString &path)
-{
-    deleteDirectoryIfPresent(path);
-    if (!QDir().mkpath(path))
-        throw StateError(QStringLiteral("Cannot create ") + path);
-}
-
-int TdClient::startSessionClient(int slot)
-{
-    if (!m_slots.contains(slot))
-        m_slots.append(slot);
-    const int id = createClient(slot);
-    sendRaw(id, QJsonObject{{QStringLiteral("@type"), QStringLiteral("getOption")}, {QStringLiteral("name"), QStringLiteral("version")}});
-    return id;
-}
-
-QCoro::Task<> TdClient::forgetFailedSessionSlot(int slot, QString directory)
-{
-    closeAndForgetSlot(slot);
+    m_hooks.forgetSlot(slot);
     // Twice, so that files TDLib was still closing go too.
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
             co_await Clock::shared().sleep(300ms);
         try {
-            deleteDirectoryIfPresent(directory);
+            TdAccountSlots::deleteDirectoryIfPresent(directory);
         } catch (const std::exception &e) {
             qCWarning(lcTdClient).noquote() << "🔑 [Vesk] cleaning up account slot" << slot << "failed:" << e.what();
         }
     }
 }
 
-QCoro::Task<int> TdClient::restoreImportedSessionSlot(QString sessionString, qint64 userId)
+QCoro::Task<QJsonObject> TdSessionTransfer::waitForAuthorizationState(int clientId, TdAuthorizationWait wait)
 {
-    ensureAppSupportPath();
-    const int slot = nextSlot();
-    const QString directory = databaseDirectory(slot);
-    recreateDirectory(directory);
-    bindings().importSessionString(sessionString, directory + QStringLiteral("/td.binlog"));
+    const qint64 deadline = Clock::shared().nowMs() + wait.limit.count();
+    for (int look = 0;; ++look) {
+        if (look > 0 || wait.pauseFirst)
+            co_await Clock::shared().sleep(kPollPause);
+        if (Clock::shared().nowMs() >= deadline)
+            throw TimeoutError(wait.timeoutText);
+        const QJsonObject state = co_await m_transport.queryWithin(authorizationStateRequest(), clientId, wait.answerLimit);
+        if (wait.accept(state))
+            co_return state;
+        if (typeOf(state) == kWaitParameters)
+            m_hooks.sendParameters(clientId);
+    }
+}
+
+QCoro::Task<int> TdSessionTransfer::restoreImportedSessionSlot(QString sessionString, qint64 userId)
+{
+    m_slots.ensureAppSupportPath();
+    const int slot = m_slots.nextSlot();
+    const QString directory = m_slots.databaseDirectory(slot);
+    TdAccountSlots::recreateDirectory(directory);
+    m_transport.bindings().importSessionString(sessionString, directory + QStringLiteral("/td.binlog"));
     sessionString.fill(u'\0');
-    const int client = startSessionClient(slot);
+    const int client = m_slots.startClient(slot);
     std::exception_ptr failure;
     try {
-        co_await waitForRestoredSessionReady(slot, client, userId);
-        setActive(slot);
-        persist();
+        TdAuthorizationWait ready;
+        ready.timeoutText = QStringLiteral("Timed out restoring account session for slot ") + slotText(slot);
+        ready.accept = [slot](const QJsonObject &state) {
+            const QString type = typeOf(state);
+            if (type == kWaitPhone)
+                throw StateError(QStringLiteral("Restored account session is not authorized for slot ") + slotText(slot));
+            if (isInteractive(type) || type == kWaitOtherDevice)
+                throw TdSessionRestoreException(QStringLiteral("Saved account session requires reauthorization"));
+            return type == kReady;
+        };
+        co_await waitForAuthorizationState(client, std::move(ready));
+        co_await verifySessionStable(slot, client, userId);
+        m_hooks.activate(slot);
+        m_slots.persist();
         qCDebug(lcTdClient).noquote() << "🔑 [Vesk] restored account session into slot" << slot << "user" << userId;
         co_return slot;
     } catch (...) {
         failure = std::current_exception();
     }
     co_await forgetFailedSessionSlot(slot, directory);
-    if (isRequestAborted(failure))
-        throw TdSessionRestoreException(QStringLiteral("Saved account session is invalid or has been revoked"));
-    std::rethrow_exception(failure);
+    rethrowUnlessAborted(failure);
+    co_return slot;
 }
 
-QCoro::Task<> TdClient::waitForRestoredSessionReady(int slot, int clientId, qint64 userId)
+QCoro::Task<> TdSessionTransfer::verifySessionStable(int slot, int clientId, qint64 userId)
 {
-    const qint64 deadline = Clock::shared().nowMs() + kPollDeadlineMs;
-    while (Clock::shared().nowMs() < deadline) {
-        const QJsonObject state = co_await queryToWithin(authorizationStateRequest(), clientId, 3s);
-        const QString type = typeOf(state);
-        if (type == kWaitParameters) {
-            sendParameters(clientId);
-        } else if (type == kReady) {
-            co_await verifyRestoredSessionStable(slot, clientId, userId);
-            co_return;
-        } else if (type == kWaitPhone) {
-            throw StateError(QStringLiteral("Restored account session is not authorized for slot ") + slotText(slot));
-        } else if (isInteractive(type) || type == kWaitOtherDevice) {
-            throw TdSessionRestoreException(QStringLiteral("Saved account session requires reauthorization"));
-        }
-        co_await Clock::shared().sleep(kPollPause);
-    }
-    throw TimeoutError(QStringLiteral("Timed out restoring account session for slot ") + slotText(slot));
-}
-
-QCoro::Task<> TdClient::verifyRestoredSessionStable(int slot, int clientId, qint64 userId)
-{
-    const QJsonObject me = co_await queryToWithin(getMeRequest(), clientId, 5s);
+    const QJsonObject me = co_await m_transport.queryWithin(getMeRequest(), clientId, 5s);
     const std::optional<qint64> id = userIdOf(me);
     if (id != userId) {
         throw TdSessionRestoreException(QStringLiteral("Restored account user mismatch for slot %1: expected %2, got %3")
@@ -327,23 +308,30 @@ QCoro::Task<> TdClient::verifyRestoredSessionStable(int slot, int clientId, qint
                                             .arg(userId)
                                             .arg(id ? QString::number(*id) : QStringLiteral("null")));
     }
-    for (int i = 0; i < 10; ++i) {
-        co_await Clock::shared().sleep(kPollPause);
-        const QJsonObject state = co_await queryToWithin(authorizationStateRequest(), clientId, 2s);
+    // Ready at ten looks in a row; the limit leaves room for every one of them.
+    constexpr int kStableLooks = 10;
+    TdAuthorizationWait stable;
+    stable.answerLimit = 2s;
+    stable.limit = kStableLooks * (kPollPause + stable.answerLimit) + 1s;
+    stable.pauseFirst = true;
+    stable.timeoutText = QStringLiteral("Timed out verifying account session for slot ") + slotText(slot);
+    stable.accept = [slot, looks = 0](const QJsonObject &state) mutable {
         const QString type = typeOf(state);
         if (type != kReady) {
             throw TdSessionRestoreException(
                 QStringLiteral("Restored account session closed during verification for slot %1: %2").arg(slot).arg(type));
         }
-    }
+        return ++looks == kStableLooks;
+    };
+    co_await waitForAuthorizationState(clientId, std::move(stable));
 }
 
-QCoro::Task<TdFreshSessionResult> TdClient::createFreshSessionFromSlot(int sourceSlot)
+QCoro::Task<TdFreshSessionResult> TdSessionTransfer::createFreshSessionFromSlot(int sourceSlot)
 {
-    const std::optional<int> source = clientId(sourceSlot);
+    const std::optional<int> source = m_slots.clientId(sourceSlot);
     if (!source)
         throw ArgumentError(QStringLiteral("sourceSlot"), QStringLiteral("is not configured"));
-    const QJsonObject me = co_await queryToWithin(getMeRequest(), *source, 5s);
+    const QJsonObject me = co_await m_transport.queryWithin(getMeRequest(), *source, 5s);
     const std::optional<qint64> userId = userIdOf(me);
     if (!userId)
         throw StateError(QStringLiteral("Source session did not return a user id"));
@@ -351,22 +339,55 @@ QCoro::Task<TdFreshSessionResult> TdClient::createFreshSessionFromSlot(int sourc
     co_return result;
 }
 
-QCoro::Task<TdFreshSessionResult> TdClient::createFreshSessionWithQrLogin(qint64 userId, int sourceClientId)
+QCoro::Task<TdFreshSessionResult> TdSessionTransfer::createFreshSessionWithQrLogin(qint64 userId, int sourceClientId)
 {
-    ensureAppSupportPath();
-    const int slot = nextSlot();
-    const QString directory = databaseDirectory(slot);
-    recreateDirectory(directory);
-    const int client = startSessionClient(slot);
+    m_slots.ensureAppSupportPath();
+    const int slot = m_slots.nextSlot();
+    const QString directory = m_slots.databaseDirectory(slot);
+    TdAccountSlots::recreateDirectory(directory);
+    const int client = m_slots.startClient(slot);
     std::exception_ptr failure;
     try {
-        co_await waitForQrLoginReady(client);
-        co_await queryToWithin(requestQrRequest(), client, 10s);
-        const QString link = co_await waitForQrLoginLink(client);
-        co_await queryToWithin(confirmQrRequest(link), sourceClientId, 20s);
-        const bool ready = co_await waitForFreshSessionReadyOrInteractive(slot, client, userId);
-        setActive(slot);
-        persist();
+        TdAuthorizationWait prepared;
+        prepared.timeoutText = QStringLiteral("Timed out preparing QR login client");
+        prepared.accept = [](const QJsonObject &state) {
+            const QString type = typeOf(state);
+            if (type == kReady)
+                throw StateError(QStringLiteral("New account slot is already authorized"));
+            if (isInteractive(type))
+                throw StateError(QStringLiteral("New account slot is already in an interactive login state: ") + type);
+            return type == kWaitPhone || type == kWaitOtherDevice;
+        };
+        co_await waitForAuthorizationState(client, std::move(prepared));
+        co_await m_transport.queryWithin(requestQrRequest(), client, 10s);
+
+        TdAuthorizationWait linked;
+        linked.timeoutText = QStringLiteral("Timed out waiting for QR login token");
+        linked.accept = [](const QJsonObject &state) {
+            const QString type = typeOf(state);
+            if (type == kReady)
+                throw StateError(QStringLiteral("QR login target became ready before token relay"));
+            const QJsonValue link = state.value(QLatin1StringView("link"));
+            return type == kWaitOtherDevice && link.isString() && !link.toString().isEmpty();
+        };
+        const QJsonObject linkState = co_await waitForAuthorizationState(client, std::move(linked));
+        co_await m_transport.queryWithin(confirmQrRequest(linkState.value(QLatin1StringView("link")).toString()),
+                                         sourceClientId, 20s);
+
+        TdAuthorizationWait signedIn;
+        signedIn.timeoutText = QStringLiteral("Timed out creating fresh account session for slot ") + slotText(slot);
+        signedIn.accept = [slot](const QJsonObject &state) {
+            const QString type = typeOf(state);
+            if (type == kWaitPhone)
+                throw StateError(QStringLiteral("Fresh account session is not authorized for slot ") + slotText(slot));
+            return type == kReady || isInteractive(type);
+        };
+        const QJsonObject outcome = co_await waitForAuthorizationState(client, std::move(signedIn));
+        const bool ready = typeOf(outcome) == kReady;
+        if (ready)
+            co_await verifySessionStable(slot, client, userId);
+        m_hooks.activate(slot);
+        m_slots.persist();
         qCDebug(lcTdClient).noquote() << "🔑 [Vesk] fresh account session in slot" << slot << "user" << userId
                                       << (ready ? "ready" : "waiting for an interactive step");
         co_return TdFreshSessionResult{slot, !ready};
@@ -374,74 +395,11 @@ QCoro::Task<TdFreshSessionResult> TdClient::createFreshSessionWithQrLogin(qint64
         failure = std::current_exception();
     }
     co_await forgetFailedSessionSlot(slot, directory);
-    if (isRequestAborted(failure))
-        throw TdSessionRestoreException(QStringLiteral("Saved account session is invalid or has been revoked"));
-    std::rethrow_exception(failure);
+    rethrowUnlessAborted(failure);
+    co_return TdFreshSessionResult{};
 }
 
-QCoro::Task<> TdClient::waitForQrLoginReady(int clientId)
+QCoro::Task<> TdSessionTransfer::acceptLoginQrLink(QString link, int clientId)
 {
-    const qint64 deadline = Clock::shared().nowMs() + kPollDeadlineMs;
-    for (;;) {
-        if (Clock::shared().nowMs() >= deadline)
-            throw TimeoutError(QStringLiteral("Timed out preparing QR login client"));
-        const QJsonObject state = co_await queryToWithin(authorizationStateRequest(), clientId, 3s);
-        const QString type = typeOf(state);
-        if (type == kWaitParameters) {
-            sendParameters(clientId);
-        } else if (type == kWaitPhone || type == kWaitOtherDevice) {
-            co_return;
-        } else if (type == kReady) {
-            throw StateError(QStringLiteral("New account slot is already authorized"));
-        } else if (isInteractive(type)) {
-            throw StateError(QStringLiteral("New account slot is already in an interactive login state: ") + type);
-        }
-        co_await Clock::shared().sleep(kPollPause);
-    }
-}
-
-QCoro::Task<QString> TdClient::waitForQrLoginLink(int clientId)
-{
-    const qint64 deadline = Clock::shared().nowMs() + kPollDeadlineMs;
-    while (Clock::shared().nowMs() < deadline) {
-        const QJsonObject state = co_await queryToWithin(authorizationStateRequest(), clientId, 3s);
-        const QString type = typeOf(state);
-        if (type == kWaitParameters) {
-            sendParameters(clientId);
-        } else if (type == kWaitOtherDevice) {
-            const QJsonValue link = state.value(QLatin1StringView("link"));
-            if (link.isString() && !link.toString().isEmpty())
-                co_return link.toString();
-        } else if (type == kReady) {
-            throw StateError(QStringLiteral("QR login target became ready before token relay"));
-        }
-        co_await Clock::shared().sleep(kPollPause);
-    }
-    throw TimeoutError(QStringLiteral("Timed out waiting for QR login token"));
-}
-
-QCoro::Task<bool> TdClient::waitForFreshSessionReadyOrInteractive(int slot, int clientId, qint64 userId)
-{
-    const qint64 deadline = Clock::shared().nowMs() + kPollDeadlineMs;
-    while (Clock::shared().nowMs() < deadline) {
-        const QJsonObject state = co_await queryToWithin(authorizationStateRequest(), clientId, 3s);
-        const QString type = typeOf(state);
-        if (type == kWaitParameters) {
-            sendParameters(clientId);
-        } else if (type == kReady) {
-            co_await verifyRestoredSessionStable(slot, clientId, userId);
-            co_return true;
-        } else if (isInteractive(type)) {
-            co_return false;
-        } else if (type == kWaitPhone) {
-            throw StateError(QStringLiteral("Fresh account session is not authorized for slot ") + slotText(slot));
-        }
-        co_await Clock::shared().sleep(kPollPause);
-    }
-    throw TimeoutError(QStringLiteral("Timed out creating fresh account session for slot ") + slotText(slot));
-}
-
-QCoro::Task<> TdClient::acceptLoginQrLink(QString link)
-{
-    co_await queryToWithin(confirmQrRequest(link), m_activeClientId, 20s);
+    co_await m_transport.queryWithin(confirmQrRequest(link), clientId, 20s);
 }
