@@ -3,6 +3,7 @@
 #include "host_status_tray.h"
 #include "main_window.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
@@ -18,6 +19,8 @@ void AppDelegate::launch()
         return;
     QGuiApplication::setQuitOnLastWindowClosed(shouldTerminateAfterLastWindowClosed());
     m_window = std::make_unique<MainWindow>();
+    connect(m_window.get(), &MainWindow::quitRequested, QCoreApplication::instance(), &QCoreApplication::quit,
+            Qt::QueuedConnection);
     m_window->setUp(this);
     m_window->show();
 }

@@ -18,11 +18,12 @@ public:
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
 
-    // The application keeps running when its last window closes.
-    static bool shouldTerminateAfterLastWindowClosed() { return false; }
+    // Without a tray there is no other way back to a hidden window, so closing the last
+    // window quits.
+    static bool shouldTerminateAfterLastWindowClosed() { return true; }
 
     // Creates the main window, which registers the channels and starts the app, and
-    // shows it.
+    // shows it. The window's quit requests quit the application.
     void launch();
     MainWindow *mainWindow() const { return m_window.get(); }
 

@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "quit_signals.h"
 #include "single_instance_guard.h"
 
 #include <QApplication>
@@ -9,6 +10,10 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION_NAME));
+
+    // Signals that end a session quit like the keyboard does, so TDLib closes cleanly.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
 
     SingleInstanceGuard guard(SingleInstanceGuard::defaultKey());
     if (!guard.claim())

@@ -12,9 +12,10 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QScreen>
-#include <QShortcut>
+#include <QKeyEvent>
+#include <QKeySequence>
 
-Q_LOGGING_CATEGORY(lcMainWindow, "vesk.host.window")
+Q_LOGGING_CATEGORY(lcMainWindow, "vesk.host.window", QtInfoMsg)
 
 namespace {
 
@@ -53,7 +54,11 @@ MainWindow::MainWindow()
     m_saveTimer.setInterval(400);
     connect(&m_saveTimer, &QTimer::timeout, this, &MainWindow::saveFrame);
     for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
-        connect(this, signal, &m_saveTimer, qOverload<>(&QTimer::start));
+        connect(this, signal, this, &MainWindow::frameChanged);
+    // A frame change that is still waiting for its save is kept when the app quits. The
+    // window exists before the app starts, so this runs before the app's own quit work.
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &MainWindow::flushFrame);
 }
 
 MainWindow::~MainWindow() = default;
@@ -73,10 +78,6 @@ void MainWindow::setUpWindow()
     setMinimumSize(QSize(kMinimumWidth, kMinimumHeight));
     setMaximumSize(QSize(kUnlimited, kUnlimited));
     restoreFrame();
-
-    // The application menu's Quit.
-    auto *quit = new QShortcut(QKeySequence::Quit, this);
-    connect(quit, &QShortcut::activated, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
 QRect MainWindow::clampedFrame(const QRect &frame)
@@ -115,11 +116,45 @@ void MainWindow::saveFrame()
     prefs->setString(kFrameKey, QString::fromUtf8(QJsonDocument(saved).toJson(QJsonDocument::Compact)));
 }
 
+void MainWindow::frameChanged()
+{
+    m_saveTimer.start();
+    qCDebug(lcMainWindow) << "frame changed to" << geometry();
+}
+
+void MainWindow::flushFrame()
+{
+    if (!m_saveTimer.isActive())
+        return;
+    m_saveTimer.stop();
+    saveFrame();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (QGuiApplication::quitOnLastWindowClosed()) {
+        qCInfo(lcMainWindow).noquote() << "🪟 [Vesk] main window closed; quitting";
+        QQuickView::closeEvent(event);
+        emit quitRequested();
+        return;
+    }
     event->ignore();
     hide();
     qCInfo(lcMainWindow).noquote() << "🪟 [Vesk] main window hidden; the app keeps running";
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Handled here rather than by a QShortcut, which does not fire on a QQuickView when the
+    // application object is a QApplication. Ctrl+Q also where the platform theme binds no
+    // Quit key (its Windows-like default).
+    if (event->matches(QKeySequence::Quit) || event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
+        event->accept();
+        qCInfo(lcMainWindow).noquote() << "🪟 [Vesk] quit from the keyboard";
+        emit quitRequested();
+        return;
+    }
+    QQuickView::keyPressEvent(event);
 }
 
 void MainWindow::focusInEvent(QFocusEvent *event)

@@ -7,7 +7,8 @@ class AppDelegate;
 class Preferences;
 
 // The one main window: the app's view, at least 720 × 480, its frame remembered from one
-// run to the next. Closing it only hides it.
+// run to the next. Ctrl+Q asks to quit; closing it asks to quit while the application
+// quits on its last window's close (no tray), and only hides it otherwise.
 class MainWindow : public QQuickView {
     Q_OBJECT
 public:
@@ -27,12 +28,21 @@ public:
     // The frame a saved frame comes up with: the same origin, at least the minimum size.
     static QRect clampedFrame(const QRect &frame);
 
+    // Saves a frame change whose save is still pending.
+    void flushFrame();
+
+signals:
+    // The user asked to quit the application.
+    void quitRequested();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void frameChanged();
     void restoreFrame();
     void saveFrame();
 

@@ -27,7 +27,9 @@ packages=(
   librlottie-dev zlib1g-dev libqrencode-dev libzxing-dev libphonenumber-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus dbus-x11 gnome-keyring
+  xvfb xauth xdotool dbus dbus-x11 gnome-keyring
+  # tests that load the real TDLib run in a private network namespace
+  util-linux iproute2
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji ffmpeg
   # TDLib comes from npm
   nodejs npm

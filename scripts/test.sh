@@ -20,5 +20,12 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE
 cmake --build "$build_dir" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
+# The tests that load the real TDLib (label real_tdlib) run in a private network namespace
+# with loopback only, through tests/support/private_network.sh; where none can be made,
+# they are skipped rather than run with the network.
+if [[ $(id -u) -eq 0 ]]; then isolate=(unshare --net); else isolate=(unshare --net --map-root-user); fi
+if ! "${isolate[@]}" ip link set lo up >/dev/null 2>&1; then
+  echo "test: no private network namespace can be made here; the real-TDLib tests will be skipped" >&2
+fi
 cd "$build_dir"
 ctest --output-on-failure --parallel "$(nproc)" "$@"

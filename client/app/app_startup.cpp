@@ -6,6 +6,7 @@
 #include "launch_screen.h"
 #include "non_fatal_font_errors.h"
 #include "platform/preferences.h"
+#include "platform/private_files.h"
 #include "tdlib/td_client.h"
 #include "td_client_providers.h"
 #include "vesk_app_state.h"
@@ -17,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QUrl>
+#include <cstdio>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcStartup, "vesk.app.startup")
@@ -51,14 +53,20 @@ void bootstrapAndRunApp(QQuickView &view)
     runAppWithNonFatalFontErrors(view, state);
 }
 
-// TDLib keeps its threads at exit; every client is closed before the process ends.
+// TDLib keeps its threads at exit: every client is closed before the process ends. A close
+// that does not finish in time leaves at once, since returning from main would crash, and
+// with a failure status, since the clean close did not happen.
 void closeTdLibOnQuit()
 {
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-        if (TdClient *client = TdClient::sharedIfCreated(); client && !client->shutdown()) {
-            qCWarning(lcStartup) << "TDLib did not close in time; leaving at once";
-            _exit(0);
-        }
+    QCoreApplication *app = QCoreApplication::instance();
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+        if (closeTdLib())
+            return;
+        qCCritical(lcStartup).noquote() << "🛑 [Vesk] TDLib did not close in time; leaving at once with status"
+                                        << kShutdownFailedStatus;
+        fflush(stdout);
+        fflush(stderr);
+        _exit(kShutdownFailedStatus);
     });
 }
 
@@ -67,6 +75,7 @@ void closeTdLibOnQuit()
 void start(QQuickView &view)
 {
     LaunchScreen::shared().hold();
+    PrivateFiles::securePrivateFolders();
     closeTdLibOnQuit();
     CrashReporter::shared().init(configureCrashReporter, [&view] { bootstrapAndRunApp(view); });
 }
@@ -99,5 +108,16 @@ QCoro::Task<> initTelemetry()
 }
 
 VeskAppState *rootState() { return root; }
+
+bool closeTdLib()
+{
+    TdClient *client = TdClient::sharedIfCreated();
+    if (!client)
+        return true;
+    if (!client->shutdown())
+        return false;
+    qCInfo(lcStartup).noquote() << "🛑 [Vesk] every TDLib client closed";
+    return true;
+}
 
 } // namespace AppStartup

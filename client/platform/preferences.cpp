@@ -1,5 +1,7 @@
 #include "preferences.h"
 
+#include "private_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -165,7 +167,9 @@ SettingsPreferences::SettingsPreferences()
 
 SettingsPreferences::SettingsPreferences(const QString &filePath)
 {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    // Credentials and proxy settings live here: the folder and the file are the user's only.
+    PrivateFiles::ensureFolder(QFileInfo(filePath).absolutePath());
+    PrivateFiles::ensureFile(filePath);
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 

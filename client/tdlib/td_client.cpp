@@ -64,15 +64,6 @@ QCoro::Task<> TdClient::start()
                               : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     m_transport.startReceiving();
 
-    if (auto *app = QCoreApplication::instance()) {
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            if (!shutdown()) {
-                qCWarning(lcTdClient) << "TDLib clients did not close in time; leaving at once";
-                fflush(stderr);
-                _exit(0);
-            }
-        });
-    }
     co_return;
 }
 

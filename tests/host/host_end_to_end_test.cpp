@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     ASSERT_TRUE(window);
     EXPECT_TRUE(LaunchScreen::shared().isHeld());
     EXPECT_TRUE(ChannelRegistry::shared().hasHostHandler("vesk/window"));
-    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
     ASSERT_TRUE(window->rootObject()) << "root view did not load";
     EXPECT_GE(window->width(), 720);
     EXPECT_GE(window->height(), 480);
@@ -164,10 +165,10 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     ASSERT_TRUE(waitUntil([&] { return !backups || !backups->isVisible(); }));
     EXPECT_TRUE(phone && phone->isVisible());
 
-    // Closing hides the window; the program goes on.
+    // Without a tray, closing the window quits.
+    QSignalSpy quit(window, &MainWindow::quitRequested);
     window->close();
-    QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(delegate.mainWindow(), window);
+    EXPECT_EQ(quit.count(), 1);
     Preferences::setShared(nullptr);
 }

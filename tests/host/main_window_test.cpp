@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,12 +80,41 @@ TEST_F(MainWindowTest, FrameIsRememberedWhenHidden)
     EXPECT_EQ(again.geometry(), QRect(30, 40, 800, 600));
 }
 
-TEST_F(MainWindowTest, ClosingHidesTheWindowAndActivationBringsItBack)
+// No tray yet: closing the window quits, as it does on Linux without one.
+TEST_F(MainWindowTest, ClosingTheWindowQuitsWhileThereIsNoTray)
 {
     QGuiApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
-    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    MainWindow window;
+    QSignalSpy quit(&window, &MainWindow::quitRequested);
+    window.setUpWindow();
+    window.show();
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(quit.count(), 1);
+}
+
+// Ctrl+Q asks to quit wherever the focus is; other keys go to the view.
+TEST_F(MainWindowTest, QuitKeyAsksToQuit)
+{
+    MainWindow window;
+    QSignalSpy quit(&window, &MainWindow::quitRequested);
+    window.setUpWindow();
+    window.show();
+    QTest::keyClick(&window, Qt::Key_Q);
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(quit.count(), 0);
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quit.count(), 1);
+}
+
+// With a tray, closing only hides the window and activation brings it back.
+TEST_F(MainWindowTest, ClosingHidesTheWindowWhenTheAppOutlivesItAndActivationBringsItBack)
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     auto *window = new MainWindow;
     QPointer<MainWindow> alive(window);
+    QSignalSpy quit(window, &MainWindow::quitRequested);
     window->setUpWindow();
     window->show();
     ASSERT_TRUE(window->isVisible());
@@ -93,6 +123,7 @@ TEST_F(MainWindowTest, ClosingHidesTheWindowAndActivationBringsItBack)
     QCoreApplication::processEvents();
     ASSERT_TRUE(alive);
     EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(quit.count(), 0);
 
     HostStatusTray::activateMainWindow();
     EXPECT_TRUE(window->isVisible());
@@ -108,4 +139,5 @@ TEST_F(MainWindowTest, ClosingHidesTheWindowAndActivationBringsItBack)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(delegate.handleReopen());
     delete window;
+    QGuiApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
 }

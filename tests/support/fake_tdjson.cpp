@@ -472,9 +472,19 @@ private:
     QStringList m_violations;
 };
 
+FakeTd *makeFake()
+{
+    auto *fake = new FakeTd;
+    // A program that a test starts cannot be scripted through the control: it takes the
+    // request types to leave unanswered from its environment, comma-separated.
+    for (const QString &type : qEnvironmentVariable("VESK_FAKE_TD_NEVER_ANSWER").split(u',', Qt::SkipEmptyParts))
+        fake->neverAnswer(type.trimmed());
+    return fake;
+}
+
 FakeTd &fake()
 {
-    static FakeTd *instance = new FakeTd;
+    static FakeTd *instance = makeFake();
     return *instance;
 }
 

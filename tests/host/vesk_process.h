@@ -1,0 +1,60 @@
+#pragma once
+
+// Runs of the real Vesk program over the scripted TDLib, each in a home of its own.
+#include "auth/api_credentials_config.h"
+#include "platform/preferences.h"
+#include "support/fake_td.h"
+#include "support/test_wait.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+inline QProcessEnvironment isolatedEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_CACHE_HOME", home + "/cache");
+    env.insert("XDG_RUNTIME_DIR", home);
+    env.insert("TMPDIR", home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VESK_TDJSON", fakeTdPath());
+    return env;
+}
+
+// The preferences file of a run in that home.
+inline QString preferencesPath(const QString &home) { return home + "/config/Vesk/Vesk/preferences.ini"; }
+
+// API credentials in the home's preferences, so that the run starts TDLib at once.
+inline void saveApiCredentials(const QString &home)
+{
+    SettingsPreferences prefs(preferencesPath(home));
+    ApiCredentialsConfig::save(prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
+}
+
+// Reads what the process wrote so far into the buffer.
+inline bool outputContains(QProcess &process, QByteArray &buffer, const char *text)
+{
+    buffer += process.readAll();
+    return buffer.contains(text);
+}
+
+// Starts the program and waits until it shows its first screen.
+inline bool startVesk(QProcess &process, const QProcessEnvironment &env, QByteArray &output)
+{
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(VESK_BINARY), {});
+    return process.waitForStarted()
+        && waitUntil([&] { return outputContains(process, output, "showing the terms sheet"); }, 60000);
+}
+
+// Waits for the end of the program and takes the rest of its output.
+inline bool waitForExit(QProcess &process, QByteArray &output, int limitMs = 60000)
+{
+    const bool finished = process.waitForFinished(limitMs);
+    output += process.readAll();
+    return finished;
+}
