@@ -130,8 +130,9 @@ TEST(SingleInstance, SocketOfAnotherUserIsTakenOver)
     SingleInstanceGuard guard(key, otherUser);
     EXPECT_TRUE(guard.claim());
     QCoreApplication::processEvents();
-    if (QLocalSocket *asked = squatter.nextPendingConnection())
+    if (QLocalSocket *asked = squatter.nextPendingConnection()) {
         EXPECT_FALSE(asked->waitForReadyRead(200) && asked->readAll().contains("show"));
+    }
 
     // The guard now listens on the name; this user's request is foreign to it.
     QSignalSpy shown(&guard, &SingleInstanceGuard::activationRequested);
