@@ -7,7 +7,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cmake_args=()
 if [[ "${VESK_SANITIZE:-0}" == 1 ]]; then
   build_dir="${VESK_BUILD_DIR:-$root/build-asan}"
-  cmake_args=(-DVESK_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  # clang warns where GCC does not; warnings are errors in the GCC build only.
+  cmake_args=(-DVESK_SANITIZE=ON -DVESK_WERROR=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 else
   build_dir="${VESK_BUILD_DIR:-$root/build}"
 fi
