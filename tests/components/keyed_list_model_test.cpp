@@ -31,10 +31,10 @@ protected:
 };
 
 // "a b c" → rows a, b, c whose text is their id; "b=x" gives b the text x.
-QList<Item> items(const QString &spec)
+QList<Item> items(const QString &layout)
 {
     QList<Item> out;
-    for (const QString &word : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &word : layout.split(u' ', Qt::SkipEmptyParts)) {
         const QStringList parts = word.split(u'=');
         out.append({parts[0], parts.value(1, parts[0]), 0});
     }

@@ -106,7 +106,7 @@ QJsonObject standardWorld()
     b.addFolder(kWorkFolder, QStringLiteral("Work"), QStringLiteral("Work"));
     b.addFolder(kFriendsFolder, QStringLiteral("Friends"), QStringLiteral("Friends"));
 
-    B::ChatSpec s;
+    B::ChatSetup s;
     b.addSavedMessages(s);
     b.addMessage(kSavedMessages, from(kMe, text(QStringLiteral("Note to self: buy batteries"))));
     b.addMessage(kSavedMessages, from(kMe, b.documentMessage()));
@@ -274,7 +274,7 @@ QJsonObject generatedWorld(int chatCount)
     b.addSavedMessages();
     b.addMessage(kSavedMessages, from(kMe, text(QStringLiteral("Saved"))));
     for (int i = 1; i < chatCount; ++i) {
-        B::ChatSpec s;
+        B::ChatSetup s;
         s.unreadCount = i % 7 == 0 ? i % 13 : 0;
         s.muted = i % 11 == 0;
         s.pinned = i <= 3;

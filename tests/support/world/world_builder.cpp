@@ -118,23 +118,23 @@ QJsonObject WorldBuilder::photoInfo()
     return td::obj("chatPhotoInfo", {{"small", small}, {"big", small}, {"has_animation", false}, {"is_personal", false}});
 }
 
-qint64 WorldBuilder::addChat(qint64 chatId, const QJsonObject &type, const QString &title, const ChatSpec &spec,
+qint64 WorldBuilder::addChat(qint64 chatId, const QJsonObject &type, const QString &title, const ChatSetup &setup,
                              qint64 userId)
 {
     QJsonObject chat = td::obj("chat", {{"id", chatId},
                                         {"type", type},
                                         {"title", title},
                                         {"permissions", permissions()},
-                                        {"is_marked_as_unread", spec.markedAsUnread},
-                                        {"view_as_topics", spec.viewAsTopics},
+                                        {"is_marked_as_unread", setup.markedAsUnread},
+                                        {"view_as_topics", setup.viewAsTopics},
                                         {"can_be_deleted_only_for_self", true},
-                                        {"unread_count", spec.unreadCount},
-                                        {"unread_mention_count", spec.unreadMentionCount},
-                                        {"unread_reaction_count", spec.unreadReactionCount},
-                                        {"notification_settings", td::notificationSettings(spec.muted)},
+                                        {"unread_count", setup.unreadCount},
+                                        {"unread_mention_count", setup.unreadMentionCount},
+                                        {"unread_reaction_count", setup.unreadReactionCount},
+                                        {"notification_settings", td::notificationSettings(setup.muted)},
                                         {"available_reactions", td::obj("chatAvailableReactionsAll")},
                                         {"video_chat", td::obj("videoChat", {{"group_call_id", 0}})}});
-    bool photo = spec.photo;
+    bool photo = setup.photo;
     if (userId) {
         const QJsonObject user = m_users.value(userId);
         photo = photo || user.contains(QLatin1StringView("profile_photo"));
@@ -142,25 +142,25 @@ qint64 WorldBuilder::addChat(qint64 chatId, const QJsonObject &type, const QStri
     }
     if (photo)
         chat.insert(QStringLiteral("photo"), photoInfo());
-    m_chats.insert(chatId, ChatEntry{chat, spec});
+    m_chats.insert(chatId, ChatEntry{chat, setup});
     m_chatOrder.removeAll(chatId);
     m_chatOrder.append(chatId);
     return chatId;
 }
 
-qint64 WorldBuilder::addPrivateChat(qint64 userId, const ChatSpec &spec)
+qint64 WorldBuilder::addPrivateChat(qint64 userId, const ChatSetup &setup)
 {
     const QJsonObject user = m_users.value(userId);
     const QString title = (user.value(QLatin1StringView("first_name")).toString() + u' '
                            + user.value(QLatin1StringView("last_name")).toString())
                               .trimmed();
-    return addChat(userId, td::obj("chatTypePrivate", {{"user_id", userId}}), title, spec, userId);
+    return addChat(userId, td::obj("chatTypePrivate", {{"user_id", userId}}), title, setup, userId);
 }
 
-qint64 WorldBuilder::addSavedMessages(const ChatSpec &spec) { return addPrivateChat(m_me, spec); }
+qint64 WorldBuilder::addSavedMessages(const ChatSetup &setup) { return addPrivateChat(m_me, setup); }
 
 qint64 WorldBuilder::addBasicGroup(qint64 chatId, qint64 groupId, const QString &title, Status status,
-                                   const QList<qint64> &members, const ChatSpec &spec)
+                                   const QList<qint64> &members, const ChatSetup &setup)
 {
     const bool member = status != Status::Left && status != Status::Banned;
     m_basicGroups.insert(groupId, td::obj("basicGroup", {{"id", groupId},
@@ -182,11 +182,11 @@ qint64 WorldBuilder::addBasicGroup(qint64 chatId, qint64 groupId, const QString 
                                                                     {"creator_user_id",
                                                                      status == Status::Creator ? m_me : members.value(0)},
                                                                     {"members", list}}));
-    return addChat(chatId, td::obj("chatTypeBasicGroup", {{"basic_group_id", groupId}}), title, spec, 0);
+    return addChat(chatId, td::obj("chatTypeBasicGroup", {{"basic_group_id", groupId}}), title, setup, 0);
 }
 
 qint64 WorldBuilder::addSupergroup(qint64 chatId, qint64 supergroupId, const QString &title, GroupKind kind,
-                                   Status status, int memberCount, const QString &username, const ChatSpec &spec)
+                                   Status status, int memberCount, const QString &username, const ChatSetup &setup)
 {
     const bool channel = kind == GroupKind::Channel;
     QJsonArray active;
@@ -206,7 +206,7 @@ qint64 WorldBuilder::addSupergroup(qint64 chatId, qint64 supergroupId, const QSt
                                                                          {"member_count", memberCount},
                                                                          {"administrator_count", 2},
                                                                          {"can_get_members", !channel}}));
-    ChatSpec s = spec;
+    ChatSetup s = setup;
     s.viewAsTopics = s.viewAsTopics || kind == GroupKind::Forum;
     return addChat(chatId, td::obj("chatTypeSupergroup", {{"supergroup_id", supergroupId}, {"is_channel", channel}}),
                    title, s, 0);
@@ -349,7 +349,7 @@ QJsonObject WorldBuilder::build() const
     QMap<int, int> pinnedFolder;
     for (qint64 chatId : m_chatOrder) {
         const ChatEntry &entry = m_chats[chatId];
-        const ChatSpec &s = entry.spec;
+        const ChatSetup &s = entry.setup;
         QJsonObject chat = entry.chat;
         const qint64 base = (static_cast<qint64>(m_lastDate.value(chatId, m_startDate)) << 32) + (chatId & 0x7fffffff);
         QJsonArray positions;
@@ -383,7 +383,7 @@ QJsonObject WorldBuilder::build() const
         QJsonArray included;
         QJsonArray pinned;
         for (qint64 chatId : m_chatOrder) {
-            const ChatSpec &s = m_chats[chatId].spec;
+            const ChatSetup &s = m_chats[chatId].setup;
             if (s.pinnedInFolders.contains(id))
                 pinned.append(chatId);
             else if (s.folders.contains(id))

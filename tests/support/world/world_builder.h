@@ -76,7 +76,7 @@ public:
     enum class Status { Creator, Admin, Member, Left, Banned };
     enum class GroupKind { Group, Channel, Forum };
     using UserSpec = WorldUserSpec;
-    using ChatSpec = WorldChatSpec;
+    using ChatSetup = WorldChatSpec;
     using MessageSpec = WorldMessageSpec;
 
     explicit WorldBuilder(const UserSpec &me);
@@ -86,12 +86,12 @@ public:
     void setOption(const QString &name, const QJsonValue &value);
 
     // Chats; each returns the chat id.
-    qint64 addPrivateChat(qint64 userId, const ChatSpec &spec = {});
-    qint64 addSavedMessages(const ChatSpec &spec = {});
+    qint64 addPrivateChat(qint64 userId, const ChatSetup &setup = {});
+    qint64 addSavedMessages(const ChatSetup &setup = {});
     qint64 addBasicGroup(qint64 chatId, qint64 groupId, const QString &title, Status status,
-                         const QList<qint64> &members, const ChatSpec &spec = {});
+                         const QList<qint64> &members, const ChatSetup &setup = {});
     qint64 addSupergroup(qint64 chatId, qint64 supergroupId, const QString &title, GroupKind kind, Status status,
-                         int memberCount, const QString &username = {}, const ChatSpec &spec = {});
+                         int memberCount, const QString &username = {}, const ChatSetup &setup = {});
     void addFolder(int id, const QString &title, const QString &icon = {});
 
     // Messages, oldest first; ids are assigned in order (server ids, multiples of 2^20).
@@ -113,9 +113,9 @@ public:
 private:
     struct ChatEntry {
         QJsonObject chat;
-        ChatSpec spec;
+        ChatSetup setup;
     };
-    qint64 addChat(qint64 chatId, const QJsonObject &type, const QString &title, const ChatSpec &spec, qint64 userId);
+    qint64 addChat(qint64 chatId, const QJsonObject &type, const QString &title, const ChatSetup &setup, qint64 userId);
     QJsonObject photoInfo();
 
     qint64 m_me = 0;
