@@ -4,7 +4,7 @@
 #include "settings/proxy_catalog.h"
 #include "settings/proxy_config.h"
 #include "theme/emoji_font_manifest_entry.h"
-#include "theme/theme_pack.h"
+#include "settings/theme_pack.h"
 
 #include <QJsonDocument>
 #include <cstddef>
