@@ -1,6 +1,7 @@
 // The scripted account world: start-up, chat list paging, history windows, live pushes and
 // the shape of everything it sends.
 #include "fake_td.h"
+#include "tdlib/td_library_flags.h"
 #include "fake_world.h"
 #include "td_schema.h"
 #include "world_builder.h"
@@ -527,7 +528,7 @@ TEST(WorldSetting, NamesABuiltInWorldOrAFile)
 // Through the stand-in's JSON interface, as the app talks to it.
 TEST(WorldStandIn, ServesTheSignedInAccountAfterParameters)
 {
-    void *handle = dlopen(fakeTdPath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    void *handle = dlopen(fakeTdPath().toLocal8Bit().constData(), kTdLibraryOpenFlags);
     ASSERT_NE(handle, nullptr);
     auto create = reinterpret_cast<int (*)()>(dlsym(handle, "td_create_client_id"));
     auto send = reinterpret_cast<void (*)(int, const char *)>(dlsym(handle, "td_send"));
