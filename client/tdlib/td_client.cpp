@@ -3,12 +3,10 @@
 #include "json_helpers.h"
 #include "platform/preferences.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcTdClient, "vesk.tdlib.client")
 
