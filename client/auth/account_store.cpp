@@ -4,9 +4,9 @@
 #include "auth_manager.h"
 #include "platform/time_limit.h"
 
-#include "chat/custom_emoji_center.h"
-#include "chat/emoji_store.h"
-#include "chat/sticker_store.h"
+#include "chat/stickers/custom_emoji_center.h"
+#include "chat/stickers/emoji_store.h"
+#include "chat/stickers/sticker_store.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "tdlib/json_helpers.h"

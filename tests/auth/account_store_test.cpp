@@ -2,9 +2,9 @@
 #include "manual_clock.h"
 
 #include "auth/account_store.h"
-#include "chat/custom_emoji_center.h"
-#include "chat/emoji_store.h"
-#include "chat/sticker_store.h"
+#include "chat/stickers/custom_emoji_center.h"
+#include "chat/stickers/emoji_store.h"
+#include "chat/stickers/sticker_store.h"
 #include "support/fake_clock.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,6 @@
-#include "chat/custom_emoji_center.h"
-#include "chat/emoji_store.h"
-#include "chat/sticker_store.h"
+#include "chat/stickers/custom_emoji_center.h"
+#include "chat/stickers/emoji_store.h"
+#include "chat/stickers/sticker_store.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
