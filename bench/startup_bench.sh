@@ -2,7 +2,7 @@
 # Start-up benchmark: starts Vesk with a fresh profile under Xvfb, interleaved with the bare
 # Qt Quick window of the same Qt and renderer, and prints for each the median and range of
 # the window mapped, the first frame of the first real screen, and the RSS 5 s after start,
-# with the ratios. The marks are the programs' own "vesk.startup" log lines.
+# with the ratios. The profile is fresh; font and shader caches are shared and warmed first. The marks are the programs' own "vesk.startup" log lines.
 #
 #   bench/startup_bench.sh [runs] [default|software]
 #
@@ -44,12 +44,15 @@ fi
 run_once() {
   local program="$1" name="$2" index="$3"
   local profile="$work/$name-$index"
-  mkdir -p "$profile/home" "$profile/config" "$profile/data" "$profile/cache" "$profile/runtime"
+  mkdir -p "$profile/home" "$profile/config" "$profile/data" "$profile/runtime"
+  # The system's caches (fonts, shaders) are shared and warm, as on a used desktop; the
+  # app's own cache starts empty.
+  rm -rf "$work/cache/Vesk"
   chmod 700 "$profile/runtime"
   local log="$profile/log"
   local env=(env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$display" QT_QPA_PLATFORM=xcb
              HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
-             XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/runtime"
+             XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$profile/runtime"
              QT_LOGGING_RULES="vesk.startup.info=true")
   if [[ "$renderer" == software ]]; then
     env+=(QT_QUICK_BACKEND=software)
@@ -75,6 +78,11 @@ run_once() {
   screen=$(sed -nE 's/.*mark first-screen ([0-9.]+) ms.*/\1/p' "$log" | head -1)
   echo "$name ${mapped:-nan} ${screen:-nan} ${rss:-0}"
 }
+
+mkdir -p "$work/cache"
+# One untimed run of each warms the shared caches.
+run_once "$vesk" vesk 0 >/dev/null
+run_once "$bare" bare 0 >/dev/null
 
 results="$work/results"
 : >"$results"
