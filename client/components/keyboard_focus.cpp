@@ -7,8 +7,9 @@
 #include <QSet>
 
 namespace {
-// Per window, the view waiting for a popup to let the keyboard go.
-QHash<QQuickWindow *, QPointer<QQuickItem>> &pending()
+// Per window, the view that last took the keyboard outside a popup: it gets the keyboard
+// back whenever a popup lets it go to nobody.
+QHash<QQuickWindow *, QPointer<QQuickItem>> &home()
 {
     static QHash<QQuickWindow *, QPointer<QQuickItem>> map;
     return map;
@@ -16,17 +17,26 @@ QHash<QQuickWindow *, QPointer<QQuickItem>> &pending()
 
 void handOver(QQuickWindow *window)
 {
-    const QPointer<QQuickItem> item = pending().value(window);
-    if (!item) {
-        pending().remove(window);
+    const QPointer<QQuickItem> item = home().value(window);
+    if (!item || item->window() != window || !item->isVisible())
         return;
-    }
     const QQuickItem *holder = window->activeFocusItem();
-    if (holder && KeyboardFocus::inPopup(holder))
+    if (holder && holder != window->contentItem())
         return;
-    pending().remove(window);
-    if (item->window() == window && item->isVisible())
-        item->forceActiveFocus(Qt::OtherFocusReason);
+    item->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void watch(QQuickWindow *window)
+{
+    static QSet<QQuickWindow *> watched;
+    if (watched.contains(window))
+        return;
+    watched.insert(window);
+    QObject::connect(window, &QQuickWindow::activeFocusItemChanged, window, [window] { handOver(window); });
+    QObject::connect(window, &QObject::destroyed, [window] {
+        watched.remove(window);
+        home().remove(window);
+    });
 }
 } // namespace
 
@@ -44,22 +54,15 @@ void KeyboardFocus::take(QQuickItem *item)
     if (!item)
         return;
     QQuickWindow *window = item->window();
-    const QQuickItem *holder = window ? window->activeFocusItem() : nullptr;
-    if (!window || inPopup(item) || !holder || !inPopup(holder)) {
-        if (window)
-            pending().remove(window);
+    if (!window) {
         item->forceActiveFocus(Qt::OtherFocusReason);
         return;
     }
-    // A sheet or dialog has the keyboard: the view gets it once the popup lets it go.
-    static QSet<QQuickWindow *> watched;
-    if (!watched.contains(window)) {
-        watched.insert(window);
-        QObject::connect(window, &QQuickWindow::activeFocusItemChanged, window, [window] { handOver(window); });
-        QObject::connect(window, &QObject::destroyed, [window] {
-            watched.remove(window);
-            pending().remove(window);
-        });
-    }
-    pending().insert(window, item);
+    watch(window);
+    if (!inPopup(item))
+        home().insert(window, item);
+    const QQuickItem *holder = window->activeFocusItem();
+    // While a sheet or dialog has the keyboard, a view behind it waits for it to close.
+    if (inPopup(item) || !holder || !inPopup(holder))
+        item->forceActiveFocus(Qt::OtherFocusReason);
 }

@@ -6,8 +6,9 @@
 class QQuickItem;
 
 // Gives a view the keyboard when it appears. While a sheet or dialog of the window holds
-// the keyboard, the view only becomes the focus of its scopes and gets the keyboard once
-// that popup lets go, so a page loading behind a modal sheet never steals its keys.
+// the keyboard, a view outside it waits: it gets the keyboard once the popup lets go, so a
+// page loading behind a modal sheet never steals its keys. The last such view also gets
+// the keyboard back after any later popup closes.
 class KeyboardFocus : public QObject {
     Q_OBJECT
     QML_ELEMENT

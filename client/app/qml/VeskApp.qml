@@ -37,7 +37,8 @@ Item {
 
     // Toasts lie over every page, sheet and dialog of the window, at the interface scale.
     Item {
-        parent: Overlay.overlay
+        // Read again once the root view is in its window, where the overlay exists.
+        parent: root.Window.window ? root.Overlay.overlay : null
         z: 1000
         enabled: false
         width: parent ? parent.width / scaled.interfaceScale : 0
