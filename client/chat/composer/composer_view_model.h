@@ -1,0 +1,154 @@
+#pragma once
+
+#include "composer_prompts.h"
+#include "composer_target.h"
+#include "emoji_text_controller.h"
+#include "emoji_panel_model.h"
+#include "sticker_panel_model.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The composer bar under a conversation: the field's text, drafts and typing actions,
+// sending, editing and scheduling, the reply and edit banners, a bot's reply keyboard, the
+// send-as choice and the emoji and sticker panels. It changes the conversation only
+// through its ComposerTarget.
+class ComposerViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The conversation side; the bar shows nothing to send without one.
+    Q_PROPERTY(ComposerTarget *target READ target WRITE setTarget NOTIFY targetChanged)
+    // The field's text controller.
+    Q_PROPERTY(EmojiTextEditingController *controller READ controller CONSTANT)
+    // The item dialogs and toasts are shown over.
+    Q_PROPERTY(QQuickItem *context READ context WRITE setContext NOTIFY contextChanged)
+    // The field has keyboard focus / an input method is composing in it.
+    Q_PROPERTY(bool fieldFocused READ fieldFocused WRITE setFieldFocused NOTIFY fieldFocusedChanged)
+    Q_PROPERTY(bool composing READ composing WRITE setComposing NOTIFY composingChanged)
+    // The trimmed field text is not empty.
+    Q_PROPERTY(bool hasText READ hasText NOTIFY hasTextChanged)
+    // "plain", "reply" or "edit".
+    Q_PROPERTY(QString mode READ mode NOTIFY stateChanged)
+    // The banner's line for reply and edit modes.
+    Q_PROPERTY(QString bannerText READ bannerText NOTIFY stateChanged)
+    // The field's hint.
+    Q_PROPERTY(QString placeholder READ placeholder NOTIFY stateChanged)
+    // Stars each message costs; 0 when free.
+    Q_PROPERTY(int paidStarCount READ paidStarCount NOTIFY stateChanged)
+    // Reply keyboard: a list of rows, each a list of button texts; empty without one.
+    Q_PROPERTY(QVariantList replyKeyboardRows READ replyKeyboardRows NOTIFY stateChanged)
+    // The send-as chip shows and what it shows.
+    Q_PROPERTY(bool showSenderChip READ showSenderChip NOTIFY stateChanged)
+    Q_PROPERTY(QString senderName READ senderName NOTIFY stateChanged)
+    // The picker's rows: {name, premium, selected}.
+    Q_PROPERTY(QVariantList senderOptions READ senderOptions NOTIFY stateChanged)
+    Q_PROPERTY(bool senderPickerOpen READ senderPickerOpen NOTIFY senderPickerOpenChanged)
+    // "none", "emoji" or "sticker".
+    Q_PROPERTY(QString panel READ panel WRITE setPanel NOTIFY panelChanged)
+    // The open schedule sheet, or null.
+    Q_PROPERTY(ScheduleSheetState *scheduleSheet READ scheduleSheet NOTIFY scheduleSheetChanged)
+    Q_PROPERTY(EmojiPanelModel *emojiPanel READ emojiPanel CONSTANT)
+    Q_PROPERTY(StickerPanelModel *stickerPanel READ stickerPanel CONSTANT)
+
+public:
+    explicit ComposerViewModel(QObject *parent = nullptr);
+    ~ComposerViewModel() override;
+
+    ComposerTarget *target() const { return m_target; }
+    void setTarget(ComposerTarget *target);
+    EmojiTextEditingController *controller() const { return m_controller; }
+    QQuickItem *context() const { return m_context; }
+    void setContext(QQuickItem *item);
+    bool fieldFocused() const { return m_fieldFocused; }
+    void setFieldFocused(bool focused);
+    bool composing() const { return m_composing; }
+    void setComposing(bool composing);
+    bool hasText() const { return m_hasText; }
+    QString mode() const;
+    QString bannerText() const;
+    QString placeholder() const;
+    int paidStarCount() const;
+    QVariantList replyKeyboardRows() const;
+    bool showSenderChip() const;
+    QString senderName() const;
+    QVariantList senderOptions() const;
+    bool senderPickerOpen() const { return m_senderPickerOpen; }
+    QString panel() const { return m_panel; }
+    void setPanel(const QString &panel);
+    ScheduleSheetState *scheduleSheet() const { return m_scheduleSheet; }
+    EmojiPanelModel *emojiPanel() const { return m_emojiPanel; }
+    StickerPanelModel *stickerPanel() const { return m_stickerPanel; }
+
+    // Seams for tests: the prompts (default: over the context item) and local time.
+    void setPrompts(ComposerPrompts *prompts) { m_prompts = prompts; }
+    void setNowFunction(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    // A key pressed in the field: Enter and numpad Enter send, the formatting shortcuts
+    // toggle a format over the selection. True when handled.
+    Q_INVOKABLE bool handleKey(int key, int modifiers);
+    Q_INVOKABLE void send();
+    Q_INVOKABLE void schedule();
+    Q_INVOKABLE void closeBanner();
+    Q_INVOKABLE void pressKeyboardButton(int row, int column);
+    Q_INVOKABLE void openSenderPicker();
+    Q_INVOKABLE void closeSenderPicker();
+    Q_INVOKABLE void chooseSender(int index);
+    Q_INVOKABLE void togglePanel(const QString &panel);
+    // Inserts a standard emoji at the cursor; the panel stays open.
+    Q_INVOKABLE void insertEmoji(const QString &emoji);
+    // A custom emoji of the custom-emoji tab, id in decimal.
+    Q_INVOKABLE void insertCustomEmoji(const QString &customEmojiId, const QString &emoji);
+    // Sends the sticker of the shown pack and closes the panel.
+    Q_INVOKABLE void sendSticker(int index);
+
+    // Coroutines behind send() and schedule().
+    QCoro::Task<> sendCurrentText();
+    QCoro::Task<> scheduleCurrentText();
+
+signals:
+    void targetChanged();
+    void contextChanged();
+    void fieldFocusedChanged();
+    void composingChanged();
+    void hasTextChanged();
+    void stateChanged();
+    void senderPickerOpenChanged();
+    void panelChanged();
+    void scheduleSheetChanged();
+    // The field should take the keyboard focus.
+    void focusRequested();
+
+private:
+    void syncFromTarget();
+    void onTextChanged();
+    void updateHasText();
+    void clearField();
+    QCoro::Task<> pressButton(MessageButton button);
+    QCoro::Task<> selectSender(MessageSenderOption option);
+    QCoro::Task<bool> confirmPaid(const QString &confirmKey);
+    ComposerPrompts &prompts();
+
+    QPointer<ComposerTarget> m_target;
+    EmojiTextEditingController *m_controller;
+    QPointer<QQuickItem> m_context;
+    ItemComposerPrompts m_itemPrompts;
+    ComposerPrompts *m_prompts = nullptr;
+    std::function<QDateTime()> m_now;
+    bool m_fieldFocused = false;
+    bool m_composing = false;
+    bool m_hasText = false;
+    bool m_syncing = false;
+    bool m_senderPickerOpen = false;
+    QString m_panel = QStringLiteral("none");
+    std::optional<qint64> m_lastEditId;
+    std::optional<qint64> m_lastTypingAtMs;
+    QPointer<ScheduleSheetState> m_scheduleSheet;
+    EmojiPanelModel *m_emojiPanel;
+    StickerPanelModel *m_stickerPanel;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "chat/stickers/sticker_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <optional>
+
+class TdClient;
+
+// One installed custom-emoji set.
+struct CustomEmojiPack {
+    qint64 id = 0;
+    QString title;
+    std::optional<TdFileRef> cover;
+    // Never empty.
+    QList<StickerStore::Item> stickers;
+};
+
+// The active account's custom-emoji sets and premium flag, as the emoji panel shows them,
+// loaded once on first use. The shared EmojiStore's reset (account change) empties it.
+class CustomEmojiPackStore : public QObject {
+    Q_OBJECT
+public:
+    static CustomEmojiPackStore &shared();
+    explicit CustomEmojiPackStore(QObject *parent = nullptr);
+
+    bool isPremium() const { return m_isPremium; }
+    const QList<CustomEmojiPack> &packs() const { return m_packs; }
+    const CustomEmojiPack *pack(qint64 id) const;
+    bool loadRequested() const { return m_loadRequested; }
+
+    // The client the loads go through; TdClient::shared() when none is set.
+    void setClient(TdClient *client) { m_client = client; }
+    void loadIfNeeded();
+    void reset();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> load();
+
+    bool m_isPremium = false;
+    QList<CustomEmojiPack> m_packs;
+    bool m_loadRequested = false;
+    int m_generation = 0;
+    TdClient *m_client = nullptr;
+};

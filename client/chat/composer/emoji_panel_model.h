@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+// The emoji panel's content as rows of at most 8 cells, built lazily by the view: for the
+// standard tab a title row and the emoji rows of each category, for a custom-emoji set its
+// emoji rows. Tabs: "standard" and each installed set's id in decimal.
+class EmojiPanelModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the composer")
+    // The selected tab; a set that is gone shows the standard catalogue.
+    Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY tabChanged)
+    // The tab strip after the standard tab: {id, title, glyph, customEmojiId}.
+    Q_PROPERTY(QVariantList packTabs READ packTabs NOTIFY packTabsChanged)
+
+public:
+    enum Role { KindRole = Qt::UserRole + 1, TitleRole, EmojisRole, CustomEmojiIdsRole };
+    Q_ENUM(Role)
+    static constexpr int kColumns = 8;
+
+    explicit EmojiPanelModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString tab() const { return m_tab; }
+    void setTab(const QString &tab);
+    QVariantList packTabs() const;
+
+    // The panel was opened: loads the custom-emoji sets once.
+    void open();
+
+signals:
+    void tabChanged();
+    void packTabsChanged();
+
+private:
+    struct Row {
+        // "title", "emoji" or "custom".
+        QString kind;
+        QString title;
+        QStringList emojis;
+        QStringList customEmojiIds;
+    };
+    void rebuild();
+    QList<Row> buildRows() const;
+
+    QString m_tab = QStringLiteral("standard");
+    QString m_shownTab;
+    QList<Row> m_rows;
+};

@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+
+// A circular 36 button of the composer showing one glyph; filled in the brand colour.
+AbstractButton {
+    id: root
+    property string glyph: ""
+    property bool filled: false
+    signal secondaryClicked()
+
+    width: 36
+    height: 36
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+
+    background: Rectangle {
+        radius: height / 2
+        color: root.filled ? AppTheme.brand
+                           : root.checked ? AppColors.selection
+                           : root.hovered ? AppColors.hover : "transparent"
+    }
+    contentItem: Text {
+        text: root.glyph
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: root.glyph.length > 2 ? 13 : 18
+        font.weight: Font.DemiBold
+        color: root.filled ? "white" : AppColors.textSecondary
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: root.secondaryClicked()
+    }
+    onPressAndHold: root.secondaryClicked()
+}

@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+import Vesk.Chat.Composer
+
+// The sticker panel: the shown pack's stickers in 4 columns above, the pack tabs below.
+Item {
+    id: root
+    required property ComposerViewModel vm
+    readonly property StickerPanelModel panel: vm.stickerPanel
+
+    implicitHeight: 286
+    height: visible ? implicitHeight : 0
+
+    Text {
+        objectName: "stickerPanelStatus"
+        anchors.centerIn: grid
+        visible: root.panel.statusText.length > 0
+        text: root.panel.statusText
+        font.pixelSize: 14
+        color: AppColors.textSecondary
+    }
+
+    BusyIndicator {
+        anchors.centerIn: grid
+        visible: root.panel.packLoading
+        running: visible
+        width: 28
+        height: 28
+    }
+
+    GridView {
+        id: grid
+        objectName: "stickerGrid"
+        x: 8
+        width: root.width - 16
+        height: root.height - strip.height
+        clip: true
+        cellWidth: Math.floor(width / 4)
+        cellHeight: cellWidth
+        model: root.panel
+        reuseItems: true
+        ScrollBar.vertical: ScrollBar {}
+        delegate: AbstractButton {
+            required property int index
+            required property var fileId
+            required property var thumbnailFileId
+            required property string emoji
+            required property bool isTgs
+            required property bool isWebm
+            objectName: "stickerCell"
+            width: grid.cellWidth
+            height: grid.cellHeight
+            hoverEnabled: true
+            background: Rectangle {
+                radius: 6
+                color: parent.hovered ? AppColors.hover : "transparent"
+            }
+            contentItem: Item {
+                Text {
+                    anchors.centerIn: parent
+                    visible: image.imageState.source.toString().length === 0
+                    text: parent.parent.emoji.length > 0 ? parent.parent.emoji : "🎴"
+                    font.pixelSize: 36
+                    font.family: "Noto Color Emoji"
+                }
+                TDImage {
+                    id: image
+                    visible: imageState.source.toString().length > 0
+                    anchors.fill: parent
+                    anchors.margins: 6
+                    cover: false
+                    borderRadius: 6
+                    fileId: parent.parent.isTgs || parent.parent.isWebm ? parent.parent.thumbnailFileId : parent.parent.fileId
+                    thumbnailId: parent.parent.thumbnailFileId
+                }
+            }
+            onClicked: root.vm.sendSticker(index)
+        }
+    }
+
+    Rectangle {
+        width: root.width
+        height: 0.5
+        y: strip.y
+        color: AppColors.separator
+    }
+
+    ListView {
+        id: strip
+        objectName: "stickerTabStrip"
+        orientation: ListView.Horizontal
+        y: root.height - height
+        x: 4
+        width: root.width - 8
+        height: 50
+        clip: true
+        model: root.panel.tabs
+        delegate: AbstractButton {
+            required property var modelData
+            width: 44
+            height: 44
+            y: 3
+            readonly property bool selected: root.panel.shownPackId === modelData.id
+            background: Rectangle {
+                radius: 10
+                color: parent.selected ? AppColors.selection : "transparent"
+            }
+            contentItem: Item {
+                Text {
+                    anchors.centerIn: parent
+                    visible: parent.parent.modelData.isRecent || parent.parent.modelData.coverFileId === 0
+                    text: parent.parent.modelData.isRecent ? "🕘" : parent.parent.modelData.glyph
+                    font.pixelSize: 20
+                    color: parent.parent.selected ? AppColors.accent : AppColors.textPrimary
+                }
+                TDImage {
+                    anchors.centerIn: parent
+                    width: 28
+                    height: 28
+                    visible: !parent.parent.modelData.isRecent && parent.parent.modelData.coverFileId !== 0
+                    cover: false
+                    borderRadius: 4
+                    fileId: parent.parent.modelData.coverFileId
+                }
+            }
+            onClicked: root.panel.choosePack(modelData.id)
+        }
+    }
+}
