@@ -148,6 +148,7 @@ TEST_F(MainTabViewTest, TabsSwitchByPositionAndKeepTheirNavigators)
     key(Qt::Key_Escape);
     EXPECT_EQ(model->selectedIndex(), MainTabViewModel::Contacts);
     const int scrolls = model->chatListController()->scrollRequests();
+    QTest::qWait(250);  // the bar's selection animation
     tap("tabEntry0");
     EXPECT_EQ(model->selectedIndex(), MainTabViewModel::Messages);
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);

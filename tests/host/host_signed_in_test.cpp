@@ -141,7 +141,7 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
     writeScreenshot(*window, "signed-in-02-chat-from-notification");
 
     // Tab switches keep each navigator's pages.
-    QQuickItem *messages = window->rootObject()->findChild<QQuickItem *>("tabNavigator0");
+    QPointer<QQuickItem> messages = findShown(*window, "tabNavigator0");
     ASSERT_TRUE(messages);
     EXPECT_EQ(depthOf(messages), 2);
     QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);

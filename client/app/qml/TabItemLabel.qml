@@ -16,8 +16,9 @@ Item {
 
     readonly property color tint: selected ? activeColor : inactiveColor
 
-    implicitWidth: column.implicitWidth + (selected ? (hasBadge ? 28 : 20) : 0)
-    implicitHeight: column.implicitHeight + (selected ? 8 : 0)
+    // The same size selected or not, so that labels do not shift.
+    implicitWidth: column.implicitWidth + (hasBadge ? 28 : 20)
+    implicitHeight: column.implicitHeight + 8
 
     FrostedPill {
         objectName: "selectedPill"
@@ -45,7 +46,7 @@ Item {
         }
         Text {
             objectName: "tabLabel"
-            width: Math.min(implicitWidth, root.width - 4)
+            width: Math.min(implicitWidth, root.width - (root.hasBadge ? 28 : 20))
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
             text: root.label
