@@ -6,12 +6,20 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QSystemTrayIcon>
 
 Q_LOGGING_CATEGORY(lcAppDelegate, "vesk.host.delegate")
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
 
 AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::shouldTerminateAfterLastWindowClosed(bool trayAvailable) { return !trayAvailable; }
+
+bool AppDelegate::shouldTerminateAfterLastWindowClosed()
+{
+    return shouldTerminateAfterLastWindowClosed(QSystemTrayIcon::isSystemTrayAvailable());
+}
 
 void AppDelegate::launch()
 {

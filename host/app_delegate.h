@@ -18,9 +18,10 @@ public:
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
 
-    // Without a tray there is no other way back to a hidden window, so closing the last
-    // window quits.
-    static bool shouldTerminateAfterLastWindowClosed() { return true; }
+    // With a tray the app outlives its window, which the tray brings back; without one
+    // there is no way back to a hidden window, so closing the last window quits.
+    static bool shouldTerminateAfterLastWindowClosed(bool trayAvailable);
+    static bool shouldTerminateAfterLastWindowClosed();
 
     // Creates the main window, which registers the channels and starts the app, and
     // shows it. The window's quit requests quit the application.

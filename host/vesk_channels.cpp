@@ -6,6 +6,7 @@
 #include "app_info_channel.h"
 #include "clipboard_channel.h"
 #include "fonts_channel.h"
+#include "host_status_tray.h"
 #include "native_translation_channel.h"
 #include "push_channel.h"
 #include "secure_store_channel.h"
@@ -14,6 +15,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSystemTrayIcon>
 
 QStringList VeskChannels::registerChannels(AppDelegate &delegate)
 {
@@ -34,6 +36,8 @@ QStringList VeskChannels::registerChannels(AppDelegate &delegate)
     add(PushChannel::kName, PushChannel::handler(&delegate));
     add(SystemPictureInPictureChannel::kName, SystemPictureInPictureChannel::handler());
     add(WindowChannel::kName, WindowChannel::handler());
+    HostStatusTray::shared().attach(QSystemTrayIcon::isSystemTrayAvailable());
+    registered << HostStatusTray::kChannel;
     return registered;
 }
 

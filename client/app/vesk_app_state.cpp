@@ -3,7 +3,10 @@
 #include "auth/account_store.h"
 #include "auth/auth_manager.h"
 #include "components/td_file_image_source.h"
+#include "desktop/desktop_status_tray.h"
 #include "l10n/localization_scope.h"
+#include "notifications/notification_controller.h"
+#include "settings/keyword_blocker.h"
 #include "settings/telegram_language_controller.h"
 #include "settings/proxy_auto_switch.h"
 
@@ -58,6 +61,16 @@ QCoro::Task<> startProxyAutoSwitch()
     }
 }
 
+QCoro::Task<> startDesktopTray(AccountStore *accounts, AuthManager *auth, DisplaySettings *display,
+                               UnreadBadgeModel *unread)
+{
+    try {
+        co_await DesktopStatusTray::shared().start(accounts, auth, display, unread);
+    } catch (const std::exception &e) {
+        qCWarning(lcAppState) << "desktop tray not started:" << e.what();
+    }
+}
+
 QCoro::Task<> initializeTelegramLanguage(std::shared_ptr<Preferences> prefs)
 {
     try {
@@ -77,7 +90,8 @@ VeskAppState::VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent)
       m_auth(new AuthManager(nullptr, m_prefs, this)),
       m_accounts(new AccountStore(m_prefs, nullptr, this)),
       m_appIcons(new AppIconController(m_prefs, this)),
-      m_locale(new AppLocaleController(m_prefs, this))
+      m_locale(new AppLocaleController(m_prefs, this)),
+      m_unread(new UnreadBadgeModel(nullptr, this))
 {
     // The chosen language, or the system's when none, for the app's texts and TDLib's.
     connect(m_locale, &AppLocaleController::localeChanged, this, &VeskAppState::applyLocale);
@@ -104,5 +118,10 @@ void VeskAppState::start()
     applyLocale();
     initializeAppIcons(m_appIcons);
     recoverPendingAdd(m_accounts, m_auth);
+    // The keyword filter that previews and notifications obey.
+    KeywordBlocker::shared().initialize(m_prefs);
+    NotificationController::shared().start();
     startProxyAutoSwitch();
+    m_unread->start();
+    startDesktopTray(m_accounts, m_auth, m_display, m_unread);
 }

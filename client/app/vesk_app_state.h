@@ -2,6 +2,7 @@
 
 #include "auth/account_store.h"
 #include "auth/auth_manager.h"
+#include "desktop/unread_badge_model.h"
 #include "first_launch_terms_gate_view_model.h"
 #include "l10n/app_locale_controller.h"
 #include "settings/app_icon_controller.h"
@@ -34,6 +35,8 @@ class VeskAppState : public QObject {
     Q_PROPERTY(AppLocaleController *locale READ locale CONSTANT)
     // The app icon choice.
     Q_PROPERTY(AppIconController *appIcons READ appIcons CONSTANT)
+    // The active account's unread counts.
+    Q_PROPERTY(UnreadBadgeModel *unread READ unread CONSTANT)
 public:
     explicit VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent = nullptr);
 
@@ -45,6 +48,7 @@ public:
     DisplaySettings *display() const { return m_display; }
     AppIconController *appIcons() const { return m_appIcons; }
     AppLocaleController *locale() const { return m_locale; }
+    UnreadBadgeModel *unread() const { return m_unread; }
 
     // Starts the app-wide controllers in order; none of them is awaited.
     void start();
@@ -59,6 +63,7 @@ private:
     AccountStore *m_accounts;
     AppIconController *m_appIcons;
     AppLocaleController *m_locale;
+    UnreadBadgeModel *m_unread;
     bool m_started = false;
 
     void applyLocale();

@@ -67,8 +67,12 @@ Item {
     }
     Component {
         id: signedInPage
-        Item {
-            objectName: "signedInArea"
+        MainTabView {
+            model: MainTabViewModel {
+                display: content.appState ? content.appState.display : null
+                theme: content.appState ? content.appState.theme : null
+                unread: content.appState ? content.appState.unread : null
+            }
         }
     }
     Component {

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "chats/chat_list_controller.h"
+#include "chats/chat_list_view_model.h"
+#include "desktop/unread_badge_model.h"
+#include "notifications/chat_deep_link_controller.h"
+#include "theme/display_settings.h"
+#include "theme/theme_controller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class TdClient;
+
+// The signed-in account's main view: the four main tabs and which of them show, the
+// selected tab, the tabs whose pages have been made, the keyboard commands, the unread
+// badge of the Messages tab and the opening of requested chats. One per account: an
+// account switch makes a new one, with a new chat list.
+class MainTabViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // Which tabs show; the Messages and Contacts tabs always do.
+    Q_PROPERTY(DisplaySettings *display READ display WRITE setDisplay NOTIFY displayChanged)
+    // Where the interface scale lives.
+    Q_PROPERTY(ThemeController *theme READ theme WRITE setTheme NOTIFY themeChanged)
+    // The active account's unread counts.
+    Q_PROPERTY(UnreadBadgeModel *unread READ unread WRITE setUnread NOTIFY unreadChanged)
+    // Requests to open chats; the shared controller unless set.
+    Q_PROPERTY(ChatDeepLinkController *deepLinks READ deepLinks WRITE setDeepLinks NOTIFY deepLinksChanged)
+    // The visible tabs in order, each {index, labelKey, icon}.
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
+    // Index (0 Messages, 1 Channels, 2 Contacts, 3 Moments) of the selected tab.
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
+    // Position of the selected tab among the visible ones (the last when it is hidden).
+    Q_PROPERTY(int selectedPosition READ selectedPosition NOTIFY selectionChanged)
+    // Indexes of the tabs whose pages have been made.
+    Q_PROPERTY(QList<int> builtTabs READ builtTabs NOTIFY builtTabsChanged)
+    // The count the Messages badge shows, in the chosen badge mode.
+    Q_PROPERTY(int badgeCount READ badgeCount NOTIFY badgeCountChanged)
+    // The shell's commands to the chat list.
+    Q_PROPERTY(ChatListController *chatListController READ chatListController CONSTANT)
+    // The account's chat list, started with the view.
+    Q_PROPERTY(ChatListViewModel *chatList READ chatList CONSTANT)
+public:
+    enum Tab { Messages = 0, Channels = 1, Contacts = 2, Moments = 3 };
+    Q_ENUM(Tab)
+    // A chat-open request is put back at most this many times while its navigator is missing.
+    static constexpr int kMaxDeepLinkRetries = 10;
+
+    explicit MainTabViewModel(QObject *parent = nullptr) : MainTabViewModel(nullptr, parent) {}
+    // client: nullptr binds the shared client.
+    explicit MainTabViewModel(TdClient *client, QObject *parent = nullptr);
+    ~MainTabViewModel() override;
+
+    DisplaySettings *display() const { return m_display; }
+    void setDisplay(DisplaySettings *display);
+    ThemeController *theme() const { return m_theme; }
+    void setTheme(ThemeController *theme);
+    UnreadBadgeModel *unread() const { return m_unread; }
+    void setUnread(UnreadBadgeModel *unread);
+    ChatDeepLinkController *deepLinks() const { return m_deepLinks; }
+    void setDeepLinks(ChatDeepLinkController *deepLinks);
+
+    // Visible tab indexes in order.
+    QList<int> visibleIndexes() const;
+    QVariantList tabs() const;
+    int selectedIndex() const { return m_selectedIndex; }
+    int selectedPosition() const;
+    QList<int> builtTabs() const;
+    Q_INVOKABLE bool isBuilt(int index) const { return m_built.contains(index); }
+    int badgeCount() const;
+    ChatListController *chatListController() const { return m_chatListController; }
+    ChatListViewModel *chatList() const { return m_chatList; }
+
+    // Selects the tab at a position; a position out of range is ignored. Selecting the
+    // selected tab asks its navigator back to its first page; selecting Messages asks the
+    // chat list to scroll to the first unread chat or the top.
+    Q_INVOKABLE void select(int position);
+    // Shows the Messages tab and opens the chat list's search.
+    Q_INVOKABLE void openSearch();
+    // Arrow keys and Enter act on the chat list only on the Messages tab and only when the
+    // focus is not in a text field.
+    Q_INVOKABLE void navigateChatList(int delta, bool focusInTextField);
+    Q_INVOKABLE void activateChatListSelection(bool focusInTextField);
+    // Interface scale plus delta (clamped by the theme); reset gives 1.0.
+    Q_INVOKABLE void zoom(double delta);
+    Q_INVOKABLE void resetZoom();
+    // Puts back a chat-open request whose navigator did not exist yet; gives up after
+    // kMaxDeepLinkRetries.
+    Q_INVOKABLE void retryOpenChat(qint64 chatId, const QString &title, const QVariant &messageId);
+    // Takes a pending chat-open request, if any (also done on every request).
+    Q_INVOKABLE void handlePendingChatDeepLink();
+    // The title of a chat of the list; empty for a chat it does not hold.
+    Q_INVOKABLE QString chatTitle(qint64 chatId) const;
+    // Whether an item is, or is inside, an editable text field.
+    Q_INVOKABLE static bool isInTextField(QObject *item);
+
+signals:
+    void displayChanged();
+    void themeChanged();
+    void unreadChanged();
+    void deepLinksChanged();
+    void tabsChanged();
+    void selectionChanged();
+    void builtTabsChanged();
+    void badgeCountChanged();
+    // The navigator of the tab goes back to its first page.
+    void popToRootRequested(int index);
+    // Open the chat in the Messages tab (its navigator back to the list first); messageId
+    // is null for the chat's default position.
+    void openChatRequested(qint64 chatId, const QString &title, const QVariant &messageId);
+
+private:
+    void settingsChanged();
+    void rememberSelection();
+    void setSelectedIndex(int index);
+    void toggleMessagesListTarget();
+    bool countsChats() const;
+
+    QPointer<DisplaySettings> m_display;
+    QPointer<ThemeController> m_theme;
+    QPointer<UnreadBadgeModel> m_unread;
+    QPointer<ChatDeepLinkController> m_deepLinks;
+    ChatListController *m_chatListController;
+    ChatListViewModel *m_chatList;
+    QSet<int> m_built;
+    int m_selectedIndex = Messages;
+    int m_lastBadgeCount = 0;
+    bool m_fallbackPending = false;
+    QHash<qint64, int> m_retries;
+};
