@@ -25,7 +25,6 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QMetaEnum>
 #include <QSGRendererInterface>
 #include <algorithm>
 #include <numeric>
@@ -257,7 +256,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     std::printf("\n%d chats loaded (%d rows); renderer: %s\n", int(g_chatIds.size()), model.count(),
-                qPrintable(QString::fromLatin1(QMetaEnum::fromType<QSGRendererInterface::GraphicsApi>().valueToKey(view.rendererInterface()->graphicsApi()))));
+                view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "hardware (default scene graph)");
     std::printf("first page to the list's first frame: %.1f ms\n", firstFrameMs);
     std::printf("scrolling the whole list (%lld frames, %.0f px a frame): median %.2f ms, 95th percentile %.2f ms (goal: at most 16 ms)\n",
                 static_cast<long long>(g_plain.ms.size()), kStepPx, g_plain.median(), g_plain.p95());
