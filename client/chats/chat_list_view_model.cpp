@@ -194,7 +194,18 @@ QJsonObject ChatListViewModel::selectedList() const
     return QJsonObject{{u"@type"_s, u"chatListFolder"_s}, {u"chat_folder_id"_s, *m_selectedFilter.folderId}};
 }
 
-void ChatListViewModel::loadChats(int limit) { detach(loadAndHydrateChatList(selectedList(), limit)); }
+void ChatListViewModel::loadChats(int limit)
+{
+    const QJsonObject list = selectedList();
+    const QString key = chatListKey(list);
+    // A page asked for while the list is loading follows when that load ends, so that
+    // the request is neither lost nor left to a later timer.
+    if (m_loadingLists.contains(key)) {
+        m_queuedLoads.insert(key, std::max(limit, m_queuedLoads.value(key, 0)));
+        return;
+    }
+    detach(loadAndHydrateChatList(list, limit));
+}
 
 void ChatListViewModel::loadMore() { loadChats(100); }
 
@@ -234,6 +245,9 @@ QCoro::Task<bool> ChatListViewModel::loadChatList(QJsonObject list, int limit)
     m_loadingLists.remove(key);
     if (exhausted)
         m_exhaustedLists.insert(key);
+    const int queued = m_queuedLoads.take(key);
+    if (queued > 0 && !exhausted && m_started)
+        detach(loadAndHydrateChatList(list, queued));
     co_return loaded;
 }
 

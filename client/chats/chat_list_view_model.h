@@ -70,6 +70,30 @@ public:
     Q_INVOKABLE void selectFilterAt(int index);
     Q_INVOKABLE void selectAllFilter();
 
+    // Actions on a listed chat, by id; an unknown id does nothing. Reading and pinning
+    // change the record at once and undo the change when TDLib refuses; a refused pin
+    // leaves a notice.
+    Q_INVOKABLE void markRead(qint64 chatId);
+    Q_INVOKABLE void markUnread(qint64 chatId);
+    // Reads every unread chat of the selected tab and of the archive.
+    Q_INVOKABLE void markAllRead();
+    Q_INVOKABLE void togglePin(qint64 chatId);
+    Q_INVOKABLE void joinSponsoredChat(qint64 chatId);
+    // Deletion waits for TDLib and throws its refusal; the position updates then remove
+    // the chat (a secret chat is removed here).
+    QCoro::Task<> deleteChat(ChatSummaryPtr chat);
+    // Leaves, then deletes; a refused leave deletes nothing.
+    QCoro::Task<> leaveAndDeleteChat(ChatSummaryPtr chat);
+
+    // The archived chats as they are now, as rows that follow their records' changes;
+    // owned by the caller (QML).
+    Q_INVOKABLE ChatRowsModel *archiveSnapshot();
+
+    // The notice of a refused pin: the limit key, the reason, or the plain failure key.
+    static QString pinErrorNotice(const QString &message);
+    // The message of a TDLib error, else the error's text.
+    static QString errorText(const std::exception &error);
+
     // Time limit of each lookup (sender, peer, forum, folder, membership, one chat).
     static constexpr std::chrono::milliseconds kLookupLimit{15000};
     static constexpr std::chrono::milliseconds kResortDelay{16};
@@ -105,6 +129,14 @@ private:
     // way, so that nothing is lost while it is checked); unknown chats are skipped.
     bool mutate(qint64 chatId, const std::function<void(ChatSummary &)> &change);
     bool isKnown(qint64 chatId) const { return m_chatsById.contains(chatId); }
+
+    // Actions.
+    ChatSummaryPtr listedChat(qint64 chatId) const;
+    QCoro::Task<> markChatRead(ChatSummaryPtr chat);
+    // False when TDLib refused the read.
+    QCoro::Task<bool> forceReadChat(ChatSummaryPtr chat);
+    QCoro::Task<> toggleChatPin(ChatSummaryPtr chat);
+    QCoro::Task<> deleteSecretChat(qint64 chatId);
 
     // Updates.
     void applyLastMessage(const QJsonObject &update);
@@ -176,6 +208,8 @@ private:
     bool m_prefetching = false;
     QSet<QString> m_loadingLists;
     QSet<QString> m_exhaustedLists;
+    // Page sizes asked for while their list was loading, by list key.
+    QHash<QString, int> m_queuedLoads;
     // Bumped by dispose and by an account switch: answers of an older generation are dropped.
     quint64 m_generation = 0;
     qint64 m_resortCount = 0;

@@ -79,6 +79,24 @@ TEST_F(ChatListTest, LoadsTheFirstPageThenMorePagesUntilTheListEnds)
         ASSERT_GT(m.at(r - 1)->order, m.at(r)->order);
 }
 
+// A page asked for while the previous one is on its way is sent once that one ends.
+TEST_F(ChatListTest, APageAskedForDuringALoadFollowsIt)
+{
+    installWorld();
+    hold("loadChats");
+    ChatListViewModel &m = appear();
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("loadChats").size() == 1; }));
+    m.loadMore();
+    m.loadMore();
+    settle();
+    EXPECT_EQ(fake.requestsOf("loadChats").size(), 1);
+    release("loadChats", [](const QJsonObject &) { return QJsonObject{{"@type", "ok"}}; });
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("loadChats").size() == 2; }));
+    settle();
+    EXPECT_EQ(fake.requestsOf("loadChats").size(), 2);
+    EXPECT_EQ(fake.requestsOf("loadChats").at(1).request.value("limit").toInt(), 100);
+}
+
 TEST_F(ChatListTest, AnAccountWithoutChatsEndsTheInitialLoading)
 {
     ChatListViewModel &m = appear();

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+import Vesk.Chats
+import Vesk.L10n as L10n
+
+// The archived chats as they were when the screen opened; a tap opens a chat.
+Item {
+    id: root
+    required property ChatRowsModel chats
+    required property ChatListViewModel viewModel
+    property bool showsBack: true
+    property StackView navigator: StackView.view
+    signal chatActivated(var chatId)
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppColors.background
+    }
+    NavHeader {
+        id: header
+        objectName: "archiveHeader"
+        width: parent.width
+        title: L10n.Strings.tr("archivedChatsGroupAssistant")
+        navigator: root.showsBack ? root.navigator : null
+        autoBack: root.showsBack
+    }
+    ListView {
+        objectName: "archivedChatsList"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        reuseItems: true
+        model: root.chats
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: DesktopScrollBar {}
+        delegate: ChatRow {
+            required property var model
+            width: ListView.view.width
+            row: model
+            mutedBadge: true
+            badgeClearable: true
+            onMarkReadRequested: root.viewModel.markRead(model.chatId)
+            TapHandler {
+                onTapped: root.chatActivated(model.chatId)
+            }
+        }
+    }
+}

@@ -1,0 +1,330 @@
+import QtQuick
+import QtQuick.Controls
+import Qt.labs.qmlmodels
+import Vesk.Theme
+import Vesk.Components
+import Vesk.Chats
+import Vesk.L10n as L10n
+
+// The user's chats: the header, the search pill, the archive row and the chat rows, with
+// the context menu, the folder and plus menus, and the pages opened from here (search,
+// archive). Opening a chat is reported through chatActivated with the chat's id (and
+// messageActivated for a found message); the shell decides where it opens.
+Item {
+    id: root
+    required property ChatListViewModel viewModel
+    // The shell's commands; none is allowed.
+    property ChatListController controller: null
+    // The chat shown beside the list (split layout); 0 for none.
+    property var selectedChatId: 0
+    // The side drawer the own avatar opens.
+    property DrawerController drawer: null
+    property real topInset: 0
+    signal chatActivated(var chatId)
+    signal messageActivated(var chatId, var messageId)
+    signal proxySettingsRequested()
+    // A plus menu entry by its key; its screen belongs to its own part of the app.
+    signal createRequested(string key)
+    // A bot's main mini app, from its row's Open chip.
+    signal miniAppRequested(var botUserId, var chatId, string title)
+
+    property bool plusMenuOpen: false
+    property bool filterMenuOpen: false
+    property var contextMenu: null
+    readonly property StackView navigator: StackView.view ? StackView.view : pages
+    readonly property bool searchShown: DisplaySettings.showChatListSearch
+    readonly property int archiveIndex: listState.archiveIndex
+    readonly property bool archiveTop: listState.archiveAtTop
+
+    ChatListScreenState {
+        id: listState
+        viewModel: root.viewModel
+        controller: root.controller
+        selectedChatId: Number(root.selectedChatId || 0)
+        contextItem: root
+        searchShown: root.searchShown
+        listHeight: list.height
+        listOffset: list.contentY - list.originY
+        listMaxOffset: Math.max(0, list.contentHeight - list.height)
+        listAttached: list.count > 0 && list.contentHeight > 0
+        onChatOpened: chatId => root.chatActivated(chatId)
+        onSearchRequested: root.openSearch()
+        onScrollTo: (offset, duration) => {
+            scroller.stop()
+            scroller.to = list.originY + offset
+            scroller.duration = duration
+            scroller.start()
+        }
+    }
+    Component.onCompleted: Qt.callLater(listState.start)
+
+    // The folder tab returns to All when the folder setting goes off.
+    Connections {
+        target: DisplaySettings
+        function onShowChatFolderFilterChanged() {
+            if (!DisplaySettings.showChatFolderFilter)
+                Qt.callLater(() => { if (!DisplaySettings.showChatFolderFilter && !root.viewModel.isAllFilter) root.viewModel.selectAllFilter() })
+        }
+    }
+
+    function openPage(url, properties) {
+        return root.navigator.push(url, properties)
+    }
+    function openSearch() {
+        const page = openPage("qrc:/qt/qml/Vesk/Chats/SearchView.qml", { showBack: true })
+        if (page) {
+            page.chatActivated.connect(chatId => root.chatActivated(chatId))
+            page.messageActivated.connect((chatId, messageId) => root.messageActivated(chatId, messageId))
+        }
+    }
+    function openArchive() {
+        const page = openPage("qrc:/qt/qml/Vesk/Chats/ArchivedChatsView.qml",
+                              { chats: root.viewModel.archiveSnapshot(), viewModel: root.viewModel, showsBack: true })
+        if (page)
+            page.chatActivated.connect(chatId => root.chatActivated(chatId))
+    }
+    function showContextMenu(chatId, scenePoint) {
+        plusMenuOpen = false
+        filterMenuOpen = false
+        const actions = listState.actionsFor(chatId)
+        if (actions.length === 0)
+            return
+        const p = listState.menuPosition(scenePoint.x, scenePoint.y, root.width, root.height, root.topInset, 0, actions.length)
+        contextMenu = { chatId: chatId, actions: actions, position: p }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppColors.background
+    }
+
+    ChatListHeader {
+        id: header
+        z: 2
+        width: parent.width
+        listState: listState
+        viewModel: root.viewModel
+        topInset: root.topInset
+        onAvatarTapped: if (root.drawer) root.drawer.open()
+        onProxyTapped: root.proxySettingsRequested()
+        onFilterTapped: { root.filterMenuOpen = true; root.plusMenuOpen = false }
+        onPlusTapped: { root.plusMenuOpen = true; root.filterMenuOpen = false }
+    }
+
+    Component {
+        id: pillComponent
+        Item {
+            width: ListView.view ? ListView.view.width : root.width
+            height: 50
+            SearchPill {
+                objectName: "searchPill"
+                x: 16
+                y: 8
+                width: parent.width - 32
+                onTapped: root.openSearch()
+            }
+        }
+    }
+
+    // In top placement the pill stays above the list.
+    Loader {
+        id: fixedPill
+        anchors.top: header.bottom
+        width: parent.width
+        height: active ? 50 : 0
+        active: root.searchShown && root.archiveTop
+        sourceComponent: pillComponent
+    }
+
+    ChatListItemsModel {
+        id: items
+        source: root.viewModel
+        archiveIndex: root.archiveIndex
+    }
+
+    ListView {
+        id: list
+        objectName: "chatList"
+        anchors.top: fixedPill.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: root.viewModel.count > 0
+        clip: true
+        model: items
+        reuseItems: true
+        cacheBuffer: 320
+        boundsBehavior: Flickable.StopAtBounds
+        header: root.searchShown && !root.archiveTop ? pillComponent : null
+        ScrollBar.vertical: DesktopScrollBar { policy: ScrollBar.AlwaysOn }
+        onContentYChanged: listState.onScrolled()
+        onContentHeightChanged: listState.onScrolled()
+
+        NumberAnimation {
+            id: scroller
+            target: list
+            property: "contentY"
+            easing.type: Easing.OutCubic
+        }
+
+        // The top placement opens with the archive row scrolled away, once each time it starts.
+        property bool topOffsetApplied: false
+        function applyTopOffset() {
+            if (!root.archiveTop) {
+                topOffsetApplied = false
+                return
+            }
+            if (topOffsetApplied || count === 0)
+                return
+            topOffsetApplied = true
+            if (contentY - originY < 32.25)
+                contentY = originY + Math.min(64.5, Math.max(0, contentHeight - height))
+        }
+        onCountChanged: Qt.callLater(applyTopOffset)
+        Connections {
+            target: root
+            function onArchiveTopChanged() { Qt.callLater(list.applyTopOffset) }
+        }
+
+        delegate: DelegateChooser {
+            role: "isArchive"
+            DelegateChoice {
+                roleValue: true
+                ArchiveRow {
+                    objectName: "archiveRow"
+                    width: ListView.view.width
+                    archived: root.viewModel.archivedChats
+                    onOpened: root.openArchive()
+                    onMarkAllReadRequested: root.viewModel.markAllRead()
+                }
+            }
+            DelegateChoice {
+                roleValue: false
+                ChatRow {
+                    id: chatRow
+                    required property var model
+                    objectName: "chatRow"
+                    width: ListView.view.width
+                    row: model
+                    selected: Number(root.selectedChatId || 0) === model.chatId && model.chatId !== 0
+                    badgeClearable: true
+                    joinEnabled: model.isProxySponsored === true
+                    onMarkReadRequested: root.viewModel.markRead(model.chatId)
+                    onJoinRequested: root.viewModel.joinSponsoredChat(model.chatId)
+                    onMiniAppRequested: root.miniAppRequested(model.userId, model.chatId, model.title)
+                    property bool pressedLong: false
+                    Rectangle {
+                        anchors.fill: parent
+                        color: "black"
+                        opacity: chatRow.pressedLong ? 0.08 : 0
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.LeftButton
+                        onTapped: listState.openChat(chatRow.model.chatId)
+                        onLongPressed: chatRow.pressedLong = true
+                        onPressedChanged: if (!pressed) chatRow.pressedLong = false
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: (point) => root.showContextMenu(chatRow.model.chatId, chatRow.mapToItem(root, point.position.x, point.position.y))
+                    }
+                }
+            }
+        }
+    }
+
+    // While the first chats load.
+    Column {
+        objectName: "skeleton"
+        anchors.top: fixedPill.bottom
+        width: parent.width
+        visible: root.viewModel.count === 0 && root.viewModel.isInitialLoading
+        Loader {
+            active: root.searchShown
+            width: parent.width
+            sourceComponent: pillComponent
+        }
+        Repeater {
+            model: listState.rowsPerScreen
+            ChatRowSkeleton { width: root.width }
+        }
+    }
+
+    // No chats.
+    Flickable {
+        anchors.top: fixedPill.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: root.viewModel.count === 0 && !root.viewModel.isInitialLoading
+        contentHeight: emptyColumn.height
+        boundsBehavior: Flickable.StopAtBounds
+        Column {
+            id: emptyColumn
+            width: parent.width
+            Loader {
+                active: root.searchShown
+                width: parent.width
+                sourceComponent: pillComponent
+            }
+            EmptyState {
+                objectName: "emptyChats"
+                width: parent.width
+                height: Math.max(180, list.height - (root.searchShown ? 50 : 0))
+                compact: true
+                icon: "chat"
+                message: "chatListNoChats"
+            }
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        z: 5
+        active: root.plusMenuOpen
+        sourceComponent: PlusMenu {
+            objectName: "plusMenu"
+            topInset: root.topInset
+            onCloseRequested: root.plusMenuOpen = false
+            onChosen: key => { root.plusMenuOpen = false; root.createRequested(key) }
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        z: 5
+        active: root.filterMenuOpen && DisplaySettings.showChatFolderFilter
+        sourceComponent: ChatFilterMenu {
+            objectName: "filterMenu"
+            topInset: root.topInset
+            viewModel: root.viewModel
+            onCloseRequested: root.filterMenuOpen = false
+            onSelected: index => { root.filterMenuOpen = false; root.viewModel.selectFilterAt(index) }
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        z: 6
+        active: root.contextMenu !== null
+        sourceComponent: ChatContextMenu {
+            objectName: "contextMenuOverlay"
+            actions: root.contextMenu.actions
+            position: root.contextMenu.position
+            Component.onCompleted: forceActiveFocus()
+            onCloseRequested: root.contextMenu = null
+            onChosen: actionId => {
+                const chatId = root.contextMenu.chatId
+                root.contextMenu = null
+                listState.runAction(chatId, actionId)
+            }
+        }
+    }
+
+    // Pages when the screen is not on a navigator of the shell.
+    StackView {
+        id: pages
+        objectName: "chatListPages"
+        anchors.fill: parent
+        z: 10
+        visible: depth > 0
+    }
+}
