@@ -63,6 +63,13 @@ bool ApiCredentialsViewModel::valid() const
     return parsedId(m_apiIdText) > 0 && !m_apiHashText.trimmed().isEmpty();
 }
 
+QString ApiCredentialsViewModel::apiIdError() const
+{
+    if (!m_enabled || m_apiIdText.trimmed().isEmpty() || parsedId(m_apiIdText) > 0)
+        return {};
+    return AppStrings::t(QStringLiteral("apiCredentialsIdInvalid"));
+}
+
 void ApiCredentialsViewModel::load() { runLoad(); }
 
 QCoro::Task<> ApiCredentialsViewModel::runLoad()

@@ -31,6 +31,8 @@ class ApiCredentialsViewModel : public QObject {
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     // Save may run: always with the switch off; otherwise an id above 0 and a hash.
     Q_PROPERTY(bool valid READ valid NOTIFY changed)
+    // Why the typed API id cannot be saved, shown under the fields; empty when it can.
+    Q_PROPERTY(QString apiIdError READ apiIdError NOTIFY changed)
 public:
     explicit ApiCredentialsViewModel(QObject *parent = nullptr);
 
@@ -49,6 +51,7 @@ public:
     bool loading() const { return m_loading; }
     bool saving() const { return m_saving; }
     bool valid() const;
+    QString apiIdError() const;
 
     Q_INVOKABLE void load();
     Q_INVOKABLE void save();

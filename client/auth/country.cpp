@@ -4,6 +4,8 @@
 
 #include <phonenumbers/phonenumberutil.h>
 
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
 
 namespace {
@@ -125,7 +127,11 @@ QList<Country> Country::sorted()
     named.reserve(all().size());
     for (const Country &country : all())
         named.append({country.name(), country});
-    std::stable_sort(named.begin(), named.end(), [](const Named &a, const Named &b) { return a.name < b.name; });
+    // The language's own alphabetical order: "Côte d’Ivoire" among the C's, "Österreich"
+    // among the O's in German.
+    QCollator collator{QLocale(AppStrings::defaultLocaleTag())};
+    std::stable_sort(named.begin(), named.end(),
+                     [&collator](const Named &a, const Named &b) { return collator.compare(a.name, b.name) < 0; });
     QList<Country> list;
     list.reserve(named.size());
     for (const Named &entry : named)

@@ -12,12 +12,39 @@ QString digitsOf(const QString &text)
     return digits;
 }
 
+// Rank of a country for a calling-code search: the exact code first, then codes that
+// start with the digits, then the rest.
+int dialRank(const QString &dialCode, const QString &digits)
+{
+    if (digits.isEmpty())
+        return 2;
+    if (dialCode == digits)
+        return 0;
+    return dialCode.startsWith(digits) ? 1 : 2;
+}
+
 } // namespace
+
+QString CountrySearchModel::folded(const QString &text)
+{
+    // Decompose, drop the combining marks, fold the case: "Côte" and "cote" meet.
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_SpacingCombining
+            || c.category() == QChar::Mark_Enclosing)
+            continue;
+        out += c;
+    }
+    return out.toCaseFolded();
+}
 
 CountrySearchModel::CountrySearchModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
     setSourceModel(new CountryListModel(this));
+    sort(0);
 }
 
 void CountrySearchModel::setQuery(const QString &query)
@@ -25,7 +52,8 @@ void CountrySearchModel::setQuery(const QString &query)
     if (query == m_query)
         return;
     m_query = query;
-    invalidateFilter();
+    m_digits = digitsOf(query.trimmed());
+    invalidate();
     emit queryChanged();
 }
 
@@ -34,7 +62,7 @@ bool CountrySearchModel::accepts(const Country &country, const QString &name, co
     const QString text = query.trimmed();
     if (text.isEmpty())
         return true;
-    if (name.contains(text))
+    if (folded(name).contains(folded(text)))
         return true;
     if (country.isoCode.toLower().contains(text.toLower()))
         return true;
@@ -47,4 +75,14 @@ bool CountrySearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sour
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
     const auto country = index.data(CountryListModel::CountryRole).value<Country>();
     return accepts(country, index.data(CountryListModel::NameRole).toString(), m_query);
+}
+
+bool CountrySearchModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const int a = dialRank(left.data(CountryListModel::DialCodeRole).toString(), m_digits);
+    const int b = dialRank(right.data(CountryListModel::DialCodeRole).toString(), m_digits);
+    if (a != b)
+        return a < b;
+    // Otherwise the table's name order.
+    return left.row() < right.row();
 }

@@ -6,8 +6,9 @@
 #include <QQmlEngine>
 #include <QSortFilterProxyModel>
 
-// The countries of the picker that a search text keeps, in the table's name order, over a
-// table of its own made with it.
+// The countries of the picker that a search text keeps, over a table of its own made with
+// it: in the table's name order, except that for a calling code the exact code comes
+// first, then the codes that start with it.
 class CountrySearchModel : public QSortFilterProxyModel {
     Q_OBJECT
     QML_ELEMENT
@@ -22,16 +23,20 @@ public:
     void setQuery(const QString &query);
 
     // Whether a country with that localised name passes the search text: the name holds
-    // the trimmed text (case kept), or the lower-case code holds its lower-case form, or
-    // the calling code holds its digits.
+    // the trimmed text with case and accents set aside, or the code holds it in any case,
+    // or the calling code holds its digits.
     static bool accepts(const Country &country, const QString &name, const QString &query);
+    // A text with its accents dropped and its case folded, for matching.
+    static QString folded(const QString &text);
 
 signals:
     void queryChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
     QString m_query;
+    QString m_digits;
 };

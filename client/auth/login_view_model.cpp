@@ -4,7 +4,11 @@
 #include "account_store.h"
 #include "phone_input_format.h"
 #include "platform/clock.h"
+#include "l10n/app_strings.h"
+#include "settings/proxy_auto_switch.h"
 #include "tdlib/td_client.h"
+
+#include <QJsonObject>
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -34,6 +38,19 @@ LoginViewModel::LoginViewModel(QObject *parent) : QObject(parent) {}
 LoginViewModel::~LoginViewModel() = default;
 
 // ---- Pure rules ----
+
+QString LoginViewModel::connectionTextFor(const QString &stateType)
+{
+    if (stateType == u"connectionStateWaitingForNetwork")
+        return AppStrings::t(QStringLiteral("loginWaitingForNetwork"));
+    if (stateType == u"connectionStateConnectingToProxy")
+        return AppStrings::t(QStringLiteral("loginConnectingToProxy"));
+    if (stateType == u"connectionStateConnecting")
+        return AppStrings::t(QStringLiteral("loginConnecting"));
+    return {};
+}
+
+QString LoginViewModel::connectionText() const { return connectionTextFor(m_connectionState); }
 
 LoginViewModel::Step LoginViewModel::stepFor(const StepInputs &in)
 {
@@ -133,6 +150,19 @@ void LoginViewModel::setAuth(AuthManager *auth)
     m_auth = auth;
     if (auth)
         m_authConnection = connect(auth, &AuthManager::changed, this, &LoginViewModel::refresh);
+    if (auth && !m_connectionFollowed) {
+        m_connectionFollowed = true;
+        // The app follows the state from its start; the screen picks up from there.
+        if (!m_client)
+            m_connectionState = ProxyAutoSwitch::shared().lastConnectionState();
+        client().updates().subscribe(this, {"updateConnectionState"}, [this](const QJsonObject &update) {
+            const QString type = update.value(QLatin1StringView("state")).toObject().value(QLatin1StringView("@type")).toString();
+            if (type == m_connectionState)
+                return;
+            m_connectionState = type;
+            emit connectionTextChanged();
+        });
+    }
     refresh();
 }
 
@@ -165,6 +195,8 @@ AuthCodeInfo LoginViewModel::codeInfo() const { return m_auth ? m_auth->codeInfo
 
 LoginViewModel::Step LoginViewModel::step() const
 {
+    if (m_qrWaiting)
+        return QrStep;
     if (!m_store)
         return stepFor({authStep(), m_forcePhone, std::nullopt, std::nullopt, 0});
     return stepFor({authStep(), m_forcePhone, m_store->replacementSourceSlot(), m_store->replacementSlot(),
@@ -190,10 +222,13 @@ bool LoginViewModel::canRequestCode() const
 
 bool LoginViewModel::phoneEntryShown() const
 {
-    return m_forcePhone || authStep() == AuthManager::AuthWaitPhoneNumber;
+    return !m_qrWaiting && (m_forcePhone || authStep() == AuthManager::AuthWaitPhoneNumber);
 }
 
-bool LoginViewModel::qrShown() const { return !m_forcePhone && authStep() == AuthManager::AuthWaitQrCode; }
+bool LoginViewModel::qrShown() const
+{
+    return m_qrWaiting || (!m_forcePhone && authStep() == AuthManager::AuthWaitQrCode);
+}
 
 bool LoginViewModel::inVerificationStep() const
 {
@@ -240,7 +275,7 @@ bool LoginViewModel::qrActionShown() const
 
 bool LoginViewModel::backButtonShown() const
 {
-    return (inVerificationStep() && !m_forcePhone) || client().configuredSlots().size() >= 2;
+    return m_qrWaiting || (inVerificationStep() && !m_forcePhone) || client().configuredSlots().size() >= 2;
 }
 
 QVariantList LoginViewModel::backOptions() const
@@ -304,6 +339,7 @@ void LoginViewModel::refresh()
         m_refreshAgain = false;
         maybeRecoverClosedAuth();
         syncForcePhone();
+        syncQrWaiting();
         maybeOpenProxyGuide();
         syncQrLinkTimeout();
         syncResendCountdown();
@@ -378,9 +414,22 @@ void LoginViewModel::maybeOpenProxyGuide()
     });
 }
 
+void LoginViewModel::syncQrWaiting()
+{
+    if (!m_qrWaiting)
+        return;
+    const AuthManager::AuthStep now = authStep();
+    const bool stillBefore = now == AuthManager::AuthWaitPhoneNumber || now == AuthManager::AuthWaitCode
+                             || now == AuthManager::AuthWaitPassword || now == AuthManager::AuthWaitRegistration;
+    // TDLib's own QR step takes over, or the request failed (its error shows under the
+    // phone step), or sign-in went elsewhere.
+    if (!stillBefore || (!busy() && !errorText().isEmpty()))
+        m_qrWaiting = false;
+}
+
 void LoginViewModel::syncQrLinkTimeout()
 {
-    const bool waiting = authStep() == AuthManager::AuthWaitQrCode && qrLink().isEmpty() && !busy();
+    const bool waiting = m_qrWaiting || (authStep() == AuthManager::AuthWaitQrCode && qrLink().isEmpty() && !busy());
     if (waiting) {
         if (!m_qrTimerRunning) {
             m_qrTimerRunning = true;
@@ -399,7 +448,7 @@ QCoro::Task<> LoginViewModel::runQrLinkTimer(int generation)
     if (!self || generation != m_qrTimerGeneration)
         co_return;
     m_qrTimerRunning = false;
-    if (m_auth && authStep() == AuthManager::AuthWaitQrCode && qrLink().isEmpty())
+    if (m_auth && (m_qrWaiting || (authStep() == AuthManager::AuthWaitQrCode && qrLink().isEmpty())))
         m_auth->reportQrLinkTimeout();
 }
 
@@ -504,6 +553,11 @@ void LoginViewModel::requestQrLogin()
         refresh();
     }
     m_auth->requestQrLogin();
+    // Until TDLib answers, the QR step waits for its link.
+    if (busy() && authStep() != AuthManager::AuthWaitQrCode) {
+        m_qrWaiting = true;
+        refresh();
+    }
 }
 
 void LoginViewModel::refreshQrCode()
@@ -522,6 +576,7 @@ void LoginViewModel::showPhoneEntry()
     }
     setPasswordText({});
     stopResendCountdown();
+    m_qrWaiting = false;
     // The store's changes arrive while the flag is not set yet; one pass at the end.
     const bool wasRefreshing = std::exchange(m_refreshing, true);
     m_forcePhone = m_store->resetActiveLoginToPhone(m_auth);

@@ -103,6 +103,8 @@ class LoginViewModel : public QObject, public QQmlParserStatus {
 
     // A proxy or rescue page opened from here is on screen.
     Q_PROPERTY(bool openingNetworkPage READ openingNetworkPage NOTIFY changed)
+    // While TDLib is not connected: what it is doing ("Connecting…"); empty once ready.
+    Q_PROPERTY(QString connectionText READ connectionText NOTIFY connectionTextChanged)
 public:
     enum Step { PhoneStep, CredentialsNotice, RegistrationStep, PasswordStep, CodeStep, FreshSessionWait, QrStep };
     Q_ENUM(Step)
@@ -185,6 +187,9 @@ public:
     void setLastName(const QString &text);
     bool canRegister() const { return !m_firstName.isEmpty(); }
     bool openingNetworkPage() const { return m_networkPage != NetworkPage::None; }
+    QString connectionText() const;
+    // The text for a TDLib connection state type; empty when connected.
+    static QString connectionTextFor(const QString &stateType);
     bool forcePhone() const { return m_forcePhone; }
     bool forcePhoneSubmitted() const { return m_forcePhoneSubmitted; }
 
@@ -232,6 +237,7 @@ public:
     Q_INVOKABLE void openTerms();
 
 signals:
+    void connectionTextChanged();
     void changed();
     void phoneTextChanged();
     void codeTextChanged();
@@ -264,6 +270,7 @@ private:
     void refresh();
     void maybeRecoverClosedAuth();
     void syncForcePhone();
+    void syncQrWaiting();
     void scheduleClearForcePhone();
     void maybeOpenProxyGuide();
     void syncQrLinkTimeout();
@@ -298,6 +305,12 @@ private:
     NetworkPage m_networkPage = NetworkPage::None;
     bool m_forcePhone = false;
     bool m_forcePhoneSubmitted = false;
+    // A QR login was asked for and TDLib has not answered yet (offline, still
+    // connecting): the QR step shows its waiting state meanwhile.
+    bool m_qrWaiting = false;
+    // The last "updateConnectionState" state type.
+    QString m_connectionState;
+    bool m_connectionFollowed = false;
 
     bool m_qrTimerRunning = false;
     int m_qrTimerGeneration = 0;

@@ -109,7 +109,9 @@ MediaRouteBounds DesktopLayout::mediaRouteBounds(const QSizeF &window, double he
 
 double DesktopHelpers::topInset(double systemInset) const
 {
-    return std::max(systemInset, DesktopLayout::kTitleBarInset);
+    // The window manager draws the title bar outside the window here: no band for window
+    // buttons inside it.
+    return systemInset;
 }
 
 QVariantMap DesktopHelpers::mediaBounds(double windowWidth, double windowHeight, double heightFraction, double maxWidth,

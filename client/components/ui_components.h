@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "tdlib/chat_message.h"
 
 #include <QColor>
@@ -41,4 +43,7 @@ public:
     Q_INVOKABLE bool previewIsBadge(const QString &text) const { return previewStartsWithBadge(text); }
     // Left inner spacing of a header: room for the title-bar buttons under a top inset.
     Q_INVOKABLE double headerLeftInset(double topInset) const { return topInset > 0 ? 76 : 14; }
+    // Width of a page's content column in a page of the given width: 16 of margin each
+    // side, at most 640; pages centre it.
+    Q_INVOKABLE double pageColumnWidth(double pageWidth) const { return std::max(0.0, std::min(pageWidth - 32, 640.0)); }
 };

@@ -1,6 +1,9 @@
 #include "network_rescue_view_model.h"
 
+#include "proxy_catalog.h"
+
 #include "platform/clock.h"
+#include "platform/preferences.h"
 
 #include <QPointer>
 
@@ -61,7 +64,7 @@ QString NetworkRescueViewModel::detailKey() const
                                                                     : QStringLiteral("proxyRescueDone");
     case ProxyRescuePhase::Failed:
         if (m_progress.error == QLatin1StringView("empty"))
-            return QStringLiteral("proxyRescueEmpty");
+            return catalogConfigured() ? QStringLiteral("proxyRescueEmpty") : QStringLiteral("proxyRescueNoCatalog");
         if (m_progress.error == QLatin1StringView("unreachable"))
             return QStringLiteral("proxyRescueUnreachable");
         return QStringLiteral("proxyRescueFailedHint");
@@ -75,6 +78,12 @@ QVariantMap NetworkRescueViewModel::detailArgs() const
     if (detailKey() != QLatin1StringView("proxyRescueDoneDetail"))
         return {};
     return {{QStringLiteral("server"), m_progress.bestLabel}, {QStringLiteral("ms"), *m_progress.bestMs}};
+}
+
+bool NetworkRescueViewModel::catalogConfigured() const
+{
+    const std::shared_ptr<Preferences> prefs = m_prefs ? m_prefs : Preferences::shared();
+    return prefs && !ProxyCatalog::sources(*prefs).isEmpty();
 }
 
 bool NetworkRescueViewModel::busy() const

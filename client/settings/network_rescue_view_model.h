@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QVariantMap>
+#include <memory>
+
+class Preferences;
 
 // The network rescue page: runs the rescue, shows its phase, and asks to close with
 // true 600 ms after a success.
@@ -24,11 +27,16 @@ class NetworkRescueViewModel : public QObject {
     Q_PROPERTY(QVariantMap detailArgs READ detailArgs NOTIFY changed)
     // The spinner shows.
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // A proxy catalog is set up; without one a failed rescue offers a proxy of one's own.
+    Q_PROPERTY(bool catalogConfigured READ catalogConfigured NOTIFY changed)
 public:
     explicit NetworkRescueViewModel(QObject *parent = nullptr);
 
     // Default: the shared service.
     void setService(ProxyRescueService *service) { m_service = service; }
+    // Default: the shared preferences.
+    void setPreferences(std::shared_ptr<Preferences> prefs) { m_prefs = std::move(prefs); }
+    bool catalogConfigured() const;
 
     QString phase() const;
     bool running() const { return m_running; }
@@ -48,6 +56,7 @@ private:
     QCoro::Task<> runBody();
 
     ProxyRescueService *m_service = nullptr;
+    std::shared_ptr<Preferences> m_prefs;
     ProxyRescueProgress m_progress;
     bool m_running = false;
 };

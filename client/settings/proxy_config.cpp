@@ -5,8 +5,12 @@
 #include "platform/prefs_migration.h"
 #include "tdlib/json_helpers.h"
 
+#include <QLoggingCategory>
 #include <QUrl>
 #include <QUrlQuery>
+#include <exception>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
 namespace {
 const QString kEnabled = QStringLiteral("vesk.proxy.enabled");
@@ -44,6 +48,19 @@ std::shared_ptr<Preferences> storeOr(std::shared_ptr<Preferences> prefs)
 std::shared_ptr<ProxySecretStore> secretsOr(std::shared_ptr<ProxySecretStore> secrets)
 {
     return secrets ? std::move(secrets) : ProxySecretStore::shared();
+}
+
+// Puts the password of the saved record back after a save that failed half-way.
+QCoro::Task<> rollBackPassword(std::shared_ptr<ProxySecretStore> secure, std::optional<QString> old)
+{
+    try {
+        if (old)
+            co_await secure->write(kPassword, *old);
+        else
+            co_await secure->remove(kPassword);
+    } catch (const std::exception &e) {
+        qCWarning(lcSettings) << "could not restore the proxy password after a failed save:" << e.what();
+    }
 }
 
 // A decimal integer; nothing for any other text.
@@ -258,13 +275,25 @@ QCoro::Task<> ProxyConfig::save(std::shared_ptr<Preferences> prefs, std::shared_
     const std::shared_ptr<Preferences> store = storeOr(std::move(prefs));
     const std::shared_ptr<ProxySecretStore> secure = secretsOr(std::move(secrets));
     const ProxyConfig config = *this;
+    // Whole or nothing: the secrets first, so that a store that refuses them leaves the
+    // saved record as it was; a password already written goes back to its old value.
+    const std::optional<QString> oldPassword = co_await secure->read(kPassword);
+    co_await secure->write(kPassword, config.password);
+    std::exception_ptr failure;
+    try {
+        co_await secure->write(kSecret, config.secret);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await rollBackPassword(secure, oldPassword);
+        std::rethrow_exception(failure);
+    }
     store->setBool(kEnabled, config.enabled);
     store->setString(kType, config.type);
     store->setString(kServer, config.server.trimmed());
     store->setInt(kPort, config.port);
     store->setString(kUsername, config.username);
-    co_await secure->write(kPassword, config.password);
-    co_await secure->write(kSecret, config.secret);
     // Old entries in the clear go once the secure store keeps the values.
     if (secure->persistent()) {
         for (const QString &key : {kPassword, kSecret}) {

@@ -1,6 +1,11 @@
 #include "proxy_edit_view_model.h"
 
+#include "components/screen_prompts.h"
+#include "l10n/app_strings.h"
 #include "tdlib/td_client.h"
+
+#include <QHostAddress>
+#include <QUrl>
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -15,6 +20,87 @@ std::optional<qint64> portOf(const QString &text)
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// A proxy link rather than an address: a scheme, or a link of the "tg:" kind.
+bool looksLikeLink(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.contains(QLatin1StringView("://")) || trimmed.startsWith(QLatin1StringView("tg:"), Qt::CaseInsensitive);
+}
+
+bool isHostLabel(QStringView label)
+{
+    if (label.isEmpty() || label.size() > 63 || label.startsWith(u'-') || label.endsWith(u'-'))
+        return false;
+    for (const QChar c : label) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool ProxyEditViewModel::isHostName(const QString &text)
+{
+    const QString host = text.trimmed();
+    if (host.isEmpty())
+        return false;
+    QHostAddress address;
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        return address.setAddress(host.mid(1, host.size() - 2)) && address.protocol() == QAbstractSocket::IPv6Protocol;
+    if (address.setAddress(host))
+        return true;
+    // A name, internationalised names through their ASCII form; one trailing dot allowed.
+    QString ace = QString::fromLatin1(QUrl::toAce(host));
+    if (ace.endsWith(u'.'))
+        ace.chop(1);
+    if (ace.isEmpty() || ace.size() > 253)
+        return false;
+    for (const QStringView label : QStringView(ace).split(u'.')) {
+        if (!isHostLabel(label))
+            return false;
+    }
+    return true;
+}
+
+QString ProxyEditViewModel::serverError() const
+{
+    if (m_server.trimmed().isEmpty())
+        return {};
+    if (looksLikeLink(m_server))
+        return AppStrings::t(serverLinkUsable() ? QStringLiteral("proxyServerIsLink") : QStringLiteral("proxyLinkInvalid"));
+    return isHostName(m_server) ? QString() : AppStrings::t(QStringLiteral("proxyServerInvalid"));
+}
+
+QString ProxyEditViewModel::portError() const
+{
+    if (m_port.isEmpty())
+        return {};
+    const std::optional<qint64> port = portOf(m_port);
+    return port && *port >= 1 && *port <= 65535 ? QString() : AppStrings::t(QStringLiteral("proxyPortInvalid"));
+}
+
+bool ProxyEditViewModel::serverLinkUsable() const
+{
+    return looksLikeLink(m_server) && ProxyConfig::fromTelegramUrl(m_server).has_value();
+}
+
+void ProxyEditViewModel::applyServerLink()
+{
+    const std::optional<ProxyConfig> link = looksLikeLink(m_server) ? ProxyConfig::fromTelegramUrl(m_server) : std::nullopt;
+    if (!link)
+        return;
+    setConfig(*link);
+}
+
+namespace {
+// "Failed to add proxy: <why>".
+QString failureToast(const QString &key, const QString &reason)
+{
+    return AppStrings::t(QStringLiteral("proxyFailedBecause"),
+                         {{QStringLiteral("value1"), AppStrings::t(key)}, {QStringLiteral("value2"), reason}});
 }
 } // namespace
 
@@ -121,7 +207,7 @@ void ProxyEditViewModel::setSecret(const QString &value) { setText(m_secret, val
 bool ProxyEditViewModel::valid() const
 {
     const std::optional<qint64> port = portOf(m_port);
-    if (m_server.trimmed().isEmpty() || !port || *port < 1)
+    if (!isHostName(m_server) || !port || *port < 1 || *port > 65535)
         return false;
     return m_type != QLatin1StringView("mtproto") || !m_secret.trimmed().isEmpty();
 }
@@ -133,8 +219,7 @@ ProxyConfig ProxyEditViewModel::config() const
     config.type = m_type;
     config.server = m_server.trimmed();
     const qint64 port = portOf(m_port).value_or(0);
-    // TDLib's answer decides on ports above 65535; the field keeps to int.
-    config.port = port > 0x7fffffff ? 0x7fffffff : static_cast<int>(port);
+    config.port = port >= 1 && port <= 65535 ? static_cast<int>(port) : 0;
     config.username = m_username.trimmed();
     config.password = m_password.trimmed();
     config.secret = m_secret.trimmed();
@@ -166,11 +251,12 @@ QCoro::Task<> ProxyEditViewModel::runSave()
         try {
             co_await record.save(prefs, secrets);
         } catch (const std::exception &e) {
-            qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] save proxy failed: ") + QString::fromUtf8(e.what());
+            const QString reason = failureText(e);
+            qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] save proxy failed: ") + reason;
             if (self) {
                 self->m_saving = false;
                 emit self->changed();
-                self->prompts().toast(QStringLiteral("proxyAddFailed"));
+                self->prompts().toast(failureToast(QStringLiteral("proxyAddFailed"), reason));
             }
             co_return;
         }
@@ -194,7 +280,7 @@ QCoro::Task<> ProxyEditViewModel::runSave()
             }
         }
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = failureText(e);
         if (failure.isEmpty())
             failure = QStringLiteral("unknown error");
     }
@@ -203,7 +289,7 @@ QCoro::Task<> ProxyEditViewModel::runSave()
         if (self) {
             self->m_saving = false;
             emit self->changed();
-            self->prompts().toast(edit ? QStringLiteral("proxyEditFailed") : QStringLiteral("proxyAddFailed"));
+            self->prompts().toast(failureToast(edit ? QStringLiteral("proxyEditFailed") : QStringLiteral("proxyAddFailed"), failure));
         }
         co_return;
     }

@@ -41,6 +41,11 @@ class ProxyEditViewModel : public QObject {
     Q_PROPERTY(bool isEdit READ isEdit NOTIFY changed)
     // The form can be saved.
     Q_PROPERTY(bool valid READ valid NOTIFY changed)
+    // Why the typed server or port cannot be used, shown under its field; empty when fine.
+    Q_PROPERTY(QString serverError READ serverError NOTIFY changed)
+    Q_PROPERTY(QString portError READ portError NOTIFY changed)
+    // The server field holds a proxy link that fills the form (applyServerLink).
+    Q_PROPERTY(bool serverLinkUsable READ serverLinkUsable NOTIFY changed)
     // A save is under way.
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
 public:
@@ -78,12 +83,20 @@ public:
     void setSecret(const QString &value);
     bool isEdit() const { return m_proxyId >= 1; }
     bool valid() const;
+    QString serverError() const;
+    QString portError() const;
+    bool serverLinkUsable() const;
     bool saving() const { return m_saving; }
+
+    // Whether a text is a host name or an IP address (IPv6 also in brackets).
+    static bool isHostName(const QString &text);
 
     // The record the form describes.
     ProxyConfig config() const;
 
     Q_INVOKABLE void save();
+    // Fills the form from the proxy link typed or pasted as the server.
+    Q_INVOKABLE void applyServerLink();
 
 signals:
     void pageChanged();

@@ -17,6 +17,9 @@ std::shared_ptr<ProxySecretStore> &sharedStore()
 
 // The host's answer when no secret store is reachable on this machine.
 const QString kUnavailable = QStringLiteral("secure_store_unavailable");
+// Its answer when the store is there but cannot keep a value (a keyring without a
+// default collection, a locked one): a write then keeps the value for the session.
+const QString kFailed = QStringLiteral("secure_store_failed");
 
 const MethodChannel &channel()
 {
@@ -91,7 +94,7 @@ QCoro::Task<> ChannelSecretStore::write(QString name, QString value)
         } catch (const MethodNotImplemented &) {
             markUnavailable();
         } catch (const PlatformException &e) {
-            if (e.code() != kUnavailable)
+            if (e.code() != kUnavailable && e.code() != kFailed)
                 throw;
             markUnavailable();
         }

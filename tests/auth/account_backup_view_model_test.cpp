@@ -250,7 +250,7 @@ TEST_F(BackupViewModelTest, RevokedRestoreOffersDeletionAndDecliningKeepsIt)
     ASSERT_TRUE(idle());
     EXPECT_EQ(prompts.titles(), (QStringList{"accountBackupRestoreTitle", "accountBackupInvalidTitle"}));
     EXPECT_EQ(prompts.questions[1].options.message,
-              "The saved session for Ann is no longer valid or may have been revoked. Delete this saved session from Keychain?");
+              "The saved session for Ann is no longer valid or may have been revoked. Delete this saved session from the system keyring?");
     EXPECT_EQ(prompts.questions[1].options.confirmText, "accountBackupDeleteInvalidSession");
     EXPECT_TRUE(prompts.toasts.isEmpty());
     EXPECT_EQ(m.backups().size(), 1);

@@ -19,7 +19,7 @@ QStringList isoCodes(const CountrySearchModel &model)
 
 } // namespace
 
-TEST(CountrySearch, KeepsNameCodeAndCallingCodeMatchesInNameOrder)
+TEST(CountrySearch, MatchesNamesWithoutCaseOrAccentsAndPutsExactCallingCodesFirst)
 {
     AppStrings::setDefaultLocaleTag(QStringLiteral("en_US"));
     CountrySearchModel model;
@@ -30,12 +30,11 @@ TEST(CountrySearch, KeepsNameCodeAndCallingCodeMatchesInNameOrder)
         QStringList isoCodes;
     };
     const Case cases[] = {
-        {"+44", {"AO", "GB"}},                // digits anywhere in the code; "+" plays no part
-        {"86", {"CN", "SI", "TW"}},           // 86, 386 and 886
-        {"CH", {"CH"}},                       // by code only: no name holds "CH"
-        {"ch", {"CZ", "LI", "CH"}},           // names hold "ch" as typed, CH by code
-        {"Ch", {"TD", "CL", "CN", "HK", "MO", "CH", "TW"}},
-        {"japan", {}},                        // the name test keeps case
+        {"+44", {"GB", "AO"}},                // the exact code first; "+" plays no part
+        {"86", {"CN", "SI", "TW"}},           // 86, then 386 and 886 in name order
+        {"germany", {"DE"}},                  // case set aside
+        {"cote", {"CI"}},                     // accents set aside
+        {"CÔTE", {"CI"}},
         {"  Japan ", {"JP"}},                 // trimmed
         {"jp", {"JP"}},
         {"Kosovo", {"XK"}},
@@ -46,6 +45,15 @@ TEST(CountrySearch, KeepsNameCodeAndCallingCodeMatchesInNameOrder)
         model.setQuery(QString::fromUtf8(c.query));
         EXPECT_EQ(isoCodes(model), c.isoCodes) << c.query;
     }
+    // "+1": the two countries of the exact code lead, in name order.
+    model.setQuery(QStringLiteral("+1"));
+    ASSERT_GT(model.rowCount(), 2);
+    EXPECT_EQ(isoCodes(model).mid(0, 2), (QStringList{"CA", "US"}));
+    // Name matches keep the name order.
+    model.setQuery(QStringLiteral("ch"));
+    const QStringList ch = isoCodes(model);
+    EXPECT_TRUE(ch.contains("CH") && ch.contains("CN") && ch.contains("TD") && ch.contains("CZ"));
+    EXPECT_LT(ch.indexOf("TD"), ch.indexOf("CN"));
 
     for (const char *blank : {"", "   ", "\t"}) {
         model.setQuery(QString::fromLatin1(blank));

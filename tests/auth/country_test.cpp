@@ -132,7 +132,7 @@ TEST(CountryMatch, LongestCallingCodeThenRegionThenFallbacks)
         EXPECT_EQ(isoOf(Country::match(QString::fromLatin1(c.digits))), QString::fromLatin1(c.iso)) << c.digits;
 }
 
-TEST(CountrySorted, ByLocalisedNameInCodeUnitOrderAndFreshEachTime)
+TEST(CountrySorted, ByLocalisedNameInTheLanguagesOrderAndFreshEachTime)
 {
     const LocaleGuard english(QStringLiteral("en_US"));
     QList<Country> sorted = Country::sorted();
@@ -142,17 +142,19 @@ TEST(CountrySorted, ByLocalisedNameInCodeUnitOrderAndFreshEachTime)
     QStringList names;
     for (const Country &country : sorted)
         names.append(country.name());
-    for (qsizetype i = 1; i < names.size(); ++i)
-        EXPECT_LT(names.at(i - 1), names.at(i));
-    // Code-unit order: "Côte d’Ivoire" comes after "Czechia", "DR Congo" before "Denmark".
-    EXPECT_EQ(names.indexOf("Côte d’Ivoire"), names.indexOf("Czechia") + 1);
-    EXPECT_LT(names.indexOf("DR Congo"), names.indexOf("Denmark"));
+    // Accents and case do not push a name out of its letter.
+    EXPECT_LT(names.indexOf("Costa Rica"), names.indexOf("Côte d’Ivoire"));
+    EXPECT_LT(names.indexOf("Côte d’Ivoire"), names.indexOf("Croatia"));
+    EXPECT_LT(names.indexOf("Denmark"), names.indexOf("DR Congo"));
 
     sorted.removeFirst();
     EXPECT_EQ(Country::sorted().size(), 166) << "every call builds a new list";
 
     const LocaleGuard german(QStringLiteral("de_DE"));
     const QList<Country> inGerman = Country::sorted();
-    EXPECT_EQ(inGerman.last().isoCode, "AT") << "\"Österreich\" after every plain letter";
-    EXPECT_EQ(inGerman.last().name(), "Österreich");
+    QStringList germanNames;
+    for (const Country &country : inGerman)
+        germanNames.append(country.name());
+    EXPECT_LT(germanNames.indexOf("Oman"), germanNames.indexOf("Österreich"));
+    EXPECT_LT(germanNames.indexOf("Österreich"), germanNames.indexOf("Pakistan"));
 }

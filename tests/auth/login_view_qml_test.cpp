@@ -267,3 +267,66 @@ TEST_F(LoginViewQmlTest, ProxyButtonOpensTheProxyScreenInSignInMode)
     click(shown("proxyButton"));
     EXPECT_TRUE(waitUntil([&] { return requested.count() == 1; }));
 }
+
+// No mouse: each step has its first field focused when it appears, and Enter submits.
+TEST_F(LoginViewQmlTest, KeyboardAloneGoesFromPhoneNumberToPassword)
+{
+    QQuickItem *phone = shown("phoneField");
+    ASSERT_TRUE(waitUntil([&] { return phone->hasActiveFocus(); }, 3000));
+    keys("155501");
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(fake.requestsOf("setAuthenticationPhoneNumber").size(), 0) << "too short";
+    leadsTo("setAuthenticationPhoneNumber", state("authorizationStateWaitCode"));
+    keys("00123");
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitStep(AuthManager::AuthWaitCode));
+    EXPECT_EQ(fake.requestsOf("setAuthenticationPhoneNumber").at(0).request.value("phone_number"), "+15550100123");
+
+    QQuickItem *code = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        code = find("codeTextInput");
+        return code && code->hasActiveFocus();
+    }, 3000));
+    leadsTo("checkAuthenticationCode", state("authorizationStateWaitPassword"));
+    keys("12345");
+    ASSERT_TRUE(waitStep(AuthManager::AuthWaitPassword));
+
+    QQuickItem *password = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        password = find("inputFieldText");
+        return password && password->hasActiveFocus();
+    }, 3000));
+    keys("pw");
+    leadsTo("checkAuthenticationPassword", state("authorizationStateReady"));
+    QTest::keyClick(view.get(), Qt::Key_Enter);
+    ASSERT_TRUE(waitStep(AuthManager::AuthReady));
+    EXPECT_EQ(fake.requestsOf("checkAuthenticationPassword").at(0).request.value("password"), "pw");
+}
+
+// Offline TDLib does not answer a QR request: the QR step shows its waiting state at once,
+// Escape returns to phone entry, and the screen says that TDLib is still connecting.
+TEST_F(LoginViewQmlTest, QrStepWaitsWhileTdlibDoesNotAnswerAndConnectionStateShows)
+{
+    fake.push(client->activeClientId(),
+              QJsonObject{{"@type", "updateConnectionState"}, {"state", QJsonObject{{"@type", "connectionStateConnecting"}}}});
+    QQuickItem *connection = shown("connectionState");
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(model->connectionText(), "Connecting…");
+
+    fake.neverAnswer("requestQrCodeAuthentication");
+    click(shown("qrLoginButton"));
+    ASSERT_TRUE(waitUntil([&] { return model->step() == LoginViewModel::QrStep; }, 3000));
+    EXPECT_TRUE(shown("qrWaiting"));
+    EXPECT_TRUE(shown("backButton"));
+    EXPECT_FALSE(model->qrActionShown());
+    shot("qr-waiting-offline");
+
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return model->step() == LoginViewModel::PhoneStep; }, 3000));
+    shown("phoneField");
+
+    fake.push(client->activeClientId(),
+              QJsonObject{{"@type", "updateConnectionState"}, {"state", QJsonObject{{"@type", "connectionStateReady"}}}});
+    ASSERT_TRUE(waitUntil([&] { return model->connectionText().isEmpty(); }, 3000));
+    EXPECT_FALSE(connection->isVisible());
+}

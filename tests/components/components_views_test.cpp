@@ -135,8 +135,9 @@ TEST_F(ComponentsViewTest, HeadersRowsAndTags)
     ASSERT_TRUE(root);
     auto *header = find("header");
     EXPECT_FALSE(find("backButton")->isVisible()) << "root page without onBack";
-    EXPECT_EQ(header->property("leftInset").toDouble(), 76);
-    EXPECT_EQ(header->height(), 44 + 28);
+    // The window manager draws the title bar: no band or indent for window buttons.
+    EXPECT_EQ(header->property("leftInset").toDouble(), 14);
+    EXPECT_EQ(header->height(), 44);
     auto *title = header->findChild<QQuickItem *>("headerTitle");
     EXPECT_TRUE(title->property("truncated").toBool()) << "long titles end with an ellipsis";
     EXPECT_EQ(title->x(), 0);

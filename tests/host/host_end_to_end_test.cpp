@@ -3,6 +3,7 @@
 #include "screenshot.h"
 
 #include "app/launch_screen.h"
+#include "components/toast.h"
 #include "auth/api_credentials_config.h"
 #include "platform/channel_registry.h"
 #include "platform/preferences.h"
@@ -96,7 +97,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     }));
     QQuickItem *text = findItem(page, "documentText");
     ASSERT_TRUE(text);
-    EXPECT_TRUE(text->property("text").toString().startsWith("# Vesk Terms of Service"));
+    EXPECT_TRUE(text->property("text").toString().contains("Vesk Terms of Service"));
     writeScreenshot(*window, "02-terms-of-service");
 
     click(*window, findItem(page, "backButton"));
@@ -161,7 +162,30 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     // Input reaches the page once the push transition is over.
     ASSERT_TRUE(waitUntil([&] { return !stack->property("busy").toBool(); }));
     writeScreenshot(*window, "06-account-restore");
-    click(*window, findItem(backups, "backButton"));
+
+    // A malformed session string: the sheet reports it with a toast of the real root view.
+    ToastCenter *toasts = ToastCenter::forWindow(window);
+    ASSERT_TRUE(toasts) << "the root view has no toast host";
+    click(*window, findItem(backups, "loadSessionRow"));
+    QPointer<QObject> importSheet;
+    ASSERT_TRUE(waitUntil([&] {
+        importSheet = window->contentItem()->findChild<QObject *>("sessionImportSheet");
+        return isOpened(importSheet);
+    }));
+    typeText(*window, "not a session string");
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return toasts->rowCount() > 0; }));
+    EXPECT_FALSE(toasts->index(0).data(ToastCenter::MessageRole).toString().isEmpty());
+    QQuickItem *toast = findShown(*window, "toast");
+    ASSERT_TRUE(toast);
+    EXPECT_TRUE(toast->isVisible());
+    QTest::qWait(300);
+    writeScreenshot(*window, "07-import-failure-toast");
+
+    // Escape leaves the restore page (it has the keyboard since it opened).
+    ASSERT_TRUE(waitUntil([&] { return !isOpened(importSheet); }));
+    ASSERT_TRUE(waitUntil([&] { return backups && backups->hasActiveFocus(); }));
+    QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !backups || !backups->isVisible(); }));
     EXPECT_TRUE(phone && phone->isVisible());
 

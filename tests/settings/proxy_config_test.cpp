@@ -1,5 +1,8 @@
+#include "platform/channel_registry.h"
+#include "platform/platform_exception.h"
 #include "platform/preferences.h"
 #include "settings/proxy_config.h"
+#include "settings/proxy_secret_store.h"
 #include "support/await_task.h"
 
 #include <QSignalSpy>
@@ -36,6 +39,21 @@ QJsonObject flat(const char *server, int port, const QJsonObject &type)
 {
     return {{"id", 4}, {"server", server}, {"port", port}, {"type", type}};
 }
+
+// A secure store that refuses to write the named values.
+class RefusingSecretStore : public MemorySecretStore {
+public:
+    explicit RefusingSecretStore(QStringList refused) : m_refused(std::move(refused)) {}
+    QCoro::Task<> write(QString name, QString value) override
+    {
+        if (m_refused.contains(name))
+            throw PlatformException(QStringLiteral("secure_store_failed"), QStringLiteral("locked"));
+        co_await MemorySecretStore::write(name, value);
+    }
+
+private:
+    QStringList m_refused;
+};
 
 } // namespace
 
@@ -140,4 +158,49 @@ TEST(ProxyConfigTest, MatchesTdlibEntries)
         EXPECT_EQ(c.config.matchesTdProxy(n), c.match) << c.name << " (nested)";
     }
     EXPECT_TRUE(record("socks5", "h", 1, "u", "p").matchesTdProxy(nested("h", 1, socks("u", "p"))));
+}
+
+// A store that cannot keep a secret fails the save before anything is written, and a
+// password written before the failure goes back to the old one.
+TEST(ProxyConfigTest, SaveIsWholeOrNothing)
+{
+    for (const char *refused : {"vesk.proxy.password", "vesk.proxy.secret"}) {
+        SCOPED_TRACE(refused);
+        auto prefs = std::make_shared<MemoryPreferences>();
+        auto secrets = std::make_shared<RefusingSecretStore>(QStringList{});
+        awaitTask(record("socks5", "old.example", 1080, "u", "old").save(prefs, secrets));
+        auto refusing = std::make_shared<RefusingSecretStore>(QStringList{refused});
+        awaitTask(refusing->MemorySecretStore::write("vesk.proxy.password", "old"));
+        EXPECT_THROW(awaitTask(record("socks5", "127.0.0.1", 1081, "v", "new", "s").save(prefs, refusing)),
+                     PlatformException);
+        const ProxyConfig kept = awaitTask(ProxyConfig::load(prefs, refusing));
+        EXPECT_EQ(kept.server, "old.example");
+        EXPECT_EQ(kept.port, 1080);
+        EXPECT_EQ(kept.username, "u");
+        EXPECT_EQ(kept.password, "old");
+    }
+}
+
+// The host's store answers "failed" when its keyring cannot keep a value (no default
+// collection): the secrets then last for the session and the save goes through.
+TEST(ProxyConfigTest, AKeyringThatCannotKeepSecretsFallsBackToTheSession)
+{
+    int writes = 0;
+    ChannelRegistry::shared().setHostHandler("vesk/secure_store", [&writes](MethodCall call) -> QCoro::Task<QVariant> {
+        if (call.method == "write")
+            ++writes;
+        if (call.method == "read")
+            co_return QVariant();
+        throw PlatformException(QStringLiteral("secure_store_failed"), QStringLiteral("no default collection"));
+    });
+    auto prefs = std::make_shared<MemoryPreferences>();
+    auto secrets = std::make_shared<ChannelSecretStore>();
+    awaitTask(record("socks5", "127.0.0.1", 1080, "u", "p").save(prefs, secrets));
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(secrets->persistent());
+    const ProxyConfig saved = awaitTask(ProxyConfig::load(prefs, secrets));
+    EXPECT_TRUE(saved.isUsable());
+    EXPECT_EQ(saved.password, "p");
+    EXPECT_FALSE(prefs->containsKey("vesk.proxy.password"));
+    ChannelRegistry::shared().clear();
 }

@@ -1,4 +1,6 @@
 #include "auth/api_credentials_config.h"
+#include "l10n/app_strings.h"
+#include "platform/platform_exception.h"
 #include "components/view_fixture.h"
 #include "settings/network_rescue_view_model.h"
 #include "settings/proxy_auto_switch.h"
@@ -114,7 +116,7 @@ protected:
         });
         fake.respond("addProxy", [this](int, const QJsonObject &r) {
             const QJsonObject p = r["proxy"].toObject();
-            if (p["port"].toInt() > 65535)
+            if (p["port"].toInt() > 65535 || p["server"].toString() == "refused.example")
                 return std::optional<QJsonObject>(error());
             QJsonObject added = entry(++lastId, p["server"].toString(), false, p["type"].toObject());
             list.append(added);
@@ -336,17 +338,27 @@ TEST_F(ProxyViewsTest, EditFormValidatesSavesAndReportsRefusals)
     m->setPortText("0");
     EXPECT_FALSE(m->valid());
 
-    // TDLib refuses a port above 65535: the toast, and the form stays.
-    m->setPortText("70000");
+    // A port above 65535 is refused inline.
+    m->setPortText("99999");
+    EXPECT_FALSE(m->valid());
+    EXPECT_EQ(m->portError(), AppStrings::t("proxyPortInvalid"));
+    m->setPortText("1080");
+    EXPECT_EQ(m->portError(), "");
+
+    // TDLib refuses the proxy: the toast says why, and the form stays with nothing saved.
+    m->setServer("refused.example");
     ASSERT_TRUE(m->valid());
     QSignalSpy closed(m, &ProxyEditViewModel::closeRequested);
     click(find("saveButton"));
     ASSERT_TRUE(waitUntil([&] { return !prompts.toasts.isEmpty(); }));
-    EXPECT_EQ(prompts.toasts, QStringList{"proxyAddFailed"});
+    ASSERT_EQ(prompts.toasts.size(), 1);
+    EXPECT_TRUE(prompts.toasts[0].startsWith(AppStrings::t("proxyAddFailed") + ": ")) << prompts.toasts[0].toStdString();
+    EXPECT_TRUE(prompts.toasts[0].contains("PROXY_FAILED"));
     EXPECT_EQ(closed.count(), 0);
     EXPECT_FALSE(m->saving());
     EXPECT_FALSE(prefs->containsKey("vesk.proxy.server"));
 
+    m->setServer(" mt.example ");
     m->setPortText("1080");
     m->setUsername("u");
     m->setPassword("p");
@@ -358,6 +370,82 @@ TEST_F(ProxyViewsTest, EditFormValidatesSavesAndReportsRefusals)
     const ProxyConfig saved = awaitTask(ProxyConfig::load(prefs, secrets));
     EXPECT_EQ(saved.server, "mt.example");
     EXPECT_EQ(saved.password, "p");
+}
+
+// Only a host name or an address passes as the server; a proxy link typed or pasted there
+// is offered to fill the form instead.
+TEST_F(ProxyViewsTest, EditFormChecksTheServerAndFillsItselfFromAPastedLink)
+{
+    struct Case {
+        const char *server;
+        bool host;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true}, {"proxy.example.org", true}, {"my_proxy-1.local.", true}, {"::1", true},
+        {"[2001:db8::1]", true}, {"bücher.example", true}, {"exa mple.org", false}, {"host/path", false},
+        {"-bad.example", false}, {"a..b", false}, {"tg://socks?server=h&port=1", false}, {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ProxyEditViewModel::isHostName(c.server), c.host) << c.server;
+
+    ProxyEditViewModel *m = editModel();
+    ASSERT_TRUE(page("ProxyEditView", m));
+    m->setPortText("1080");
+    // An unusable link: an error, no offer, no save.
+    m->setServer("tg://socks?server=&port=notaport");
+    EXPECT_FALSE(m->valid());
+    EXPECT_FALSE(m->serverLinkUsable());
+    EXPECT_EQ(m->serverError(), AppStrings::t("proxyLinkInvalid"));
+    m->applyServerLink();
+    EXPECT_EQ(m->server(), "tg://socks?server=&port=notaport");
+    m->setServer("bad host");
+    EXPECT_EQ(m->serverError(), AppStrings::t("proxyServerInvalid"));
+    EXPECT_FALSE(m->valid());
+
+    // A good link fills the whole form.
+    m->setServer(" tg://socks?server=10.0.0.2&port=1081&user=al&pass=pw ");
+    EXPECT_TRUE(m->serverLinkUsable());
+    EXPECT_EQ(m->serverError(), AppStrings::t("proxyServerIsLink"));
+    EXPECT_FALSE(m->valid());
+    QQuickItem *useLink = find("useLinkButton");
+    ASSERT_TRUE(useLink);
+    EXPECT_TRUE(useLink->isVisible());
+    snap("proxy-edit-pasted-link");
+    click(useLink);
+    EXPECT_EQ(m->server(), "10.0.0.2");
+    EXPECT_EQ(m->portText(), "1081");
+    EXPECT_EQ(m->username(), "al");
+    EXPECT_EQ(m->password(), "pw");
+    EXPECT_EQ(m->serverError(), "");
+    EXPECT_TRUE(m->valid());
+}
+
+// In sign-in mode an add is saved through the saved record; a store that refuses the
+// secret leaves nothing saved and the form open with its toast.
+TEST_F(ProxyViewsTest, SignInAddThatCannotKeepItsSecretSavesNothing)
+{
+    class Refusing : public MemorySecretStore {
+        QCoro::Task<> write(QString, QString) override
+        {
+            throw PlatformException(QStringLiteral("secure_store_denied"), QStringLiteral("The keyring is locked"));
+            co_return;
+        }
+    };
+    ProxyEditViewModel *m = editModel();
+    m->setSecrets(std::make_shared<Refusing>());
+    m->setLoginMode(true);
+    ASSERT_TRUE(page("ProxyEditView", m, "loginMode: true"));
+    m->setServer("127.0.0.1");
+    m->setPortText("1080");
+    m->setPassword("pw");
+    QSignalSpy closed(m, &ProxyEditViewModel::closeRequested);
+    m->save();
+    ASSERT_TRUE(waitUntil([&] { return !prompts.toasts.isEmpty(); }));
+    EXPECT_TRUE(prompts.toasts[0].contains("The keyring is locked")) << prompts.toasts[0].toStdString();
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_FALSE(m->saving());
+    EXPECT_FALSE(prefs->containsKey("vesk.proxy.enabled"));
+    EXPECT_FALSE(prefs->containsKey("vesk.proxy.server"));
 }
 
 TEST_F(ProxyViewsTest, EditingTheEnabledProxySavesItAndARefusalKeepsTheOldOne)
@@ -386,7 +474,8 @@ TEST_F(ProxyViewsTest, EditingTheEnabledProxySavesItAndARefusalKeepsTheOldOne)
     m->setServer("new.example");
     m->save();
     ASSERT_TRUE(waitUntil([&] { return !prompts.toasts.isEmpty(); }));
-    EXPECT_EQ(prompts.toasts, QStringList{"proxyEditFailed"});
+    ASSERT_EQ(prompts.toasts.size(), 1);
+    EXPECT_TRUE(prompts.toasts[0].startsWith(AppStrings::t("proxyEditFailed") + ": ")) << prompts.toasts[0].toStdString();
     EXPECT_EQ(awaitTask(ProxyConfig::load(prefs, secrets)).server, "old.example");
 
     refuse = false;
@@ -411,12 +500,36 @@ TEST_F(ProxyViewsTest, EditingTheEnabledProxySavesItAndARefusalKeepsTheOldOne)
     EXPECT_EQ(awaitTask(ProxyConfig::load(prefs, secrets)).server, "new.example");
 }
 
+// Without a proxy catalog the rescue says there is nothing to try and offers a proxy of
+// one's own instead of a retry.
+TEST_F(ProxyViewsTest, RescueWithoutACatalogOffersToAddAProxy)
+{
+    prefs->setStringList("vesk.proxy.catalog.sources", {});
+    ProxyRescueService service(client.get(), prefs, secrets, autoSwitch.get());
+    auto rescue = std::make_unique<NetworkRescueViewModel>();
+    rescue->setService(&service);
+    rescue->setPreferences(prefs);
+    NetworkRescueViewModel *m = keep(std::move(rescue));
+    if (!ProxyCatalog::sources(*prefs).isEmpty())
+        GTEST_SKIP() << "this build has catalog sources of its own";
+    ASSERT_TRUE(page("NetworkRescueWizard", m));
+    ASSERT_TRUE(waitUntil([&] { return m->phase() == "failed" && !m->running(); }));
+    EXPECT_FALSE(m->catalogConfigured());
+    EXPECT_EQ(m->detailKey(), "proxyRescueNoCatalog");
+    EXPECT_TRUE(find("addProxyButton")->isVisible());
+    EXPECT_FALSE(find("retryButton")->isVisible());
+    snap("rescue-no-catalog");
+    click(find("addProxyButton"));
+    EXPECT_TRUE(waitUntil([&] { return find("proxyEditView") && find("proxyEditView")->isVisible(); }));
+}
+
 TEST_F(ProxyViewsTest, RescueFailsWithNothingToTryThenRescuesThroughACatalogProxy)
 {
     FakeClock clock;
     ProxyRescueService service(client.get(), prefs, secrets, autoSwitch.get());
     auto rescue = std::make_unique<NetworkRescueViewModel>();
     rescue->setService(&service);
+    rescue->setPreferences(prefs);
     NetworkRescueViewModel *m = keep(std::move(rescue));
 
     server.respond("/proxies.json", {200, R"({"proxies":[]})"});
@@ -424,6 +537,7 @@ TEST_F(ProxyViewsTest, RescueFailsWithNothingToTryThenRescuesThroughACatalogProx
     ASSERT_TRUE(waitUntil([&] { return m->phase() == "failed" && !m->running(); }));
     EXPECT_EQ(m->detailKey(), "proxyRescueEmpty");
     EXPECT_TRUE(find("retryButton")->isVisible());
+    EXPECT_FALSE(find("addProxyButton")->isVisible());
     EXPECT_TRUE(find("manualButton")->isVisible());
     snap("rescue-failed-empty");
 

@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.App
+import Vesk.Components
 import QtQuick.Controls
 
 // The root view: the first-launch terms gate over the content view, at the interface scale.
@@ -31,6 +32,22 @@ Item {
                 anchors.fill: parent
                 appState: root.state
             }
+        }
+    }
+
+    // Toasts lie over every page, sheet and dialog of the window, at the interface scale.
+    Item {
+        // Read again once the root view is in its window, where the overlay exists.
+        parent: root.Window.window ? root.Overlay.overlay : null
+        z: 1000
+        enabled: false
+        width: parent ? parent.width / scaled.interfaceScale : 0
+        height: parent ? parent.height / scaled.interfaceScale : 0
+        scale: scaled.interfaceScale
+        transformOrigin: Item.TopLeft
+
+        ToastHost {
+            objectName: "toastHost"
         }
     }
 }

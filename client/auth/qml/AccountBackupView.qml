@@ -7,8 +7,8 @@ import Vesk.L10n as L10n
 
 // The account backup page: the backup switch and action rows, the notice and the saved
 // sessions. It reports its outcome through finished(result) and pops itself off a
-// StackView it is on.
-Item {
+// StackView it is on; Escape goes back.
+FocusScope {
     id: root
     required property AccountBackupViewModel model
     signal finished(var result)
@@ -21,6 +21,7 @@ Item {
         root.model.load()
     }
     Keys.onEscapePressed: root.model.back()
+    StackView.onActivated: KeyboardFocus.take(root.model.showManagement ? backupSwitchRow : loadSessionTile)
 
     Connections {
         target: root.model
@@ -39,6 +40,13 @@ Item {
         property bool active: true
         property bool dimWhenInactive: true
         signal tapped()
+        activeFocusOnTab: tile.active
+        Keys.onReturnPressed: if (tile.active) tile.tapped()
+        Keys.onEnterPressed: if (tile.active) tile.tapped()
+        Keys.onSpacePressed: if (tile.active) tile.tapped()
+        FocusRing {
+            radius: 25
+        }
 
         width: parent ? parent.width : 320
         height: 52
@@ -95,6 +103,13 @@ Item {
         signal tapped()
         width: 40
         height: 40
+        activeFocusOnTab: true
+        Keys.onReturnPressed: iconButton.tapped()
+        Keys.onEnterPressed: iconButton.tapped()
+        Keys.onSpacePressed: iconButton.tapped()
+        FocusRing {
+            radius: 12
+        }
         Hoverable {
             anchors.fill: parent
             radius: 12
@@ -125,15 +140,16 @@ Item {
 
         Column {
             id: column
-            x: 16
+            x: (list.width - width) / 2
             y: 16
-            width: list.width - 32
+            width: UiComponents.pageColumnWidth(list.width)
             spacing: 12
 
             SettingsCard {
                 visible: root.model.showManagement
                 width: parent.width
                 SettingsSwitchRow {
+                    id: backupSwitchRow
                     objectName: "backupSwitch"
                     label: "accountBackupEnabled"
                     value: root.model.enabled
@@ -159,6 +175,7 @@ Item {
                 onTapped: root.model.copySession()
             }
             TileButton {
+                id: loadSessionTile
                 objectName: "loadSessionRow"
                 label: "accountBackupLoadPyrogramSession"
                 icon: "import"

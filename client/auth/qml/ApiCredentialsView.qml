@@ -6,9 +6,9 @@ import Vesk.Auth
 import Vesk.L10n as L10n
 
 // The custom API credentials page: a switch and the id and hash fields; Save in the
-// header. It reports its outcome through finished(result) and pops itself off a StackView
-// it is on.
-Item {
+// header (or Enter). It reports its outcome through finished(result) and pops itself off a
+// StackView it is on; Escape goes back.
+FocusScope {
     id: root
     required property ApiCredentialsViewModel model
     signal finished(var result)
@@ -21,6 +21,11 @@ Item {
         root.model.load()
     }
     Keys.onEscapePressed: root.model.back()
+    Keys.onReturnPressed: root.model.save()
+    Keys.onEnterPressed: root.model.save()
+    // The switch first while it is off (the fields need it), else the id field.
+    function focusFirst() { KeyboardFocus.take(root.model.enabled ? idRow.field : switchRow) }
+    StackView.onActivated: focusFirst()
 
     Connections {
         target: root.model
@@ -54,9 +59,10 @@ Item {
             width: fieldRow.width - x - 14
             anchors.verticalCenter: parent.verticalCenter
             enabled: root.model.enabled
+            activeFocusOnTab: true
             horizontalAlignment: TextInput.AlignRight
             placeholderText: fieldRow.hint
-            placeholderTextColor: AppColors.textTertiary
+            placeholderTextColor: AppColors.textSecondary
             color: AppColors.textPrimary
             font: AppTextStyle.live.bodyFont()
             background: null
@@ -84,6 +90,7 @@ Item {
         id: list
         objectName: "credentialsList"
         visible: !root.model.loading
+        onVisibleChanged: if (visible && root.StackView.status === StackView.Active) root.focusFirst()
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
         width: parent.width
@@ -93,16 +100,21 @@ Item {
 
         Column {
             id: column
-            x: 16
+            x: (list.width - width) / 2
             y: 16
-            width: list.width - 32
+            width: UiComponents.pageColumnWidth(list.width)
             spacing: 12
 
             SettingsCard {
                 width: parent.width
                 Item {
+                    id: switchRow
+                    objectName: "customApiRow"
                     width: parent.width
                     height: 52
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: root.model.enabled = !root.model.enabled
+                    FocusRing {}
                     Hoverable {
                         anchors.fill: parent
                         onTapped: root.model.enabled = !root.model.enabled
@@ -168,6 +180,18 @@ Item {
                     field.text: root.model.apiHashText
                     field.onTextEdited: root.model.apiHashText = hashRow.field.text
                 }
+            }
+            Text {
+                objectName: "apiIdError"
+                width: parent.width
+                visible: text !== ""
+                leftPadding: 4
+                rightPadding: 4
+                text: root.model.apiIdError
+                font: AppTextStyle.live.footnoteFont()
+                color: AppTheme.unreadBadge
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
             }
             Text {
                 width: parent.width

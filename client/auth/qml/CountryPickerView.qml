@@ -21,8 +21,11 @@ Popup {
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 0
+    // Typing goes to the search at once; Escape closes from the first opening on.
+    onOpened: KeyboardFocus.take(search)
 
     onAboutToShow: {
         page.chosen = false
@@ -62,6 +65,10 @@ Popup {
                 text: L10n.Strings.tr("countryPickerCancel")
                 font: AppTextStyle.live.bodyFont()
                 color: AppTheme.brand
+                activeFocusOnTab: true
+                Keys.onReturnPressed: page.close()
+                Keys.onSpacePressed: page.close()
+                FocusRing {}
                 TapHandler {
                     onTapped: page.close()
                 }
@@ -119,6 +126,8 @@ Popup {
                 font: AppTextStyle.live.calloutFont()
                 color: AppColors.textPrimary
                 selectByMouse: true
+                focus: true
+                activeFocusOnTab: true
                 inputMethodHints: Qt.ImhNoPredictiveText
 
                 Text {
@@ -127,7 +136,7 @@ Popup {
                     visible: search.text.length === 0
                     text: L10n.Strings.tr("countryPickerSearchPlaceholder")
                     font: search.font
-                    color: AppColors.textTertiary
+                    color: AppColors.textSecondary
                     elide: Text.ElideRight
                 }
             }
@@ -148,6 +157,21 @@ Popup {
                     cursorShape: Qt.PointingHandCursor
                 }
             }
+        }
+
+        Text {
+            objectName: "countryPickerEmpty"
+            anchors.top: searchBar.bottom
+            anchors.topMargin: 32
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width - 48
+            visible: list.count === 0
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: L10n.Strings.tr("countryPickerNoResults")
+            font: AppTextStyle.live.bodyFont()
+            color: AppColors.textSecondary
+            textFormat: Text.PlainText
         }
 
         ListView {

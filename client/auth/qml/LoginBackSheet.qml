@@ -9,6 +9,7 @@ import Vesk.L10n as L10n
 // The action sheet of the back button: re-enter the number, go back to the account being
 // left, or switch account; Cancel only closes it.
 Popup {
+    focus: true
     id: sheet
     objectName: "backSheet"
     required property LoginViewModel model

@@ -12,6 +12,10 @@ ColumnLayout {
     required property LoginViewModel model
     spacing: 14
 
+    Keys.onReturnPressed: if (root.model.canSubmitCode && !root.model.busy) root.model.submitCode()
+    Keys.onEnterPressed: if (root.model.canSubmitCode && !root.model.busy) root.model.submitCode()
+    function focusFirst() { if (codeField.visible) codeField.focusInput() }
+
     Text {
         objectName: "codePrompt"
         Layout.fillWidth: true
@@ -20,10 +24,9 @@ ColumnLayout {
         font.pixelSize: 13
         color: AppColors.textSecondary
     }
-    BusyIndicator {
+    Spinner {
         Layout.alignment: Qt.AlignHCenter
         visible: root.model.fetchingReviewCode
-        running: visible
         width: 28
         height: 28
     }
@@ -56,6 +59,10 @@ ColumnLayout {
         font.pixelSize: 14
         font.weight: Font.Medium
         color: root.model.canResend ? AppColors.textSecondary : AppColors.textTertiary
+        activeFocusOnTab: root.model.canResend
+        Keys.onSpacePressed: if (root.model.canResend) root.model.resendCode()
+        Keys.onReturnPressed: event => { event.accepted = root.model.canResend; if (event.accepted) root.model.resendCode() }
+        FocusRing {}
         MouseArea {
             anchors.fill: parent
             anchors.margins: -6

@@ -11,6 +11,8 @@ ColumnLayout {
     required property LoginViewModel model
     spacing: 12
 
+    function focusFirst() { KeyboardFocus.take(configureButton) }
+
     LoginGlyph {
         Layout.alignment: Qt.AlignHCenter
         icon: "warning"
@@ -36,6 +38,7 @@ ColumnLayout {
         color: AppColors.textSecondary
     }
     LoginPrimaryButton {
+        id: configureButton
         objectName: "configureApiButton"
         Layout.fillWidth: true
         label: L10n.Strings.tr("loginConfigureCustomApi")

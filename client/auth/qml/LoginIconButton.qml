@@ -20,6 +20,10 @@ Item {
 
     implicitWidth: 40
     implicitHeight: 40
+    activeFocusOnTab: true
+    Keys.onReturnPressed: root.tapped()
+    Keys.onEnterPressed: root.tapped()
+    Keys.onSpacePressed: root.tapped()
 
     LoginGlyph {
         id: glyph
@@ -65,7 +69,10 @@ Item {
         onClicked: root.tapped()
         onPressAndHold: if (root.longPressEnabled) root.longPressed()
     }
-    ToolTip.visible: mouse.containsMouse && root.tooltip !== ""
+    FocusRing {
+        radius: 12
+    }
+    ToolTip.visible: (mouse.containsMouse || root.activeFocus) && root.tooltip !== ""
     ToolTip.text: root.tooltip
     ToolTip.delay: 500
 }

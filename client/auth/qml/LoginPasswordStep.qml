@@ -11,6 +11,10 @@ ColumnLayout {
     required property LoginViewModel model
     spacing: 14
 
+    Keys.onReturnPressed: if (root.model.canSubmitPassword && !root.model.busy) root.model.submitPassword()
+    Keys.onEnterPressed: if (root.model.canSubmitPassword && !root.model.busy) root.model.submitPassword()
+    function focusFirst() { KeyboardFocus.take(passwordField.input) }
+
     Text {
         Layout.fillWidth: true
         visible: root.model.passwordHint !== ""
@@ -20,6 +24,7 @@ ColumnLayout {
         color: AppColors.textSecondary
     }
     InputField {
+        id: passwordField
         objectName: "passwordField"
         Layout.fillWidth: true
         icon: "lock"

@@ -12,6 +12,11 @@ ColumnLayout {
     required property LoginViewModel model
     spacing: 14
 
+    // Enter anywhere in the step asks for the code once the number is long enough.
+    Keys.onReturnPressed: if (root.model.canRequestCode && !root.model.busy) root.model.requestCode()
+    Keys.onEnterPressed: if (root.model.canRequestCode && !root.model.busy) root.model.requestCode()
+    function focusFirst() { KeyboardFocus.take(phoneField) }
+
     FrostedSurface {
         Layout.fillWidth: true
         implicitHeight: 60
@@ -26,6 +31,11 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             width: 42
             height: 42
+            activeFocusOnTab: true
+            Keys.onSpacePressed: root.model.showCountrySheet()
+            FocusRing {
+                radius: 12
+            }
             Text {
                 anchors.centerIn: parent
                 visible: root.model.countryFlag !== ""
@@ -56,9 +66,10 @@ ColumnLayout {
             background: null
             text: root.model.phoneText
             placeholderText: L10n.Strings.tr("loginPhoneNumberWithCountryCode")
-            placeholderTextColor: AppColors.textTertiary
+            placeholderTextColor: AppColors.textSecondary
             color: AppColors.textPrimary
             font.pixelSize: 22
+            focus: true
             inputMethodHints: Qt.ImhDialableCharactersOnly
             selectByMouse: true
             onTextEdited: {

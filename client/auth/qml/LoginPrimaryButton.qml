@@ -1,10 +1,10 @@
 import QtQuick
 import Vesk.Auth
-import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 
 // The full-width frosted button of every login step; a spinner while sign-in is busy.
+// Tab reaches it; Enter and Space press it.
 Item {
     id: root
     property string label
@@ -13,6 +13,10 @@ Item {
     signal tapped()
 
     implicitHeight: 50
+    activeFocusOnTab: true
+    Keys.onReturnPressed: if (root.active) root.tapped()
+    Keys.onEnterPressed: if (root.active) root.tapped()
+    Keys.onSpacePressed: if (root.active) root.tapped()
 
     FrostedSurface {
         anchors.fill: parent
@@ -20,13 +24,13 @@ Item {
         fillColor: root.enabled ? FrostedStyle.opacity(AppTheme.brand, 0.72)
                                 : FrostedStyle.opacity(AppColors.textTertiary, 0.45)
     }
-    BusyIndicator {
+    Spinner {
+        objectName: "busySpinner"
         anchors.centerIn: parent
         width: 22
         height: 22
         visible: root.busy
-        running: root.busy
-        palette.dark: "white"
+        color: "white"
     }
     Text {
         anchors.centerIn: parent
@@ -41,5 +45,8 @@ Item {
         enabled: root.active
         cursorShape: root.active ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: root.tapped()
+    }
+    FocusRing {
+        radius: 27
     }
 }

@@ -12,6 +12,8 @@ ColumnLayout {
     required property LoginViewModel model
     spacing: 14
 
+    function focusFirst() { KeyboardFocus.take(refreshButton) }
+
     Text {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
@@ -41,16 +43,22 @@ ColumnLayout {
             text: root.model.qrLink
             color: "#111111"
         }
-        BusyIndicator {
+        Spinner {
+            objectName: "qrWaiting"
             anchors.centerIn: parent
             width: 28
             height: 28
             visible: root.model.qrLink === ""
-            running: visible
         }
     }
     Rectangle {
+        id: refreshButton
         objectName: "refreshQrButton"
+        activeFocusOnTab: true
+        Keys.onReturnPressed: if (!root.model.busy) root.model.refreshQrCode()
+        Keys.onEnterPressed: if (!root.model.busy) root.model.refreshQrCode()
+        Keys.onSpacePressed: if (!root.model.busy) root.model.refreshQrCode()
+        FocusRing {}
         Layout.fillWidth: true
         implicitHeight: 44
         radius: 22
@@ -76,6 +84,11 @@ ColumnLayout {
         text: L10n.Strings.tr("loginReenterPhoneNumber")
         font.pixelSize: 14
         color: AppTheme.brand
+        activeFocusOnTab: true
+        Keys.onReturnPressed: root.model.showPhoneEntry()
+        Keys.onEnterPressed: root.model.showPhoneEntry()
+        Keys.onSpacePressed: root.model.showPhoneEntry()
+        FocusRing {}
         MouseArea {
             anchors.fill: parent
             anchors.margins: -6

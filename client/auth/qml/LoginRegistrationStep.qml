@@ -11,6 +11,10 @@ ColumnLayout {
     required property LoginViewModel model
     spacing: 14
 
+    Keys.onReturnPressed: if (root.model.canRegister && !root.model.busy) root.model.completeRegistration()
+    Keys.onEnterPressed: if (root.model.canRegister && !root.model.busy) root.model.completeRegistration()
+    function focusFirst() { KeyboardFocus.take(firstNameField.input) }
+
     Text {
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
@@ -19,6 +23,7 @@ ColumnLayout {
         color: AppColors.textSecondary
     }
     InputField {
+        id: firstNameField
         objectName: "firstNameField"
         Layout.fillWidth: true
         icon: "person"

@@ -8,8 +8,9 @@ import Vesk.Components
 import Vesk.L10n as L10n
 
 // The sign-in screen: header, the current step, the error text, the terms footer and the
-// top row of actions. Pages it opens go out through pageRequested.
-Item {
+// top row of actions. Pages it opens go out through pageRequested. Each step gives its
+// first field the keyboard when it appears; Tab runs top row, step, footer.
+FocusScope {
     id: root
     objectName: "loginView"
     required property LoginViewModel model
@@ -19,6 +20,13 @@ Item {
     signal pageRequested(var page, var properties, var onClosed)
 
     focus: true
+    // The step's first field takes the keyboard when the step appears or the screen
+    // comes back from a page over it.
+    function focusStep() {
+        if (stepLoader.item && stepLoader.item.focusFirst)
+            stepLoader.item.focusFirst()
+    }
+    StackView.onActivated: focusStep()
     Keys.onEscapePressed: event => { event.accepted = root.model.refusesPop; if (event.accepted) root.model.showPhoneEntry() }
     Keys.onBackPressed: event => { event.accepted = root.model.refusesPop; if (event.accepted) root.model.showPhoneEntry() }
 
@@ -47,97 +55,6 @@ Item {
     ChatWallpaperLayer {
         id: wallpaper
         anchors.fill: parent
-    }
-
-    Flickable {
-        id: scroller
-        anchors.fill: parent
-        anchors.topMargin: 56
-        contentHeight: column.implicitHeight + 48
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: DesktopScrollBar {
-            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-        }
-
-        ColumnLayout {
-            id: column
-            width: Math.min(scroller.width - 48, 420)
-            x: (scroller.width - width) / 2
-            y: 8
-            spacing: 18
-
-            // Header.
-            ColumnLayout {
-                Layout.alignment: Qt.AlignHCenter
-                spacing: 8
-                VeskLogo {
-                    Layout.alignment: Qt.AlignHCenter
-                }
-                VeskWordmark {
-                    Layout.alignment: Qt.AlignHCenter
-                    fontSize: 26
-                    color: AppColors.textPrimary
-                }
-                Text {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: L10n.Strings.tr("loginTelegramAccountTitle")
-                    font: AppTextStyle.live.bodyFont()
-                    color: AppColors.textSecondary
-                }
-            }
-
-            Loader {
-                id: stepLoader
-                objectName: "stepLoader"
-                Layout.fillWidth: true
-                readonly property int step: root.model.step
-                sourceComponent: ({
-                    [LoginViewModel.PhoneStep]: phoneStep,
-                    [LoginViewModel.CredentialsNotice]: credentialsNotice,
-                    [LoginViewModel.RegistrationStep]: registrationStep,
-                    [LoginViewModel.PasswordStep]: passwordStep,
-                    [LoginViewModel.CodeStep]: codeStep,
-                    [LoginViewModel.FreshSessionWait]: freshSessionWait,
-                    [LoginViewModel.QrStep]: qrStep
-                })[step]
-            }
-
-            Text {
-                objectName: "errorText"
-                Layout.fillWidth: true
-                visible: root.model.errorText !== ""
-                wrapMode: Text.WordWrap
-                text: root.model.errorText
-                font.pixelSize: 13
-                color: AppTheme.unreadBadge
-            }
-            Button {
-                objectName: "networkRescueButton"
-                Layout.alignment: Qt.AlignLeft
-                visible: root.model.errorText !== "" && root.model.showNetworkHint
-                enabled: !root.model.busy
-                flat: true
-                text: L10n.Strings.tr("proxyRescueTitle")
-                onClicked: root.model.openNetworkRescue()
-            }
-
-            Text {
-                objectName: "termsButton"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 8
-                text: L10n.Strings.tr("loginTermsButton")
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                color: AppColors.textSecondary
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -6
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: root.model.openTerms()
-                }
-            }
-        }
     }
 
     // Top row.
@@ -184,6 +101,123 @@ Item {
             longPressEnabled: root.model.proxyUsable
             onTapped: root.model.openProxySetup()
             onLongPressed: root.model.disableProxy()
+        }
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        anchors.topMargin: 56
+        contentHeight: column.implicitHeight + 48
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: DesktopScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        ColumnLayout {
+            id: column
+            width: Math.min(scroller.width - 48, 420)
+            x: (scroller.width - width) / 2
+            y: 8
+            spacing: 18
+
+            // Header.
+            ColumnLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 8
+                VeskLogo {
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                VeskWordmark {
+                    Layout.alignment: Qt.AlignHCenter
+                    fontSize: 26
+                    color: AppColors.textPrimary
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: L10n.Strings.tr("loginTelegramAccountTitle")
+                    font: AppTextStyle.live.bodyFont()
+                    color: AppColors.textSecondary
+                }
+                // What TDLib is doing while it is not connected yet.
+                Row {
+                    objectName: "connectionState"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: root.model.connectionText !== ""
+                    spacing: 8
+                    Spinner {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 14
+                        height: 14
+                        color: AppColors.textSecondary
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.model.connectionText
+                        font: AppTextStyle.live.footnoteFont()
+                        color: AppColors.textSecondary
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+
+            Loader {
+                id: stepLoader
+                objectName: "stepLoader"
+                Layout.fillWidth: true
+                readonly property int step: root.model.step
+                focus: true
+                onLoaded: Qt.callLater(root.focusStep)
+                sourceComponent: ({
+                    [LoginViewModel.PhoneStep]: phoneStep,
+                    [LoginViewModel.CredentialsNotice]: credentialsNotice,
+                    [LoginViewModel.RegistrationStep]: registrationStep,
+                    [LoginViewModel.PasswordStep]: passwordStep,
+                    [LoginViewModel.CodeStep]: codeStep,
+                    [LoginViewModel.FreshSessionWait]: freshSessionWait,
+                    [LoginViewModel.QrStep]: qrStep
+                })[step]
+            }
+
+            Text {
+                objectName: "errorText"
+                Layout.fillWidth: true
+                visible: root.model.errorText !== ""
+                wrapMode: Text.WordWrap
+                text: root.model.errorText
+                font.pixelSize: 13
+                color: AppTheme.unreadBadge
+            }
+            TonalButton {
+                objectName: "networkRescueButton"
+                Layout.alignment: Qt.AlignLeft
+                visible: root.model.errorText !== "" && root.model.showNetworkHint
+                enabled: !root.model.busy
+                text: L10n.Strings.tr("proxyRescueTitle")
+                onClicked: root.model.openNetworkRescue()
+            }
+
+            Text {
+                objectName: "termsButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                text: L10n.Strings.tr("loginTermsButton")
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: AppColors.textSecondary
+                activeFocusOnTab: true
+                Keys.onReturnPressed: root.model.openTerms()
+                Keys.onEnterPressed: root.model.openTerms()
+                Keys.onSpacePressed: root.model.openTerms()
+                FocusRing {}
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -6
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.model.openTerms()
+                }
+            }
         }
     }
 

@@ -146,7 +146,7 @@ Popup {
                         text: root.state.text
                         onTextChanged: if (text !== root.state.text) root.state.text = text
                         placeholderText: L10n.Strings.tr("accountBackupLoadPyrogramPlaceholder")
-                        placeholderTextColor: AppColors.textTertiary
+                        placeholderTextColor: AppColors.textSecondary
                         color: AppColors.textPrimary
                         font: AppTextStyle.live.bodyFont()
                         wrapMode: TextEdit.WrapAnywhere

@@ -43,6 +43,9 @@ Popup {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 }
     }
     onClosed: dragOffset = 0
+    // The keyboard starts on the accept button: Enter or Space accepts, Tab reaches the
+    // documents.
+    onOpened: KeyboardFocus.take(acceptButton)
 
     // Opaque: nothing behind the sheet is blurred into it, so text under it would show.
     background: Rectangle {
@@ -96,6 +99,11 @@ Popup {
         implicitHeight: 52
         radius: 14
         color: AppColors.fill
+        activeFocusOnTab: true
+        Keys.onReturnPressed: tile.tapped()
+        Keys.onEnterPressed: tile.tapped()
+        Keys.onSpacePressed: tile.tapped()
+        FocusRing {}
 
         RowLayout {
             anchors.fill: parent
@@ -129,6 +137,8 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 14
+        Keys.onReturnPressed: sheet.submit()
+        Keys.onEnterPressed: sheet.submit()
 
         // The handle and the header; dragging them down closes a draggable sheet.
         ColumnLayout {
@@ -237,7 +247,11 @@ Popup {
 
         // Always in view under the scrolling terms.
         Rectangle {
+            id: acceptButton
             objectName: "acceptButton"
+            activeFocusOnTab: true
+            Keys.onSpacePressed: sheet.submit()
+            FocusRing {}
             Layout.fillWidth: true
             implicitHeight: 54
             radius: 18
@@ -245,13 +259,12 @@ Popup {
                 GradientStop { position: 0; color: AppTheme.brandGradientTop }
                 GradientStop { position: 1; color: AppTheme.brandGradientBottom }
             }
-            BusyIndicator {
+            Spinner {
                 anchors.centerIn: parent
                 width: 20
                 height: 20
                 visible: sheet.busy
-                running: sheet.busy
-                palette.dark: "white"
+                color: "white"
             }
             Text {
                 anchors.centerIn: parent

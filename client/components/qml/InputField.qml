@@ -68,6 +68,8 @@ FrostedSurface {
         selectionColor: FrostedStyle.opacity(AppTheme.brand, 0.3)
         selectedTextColor: AppColors.textPrimary
         selectByMouse: true
+        focus: true
+        activeFocusOnTab: true
         echoMode: (root.obscuringController ? !root.controller.revealed : root.textHidden)
                   ? TextInput.Password : TextInput.Normal
         passwordCharacter: "\u2022"
@@ -97,7 +99,8 @@ FrostedSurface {
             visible: field.text.length === 0
             text: L10n.Strings.tr(root.hint)
             font: field.font
-            color: AppColors.textTertiary
+            // Readable against the field in both themes.
+            color: AppColors.textSecondary
             elide: Text.ElideRight
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.L10n as L10n
@@ -17,6 +16,10 @@ Item {
     width: parent ? parent.width : 320
     height: 52
     implicitHeight: height
+    activeFocusOnTab: true
+    Keys.onSpacePressed: root.toggled(!root.value)
+    Keys.onReturnPressed: root.toggled(!root.value)
+    Keys.onEnterPressed: root.toggled(!root.value)
 
     Hoverable {
         anchors.fill: parent
@@ -41,31 +44,30 @@ Item {
             textFormat: Text.PlainText
         }
     }
-    Switch {
+    // The switch, centred in the row at the card's inner edge.
+    Rectangle {
         id: toggle
         objectName: "rowSwitch"
+        readonly property bool checked: root.value
         anchors.verticalCenter: parent.verticalCenter
         x: root.width - 14 - width
-        checked: root.value
-        enabled: false
-        indicator: Rectangle {
-            implicitWidth: 51
-            implicitHeight: 31
-            radius: 15.5
-            color: root.value ? AppTheme.brand : AppColors.fill
-            border.width: root.value ? 0 : 0.5
-            border.color: AppColors.separator
-            Rectangle {
-                width: 27
-                height: 27
-                radius: 13.5
-                y: 2
-                x: root.value ? parent.width - width - 2 : 2
-                color: "white"
-                Behavior on x {
-                    NumberAnimation { duration: 150 }
-                }
+        width: 51
+        height: 31
+        radius: 15.5
+        color: root.value ? AppTheme.brand : AppColors.fill
+        border.width: root.value ? 0 : 0.5
+        border.color: AppColors.separator
+        Rectangle {
+            width: 27
+            height: 27
+            radius: 13.5
+            y: 2
+            x: root.value ? parent.width - width - 2 : 2
+            color: "white"
+            Behavior on x {
+                NumberAnimation { duration: 150 }
             }
         }
     }
+    FocusRing {}
 }

@@ -5,6 +5,7 @@ import Vesk.Components
 // One toast: a thick frosted pill that slides up from a quarter of its height below its
 // place and back down before it leaves.
 FrostedSurface {
+    objectName: "toast"
     id: root
     required property string message
     required property bool leaving

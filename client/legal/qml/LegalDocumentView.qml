@@ -1,9 +1,11 @@
 import QtQuick
 import Vesk.Legal
+import Vesk.Theme
+import Vesk.Components
 import QtQuick.Controls
-import QtQuick.Layouts
 
-// A full page with one legal document; closing it returns to what was below.
+// A full page with one legal document, rendered from its Markdown in the theme's colours;
+// the back control or Escape returns to what was below.
 Popup {
     id: page
     objectName: "legalDocumentView"
@@ -18,88 +20,127 @@ Popup {
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 0
+    onOpened: KeyboardFocus.take(flick)
 
     background: Rectangle {
-        color: "#F2F2F7"
+        color: AppColors.background
     }
 
-    contentItem: ColumnLayout {
-        spacing: 0
+    contentItem: Item {
+        Item {
+            id: bar
+            width: parent.width
+            height: 48
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 48
-            Layout.leftMargin: 8
-            Layout.rightMargin: 8
-
-            ToolButton {
+            DesktopClickable {
                 objectName: "backButton"
-                text: "‹"
-                font.pixelSize: 24
-                onClicked: page.close()
+                x: 8
+                width: 40
+                height: 40
+                radius: 20
+                anchors.verticalCenter: parent.verticalCenter
+                onTapped: page.close()
+                AppIcon {
+                    anchors.centerIn: parent
+                    icon: "back"
+                    size: 22
+                    color: AppColors.textPrimary
+                }
             }
-            Label {
-                Layout.fillWidth: true
+            Text {
+                objectName: "documentTitle"
+                anchors.centerIn: parent
+                width: parent.width - 112
                 text: viewModel.title
-                font.pixelSize: 17
-                font.bold: true
+                font: AppTextStyle.live.titleFont(600)
+                color: AppColors.textPrimary
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
             }
-            Item {
-                Layout.preferredWidth: 40
+            InsetDivider {
+                anchors.bottom: parent.bottom
+                indent: 0
             }
         }
 
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+        Spinner {
+            anchors.centerIn: parent
+            width: 28
+            height: 28
+            visible: viewModel.status === LegalDocumentViewModel.Loading
+        }
 
-            BusyIndicator {
-                anchors.centerIn: parent
-                width: 28
-                height: 28
-                visible: viewModel.status === LegalDocumentViewModel.Loading
-                running: visible
-            }
+        Text {
+            anchors.fill: parent
+            anchors.margins: 24
+            visible: viewModel.status === LegalDocumentViewModel.Failed
+            text: viewModel.errorText
+            color: AppColors.textSecondary
+            font: AppTextStyle.live.footnoteFont()
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            textFormat: Text.PlainText
+        }
 
-            Label {
-                anchors.fill: parent
-                anchors.margins: 24
-                visible: viewModel.status === LegalDocumentViewModel.Failed
-                text: viewModel.errorText
-                color: "#8E8E93"
-                font.pixelSize: 13
-                wrapMode: Text.WordWrap
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
+        Flickable {
+            id: flick
+            objectName: "documentScroll"
+            anchors.top: bar.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            visible: viewModel.status === LegalDocumentViewModel.Loaded
+            contentWidth: width
+            contentHeight: body.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: DesktopScrollBar {}
 
-            ScrollView {
-                id: scroll
-                anchors.fill: parent
-                visible: viewModel.status === LegalDocumentViewModel.Loaded
-                contentWidth: availableWidth
-
-                TextEdit {
-                    objectName: "documentText"
-                    width: scroll.availableWidth
-                    leftPadding: 16
-                    rightPadding: 16
-                    topPadding: 8
-                    bottomPadding: 32
-                    text: viewModel.text
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
-                    activeFocusOnPress: false
-                    cursorVisible: false
-                    wrapMode: TextEdit.Wrap
-                    font.pointSize: 14
-                    color: "#1C1C1E"
+            // Arrow and page keys scroll as well.
+            Keys.onUpPressed: flick.scrollBy(-48)
+            Keys.onDownPressed: flick.scrollBy(48)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
+                    flick.scrollBy((event.key === Qt.Key_PageUp ? -1 : 1) * flick.height * 0.85)
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                    flick.contentY = event.key === Qt.Key_Home ? 0 : Math.max(0, flick.contentHeight - flick.height)
+                    event.accepted = true
                 }
+            }
+            function scrollBy(delta) {
+                contentY = Math.max(0, Math.min(contentY + delta, Math.max(0, contentHeight - height)))
+            }
+            // The selectable text takes the wheel from the flickable otherwise.
+            WheelHandler {
+                target: null
+                onWheel: event => flick.scrollBy(-(event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 60))
+            }
+
+            TextEdit {
+                id: body
+                objectName: "documentText"
+                x: (flick.width - width) / 2
+                width: Math.min(flick.width, 760)
+                leftPadding: 24
+                rightPadding: 24
+                topPadding: 16
+                bottomPadding: 40
+                text: viewModel.text
+                textFormat: TextEdit.MarkdownText
+                readOnly: true
+                selectByMouse: true
+                activeFocusOnPress: false
+                cursorVisible: false
+                wrapMode: TextEdit.Wrap
+                font: AppTextStyle.live.bodyFont()
+                color: AppColors.textPrimary
+                selectionColor: FrostedStyle.opacity(AppTheme.brand, 0.3)
+                selectedTextColor: AppColors.textPrimary
             }
         }
     }

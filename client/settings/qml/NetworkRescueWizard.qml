@@ -6,8 +6,8 @@ import Vesk.L10n as L10n
 import Vesk.Settings
 
 // The network rescue page: it runs the rescue after its first frame and closes itself
-// with true after a success; closing it by hand gives no result.
-Item {
+// with true after a success; closing it by hand (or Escape) gives no result.
+FocusScope {
     id: root
     property NetworkRescueViewModel model: NetworkRescueViewModel {}
     // The page closed after a successful rescue.
@@ -18,12 +18,20 @@ Item {
     focus: true
 
     Keys.onEscapePressed: root.close(undefined)
+    StackView.onActivated: KeyboardFocus.take(root)
 
     function close(result) {
         root.succeeded = result === true
         root.finished(result)
         if (root.StackView.view)
             root.StackView.view.pop()
+    }
+
+    // A proxy of one's own, when there is no catalog to try.
+    function openAddProxy() {
+        const view = root.StackView.view
+        if (view)
+            view.push(Qt.createComponent("ProxyEditView.qml"), {loginMode: true, proxyId: 0, enable: true})
     }
 
     function openProxyList() {
@@ -81,22 +89,48 @@ Item {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }
-        BusyIndicator {
+        Spinner {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.model.busy
-            running: visible
             width: 28
             height: 28
         }
         Rectangle {
+            objectName: "addProxyButton"
+            visible: root.model.phase === "failed" && !root.model.catalogConfigured
+            width: parent.width
+            height: 44
+            radius: 10
+            color: AppTheme.brand
+            activeFocusOnTab: true
+            Keys.onReturnPressed: root.openAddProxy()
+            Keys.onEnterPressed: root.openAddProxy()
+            Keys.onSpacePressed: root.openAddProxy()
+            onVisibleChanged: if (visible) KeyboardFocus.take(this)
+            FocusRing {}
+            Text {
+                anchors.centerIn: parent
+                text: L10n.Strings.tr("proxyAddProxy")
+                font: AppTextStyle.live.bodyFont(600)
+                color: "white"
+                textFormat: Text.PlainText
+            }
+            TapHandler { onTapped: root.openAddProxy() }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+        }
+        Rectangle {
             objectName: "retryButton"
-            visible: root.model.phase === "failed"
+            visible: root.model.phase === "failed" && root.model.catalogConfigured
             readonly property bool active: !root.model.running
             width: parent.width
             height: 44
             radius: 10
             color: AppTheme.brand
             opacity: active ? 1 : 0.5
+            activeFocusOnTab: true
+            Keys.onReturnPressed: if (active) root.model.run()
+            Keys.onSpacePressed: if (active) root.model.run()
+            FocusRing {}
             Text {
                 anchors.centerIn: parent
                 text: L10n.Strings.tr("proxyRescueRetry")
@@ -118,6 +152,10 @@ Item {
             color: "transparent"
             border.width: 1
             border.color: AppTheme.brand
+            activeFocusOnTab: true
+            Keys.onReturnPressed: root.openProxyList()
+            Keys.onSpacePressed: root.openProxyList()
+            FocusRing {}
             Text {
                 anchors.centerIn: parent
                 text: L10n.Strings.tr("proxyRescueManual")

@@ -5,9 +5,9 @@ import Vesk.Components
 import Vesk.Settings
 import Vesk.L10n as L10n
 
-// The add and edit form of one proxy. Save in the header; finished(true) after a
-// successful save, and the page pops itself off its StackView.
-Item {
+// The add and edit form of one proxy. Save in the header (or Enter); finished(true) after
+// a successful save, and the page pops itself off its StackView. Escape goes back.
+FocusScope {
     id: root
     property bool loginMode: false
     property int proxyId: 0
@@ -27,6 +27,9 @@ Item {
         root.model.setConfigMap(root.config || {})
     }
     Keys.onEscapePressed: root.close(undefined)
+    Keys.onReturnPressed: root.model.save()
+    Keys.onEnterPressed: root.model.save()
+    StackView.onActivated: KeyboardFocus.take(serverRow.field)
 
     function close(result) {
         root.finished(result)
@@ -58,12 +61,14 @@ Item {
         }
         TextField {
             id: input
+            focus: true
+            activeFocusOnTab: true
             x: 120
             width: fieldRow.width - x - 14
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: TextInput.AlignRight
             placeholderText: fieldRow.hint
-            placeholderTextColor: AppColors.textTertiary
+            placeholderTextColor: AppColors.textSecondary
             color: AppColors.textPrimary
             font: AppTextStyle.live.bodyFont()
             background: null
@@ -86,9 +91,9 @@ Item {
 
         Column {
             id: column
-            x: 16
             y: 16
-            width: Math.min(list.width - 32, 640)
+            x: (list.width - width) / 2
+            width: UiComponents.pageColumnWidth(list.width)
             spacing: 12
 
             Rectangle {
@@ -127,6 +132,7 @@ Item {
             SettingsCard {
                 width: parent.width
                 FieldRow {
+                    id: serverRow
                     label: L10n.Strings.tr("proxyServer")
                     hint: L10n.Strings.tr("proxyHostOrIp")
                     field.objectName: "serverField"
@@ -146,6 +152,33 @@ Item {
                         if (portRow.field.text !== root.model.portText)
                             portRow.field.text = Qt.binding(function() { return root.model.portText })
                     }
+                }
+            }
+
+            // Why the server or the port cannot be used; a pasted link can fill the form.
+            Row {
+                width: parent.width
+                visible: fieldError.text !== ""
+                spacing: 10
+                Text {
+                    id: fieldError
+                    objectName: "fieldError"
+                    width: parent.width - (useLink.visible ? useLink.width + 10 : 0)
+                    leftPadding: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: [root.model.serverError, root.model.portError].filter(t => t !== "").join("\n")
+                    font: AppTextStyle.live.footnoteFont()
+                    color: AppTheme.unreadBadge
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+                TonalButton {
+                    id: useLink
+                    objectName: "useLinkButton"
+                    visible: root.model.serverLinkUsable
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: L10n.Strings.tr("proxyUseLink")
+                    onClicked: root.model.applyServerLink()
                 }
             }
 

@@ -6,8 +6,9 @@ import Vesk.L10n as L10n
 import Vesk.Settings
 
 // The proxy screen: TDLib's proxies and the catalog's, their speed, the auto-switch
-// switch and the no-proxy row. It reports finished() and pops itself off its StackView.
-Item {
+// switch and the no-proxy row. It reports finished() and pops itself off its StackView;
+// Escape goes back.
+FocusScope {
     id: root
     property bool loginMode: false
     property bool guideFromLogin: false
@@ -24,6 +25,7 @@ Item {
         root.model.start()
     }
     Keys.onEscapePressed: if (root.showBack) root.close()
+    StackView.onActivated: KeyboardFocus.take(autoSwitchRow)
 
     function close() {
         root.finished(undefined)
@@ -132,9 +134,9 @@ Item {
 
         Column {
             id: column
-            x: 16
+            x: (list.width - width) / 2
             y: 16
-            width: Math.min(list.width - 32, 640)
+            width: UiComponents.pageColumnWidth(list.width)
             spacing: 12
 
             SettingsCard {
@@ -181,6 +183,7 @@ Item {
             SettingsCard {
                 width: parent.width
                 SettingsSwitchRow {
+                    id: autoSwitchRow
                     objectName: "autoSwitchRow"
                     label: L10n.Strings.tr("proxyAutoSwitch")
                     value: root.model.autoSwitch
@@ -191,6 +194,10 @@ Item {
                     objectName: "noProxyRow"
                     width: parent.width
                     height: 52
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: root.model.disableProxy()
+                    Keys.onReturnPressed: root.model.disableProxy()
+                    FocusRing {}
                     Hoverable {
                         anchors.fill: parent
                         onTapped: root.model.disableProxy()
@@ -295,6 +302,10 @@ Item {
                         objectName: "proxyRow_" + index
                         width: parent ? parent.width : 320
                         height: 60
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: root.model.pickRow(row.index)
+                        Keys.onReturnPressed: root.model.pickRow(row.index)
+                        FocusRing {}
                         Hoverable {
                             anchors.fill: parent
                             onTapped: root.model.pickRow(row.index)
@@ -370,6 +381,10 @@ Item {
                     objectName: "addProxyRow"
                     width: parent.width
                     height: 52
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: root.openEdit({loginMode: root.loginMode, proxyId: 0, enable: true})
+                    Keys.onReturnPressed: root.openEdit({loginMode: root.loginMode, proxyId: 0, enable: true})
+                    FocusRing {}
                     Hoverable {
                         anchors.fill: parent
                         onTapped: root.openEdit({loginMode: root.loginMode, proxyId: 0, enable: true})

@@ -105,6 +105,13 @@ void FakeWorld::load(const QJsonObject &world)
             source = QStringLiteral(VESK_WORLD_MEDIA_DIR "/") + source;
         next.m_fileSources.insert(id, source);
     }
+    const QJsonObject topics = world.value(QLatin1StringView("forum_topics")).toObject();
+    for (auto it = topics.begin(); it != topics.end(); ++it) {
+        QJsonArray list;
+        for (const QJsonValue &t : it.value().toArray())
+            list.append(complete(t.toObject()));
+        next.m_forumTopics.insert(it.key().toLongLong(), list);
+    }
     for (const QJsonValue &v : world.value(QLatin1StringView("contacts")).toArray())
         next.m_contacts << int64Of(v);
     next.m_now = static_cast<int>(int64Of(next.m_options.value(QLatin1StringView("unix_time"))));
@@ -154,7 +161,7 @@ bool FakeWorld::serves(const QString &type)
         "getContacts", "getChatHistory", "getMessage", "getMessages", "openChat", "closeChat", "viewMessages",
         "sendMessage", "editMessageText", "deleteMessages", "downloadFile", "getFile", "searchChatMessages",
         "searchMessages", "searchChats", "searchPublicChats", "toggleChatIsPinned", "toggleChatIsMarkedAsUnread",
-        "setChatNotificationSettings"};
+        "setChatNotificationSettings", "getRepliedMessage", "getForumTopics"};
     return types.contains(type);
 }
 
@@ -279,6 +286,10 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
         return getMessages(clientId, r);
     if (type == QLatin1StringView("viewMessages"))
         return viewMessages(clientId, r);
+    if (type == QLatin1StringView("getRepliedMessage"))
+        return getRepliedMessage(clientId, r);
+    if (type == QLatin1StringView("getForumTopics"))
+        return getForumTopics(clientId, r);
     if (type == QLatin1StringView("sendMessage"))
         return sendMessage(clientId, r);
     if (type == QLatin1StringView("editMessageText"))

@@ -107,6 +107,8 @@ private:
     QJsonObject getChats(int clientId, const QJsonObject &r);
     QJsonObject getChatHistory(int clientId, const QJsonObject &r);
     QJsonObject getMessages(int clientId, const QJsonObject &r);
+    QJsonObject getRepliedMessage(int clientId, const QJsonObject &r);
+    QJsonObject getForumTopics(int clientId, const QJsonObject &r);
     QJsonObject viewMessages(int clientId, const QJsonObject &r);
     QJsonObject sendMessage(int clientId, const QJsonObject &r);
     QJsonObject editMessageText(int clientId, const QJsonObject &r);
@@ -132,6 +134,7 @@ private:
     QMap<qint64, QJsonObject> m_supergroupFull;
     QMap<qint64, QJsonObject> m_chats;
     QMap<qint64, std::map<qint64, QJsonObject>> m_messages; // chat -> id -> message
+    QMap<qint64, QJsonArray> m_forumTopics;                  // chat -> forumTopic objects
     QList<QJsonObject> m_folderInfos;
     QMap<int, QJsonObject> m_folders;
     QMap<int, QJsonObject> m_files;

@@ -12,7 +12,7 @@
 //   getContacts getChatHistory getMessage getMessages openChat closeChat viewMessages
 //   sendMessage editMessageText deleteMessages downloadFile getFile searchChatMessages
 //   searchMessages searchChats searchPublicChats toggleChatIsPinned
-//   toggleChatIsMarkedAsUnread setChatNotificationSettings
+//   toggleChatIsMarkedAsUnread setChatNotificationSettings getRepliedMessage getForumTopics
 // A test's own scripts (answer, respond, neverAnswer) win over the world; requests the
 // world does not serve fall back to the stand-in's defaults. Every object the world sends
 // is complete per TDLib's declared types (int64 values as strings). Chats reach a client

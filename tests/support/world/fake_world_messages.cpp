@@ -217,6 +217,44 @@ QJsonObject FakeWorld::getMessages(int clientId, const QJsonObject &r)
     return td::obj("messages", {{"total_count", list.size()}, {"messages", list}});
 }
 
+QJsonObject FakeWorld::getRepliedMessage(int clientId, const QJsonObject &r)
+{
+    const qint64 chatId = int64Of(r.value(QLatin1StringView("chat_id")));
+    if (!m_chats.contains(chatId))
+        return error(400, QStringLiteral("Chat not found"));
+    const auto &messages = m_messages[chatId];
+    const auto it = messages.find(int64Of(r.value(QLatin1StringView("message_id"))));
+    if (it == messages.end())
+        return error(404, QStringLiteral("Not Found"));
+    const QJsonObject replyTo = it->second.value(QLatin1StringView("reply_to")).toObject();
+    if (typeOf(replyTo) != QLatin1StringView("messageReplyToMessage"))
+        return error(404, QStringLiteral("Not Found"));
+    const auto replied = messages.find(int64Of(replyTo.value(QLatin1StringView("message_id"))));
+    if (replied == messages.end())
+        return error(404, QStringLiteral("Not Found"));
+    announceMessage(clientId, replied->second);
+    return replied->second;
+}
+
+QJsonObject FakeWorld::getForumTopics(int clientId, const QJsonObject &r)
+{
+    const qint64 chatId = int64Of(r.value(QLatin1StringView("chat_id")));
+    if (!m_chats.contains(chatId))
+        return error(400, QStringLiteral("Chat not found"));
+    const int limit = r.value(QLatin1StringView("limit")).toInt();
+    if (limit <= 0)
+        return error(400, QStringLiteral("Parameter limit must be positive"));
+    const QJsonObject chat = m_chats.value(chatId);
+    if (!chat.value(QLatin1StringView("view_as_topics")).toBool() && !m_forumTopics.contains(chatId))
+        return error(400, QStringLiteral("Chat is not a forum"));
+    announceChat(clientId, chatId);
+    const QJsonArray all = m_forumTopics.value(chatId);
+    QJsonArray page;
+    for (qsizetype i = 0; i < all.size() && i < std::min(limit, 100); ++i)
+        page.append(all.at(i));
+    return td::obj("forumTopics", {{"total_count", all.size()}, {"topics", page}});
+}
+
 QJsonObject FakeWorld::viewMessages(int clientId, const QJsonObject &r)
 {
     const qint64 chatId = int64Of(r.value(QLatin1StringView("chat_id")));
@@ -474,8 +512,12 @@ QJsonObject FakeWorld::searchChatMessages(int clientId, const QJsonObject &r)
         const QJsonObject content = it->value(QLatin1StringView("content")).toObject();
         if (!query.isEmpty() && !contentText(content).contains(query, Qt::CaseInsensitive))
             continue;
-        if (!matchesFilter(content, filter))
+        if (filter == QLatin1StringView("searchMessagesFilterPinned")) {
+            if (!it->value(QLatin1StringView("is_pinned")).toBool())
+                continue;
+        } else if (!matchesFilter(content, filter)) {
             continue;
+        }
         if (!sender.isEmpty() && it->value(QLatin1StringView("sender_id")).toObject() != sender)
             continue;
         found << *it;

@@ -27,6 +27,13 @@ B::MessageSpec from(qint64 sender, const QJsonObject &content)
 
 QJsonObject text(const QString &t) { return td::textContent(td::formattedText(t)); }
 
+B::MessageSpec pinnedFrom(qint64 sender, const QJsonObject &content)
+{
+    B::MessageSpec m = from(sender, content);
+    m.pinned = true;
+    return m;
+}
+
 // A private history with one message of every content kind the parser reads.
 void richHistory(B &b, qint64 chatId, qint64 peer)
 {
@@ -151,9 +158,10 @@ QJsonObject standardWorld()
                                                            {{"title", "Weekend Hikers"},
                                                             {"member_user_ids", QJsonArray{kDana, kJon, kKim, kMe}}})));
     b.addTextMessages(kHikersChat, 200, {kIvy, kJon, kDana, kKim, kMe}, QStringLiteral("Trail chat"));
-    b.addMessage(kHikersChat, from(kJon, b.photoMessage(true, QStringLiteral("Summit"))));
-    b.addMessage(kHikersChat, from(kKim, td::locationContent(45.8326, 6.8652)));
-    b.addMessage(kHikersChat, from(kIvy, td::pollContent(8002, QStringLiteral("Saturday or Sunday?"),
+    // Three pinned messages: the summit photo, the meeting point and the poll.
+    b.addMessage(kHikersChat, pinnedFrom(kJon, b.photoMessage(true, QStringLiteral("Summit"))));
+    b.addMessage(kHikersChat, pinnedFrom(kKim, td::locationContent(45.8326, 6.8652)));
+    b.addMessage(kHikersChat, pinnedFrom(kIvy, td::pollContent(8002, QStringLiteral("Saturday or Sunday?"),
                                                          {QStringLiteral("Saturday"), QStringLiteral("Sunday")}, {2, 2})));
     b.addTextMessages(kHikersChat, 24, {kIvy, kJon, kDana}, QStringLiteral("Plans"));
     B::MessageSpec mention = from(kDana, td::textContent(td::formattedText(
@@ -190,6 +198,9 @@ QJsonObject standardWorld()
     b.addSupergroup(kHubChat, kHubSupergroupId, QStringLiteral("Open Source Hub"), B::GroupKind::Forum,
                     B::Status::Member, 830, QStringLiteral("oss_hub"), s);
     b.addTextMessages(kHubChat, 15, {kJon, kFirstExtraUser + 3}, QStringLiteral("Topic post"));
+    b.addForumTopic(kHubChat, 1, QStringLiteral("General"));
+    b.addForumTopic(kHubChat, 2, QStringLiteral("Releases"), 0x6FB9F0, 5368324170671202286LL);
+    b.addForumTopic(kHubChat, 3, QStringLiteral("Help"), 0xFFD67E);
 
     s = {};
     s.muted = true;

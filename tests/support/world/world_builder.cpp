@@ -247,6 +247,8 @@ qint64 WorldBuilder::addMessage(qint64 chatId, const MessageSpec &m)
                                               {"content", m.content}});
     if (m.mediaAlbumId)
         message.insert(QStringLiteral("media_album_id"), td::int64(m.mediaAlbumId));
+    if (m.pinned)
+        message.insert(QStringLiteral("is_pinned"), true);
     if (m.replyToMessageId)
         message.insert(QStringLiteral("reply_to"),
                        td::obj("messageReplyToMessage", {{"chat_id", chatId}, {"message_id", m.replyToMessageId}}));
@@ -318,6 +320,19 @@ QJsonObject WorldBuilder::stickerMessage()
     return td::stickerContent(7001, 7100, mediaFile(QStringLiteral("sticker.webp"), true), QStringLiteral("😀"));
 }
 
+void WorldBuilder::addForumTopic(qint64 chatId, qint64 topicId, const QString &name, int iconColor, qint64 iconEmojiId)
+{
+    const QJsonObject icon = td::obj("forumTopicIcon", {{"color", iconColor}, {"custom_emoji_id", td::int64(iconEmojiId)}});
+    const QJsonObject info = td::obj("forumTopicInfo", {{"chat_id", chatId},
+                                                        {"forum_topic_id", topicId},
+                                                        {"name", name},
+                                                        {"icon", icon},
+                                                        {"creation_date", m_startDate},
+                                                        {"creator_id", td::senderUser(m_me)},
+                                                        {"is_general", topicId == 1}});
+    m_forumTopics[chatId].append(td::obj("forumTopic", {{"info", info}, {"order", td::int64(1000 - topicId)}}));
+}
+
 QJsonObject WorldBuilder::build() const
 {
     QJsonObject world;
@@ -341,6 +356,10 @@ QJsonObject WorldBuilder::build() const
     world.insert(QStringLiteral("basic_group_full_infos"), byId(m_basicGroupFull));
     world.insert(QStringLiteral("supergroups"), list(m_supergroups));
     world.insert(QStringLiteral("supergroup_full_infos"), byId(m_supergroupFull));
+    QJsonObject topics;
+    for (auto it = m_forumTopics.begin(); it != m_forumTopics.end(); ++it)
+        topics.insert(key(it.key()), it.value());
+    world.insert(QStringLiteral("forum_topics"), topics);
 
     // Positions: pinned chats first in the order they were added, then by last message.
     QJsonArray chats;

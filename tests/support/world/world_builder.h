@@ -15,6 +15,7 @@
 //   files                 [{"file": file, "source": path of the real file}] (paths relative to
 //                         the media folder of the world, or absolute)
 //   contacts              user ids
+//   forum_topics          chat id (as text) -> forumTopic objects
 // WorldBuilder writes it; standardWorld() is the account every test and run-scripted.sh use,
 // generatedWorld(n) a large one for benchmarks. Extend the standard world by adding to
 // standardWorld(); keep the ids in world_ids.h stable, tests name chats by them.
@@ -69,6 +70,7 @@ struct WorldMessageSpec {
     qint64 mediaAlbumId = 0;
     QList<QPair<QString, int>> reactions; // emoji, count
     bool containsUnreadMention = false;
+    bool pinned = false;
 };
 
 class WorldBuilder {
@@ -98,6 +100,8 @@ public:
     qint64 addMessage(qint64 chatId, const MessageSpec &message);
     // Adds n plain text messages alternating between the given senders.
     void addTextMessages(qint64 chatId, int n, const QList<qint64> &senders, const QString &prefix);
+    // A topic of a forum chat (getForumTopics lists them in the order added).
+    void addForumTopic(qint64 chatId, qint64 topicId, const QString &name, int iconColor = 0, qint64 iconEmojiId = 0);
 
     // Media files backed by the world's real files ("photo.jpg", "video.mp4", ...).
     QJsonObject mediaFile(const QString &source, bool downloaded);
@@ -128,6 +132,7 @@ private:
     QList<qint64> m_chatOrder;
     QMap<qint64, ChatEntry> m_chats;
     QMap<qint64, QJsonArray> m_messages;
+    QMap<qint64, QJsonArray> m_forumTopics;
     QMap<qint64, int> m_lastDate;
     QJsonArray m_folders;
     QJsonArray m_files;

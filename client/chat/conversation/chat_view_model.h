@@ -1,0 +1,427 @@
+#pragma once
+
+#include "conversation_types.h"
+#include "message_list_model.h"
+#include "tdlib/chat_message.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSet>
+#include <QTimer>
+#include <QVariantList>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class KeywordBlocker;
+class TdClient;
+
+// The model of one open conversation: the window of its history as message rows, its
+// header state, read marking and the draft. Created per open chat; open() starts it,
+// close() ends it in TDLib, dispose() silences it. Answers that arrive for a closed or
+// disposed model, another window or another account are dropped.
+class ChatViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The shown messages, oldest first.
+    Q_PROPERTY(MessageListModel *messages READ messages CONSTANT)
+    // The chat; set before open().
+    Q_PROPERTY(qint64 chatId READ chatId WRITE setChatId NOTIFY changed)
+    // Chat title ("Saved Messages" for the own chat).
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    // Title with the member count of a group.
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
+    // Presence and what others are doing.
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    // File id of the small chat photo; 0 when none.
+    Q_PROPERTY(qint64 chatPhotoFileId READ chatPhotoFileId NOTIFY changed)
+    // Group or channel.
+    Q_PROPERTY(bool isGroupOrChannel READ isGroupOrChannel NOTIFY changed)
+    // Broadcast channel.
+    Q_PROPERTY(bool isChannel READ isChannel NOTIFY changed)
+    // Members of a group; 0 until known.
+    Q_PROPERTY(int memberCount READ memberCount NOTIFY changed)
+    // The private peer is online.
+    Q_PROPERTY(bool peerOnline READ peerOnline NOTIFY changed)
+    // The private peer's presence or the secret chat's state.
+    Q_PROPERTY(QString peerStatusText READ peerStatusText NOTIFY changed)
+    // The private peer is a bot.
+    Q_PROPERTY(bool isBot READ isBot NOTIFY changed)
+    // A secret chat.
+    Q_PROPERTY(bool isSecretChat READ isSecretChat NOTIFY changed)
+    // Notifications are muted.
+    Q_PROPERTY(bool isMuted READ isMuted NOTIFY changed)
+    // The composer may send.
+    Q_PROPERTY(bool canSendMessages READ canSendMessages NOTIFY changed)
+    // Member of the group or channel.
+    Q_PROPERTY(bool isMember READ isMember NOTIFY changed)
+    // Not a member and may join.
+    Q_PROPERTY(bool canJoin READ canJoin NOTIFY changed)
+    // Joining needs approval.
+    Q_PROPERTY(bool joinByRequest READ joinByRequest NOTIFY changed)
+    // May delete others' messages.
+    Q_PROPERTY(bool canDeleteMessages READ canDeleteMessages NOTIFY changed)
+    // Why the composer is disabled; empty when it is not.
+    Q_PROPERTY(QString composerNotice READ composerNotice NOTIFY changed)
+    // The chat is closed for violating the service's terms.
+    Q_PROPERTY(bool tosRestricted READ tosRestricted NOTIFY changed)
+    // Read state.
+    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY changed)
+    Q_PROPERTY(bool isMarkedAsUnread READ isMarkedAsUnread NOTIFY changed)
+    Q_PROPERTY(qint64 lastReadInboxId READ lastReadInboxId NOTIFY changed)
+    Q_PROPERTY(qint64 lastReadOutboxId READ lastReadOutboxId NOTIFY changed)
+    // The opening sequence finished.
+    Q_PROPERTY(bool initialLoadDone READ initialLoadDone NOTIFY changed)
+    // The window was loaded around a message and need not reach the latest.
+    Q_PROPERTY(bool detachedFromLatest READ detachedFromLatest NOTIFY changed)
+    // An older page is being fetched.
+    Q_PROPERTY(bool isLoadingOlder READ isLoadingOlder NOTIFY changed)
+    // Older messages may exist and none are being fetched.
+    Q_PROPERTY(bool canLoadOlder READ canLoadOlder NOTIFY changed)
+    // Someone is typing or doing something.
+    Q_PROPERTY(bool hasActiveChatAction READ hasActiveChatAction NOTIFY changed)
+    // Shown as forum topics.
+    Q_PROPERTY(bool isForum READ isForum NOTIFY changed)
+    Q_PROPERTY(bool forumTopicsLoading READ forumTopicsLoading NOTIFY changed)
+    // ForumTopicOption values.
+    Q_PROPERTY(QVariantList forumTopics READ forumTopicsVariant NOTIFY changed)
+    // The pinned bar: message id (0 when none), its text, position and count.
+    Q_PROPERTY(qint64 pinnedMessageId READ pinnedMessageId NOTIFY changed)
+    Q_PROPERTY(QString pinnedText READ pinnedText NOTIFY changed)
+    Q_PROPERTY(int pinnedIndex READ pinnedIndex NOTIFY changed)
+    Q_PROPERTY(int pinnedCount READ pinnedCount NOTIFY changed)
+    Q_PROPERTY(bool pinnedDismissed READ pinnedDismissed NOTIFY changed)
+    Q_PROPERTY(bool hasNextPinnedMessage READ hasNextPinnedMessage NOTIFY changed)
+    // The bot's menu button, when it has one.
+    Q_PROPERTY(bool hasBotMenu READ hasBotMenu NOTIFY changed)
+    Q_PROPERTY(BotMenuInfo botMenu READ botMenuValue NOTIFY changed)
+    // BotCommandOption values.
+    Q_PROPERTY(QVariantList botCommands READ botCommandsVariant NOTIFY changed)
+    // Stars per outgoing message.
+    Q_PROPERTY(qint64 paidMessageStarCount READ paidMessageStarCount NOTIFY changed)
+    // Auto-delete time of new messages; 0 = off.
+    Q_PROPERTY(qint64 autoDeleteSeconds READ autoDeleteSeconds NOTIFY changed)
+    // The composer's text.
+    Q_PROPERTY(QString draftText READ draftText NOTIFY changed)
+    // Own name on outgoing messages.
+    Q_PROPERTY(QString selfLabel READ selfLabel NOTIFY changed)
+public:
+    struct Setup {
+        qint64 chatId = 0;
+        std::optional<qint64> focusMessageId;
+        bool openAtLatest = false;
+        // The chat row's last message, shown at once.
+        ChatMessagePtr seedMessage;
+        QString title;
+    };
+    struct Options {
+        // nullptr: the shared client.
+        TdClient *client = nullptr;
+        // nullptr: the shared blocker.
+        KeywordBlocker *keywords = nullptr;
+        // Whether read receipts are withheld (ghost mode); unset: the preference.
+        std::function<bool()> suppressReadReceipts;
+    };
+
+    explicit ChatViewModel(QObject *parent = nullptr);
+    ChatViewModel(Setup setup, Options options, QObject *parent = nullptr);
+    ~ChatViewModel() override;
+
+    // Time limit of every request the model awaits, on the app clock; a request that
+    // passes it counts as failed.
+    static constexpr std::chrono::milliseconds kRequestLimit{15000};
+    // Chat actions vanish this long after the last one, on the app clock.
+    static constexpr std::chrono::milliseconds kChatActionExpiry{6000};
+    static constexpr std::chrono::milliseconds kDraftSaveDelay{750};
+    static constexpr std::chrono::milliseconds kSenderPatchDelay{16};
+
+    MessageListModel *messages() { return &m_rows; }
+    // Records of the window.
+    ChatMessagePtr messageAt(int row) const { return m_rows.at(row); }
+    ChatMessagePtr messageById(qint64 messageId) const { return m_byId.value(messageId); }
+    // Every loaded record, hidden ones included, oldest first.
+    const QList<ChatMessagePtr> &loadedMessages() const { return m_all; }
+    const QList<ChatMessagePtr> &visibleMessages() const { return m_rows.messages(); }
+
+    qint64 chatId() const { return m_setup.chatId; }
+    void setChatId(qint64 chatId);
+    QString title() const { return m_title; }
+    QString headerTitle() const;
+    QString subtitle() const;
+    qint64 chatPhotoFileId() const { return m_chatPhoto ? m_chatPhoto->id : 0; }
+    std::optional<TdFileRef> chatPhoto() const { return m_chatPhoto; }
+    bool isGroupOrChannel() const { return m_isGroupOrChannel; }
+    bool isChannel() const { return m_isChannel; }
+    int memberCount() const { return m_memberCount; }
+    std::optional<qint64> peerUserId() const { return m_peerUserId; }
+    std::optional<qint64> supergroupId() const { return m_supergroupId; }
+    bool peerOnline() const { return m_peerOnline; }
+    QString peerStatusText() const { return m_peerStatusText; }
+    bool isBot() const { return m_isBot; }
+    bool isSecretChat() const { return m_isSecretChat; }
+    QString secretChatState() const { return m_secretChatState.value_or(QString()); }
+    bool isMuted() const { return m_isMuted; }
+    bool canSendMessages() const { return m_canSendMessages; }
+    bool isMember() const { return m_isMember; }
+    bool canJoin() const { return m_canJoin; }
+    bool joinByRequest() const { return m_joinByRequest; }
+    bool canDeleteMessages() const { return m_canDeleteMessages; }
+    QString composerNotice() const { return m_composerNotice; }
+    bool tosRestricted() const { return m_tosRestricted; }
+    int unreadCount() const { return m_unreadCount; }
+    bool isMarkedAsUnread() const { return m_isMarkedAsUnread; }
+    qint64 lastReadInboxId() const { return m_lastReadInboxId; }
+    qint64 lastReadOutboxId() const { return m_lastReadOutboxId; }
+    bool initialLoadDone() const { return m_initialLoadDone; }
+    bool detachedFromLatest() const { return m_detachedFromLatest; }
+    bool isLoadingOlder() const { return m_isLoadingOlder; }
+    bool hasMoreOlder() const { return m_hasMoreOlder; }
+    bool canLoadOlder() const { return !m_isLoadingOlder && !m_all.isEmpty() && m_hasMoreOlder; }
+    bool hasActiveChatAction() const { return !m_chatActions.isEmpty(); }
+    const QMap<qint64, ChatActionInfo> &chatActions() const { return m_chatActions; }
+    bool isForum() const { return m_isForum; }
+    bool forumTopicsLoading() const { return m_forumTopicsLoading; }
+    QList<ForumTopicOption> forumTopics() const { return m_forumTopics; }
+    QVariantList forumTopicsVariant() const;
+    ChatMessagePtr pinnedMessage() const { return m_pinnedMessage; }
+    QList<ChatMessagePtr> pinnedMessages() const { return m_pinnedMessages; }
+    qint64 pinnedMessageId() const { return m_pinnedMessage ? m_pinnedMessage->id : 0; }
+    QString pinnedText() const { return m_pinnedMessage ? m_pinnedMessage->text : QString(); }
+    int pinnedIndex() const { return m_pinnedIndex; }
+    int pinnedCount() const { return int(m_pinnedMessages.size()); }
+    bool pinnedDismissed() const { return m_pinnedDismissed; }
+    bool hasNextPinnedMessage() const { return m_pinnedIndex < pinnedCount() - 1; }
+    bool hasBotMenu() const { return m_botMenu.has_value(); }
+    std::optional<BotMenuInfo> botMenu() const { return m_botMenu; }
+    BotMenuInfo botMenuValue() const { return m_botMenu.value_or(BotMenuInfo()); }
+    QList<BotCommandOption> botCommands() const { return m_botCommands; }
+    QVariantList botCommandsVariant() const;
+    qint64 paidMessageStarCount() const { return m_paidMessageStarCount; }
+    qint64 autoDeleteSeconds() const { return m_autoDeleteSeconds; }
+    QString draftText() const { return m_draftText; }
+    QString draftSendText() const { return m_draftSendText; }
+    QString selfLabel() const { return m_selfLabel; }
+    std::optional<qint64> myUserId() const { return m_myUserId; }
+    std::optional<ChatSenderInfo> cachedSender(qint64 senderId) const;
+    bool isDisposed() const { return m_disposed; }
+
+    // Opens the chat in TDLib, follows its updates and loads the header and the first
+    // window; returns at once.
+    Q_INVOKABLE void open();
+    // Saves a pending draft, stops following updates and closes the chat in TDLib.
+    Q_INVOKABLE void close();
+    // Silences the model: no notification, no further work.
+    Q_INVOKABLE void dispose();
+
+    // Paging and jumps; each answers as TDLib does and never throws.
+    QCoro::Task<bool> loadOlder();
+    QCoro::Task<bool> loadOlderLocal();
+    // True when the message is shown afterwards.
+    QCoro::Task<bool> loadAroundMessage(qint64 messageId, bool onlyLocal = false, bool scrollToTarget = true);
+    QCoro::Task<bool> loadLatestHistory();
+    QCoro::Task<> markLoadedMessagesRead();
+    QCoro::Task<> loadForumTopics();
+    // The same, started from QML.
+    Q_INVOKABLE void requestOlder();
+    Q_INVOKABLE void jumpToMessage(qint64 messageId);
+    Q_INVOKABLE void returnToLatest();
+    Q_INVOKABLE void markRead();
+    Q_INVOKABLE void requestForumTopics();
+
+    // One-shot scroll requests of the screen; 0 when none.
+    Q_INVOKABLE qint64 consumePendingScrollToId();
+    Q_INVOKABLE qint64 consumeRestoreTop();
+
+    // The composer's text on every change; sendText is the text with custom emoji
+    // expanded (the text itself when empty).
+    Q_INVOKABLE void setDraft(const QString &text, const QString &sendText = QString());
+    Q_INVOKABLE void sendTyping();
+
+    // Pinned bar stepping; nullptr when there is no further message.
+    ChatMessagePtr nextPinnedMessage();
+    ChatMessagePtr previousPinnedMessage();
+    Q_INVOKABLE qint64 showNextPinned();
+    Q_INVOKABLE qint64 showPreviousPinned();
+    Q_INVOKABLE void dismissPinned();
+
+signals:
+    // Listeners re-read the header state.
+    void changed();
+
+private:
+    using Task = QCoro::Task<>;
+
+    // Requests and lifetime.
+    TdClient &client() const { return *m_client; }
+    // The model still serves the session (open, same account) a coroutine started in.
+    bool serving(quint64 session) const;
+    void notify();
+    void subscribe();
+    void handle(const QJsonObject &update);
+    bool readReceiptsWithheld() const;
+
+    // Opening and the header.
+    Task run(quint64 session);
+    Task loadMe(quint64 session);
+    Task loadChatHeader(quint64 session);
+    void applyChat(const QJsonObject &chat);
+    void primeLastMessage(const QJsonObject &chat);
+    void applyGroupStatus(const std::optional<QJsonObject> &status);
+    Task loadPinnedMessage(quint64 session);
+    Task loadSupergroupFullInfo(quint64 session, qint64 supergroupId);
+    Task loadSecretChatState(quint64 session);
+    Task loadBotInfo(quint64 session, qint64 userId);
+    Task loadPrivatePaidMessageInfo(quint64 session, qint64 userId);
+    void setPaidMessageStarCount(qint64 count, bool notifyChange);
+    void applySecretChat(const QJsonObject &secretChat);
+    void applyRemoteDraft(const std::optional<QJsonObject> &draft, bool force);
+    QCoro::Task<bool> loadInitialHistory(quint64 session);
+    void scheduleDraftSave();
+    void flushPendingDraftSave();
+    void saveDraftNow();
+
+    // The window.
+    QCoro::Task<bool> fetchHistory(qint64 fromMessageId, int limit, bool isOlder = false, bool onlyLocal = false,
+                                   bool restorePosition = true);
+    QCoro::Task<bool> loadOlderPage(bool onlyLocal);
+    void merge(QList<ChatMessagePtr> messages);
+    void clearWindow();
+    void syncActiveReplyKeyboard();
+    void removeMessages(const QList<qint64> &ids);
+    void replaceMessage(qint64 messageId, const ChatMessagePtr &fresh);
+    void replaceText(qint64 messageId, const QJsonObject &content);
+    void replaceReplyMarkup(qint64 messageId, const std::optional<QJsonObject> &markup);
+    Task refreshMessageFromContent(quint64 session, qint64 messageId, QJsonObject content);
+    void applySendResult(std::optional<qint64> oldId, const std::optional<QJsonObject> &message);
+    void handleUploadProgress(const std::optional<QJsonObject> &file);
+    // Changes a record in place and signals its row when it is shown.
+    void patch(const ChatMessagePtr &message, const std::function<void(ChatMessage &)> &change);
+
+    // Updates.
+    void applyChatAction(const QJsonObject &update);
+    void restartTypingExpiry();
+    Task expireChatActions();
+
+    // Senders, replies, forwards and service texts.
+    void resolveAll(const QList<ChatMessagePtr> &messages);
+    void resolveSendersIfNeeded(const QList<ChatMessagePtr> &messages);
+    Task resolveSender(quint64 session, qint64 senderId);
+    QCoro::Task<std::pair<MemberRole, std::optional<QString>>> resolveRole(qint64 userId);
+    void patchSender(const ChatSenderInfo &info, qint64 senderId);
+    void scheduleSenderPatchNotify();
+    void resolveRepliesIfNeeded(const QList<ChatMessagePtr> &messages);
+    Task resolveRepliedMessage(quint64 session, qint64 messageId);
+    void applyReply(const ChatMessagePtr &message, const ChatMessage &replied);
+    Task resolveQuotedSender(quint64 session, qint64 messageId, qint64 senderId);
+    void resolveForwardsIfNeeded(const QList<ChatMessagePtr> &messages);
+    Task resolveForwardName(quint64 session, qint64 messageId, qint64 peerId, bool isUser);
+    void resolveServiceUsersIfNeeded(const QList<ChatMessagePtr> &messages);
+    Task resolveJoinServiceText(quint64 session, qint64 messageId, QList<qint64> userIds);
+    Task resolveDeleteMemberServiceText(quint64 session, qint64 messageId, qint64 userId);
+
+    // Keyword filter, restriction, read marking.
+    bool isBlockedMessage(const ChatMessage &message) const;
+    void applyKeywordFilter();
+    // Shows or hides the records after a change of theirs.
+    void refilter(const QList<ChatMessagePtr> &messages);
+    void markBlockedMessagesReadThroughVisibleBoundary();
+    QList<ChatMessagePtr> withoutRestrictedNotices(const QList<ChatMessagePtr> &messages);
+    bool isRestrictionNoticeMessage(const ChatMessage &message) const;
+    void setTosRestricted();
+
+    Setup m_setup;
+    Options m_options;
+    TdClient *m_client = nullptr;
+    KeywordBlocker *m_keywords = nullptr;
+    MessageListModel m_rows;
+
+    // The window: every loaded record by ascending id and by id; the hidden ones by id.
+    QList<ChatMessagePtr> m_all;
+    QHash<qint64, ChatMessagePtr> m_byId;
+    QSet<qint64> m_hiddenIds;
+    // Bumped whenever the window is dropped; pages asked for an earlier window are dropped.
+    quint64 m_windowGeneration = 0;
+    // The window was dropped and the rows still show the old one.
+    bool m_rowsStale = false;
+    // Bumped by each jump or return to the latest; only the newest one places its window.
+    quint64 m_windowClaim = 0;
+    // Bumped by open, close, dispose and an account switch.
+    quint64 m_session = 0;
+    int m_activeSlot = -1;
+    bool m_opened = false;
+    bool m_disposed = false;
+    int m_subscription = 0;
+
+    QString m_title;
+    std::optional<TdFileRef> m_chatPhoto;
+    bool m_isGroupOrChannel = false;
+    int m_memberCount = 0;
+    std::optional<qint64> m_peerUserId;
+    std::optional<qint64> m_supergroupId;
+    QString m_selfLabel;
+    std::optional<qint64> m_myUserId;
+    std::optional<TdFileRef> m_myPhoto;
+    QString m_draftText;
+    QString m_draftSendText;
+    std::optional<QString> m_lastSavedDraftText;
+    bool m_peerOnline = false;
+    QString m_peerStatusText;
+    qint64 m_lastReadOutboxId = 0;
+    qint64 m_lastReadInboxId = 0;
+    int m_unreadCount = 0;
+    bool m_isMarkedAsUnread = false;
+    bool m_initialLoadDone = false;
+    bool m_detachedFromLatest = false;
+    ChatMessagePtr m_pinnedMessage;
+    QList<ChatMessagePtr> m_pinnedMessages;
+    int m_pinnedIndex = 0;
+    bool m_pinnedDismissed = false;
+    bool m_canSendMessages = true;
+    bool m_isMember = true;
+    bool m_canJoin = false;
+    bool m_joinByRequest = false;
+    bool m_isChannel = false;
+    bool m_isMuted = false;
+    bool m_canDeleteMessages = false;
+    QString m_composerNotice;
+    bool m_tosRestricted = false;
+    bool m_canSendBasicMessages = true;
+    bool m_isBot = false;
+    bool m_isSecretChat = false;
+    std::optional<qint64> m_secretChatId;
+    std::optional<QString> m_secretChatState;
+    std::optional<BotMenuInfo> m_botMenu;
+    QList<BotCommandOption> m_botCommands;
+    std::optional<ReplyKeyboardMarkup> m_replyKeyboard;
+    bool m_isForum = false;
+    bool m_forumTopicsLoading = false;
+    QList<ForumTopicOption> m_forumTopics;
+    qint64 m_autoDeleteSeconds = 0;
+    qint64 m_paidMessageStarCount = 0;
+    bool m_isLoadingOlder = false;
+    bool m_hasMoreOlder = true;
+    std::optional<qint64> m_restoreTopId;
+    std::optional<qint64> m_pendingScrollToId;
+
+    // Read marking.
+    std::optional<qint64> m_lastMarkedReadMessageId;
+    bool m_markReadInFlight = false;
+    QSet<qint64> m_blockedReadMarkedIds;
+    QSet<qint64> m_blockedSenderIds;
+
+    // Chat actions and their expiry.
+    QMap<qint64, ChatActionInfo> m_chatActions;
+    qint64 m_chatActionDeadline = 0;
+    bool m_chatActionExpiryRunning = false;
+
+    // Senders.
+    QHash<qint64, ChatSenderInfo> m_senderCache;
+    QSet<qint64> m_resolvingSenderIds;
+    QTimer m_senderPatchTimer;
+    QTimer m_draftSaveTimer;
+};

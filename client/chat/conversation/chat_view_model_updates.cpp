@@ -1,0 +1,244 @@
+// The open chat's share of the update stream.
+#include "chat_request.h"
+#include "chat_texts.h"
+#include "chat_view_model.h"
+#include "l10n/app_strings.h"
+#include "platform/clock.h"
+#include "tdlib/json_helpers.h"
+#include "tdlib/td_client.h"
+#include "tdlib/td_parse.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QStringList kUpdateTypes{
+    u"updateNewMessage"_s, u"updateFile"_s, u"updateMessageContent"_s, u"updateSecretChat"_s,
+    u"updateMessageReplyMarkup"_s, u"updateChat"_s, u"updateChatDraftMessage"_s,
+    u"updateChatMessageAutoDeleteTime"_s, u"updateChatPaidMessageStarCount"_s, u"updateDeleteMessages"_s,
+    u"veskChatHistoryCleared"_s, u"veskChatLeft"_s, u"updateChatReadOutbox"_s, u"updateMessageSendSucceeded"_s,
+    u"updateMessageSendFailed"_s, u"updateChatReadInbox"_s, u"updateChatIsMarkedAsUnread"_s, u"updateChatAction"_s,
+    u"updateUserFullInfo"_s, u"updateSupergroup"_s, u"updateSupergroupFullInfo"_s, u"updateUserStatus"_s,
+    u"updateMessageEdited"_s, u"updateMessageInteractionInfo"_s,
+};
+
+bool sameId(const QJsonObject &object, QLatin1StringView key, std::optional<qint64> expected)
+{
+    const auto id = TdJson::integer(object, key);
+    return id && expected && *id == *expected;
+}
+} // namespace
+
+void ChatViewModel::subscribe()
+{
+    if (m_subscription)
+        return;
+    m_subscription = m_client->updates().subscribe(this, kUpdateTypes, [this](const QJsonObject &u) { handle(u); });
+}
+
+void ChatViewModel::handle(const QJsonObject &u)
+{
+    if (m_disposed)
+        return;
+    const QString type = u.value(u"@type"_s).toString();
+    const bool thisChat = sameId(u, "chat_id"_L1, m_setup.chatId);
+    const quint64 session = m_session;
+
+    if (type == u"updateNewMessage") {
+        const QJsonObject message = u.value(u"message"_s).toObject();
+        if (!sameId(message, "chat_id"_L1, m_setup.chatId))
+            return;
+        const ChatMessagePtr record = TDParse::message(message);
+        if (!record)
+            return;
+        merge({record});
+        resolveAll({record});
+        if (!readReceiptsWithheld()) {
+            m_client->send(QJsonObject{{u"@type"_s, u"viewMessages"_s},
+                                       {u"chat_id"_s, m_setup.chatId},
+                                       {u"message_ids"_s, QJsonArray{record->id}},
+                                       {u"force_read"_s, true}});
+        }
+    } else if (type == u"updateFile") {
+        handleUploadProgress(TdJson::obj(u, "file"_L1));
+    } else if (type == u"updateMessageContent") {
+        const auto id = TdJson::integer(u, "message_id"_L1);
+        const auto content = TdJson::obj(u, "new_content"_L1);
+        if (thisChat && id && content)
+            detachTask(refreshMessageFromContent(session, *id, *content));
+    } else if (type == u"updateSecretChat") {
+        const QJsonObject secret = u.value(u"secret_chat"_s).toObject();
+        if (!sameId(secret, "id"_L1, m_secretChatId))
+            return;
+        applySecretChat(secret);
+        if (m_secretChatState == u"secretChatStateReady")
+            detachTask(fetchHistory(0, 40, false, false, false));
+        notify();
+    } else if (type == u"updateMessageReplyMarkup") {
+        const auto id = TdJson::integer(u, "message_id"_L1);
+        if (thisChat && id)
+            replaceReplyMarkup(*id, TdJson::obj(u, "reply_markup"_L1));
+    } else if (type == u"updateChat") {
+        const QJsonObject chat = u.value(u"chat"_s).toObject();
+        if (!sameId(chat, "id"_L1, m_setup.chatId))
+            return;
+        m_autoDeleteSeconds = ChatTexts::autoDeleteSeconds(chat, "auto_delete_time"_L1);
+        setPaidMessageStarCount(ChatTexts::paidMessageStars(chat), false);
+        if (chat.contains(u"draft_message"_s))
+            applyRemoteDraft(TdJson::obj(chat, "draft_message"_L1), false);
+        notify();
+    } else if (type == u"updateChatDraftMessage") {
+        if (!thisChat)
+            return;
+        applyRemoteDraft(TdJson::obj(u, "draft_message"_L1), false);
+        notify();
+    } else if (type == u"updateChatMessageAutoDeleteTime") {
+        if (!thisChat)
+            return;
+        m_autoDeleteSeconds = ChatTexts::autoDeleteSeconds(u, "time"_L1);
+        notify();
+    } else if (type == u"updateChatPaidMessageStarCount") {
+        if (thisChat)
+            setPaidMessageStarCount(ChatTexts::paidMessageStars(u), true);
+    } else if (type == u"updateDeleteMessages") {
+        if (thisChat)
+            removeMessages(TdJson::int64Array(u, "message_ids"_L1).value_or(QList<qint64>()));
+    } else if (type == u"veskChatHistoryCleared") {
+        if (!thisChat)
+            return;
+        clearWindow();
+        m_rowsStale = false;
+        m_rows.setMessages({});
+        m_replyKeyboard.reset();
+        m_hasMoreOlder = false;
+        m_pendingScrollToId.reset();
+        notify();
+    } else if (type == u"veskChatLeft") {
+        if (!thisChat)
+            return;
+        m_isMember = false;
+        m_canSendMessages = false;
+        m_canJoin = true;
+        m_composerNotice = AppStrings::t(m_isChannel ? u"topicChatLeaveChannel"_s : u"chatYouWereRemovedFromGroup"_s);
+        notify();
+    } else if (type == u"updateChatReadOutbox") {
+        if (!thisChat)
+            return;
+        m_lastReadOutboxId = TdJson::integer(u, "last_read_outbox_message_id"_L1).value_or(m_lastReadOutboxId);
+        notify();
+    } else if (type == u"updateMessageSendSucceeded" || type == u"updateMessageSendFailed") {
+        const auto message = TdJson::obj(u, "message"_L1);
+        if (!thisChat && !(message && sameId(*message, "chat_id"_L1, m_setup.chatId)))
+            return;
+        applySendResult(TdJson::integer(u, "old_message_id"_L1), message);
+    } else if (type == u"updateChatReadInbox") {
+        if (!thisChat)
+            return;
+        m_lastReadInboxId = TdJson::integer(u, "last_read_inbox_message_id"_L1).value_or(m_lastReadInboxId);
+        m_unreadCount = int(TdJson::integer(u, "unread_count"_L1).value_or(m_unreadCount));
+        notify();
+    } else if (type == u"updateChatIsMarkedAsUnread") {
+        if (!thisChat)
+            return;
+        m_isMarkedAsUnread = TdJson::boolean(u, "is_marked_as_unread"_L1).value_or(false);
+        notify();
+    } else if (type == u"updateChatAction") {
+        if (thisChat)
+            applyChatAction(u);
+    } else if (type == u"updateUserFullInfo") {
+        if (m_isGroupOrChannel || !sameId(u, "user_id"_L1, m_peerUserId))
+            return;
+        setPaidMessageStarCount(ChatTexts::paidMessageStars(TdJson::obj(u, "user_full_info"_L1).value_or(u)), true);
+    } else if (type == u"updateSupergroup") {
+        const QJsonObject group = u.value(u"supergroup"_s).toObject();
+        if (sameId(group, "id"_L1, m_supergroupId))
+            setPaidMessageStarCount(ChatTexts::paidMessageStars(group), true);
+    } else if (type == u"updateSupergroupFullInfo") {
+        if (sameId(u, "supergroup_id"_L1, m_supergroupId))
+            setPaidMessageStarCount(ChatTexts::paidMessageStars(TdJson::obj(u, "supergroup_full_info"_L1).value_or(u)), true);
+    } else if (type == u"updateUserStatus") {
+        if (m_isGroupOrChannel || !sameId(u, "user_id"_L1, m_peerUserId))
+            return;
+        const QString status = TdJson::typeOf(u, "status"_L1);
+        m_peerOnline = status == u"userStatusOnline";
+        m_peerStatusText = ChatTexts::statusLabel(status);
+        notify();
+    } else if (type == u"updateMessageEdited") {
+        const auto id = TdJson::integer(u, "message_id"_L1);
+        if (!thisChat || !id)
+            return;
+        const ChatMessagePtr record = m_byId.value(*id);
+        if (record)
+            patch(record, [](ChatMessage &m) { m.isEdited = true; });
+        if (u.contains(u"reply_markup"_s))
+            replaceReplyMarkup(*id, TdJson::obj(u, "reply_markup"_L1));
+        else if (record)
+            notify();
+    } else if (type == u"updateMessageInteractionInfo") {
+        const auto id = TdJson::integer(u, "message_id"_L1);
+        if (!thisChat || !id)
+            return;
+        // Hidden messages keep what they had.
+        if (const ChatMessagePtr record = m_rows.byId(*id)) {
+            const auto info = TdJson::obj(u, "interaction_info"_L1);
+            patch(record, [&](ChatMessage &m) { TDParse::applyInteractionInfo(m, info); });
+        }
+        notify();
+    }
+}
+
+void ChatViewModel::applyChatAction(const QJsonObject &u)
+{
+    const QJsonObject sender = u.value(u"sender_id"_s).toObject();
+    std::optional<qint64> senderId = TdJson::integer(sender, "user_id"_L1);
+    if (!senderId)
+        senderId = TdJson::integer(sender, "chat_id"_L1);
+    if (!senderId)
+        return;
+    const QString actionType = TdJson::typeOf(u, "action"_L1);
+    if (actionType == u"chatActionCancel") {
+        m_chatActions.remove(*senderId);
+    } else {
+        const auto cached = m_senderCache.constFind(*senderId);
+        const QString name = cached == m_senderCache.cend() ? QString() : cached->name;
+        m_chatActions.insert(*senderId, {name, actionType.isEmpty() ? u"chatActionTyping"_s : actionType});
+        if (name.isEmpty() && m_isGroupOrChannel && *senderId > 0 && !m_resolvingSenderIds.contains(*senderId)) {
+            m_resolvingSenderIds.insert(*senderId);
+            detachTask(resolveSender(m_session, *senderId));
+        }
+        restartTypingExpiry();
+    }
+    notify();
+}
+
+void ChatViewModel::restartTypingExpiry()
+{
+    m_chatActionDeadline = Clock::shared().nowMs() + kChatActionExpiry.count();
+    if (!m_chatActionExpiryRunning)
+        detachTask(expireChatActions());
+}
+
+QCoro::Task<> ChatViewModel::expireChatActions()
+{
+    // One sleeper at a time, slept until the latest deadline.
+    QPointer<ChatViewModel> self(this);
+    m_chatActionExpiryRunning = true;
+    while (true) {
+        const qint64 remaining = m_chatActionDeadline - Clock::shared().nowMs();
+        if (remaining <= 0)
+            break;
+        co_await Clock::shared().sleep(std::chrono::milliseconds(remaining));
+        if (!self)
+            co_return;
+        if (m_disposed) {
+            m_chatActionExpiryRunning = false;
+            co_return;
+        }
+    }
+    m_chatActionExpiryRunning = false;
+    if (!m_chatActions.isEmpty()) {
+        m_chatActions.clear();
+        notify();
+    }
+}
