@@ -31,6 +31,9 @@ packages=(
   # tests that load the real TDLib run in a private network namespace
   util-linux iproute2
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji ffmpeg
+  # audio and video playback through Qt Multimedia's GStreamer backend: Ogg/Opus and Vorbis
+  # (base), MP3, FLAC, WebM and the sinks (good), AAC and the rest (bad, libav)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   # TDLib comes from npm
   nodejs npm
 )

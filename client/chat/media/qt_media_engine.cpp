@@ -1,0 +1,109 @@
+#include "qt_media_engine.h"
+
+#include "platform/app_errors.h"
+
+#include <QAudioOutput>
+#include <QCoro/QCoroSignal>
+#include <QFileInfo>
+#include <QPointer>
+#include <algorithm>
+#include <QUrl>
+
+QtMediaEnginePlayer::QtMediaEnginePlayer(QString path)
+    : m_path(std::move(path)), m_player(std::make_unique<QMediaPlayer>()), m_output(std::make_unique<QAudioOutput>())
+{
+    m_player->setAudioOutput(m_output.get());
+    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        m_atEnd = status == QMediaPlayer::EndOfMedia;
+        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::InvalidMedia)
+            emit loadEnded();
+        emit changed();
+    });
+    connect(m_player.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
+        m_error = text.isEmpty() ? QStringLiteral("playback error") : text;
+        emit loadEnded();
+        emit changed();
+    });
+    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this, &MediaEnginePlayer::changed);
+    connect(m_player.get(), &QMediaPlayer::positionChanged, this, &MediaEnginePlayer::changed);
+    connect(m_player.get(), &QMediaPlayer::durationChanged, this, &MediaEnginePlayer::changed);
+}
+
+QtMediaEnginePlayer::~QtMediaEnginePlayer() { release(); }
+
+QCoro::Task<> QtMediaEnginePlayer::initialize()
+{
+    if (!m_player)
+        throw StateError(QStringLiteral("player released"));
+    if (!QFileInfo(m_path).isFile())
+        throw FormatError(QStringLiteral("no such file: %1").arg(m_path));
+    m_player->setSource(QUrl::fromLocalFile(m_path));
+    QPointer<QtMediaEnginePlayer> self(this);
+    const auto status = [this] { return m_player ? m_player->mediaStatus() : QMediaPlayer::InvalidMedia; };
+    while (self && m_error.isEmpty() && status() != QMediaPlayer::LoadedMedia && status() != QMediaPlayer::InvalidMedia)
+        co_await qCoro(this, &QtMediaEnginePlayer::loadEnded);
+    if (!self || !m_player)
+        throw StateError(QStringLiteral("player released"));
+    if (!m_error.isEmpty() || status() == QMediaPlayer::InvalidMedia)
+        throw FormatError(m_error.isEmpty() ? QStringLiteral("not a playable file") : m_error);
+    m_initialized = true;
+}
+
+bool QtMediaEnginePlayer::isPlaying() const
+{
+    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+qint64 QtMediaEnginePlayer::positionMs() const
+{
+    if (!m_player)
+        return 0;
+    // At the end the engine may already have moved back to the start.
+    return m_atEnd ? std::max(m_player->duration(), m_player->position()) : m_player->position();
+}
+
+qint64 QtMediaEnginePlayer::durationMs() const { return m_player ? m_player->duration() : 0; }
+
+QCoro::Task<> QtMediaEnginePlayer::play()
+{
+    if (!m_player)
+        throw StateError(QStringLiteral("player released"));
+    if (m_atEnd)
+        m_player->setPosition(0);
+    m_atEnd = false;
+    m_player->play();
+    co_return;
+}
+
+QCoro::Task<> QtMediaEnginePlayer::pause()
+{
+    if (m_player)
+        m_player->pause();
+    co_return;
+}
+
+QCoro::Task<> QtMediaEnginePlayer::seekTo(qint64 positionMs)
+{
+    if (m_player) {
+        m_atEnd = false;
+        m_player->setPosition(positionMs);
+    }
+    co_return;
+}
+
+void QtMediaEnginePlayer::release()
+{
+    if (!m_player)
+        return;
+    m_player->disconnect(this);
+    m_player->stop();
+    m_player.reset();
+    m_output.reset();
+    m_initialized = false;
+    emit loadEnded();
+}
+
+std::unique_ptr<MediaEnginePlayer> QtMediaEngine::create(const QString &path)
+{
+    return std::make_unique<QtMediaEnginePlayer>(path);
+}

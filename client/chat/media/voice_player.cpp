@@ -1,0 +1,194 @@
+#include "voice_player.h"
+
+#include "qt_media_engine.h"
+
+#include "tdlib/td_image_loader.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcMedia, "vesk.chat.media")
+
+VoicePlayer::VoicePlayer(QObject *parent)
+    : VoicePlayer([](qint64 id) { return TdFileCenter::shared().path(id); }, std::make_shared<QtMediaEngine>(), parent)
+{
+}
+
+VoicePlayer::VoicePlayer(PathSource paths, std::shared_ptr<MediaEngine> engine, QObject *parent)
+    : QObject(parent), m_paths(std::move(paths)), m_engineFactory(std::move(engine))
+{
+}
+
+VoicePlayer::~VoicePlayer() { dispose(); }
+
+QCoro::Task<> VoicePlayer::toggleVoice(std::optional<qint64> fileId)
+{
+    if (!fileId || *fileId == 0 || m_disposed)
+        co_return;
+    QPointer<VoicePlayer> self(this);
+    if (m_fileId == fileId && m_engine && m_engine->isInitialized()) {
+        MediaEnginePlayer *engine = m_engine.get();
+        if (engine->isPlaying()) {
+            m_playing = false;
+            emit changed();
+            co_await engine->pause();
+        } else {
+            m_playing = true;
+            emit changed();
+            co_await engine->play();
+        }
+        co_return;
+    }
+    stopEngine();
+    const quint64 request = ++m_request;
+    m_fileId = fileId;
+    m_path.reset();
+    m_positionMs = 0;
+    m_durationMs = 0;
+    m_playing = false;
+    m_loading = true;
+    emit changed();
+    const std::optional<QString> path = co_await m_paths(*fileId);
+    if (!self || m_disposed)
+        co_return;
+    if (request != m_request)
+        co_return; // a newer toggle owns the player now
+    m_loading = false;
+    if (path) {
+        m_path = path;
+        co_await startPlayback();
+        co_return;
+    }
+    if (m_fileId == fileId)
+        m_fileId.reset();
+    emit changed();
+}
+
+QCoro::Task<> VoicePlayer::startPlayback()
+{
+    if (!m_path)
+        co_return;
+    QPointer<VoicePlayer> self(this);
+    const quint64 request = m_request;
+    std::unique_ptr<MediaEnginePlayer> created = m_engineFactory->create(*m_path);
+    QPointer<MediaEnginePlayer> engine(created.get());
+    m_engine = std::move(created);
+    try {
+        co_await engine->initialize();
+        if (!self || m_disposed || !engine || m_engine.get() != engine.data() || request != m_request) {
+            // Overtaken: the newer start owns the player; this engine was released with it.
+            co_return;
+        }
+        m_durationMs = std::max<qint64>(0, engine->durationMs());
+        m_positionMs = 0;
+        MediaEnginePlayer *raw = engine.data();
+        m_listener = connect(raw, &MediaEnginePlayer::changed, this, [this, raw] { onEngineChanged(raw); });
+        co_await engine->play();
+        if (!self || m_disposed || !engine || m_engine.get() != engine.data())
+            co_return;
+        m_playing = true;
+        emit changed();
+    } catch (const std::exception &error) {
+        if (!self || m_disposed || m_engine.get() != engine.data())
+            co_return;
+        qCDebug(lcMedia).noquote() << QStringLiteral("desktop voice playback failed: ") << error.what();
+        stopEngine();
+        m_playing = false;
+        emit changed();
+    }
+}
+
+void VoicePlayer::onEngineChanged(MediaEnginePlayer *player)
+{
+    if (m_disposed || m_engine.get() != player)
+        return;
+    const bool wasPlaying = m_playing;
+    m_positionMs = player->positionMs();
+    if (player->durationMs() > 0)
+        m_durationMs = player->durationMs();
+    m_playing = player->isPlaying();
+    if (wasPlaying && !m_playing && m_durationMs > 0 && m_positionMs >= m_durationMs) {
+        m_positionMs = 0;
+        if (m_fileId && onFinished)
+            onFinished(*m_fileId);
+    }
+    emit changed();
+}
+
+QCoro::Task<> VoicePlayer::seekFraction(qint64 fallbackSeconds, double fraction)
+{
+    const double clamped = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    const qint64 lengthMs = m_durationMs >= 1 ? m_durationMs : fallbackSeconds * 1000;
+    m_positionMs = qint64(std::llround(double(lengthMs) * clamped));
+    emit changed();
+    if (m_engine && m_engine->isInitialized()) {
+        try {
+            co_await m_engine->seekTo(m_positionMs);
+        } catch (...) {
+        }
+    }
+}
+
+QCoro::Task<> VoicePlayer::stop()
+{
+    stopEngine();
+    ++m_request;
+    m_fileId.reset();
+    m_path.reset();
+    m_playing = false;
+    m_loading = false;
+    m_positionMs = 0;
+    m_durationMs = 0;
+    emit changed();
+    co_return;
+}
+
+void VoicePlayer::detachListener()
+{
+    if (m_listener)
+        disconnect(m_listener);
+    m_listener = {};
+}
+
+void VoicePlayer::stopEngine()
+{
+    detachListener();
+    std::unique_ptr<MediaEnginePlayer> engine = std::move(m_engine);
+    if (!engine)
+        return;
+    // The pause is not awaited: the engine is released right after.
+    [[maybe_unused]] QCoro::Task<> paused = engine->pause();
+    engine->release();
+    engine.release()->deleteLater();
+}
+
+void VoicePlayer::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    ++m_request;
+    detachListener();
+    if (std::unique_ptr<MediaEnginePlayer> engine = std::move(m_engine)) {
+        engine->release();
+        engine.release()->deleteLater();
+    }
+    onFinished = nullptr;
+}
+
+void VoicePlayer::toggle(qint64 fileId)
+{
+    [[maybe_unused]] QCoro::Task<> running = toggleVoice(fileId == 0 ? std::nullopt : std::optional<qint64>(fileId));
+}
+
+void VoicePlayer::seek(qint64 fallbackSeconds, double fraction)
+{
+    [[maybe_unused]] QCoro::Task<> running = seekFraction(fallbackSeconds, fraction);
+}
+
+void VoicePlayer::stopPlayback()
+{
+    [[maybe_unused]] QCoro::Task<> running = stop();
+}

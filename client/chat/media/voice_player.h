@@ -1,0 +1,89 @@
+#pragma once
+
+#include "media_engine.h"
+
+#include <QCoro/QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+#include <QQmlEngine>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The playback model behind a play button of a voice note or a music file: fetches the
+// TDLib file, plays it through the media engine and publishes playing, loading, position
+// and duration. One a owner; players do not coordinate.
+class VoicePlayer : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    // The engine is playing the current file.
+    Q_PROPERTY(bool playing READ isPlaying NOTIFY changed)
+    // The current file's local path is being fetched.
+    Q_PROPERTY(bool loading READ isLoading NOTIFY changed)
+    // Playback position in milliseconds.
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY changed)
+    // Length reported by the engine in milliseconds; 0 until it reports one.
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY changed)
+    // The TDLib file being loaded, played or paused on; 0 for none.
+    Q_PROPERTY(qint64 currentFileId READ currentFileIdOrZero NOTIFY changed)
+
+public:
+    // The local path of a TDLib file, downloading it if needed; nothing on failure.
+    using PathSource = std::function<QCoro::Task<std::optional<QString>>(qint64 fileId)>;
+
+    // Over TdFileCenter::shared() and Qt Multimedia.
+    explicit VoicePlayer(QObject *parent = nullptr);
+    VoicePlayer(PathSource paths, std::shared_ptr<MediaEngine> engine, QObject *parent = nullptr);
+    ~VoicePlayer() override;
+
+    bool isPlaying() const { return m_playing; }
+    bool isLoading() const { return m_loading; }
+    qint64 positionMs() const { return m_positionMs; }
+    qint64 durationMs() const { return m_durationMs; }
+    std::optional<qint64> currentFileId() const { return m_fileId; }
+    qint64 currentFileIdOrZero() const { return m_fileId.value_or(0); }
+    std::optional<QString> currentPath() const { return m_path; }
+    bool hasEnginePlayer() const { return m_engine != nullptr; }
+
+    // Called with the file id when the current file plays to its end.
+    std::function<void(qint64 fileId)> onFinished;
+
+    // Plays or pauses the file; nothing for no file (id 0 or none).
+    QCoro::Task<> toggleVoice(std::optional<qint64> fileId);
+    QCoro::Task<> toggleAudio(std::optional<qint64> fileId) { return toggleVoice(fileId); }
+    // Seeks to a fraction (clamped to 0..1) of the length; the fallback seconds stand in
+    // while the engine has not reported one.
+    QCoro::Task<> seekFraction(qint64 fallbackSeconds, double fraction);
+    // Stops and forgets the current file.
+    QCoro::Task<> stop();
+    // Releases the engine; every unfinished step ends without playing.
+    void dispose();
+
+    Q_INVOKABLE void toggle(qint64 fileId);
+    Q_INVOKABLE void seek(qint64 fallbackSeconds, double fraction);
+    Q_INVOKABLE void stopPlayback();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> startPlayback();
+    void stopEngine();
+    void detachListener();
+    void onEngineChanged(MediaEnginePlayer *player);
+
+    PathSource m_paths;
+    std::shared_ptr<MediaEngine> m_engineFactory;
+    bool m_playing = false;
+    bool m_loading = false;
+    qint64 m_positionMs = 0;
+    qint64 m_durationMs = 0;
+    std::optional<qint64> m_fileId;
+    std::optional<QString> m_path;
+    std::unique_ptr<MediaEnginePlayer> m_engine;
+    QMetaObject::Connection m_listener;
+    bool m_disposed = false;
+    // Counts requests, so that a fetch or start that was overtaken gives way.
+    quint64 m_request = 0;
+};
