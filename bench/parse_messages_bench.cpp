@@ -163,9 +163,44 @@ void BM_DecodeAndParseMessages(benchmark::State &state)
     finish(state);
 }
 
+// A 64 kB text with markdown markers of every kind, some of them never closed.
+const QString &markdownText()
+{
+    static const QString text = [] {
+        QString out;
+        int i = 0;
+        while (out.size() < 64 * 1024) {
+            out += QStringLiteral("Line %1 has **bold** and _italic_ words, a `code` span, ~~old~~ text, "
+                                  "a snake_case name and a lone * star.\n").arg(i++);
+        }
+        return out;
+    }();
+    return text;
+}
+
+void BM_MarkdownPass64k(benchmark::State &state)
+{
+    const QString &text = markdownText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TDParse::_markdownText(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+// What the markdown pass is measured against: decoding the same text as a message's JSON.
+void BM_DecodeMarkdownJson64k(benchmark::State &state)
+{
+    const QByteArray json = QJsonDocument(QJsonObject{{"@type", "formattedText"}, {"text", markdownText()}})
+                                .toJson(QJsonDocument::Compact);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(json));
+    state.SetBytesProcessed(state.iterations() * markdownText().size());
+}
+
 BENCHMARK(BM_DecodeJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMessages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAndParseMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkdownPass64k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeMarkdownJson64k)->Unit(benchmark::kMicrosecond);
 
 // Console output plus the time per pass of each benchmark, for the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -202,6 +237,12 @@ int main(int argc, char **argv)
         std::printf("parse only: %.0f messages/s, %.1f MB/s of JSON\n", kMessageCount / parse, corpus().bytes / parse / 1e6);
         std::printf("decode + parse: %.0f messages/s, %.1f MB/s\n", kMessageCount / both, corpus().bytes / both / 1e6);
         std::printf("ratio parse / bare decode: %.2f; (decode + parse) / bare decode: %.2f\n", parse / decode, both / decode);
+    }
+    const double markdown = find("BM_MarkdownPass64k");
+    const double markdownDecode = find("BM_DecodeMarkdownJson64k");
+    if (markdown > 0 && markdownDecode > 0) {
+        std::printf("markdown pass: %.1f us per kB (%.2f ms for 64 kB); ratio to its decode: %.1f\n",
+                    markdown * 1e6 / 64.0, markdown * 1e3, markdown / markdownDecode);
     }
     benchmark::Shutdown();
     return 0;

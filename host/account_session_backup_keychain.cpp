@@ -5,6 +5,7 @@
 #include "platform/platform_exception.h"
 
 #include <QLoggingCategory>
+#include <QMutex>
 #include <memory>
 #include <optional>
 
@@ -151,14 +152,29 @@ GRef<SecretService> openService(GError **error)
                                                         SECRET_SERVICE_OPEN_SESSION, nullptr, error));
 }
 
+// One service session for the process, opened on first use and reused; a failed open is
+// tried again by the next call.
+QMutex serviceMutex;
+GRef<SecretService> sharedService;
+
+GRef<SecretService> sessionService(GError **error)
+{
+    QMutexLocker lock(&serviceMutex);
+    if (!sharedService)
+        sharedService = openService(error);
+    if (!sharedService)
+        return {};
+    return GRef<SecretService>(static_cast<SecretService *>(g_object_ref(sharedService.get())));
+}
+
 GRef<SecretService> connect()
 {
     GError *raw = nullptr;
-    GRef<SecretService> service = openService(&raw);
+    GRef<SecretService> opened = sessionService(&raw);
     ErrorPtr error(raw);
-    if (!service)
+    if (!opened)
         fail("connecting to the Secret Service", Error::kNotAvailable, error.get());
-    return service;
+    return opened;
 }
 
 // The schema's attributes; the texts must outlive the table.
@@ -279,7 +295,7 @@ QVariant AccountSessionBackupKeychain::handle(const MethodCall &call) const
 bool AccountSessionBackupKeychain::isSupported() const
 {
     GError *raw = nullptr;
-    const bool reachable = openService(&raw) != nullptr;
+    const bool reachable = sessionService(&raw) != nullptr;
     ErrorPtr error(raw);
     if (!reachable)
         qCDebug(lcKeychain).noquote() << "no Secret Service:" << (error ? QString::fromUtf8(error->message) : QString());

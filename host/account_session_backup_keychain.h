@@ -14,8 +14,8 @@
 // back unchanged; the secret is the bytes as base64 text.
 //
 // libsecret is used directly: QtKeychain cannot list the items of a service.
-// Every call is one synchronous attempt on the calling thread; there is no second,
-// device-only store to fall back to here. No call ever shows a prompt: a locked collection
+// Every call is one synchronous attempt on the calling thread over one service session kept
+// for the process; there is no second, device-only store to fall back to here. No call ever shows a prompt: a locked collection
 // fails with kInteractionNotAllowed instead of waiting for the user; a stalled service is cut
 // off by D-Bus's own reply time limit.
 class AccountSessionBackupKeychain {

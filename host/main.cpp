@@ -2,10 +2,13 @@
 #include "quit_signals.h"
 #include "single_instance_guard.h"
 
+#include "platform/startup_marks.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    StartupMarks::mark("main");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));

@@ -3,6 +3,7 @@
 #include "app/app_entry.h"
 #include "app_delegate.h"
 #include "platform/preferences.h"
+#include "platform/startup_marks.h"
 #include "vesk_channels.h"
 
 #include <QCloseEvent>
@@ -59,9 +60,21 @@ MainWindow::MainWindow()
     // window exists before the app starts, so this runs before the app's own quit work.
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &MainWindow::flushFrame);
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = connect(this, &QQuickWindow::frameSwapped, this, [firstFrame] {
+        disconnect(*firstFrame);
+        StartupMarks::mark("first-frame");
+    });
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::exposeEvent(QExposeEvent *event)
+{
+    if (isExposed())
+        StartupMarks::mark("window-mapped");
+    QQuickView::exposeEvent(event);
+}
 
 void MainWindow::setUp(AppDelegate *delegate)
 {

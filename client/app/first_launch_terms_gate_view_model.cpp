@@ -5,6 +5,7 @@
 #include "legal/legal_document.h"
 #include "platform/preferences.h"
 #include "platform/prefs_migration.h"
+#include "platform/startup_marks.h"
 
 #include <QLoggingCategory>
 #include <QQuickWindow>
@@ -58,10 +59,19 @@ void FirstLaunchTermsGateViewModel::check()
     if (m_sheetShowing || !m_prefs)
         return;
     const std::optional<bool> accepted = PrefsMigration::getBool(*m_prefs, kAcceptedKey);
-    if (accepted.value_or(false))
+    if (accepted.value_or(false)) {
+        StartupMarks::mark("first-screen");
         return;
+    }
     qCInfo(lcTermsGate) << "terms not accepted yet; showing the terms sheet";
     setSheetShowing(true);
+    if (m_window) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [connection] {
+            disconnect(*connection);
+            StartupMarks::mark("first-screen");
+        }, Qt::QueuedConnection);
+    }
 }
 
 void FirstLaunchTermsGateViewModel::accept()

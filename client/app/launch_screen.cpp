@@ -1,5 +1,7 @@
 #include "launch_screen.h"
 
+#include "platform/startup_marks.h"
+
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -43,6 +45,7 @@ void LaunchScreen::release()
     if (!m_held)
         return;
     m_held = false;
+    StartupMarks::mark("content-drawn");
     emit heldChanged();
     emit released();
 }

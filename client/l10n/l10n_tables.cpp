@@ -4,6 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMutex>
+
+#include <map>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcL10n, "vesk.l10n")
 
@@ -45,22 +49,40 @@ L10nTable readTable(const QString &path)
     return table;
 }
 
-struct Tables {
-    QHash<QString, L10nTable> strings;
-    QHash<QString, L10nTable> countries;
+// Each table is read on its first use, so a start parses only the active language's
+// tables and the fallback. Tables stay in place once read.
+class LazyTables
+{
+public:
+    explicit LazyTables(QString folder) : m_folder(std::move(folder)) { }
+
+    const L10nTable *get(const QString &localeKey)
+    {
+        if (!L10nTables::localeKeys().contains(localeKey))
+            return nullptr;
+        QMutexLocker lock(&m_mutex);
+        std::unique_ptr<L10nTable> &slot = m_tables[localeKey];
+        if (!slot)
+            slot = std::make_unique<L10nTable>(readTable(QStringLiteral(":/l10n/%1/%2.json").arg(m_folder, localeKey)));
+        return slot.get();
+    }
+
+private:
+    const QString m_folder;
+    QMutex m_mutex;
+    std::map<QString, std::unique_ptr<L10nTable>> m_tables;
 };
 
-const Tables &tables()
+LazyTables &stringTables()
 {
-    static const Tables all = [] {
-        Tables t;
-        for (const QString &key : L10nTables::localeKeys()) {
-            t.strings.insert(key, readTable(QStringLiteral(":/l10n/strings/%1.json").arg(key)));
-            t.countries.insert(key, readTable(QStringLiteral(":/l10n/countries/%1.json").arg(key)));
-        }
-        return t;
-    }();
-    return all;
+    static LazyTables tables(QStringLiteral("strings"));
+    return tables;
+}
+
+LazyTables &countryTables()
+{
+    static LazyTables tables(QStringLiteral("countries"));
+    return tables;
 }
 
 } // namespace
@@ -77,16 +99,12 @@ const QStringList &localeKeys()
 
 const L10nTable *strings(const QString &localeKey)
 {
-    const auto &all = tables().strings;
-    const auto it = all.constFind(localeKey);
-    return it == all.constEnd() ? nullptr : &*it;
+    return stringTables().get(localeKey);
 }
 
 const L10nTable *countries(const QString &localeKey)
 {
-    const auto &all = tables().countries;
-    const auto it = all.constFind(localeKey);
-    return it == all.constEnd() ? nullptr : &*it;
+    return countryTables().get(localeKey);
 }
 
 } // namespace L10nTables

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// Built-in text tables kept as resources, one file a locale key, read once.
+// Built-in text tables kept as resources, one file a locale key, each read on first use.
 struct L10nTable {
     QHash<QString, QString> texts;
     QStringList order;

@@ -3,6 +3,9 @@
 
 #include <QRegularExpression>
 #include <QtNumeric>
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -94,29 +97,61 @@ bool TDParse::_containsPublicMention(const QString &text)
 
 std::optional<ParsedMarkdownText> TDParse::_markdownText(const QString &text)
 {
-    if (!text.contains(u'*') && !text.contains(u'_') && !text.contains(u'~') && !text.contains(u'`'))
-        return std::nullopt;
-    ParsedMarkdownText result;
+    auto isMarkerStart = [](QChar c) { return c == u'*' || c == u'_' || c == u'~' || c == u'`'; };
     const QStringView view(text);
     qsizetype i = 0;
-    while (i < text.size()) {
-        const MarkdownMarker *found = nullptr;
-        for (const MarkdownMarker &m : kMarkers) {
-            if (view.mid(i).startsWith(m.marker)) {
-                found = &m;
+    while (i < view.size() && !isMarkerStart(view[i]))
+        ++i;
+    if (i == view.size())
+        return std::nullopt;
+
+    ParsedMarkdownText result;
+    result.text.reserve(text.size());
+    // Each entity takes at least two marker characters.
+    result.entities.reserve(std::count_if(view.begin() + i, view.end(), isMarkerStart) / 2);
+    result.text += view.first(i);
+    // The next occurrence of each marker at or after the last position searched from; the
+    // search positions only grow, so each marker's text is scanned once in all.
+    constexpr qsizetype kMarkerCount = std::size(kMarkers);
+    qsizetype searchedFrom[kMarkerCount];
+    qsizetype nextAt[kMarkerCount];
+    std::fill(std::begin(searchedFrom), std::end(searchedFrom), -1);
+    std::fill(std::begin(nextAt), std::end(nextAt), -1);
+    // Shared, so that an entity's type costs no allocation.
+    static const std::array<QString, kMarkerCount> entityTypes = [] {
+        std::array<QString, kMarkerCount> types;
+        for (qsizetype m = 0; m < kMarkerCount; ++m)
+            types[m] = kMarkers[m].entityType.toString();
+        return types;
+    }();
+    auto closingAt = [&](qsizetype m, qsizetype from) {
+        if (searchedFrom[m] < 0 || (nextAt[m] >= 0 && nextAt[m] < from)) {
+            searchedFrom[m] = from;
+            nextAt[m] = view.indexOf(kMarkers[m].marker, from);
+        }
+        // A search that found nothing stays true for every later position.
+        return nextAt[m];
+    };
+
+    while (i < view.size()) {
+        const QStringView rest = view.sliced(i);
+        qsizetype found = -1;
+        for (qsizetype m = 0; m < kMarkerCount; ++m) {
+            if (rest.startsWith(kMarkers[m].marker)) {
+                found = m;
                 break;
             }
         }
-        if (found) {
-            const qsizetype length = found->marker.size();
-            const qsizetype close = view.indexOf(found->marker, i + length);
+        if (found >= 0) {
+            const qsizetype length = kMarkers[found].marker.size();
+            const qsizetype close = closingAt(found, i + length);
             if (close > i + length) {
-                const QStringView content = view.mid(i + length, close - i - length);
+                const QStringView content = view.sliced(i + length, close - i - length);
                 if (!content.trimmed().isEmpty()) {
                     MessageTextEntity e;
                     e.offset = result.text.size();
                     e.length = content.size();
-                    e.type = found->entityType.toString();
+                    e.type = entityTypes[found];
                     result.text += content;
                     result.entities.append(std::move(e));
                     i = close + length;
@@ -124,11 +159,18 @@ std::optional<ParsedMarkdownText> TDParse::_markdownText(const QString &text)
                 }
             }
         }
-        result.text += text.at(i);
-        ++i;
+        // Copy up to the next character that can start a marker in one piece.
+        qsizetype next = i + 1;
+        while (next < view.size() && !isMarkerStart(view[next]))
+            ++next;
+        result.text += view.sliced(i, next - i);
+        i = next;
     }
     if (result.entities.isEmpty())
         return std::nullopt;
+    result.text.squeeze();
+    if (result.entities.capacity() > 2 * result.entities.size() + 16)
+        result.entities.squeeze();
     return result;
 }
 

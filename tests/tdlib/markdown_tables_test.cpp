@@ -54,6 +54,67 @@ TEST(MarkdownTablesTest, InlineMarkdown)
     }
 }
 
+// The plain form of the markdown pass: at each position try the markers in order and look
+// for the closing one from there.
+static std::optional<ParsedMarkdownText> plainMarkdownPass(const QString &text)
+{
+    static const std::pair<QString, QString> markers[] = {
+        {u"```"_s, u"textEntityTypePre"_s}, {u"~~"_s, u"textEntityTypeStrikethrough"_s},
+        {u"**"_s, u"textEntityTypeBold"_s}, {u"__"_s, u"textEntityTypeUnderline"_s},
+        {u"`"_s, u"textEntityTypeCode"_s},  {u"*"_s, u"textEntityTypeItalic"_s},
+        {u"_"_s, u"textEntityTypeItalic"_s},
+    };
+    ParsedMarkdownText result;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        bool matched = false;
+        for (const auto &[marker, type] : markers) {
+            if (!QStringView(text).sliced(i).startsWith(marker))
+                continue;
+            const qsizetype close = text.indexOf(marker, i + marker.size());
+            if (close > i + marker.size()) {
+                const QString content = text.mid(i + marker.size(), close - i - marker.size());
+                if (!content.trimmed().isEmpty()) {
+                    result.entities.append(entity(result.text.size(), content.size(), type));
+                    result.text += content;
+                    i = close + marker.size();
+                    matched = true;
+                }
+            }
+            break;
+        }
+        if (!matched)
+            result.text += text.at(i++);
+    }
+    if (result.entities.isEmpty())
+        return std::nullopt;
+    return result;
+}
+
+TEST(MarkdownTablesTest, InlineMarkdownMatchesThePlainPassOnMarkerHeavyTexts)
+{
+    // Texts made mostly of markers, spaces and a letter, where closing markers are reused
+    // and skipped in every order.
+    const QString alphabet = u"*_~` a\n"_s;
+    quint32 seed = 12345;
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        seed = seed * 1103515245 + 12345;
+        const int length = int(seed >> 16) % 40;
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 1103515245 + 12345;
+            text += alphabet.at(int(seed >> 16) % alphabet.size());
+        }
+        const auto expected = plainMarkdownPass(text);
+        const auto actual = TDParse::_markdownText(text);
+        ASSERT_EQ(actual.has_value(), expected.has_value()) << text.toStdString();
+        if (!actual)
+            continue;
+        ASSERT_EQ(actual->text, expected->text) << text.toStdString();
+        ASSERT_EQ(actual->entities, expected->entities) << text.toStdString();
+    }
+}
+
 TEST(MarkdownTablesTest, PublicMention)
 {
     EXPECT_TRUE(TDParse::_containsPublicMention(u"ask @anna"_s));
