@@ -25,6 +25,8 @@ packages=(
   # media, crypto, keychain, stickers, QR, phone numbers
   libwebrtc-audio-processing-dev libssl-dev qtkeychain-qt6-dev libsecret-1-dev
   librlottie-dev zlib1g-dev libqrencode-dev libzxing-dev libphonenumber-dev
+  # video stickers: FFmpeg demuxing and the libvpx VP9 decoder, which keeps the alpha plane
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring

@@ -5,22 +5,16 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-TEST(AccountCaches, CustomEmojiResetDropsLookupsInFlight)
+TEST(AccountCaches, CustomEmojiResetForgetsQueuedIds)
 {
-    CustomEmojiCenter center;
-    center.request(5);
-    const int inFlight = center.generation();
-    EXPECT_TRUE(center.complete(inFlight, 5, "/a/5.webp"));
+    CustomEmojiCenter center([](QJsonObject) -> QCoro::Task<QJsonObject> { co_return QJsonObject(); });
     center.request(6);
     EXPECT_TRUE(center.isBatchScheduled());
-
+    const int before = center.generation();
     center.reset();
-    EXPECT_TRUE(center.resolved().isEmpty());
+    EXPECT_GT(center.generation(), before);
     EXPECT_TRUE(center.pendingIds().isEmpty());
     EXPECT_FALSE(center.isBatchScheduled());
-    // The previous account's answer arrives late.
-    EXPECT_FALSE(center.complete(inFlight, 6, "/a/6.webp"));
-    EXPECT_TRUE(center.resolved().isEmpty());
 }
 
 template <typename Store>

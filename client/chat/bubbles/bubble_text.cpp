@@ -1,0 +1,534 @@
+#include "bubble_text.h"
+
+#include "platform/preferences.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+#include <algorithm>
+
+BubbleLinkHosts BubbleLinkHosts::fromPreferences()
+{
+    BubbleLinkHosts hosts;
+    if (auto prefs = Preferences::shared()) {
+        if (auto value = prefs->getString(QStringLiteral("publicLinkHost")); value && !value->isEmpty())
+            hosts.shortHost = *value;
+        if (auto value = prefs->getString(QStringLiteral("publicLinkLongHost")); value && !value->isEmpty())
+            hosts.longHost = *value;
+    }
+    return hosts;
+}
+
+namespace BubbleText {
+
+namespace {
+
+const QString kCustomEmoji = QStringLiteral("textEntityTypeCustomEmoji");
+const QString kSpoiler = QStringLiteral("textEntityTypeSpoiler");
+
+// A position moved off the middle of a surrogate pair, then clamped into lo..hi.
+qint64 clampPosition(const QString &text, qint64 position, qint64 lo, qint64 hi)
+{
+    position = std::clamp(position, lo, hi);
+    if (position > 0 && position < text.size() && text[position - 1].isHighSurrogate() && text[position].isLowSurrogate())
+        position = std::min(position + 1, hi);
+    return position;
+}
+
+struct Ranged {
+    const MessageTextEntity *entity;
+    qint64 start;
+    qint64 end;
+};
+
+QString hex(const QColor &c)
+{
+    return c.name(QColor::HexArgb);
+}
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+} // namespace
+
+QString entityKey(const MessageTextEntity &entity)
+{
+    return QString::number(entity.offset) + u':' + QString::number(entity.length);
+}
+
+QList<BubbleTextBlock> richTextRuns(const QString &text, const QList<MessageTextEntity> &entities, bool inlineMeta,
+                                    const BubbleTextState &state, const BubbleLinkHosts &hosts)
+{
+    const qint64 length = text.size();
+    QList<const MessageTextEntity *> blocks;
+    for (const auto &entity : entities) {
+        if (entity.isBlockQuote() || entity.isPreBlock())
+            blocks.append(&entity);
+    }
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const auto *a, const auto *b) { return a->offset < b->offset; });
+
+    auto run = [&](qint64 from, qint64 to, bool meta) {
+        BubbleTextBlock block;
+        block.kind = BubbleTextBlock::Run;
+        block.start = from;
+        block.end = to;
+        block.inlineMeta = meta;
+        block.spans = entitySpans(text, from, to, entities, state, hosts);
+        return block;
+    };
+
+    QList<BubbleTextBlock> result;
+    if (blocks.isEmpty()) {
+        result.append(run(0, length, inlineMeta));
+        return result;
+    }
+    qint64 cursor = 0;
+    for (const auto *entity : blocks) {
+        const qint64 start = clampPosition(text, entity->offset, 0, length);
+        const qint64 end = clampPosition(text, entity->offset + std::max<qint64>(0, entity->length), start, length);
+        if (end <= cursor || end == start)
+            continue;
+        if (cursor < start)
+            result.append(run(cursor, start, false));
+        BubbleTextBlock block;
+        block.start = start;
+        block.end = end;
+        block.spans = entitySpans(text, start, end, entities, state, hosts);
+        if (entity->isPreBlock()) {
+            block.kind = BubbleTextBlock::Pre;
+            block.language = entity->language.value_or(QString()).trimmed();
+        } else {
+            block.kind = BubbleTextBlock::Quote;
+            block.key = entityKey(*entity);
+            block.expandable = entity->isExpandableBlockQuote();
+            block.expanded = !block.expandable || state.expandedQuotes.contains(block.key);
+        }
+        result.append(block);
+        cursor = end;
+    }
+    if (cursor < length) {
+        result.append(run(cursor, length, inlineMeta));
+    } else if (inlineMeta) {
+        BubbleTextBlock meta;
+        meta.kind = BubbleTextBlock::MetaLine;
+        meta.start = meta.end = length;
+        meta.inlineMeta = true;
+        result.append(meta);
+    }
+    return result;
+}
+
+namespace {
+
+bool hasType(const QList<MessageTextEntity> &active, QStringView type)
+{
+    return std::any_of(active.begin(), active.end(), [&](const auto &e) { return e.type == type; });
+}
+
+std::optional<qint64> mentionUserId(const QList<MessageTextEntity> &active)
+{
+    for (auto it = active.rbegin(); it != active.rend(); ++it) {
+        if (it->type == u"textEntityTypeMentionName" && it->userId)
+            return it->userId;
+    }
+    return std::nullopt;
+}
+
+QList<BubbleTextSpan> segmentSpans(const QString &segment, QList<MessageTextEntity> active,
+                                   const BubbleTextState &state, const BubbleLinkHosts &hosts)
+{
+    std::optional<QString> spoiler;
+    for (const auto &e : active) {
+        if (e.type == kSpoiler) {
+            spoiler = entityKey(e);
+            break;
+        }
+    }
+    if (spoiler && !state.revealedSpoilers.contains(*spoiler)) {
+        BubbleTextSpan span;
+        span.text = segment;
+        span.style = entityStyle(active);
+        span.tap = {BubbleTapTarget::RevealSpoiler, *spoiler, 0};
+        return {span};
+    }
+    if (spoiler)
+        active.removeIf([](const auto &e) { return e.type == kSpoiler; });
+
+    BubbleTextSpan span;
+    span.text = segment;
+    span.style = entityStyle(active);
+    if (hasType(active, u"textEntityTypeMathematicalExpression")) {
+        span.kind = BubbleTextSpan::InlineMath;
+        return {span};
+    }
+    if (hasType(active, u"textEntityTypeCode")) {
+        span.kind = BubbleTextSpan::InlineCode;
+        span.tap = {BubbleTapTarget::CopyText, segment, 0};
+        return {span};
+    }
+    if (auto userId = mentionUserId(active)) {
+        span.tap = {BubbleTapTarget::OpenProfile, segment, *userId};
+        return {span};
+    }
+    const BubbleTapTarget target = entityTapTarget(segment, active, hosts);
+    if (target.kind != BubbleTapTarget::None) {
+        span.tap = target;
+        return {span};
+    }
+    if (std::any_of(active.begin(), active.end(), [](const auto &e) { return e.isPreBlock(); }))
+        return {span};
+    return linkSpans(segment, span.style, hosts);
+}
+
+} // namespace
+
+QList<BubbleTextSpan> entitySpans(const QString &text, qint64 start, qint64 end,
+                                  const QList<MessageTextEntity> &entities, const BubbleTextState &state,
+                                  const BubbleLinkHosts &hosts)
+{
+    start = std::clamp<qint64>(start, 0, text.size());
+    end = std::clamp<qint64>(end, start, text.size());
+    QList<Ranged> relevant;
+    for (const auto &e : entities) {
+        if (e.isBlockQuote() || e.length <= 0)
+            continue;
+        if (!(e.offset < end && start < e.offset + e.length))
+            continue;
+        const qint64 s = clampPosition(text, e.offset, start, end);
+        const qint64 t = clampPosition(text, e.offset + e.length, s, end);
+        if (t > s)
+            relevant.append({&e, s, t});
+    }
+    std::stable_sort(relevant.begin(), relevant.end(), [](const Ranged &a, const Ranged &b) {
+        return a.entity->offset < b.entity->offset;
+    });
+    // Boundaries sorted, so the next segment end is one step away.
+    QList<qint64> bounds;
+    bounds.reserve(relevant.size() * 2);
+    for (const auto &r : relevant) {
+        bounds.append(r.start);
+        bounds.append(r.end);
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+
+    QList<BubbleTextSpan> spans;
+    QList<int> open; // indexes into relevant, ascending
+    int nextToOpen = 0;
+    qsizetype boundIndex = 0;
+    qint64 cursor = start;
+    while (cursor < end) {
+        while (nextToOpen < relevant.size() && relevant[nextToOpen].start <= cursor)
+            open.append(nextToOpen++);
+        open.removeIf([&](int i) { return relevant[i].end <= cursor; });
+
+        const Ranged *emoji = nullptr;
+        for (int i : open) {
+            const auto &r = relevant[i];
+            if (r.entity->type == kCustomEmoji && r.entity->customEmojiId && *r.entity->customEmojiId != 0
+                && r.entity->offset == cursor && r.entity->offset + r.entity->length <= end) {
+                emoji = &r;
+                break;
+            }
+        }
+        if (emoji) {
+            BubbleTextSpan span;
+            span.kind = BubbleTextSpan::CustomEmoji;
+            span.customEmojiId = *emoji->entity->customEmojiId;
+            span.text = text.mid(cursor, emoji->end - cursor);
+            spans.append(span);
+            cursor = std::clamp(emoji->end, cursor + 1, end);
+            continue;
+        }
+
+        while (boundIndex < bounds.size() && bounds[boundIndex] <= cursor)
+            ++boundIndex;
+        qint64 segmentEnd = boundIndex < bounds.size() ? std::min(bounds[boundIndex], end) : end;
+        if (segmentEnd <= cursor)
+            segmentEnd = cursor + 1;
+        QList<MessageTextEntity> active;
+        for (int i : open) {
+            if (relevant[i].end >= segmentEnd)
+                active.append(*relevant[i].entity);
+        }
+        const QString segment = text.mid(cursor, segmentEnd - cursor);
+        if (segment == u"\n") {
+            BubbleTextSpan span;
+            span.kind = BubbleTextSpan::LineBreak;
+            span.text = segment;
+            spans.append(span);
+        } else {
+            spans.append(segmentSpans(segment, active, state, hosts));
+        }
+        cursor = segmentEnd;
+    }
+    return spans;
+}
+
+BubbleTextStyle entityStyle(const QList<MessageTextEntity> &active)
+{
+    BubbleTextStyle style;
+    for (const auto &e : active) {
+        const QString &t = e.type;
+        if (t == u"textEntityTypeBold") {
+            style.bold = true;
+        } else if (t == u"textEntityTypeItalic") {
+            style.italic = true;
+        } else if (t == u"textEntityTypeUnderline") {
+            style.underline = true;
+        } else if (t == u"textEntityTypeStrikethrough") {
+            style.strike = true;
+        } else if (t == u"textEntityTypeCode" || t == u"textEntityTypePre" || t == u"textEntityTypePreCode") {
+            style.monospace = true;
+        } else if (t == kSpoiler) {
+            style.colour = BubbleTextStyle::SpoilerColour;
+            style.background = BubbleTextStyle::SpoilerBackground;
+        } else if (t == u"textEntityTypeTextUrl" || t == u"textEntityTypeUrl" || t == u"textEntityTypeMention"
+                   || t == u"textEntityTypeMentionName" || t == u"textEntityTypeHashtag"
+                   || t == u"textEntityTypeCashtag" || t == u"textEntityTypeBotCommand"
+                   || t == u"textEntityTypeEmailAddress" || t == u"textEntityTypePhoneNumber"
+                   || t == u"textEntityTypeBankCardNumber") {
+            style.underline = true;
+            style.colour = BubbleTextStyle::LinkColour;
+        } else if (t == u"textEntityTypeMediaTimestamp") {
+            style.bold = true;
+            style.colour = BubbleTextStyle::LinkColour;
+        } else if (t == u"textEntityTypeMarked") {
+            style.background = BubbleTextStyle::MarkedBackground;
+        } else if (t == u"textEntityTypeSubscript") {
+            style.subscript = true;
+            style.superscript = false;
+        } else if (t == u"textEntityTypeSuperscript") {
+            style.superscript = true;
+            style.subscript = false;
+        } else if (t == u"textEntityTypeDateTime") {
+            style.colour = BubbleTextStyle::LinkColour;
+        }
+    }
+    return style;
+}
+
+BubbleTapTarget entityTapTarget(const QString &segment, const QList<MessageTextEntity> &active,
+                                const BubbleLinkHosts &hosts)
+{
+    for (auto it = active.rbegin(); it != active.rend(); ++it) {
+        const QString &t = it->type;
+        if (t == u"textEntityTypeTextUrl")
+            return {BubbleTapTarget::OpenLink, it->url.value_or(QString()), 0};
+        if (t == u"textEntityTypeUrl")
+            return {BubbleTapTarget::OpenLink, segment, 0};
+        if (t == u"textEntityTypeMention") {
+            if (segment.startsWith(u'@'))
+                return {BubbleTapTarget::OpenLink, hosts.publicLink(segment.mid(1)), 0};
+            return {};
+        }
+        if (t == u"textEntityTypeMentionName") {
+            if (segment.startsWith(u'@') && segment.size() >= 5)
+                return {BubbleTapTarget::OpenLink, hosts.publicLink(segment.mid(1)), 0};
+            return {};
+        }
+        if (t == u"textEntityTypeHashtag" || t == u"textEntityTypeCashtag" || t == u"textEntityTypeBankCardNumber")
+            return {};
+        if (t == u"textEntityTypeBotCommand")
+            return {BubbleTapTarget::SendCommand, segment.trimmed(), 0};
+        if (t == u"textEntityTypeEmailAddress")
+            return {BubbleTapTarget::OpenLink, QStringLiteral("mailto:") + segment, 0};
+        if (t == u"textEntityTypePhoneNumber") {
+            static const QRegularExpression notDial(QStringLiteral("[^0-9+]"));
+            return {BubbleTapTarget::OpenLink, QStringLiteral("tel:") + QString(segment).remove(notDial), 0};
+        }
+    }
+    return {};
+}
+
+namespace {
+
+QRegularExpression linkPattern(const BubbleLinkHosts &hosts)
+{
+    static QMutex mutex;
+    static QHash<QString, QRegularExpression> compiled;
+    const QString cacheKey = hosts.shortHost + u'\n' + hosts.longHost;
+    QMutexLocker lock(&mutex);
+    auto it = compiled.find(cacheKey);
+    if (it != compiled.end())
+        return *it;
+    const QString pattern =
+        QStringLiteral("((?:https?:\\/\\/|www\\.|") + QRegularExpression::escape(hosts.shortHost)
+        + QStringLiteral("\\/|") + QRegularExpression::escape(hosts.longHost)
+        + QStringLiteral("\\/|tg:\\/\\/)\\S+|(?:[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?\\.)+[a-z]{2,}(?:\\/[^\\s]*)?)"
+                         "|(?<![\\w@])(@[A-Za-z0-9_]{4,32})");
+    QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+    re.optimize();
+    return *compiled.insert(cacheKey, re);
+}
+
+} // namespace
+
+QList<BubbleTextSpan> linkSpans(const QString &segment, const BubbleTextStyle &style, const BubbleLinkHosts &hosts)
+{
+    QList<BubbleTextSpan> spans;
+    auto plain = [&](qsizetype from, qsizetype to) {
+        if (to <= from)
+            return;
+        BubbleTextSpan span;
+        span.text = segment.mid(from, to - from);
+        span.style = style;
+        spans.append(span);
+    };
+    qsizetype cursor = 0;
+    auto matches = linkPattern(hosts).globalMatch(segment);
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        plain(cursor, match.capturedStart());
+        BubbleTextSpan span;
+        span.text = match.captured(0);
+        span.style = style;
+        span.style.colour = BubbleTextStyle::LinkColour;
+        span.style.underline = true;
+        const QString mention = match.captured(2);
+        span.tap = {BubbleTapTarget::OpenLink, mention.isEmpty() ? span.text : hosts.publicLink(mention.mid(1)), 0};
+        spans.append(span);
+        cursor = match.capturedEnd();
+    }
+    plain(cursor, segment.size());
+    return spans;
+}
+
+bool isEmojiCluster(const QString &cluster)
+{
+    const QList<uint> points = cluster.toUcs4();
+    if (points.isEmpty())
+        return false;
+    const bool keycap = points.contains(0x20E3);
+    for (uint c : points) {
+        const bool allowed = c == 0x200D || c == 0x20E3 || c == 0xFE0E || c == 0xFE0F || (c >= 0x1F3FB && c <= 0x1F3FF)
+            || (keycap && ((c >= '0' && c <= '9') || c == '#' || c == '*')) || c == 0xA9 || c == 0xAE || c == 0x203C
+            || c == 0x2049 || c == 0x2122 || c == 0x2139 || (c >= 0x2194 && c <= 0x21AA)
+            || (c >= 0x2300 && c <= 0x23FF) || (c >= 0x2600 && c <= 0x27BF) || c == 0x2934 || c == 0x2935
+            || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299 || (c >= 0x1F000 && c <= 0x1FAFF);
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+bool isEmojiOnlyText(const QString &text)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QString rest = QString(text).remove(space);
+    if (rest.isEmpty())
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, rest);
+    int clusters = 0;
+    qsizetype from = 0;
+    while (finder.toNextBoundary() != -1) {
+        const qsizetype to = finder.position();
+        if (!isEmojiCluster(rest.mid(from, to - from)))
+            return false;
+        ++clusters;
+        from = to;
+    }
+    return clusters >= 2;
+}
+
+QString encodeTap(const BubbleTapTarget &target)
+{
+    static const char *kinds[] = {"none", "open", "command", "profile", "spoiler", "copy"};
+    return QStringLiteral("vesk-tap:") + QLatin1String(kinds[target.kind]) + u'/' + QString::number(target.userId)
+        + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(target.value));
+}
+
+BubbleTapTarget decodeTap(const QString &href)
+{
+    static const QStringList kinds = {"none", "open", "command", "profile", "spoiler", "copy"};
+    if (!href.startsWith(QLatin1String("vesk-tap:")))
+        return {};
+    const QString rest = href.mid(9);
+    const qsizetype a = rest.indexOf(u'/');
+    const qsizetype b = a < 0 ? -1 : rest.indexOf(u'/', a + 1);
+    if (b < 0)
+        return {};
+    const int kind = int(kinds.indexOf(rest.left(a)));
+    if (kind <= 0)
+        return {};
+    BubbleTapTarget target;
+    target.kind = BubbleTapTarget::Kind(kind);
+    target.userId = rest.mid(a + 1, b - a - 1).toLongLong();
+    target.value = QUrl::fromPercentEncoding(rest.mid(b + 1).toLatin1());
+    return target;
+}
+
+QString spansPlainText(const QList<BubbleTextSpan> &spans)
+{
+    QString text;
+    for (const auto &span : spans)
+        text += span.text;
+    return text;
+}
+
+QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors)
+{
+    QString html;
+    html.reserve(spans.size() * 64);
+    const int emojiSize = int(std::max(20.0, 1.15 * colors.fontSize));
+    for (const auto &span : spans) {
+        if (span.kind == BubbleTextSpan::LineBreak) {
+            html += QLatin1String("<br>");
+            continue;
+        }
+        if (span.kind == BubbleTextSpan::CustomEmoji) {
+            html += QStringLiteral("<img src=\"image://customemoji/%1\" width=\"%2\" height=\"%2\">")
+                        .arg(span.customEmojiId)
+                        .arg(emojiSize);
+            continue;
+        }
+        const auto &s = span.style;
+        QString css;
+        QColor colour = colors.text;
+        if (s.colour == BubbleTextStyle::LinkColour)
+            colour = colors.link;
+        else if (s.colour == BubbleTextStyle::SpoilerColour)
+            colour = withAlpha(colors.text, 0.06);
+        css += QStringLiteral("color:%1;").arg(hex(colour));
+        if (s.background == BubbleTextStyle::SpoilerBackground)
+            css += QStringLiteral("background-color:%1;").arg(hex(withAlpha(colors.text, 0.34)));
+        else if (s.background == BubbleTextStyle::MarkedBackground)
+            css += QStringLiteral("background-color:%1;").arg(hex(withAlpha(QColor(0xFF, 0xC1, 0x07), 0.32)));
+        else if (span.kind == BubbleTextSpan::InlineCode)
+            css += QStringLiteral("background-color:%1;").arg(hex(colors.codeBackground));
+        if (s.bold)
+            css += QLatin1String("font-weight:600;");
+        if (s.italic || span.kind == BubbleTextSpan::InlineMath)
+            css += QLatin1String("font-style:italic;");
+        if (s.underline && s.strike)
+            css += QLatin1String("text-decoration:underline line-through;");
+        else if (s.underline)
+            css += QLatin1String("text-decoration:underline;");
+        else if (s.strike)
+            css += QLatin1String("text-decoration:line-through;");
+        else
+            css += QLatin1String("text-decoration:none;");
+        if (s.monospace || span.kind == BubbleTextSpan::InlineCode || span.kind == BubbleTextSpan::InlineMath)
+            css += QLatin1String("font-family:monospace;");
+        if (s.subscript)
+            css += QLatin1String("vertical-align:sub;");
+        else if (s.superscript)
+            css += QLatin1String("vertical-align:super;");
+        QString body = span.text.toHtmlEscaped();
+        body.replace(u'\n', QLatin1String("<br>"));
+        const QString styled = QStringLiteral("<span style=\"%1\">%2</span>").arg(css, body);
+        if (span.tap.kind != BubbleTapTarget::None)
+            html += QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>").arg(encodeTap(span.tap).toHtmlEscaped(), css, styled);
+        else
+            html += styled;
+    }
+    return html;
+}
+
+} // namespace BubbleText

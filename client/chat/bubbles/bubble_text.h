@@ -1,0 +1,119 @@
+#pragma once
+
+#include "tdlib/message_text_entity.h"
+
+#include <QColor>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+// The service's public link hosts: the short one also forms the public link of a name.
+struct BubbleLinkHosts {
+    QString shortHost = QStringLiteral("t.me");
+    QString longHost = QStringLiteral("telegram.me");
+
+    // From the preferences "publicLinkHost" and "publicLinkLongHost", these defaults else.
+    static BubbleLinkHosts fromPreferences();
+    QString publicLink(const QString &name) const { return QStringLiteral("https://") + shortHost + u'/' + name; }
+};
+
+// The look of one piece of text, folded over the entities that cover it.
+struct BubbleTextStyle {
+    enum Colour { TextColour, LinkColour, SpoilerColour };
+    enum Background { NoBackground, SpoilerBackground, MarkedBackground };
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool monospace = false;
+    bool subscript = false;
+    bool superscript = false;
+    Colour colour = TextColour;
+    Background background = NoBackground;
+    bool operator==(const BubbleTextStyle &) const = default;
+};
+
+// What a tap on a piece of text does.
+struct BubbleTapTarget {
+    enum Kind { None, OpenLink, SendCommand, OpenProfile, RevealSpoiler, CopyText };
+    Kind kind = None;
+    // The link, command, spoiler key or text to copy.
+    QString value;
+    qint64 userId = 0;
+    bool operator==(const BubbleTapTarget &) const = default;
+};
+
+// One drawn piece of a text run.
+struct BubbleTextSpan {
+    enum Kind { Text, LineBreak, CustomEmoji, InlineCode, InlineMath };
+    Kind kind = Text;
+    QString text;
+    BubbleTextStyle style;
+    BubbleTapTarget tap;
+    qint64 customEmojiId = 0;
+};
+
+// A run of text or a block (pre-formatted code, quote) of a message text.
+struct BubbleTextBlock {
+    enum Kind { Run, Pre, Quote, MetaLine };
+    Kind kind = Run;
+    qint64 start = 0;
+    qint64 end = 0;
+    // Whether the meta row follows this run's last line.
+    bool inlineMeta = false;
+    // Pre: trimmed language, empty for none.
+    QString language;
+    // Quote: "offset:length" of its entity; whether it can be collapsed and is expanded.
+    QString key;
+    bool expandable = false;
+    bool expanded = true;
+    QList<BubbleTextSpan> spans;
+};
+
+// Reveal and expand state of one bubble, by entity key.
+struct BubbleTextState {
+    QSet<QString> revealedSpoilers;
+    QSet<QString> expandedQuotes;
+};
+
+namespace BubbleText {
+
+QString entityKey(const MessageTextEntity &entity);
+
+// Cuts the text into runs and blocks: block quotes and pre entities make blocks, ranges
+// clamped into the text, empty ones ignored, blocks inside a drawn block skipped.
+QList<BubbleTextBlock> richTextRuns(const QString &text, const QList<MessageTextEntity> &entities, bool inlineMeta,
+                                    const BubbleTextState &state, const BubbleLinkHosts &hosts = {});
+// The spans of [start, end) of the text.
+QList<BubbleTextSpan> entitySpans(const QString &text, qint64 start, qint64 end,
+                                  const QList<MessageTextEntity> &entities, const BubbleTextState &state,
+                                  const BubbleLinkHosts &hosts = {});
+BubbleTextStyle entityStyle(const QList<MessageTextEntity> &active);
+// The target of a segment under its active entities; none when every entity passes.
+BubbleTapTarget entityTapTarget(const QString &segment, const QList<MessageTextEntity> &active,
+                                const BubbleLinkHosts &hosts = {});
+// Links and mentions found in plain text, as spans.
+QList<BubbleTextSpan> linkSpans(const QString &segment, const BubbleTextStyle &style,
+                                const BubbleLinkHosts &hosts = {});
+
+// At least two grapheme clusters, each an emoji, whitespace ignored.
+bool isEmojiOnlyText(const QString &text);
+bool isEmojiCluster(const QString &cluster);
+
+// Colours of a run as rich text.
+struct HtmlColors {
+    QColor text;
+    QColor link;
+    QColor codeBackground;
+    double fontSize = 14;
+};
+// One run's spans as the rich text its view shows; tap targets become link addresses
+// that decodeTap() reads back.
+QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors);
+QString encodeTap(const BubbleTapTarget &target);
+BubbleTapTarget decodeTap(const QString &href);
+// The plain text of spans, for copying.
+QString spansPlainText(const QList<BubbleTextSpan> &spans);
+
+} // namespace BubbleText

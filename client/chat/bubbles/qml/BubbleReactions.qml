@@ -1,0 +1,66 @@
+import QtQuick
+import Vesk.Theme
+import Vesk.Components
+import Vesk.Chat.Stickers
+
+// The reaction chips of a message, wrapping.
+Flow {
+    id: root
+    property var bubble
+    property bool ownSide: false
+
+    spacing: 6
+
+    Repeater {
+        model: root.bubble.reactions
+        delegate: Rectangle {
+            id: chip
+            objectName: "reactionChip"
+            required property var modelData
+            required property int index
+            readonly property color accent: root.ownSide ? "white" : AppTheme.brand
+            readonly property color textColor: modelData.chosen ? accent
+                : root.ownSide ? Qt.rgba(1, 1, 1, 0.92) : AppColors.textSecondary
+            width: content.implicitWidth + 15
+            height: content.implicitHeight + 6
+            radius: 14
+            color: modelData.chosen
+                ? (root.ownSide ? Qt.rgba(1, 1, 1, 0.22) : Qt.rgba(AppTheme.brand.r, AppTheme.brand.g, AppTheme.brand.b, 0.16))
+                : (root.ownSide ? Qt.rgba(1, 1, 1, 0.14) : ThemeController.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.06))
+            border.width: modelData.chosen ? 0.5 : 0
+            border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.45)
+
+            Row {
+                id: content
+                x: 7
+                y: 3
+                spacing: 4
+                CustomEmojiView {
+                    visible: chip.modelData.customEmojiId !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    customEmojiId: chip.modelData.customEmojiId === "" ? 0 : Number(chip.modelData.customEmojiId)
+                    size: 15
+                    color: chip.textColor
+                }
+                Text {
+                    visible: chip.modelData.customEmojiId === ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: chip.modelData.emoji
+                    font.pixelSize: 14
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: chip.modelData.count
+                    color: chip.textColor
+                    font.pixelSize: 12
+                    font.weight: 600
+                }
+            }
+            TapHandler {
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onTapped: (point, button) => button === Qt.RightButton ? root.bubble.holdReaction(chip.index) : root.bubble.tapReaction(chip.index)
+                onLongPressed: root.bubble.holdReaction(chip.index)
+            }
+        }
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import Vesk.Theme
+import Vesk.Chat.Stickers
+
+// One run of a message text as selectable rich text; links go back to the bubble.
+TextEdit {
+    id: root
+    property var bubble
+    property bool translation: false
+    property int blockIndex: 0
+    property color textColor: AppColors.textPrimary
+    property color linkColor: AppColors.accent
+    property real maxWidth: 300
+    property real pixelSize: 14
+    // Room kept at the end of the last line for the meta row.
+    property real trailingSpace: 0
+    readonly property bool providerReady: CustomEmojiImages.installed
+
+    readOnly: true
+    selectByMouse: true
+    persistentSelection: false
+    textFormat: TextEdit.RichText
+    wrapMode: TextEdit.Wrap
+    color: textColor
+    selectionColor: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.3)
+    font.pixelSize: pixelSize
+    width: Math.min(implicitWidth, maxWidth)
+    text: {
+        CustomEmojiImages.installed // puts the emoji image provider on this engine
+        const dark = ThemeController.dark
+        const code = dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
+        root.bubble.textBlocks // re-read after a reveal or toggle
+        const body = root.bubble.blockHtml(root.translation, root.blockIndex, root.textColor, root.linkColor, code)
+        const spacer = root.trailingSpace > 0
+            ? "<span style=\"font-size:11px\">" + "\u2003".repeat(Math.ceil(root.trailingSpace / 11) + 1) + "</span>" : ""
+        const lineHeight = root.pixelSize >= 30 ? 115 : 135
+        return "<div style=\"line-height:" + lineHeight + "%; white-space:pre-wrap\">" + body + spacer + "</div>"
+    }
+    onLinkActivated: link => root.bubble.activate(link)
+
+    HoverHandler {
+        cursorShape: root.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
+    }
+}

@@ -1,0 +1,429 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+import Vesk.Chat.Stickers
+import Vesk.L10n as L10n
+
+// One message of the transcript: avatar, name line, the bubble with its content, meta row
+// and reactions, the "+1" badge and the hover actions. Service messages are a centred pill.
+Item {
+    id: root
+    // A MessageBubbleModel.
+    required property var bubble
+    // Width of the transcript row.
+    property real layoutWidth: width
+    // Off while messages are being selected: no hover actions.
+    property bool actionsEnabled: true
+    signal showActions(var anchor, string source)
+    signal reply()
+    signal repeat()
+    signal openSenderProfile()
+    signal mentionSender()
+    signal openImage()
+    signal playVideo()
+    signal openSticker()
+    signal cancelUpload()
+
+    readonly property bool ownSide: bubble.ownSide
+    readonly property bool isService: bubble.kind === "service"
+    readonly property real maxBubbleWidth: bubble.bubbleMaxWidth(layoutWidth)
+    readonly property bool isText: bubble.kind === "text"
+    readonly property bool isMedia: ["photo", "video", "animatedSticker", "videoSticker", "staticSticker", "dice"].indexOf(bubble.kind) >= 0
+    readonly property bool isCard: !isText && !isMedia && !isService
+    readonly property color metaColor: ownSide && (isText || isCard) ? Qt.rgba(1, 1, 1, 0.72) : AppColors.textTertiary
+    property bool hovering: hover.hovered
+
+    implicitHeight: isService ? servicePill.height + 8 : row.implicitHeight + 14
+    height: implicitHeight
+
+    // Service message: a centred pill.
+    Rectangle {
+        id: servicePill
+        objectName: "servicePill"
+        visible: root.isService
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 4
+        width: Math.min(serviceText.implicitWidth + 20, root.width - 48)
+        height: serviceText.implicitHeight + 8
+        radius: height / 2
+        color: ThemeController.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.18)
+        Text {
+            id: serviceText
+            anchors.centerIn: parent
+            width: parent.width - 20
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.bubble.serviceText
+            color: "white"
+            font.pixelSize: 12
+            font.weight: 500
+        }
+    }
+
+    Row {
+        id: row
+        visible: !root.isService
+        x: 12
+        y: 7
+        width: root.width - 24
+        layoutDirection: root.ownSide ? Qt.RightToLeft : Qt.LeftToRight
+        spacing: 8
+
+        PhotoAvatar {
+            objectName: "bubbleAvatar"
+            visible: root.bubble.showAvatar
+            opacity: root.bubble.avatarHidden ? 0 : 1
+            size: 38
+            name: root.bubble.avatarName
+            fileId: root.bubble.avatarFileId === "" ? 0 : Number(root.bubble.avatarFileId)
+            miniThumbnail: root.bubble.avatarMiniThumbnail
+            TapHandler {
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onTapped: (point, button) => button === Qt.RightButton && !root.ownSide ? root.mentionSender() : root.openSenderProfile()
+                onLongPressed: if (!root.ownSide) root.mentionSender()
+            }
+        }
+
+        Column {
+            id: column
+            spacing: 0
+            width: row.width - (root.bubble.showAvatar ? 46 : 0)
+
+            // Name line.
+            Row {
+                objectName: "nameLine"
+                visible: root.bubble.showNameLine
+                leftPadding: 4
+                bottomPadding: 3
+                spacing: 4
+                RoleTag {
+                    visible: root.bubble.role >= 0
+                    role: Math.max(0, root.bubble.role)
+                    customLabel: root.bubble.roleLabel
+                }
+                Text {
+                    text: root.bubble.senderName
+                    color: root.bubble.senderNameColor.valid ? root.bubble.senderNameColor : AppColors.textSecondary
+                    font.pixelSize: 12
+                    font.weight: root.bubble.senderNameBold ? 600 : 400
+                    elide: Text.ElideRight
+                    width: Math.min(implicitWidth, root.maxBubbleWidth - 40)
+                }
+                CustomEmojiView {
+                    visible: root.bubble.emojiStatusId !== ""
+                    customEmojiId: root.bubble.emojiStatusId === "" ? 0 : Number(root.bubble.emojiStatusId)
+                    size: 14
+                }
+            }
+
+            Row {
+                id: bubbleRow
+                layoutDirection: root.ownSide ? Qt.RightToLeft : Qt.LeftToRight
+                width: column.width
+                spacing: 6
+
+                Item {
+                    id: bubbleArea
+                    objectName: "bubbleArea"
+                    width: content.width
+                    height: content.height
+
+                    HoverHandler {
+                        id: hover
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: root.openActions("normal")
+                    }
+                    TapHandler {
+                        onLongPressed: root.openActions(root.bubble.kind === "video" ? "video" : "normal")
+                    }
+
+                    Loader {
+                        id: content
+                        sourceComponent: root.isText ? textBubble : root.isMedia ? mediaBubble : cardBubble
+                    }
+
+                    // Hover actions at the top corner that faces the middle.
+                    Rectangle {
+                        objectName: "hoverPill"
+                        visible: root.hovering && root.actionsEnabled
+                        y: -4
+                        x: root.ownSide ? -4 : parent.width - width + 4
+                        width: pillRow.implicitWidth
+                        height: 28
+                        radius: 16
+                        color: "#2C2C2E"
+                        Row {
+                            id: pillRow
+                            ToolButton {
+                                width: 28
+                                height: 28
+                                text: "↩"
+                                palette.buttonText: "white"
+                                font.pixelSize: 14
+                                ToolTip.visible: hovered
+                                ToolTip.delay: 400
+                                ToolTip.text: L10n.Strings.tr("messageActionQuote")
+                                onClicked: root.reply()
+                            }
+                            ToolButton {
+                                width: 28
+                                height: 28
+                                text: "⋯"
+                                palette.buttonText: "white"
+                                font.pixelSize: 14
+                                ToolTip.visible: hovered
+                                ToolTip.delay: 400
+                                ToolTip.text: "…"
+                                onClicked: root.openActions("normal")
+                            }
+                        }
+                    }
+                }
+
+                Rectangle {
+                    objectName: "repeatBadge"
+                    visible: root.bubble.isRepeatTail
+                    anchors.verticalCenter: bubbleArea.verticalCenter
+                    width: 28
+                    height: 28
+                    radius: 14
+                    color: "transparent"
+                    border.width: 1.2
+                    border.color: AppTheme.brand
+                    Text {
+                        anchors.centerIn: parent
+                        text: "+1"
+                        color: AppTheme.brand
+                        font.pixelSize: 12
+                        font.weight: 500
+                    }
+                    TapHandler {
+                        onTapped: root.repeat()
+                    }
+                }
+            }
+        }
+    }
+
+    function openActions(source) {
+        const point = bubbleArea.mapToItem(null, 0, 0)
+        root.showActions(Qt.rect(point.x, point.y, bubbleArea.width, bubbleArea.height), source)
+    }
+
+    // Text bubble.
+    Component {
+        id: textBubble
+        Item {
+            readonly property real padX: root.bubble.emojiOnly ? 10 : 12
+            readonly property real padY: root.bubble.emojiOnly ? 7 : 10
+            width: Math.max(textColumn.width, meta.implicitWidth) + padX * 2
+            height: textColumn.height + padY * 2
+            BubbleGlass {
+                anchors.fill: parent
+                ownSide: root.ownSide
+            }
+            Column {
+                id: textColumn
+                x: parent.padX
+                y: parent.padY
+                spacing: 0
+                Text {
+                    visible: root.bubble.forwardedFrom !== ""
+                    text: root.bubble.forwardedFrom
+                    color: root.ownSide ? Qt.rgba(1, 1, 1, 0.8) : AppTheme.brand
+                    font.pixelSize: 12
+                    font.weight: 600
+                    bottomPadding: 3
+                }
+                BubbleTextColumn {
+                    objectName: "messageText"
+                    bubble: root.bubble
+                    ownSide: root.ownSide
+                    maxWidth: root.maxBubbleWidth - parent.parent.padX * 2
+                    fontSize: root.bubble.fontSize
+                    metaWidth: root.bubble.showMeta && !root.bubble.hasReactions ? meta.implicitWidth + 6 : 0
+                }
+                Item {
+                    visible: root.bubble.showTranslation
+                    width: 1
+                    height: 7
+                }
+                Rectangle {
+                    objectName: "translationBlock"
+                    visible: root.bubble.showTranslation
+                    width: Math.min(root.maxBubbleWidth - parent.parent.padX * 2, Math.max(translationColumn.implicitWidth + 20, 120))
+                    height: translationColumn.implicitHeight + 15
+                    radius: 7
+                    color: root.ownSide ? Qt.rgba(1, 1, 1, 0.10)
+                        : (ThemeController.dark ? Qt.rgba(0x3A / 255, 0x3A / 255, 0x3C / 255, 0.8) : Qt.rgba(1, 1, 1, 0.8))
+                    Rectangle {
+                        width: 2.5
+                        height: parent.height
+                        color: root.ownSide ? Qt.rgba(1, 1, 1, 0.7) : AppColors.textSecondary
+                    }
+                    Column {
+                        id: translationColumn
+                        x: 10
+                        y: 7
+                        spacing: 4
+                        Row {
+                            visible: root.bubble.isTranslating
+                            spacing: 8
+                            BusyIndicator {
+                                width: 13
+                                height: 13
+                                running: root.bubble.isTranslating && root.visible
+                            }
+                            Text {
+                                text: L10n.Strings.tr("messageBubbleTranslating")
+                                color: root.ownSide ? Qt.rgba(1, 1, 1, 0.7) : AppColors.textSecondary
+                                font.pixelSize: 13
+                            }
+                        }
+                        Text {
+                            visible: !root.bubble.isTranslating
+                            text: L10n.Strings.tr("messageActionTranslate")
+                            color: root.ownSide ? Qt.rgba(1, 1, 1, 0.7) : AppColors.textSecondary
+                            font.pixelSize: 12
+                            font.weight: 600
+                        }
+                        BubbleTextColumn {
+                            visible: !root.bubble.isTranslating
+                            bubble: root.bubble
+                            translation: true
+                            ownSide: root.ownSide
+                            maxWidth: root.maxBubbleWidth - 60
+                        }
+                    }
+                }
+                BubbleReactions {
+                    visible: root.bubble.hasReactions
+                    topPadding: 6
+                    bubble: root.bubble
+                    ownSide: root.ownSide
+                    width: Math.min(implicitWidth, root.maxBubbleWidth - 24)
+                }
+            }
+            BubbleMeta {
+                id: meta
+                visible: root.bubble.showMeta
+                bubble: root.bubble
+                metaColor: root.metaColor
+                x: parent.width - parent.padX - implicitWidth + 2
+                y: parent.height - parent.padY - height + 1
+            }
+        }
+    }
+
+    // Photo, video, sticker or dice, with a caption under it or inside one bubble.
+    Component {
+        id: mediaBubble
+        Column {
+            spacing: root.bubble.groupsCaption ? 0 : 4
+            Item {
+                width: media.width
+                height: media.height
+                BubbleGlass {
+                    visible: root.bubble.kind === "dice" || root.bubble.groupsCaption
+                    anchors.fill: parent
+                    ownSide: root.ownSide
+                }
+                BubbleMedia {
+                    id: media
+                    bubble: root.bubble
+                    ownSide: root.ownSide
+                    layoutWidth: root.layoutWidth
+                    squareCorners: root.bubble.groupsCaption
+                    onOpenImage: root.openImage()
+                    onPlayVideo: root.playVideo()
+                    onOpenSticker: root.openSticker()
+                    onCancelUpload: root.cancelUpload()
+                }
+                BubbleReactions {
+                    visible: root.bubble.hasReactions && !root.bubble.hasCaption
+                    x: 6
+                    y: parent.height - height - 6
+                    bubble: root.bubble
+                    ownSide: root.ownSide
+                }
+                Rectangle {
+                    objectName: "mediaMetaPill"
+                    visible: root.bubble.showMeta && !root.bubble.hasCaption
+                    x: parent.width - width - 6
+                    y: parent.height - height - 6
+                    width: mediaMeta.implicitWidth + 12
+                    height: 20
+                    radius: 10
+                    color: Qt.rgba(0, 0, 0, 0.45)
+                    BubbleMeta {
+                        id: mediaMeta
+                        anchors.centerIn: parent
+                        bubble: root.bubble
+                        metaColor: "white"
+                    }
+                }
+            }
+            Item {
+                visible: root.bubble.hasCaption
+                width: root.bubble.groupsCaption ? media.width : captionColumn.width + 24
+                height: captionColumn.height + 20
+                anchors.right: root.ownSide ? parent.right : undefined
+                BubbleGlass {
+                    anchors.fill: parent
+                    ownSide: root.ownSide
+                }
+                BubbleTextColumn {
+                    id: captionColumn
+                    x: 12
+                    y: 10
+                    bubble: root.bubble
+                    ownSide: root.ownSide
+                    maxWidth: (root.bubble.groupsCaption ? media.width : root.maxBubbleWidth) - 24
+                    metaWidth: root.bubble.showMeta && !root.bubble.hasReactions ? captionMeta.implicitWidth + 6 : 0
+                }
+                BubbleMeta {
+                    id: captionMeta
+                    visible: root.bubble.showMeta
+                    bubble: root.bubble
+                    metaColor: root.ownSide ? Qt.rgba(1, 1, 1, 0.72) : AppColors.textTertiary
+                    x: parent.width - 12 - implicitWidth + 2
+                    y: parent.height - 10 - height + 1
+                }
+            }
+        }
+    }
+
+    // Content whose own card comes later: its label in a plain bubble.
+    Component {
+        id: cardBubble
+        Item {
+            width: Math.min(cardText.implicitWidth, root.maxBubbleWidth - 24) + 24 + cardMeta.implicitWidth + 8
+            height: Math.max(cardText.implicitHeight, 16) + 20
+            BubbleGlass {
+                anchors.fill: parent
+                ownSide: root.ownSide
+            }
+            Text {
+                id: cardText
+                objectName: "cardLabel"
+                x: 12
+                y: 10
+                width: Math.min(implicitWidth, root.maxBubbleWidth - 24)
+                text: root.bubble.cardLabel
+                color: root.ownSide ? "white" : AppColors.textPrimary
+                font.pixelSize: 14
+                elide: Text.ElideRight
+            }
+            BubbleMeta {
+                id: cardMeta
+                bubble: root.bubble
+                metaColor: root.metaColor
+                x: parent.width - 12 - implicitWidth + 2
+                y: parent.height - 10 - height + 1
+            }
+        }
+    }
+}

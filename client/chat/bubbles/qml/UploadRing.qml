@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Shapes
+
+// A circular progress ring; a negative progress spins without a value.
+Item {
+    id: root
+    property real progress: -1
+    readonly property bool indeterminate: progress < 0
+
+    Shape {
+        anchors.fill: parent
+        ShapePath {
+            strokeColor: Qt.rgba(1, 1, 1, 0.2)
+            strokeWidth: 2.5
+            fillColor: "transparent"
+            PathAngleArc {
+                centerX: root.width / 2
+                centerY: root.height / 2
+                radiusX: root.width / 2 - 1.25
+                radiusY: root.height / 2 - 1.25
+                startAngle: 0
+                sweepAngle: 360
+            }
+        }
+    }
+    Shape {
+        id: arc
+        anchors.fill: parent
+        RotationAnimation on rotation {
+            running: root.indeterminate && root.visible
+            from: 0
+            to: 360
+            duration: 1000
+            loops: Animation.Infinite
+        }
+        ShapePath {
+            strokeColor: "white"
+            strokeWidth: 2.5
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            PathAngleArc {
+                centerX: root.width / 2
+                centerY: root.height / 2
+                radiusX: root.width / 2 - 1.25
+                radiusY: root.height / 2 - 1.25
+                startAngle: -90
+                sweepAngle: root.indeterminate ? 90 : 360 * Math.max(0, Math.min(1, root.progress))
+            }
+        }
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickAsyncImageProvider>
+
+// What a custom emoji view shows: resolves its id through the centre and picks the player.
+class CustomEmojiState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qint64 customEmojiId READ customEmojiId WRITE setCustomEmojiId NOTIFY changed)
+    Q_PROPERTY(double size READ size WRITE setSize NOTIFY changed)
+    // 0 nothing, 1 animated, 2 video, 3 still.
+    Q_PROPERTY(int player READ player NOTIFY changed)
+    Q_PROPERTY(qint64 fileId READ fileId NOTIFY changed)
+    Q_PROPERTY(qint64 thumbnailId READ thumbnailId NOTIFY changed)
+    Q_PROPERTY(bool needsRepainting READ needsRepainting NOTIFY changed)
+
+public:
+    explicit CustomEmojiState(QObject *parent = nullptr);
+
+    qint64 customEmojiId() const { return m_id; }
+    void setCustomEmojiId(qint64 id);
+    double size() const { return m_size; }
+    void setSize(double size);
+    int player() const;
+    qint64 fileId() const;
+    qint64 thumbnailId() const;
+    bool needsRepainting() const;
+
+signals:
+    void changed();
+
+private:
+    void sync();
+    QMetaObject::Connection m_subscription;
+    qint64 m_id = 0;
+    double m_size = 20;
+};
+
+// "image://customemoji/<id>[?tint=#AARRGGBB]": a still frame of a custom emoji for rich text,
+// resolved through the centre and decoded on a worker.
+class CustomEmojiImageProvider : public QQuickAsyncImageProvider {
+public:
+    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+};
+
+// Installs the custom emoji image provider on the engine that first uses it.
+class CustomEmojiImages : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool installed READ installed CONSTANT)
+public:
+    static CustomEmojiImages *create(QQmlEngine *engine, QJSEngine *);
+    bool installed() const { return true; }
+};

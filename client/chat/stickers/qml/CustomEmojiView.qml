@@ -1,0 +1,56 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Vesk.Chat.Stickers
+
+// One custom emoji by id in a square box: animated, video or still, as the centre
+// resolves it; an empty box until then. Emoji that take the text colour are tinted.
+Item {
+    id: root
+    property alias customEmojiId: state.customEmojiId
+    property real size: 20
+    // Tint for emoji drawn in the surrounding text's colour; transparent for none.
+    property color color: "transparent"
+
+    width: size
+    height: size
+    implicitWidth: size
+    implicitHeight: size
+
+    CustomEmojiState {
+        id: state
+        size: root.size
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+        visible: !tint.visible
+
+        AnimatedStickerView {
+            id: animated
+            anchors.fill: parent
+            visible: state.player === 1 && !failed
+            fileId: state.player === 1 ? state.fileId : 0
+            frameRateLimit: 30
+        }
+        VideoStickerView {
+            id: video
+            anchors.fill: parent
+            visible: state.player === 2 && playing
+            fileId: state.player === 2 ? state.fileId : 0
+        }
+        DecodedFileImage {
+            anchors.fill: parent
+            cover: false
+            visible: state.player === 3 || (state.player === 1 && animated.failed) || (state.player === 2 && !video.playing)
+            fileId: state.player === 3 ? state.fileId : state.thumbnailId
+        }
+    }
+    ColorOverlay {
+        id: tint
+        anchors.fill: parent
+        source: content
+        color: root.color
+        visible: state.needsRepainting && root.color.a > 0
+    }
+}

@@ -1,0 +1,308 @@
+#include "chat/stickers/animated_sticker_view.h"
+#include "chat/stickers/decoded_file_image.h"
+#include "chat/stickers/sticker_decode_pool.h"
+#include "chat/stickers/sticker_decoder_budget.h"
+#include "chat/stickers/tgs_animation.h"
+#include "chat/stickers/video_sticker_view.h"
+#include "chat/stickers/webm_sticker_decoder.h"
+#include "components/image_file_source.h"
+#include "sticker_fixtures.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QImageWriter>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace StickerFixtures;
+
+namespace {
+
+class FilesByPath : public ImageFileSource {
+public:
+    QHash<qint64, QString> paths;
+    int activeSlot() const override { return 0; }
+    QCoro::Task<std::optional<QString>> path(qint64 fileId) override
+    {
+        const QString p = paths.value(fileId);
+        QTimer turn;
+        turn.setSingleShot(true);
+        turn.start(1);
+        co_await turn;
+        if (p.isEmpty())
+            co_return std::nullopt;
+        co_return p;
+    }
+    std::unique_ptr<ImageProgressSubscription> subscribeProgress(qint64, ProgressHandler) override
+    {
+        return std::make_unique<ImageProgressSubscription>(nullptr);
+    }
+};
+
+template <typename T>
+std::optional<T> resultOf(QFuture<T> future)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000));
+    return future.isFinished() ? future.result() : T();
+}
+
+} // namespace
+
+TEST(TgsStickers, InflationAndParsing)
+{
+    const QByteArray json = lottieJson();
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool inflates;
+    };
+    const QList<Case> cases = {
+        {"sticker", gzip(json), true},
+        {"not gzip", json, false},
+        {"cut short", gzip(json).left(40), false},
+        {"empty", QByteArray(), false},
+        {"past the cap", gzip(QByteArray(kTgsInflatedCap + 1, ' ')), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(inflateTgsSticker(c.bytes).has_value(), c.inflates) << c.name;
+    EXPECT_EQ(*inflateTgsSticker(gzip(json)), json);
+
+    auto animation = TgsAnimation::parse(json);
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->frameCount(), 60);
+    EXPECT_DOUBLE_EQ(animation->frameRate(), 30);
+    const QImage first = animation->render(0, {64, 64});
+    const QImage later = animation->render(0.8, {64, 64});
+    ASSERT_FALSE(first.isNull());
+    EXPECT_NE(first, later);
+    EXPECT_EQ(qAlpha(first.pixel(0, 0)), 0);
+    EXPECT_GT(qAlpha(first.pixel(32, 32)), 0);
+
+    for (const QByteArray &bad : {QByteArray("{"), QByteArray("{}"), QByteArray("[1,2]"), QByteArray("\x00\x01", 2)})
+        EXPECT_FALSE(TgsAnimation::parse(bad)) << bad.toStdString();
+    // An image asset naming a file is dropped, so nothing is opened.
+    QByteArray withFile = json;
+    withFile.replace(R"("assets":[])", R"("assets":[{"id":"i","w":10,"h":10,"u":"/etc/","p":"passwd","e":0}])");
+    auto stripped = TgsAnimation::parse(withFile);
+    ASSERT_TRUE(stripped);
+    EXPECT_FALSE(stripped->render(0, {32, 32}).isNull());
+}
+
+TEST(TgsStickers, CacheSharesAndEvicts)
+{
+    auto &cache = InflatedTgsCache::shared();
+    cache.clear();
+    const int reads = cache.readsStarted();
+    const QString path = tgsFile();
+    auto a = cache.load("0:1", path);
+    auto b = cache.load("0:1", path);
+    EXPECT_EQ(cache.readsStarted(), reads + 1);
+    EXPECT_TRUE(resultOf(a).value().has_value());
+    EXPECT_TRUE(resultOf(b).value().has_value());
+
+    for (int id = 2; id <= 81; ++id)
+        cache.load("0:" + QString::number(id), path);
+    EXPECT_EQ(cache.size(), InflatedTgsCache::kCapacity);
+    EXPECT_FALSE(cache.contains("0:1"));
+    EXPECT_EQ(cache.readsStarted(), reads + 81);
+    cache.load("0:1", path);
+    EXPECT_EQ(cache.readsStarted(), reads + 82);
+    // Another account's file of the same id is another entry.
+    cache.load("1:81", path);
+    EXPECT_EQ(cache.readsStarted(), reads + 83);
+
+    // A failed inflation leaves no entry.
+    for (const QString &bad : {corruptTgsFile(), gzipBombFile(), QStringLiteral("/nonexistent/file.tgs")}) {
+        auto failed = cache.load("0:bad", bad);
+        EXPECT_FALSE(resultOf(failed).value().has_value()) << bad.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.contains("0:bad"); })) << bad.toStdString();
+    }
+    cache.clear();
+}
+
+namespace {
+struct Waiter : StickerDecoderWaiter {
+    bool shown = true;
+    int offers = 0;
+    bool isShownForDecoding() const override { return shown; }
+    void decoderSlotAvailable() override { ++offers; }
+};
+} // namespace
+
+TEST(VideoStickers, DecoderBudget)
+{
+    StickerDecoderBudget budget;
+    std::vector<Waiter> views(11);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(budget.tryAcquire(&views[size_t(i)]));
+    EXPECT_FALSE(budget.tryAcquire(&views[8]));
+    EXPECT_FALSE(budget.tryAcquire(&views[9]));
+    EXPECT_FALSE(budget.tryAcquire(&views[10]));
+    EXPECT_EQ(budget.active(), 8);
+    // A waiter that went away is skipped; the next shown one is offered the slot.
+    views[8].shown = false;
+    budget.release();
+    EXPECT_EQ(views[8].offers, 0);
+    EXPECT_EQ(views[9].offers, 1);
+    EXPECT_EQ(views[10].offers, 0);
+    EXPECT_TRUE(budget.tryAcquire(&views[9]));
+    EXPECT_EQ(budget.active(), 8);
+    budget.forget(&views[10]);
+    budget.release();
+    EXPECT_EQ(views[10].offers, 0);
+    EXPECT_EQ(budget.active(), 7);
+}
+
+TEST(VideoStickers, DecodesWithAlpha)
+{
+    const QString alpha = webmFile();
+    if (alpha.isEmpty())
+        GTEST_SKIP() << "ffmpeg is missing";
+    auto decoder = WebmStickerDecoder::open(alpha);
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->videoSize(), QSize(128, 128));
+    QImage frame;
+    // 15 frames in the file; reading on loops back to the start.
+    for (int i = 0; i < 40; ++i) {
+        frame = decoder->nextFrame({64, 64});
+        ASSERT_FALSE(frame.isNull()) << i;
+    }
+    EXPECT_EQ(frame.size(), QSize(64, 64));
+    const int a = qAlpha(frame.pixel(32, 32));
+    EXPECT_GT(a, 90);
+    EXPECT_LT(a, 170);
+
+    const QString empty = emptyWebmFile();
+    auto none = WebmStickerDecoder::open(empty);
+    EXPECT_TRUE(!none || none->nextFrame({64, 64}).isNull());
+    EXPECT_FALSE(WebmStickerDecoder::open(notAnImageFile()));
+    EXPECT_FALSE(WebmStickerDecoder::open(QStringLiteral("/nonexistent.webm")));
+}
+
+TEST(StillImages, DecodedAtTheBoxSizeAndTurned)
+{
+    // A 400 x 200 picture stored turned a quarter.
+    QImage wide(400, 200, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const QString path = folder() + "/turned.jpg";
+    QImageWriter writer(path);
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(wide));
+    const QImage shown = DecodedFileImage::decodeFile(path, {50, 100});
+    EXPECT_EQ(shown.size(), QSize(50, 100));
+    EXPECT_TRUE(DecodedFileImage::decodeFile(notAnImageFile(), {50, 50}).isNull());
+    EXPECT_TRUE(DecodedFileImage::decodeBytes(QByteArray("garbage"), {}).isNull());
+}
+
+class StickerViewsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ImageFileSource::setShared(&files);
+        window.resize(400, 300);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override { ImageFileSource::setShared(nullptr); }
+
+    template <typename View>
+    View *place(qint64 fileId, QPointF at = {0, 0})
+    {
+        auto *view = new View(window.contentItem());
+        view->setSize({64, 64});
+        view->setPosition(at);
+        view->setFileId(fileId);
+        return view;
+    }
+
+    FilesByPath files;
+    QQuickWindow window;
+};
+
+TEST_F(StickerViewsTest, AnimatedPlaysOffTheUiThreadAndStopsOffScreen)
+{
+    files.paths.insert(1, tgsFile());
+    const int onUi = StickerDecodePool::decodesOnUiThread();
+    auto *view = place<AnimatedStickerView>(1);
+    QSignalSpy ready(view, &StickerFrameItem::ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->framesShown() >= 3; }, 20000));
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_TRUE(view->playing());
+    EXPECT_TRUE(view->decoding());
+    EXPECT_EQ(StickerDecodePool::decodesOnUiThread(), onUi);
+    EXPECT_GT(StickerDecodePool::decodesOffUiThread(), 0);
+
+    // Scrolled out of the window: no more frames.
+    view->setPosition({1000, 1000});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->decoding(); }));
+    const int shown = view->framesShown();
+    QTest::qWait(150);
+    EXPECT_LE(view->framesShown(), shown + 1);
+    view->setPosition({0, 0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->framesShown() > shown + 1; }, 20000));
+    delete view;
+}
+
+TEST_F(StickerViewsTest, BrokenAnimationsFail)
+{
+    files.paths.insert(2, corruptTgsFile());
+    files.paths.insert(3, gzipBombFile());
+    files.paths.insert(4, notAnImageFile());
+    for (qint64 id : {2, 3, 4}) {
+        auto *view = place<AnimatedStickerView>(id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->failed(); }, 20000)) << id;
+        EXPECT_FALSE(view->playing());
+        delete view;
+    }
+    // A file that cannot be had leaves the view empty, not failed.
+    auto *missing = place<AnimatedStickerView>(5);
+    QTest::qWait(50);
+    EXPECT_FALSE(missing->failed());
+    EXPECT_FALSE(missing->playing());
+    delete missing;
+}
+
+TEST_F(StickerViewsTest, NinthVideoWaitsForASlot)
+{
+    const QString path = webmFile();
+    if (path.isEmpty())
+        GTEST_SKIP() << "ffmpeg is missing";
+    auto &budget = StickerDecoderBudget::shared();
+    ASSERT_EQ(budget.active(), 0);
+    QList<VideoStickerView *> views;
+    for (int i = 0; i < 9; ++i) {
+        files.paths.insert(10 + i, path);
+        views.append(place<VideoStickerView>(10 + i, QPointF((i % 6) * 64, (i / 6) * 64)));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return views[8]->waitingForSlot(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(views.begin(), views.end() - 1, [](auto *v) { return v->framesShown() > 0; });
+    }, 20000));
+    EXPECT_EQ(budget.active(), 8);
+    EXPECT_EQ(views[8]->framesShown(), 0);
+    delete views.takeFirst();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return views.last()->framesShown() > 0; }, 20000));
+    EXPECT_EQ(budget.active(), 8);
+    qDeleteAll(views);
+    EXPECT_EQ(budget.active(), 0);
+}
+
+TEST_F(StickerViewsTest, VideoWithoutFramesFailsAndReportsReady)
+{
+    const QString empty = emptyWebmFile();
+    if (empty.isEmpty())
+        GTEST_SKIP() << "ffmpeg is missing";
+    files.paths.insert(30, empty);
+    auto *view = place<VideoStickerView>(30);
+    QSignalSpy ready(view, &StickerFrameItem::ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->failed(); }, 20000));
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_FALSE(view->holdsDecoderSlot());
+    EXPECT_EQ(StickerDecoderBudget::shared().active(), 0);
+    delete view;
+}
