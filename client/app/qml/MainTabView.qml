@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vesk.App
 import Vesk.Theme
 import Vesk.Components
+import Vesk.Chats
 
 // The signed-in account's main view: the tab pages, each with its own navigator that keeps
 // its pages while other tabs show, the floating tab bar over each tab's first page, and the
@@ -122,8 +123,9 @@ Item {
             }
             Component {
                 id: messagesRoot
-                ChatListPlaceholder {
+                ChatListScreen {
                     viewModel: root.model.chatList
+                    controller: root.model.chatListController
                     onChatActivated: chatId => root.openChatPage(navigator, chatId, root.model.chatTitle(chatId), null)
                 }
             }

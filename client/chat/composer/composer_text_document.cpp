@@ -296,7 +296,9 @@ QSizeF ComposerTextDocument::intrinsicSize(QTextDocument *, int, const QTextForm
 
 QImage ComposerTextDocument::emojiImage(qint64 id)
 {
-    const QString path = CustomEmojiCenter::shared().resolved().value(id);
+    // The emoji centre resolves ids to TDLib files, not to local paths yet: until a file is
+    // on disk the fallback text is drawn.
+    const QString path = m_paths.value(id);
     if (path.isEmpty())
         return {};
     auto it = m_images.find(path);

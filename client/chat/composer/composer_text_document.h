@@ -83,5 +83,6 @@ private:
     QColor m_textColor = Qt::black;
     bool m_writing = false;
     bool m_conversionQueued = false;
+    QHash<qint64, QString> m_paths;
     QHash<QString, QImage> m_images;
 };
