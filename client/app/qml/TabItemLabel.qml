@@ -17,7 +17,8 @@ Item {
     readonly property color tint: selected ? activeColor : inactiveColor
 
     // The same size selected or not, so that labels do not shift.
-    implicitWidth: column.implicitWidth + (hasBadge ? 28 : 20)
+    // From the label's own width, not the column's, which follows the entry's width.
+    implicitWidth: Math.max(36, labelText.implicitWidth) + (hasBadge ? 28 : 20)
     implicitHeight: column.implicitHeight + 8
 
     FrostedPill {
@@ -45,6 +46,7 @@ Item {
             }
         }
         Text {
+            id: labelText
             objectName: "tabLabel"
             width: Math.min(implicitWidth, root.width - (root.hasBadge ? 28 : 20))
             anchors.horizontalCenter: parent.horizontalCenter
