@@ -1,0 +1,62 @@
+#include "message_menu_delete_options.h"
+
+#include "l10n/app_strings.h"
+#include "message_menu_backend.h"
+#include "tdlib/td_error.h"
+
+DeleteOptionsModel::DeleteOptionsModel(ChatMessagePtr message, bool canDeleteMessages, QObject *parent)
+    : QObject(parent), m_message(std::move(message))
+{
+    m_showSenderOptions = m_message && !m_message->isOutgoing && m_message->senderId.has_value();
+    m_canDeleteAll = m_showSenderOptions && canDeleteMessages;
+    m_senderName = m_message ? deleteSenderName(*m_message) : QString();
+}
+
+QString DeleteOptionsModel::deleteSenderName(const ChatMessage &message)
+{
+    QString name = message.senderName.value_or(QString());
+    if (name.isEmpty())
+        name = message.senderTitle.value_or(QString());
+    name = name.trimmed();
+    return name.isEmpty() ? AppStrings::t(QStringLiteral("topicChatUsers")) : name;
+}
+
+void DeleteOptionsModel::set(bool Options::*field, bool on)
+{
+    if (m_options.*field == on)
+        return;
+    m_options.*field = on;
+    emit changed();
+}
+
+void DeleteOptionsModel::setDeleteMessage(bool on) { set(&Options::deleteMessage, on); }
+void DeleteOptionsModel::setForEveryone(bool on) { set(&Options::forEveryone, on); }
+void DeleteOptionsModel::setReportSpam(bool on) { set(&Options::reportSpam, on && m_showSenderOptions); }
+void DeleteOptionsModel::setBlockSender(bool on) { set(&Options::blockSender, on && m_showSenderOptions); }
+void DeleteOptionsModel::setDeleteAllFromSender(bool on) { set(&Options::deleteAllFromSender, on && m_canDeleteAll); }
+
+bool DeleteOptionsModel::canConfirm() const
+{
+    return m_options.deleteMessage || m_options.reportSpam || m_options.blockSender || m_options.deleteAllFromSender;
+}
+
+QCoro::Task<QString> DeleteOptionsModel::apply(std::shared_ptr<MessageMenuBackend> backend, qint64 chatId, ChatMessagePtr message,
+                                               Options options)
+{
+    try {
+        if (options.reportSpam && !options.blockSender)
+            co_await backend->reportMessage(chatId, message->id);
+        if (options.blockSender)
+            co_await backend->blockAndReportSender(chatId, message->id, message->senderId);
+        if (options.deleteAllFromSender)
+            co_await backend->deleteMessagesFromSender(chatId, message->senderId);
+        else if (options.deleteMessage)
+            co_await backend->deleteMessages(chatId, {message->id}, options.forEveryone);
+    } catch (const TdError &error) {
+        co_return AppStrings::t(QStringLiteral("chatDeleteActionsFailed"), {{QStringLiteral("value1"), error.message()}});
+    } catch (const std::exception &error) {
+        co_return AppStrings::t(QStringLiteral("chatDeleteActionsFailed"),
+                                {{QStringLiteral("value1"), QString::fromUtf8(error.what())}});
+    }
+    co_return AppStrings::t(QStringLiteral("chatDeleteActionsDone"));
+}
