@@ -11,6 +11,30 @@
 #include <QSet>
 #include <algorithm>
 
+namespace {
+
+QJsonObject contactsRequest() { return {{"@type", "getContacts"}}; }
+QJsonObject userRequest(qint64 userId) { return {{"@type", "getUser"}, {"user_id", userId}}; }
+QJsonObject privateChatRequest(qint64 userId) { return {{"@type", "createPrivateChat"}, {"user_id", userId}, {"force", false}}; }
+
+Contact contactFrom(qint64 userId, const QJsonObject &user)
+{
+    Contact c;
+    c.userId = userId;
+    c.name = TDParse::userName(user);
+    const QJsonObject usernames = user.value("usernames").toObject();
+    if (usernames.contains("editable_username"))
+        c.editableUsername = usernames.value("editable_username").toString();
+    c.statusText = TDParse::userStatus(user);
+    const QJsonObject photo = user.value("profile_photo").toObject().value("small").toObject();
+    if (!photo.isEmpty())
+        c.photo = TDParse::fileRef(photo);
+    c.isOnline = user.value("status").toObject().value("@type").toString() == u"userStatusOnline";
+    return c;
+}
+
+} // namespace
+
 QString ChatPickerEntry::key() const
 {
     return chat ? QStringLiteral("c%1").arg(chat->id) : QStringLiteral("u%1").arg(contact ? contact->userId : 0);
@@ -215,7 +239,6 @@ void ChatPickerModel::rebuild()
     struct Ops {
         ChatPickerModel *m;
         QHash<QString, ChatPickerEntry> *byKey;
-        QList<QString> *pendingKeys = nullptr;
         void beginRemove(int first, int last)
         {
             m->beginRemoveRows({}, first, last);
@@ -263,29 +286,18 @@ QCoro::Task<> ChatPickerModel::loadContacts(quint64 generation)
     TdClient &td = m_client ? *m_client : TdClient::shared();
     QList<Contact> loaded;
     try {
-        const QJsonObject users = co_await td.query({{"@type", "getContacts"}});
+        const QJsonObject users = co_await td.query(contactsRequest());
         if (!self || m_generation != generation)
             co_return;
         const QJsonArray ids = users.value("user_ids").toArray();
         for (qsizetype i = 0; i < std::min<qsizetype>(ids.size(), kContactLimit); ++i) {
             const qint64 userId = ids.at(i).toInteger();
             try {
-                const QJsonObject user = co_await td.queryTo({{"@type", "getUser"}, {"user_id", userId}}, td.activeClientId());
+                const QJsonObject user = co_await td.queryTo(userRequest(userId), td.activeClientId());
                 // Closing the picker stops the load.
                 if (!self || m_generation != generation)
                     co_return;
-                Contact c;
-                c.userId = userId;
-                c.name = TDParse::userName(user);
-                const QJsonObject usernames = user.value("usernames").toObject();
-                if (usernames.contains("editable_username"))
-                    c.editableUsername = usernames.value("editable_username").toString();
-                c.statusText = TDParse::userStatus(user);
-                const QJsonObject photo = user.value("profile_photo").toObject().value("small").toObject();
-                if (!photo.isEmpty())
-                    c.photo = TDParse::fileRef(photo);
-                c.isOnline = user.value("status").toObject().value("@type").toString() == u"userStatusOnline";
-                loaded << c;
+                loaded << contactFrom(userId, user);
             } catch (const std::exception &) {
                 if (!self || m_generation != generation)
                     co_return;
@@ -322,8 +334,7 @@ QCoro::Task<> ChatPickerModel::pickContact(quint64 generation, Contact contact)
     QPointer<ChatPickerModel> self(this);
     TdClient &td = m_client ? *m_client : TdClient::shared();
     try {
-        const QJsonObject chat =
-            co_await td.query({{"@type", "createPrivateChat"}, {"user_id", contact.userId}, {"force", false}});
+        const QJsonObject chat = co_await td.query(privateChatRequest(contact.userId));
         if (!self || m_generation != generation)
             co_return;
         if (ChatSummaryPtr summary = TDParse::chat(chat))

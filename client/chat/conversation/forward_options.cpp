@@ -27,7 +27,27 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+QJsonObject propertiesRequest(qint64 chatId, qint64 messageId)
+{
+    return {{"@type", "getMessageProperties"}, {"chat_id", chatId}, {"message_id", messageId}};
+}
+
 } // namespace
+
+QJsonObject forwardRequest(qint64 targetChatId, qint64 sourceChatId, const QList<qint64> &messageIds, bool sendCopy,
+                           bool removeCaption)
+{
+    QJsonArray ids;
+    for (const qint64 id : messageIds)
+        ids.append(id);
+    return {{"@type", "forwardMessages"},
+            {"chat_id", targetChatId},
+            {"from_chat_id", sourceChatId},
+            {"message_ids", ids},
+            {"options", QJsonObject{{"@type", "messageSendOptions"}}},
+            {"send_copy", sendCopy},
+            {"remove_caption", removeCaption}};
+}
 
 QCoro::Task<> forwardMessagesWithOptions(TdClient *client, qint64 sourceChatId, QList<qint64> messageIds,
                                          ForwardOptions options, qint64 targetChatId)
@@ -39,9 +59,7 @@ QCoro::Task<> forwardMessagesWithOptions(TdClient *client, qint64 sourceChatId, 
     bool blocked = false;
     for (const qint64 id : std::as_const(messageIds)) {
         try {
-            const QJsonObject properties = co_await td.queryTo(
-                QJsonObject{{"@type", "getMessageProperties"}, {"chat_id", sourceChatId}, {"message_id", id}},
-                td.activeClientId());
+            const QJsonObject properties = co_await td.queryTo(propertiesRequest(sourceChatId, id), td.activeClientId());
             if (!isTrue(properties.value(QLatin1StringView(field)))) {
                 blocked = true;
                 break;
@@ -54,16 +72,9 @@ QCoro::Task<> forwardMessagesWithOptions(TdClient *client, qint64 sourceChatId, 
     if (blocked)
         throw ForwardBlockedException();
     for (qsizetype start = 0; start < messageIds.size(); start += kBatchSize) {
-        QJsonArray ids;
-        for (const qint64 id : messageIds.mid(start, kBatchSize))
-            ids.append(id);
-        co_await td.query(QJsonObject{{"@type", "forwardMessages"},
-                                      {"chat_id", targetChatId},
-                                      {"from_chat_id", sourceChatId},
-                                      {"message_ids", ids},
-                                      {"options", QJsonObject{{"@type", "messageSendOptions"}}},
-                                      {"send_copy", options.isCopy()},
-                                      {"remove_caption", options.removeCaption}});
+        const QJsonObject request = forwardRequest(targetChatId, sourceChatId, messageIds.mid(start, kBatchSize),
+                                                   options.isCopy(), options.removeCaption);
+        co_await td.query(request);
     }
 }
 

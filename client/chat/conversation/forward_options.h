@@ -3,6 +3,7 @@
 #include "tdlib/chat_summary.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QList>
 #include <QMetaType>
 #include <exception>
@@ -42,6 +43,10 @@ constexpr int kBatchSize = 100;
 // An empty list does nothing. client nullptr: the shared client.
 QCoro::Task<> forwardMessagesWithOptions(TdClient *client, qint64 sourceChatId, QList<qint64> messageIds,
                                          ForwardOptions options, qint64 targetChatId);
+
+// One forwardMessages request.
+QJsonObject forwardRequest(qint64 targetChatId, qint64 sourceChatId, const QList<qint64> &messageIds, bool sendCopy,
+                           bool removeCaption);
 
 // The error means that forwarding or copying is forbidden.
 bool isForwardProtectedError(const std::exception &error);

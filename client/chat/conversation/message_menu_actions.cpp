@@ -69,7 +69,7 @@ bool canEditActionTarget(const ChatMessage &message, bool isChannel, bool canSen
     if (message.canEditInComposer())
         return true;
     if (isChannel && canSendMessages)
-        return message.contentType == u"messageText" || message.supportsCaptionEdit();
+        return message.isPlainText() || message.supportsCaptionEdit();
     return false;
 }
 

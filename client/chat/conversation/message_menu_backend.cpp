@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 
+// Requests are built outside the coroutines: GCC cannot take braced lists inside them.
 namespace {
 
 QJsonArray idArray(const QList<qint64> &ids)
@@ -17,6 +18,64 @@ QJsonArray idArray(const QList<qint64> &ids)
 }
 
 TdError missingSender() { return TdError(0, QStringLiteral("Missing message sender")); }
+
+QJsonObject deleteRequest(qint64 chatId, const QList<qint64> &ids, bool revoke)
+{
+    return {{"@type", "deleteMessages"}, {"chat_id", chatId}, {"message_ids", idArray(ids)}, {"revoke", revoke}};
+}
+
+QJsonObject deleteBySenderRequest(qint64 chatId, qint64 senderId)
+{
+    return {{"@type", "deleteChatMessagesBySender"},
+            {"chat_id", chatId},
+            {"sender_id", TdMessageMenuBackend::senderObject(senderId)}};
+}
+
+QJsonObject reportRequest(qint64 chatId, qint64 messageId, const QString &optionId)
+{
+    return {{"@type", "reportChat"},
+            {"chat_id", chatId},
+            {"message_ids", QJsonArray{messageId}},
+            {"option_id", optionId},
+            {"text", TdMessageMenuBackend::kReportText}};
+}
+
+// The id of the first option when TDLib asks for a reason, else nothing.
+std::optional<QString> requiredOption(const QJsonObject &answer)
+{
+    const QJsonArray options = answer.value("options").toArray();
+    if (answer.value("@type").toString() != u"reportChatResultOptionRequired" || options.isEmpty())
+        return std::nullopt;
+    return options.first().toObject().value("id").toString();
+}
+
+QJsonObject blockRequest(qint64 senderId)
+{
+    return {{"@type", "setMessageSenderBlockList"},
+            {"sender_id", TdMessageMenuBackend::senderObject(senderId)},
+            {"block_list", QJsonObject{{"@type", "blockListMain"}}}};
+}
+
+QJsonObject getMeRequest() { return {{"@type", "getMe"}}; }
+
+QJsonObject privateChatRequest(qint64 userId) { return {{"@type", "createPrivateChat"}, {"user_id", userId}, {"force", false}}; }
+
+QJsonObject reactionRequest(qint64 chatId, qint64 messageId, const QJsonObject &reactionType)
+{
+    return {{"@type", "addMessageReaction"},
+            {"chat_id", chatId},
+            {"message_id", messageId},
+            {"reaction_type", reactionType},
+            {"is_big", false},
+            {"update_recent_reactions", true}};
+}
+
+QJsonObject callbackRequest(qint64 chatId, qint64 messageId, const MessageButton &button)
+{
+    // The data is TDLib's own base64 text of the button's bytes.
+    const QJsonObject payload{{"@type", "callbackQueryPayloadData"}, {"data", button.data.value_or(QString())}};
+    return {{"@type", "getCallbackQueryAnswer"}, {"chat_id", chatId}, {"message_id", messageId}, {"payload", payload}};
+}
 
 } // namespace
 
@@ -33,31 +92,24 @@ QCoro::Task<> TdMessageMenuBackend::deleteMessages(qint64 chatId, QList<qint64> 
 {
     if (messageIds.isEmpty())
         co_return;
-    co_await client().query(
-        {{"@type", "deleteMessages"}, {"chat_id", chatId}, {"message_ids", idArray(messageIds)}, {"revoke", revoke}});
+    const QJsonObject request = deleteRequest(chatId, messageIds, revoke);
+    co_await client().query(request);
 }
 
 QCoro::Task<> TdMessageMenuBackend::deleteMessagesFromSender(qint64 chatId, std::optional<qint64> senderId)
 {
     if (!senderId)
         throw missingSender();
-    co_await client().query(
-        {{"@type", "deleteChatMessagesBySender"}, {"chat_id", chatId}, {"sender_id", senderObject(*senderId)}});
+    const QJsonObject request = deleteBySenderRequest(chatId, *senderId);
+    co_await client().query(request);
 }
 
 QCoro::Task<> TdMessageMenuBackend::reportMessage(qint64 chatId, qint64 messageId)
 {
-    QJsonObject request{{"@type", "reportChat"},
-                        {"chat_id", chatId},
-                        {"message_ids", QJsonArray{messageId}},
-                        {"option_id", QString()},
-                        {"text", kReportText}};
-    const QJsonObject answer = co_await client().query(request);
-    const QJsonArray options = answer.value("options").toArray();
-    if (answer.value("@type").toString() == u"reportChatResultOptionRequired" && !options.isEmpty()) {
-        request.insert("option_id", options.first().toObject().value("id").toString());
-        co_await client().query(request);
-    }
+    TdClient &td = client();
+    const QJsonObject answer = co_await td.query(reportRequest(chatId, messageId, QString()));
+    if (const std::optional<QString> option = requiredOption(answer))
+        co_await td.query(reportRequest(chatId, messageId, *option));
 }
 
 QCoro::Task<> TdMessageMenuBackend::blockAndReportSender(qint64 chatId, qint64 messageId,
@@ -65,9 +117,7 @@ QCoro::Task<> TdMessageMenuBackend::blockAndReportSender(qint64 chatId, qint64 m
 {
     if (!senderId)
         throw missingSender();
-    co_await client().query({{"@type", "setMessageSenderBlockList"},
-                             {"sender_id", senderObject(*senderId)},
-                             {"block_list", QJsonObject{{"@type", "blockListMain"}}}});
+    co_await client().query(blockRequest(*senderId));
     // The report is awaited as well, so that its refusal is not shown as success.
     co_await reportMessage(chatId, messageId);
 }
@@ -77,36 +127,23 @@ QCoro::Task<> TdMessageMenuBackend::saveToFavorites(qint64 chatId, QList<qint64>
     if (messageIds.isEmpty())
         co_return;
     TdClient &td = client();
-    const QJsonObject me = co_await td.query({{"@type", "getMe"}});
-    const QJsonObject saved =
-        co_await td.query({{"@type", "createPrivateChat"}, {"user_id", me.value("id").toInteger()}, {"force", false}});
+    const QJsonObject me = co_await td.query(getMeRequest());
+    const QJsonObject saved = co_await td.query(privateChatRequest(me.value("id").toInteger()));
     const qint64 savedChatId = saved.value("id").toInteger();
     for (qsizetype start = 0; start < messageIds.size(); start += Forwarding::kBatchSize) {
-        co_await td.query({{"@type", "forwardMessages"},
-                           {"chat_id", savedChatId},
-                           {"from_chat_id", chatId},
-                           {"message_ids", idArray(messageIds.mid(start, Forwarding::kBatchSize))},
-                           {"options", QJsonObject{{"@type", "messageSendOptions"}}},
-                           {"send_copy", false},
-                           {"remove_caption", false}});
+        const QJsonObject request =
+            Forwarding::forwardRequest(savedChatId, chatId, messageIds.mid(start, Forwarding::kBatchSize), false, false);
+        co_await td.query(request);
     }
 }
 
 QCoro::Task<> TdMessageMenuBackend::addReaction(qint64 chatId, qint64 messageId, QJsonObject reactionType)
 {
-    co_await client().query({{"@type", "addMessageReaction"},
-                             {"chat_id", chatId},
-                             {"message_id", messageId},
-                             {"reaction_type", reactionType},
-                             {"is_big", false},
-                             {"update_recent_reactions", true}});
+    co_await client().query(reactionRequest(chatId, messageId, reactionType));
 }
 
 QCoro::Task<QJsonObject> TdMessageMenuBackend::answerCallbackButton(qint64 chatId, qint64 messageId,
                                                                     MessageButton button)
 {
-    // The data is TDLib's own base64 text of the button's bytes.
-    const QJsonObject payload{{"@type", "callbackQueryPayloadData"}, {"data", button.data.value_or(QString())}};
-    co_return co_await client().query(
-        {{"@type", "getCallbackQueryAnswer"}, {"chat_id", chatId}, {"message_id", messageId}, {"payload", payload}});
+    co_return co_await client().query(callbackRequest(chatId, messageId, button));
 }

@@ -11,6 +11,7 @@
 #include "tdlib/td_error.h"
 
 #include <QVariantMap>
+#include <utility>
 
 namespace {
 
@@ -193,7 +194,7 @@ QCoro::Task<> MessageMenuController::performTask(MessageAction action)
         co_return;
     case MessageAction::save:
         try {
-            co_await backend()->saveToFavorites(m_chat->chatId(), {message->id});
+            co_await backend()->saveToFavorites(m_chat->chatId(), QList<qint64>(1, message->id));
         } catch (const std::exception &error) {
             if (self)
                 emit self->notice(t("chatSaveFailed", errorText(error)));
@@ -256,7 +257,8 @@ QCoro::Task<> MessageMenuController::forwardTask(qint64 messageId, qint64 target
         co_return;
     QPointer<MessageMenuController> self(this);
     try {
-        co_await Forwarding::forwardMessagesWithOptions(m_client, m_chat->chatId(), {messageId}, options, targetChatId);
+        co_await Forwarding::forwardMessagesWithOptions(m_client, m_chat->chatId(), QList<qint64>(1, messageId), options,
+                                                        targetChatId);
     } catch (const std::exception &error) {
         if (self)
             emit self->notice(Forwarding::forwardFailureText(error));

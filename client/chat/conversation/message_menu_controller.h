@@ -1,10 +1,15 @@
 #pragma once
 
+#include "chat_view_model.h"
 #include "forward_options.h"
+#include "message_menu_delete_options.h"
+#include "reaction_picker_model.h"
+#include "selection_model.h"
 #include "message_menu_actions.h"
 #include "tdlib/chat_message.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -12,12 +17,8 @@
 #include <QVariantList>
 #include <memory>
 
-class ChatViewModel;
-class DeleteOptionsModel;
 class MessageMenuBackend;
 class MessageOpener;
-class ReactionPickerModel;
-class SelectionModel;
 class TdClient;
 
 // The message action menu of the open chat: which message it is open for, its actions,

@@ -4,6 +4,17 @@
 #include "message_menu_backend.h"
 #include "tdlib/td_error.h"
 
+namespace {
+
+QString failedText(const QString &error)
+{
+    return AppStrings::t(QStringLiteral("chatDeleteActionsFailed"), {{QStringLiteral("value1"), error}});
+}
+
+QString doneText() { return AppStrings::t(QStringLiteral("chatDeleteActionsDone")); }
+
+} // namespace
+
 DeleteOptionsModel::DeleteOptionsModel(ChatMessagePtr message, bool canDeleteMessages, QObject *parent)
     : QObject(parent), m_message(std::move(message))
 {
@@ -51,12 +62,11 @@ QCoro::Task<QString> DeleteOptionsModel::apply(std::shared_ptr<MessageMenuBacken
         if (options.deleteAllFromSender)
             co_await backend->deleteMessagesFromSender(chatId, message->senderId);
         else if (options.deleteMessage)
-            co_await backend->deleteMessages(chatId, {message->id}, options.forEveryone);
+            co_await backend->deleteMessages(chatId, QList<qint64>(1, message->id), options.forEveryone);
     } catch (const TdError &error) {
-        co_return AppStrings::t(QStringLiteral("chatDeleteActionsFailed"), {{QStringLiteral("value1"), error.message()}});
+        co_return failedText(error.message());
     } catch (const std::exception &error) {
-        co_return AppStrings::t(QStringLiteral("chatDeleteActionsFailed"),
-                                {{QStringLiteral("value1"), QString::fromUtf8(error.what())}});
+        co_return failedText(QString::fromUtf8(error.what()));
     }
-    co_return AppStrings::t(QStringLiteral("chatDeleteActionsDone"));
+    co_return doneText();
 }

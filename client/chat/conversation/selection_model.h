@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat_view_model.h"
 #include "forward_options.h"
 
 #include <QCoro/QCoroTask>
@@ -8,9 +9,9 @@
 #include <QQmlEngine>
 #include <QSet>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 
-class ChatViewModel;
 class MessageMenuBackend;
 class TdClient;
 

@@ -17,7 +17,6 @@ Item {
 
     Shape {
         anchors.fill: parent
-        preferredRendererType: Shape.CurveRenderer
         ShapePath {
             strokeColor: root.color
             strokeWidth: 1.8 * root.unit
