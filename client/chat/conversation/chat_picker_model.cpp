@@ -80,7 +80,8 @@ QList<ChatPickerEntry> ChatPickerModel::filter(const QList<ChatSummaryPtr> &chat
     QSet<qint64> seen;
     for (const QList<ChatSummaryPtr> *list : {&chats, &archived}) {
         for (const ChatSummaryPtr &chat : *list) {
-            if (!chat || seen.contains(chat->id))
+            // A sponsored chat the user has not joined takes no forwards.
+            if (!chat || chat->isProxySponsored || seen.contains(chat->id))
                 continue;
             seen.insert(chat->id);
             all.append({chat, std::nullopt});

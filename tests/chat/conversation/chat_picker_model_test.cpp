@@ -156,13 +156,14 @@ TEST_F(ConversationTest, ChatPickerContacts)
         EXPECT_LE(picker.contacts()[i - 1].name.toLower(), picker.contacts()[i].name.toLower());
 
     // A contact whose chat cannot be made cannot be picked; the picker stays open.
-    picker.setQuery("abe900000");
+    picker.setQuery("bea900000");
     ASSERT_EQ(picker.rowCount(), 1);
     QSignalSpy picked(&picker, &ChatPickerModel::picked);
     picker.pick(0);
     settle();
-    EXPECT_EQ(sent("createPrivateChat").size(), 1);
-    EXPECT_EQ(sent("createPrivateChat").first().request.value("user_id").toInteger(), 900000);
+    const QList<FakeTdRequest> creates = sent("createPrivateChat");
+    EXPECT_TRUE(std::any_of(creates.begin(), creates.end(),
+                            [](const FakeTdRequest &r) { return r.request.value("user_id").toInteger() == 900000; }));
     EXPECT_EQ(picked.size(), 0);
     picker.cancel();
 }

@@ -166,6 +166,7 @@ TEST_F(MessageActionsScreenTest, DeleteDialog)
     ASSERT_TRUE(showHost());
     openMenu();
     view->click(view->find("menuAction_delete", true));
+    EXPECT_TRUE(menu->deleteOptions());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->find("deleteOptionsDialog", true) != nullptr; }));
     EXPECT_TRUE(view->find("deleteOption_reportSpam", true));
     EXPECT_TRUE(view->find("deleteOption_blockSender", true));
@@ -210,6 +211,7 @@ TEST_F(MessageActionsScreenTest, ChatPickerPage)
     ASSERT_EQ(picked.size(), 1);
     EXPECT_TRUE(picked.first().at(2).toBool());
     EXPECT_TRUE(picked.first().at(3).toBool());
+    view.reset();
 }
 
 TEST_F(MessageActionsScreenTest, SelectionBar)

@@ -297,8 +297,9 @@ TEST_F(MenuTest, SelectionRangesAndOrder)
 
     // Toggling the last one off ends the mode.
     selection->exit();
-    selection->enter(idAt(n - 1));
-    selection->click(idAt(n - 1));
+    const qint64 newest = idAt(int(shown.size()) - 1);
+    selection->enter(newest);
+    selection->click(newest);
     EXPECT_FALSE(selection->active());
 }
 

@@ -90,7 +90,6 @@ Item {
         height: rows.implicitHeight + 24
         x: (root.width - width) / 2
         y: root.blockTop + (reactionArea.active ? reactionArea.height + 8 : 0)
-        clip: true
 
         Column {
             id: rows

@@ -29,6 +29,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: parent.modelData
                     font.pixelSize: 28
+                    font.family: "Noto Color Emoji"
                     textFormat: Text.PlainText
                 }
                 MouseArea {

@@ -40,6 +40,7 @@ Rectangle {
                 visible: cell.modelData.customEmojiId === "0"
                 text: cell.modelData.emoji
                 font.pixelSize: 26
+                font.family: "Noto Color Emoji"
                 textFormat: Text.PlainText
             }
             Loader {
