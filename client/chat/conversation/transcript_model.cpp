@@ -18,7 +18,11 @@ int chatKindOf(const ChatViewModel &chat)
 
 TranscriptModel::TranscriptModel(QObject *parent) : QAbstractListModel(parent) {}
 
-TranscriptModel::~TranscriptModel() = default;
+TranscriptModel::~TranscriptModel()
+{
+    for (Row &r : m_rows)
+        retire(r);
+}
 
 void TranscriptModel::setChat(ChatViewModel *chat)
 {
@@ -28,6 +32,8 @@ void TranscriptModel::setChat(ChatViewModel *chat)
         disconnect(c);
     m_connections.clear();
     beginResetModel();
+    for (Row &r : m_rows)
+        retire(r);
     m_rows.clear();
     m_dirty.clear();
     m_chat = chat;
@@ -107,9 +113,16 @@ BubbleContext TranscriptModel::context(const TranscriptEntry &entry, const ChatM
     return c;
 }
 
+void TranscriptModel::retire(Row &row)
+{
+    for (auto &bubble : row.bubbles)
+        bubble.release()->deleteLater();
+    row.bubbles.clear();
+}
+
 void TranscriptModel::build(Row &row) const
 {
-    row.bubbles.clear();
+    retire(row);
     for (const ChatMessagePtr &m : row.entry.messages)
         row.bubbles.push_back(MessageBubbleModel::build(m, context(row.entry, m)));
 }
@@ -143,6 +156,8 @@ void TranscriptModel::refresh()
     while (next >= 0 || row < count()) {
         if (next < 0) {
             beginRemoveRows({}, row, count() - 1);
+            for (auto it = m_rows.begin() + row; it != m_rows.end(); ++it)
+                retire(*it);
             m_rows.erase(m_rows.begin() + row, m_rows.end());
             endRemoveRows();
             break;
@@ -153,6 +168,8 @@ void TranscriptModel::refresh()
             while (end + 1 < count() && m_rows[size_t(end + 1)].entry.first()->id > newId)
                 ++end;
             beginRemoveRows({}, row, end);
+            for (int r = row; r <= end; ++r)
+                retire(m_rows[size_t(r)]);
             m_rows.erase(m_rows.begin() + row, m_rows.begin() + end + 1);
             endRemoveRows();
             continue;

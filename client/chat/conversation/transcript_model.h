@@ -78,6 +78,8 @@ private:
         std::vector<std::unique_ptr<MessageBubbleModel>> bubbles;
     };
     void build(Row &row) const;
+    // Bubble models still bound in delegates go once the event loop has moved on.
+    static void retire(Row &row);
     QList<bool> readFlags(const TranscriptEntry &entry) const;
     BubbleContext context(const TranscriptEntry &entry, const ChatMessagePtr &message) const;
     bool sameBuild(const Row &row, const TranscriptEntry &entry, const QList<bool> &flags) const;

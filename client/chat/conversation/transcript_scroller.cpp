@@ -70,7 +70,40 @@ void TranscriptScroller::setTranscript(TranscriptModel *transcript)
     if (m_transcript == transcript)
         return;
     m_transcript = transcript;
+    if (transcript) {
+        // Rows added while the reader is away from the bottom leave the top row where it was.
+        connect(transcript, &QAbstractItemModel::rowsAboutToBeInserted, this, &TranscriptScroller::rememberAnchor);
+        connect(transcript, &QAbstractItemModel::rowsInserted, this, &TranscriptScroller::keepAnchor);
+    }
     emit transcriptChanged();
+}
+
+void TranscriptScroller::rememberAnchor()
+{
+    m_anchor.reset();
+    if (!m_view || !m_positioned || m_firstVisible == 0 || geometry().nearBottom(kFollowArrivals))
+        return;
+    const int row = m_transcript->rowOfMessage(m_firstVisible);
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+    if (item)
+        m_anchor = Anchor{m_firstVisible, item->y() - viewDouble("contentY")};
+}
+
+void TranscriptScroller::keepAnchor()
+{
+    if (!m_anchor || !m_view)
+        return;
+    const Anchor anchor = *std::exchange(m_anchor, std::nullopt);
+    layout();
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item),
+                              Q_ARG(int, m_transcript->rowOfMessage(anchor.messageId)));
+    if (!item)
+        return;
+    const double shift = (item->y() - viewDouble("contentY")) - anchor.viewportY;
+    if (std::abs(shift) >= 0.5)
+        m_view->setProperty("contentY", viewDouble("contentY") + shift);
 }
 
 void TranscriptScroller::setFocusMessageId(qint64 id)

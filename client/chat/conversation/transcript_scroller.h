@@ -102,6 +102,8 @@ private:
     // cannot be built.
     bool placeRow(int row, double alignment, bool atDivider);
     void layout();
+    void rememberAnchor();
+    void keepAnchor();
     // To the end of the loaded window, whether or not it is the latest.
     void scrollToEnd();
     void saveSnapshot();
@@ -137,4 +139,9 @@ private:
     qint64 m_firstVisible = 0;
     qint64 m_lastVisible = 0;
     QList<QMetaObject::Connection> m_connections;
+    struct Anchor {
+        qint64 messageId = 0;
+        double viewportY = 0;
+    };
+    std::optional<Anchor> m_anchor;
 };

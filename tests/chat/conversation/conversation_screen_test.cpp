@@ -317,7 +317,8 @@ TEST_F(ConversationScreenTest, ShortChatsSitAtTheBottom)
 TEST_F(ConversationScreenTest, PageKeysScrollWithinTheLoadedWindow)
 {
     ASSERT_TRUE(open(kPeer, true));
-    screen->forceActiveFocus();
+    // The keys of the screen, not of the composer's field.
+    list->forceActiveFocus();
     QSignalSpy finished(scroller, &TranscriptScroller::pageScrollFinished);
     auto press = [&](Qt::Key key) {
         const int seen = int(finished.size());
@@ -327,13 +328,16 @@ TEST_F(ConversationScreenTest, PageKeysScrollWithinTheLoadedWindow)
     const TranscriptPositioning::Geometry start = scroller->geometry();
     ASSERT_TRUE(press(Qt::Key_PageUp));
     EXPECT_NEAR(scroller->geometry().offset, start.offset - 0.85 * list->height(), 0.5);
+    // Back down: at the loaded bottom, and Page Down there stays there.
+    ASSERT_TRUE(press(Qt::Key_PageDown));
+    EXPECT_LE(scroller->geometry().toBottom(), TranscriptPositioning::kAtBottom);
     ASSERT_TRUE(press(Qt::Key_PageDown));
     EXPECT_NEAR(scroller->geometry().toBottom(), 0, 0.5);
-    // Page Down at the end stays at the end.
-    ASSERT_TRUE(press(Qt::Key_PageDown));
-    EXPECT_NEAR(scroller->geometry().toBottom(), 0, 0.5);
+    // Home reaches the oldest loaded message; near the top the next older page loads.
+    const qint64 oldest = chat->visibleMessages().first()->id;
     ASSERT_TRUE(press(Qt::Key_Home));
-    EXPECT_NEAR(scroller->geometry().offset, 0, 0.5);
+    layout();
+    EXPECT_LE(scroller->firstVisibleMessageId(), oldest);
     ASSERT_TRUE(press(Qt::Key_End));
     layout();
     EXPECT_NEAR(scroller->geometry().toBottom(), 0, 0.5);

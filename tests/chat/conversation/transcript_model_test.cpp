@@ -53,13 +53,6 @@ TEST_F(ConversationTest, TranscriptRowsFollowTheWindowWithoutResets)
     EXPECT_EQ(rowKeys(transcript).mid(0, rowsBefore - 1), keysBefore.mid(0, rowsBefore - 1));
     EXPECT_LE(changes.size(), 1);
 
-    inserts.clear();
-    changes.clear();
-    fake.world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana), td::textContent(td::formattedText("One more")));
-    ASSERT_TRUE(waitUntil([&] { return !inserts.isEmpty(); }));
-    EXPECT_EQ(inserts.first().at(1).toInt(), 0);
-    EXPECT_EQ(transcript.firstMessageIdAt(0), m.visibleMessages().last()->id);
-
     // Read elsewhere: the divider goes by a change of its row.
     inserts.clear();
     changes.clear();
@@ -68,9 +61,16 @@ TEST_F(ConversationTest, TranscriptRowsFollowTheWindowWithoutResets)
     EXPECT_TRUE(inserts.isEmpty());
     EXPECT_EQ(removals.size(), 0);
     EXPECT_FALSE(changes.isEmpty());
+    inserts.clear();
+    changes.clear();
+    fake.world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana), td::textContent(td::formattedText("One more")));
+    ASSERT_TRUE(waitUntil([&] { return !inserts.isEmpty(); }));
+    EXPECT_EQ(inserts.first().at(1).toInt(), 0);
+    EXPECT_EQ(transcript.firstMessageIdAt(0), m.visibleMessages().last()->id);
+
     EXPECT_EQ(resets.size(), 0);
 
-    // Another source resets once; none empties the rows.
+    // No source: no rows.
     transcript.setChat(nullptr);
     EXPECT_EQ(transcript.count(), 0);
 }
