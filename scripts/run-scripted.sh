@@ -106,7 +106,7 @@ if [[ $tour -eq 1 ]]; then
   shot 03-scrolled-back
   # A text into the composer, sent with Enter.
   text="Sent by the scripted tour $(date +%s)"
-  xdotool mousemove --window "$window" 500 "${VESK_TOUR_COMPOSER_Y:-770}" click 1
+  xdotool mousemove --window "$window" 500 "${VESK_TOUR_COMPOSER_Y:-703}" click 1
   sleep 0.3
   xdotool type --delay 15 "$text"
   xdotool key Return

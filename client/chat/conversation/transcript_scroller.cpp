@@ -540,8 +540,10 @@ void TranscriptScroller::updateVisible()
     const double contentY = viewDouble("contentY");
     int top = -1;
     int bottom = -1;
+    // A short transcript starts below the viewport's top.
+    const double firstY = std::max(contentY, viewDouble("originY"));
     for (double inset = 1; inset < 40 && top < 0; inset += 8)
-        top = rowAt(contentY + inset);
+        top = rowAt(firstY + inset);
     for (double inset = 1; inset < 40 && bottom < 0; inset += 8)
         bottom = rowAt(contentY + m_view->height() - inset);
     if (bottom < 0 && top >= 0)

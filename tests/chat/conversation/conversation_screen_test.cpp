@@ -311,6 +311,10 @@ TEST_F(ConversationScreenTest, ShortChatsSitAtTheBottom)
     EXPECT_EQ(scroller->lastVisibleMessageId(), newestId(kShortPeer));
     EXPECT_EQ(scroller->firstVisibleMessageId(), worldIds(kShortPeer).first());
     EXPECT_TRUE(scroller->atBottom());
+    // Down at the bottom of the list, not under the header.
+    QQuickItem *newest = rowItem(0);
+    ASSERT_TRUE(newest);
+    EXPECT_NEAR(rowY(newestId(kShortPeer)) + newest->height(), list->height() - 8, 0.5);
     shot(QStringLiteral("conversation-short"));
 }
 

@@ -24,7 +24,8 @@ ListView {
 
     model: transcript
     verticalLayoutDirection: ListView.BottomToTop
-    topMargin: 8
+    // A short transcript sits at the bottom, above the composer.
+    topMargin: Math.max(8, height - contentHeight - 8)
     bottomMargin: 8
     cacheBuffer: 420
     clip: true
