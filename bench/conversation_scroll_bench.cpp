@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -116,11 +117,14 @@ Screen openScreen(qint64 focus, double *elapsedMs)
     auto *item = qobject_cast<QQuickItem *>(g_component->createWithInitialProperties(props));
     g_view->setContent(QUrl(), nullptr, item);
     auto *scroller = item->property("scroller").value<TranscriptScroller *>();
-    bool framed = false;
-    const auto connection = QObject::connect(g_view, &QQuickWindow::frameSwapped, g_view, [&] {
-        if (scroller->positioned())
-            framed = true;
+    // Frames are reported queued from the render thread: the handler keeps its own state.
+    auto framedFlag = std::make_shared<bool>(false);
+    QPointer<TranscriptScroller> watched(scroller);
+    const auto connection = QObject::connect(g_view, &QQuickWindow::frameSwapped, g_view, [framedFlag, watched] {
+        if (watched && watched->positioned())
+            *framedFlag = true;
     });
+    const bool &framed = *framedFlag;
     while (!framed && clock.elapsed() < 60000) {
         g_view->update();
         QCoreApplication::processEvents();
@@ -135,7 +139,8 @@ void OpenAtLatest(benchmark::State &state)
     for (auto _ : state) {
         Screen s = openScreen(0, &g_firstFrameLatestMs);
         state.SetIterationTime(g_firstFrameLatestMs / 1000);
-        delete s.item;
+        s.item->setParentItem(nullptr);
+        s.item->deleteLater();
         spin(100);
     }
 }
@@ -145,7 +150,8 @@ void OpenAtFocusMessage(benchmark::State &state)
     for (auto _ : state) {
         Screen s = openScreen(g_ids.at(kMessages / 2), &g_firstFrameFocusMs);
         state.SetIterationTime(g_firstFrameFocusMs / 1000);
-        delete s.item;
+        s.item->setParentItem(nullptr);
+        s.item->deleteLater();
         spin(100);
     }
 }
@@ -187,8 +193,8 @@ void ScrollBack(benchmark::State &state)
             g_view->update();
         }
         QObject::disconnect(connection);
-        spin(300);
         g_scroll = frames;
+        spin(300);
         g_scrolledMessages = startIndex - int(g_ids.indexOf(s.scroller->firstVisibleMessageId()));
         g_rssAfter = residentMb();
         auto *transcript = s.item->property("transcript").value<TranscriptModel *>();
@@ -197,7 +203,8 @@ void ScrollBack(benchmark::State &state)
         if (auto *content = list->property("contentItem").value<QQuickItem *>())
             g_delegatesAfter = int(content->childItems().size());
         state.SetIterationTime(std::accumulate(frames.ms.cbegin(), frames.ms.cend(), 0.0) / 1000);
-        delete s.item;
+        s.item->setParentItem(nullptr);
+        s.item->deleteLater();
         spin(100);
     }
 }
