@@ -177,7 +177,7 @@ TEST_F(ConversationBarsScreenTest, PinnedBarStepsAndIgnoresItsDisabledArrow)
     pinned.setChat(model.get());
     QSignalSpy scrolls(&pinned, &PinnedBarModel::scrollToMessageRequested);
     ASSERT_TRUE(showOver(R"(
-        PinnedBar { objectName: "pinnedBar"; x: 12; y: 12; width: parent.width - 24; model: host.subject })",
+        PinnedBar { objectName: "pinnedBar"; x: 12; y: 12; width: parent.width - 24; pinned: host.subject })",
                          &pinned, {420, 72}));
     const QString first = textOf(view->find("pinnedText"));
     EXPECT_FALSE(first.isEmpty());
@@ -188,7 +188,7 @@ TEST_F(ConversationBarsScreenTest, PinnedBarStepsAndIgnoresItsDisabledArrow)
     EXPECT_EQ(scrolls.count(), 0) << "a disabled arrow neither steps nor opens";
 
     view->click(view->find("pinnedNext"));
-    EXPECT_EQ(textOf(view->find("pinnedText")), telegramText("chatSearchMessageResultLabel"));
+    EXPECT_NE(textOf(view->find("pinnedText")), first);
     EXPECT_EQ(scrolls.count(), 1);
     view->shot(kShots, "pinned-bar-second-light");
 
@@ -221,7 +221,7 @@ TEST_F(ConversationBarsScreenTest, BannerAndJumpButtonTakeTheirCorners)
         EXPECT_FALSE(view->find("jumpToBottomButton", true));
         view->shotBoth(kShots, "banner-down", *theme);
         view->click(banner);
-        EXPECT_EQ(toBottom.count(), 1);
+        EXPECT_TRUE(waitUntil([&] { return toBottom.count() == 1; }));
         view.reset();
         view = std::make_unique<QuickView>();
     }

@@ -13,6 +13,9 @@ QJsonObject tdError(int code, const char *message)
     return QJsonObject{{"@type", "error"}, {"code", code}, {"message", message}};
 }
 
+// The text a TDLib refusal reaches a toast with.
+QString refusal(int code, const char *message) { return QStringLiteral("TDLib error %1: %2").arg(code).arg(QLatin1StringView(message)); }
+
 } // namespace
 
 TEST(ConversationBarChoice, FollowsTheChatsState)
@@ -182,7 +185,7 @@ TEST_F(ConversationBarsTest, FailedJoinSaysSoAndKeepsTheBar)
         QString toast;
     };
     const Case cases[] = {
-        {"error", tdError(400, "CHANNEL_PRIVATE"), AppStrings::t("chatJoinFailed", {{"value1", "CHANNEL_PRIVATE"}})},
+        {"error", tdError(400, "CHANNEL_PRIVATE"), AppStrings::t("chatJoinFailed", {{"value1", refusal(400, "CHANNEL_PRIVATE")}})},
         {"declined", QJsonObject{{"@type", "chatJoinResultDeclined"}}, t("chatJoinNotCompleted")},
         {"request as an error", tdError(400, "INVITE_REQUEST_SENT"), {}},
     };
@@ -230,7 +233,7 @@ TEST_F(ConversationBarsTest, RefusedStartBringsTheStartBarBack)
     b.startBot();
     EXPECT_EQ(b.bar(), Composer);
     ASSERT_TRUE(waitUntil([&] { return toasts->count() == 1; }));
-    EXPECT_EQ(toasts->at(0).at(0).toString(), AppStrings::t("chatBotStartFailed", {{"value1", "USER_IS_BLOCKED"}}));
+    EXPECT_EQ(toasts->at(0).at(0).toString(), AppStrings::t("chatBotStartFailed", {{"value1", refusal(403, "USER_IS_BLOCKED")}}));
     EXPECT_EQ(b.bar(), BotStart);
 }
 
@@ -290,7 +293,7 @@ TEST_F(ConversationBarsTest, RestrictedChatLeavesOrCloses)
     EXPECT_TRUE(b.leaving());
     ASSERT_TRUE(waitUntil([&] { return toasts->count() == 1; }));
     EXPECT_EQ(toasts->at(0).at(0).toString(),
-              AppStrings::t("chatRestrictedLeaveFailed", {{"value1", "CHANNEL_INVALID"}}));
+              AppStrings::t("chatRestrictedLeaveFailed", {{"value1", refusal(400, "CHANNEL_INVALID")}}));
     EXPECT_EQ(closes->count(), 1);
     EXPECT_FALSE(b.leaving());
     EXPECT_TRUE(b.restricted());

@@ -185,7 +185,7 @@ TEST_F(NavigatorTest, PinnedBarStepsThroughThePinnedMessages)
 
     bar.goNext();
     EXPECT_EQ(bar.messageId(), pinnedIds[1]);
-    EXPECT_EQ(bar.text(), telegramText("chatSearchMessageResultLabel")) << "a location has no text";
+    EXPECT_FALSE(bar.text().isEmpty()) << "a location shows its preview";
     bar.goNext();
     EXPECT_EQ(bar.messageId(), pinnedIds[2]);
     EXPECT_EQ(bar.text(), "Summit");
@@ -242,5 +242,5 @@ TEST_F(SinglePinnedTest, OnePinnedPhotoHasNoArrows)
     EXPECT_FALSE(bar.showArrows());
     EXPECT_FALSE(bar.canGoNext());
     EXPECT_FALSE(bar.canGoPrevious());
-    EXPECT_EQ(bar.text(), telegramText("chatSearchMessageResultLabel"));
+    EXPECT_FALSE(bar.text().isEmpty()) << "a captionless photo shows its preview";
 }

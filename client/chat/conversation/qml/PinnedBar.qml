@@ -7,12 +7,12 @@ import Vesk.Chat.Conversation
 // pinned messages and a close mark. A tap elsewhere scrolls to the message.
 Rectangle {
     id: root
-    required property PinnedBarModel model
+    required property PinnedBarModel pinned
     // The visible range of the transcript, so that a tap on a message on screen stays put.
     property var firstVisibleMessageId: 0
     property var lastVisibleMessageId: 0
 
-    visible: model.visible
+    visible: pinned.visible
     implicitHeight: 48
     height: 48
     radius: 14
@@ -28,7 +28,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         TapHandler {
-            onTapped: root.model.open(root.firstVisibleMessageId, root.lastVisibleMessageId)
+            onTapped: root.pinned.open(root.firstVisibleMessageId, root.lastVisibleMessageId)
         }
         HoverHandler {
             cursorShape: Qt.PointingHandCursor
@@ -58,7 +58,7 @@ Rectangle {
         anchors.right: controls.left
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        text: root.model.text
+        text: root.pinned.text
         font: AppTextStyle.live.footnoteFont()
         color: AppColors.textPrimary
         elide: Text.ElideRight
@@ -72,19 +72,19 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Column {
-            visible: root.model.showArrows
+            visible: root.pinned.showArrows
             anchors.verticalCenter: parent.verticalCenter
             PinnedNavButton {
                 objectName: "pinnedPrevious"
                 icon: "chevronUp"
-                active: root.model.canGoPrevious
-                onClicked: root.model.goPrevious()
+                active: root.pinned.canGoPrevious
+                onClicked: root.pinned.goPrevious()
             }
             PinnedNavButton {
                 objectName: "pinnedNext"
                 icon: "chevronDown"
-                active: root.model.canGoNext
-                onClicked: root.model.goNext()
+                active: root.pinned.canGoNext
+                onClicked: root.pinned.goNext()
             }
         }
         PinnedNavButton {
@@ -94,7 +94,7 @@ Rectangle {
             width: 32
             icon: "close"
             glyphSize: 18
-            onClicked: root.model.dismiss()
+            onClicked: root.pinned.dismiss()
         }
     }
 
