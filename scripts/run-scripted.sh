@@ -7,6 +7,9 @@
 #   VESK_FAKE_WORLD=generated:2000 scripts/run-scripted.sh
 #   VESK_FAKE_WORLD=/path/world.json scripts/run-scripted.sh
 #   scripts/run-scripted.sh --check         starts offscreen, waits for the signed-in state
+#   scripts/run-scripted.sh --tour          under Xvfb: opens the first chat from the chat list,
+#                                           scrolls back through it, types a text and sends it,
+#                                           and checks that the text was sent into the world
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VESK_BUILD_DIR:-$root/build}"
@@ -14,8 +17,12 @@ export VESK_BUILD_DIR="$build_dir"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 check=0
+tour=0
 if [[ "${1:-}" == "--check" ]]; then
   check=1
+  shift
+elif [[ "${1:-}" == "--tour" ]]; then
+  tour=1
   shift
 fi
 
@@ -44,8 +51,76 @@ export VESK_TDJSON="$build_dir/lib/libvesk_fake_tdjson.so"
 export VESK_FAKE_WORLD="${VESK_FAKE_WORLD:-standard}"
 export QT_LOGGING_RULES="${QT_LOGGING_RULES:-vesk.auth.debug=true}"
 
-if [[ $check -eq 0 ]]; then
+if [[ $check -eq 0 && $tour -eq 0 ]]; then
   exec "$build_dir/bin/Vesk" "$@"
+fi
+
+if [[ $tour -eq 1 ]]; then
+  # A display of its own; the stand-in writes every request it is asked into the journal.
+  journal="$profile/requests.jsonl"
+  shots="$profile/tour"
+  mkdir -p "$shots"
+  export VESK_FAKE_TD_JOURNAL="$journal"
+  export QT_QPA_PLATFORM=xcb
+  unset WAYLAND_DISPLAY
+  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x900x24 -nolisten tcp 2>/dev/null)
+  xvfb_pid=$!
+  read -r display_number <&3
+  export DISPLAY=":$display_number"
+  log="$profile/vesk.log"
+  "$build_dir/bin/Vesk" "$@" >"$log" 2>&1 &
+  pid=$!
+  cleanup() {
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    kill -TERM "$xvfb_pid" 2>/dev/null || true
+  }
+  trap cleanup EXIT
+  shot() { ffmpeg -loglevel error -y -f x11grab -video_size 1280x900 -i "$DISPLAY" -frames:v 1 "$shots/$1.png" || true; }
+  fail() {
+    echo "run-scripted: tour: $1; log: $log, screenshots: $shots" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+  }
+  for _ in $(seq 1 300); do
+    grep -q "authorizationState → authorizationStateReady" "$log" && break
+    kill -0 "$pid" 2>/dev/null || fail "the app ended before it signed in"
+    sleep 0.1
+  done
+  window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+  [[ -n "$window" ]] || fail "no window"
+  xdotool windowmove "$window" 0 0 windowsize --sync "$window" 1000 800
+  sleep 1.5
+  shot 01-chat-list
+  # The first row of the chat list, then the conversation it opens.
+  xdotool mousemove --window "$window" 200 "${VESK_TOUR_FIRST_ROW_Y:-120}" click 1
+  sleep 2
+  shot 02-conversation
+  # Back through the history with the wheel, a notch at a time.
+  xdotool mousemove --window "$window" 500 400
+  for _ in $(seq 1 60); do
+    xdotool click 4
+    sleep 0.05
+  done
+  sleep 1
+  shot 03-scrolled-back
+  # A text into the composer, sent with Enter.
+  text="Sent by the scripted tour $(date +%s)"
+  xdotool mousemove --window "$window" 500 "${VESK_TOUR_COMPOSER_Y:-770}" click 1
+  sleep 0.3
+  xdotool type --delay 15 "$text"
+  xdotool key Return
+  for _ in $(seq 1 50); do
+    grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -qF "$text" && break
+    sleep 0.1
+  done
+  sleep 1
+  shot 04-sent
+  grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -qF "$text" || fail "the typed text was not sent"
+  grep -qF '"@type":"openChat"' "$journal" || fail "no chat was opened"
+  [[ $(grep -cF '"@type":"getChatHistory"' "$journal") -ge 3 ]] || fail "no older pages were loaded while scrolling back"
+  echo "run-scripted: tour done: a chat opened from the list, scrolled back and sent \"$text\"; screenshots: $shots"
+  exit 0
 fi
 
 # --check: offscreen, until the sign-in step reports the ready state.

@@ -136,7 +136,7 @@ TEST_F(MainTabViewTest, TabsSwitchByPositionAndKeepTheirNavigators)
     // A chat's place covers the bar; the other tabs do not touch it.
     openChat(world::kDanaChat, QStringLiteral("Dana"));
     ASSERT_TRUE(waitUntil([&] { return shown("chatPlacePage") && !shown("floatingTabBar"); }));
-    EXPECT_EQ(shown("chatPlaceHeader")->findChild<QQuickItem *>("headerTitle")->property("text").toString(), "Dana");
+    EXPECT_TRUE(shown("chatPlacePage")->findChild<QQuickItem *>("conversationTitle")->property("text").toString().startsWith("Dana"));
     key(Qt::Key_2, Qt::ControlModifier);  // Contacts: position 1 with Channels hidden
     EXPECT_EQ(model->selectedIndex(), MainTabViewModel::Contacts);
     EXPECT_EQ(model->builtTabs(), (QList<int>{0, 2}));
@@ -272,7 +272,7 @@ TEST_F(MainTabViewTest, OpensRequestedChatsInTheMessagesTab)
     QQuickItem *page = shown("chatPlacePage");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->property("chatId").toLongLong(), world::kEliChat);
-    EXPECT_EQ(page->property("messageId").toLongLong(), 42);
+    EXPECT_EQ(page->property("focusMessageId").toLongLong(), 42);
     EXPECT_FALSE(ChatDeepLinkController::shared().hasPending());
 
     model->select(1);
@@ -281,5 +281,5 @@ TEST_F(MainTabViewTest, OpensRequestedChatsInTheMessagesTab)
     EXPECT_EQ(model->selectedIndex(), MainTabViewModel::Messages);
     // The earlier chat's place was replaced, not stacked under it.
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
-    EXPECT_TRUE(shown("chatPlacePage")->property("messageId").isNull());
+    EXPECT_TRUE(shown("chatPlacePage")->property("focusMessageId").isNull());
 }

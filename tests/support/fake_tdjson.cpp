@@ -5,6 +5,7 @@
 #include "world/world_builder.h"
 
 #include <QHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QSet>
 #include <chrono>
@@ -270,12 +271,27 @@ public:
     {
         const QJsonObject request = QJsonDocument::fromJson(QByteArray(text)).object();
         checkRequest(request);
+        journal(request);
         {
             std::lock_guard lock(m_mutex);
             m_requests << FakeTdRequest{clientId, request};
             handle(clientId, request);
         }
         m_ready.notify_all();
+    }
+
+    // A program that a script starts: with VESK_FAKE_TD_JOURNAL set to a file, every request
+    // is appended to it as one line of JSON, so that the script can tell what was asked.
+    static void journal(const QJsonObject &request)
+    {
+        static const QString path = qEnvironmentVariable("VESK_FAKE_TD_JOURNAL");
+        if (path.isEmpty())
+            return;
+        static std::mutex journalMutex;
+        std::lock_guard lock(journalMutex);
+        QFile file(path);
+        if (file.open(QIODevice::Append))
+            file.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     }
 
     const char *receive(double timeoutSeconds)

@@ -4,6 +4,7 @@ import Vesk.App
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Chats
+import Vesk.Chat.Conversation
 
 // The signed-in account's main view: the tab pages, each with its own navigator that keeps
 // its pages while other tabs show, the floating tab bar over each tab's first page, and the
@@ -23,8 +24,8 @@ Item {
 
     // Opens a chat's place in a navigator; the one place where chats are pushed.
     function openChatPage(navigator, chatId, title, messageId) {
-        return navigator.push(chatPlacePage, {chatId: chatId, title: title, messageId: messageId,
-                                              navigator: navigator})
+        return navigator.push(chatPage, {chatId: chatId, title: title, focusMessageId: messageId,
+                                         navigator: navigator})
     }
 
     // Escape: closes the selected tab's top page; true when there was nothing to close.
@@ -140,8 +141,10 @@ Item {
     }
 
     Component {
-        id: chatPlacePage
-        ChatPlacePage {}
+        id: chatPage
+        ConversationScreen {
+            objectName: "chatPlacePage"
+        }
     }
 
     Shortcut {

@@ -1,0 +1,284 @@
+// The conversation screen over a chat of 20,000 messages of the scripted account, under
+// Xvfb with the default renderer: the time from creating the screen to its first frame at
+// the latest messages and at a focus message in the middle, and the frame times
+// (QQuickWindow::frameSwapped intervals) while the wheel scrolls back through 2,000
+// messages with older pages loading as it goes. Prints median and 95th percentile frame
+// times and the resident memory after the scroll. Re-runs itself under xvfb-run when no
+// display is set.
+#include "app/td_client_providers.h"
+#include "auth/api_credentials_config.h"
+#include "chat/conversation/chat_view_model.h"
+#include "chat/conversation/conversation_session.h"
+#include "chat/conversation/transcript_model.h"
+#include "chat/conversation/transcript_scroller.h"
+#include "platform/preferences.h"
+#include "support/fake_td.h"
+#include "tdlib/td_client.h"
+#include "theme/display_settings.h"
+#include "theme/theme_controller.h"
+#include "world_builder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSGRendererInterface>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <numeric>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMessages = 20000;
+constexpr int kScrollBack = 2000;
+constexpr qint64 kMe = 100001;
+constexpr qint64 kPeer = 100002;
+
+struct Frames {
+    QList<double> ms;
+    double at(double q) const
+    {
+        if (ms.isEmpty())
+            return 0;
+        QList<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(q * double(sorted.size()))));
+    }
+};
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
+}
+
+QJsonObject longChatWorld()
+{
+    WorldBuilder::UserSpec me;
+    me.id = kMe;
+    me.firstName = QStringLiteral("Alex");
+    WorldBuilder b(me);
+    WorldBuilder::UserSpec peer;
+    peer.id = kPeer;
+    peer.firstName = QStringLiteral("Dana");
+    b.addUser(peer);
+    b.addPrivateChat(kPeer);
+    b.addTextMessages(kPeer, kMessages, {kPeer, kMe, kPeer}, QStringLiteral("A long talk that goes on and on, message"));
+    return b.build();
+}
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+QQuickView *g_view = nullptr;
+QQmlComponent *g_component = nullptr;
+QList<qint64> g_ids;
+double g_firstFrameLatestMs = 0;
+double g_firstFrameFocusMs = 0;
+Frames g_scroll;
+int g_scrolledMessages = 0;
+double g_rssAfter = 0;
+int g_rowsAfter = 0;
+int g_delegatesAfter = 0;
+
+struct Screen {
+    QQuickItem *item = nullptr;
+    TranscriptScroller *scroller = nullptr;
+};
+
+// Creates a screen and runs until the first frame after it took its position.
+Screen openScreen(qint64 focus, double *elapsedMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QVariantMap props{{QStringLiteral("chatId"), kPeer},
+                      {QStringLiteral("title"), QStringLiteral("Dana")},
+                      {QStringLiteral("openAtLatest"), true}};
+    if (focus)
+        props.insert(QStringLiteral("focusMessageId"), focus);
+    auto *item = qobject_cast<QQuickItem *>(g_component->createWithInitialProperties(props));
+    g_view->setContent(QUrl(), nullptr, item);
+    auto *scroller = item->property("scroller").value<TranscriptScroller *>();
+    bool framed = false;
+    const auto connection = QObject::connect(g_view, &QQuickWindow::frameSwapped, g_view, [&] {
+        if (scroller->positioned())
+            framed = true;
+    });
+    while (!framed && clock.elapsed() < 60000) {
+        g_view->update();
+        QCoreApplication::processEvents();
+    }
+    QObject::disconnect(connection);
+    *elapsedMs = double(clock.nsecsElapsed()) / 1e6;
+    return {item, scroller};
+}
+
+void OpenAtLatest(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Screen s = openScreen(0, &g_firstFrameLatestMs);
+        state.SetIterationTime(g_firstFrameLatestMs / 1000);
+        delete s.item;
+        spin(100);
+    }
+}
+
+void OpenAtFocusMessage(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Screen s = openScreen(g_ids.at(kMessages / 2), &g_firstFrameFocusMs);
+        state.SetIterationTime(g_firstFrameFocusMs / 1000);
+        delete s.item;
+        spin(100);
+    }
+}
+
+// One wheel notch up each frame until the top of the screen is 2,000 messages back.
+void ScrollBack(benchmark::State &state)
+{
+    for (auto _ : state) {
+        double ignored = 0;
+        Screen s = openScreen(0, &ignored);
+        auto *list = s.item->property("transcriptView").value<QQuickItem *>();
+        spin(200);
+        const qint64 startTop = s.scroller->firstVisibleMessageId();
+        const int startIndex = int(g_ids.indexOf(startTop));
+        const qint64 goal = g_ids.at(std::max(0, startIndex - kScrollBack));
+        Frames frames;
+        QElapsedTimer clock;
+        clock.start();
+        double last = -1;
+        bool done = false;
+        const auto connection = QObject::connect(g_view, &QQuickWindow::frameSwapped, g_view, [&] {
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            if (last >= 0)
+                frames.ms << now - last;
+            last = now;
+            if (s.scroller->firstVisibleMessageId() <= goal) {
+                done = true;
+                return;
+            }
+            const QPointF at(list->width() / 2, list->height() / 2);
+            QWheelEvent wheel(list->mapToScene(at), list->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(g_view, &wheel);
+            g_view->update();
+        });
+        g_view->update();
+        while (!done && clock.elapsed() < 300000) {
+            QCoreApplication::processEvents();
+            g_view->update();
+        }
+        QObject::disconnect(connection);
+        spin(300);
+        g_scroll = frames;
+        g_scrolledMessages = startIndex - int(g_ids.indexOf(s.scroller->firstVisibleMessageId()));
+        g_rssAfter = residentMb();
+        auto *transcript = s.item->property("transcript").value<TranscriptModel *>();
+        g_rowsAfter = transcript->count();
+        // Row delegates alive: the children of the list's content item.
+        if (auto *content = list->property("contentItem").value<QQuickItem *>())
+            g_delegatesAfter = int(content->childItems().size());
+        state.SetIterationTime(std::accumulate(frames.ms.cbegin(), frames.ms.cend(), 0.0) / 1000);
+        delete s.item;
+        spin(100);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Frame times need a real window system: Xvfb.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("VESK_BENCH_UNDER_XVFB")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfb.isEmpty()) {
+            std::fprintf(stderr, "conversation_scroll_bench: needs DISPLAY or xvfb-run (scripts/setup.sh installs xvfb)\n");
+            return 1;
+        }
+        QStringList args{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+                         QString::fromLocal8Bit(argv[0])};
+        for (int i = 1; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        qputenv("VESK_BENCH_UNDER_XVFB", "1");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return QProcess::execute(xvfb, args);
+    }
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    auto prefs = std::make_shared<MemoryPreferences>();
+    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
+    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
+    ThemeController theme(prefs);
+    DisplaySettings display(prefs);
+    FakeTdControl &fake = fakeTd();
+    fake.reset();
+    fake.setSchemaCheck(false);
+    TdClient client(TdClientProviders::options(prefs, dir.path()));
+    fake.world().load(longChatWorld());
+    for (const QJsonObject &m : fake.world().history(kPeer))
+        g_ids << m.value(QStringLiteral("id")).toInteger();
+    bool started = false;
+    auto starting = [&]() -> QCoro::Task<> {
+        co_await client.start();
+        started = true;
+    }();
+    while (!started)
+        QCoreApplication::processEvents();
+    spin(200);
+    ConversationSession::setClientForTests(&client);
+    const double rssBefore = residentMb();
+
+    QQuickView view;
+    g_view = &view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(720, 900);
+    view.show();
+    QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
+    if (!component.isReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    g_component = &component;
+    spin(200);
+
+    benchmark::RegisterBenchmark("OpenAtLatest", OpenAtLatest)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("OpenAtFocusMessage", OpenAtFocusMessage)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("ScrollBack2000", ScrollBack)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\nchat of %d messages; renderer: %s\n", kMessages,
+                view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "hardware (default scene graph)");
+    std::printf("first frame at the latest messages: %.1f ms (goal: at most 150 ms)\n", g_firstFrameLatestMs);
+    std::printf("first frame at a focus message in the middle: %.1f ms (goal: at most 150 ms)\n", g_firstFrameFocusMs);
+    std::printf("scrolling back %d messages with pages loading (%lld frames): median %.2f ms, 95th percentile %.2f ms (goal: at most 16 ms)\n",
+                g_scrolledMessages, static_cast<long long>(g_scroll.ms.size()), g_scroll.at(0.5), g_scroll.at(0.95));
+    std::printf("resident memory: %.1f MB before opening, %.1f MB after the scroll (%d transcript rows, %d row delegates alive)\n",
+                rssBefore, g_rssAfter, g_rowsAfter, g_delegatesAfter);
+    ConversationSession::setClientForTests(nullptr);
+    client.shutdown();
+    return 0;
+}

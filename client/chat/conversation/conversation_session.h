@@ -1,0 +1,95 @@
+#pragma once
+
+#include "chat/composer/composer_target.h"
+#include "chat_view_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QQuickItem>
+#include <QUrl>
+#include <memory>
+
+class TdClient;
+
+// What one conversation screen holds: the chat's model, opened when the screen is complete
+// and closed with it, and the composer's target for the chat. Reports when the screen has to
+// go because the account changed.
+class ConversationSession : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    // Set once, before the screen is complete.
+    Q_PROPERTY(qint64 chatId READ chatId WRITE setChatId NOTIFY configured)
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY configured)
+    // 0 when none.
+    Q_PROPERTY(qint64 focusMessageId READ focusMessageId WRITE setFocusMessageId NOTIFY configured)
+    Q_PROPERTY(bool openAtLatest READ openAtLatest WRITE setOpenAtLatest NOTIFY configured)
+    // The chat's model; null until the screen is complete.
+    Q_PROPERTY(ChatViewModel *chat READ chat NOTIFY started)
+    Q_PROPERTY(ComposerTarget *composerTarget READ composerTarget NOTIFY started)
+    // A reply target is set in the composer.
+    Q_PROPERTY(bool hasReply READ hasReply NOTIFY replyChanged)
+public:
+    explicit ConversationSession(QObject *parent = nullptr);
+    ~ConversationSession() override;
+
+    // Tests hand in their client; without one the shared client is used.
+    static void setClientForTests(TdClient *client);
+
+    qint64 chatId() const { return m_chatId; }
+    void setChatId(qint64 id);
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    qint64 focusMessageId() const { return m_focusMessageId; }
+    void setFocusMessageId(qint64 id);
+    bool openAtLatest() const { return m_openAtLatest; }
+    void setOpenAtLatest(bool on);
+    ChatViewModel *chat() const { return m_chat.get(); }
+    ComposerTarget *composerTarget() const { return m_target.get(); }
+
+    bool hasReply() const;
+
+    // What the transcript's bubbles ask for.
+    Q_INVOKABLE void reply(qint64 messageId);
+    // Escape: clears the reply; false when there was none.
+    Q_INVOKABLE bool clearReply();
+    // Sends the text of the message again ("+1").
+    Q_INVOKABLE void repeat(qint64 messageId);
+    // Puts the sender's mention into the composer; only in a group or channel and for a
+    // message with a sender name.
+    Q_INVOKABLE bool mentionSender(qint64 messageId);
+    // The local file paths among dropped URLs; links and other schemes are left out.
+    Q_INVOKABLE QStringList localPaths(const QList<QUrl> &urls) const;
+    // The title of a forum was tapped: loads the topics when none are known, then either
+    // asks for the topic sheet (topicsReady) or shows why there is none.
+    Q_INVOKABLE void requestTopicSelector(QQuickItem *context);
+    // A toast over the item's window.
+    Q_INVOKABLE void toast(QQuickItem *context, const QString &key) const;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void configured();
+    void started();
+    void replyChanged();
+    // The topics are known: the sheet may show them.
+    void topicsReady();
+    // The screen has to close; the notice is a string key (empty: none).
+    void closeRequested(const QString &notice);
+
+private:
+    QCoro::Task<> showTopicSelector(QPointer<QQuickItem> context);
+
+    qint64 m_chatId = 0;
+    QString m_title;
+    qint64 m_focusMessageId = 0;
+    bool m_openAtLatest = false;
+    TdClient *m_client = nullptr;
+    int m_slot = -1;
+    std::unique_ptr<ChatViewModel> m_chat;
+    std::unique_ptr<ComposerTarget> m_target;
+};

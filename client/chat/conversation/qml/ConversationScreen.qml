@@ -1,0 +1,259 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+import Vesk.Chat.Composer
+import Vesk.Chat.Conversation
+import Vesk.L10n as L10n
+
+// The screen of one open chat: header, transcript, the bottom bar and the places other
+// views fill (pinned bar, bottom navigation, bottom bar, full-screen overlay).
+FocusScope {
+    id: root
+    objectName: "conversationScreen"
+    // What the opener hands over.
+    property var chatId: 0
+    property string title: ""
+    property var focusMessageId: null
+    property bool showBack: true
+    property real headerHeight: 48
+    property bool headerBorder: true
+    property bool openAtLatest: DisplaySettings.openChatsAtLatest
+    property StackView navigator: null
+    // Replaces popping the navigator when set.
+    property var closeHandler: null
+    // Selection mode, kept by the selection views.
+    property bool selecting: false
+    property int selectedCount: 0
+
+    readonly property ChatViewModel chat: session.chat
+    readonly property alias session: session
+    readonly property alias transcript: transcriptModel
+    readonly property alias scroller: scroller
+    readonly property alias transcriptView: transcriptView
+    readonly property alias composer: composerVm
+    // For the bottom navigation and the bars.
+    readonly property bool atBottom: scroller.atBottom
+    readonly property var firstVisibleMessageId: scroller.firstVisibleMessageId
+    readonly property var lastVisibleMessageId: scroller.lastVisibleMessageId
+    readonly property alias pinnedBarPlace: pinnedBarPlace
+    readonly property alias bottomNavigation: bottomNavigation
+    readonly property alias bottomBarPlace: bottomBarPlace
+    readonly property alias overlayPlace: overlayPlace
+    // True while a view placed in bottomBarPlace stands in for the composer.
+    property bool bottomBarReplaced: false
+    readonly property bool dropHovering: dropArea.containsDrag && root.acceptsDrops
+    readonly property bool acceptsDrops: chat !== null && chat.canSendMessages && !selecting && !chat.tosRestricted
+
+    // What bubbles and the header ask for that other views answer.
+    signal showActions(var messageId, var anchor, string source)
+    signal openSenderProfile(var messageId)
+    signal openImage(var messageId)
+    signal playVideo(var messageId)
+    signal openSticker(var messageId)
+    signal cancelUpload(var messageId)
+    signal openChatInfo()
+    signal openSummary()
+    // A topic id, or 0 for all topics.
+    signal openTopicMode(var topicId)
+    signal filesDropped(var paths)
+
+    function scrollToBottom() { scroller.scrollToBottom() }
+    function jumpToMessage(id) { scroller.jumpToMessage(id) }
+    function close() {
+        if (root.closeHandler)
+            root.closeHandler()
+        else if (root.navigator)
+            root.navigator.pop()
+    }
+
+    focus: true
+
+    ConversationSession {
+        id: session
+        chatId: root.chatId
+        title: root.title
+        focusMessageId: root.focusMessageId ? root.focusMessageId : 0
+        openAtLatest: root.openAtLatest
+        onTopicsReady: topicSelector.open()
+        onCloseRequested: notice => {
+            if (notice !== "")
+                session.toast(root, notice)
+            root.close()
+        }
+    }
+    TranscriptModel {
+        id: transcriptModel
+        chat: session.chat
+    }
+    TranscriptScroller {
+        id: scroller
+        chat: session.chat
+        transcript: transcriptModel
+        view: transcriptView
+        focusMessageId: root.focusMessageId ? root.focusMessageId : 0
+        openAtLatest: root.openAtLatest
+        onNotice: key => session.toast(root, key)
+    }
+    ComposerViewModel {
+        id: composerVm
+        target: session.composerTarget
+    }
+
+    // Escape clears a reply before the window's own Escape (closing the page) sees it.
+    Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && session.hasReply
+    Keys.onPressed: event => {
+        if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
+            return
+        switch (event.key) {
+        case Qt.Key_Escape:
+            event.accepted = session.clearReply()
+            break
+        case Qt.Key_PageUp: scroller.scrollPage(0); event.accepted = true; break
+        case Qt.Key_PageDown: scroller.scrollPage(1); event.accepted = true; break
+        case Qt.Key_Home: scroller.scrollPage(2); event.accepted = true; break
+        case Qt.Key_End: scroller.scrollPage(3); event.accepted = true; break
+        }
+    }
+
+    ChatWallpaperLayer {
+        id: wallpaper
+        anchors.fill: parent
+    }
+
+    ConversationHeader {
+        id: header
+        z: 2
+        width: root.width
+        rowHeight: root.headerHeight
+        border: root.headerBorder
+        showBack: root.showBack
+        visible: !root.selecting
+        backdrop: wallpaper
+        title: root.chat && root.chat.headerTitle !== "" ? root.chat.headerTitle : root.title
+        subtitle: root.chat ? root.chat.subtitle : ""
+        chatActionActive: root.chat !== null && root.chat.hasActiveChatAction
+        isForum: root.chat !== null && root.chat.isForum
+        onBack: root.close()
+        onInfoTapped: root.openChatInfo()
+        onSummaryTapped: root.openSummary()
+        onTopicModeTapped: root.openTopicMode(0)
+        onTitleTapped: session.requestTopicSelector(root)
+    }
+    SelectionHeader {
+        id: selectionHeader
+        z: 2
+        width: root.width
+        height: root.headerHeight
+        visible: root.selecting
+        count: root.selectedCount
+        onCancel: { root.selecting = false; root.selectedCount = 0 }
+    }
+
+    Item {
+        id: transcriptLayer
+        objectName: "transcriptLayer"
+        anchors.top: header.bottom
+        anchors.bottom: bottomBarPlace.top
+        width: root.width
+
+        TranscriptView {
+            id: transcriptView
+            anchors.fill: parent
+            transcript: transcriptModel
+            scroller: scroller
+            actionsEnabled: !root.selecting
+            onShowActions: (id, anchor, source) => { if (!root.selecting) root.showActions(id, anchor, source) }
+            onReply: id => session.reply(id)
+            onRepeat: id => session.repeat(id)
+            onOpenSenderProfile: id => root.openSenderProfile(id)
+            onMentionSender: id => session.mentionSender(id)
+            onOpenImage: id => root.openImage(id)
+            onPlayVideo: id => root.playVideo(id)
+            onOpenSticker: id => root.openSticker(id)
+            onCancelUpload: id => root.cancelUpload(id)
+        }
+        // The first window has not come yet: its loading state.
+        Spinner {
+            objectName: "transcriptLoading"
+            anchors.centerIn: parent
+            width: 28
+            height: 28
+            visible: root.chat !== null && !root.chat.initialLoadDone && transcriptModel.count === 0
+        }
+        // The pinned bar goes here, 12 px from the top, left and right.
+        Item {
+            id: pinnedBarPlace
+            objectName: "pinnedBarPlace"
+            x: 12
+            y: 12
+            width: parent.width - 24
+            height: childrenRect.height
+            visible: !root.selecting
+        }
+        // The jump-to-bottom button and the new-messages banner: the bottom-right corner.
+        Item {
+            id: bottomNavigation
+            objectName: "bottomNavigation"
+            anchors.fill: parent
+        }
+    }
+
+    // The composer, or a view that stands in for it (join, mute, start, restricted).
+    Item {
+        id: bottomBarPlace
+        objectName: "bottomBarPlace"
+        anchors.bottom: parent.bottom
+        width: root.width
+        height: root.bottomBarReplaced ? childrenRect.height : composerBar.implicitHeight
+        ComposerBar {
+            id: composerBar
+            objectName: "composerBar"
+            visible: !root.bottomBarReplaced
+            vm: composerVm
+            width: parent.width
+            anchors.bottom: parent.bottom
+            backdrop: wallpaper
+        }
+    }
+
+    DropArea {
+        id: dropArea
+        anchors.fill: parent
+        onEntered: drag => drag.accepted = root.acceptsDrops
+        onDropped: drop => {
+            if (!root.acceptsDrops)
+                return
+            const paths = session.localPaths(drop.urls)
+            if (paths.length > 0)
+                root.filesDropped(paths)
+        }
+    }
+    Rectangle {
+        objectName: "dropOverlay"
+        anchors.fill: parent
+        visible: root.dropHovering
+        color: Qt.rgba(0, 0, 0, AppColors.dark ? 0.56 : 0.18)
+        Text {
+            anchors.centerIn: parent
+            text: L10n.Strings.tr("composerDropToSend")
+            color: "white"
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+    }
+
+    TopicSelector {
+        id: topicSelector
+        parent: root
+        topics: root.chat ? root.chat.forumTopics : []
+        onPicked: topicId => root.openTopicMode(topicId)
+    }
+
+    // Full-screen layers: the restriction overlay and what else covers the screen.
+    Item {
+        id: overlayPlace
+        objectName: "overlayPlace"
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+import Vesk.Chat.Conversation
+
+// The transcript: a bottom-to-top list, newest entry at the bottom (row 0). Older pages are
+// added at its far end, so what is on screen stays still while they load.
+ListView {
+    id: list
+    objectName: "transcript"
+    required property TranscriptModel transcript
+    required property TranscriptScroller scroller
+    property bool actionsEnabled: true
+    signal showActions(var messageId, var anchor, string source)
+    signal reply(var messageId)
+    signal repeat(var messageId)
+    signal openSenderProfile(var messageId)
+    signal mentionSender(var messageId)
+    signal openImage(var messageId)
+    signal playVideo(var messageId)
+    signal openSticker(var messageId)
+    signal cancelUpload(var messageId)
+
+    model: transcript
+    verticalLayoutDirection: ListView.BottomToTop
+    topMargin: 8
+    bottomMargin: 8
+    cacheBuffer: 420
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    // Key scrolls are the screen's, not the list's.
+    keyNavigationEnabled: false
+    onContentYChanged: scroller.viewMoved()
+    onHeightChanged: scroller.viewMoved()
+    onMovingChanged: scroller.viewMoved()
+    ScrollBar.vertical: ScrollBar {
+        objectName: "transcriptScrollBar"
+        policy: ScrollBar.AlwaysOn
+    }
+
+    delegate: TranscriptRow {
+        id: row
+        width: ListView.view.width
+        actionsEnabled: list.actionsEnabled
+        albumLayout: isAlbum ? list.transcript.albumLayout(index, width) : null
+        onShowActions: (id, anchor, source) => list.showActions(id, anchor, source)
+        onReply: id => list.reply(id)
+        onRepeat: id => list.repeat(id)
+        onOpenSenderProfile: id => list.openSenderProfile(id)
+        onMentionSender: id => list.mentionSender(id)
+        onOpenImage: id => list.openImage(id)
+        onPlayVideo: id => list.playVideo(id)
+        onOpenSticker: id => list.openSticker(id)
+        onCancelUpload: id => list.cancelUpload(id)
+    }
+}

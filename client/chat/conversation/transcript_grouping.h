@@ -1,0 +1,51 @@
+#pragma once
+
+#include "tdlib/chat_message.h"
+
+#include <QList>
+#include <QString>
+
+// The read state the grouping depends on.
+struct TranscriptReadState {
+    int unreadCount = 0;
+    qint64 lastReadInboxId = 0;
+};
+
+// One transcript row: one message, or consecutive parts of one album.
+struct TranscriptEntry {
+    QList<ChatMessagePtr> messages;
+    // Position of the first message in the list the entries were built from.
+    int index = 0;
+    // "message-<id>" or "album-<id>-<id>...".
+    QString key;
+    // The unread divider stands above the entry.
+    bool unreadDivider = false;
+    // A date separator stands above the entry.
+    bool dateSeparator = false;
+    // The last message repeats the one before it ("+1").
+    bool repeatTail = false;
+    // The previous message is of the same sender and direction and follows closely: the
+    // avatar and name line are not repeated.
+    bool groupedWithPrevious = false;
+
+    const ChatMessagePtr &first() const { return messages.first(); }
+    bool isAlbum() const { return messages.size() > 1; }
+    bool isService() const { return messages.first()->isService; }
+    bool contains(qint64 messageId) const;
+};
+
+namespace TranscriptGrouping {
+
+// Messages further apart than this start a new album and get a date separator.
+inline constexpr qint64 kGapSeconds = 300;
+
+bool canGroupImage(const ChatMessage &message);
+// The unread divider stands before the message at i.
+bool needsUnreadDivider(int i, const QList<ChatMessagePtr> &list, TranscriptReadState read);
+// The message at index is the newest one and repeats the one before it.
+bool isRepeatTail(int index, const QList<ChatMessagePtr> &list);
+QString entryKey(const QList<ChatMessagePtr> &messages);
+// The entries of a list ordered oldest first.
+QList<TranscriptEntry> group(const QList<ChatMessagePtr> &list, TranscriptReadState read);
+
+} // namespace TranscriptGrouping

@@ -1,0 +1,303 @@
+#include "transcript_model.h"
+
+#include "chat_view_model.h"
+
+#include <iterator>
+#include <limits>
+
+namespace {
+
+int chatKindOf(const ChatViewModel &chat)
+{
+    if (chat.isChannel())
+        return BubbleContext::Channel;
+    return chat.isGroupOrChannel() ? BubbleContext::Group : BubbleContext::Private;
+}
+
+} // namespace
+
+TranscriptModel::TranscriptModel(QObject *parent) : QAbstractListModel(parent) {}
+
+TranscriptModel::~TranscriptModel() = default;
+
+void TranscriptModel::setChat(ChatViewModel *chat)
+{
+    if (m_chat == chat)
+        return;
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    beginResetModel();
+    m_rows.clear();
+    m_dirty.clear();
+    m_chat = chat;
+    endResetModel();
+    if (chat) {
+        MessageListModel *rows = chat->messages();
+        m_connections << connect(rows, &QAbstractItemModel::rowsInserted, this, &TranscriptModel::refresh)
+                      << connect(rows, &QAbstractItemModel::rowsRemoved, this, &TranscriptModel::refresh)
+                      << connect(rows, &QAbstractItemModel::rowsMoved, this, &TranscriptModel::refresh)
+                      << connect(rows, &QAbstractItemModel::modelReset, this, &TranscriptModel::refresh)
+                      << connect(rows, &QAbstractItemModel::dataChanged, this, &TranscriptModel::markDirty)
+                      << connect(chat, &ChatViewModel::changed, this, &TranscriptModel::headerChanged)
+                      << connect(chat, &QObject::destroyed, this, [this] { setChat(nullptr); });
+        m_unreadCount = chat->unreadCount();
+        m_lastReadInboxId = chat->lastReadInboxId();
+        m_lastReadOutboxId = chat->lastReadOutboxId();
+        m_chatKind = chatKindOf(*chat);
+        m_title = chat->title();
+        m_selfLabel = chat->selfLabel();
+        refresh();
+    }
+    emit chatChanged();
+    emit countChanged();
+}
+
+void TranscriptModel::markDirty(const QModelIndex &from, const QModelIndex &to)
+{
+    if (!m_chat)
+        return;
+    const MessageListModel *rows = m_chat->messages();
+    for (int r = from.row(); r <= to.row(); ++r)
+        m_dirty.insert(rows->messageIdAt(r));
+    refresh();
+}
+
+void TranscriptModel::headerChanged()
+{
+    const ChatViewModel &chat = *m_chat;
+    const int kind = chatKindOf(chat);
+    if (chat.unreadCount() == m_unreadCount && chat.lastReadInboxId() == m_lastReadInboxId
+        && chat.lastReadOutboxId() == m_lastReadOutboxId && kind == m_chatKind && chat.title() == m_title
+        && chat.selfLabel() == m_selfLabel)
+        return;
+    const bool contextChanged = kind != m_chatKind || chat.title() != m_title || chat.selfLabel() != m_selfLabel;
+    m_unreadCount = chat.unreadCount();
+    m_lastReadInboxId = chat.lastReadInboxId();
+    m_lastReadOutboxId = chat.lastReadOutboxId();
+    m_chatKind = kind;
+    m_title = chat.title();
+    m_selfLabel = chat.selfLabel();
+    if (contextChanged) {
+        for (const ChatMessagePtr &m : chat.visibleMessages())
+            m_dirty.insert(m->id);
+    }
+    refresh();
+}
+
+QList<bool> TranscriptModel::readFlags(const TranscriptEntry &entry) const
+{
+    QList<bool> flags;
+    for (const ChatMessagePtr &m : entry.messages)
+        flags << (m->isOutgoing && !m->isSending && !m->isFailed && m->id <= m_lastReadOutboxId);
+    return flags;
+}
+
+BubbleContext TranscriptModel::context(const TranscriptEntry &entry, const ChatMessagePtr &message) const
+{
+    BubbleContext c;
+    c.chatKind = BubbleContext::ChatKind(m_chatKind);
+    c.groupedWithPrevious = entry.groupedWithPrevious;
+    c.isRepeatTail = entry.repeatTail;
+    c.isRead = message->isOutgoing && !message->isSending && !message->isFailed && message->id <= m_lastReadOutboxId;
+    c.peerTitle = m_title;
+    if (m_chat)
+        c.peerPhoto = m_chat->chatPhoto();
+    c.selfLabel = m_selfLabel;
+    return c;
+}
+
+void TranscriptModel::build(Row &row) const
+{
+    row.bubbles.clear();
+    for (const ChatMessagePtr &m : row.entry.messages)
+        row.bubbles.push_back(MessageBubbleModel::build(m, context(row.entry, m)));
+}
+
+bool TranscriptModel::sameBuild(const Row &row, const TranscriptEntry &entry, const QList<bool> &flags) const
+{
+    const TranscriptEntry &old = row.entry;
+    if (old.key != entry.key || old.unreadDivider != entry.unreadDivider || old.dateSeparator != entry.dateSeparator
+        || old.repeatTail != entry.repeatTail || old.groupedWithPrevious != entry.groupedWithPrevious
+        || row.readFlags != flags)
+        return false;
+    for (int i = 0; i < entry.messages.size(); ++i) {
+        if (old.messages.at(i) != entry.messages.at(i) || m_dirty.contains(entry.messages.at(i)->id))
+            return false;
+    }
+    return true;
+}
+
+void TranscriptModel::refresh()
+{
+    if (!m_chat)
+        return;
+    const QList<ChatMessagePtr> &list = m_chat->visibleMessages();
+    const QList<TranscriptEntry> grouped =
+        TranscriptGrouping::group(list, {m_unreadCount, m_lastReadInboxId});
+    const int before = count();
+    // Both sequences newest first, ordered by their first message id: a merge walk turns
+    // the difference into runs of removals and inserts and in-place changes.
+    int row = 0;
+    int next = int(grouped.size()) - 1;
+    while (next >= 0 || row < count()) {
+        if (next < 0) {
+            beginRemoveRows({}, row, count() - 1);
+            m_rows.erase(m_rows.begin() + row, m_rows.end());
+            endRemoveRows();
+            break;
+        }
+        const qint64 newId = grouped.at(next).first()->id;
+        if (row < count() && m_rows[size_t(row)].entry.first()->id > newId) {
+            int end = row;
+            while (end + 1 < count() && m_rows[size_t(end + 1)].entry.first()->id > newId)
+                ++end;
+            beginRemoveRows({}, row, end);
+            m_rows.erase(m_rows.begin() + row, m_rows.begin() + end + 1);
+            endRemoveRows();
+            continue;
+        }
+        if (row >= count() || m_rows[size_t(row)].entry.first()->id < newId) {
+            // A run of new entries that all sort before the old row.
+            const qint64 limit = row < count() ? m_rows[size_t(row)].entry.first()->id : std::numeric_limits<qint64>::min();
+            int last = next;
+            while (last - 1 >= 0 && grouped.at(last - 1).first()->id > limit)
+                --last;
+            std::vector<Row> fresh;
+            for (int i = next; i >= last; --i) {
+                Row r;
+                r.entry = grouped.at(i);
+                r.readFlags = readFlags(r.entry);
+                build(r);
+                fresh.push_back(std::move(r));
+            }
+            const int n = int(fresh.size());
+            beginInsertRows({}, row, row + n - 1);
+            m_rows.insert(m_rows.begin() + row, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+            endInsertRows();
+            row += n;
+            next = last - 1;
+            continue;
+        }
+        // The same first message.
+        Row &r = m_rows[size_t(row)];
+        const TranscriptEntry &entry = grouped.at(next);
+        const QList<bool> flags = readFlags(entry);
+        if (!sameBuild(r, entry, flags)) {
+            r.entry = entry;
+            r.readFlags = flags;
+            build(r);
+            emit dataChanged(index(row), index(row));
+        } else {
+            r.entry.index = entry.index;
+        }
+        ++row;
+        --next;
+    }
+    m_dirty.clear();
+    if (count() != before)
+        emit countChanged();
+}
+
+int TranscriptModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant TranscriptModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &row = m_rows[size_t(index.row())];
+    switch (role) {
+    case KeyRole:
+        return row.entry.key;
+    case BubbleRole:
+        return QVariant::fromValue(static_cast<QObject *>(row.bubbles.front().get()));
+    case AlbumBubblesRole: {
+        QVariantList list;
+        for (const auto &b : row.bubbles)
+            list << QVariant::fromValue(static_cast<QObject *>(b.get()));
+        return list;
+    }
+    case IsAlbumRole:
+        return row.entry.isAlbum();
+    case IsServiceRole:
+        return row.entry.isService();
+    case UnreadDividerRole:
+        return row.entry.unreadDivider;
+    case DateSeparatorRole:
+        return row.entry.dateSeparator;
+    case DateRole:
+        return int(row.entry.first()->date);
+    case FirstMessageIdRole:
+        return row.entry.first()->id;
+    case LastMessageIdRole:
+        return row.entry.messages.last()->id;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> TranscriptModel::roleNames() const
+{
+    return {{KeyRole, "key"},
+            {BubbleRole, "bubble"},
+            {AlbumBubblesRole, "albumBubbles"},
+            {IsAlbumRole, "isAlbum"},
+            {IsServiceRole, "isService"},
+            {UnreadDividerRole, "unreadDivider"},
+            {DateSeparatorRole, "dateSeparator"},
+            {DateRole, "date"},
+            {FirstMessageIdRole, "firstMessageId"},
+            {LastMessageIdRole, "lastMessageId"}};
+}
+
+QList<TranscriptEntry> TranscriptModel::entries() const
+{
+    QList<TranscriptEntry> list;
+    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it)
+        list << it->entry;
+    return list;
+}
+
+int TranscriptModel::rowOfMessage(qint64 messageId) const
+{
+    // Rows are ordered by descending first id: the entry is the first whose first id is not above it.
+    int lo = 0;
+    int hi = count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (m_rows[size_t(mid)].entry.first()->id > messageId)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < count() && m_rows[size_t(lo)].entry.contains(messageId) ? lo : -1;
+}
+
+int TranscriptModel::unreadDividerRow() const
+{
+    for (int r = 0; r < count(); ++r) {
+        if (m_rows[size_t(r)].entry.unreadDivider)
+            return r;
+    }
+    return -1;
+}
+
+qint64 TranscriptModel::firstMessageIdAt(int row) const
+{
+    return row >= 0 && row < count() ? m_rows[size_t(row)].entry.first()->id : 0;
+}
+
+qint64 TranscriptModel::lastMessageIdAt(int row) const
+{
+    return row >= 0 && row < count() ? m_rows[size_t(row)].entry.messages.last()->id : 0;
+}
+
+BubbleAlbumLayout TranscriptModel::albumLayout(int row, double layoutWidth) const
+{
+    if (row < 0 || row >= count())
+        return {};
+    QList<MediaAlbumItem> items;
+    for (const ChatMessagePtr &m : m_rows[size_t(row)].entry.messages)
+        items.append({m->imageWidth, m->imageHeight});
+    const MediaAlbumLayout layout = conversationAlbumLayout(items, layoutWidth);
+    return {layout.width, layout.height, layout.cells};
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "chat/bubbles/bubble_list_model.h"
+#include "chat/bubbles/message_bubble_model.h"
+#include "chat_view_model.h"
+#include "transcript_grouping.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSet>
+#include <memory>
+#include <vector>
+
+// The transcript rows of an open chat for a bottom-to-top list: row 0 is the newest entry.
+// Each row is one message or one album, with its bubble models, the unread divider and the
+// date separator above it. The chat's message rows are regrouped when they change and the
+// result is applied as row inserts, removals and changes of the rows that differ; a row
+// keeps its key (and its delegate) while it holds the same messages.
+class TranscriptModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    // The chat whose messages are shown.
+    Q_PROPERTY(ChatViewModel *chat READ chat WRITE setChat NOTIFY chatChanged)
+    // Number of rows.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        BubbleRole,
+        AlbumBubblesRole,
+        IsAlbumRole,
+        IsServiceRole,
+        UnreadDividerRole,
+        DateSeparatorRole,
+        DateRole,
+        FirstMessageIdRole,
+        LastMessageIdRole,
+    };
+    Q_ENUM(Role)
+
+    explicit TranscriptModel(QObject *parent = nullptr);
+    ~TranscriptModel() override;
+
+    ChatViewModel *chat() const { return m_chat; }
+    void setChat(ChatViewModel *chat);
+    int count() const { return int(m_rows.size()); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Oldest first, as grouped.
+    QList<TranscriptEntry> entries() const;
+    const TranscriptEntry &entryAt(int row) const { return m_rows.at(size_t(row)).entry; }
+    // Row of the entry holding the message; -1 when it is not shown.
+    Q_INVOKABLE int rowOfMessage(qint64 messageId) const;
+    // Row of the entry the unread divider stands above; -1 when there is none.
+    Q_INVOKABLE int unreadDividerRow() const;
+    // Newest and oldest message id of a row.
+    Q_INVOKABLE qint64 firstMessageIdAt(int row) const;
+    Q_INVOKABLE qint64 lastMessageIdAt(int row) const;
+    // The album mosaic of a row in a transcript of that width.
+    Q_INVOKABLE BubbleAlbumLayout albumLayout(int row, double layoutWidth) const;
+
+    // Regroups now; the model's signals do this on their own.
+    void refresh();
+
+signals:
+    void chatChanged();
+    void countChanged();
+
+private:
+    struct Row {
+        TranscriptEntry entry;
+        // What the row was built from: a change of any of these rebuilds its bubbles.
+        QList<bool> readFlags;
+        std::vector<std::unique_ptr<MessageBubbleModel>> bubbles;
+    };
+    void build(Row &row) const;
+    QList<bool> readFlags(const TranscriptEntry &entry) const;
+    BubbleContext context(const TranscriptEntry &entry, const ChatMessagePtr &message) const;
+    bool sameBuild(const Row &row, const TranscriptEntry &entry, const QList<bool> &flags) const;
+    void markDirty(const QModelIndex &from, const QModelIndex &to);
+    void headerChanged();
+
+    QPointer<ChatViewModel> m_chat;
+    std::vector<Row> m_rows; // newest first
+    QSet<qint64> m_dirty;
+    QList<QMetaObject::Connection> m_connections;
+    // Header values the rows depend on.
+    int m_unreadCount = 0;
+    qint64 m_lastReadInboxId = 0;
+    qint64 m_lastReadOutboxId = 0;
+    int m_chatKind = 0;
+    QString m_title;
+    QString m_selfLabel;
+};

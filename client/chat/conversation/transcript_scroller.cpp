@@ -1,0 +1,546 @@
+#include "transcript_scroller.h"
+
+#include "chat_request.h"
+#include "chat_view_model.h"
+#include "transcript_model.h"
+
+#include <QEasingCurve>
+#include <QHash>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QCoroSignal>
+
+using namespace TranscriptPositioning;
+
+namespace {
+
+// Offsets of this run, as the distance from the bottom, by chat; kept until the app quits.
+QHash<qint64, double> &snapshots()
+{
+    static QHash<qint64, double> map;
+    return map;
+}
+
+// ListView.PositionMode
+constexpr int kPositionCenter = 1;
+
+// Resumes on the next turn of the event loop, after the view has taken pending changes.
+QCoro::Task<> nextTurn()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await qCoro(&timer, &QTimer::timeout);
+}
+
+} // namespace
+
+TranscriptScroller::TranscriptScroller(QObject *parent) : QObject(parent) {}
+
+TranscriptScroller::~TranscriptScroller() { saveSnapshot(); }
+
+void TranscriptScroller::setView(QQuickItem *view)
+{
+    if (m_view == view)
+        return;
+    m_view = view;
+    emit viewSet();
+    modelChanged();
+}
+
+void TranscriptScroller::setChat(ChatViewModel *chat)
+{
+    if (m_chat == chat)
+        return;
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_chat = chat;
+    if (chat) {
+        m_connections << connect(chat, &ChatViewModel::changed, this, &TranscriptScroller::modelChanged)
+                      << connect(chat->messages(), &MessageListModel::countChanged, this, &TranscriptScroller::modelChanged);
+        m_snapshot = m_focusMessageId ? std::nullopt : sessionSnapshot(chat->chatId());
+    }
+    emit chatChanged();
+    modelChanged();
+}
+
+void TranscriptScroller::setTranscript(TranscriptModel *transcript)
+{
+    if (m_transcript == transcript)
+        return;
+    m_transcript = transcript;
+    emit transcriptChanged();
+}
+
+void TranscriptScroller::setFocusMessageId(qint64 id)
+{
+    if (m_focusMessageId == id)
+        return;
+    m_focusMessageId = id;
+    m_scrollTargetId = id;
+    if (id)
+        m_snapshot.reset();
+    emit focusMessageIdChanged();
+}
+
+void TranscriptScroller::setOpenAtLatest(bool on)
+{
+    if (m_openAtLatest == on)
+        return;
+    m_openAtLatest = on;
+    emit openAtLatestChanged();
+}
+
+std::optional<double> TranscriptScroller::sessionSnapshot(qint64 chatId)
+{
+    const auto it = snapshots().constFind(chatId);
+    return it == snapshots().cend() ? std::nullopt : std::optional<double>(*it);
+}
+
+void TranscriptScroller::clearSessionSnapshots() { snapshots().clear(); }
+
+double TranscriptScroller::viewDouble(const char *name) const
+{
+    return m_view ? m_view->property(name).toDouble() : 0;
+}
+
+Geometry TranscriptScroller::geometry() const
+{
+    if (!m_view)
+        return {};
+    const double top = viewDouble("originY") - viewDouble("topMargin");
+    const double extent = viewDouble("contentHeight") + viewDouble("topMargin") + viewDouble("bottomMargin");
+    Geometry g;
+    g.viewport = m_view->height();
+    g.maxOffset = std::max(0.0, extent - g.viewport);
+    g.offset = std::clamp(viewDouble("contentY") - top, 0.0, g.maxOffset);
+    return g;
+}
+
+void TranscriptScroller::jumpTo(double offset)
+{
+    if (!m_view)
+        return;
+    const Geometry g = geometry();
+    const double top = viewDouble("originY") - viewDouble("topMargin");
+    m_view->setProperty("contentY", top + std::clamp(offset, 0.0, g.maxOffset));
+}
+
+void TranscriptScroller::layout()
+{
+    if (m_view)
+        QMetaObject::invokeMethod(m_view, "forceLayout");
+}
+
+bool TranscriptScroller::userMoving() const
+{
+    return m_keyScrolling || (m_view && m_view->property("moving").toBool());
+}
+
+std::optional<qint64> TranscriptScroller::firstUnreadId() const
+{
+    if (!m_chat)
+        return std::nullopt;
+    for (const ChatMessagePtr &m : m_chat->visibleMessages()) {
+        if (!m->isOutgoing && !m->isService && m->id > m_chat->lastReadInboxId())
+            return m->id;
+    }
+    return std::nullopt;
+}
+
+bool TranscriptScroller::boundaryLoaded() const
+{
+    const QList<ChatMessagePtr> &list = m_chat->visibleMessages();
+    if (list.isEmpty())
+        return false;
+    return m_chat->lastReadInboxId() < 1 || m_chat->lastReadInboxId() >= list.first()->id;
+}
+
+void TranscriptScroller::markRead()
+{
+    if (m_chat && m_chat->initialLoadDone() && !m_chat->detachedFromLatest() && !m_chat->visibleMessages().isEmpty())
+        m_chat->markRead();
+}
+
+void TranscriptScroller::modelChanged()
+{
+    if (!m_view || !m_chat || !m_transcript)
+        return;
+    const QList<ChatMessagePtr> &list = m_chat->visibleMessages();
+    if (list.size() != m_seenCount) {
+        const Geometry before = geometry();
+        const ChatMessagePtr newest = list.isEmpty() ? nullptr : list.last();
+        const bool arrived = newest && (!m_lastNewestId || *m_lastNewestId < newest->id);
+        const bool restoring = m_chat->consumeRestoreTop() != 0;
+        m_seenCount = int(list.size());
+        if (newest)
+            m_lastNewestId = newest->id;
+        Arrival a;
+        a.initialLoadSeen = m_initialLoadSeen && m_positioned;
+        // A return to the latest replaces the window: nothing arrived.
+        a.restoringTop = restoring || m_returning;
+        a.hasScrollTarget = m_scrollTargetId != 0;
+        a.newestArrived = arrived;
+        a.newestOutgoing = newest && newest->isOutgoing;
+        a.newestService = newest && newest->isService;
+        a.detached = m_chat->detachedFromLatest();
+        a.userScrolling = userMoving();
+        a.geometry = before;
+        switch (onArrival(a)) {
+        case ArrivalAction::ScrollToBottom:
+            m_newBelowCount = 0;
+            QTimer::singleShot(0, this, &TranscriptScroller::scrollToBottom);
+            break;
+        case ArrivalAction::ReturnToLatest:
+            m_newBelowCount = 0;
+            scrollToBottom();
+            break;
+        case ArrivalAction::CountBelow:
+            ++m_newBelowCount;
+            m_bottomSeen = false;
+            break;
+        case ArrivalAction::None:
+            break;
+        }
+        emit stateChanged();
+    }
+    if (const qint64 pending = m_chat->consumePendingScrollToId()) {
+        m_scrollTargetId = pending;
+        if (m_positioned)
+            detachTask(bringIntoView(pending, kFocusAlignment));
+    }
+    if (!m_initialLoadSeen && m_chat->initialLoadDone()) {
+        m_initialLoadSeen = true;
+        detachTask(completeInitialPosition());
+        return;
+    }
+    if (m_positioned && m_chat->initialLoadDone() && !list.isEmpty())
+        detachTask(fillShortTranscript());
+}
+
+QCoro::Task<> TranscriptScroller::completeInitialPosition()
+{
+    QPointer<TranscriptScroller> self(this);
+    co_await nextTurn();
+    if (!self || !m_view || !m_chat || !m_transcript)
+        co_return;
+    layout();
+    OpenState s;
+    if (m_focusMessageId)
+        s.focusMessageId = m_focusMessageId;
+    s.hasSnapshot = m_snapshot.has_value();
+    s.openAtLatest = m_openAtLatest;
+    s.detached = m_chat->detachedFromLatest();
+    s.unreadCount = m_chat->unreadCount();
+    s.firstUnreadId = firstUnreadId();
+    s.boundaryLoaded = boundaryLoaded();
+    s.lastReadInboxId = m_chat->lastReadInboxId();
+    const OpenTarget target = openTarget(s);
+    switch (target.kind) {
+    case OpenTarget::Snapshot:
+        co_await restoreSnapshot(*m_snapshot);
+        break;
+    case OpenTarget::Latest:
+        co_await m_chat->loadLatestHistory();
+        if (!self || !m_view || !m_chat)
+            co_return;
+        scrollToEnd();
+        break;
+    case OpenTarget::Bottom:
+        scrollToEnd();
+        break;
+    case OpenTarget::Stay:
+        jumpTo(0);
+        break;
+    case OpenTarget::Message:
+    case OpenTarget::UnreadDivider: {
+        const bool divider = target.kind == OpenTarget::UnreadDivider;
+        // Land at once from the estimate, then correct against the built entries.
+        const EstimateContext context{m_view->width(), m_chat->isGroupOrChannel()};
+        if (const auto estimate = estimateMessageOffset(m_transcript->entries(), target.messageId, target.alignment,
+                                                        divider, geometry(), context))
+            jumpTo(*estimate);
+        bool placed = false;
+        for (int attempt = 0; attempt < kCorrections && !placed; ++attempt) {
+            layout();
+            const int row = m_transcript->rowOfMessage(target.messageId);
+            if (row < 0)
+                break;
+            placed = placeRow(row, target.alignment, divider);
+        }
+        if (!placed && m_focusMessageId && target.messageId == m_focusMessageId) {
+            // The message is gone: the latest messages instead.
+            emit notice(QStringLiteral("chatMessageUnavailable"));
+            m_scrollTargetId = 0;
+            co_await m_chat->loadLatestHistory();
+            if (!self || !m_view)
+                co_return;
+            scrollToEnd();
+        } else if (!placed) {
+            scrollToEnd();
+        }
+        if (placed)
+            m_scrollTargetId = 0;
+        break;
+    }
+    }
+    if (!self)
+        co_return;
+    m_positioned = true;
+    m_lastOffset = geometry().offset;
+    viewMoved();
+    emit stateChanged();
+    detachTask(fillShortTranscript());
+}
+
+bool TranscriptScroller::placeRow(int row, double alignment, bool atDivider)
+{
+    Q_UNUSED(atDivider)
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+    if (!item) {
+        QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, kPositionCenter));
+        layout();
+        QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        if (!item)
+            return false;
+    }
+    const double top = viewDouble("originY") - viewDouble("topMargin");
+    jumpTo(alignedOffset(item->y() - top, alignment, geometry()));
+    return true;
+}
+
+QCoro::Task<> TranscriptScroller::restoreSnapshot(double distance)
+{
+    QPointer<TranscriptScroller> self(this);
+    layout();
+    jumpTo(geometry().maxOffset - distance);
+    for (int page = 0; page < kRestorePages; ++page) {
+        const Geometry g = geometry();
+        if (distance <= g.maxOffset + kAtBottom || !m_chat->canLoadOlder())
+            break;
+        const bool loaded = co_await m_chat->loadOlderLocal();
+        if (!self || !m_view || !loaded)
+            break;
+        layout();
+    }
+    if (!self || !m_view)
+        co_return;
+    layout();
+    jumpTo(geometry().maxOffset - distance);
+}
+
+QCoro::Task<> TranscriptScroller::bringIntoView(qint64 messageId, double alignment)
+{
+    QPointer<TranscriptScroller> self(this);
+    m_scrollTargetId = messageId;
+    layout();
+    int row = m_transcript->rowOfMessage(messageId);
+    if (row < 0) {
+        if (!co_await m_chat->loadAroundMessage(messageId, false, false) || !self || !m_view)
+            co_return;
+        layout();
+        row = m_transcript->rowOfMessage(messageId);
+    }
+    for (int attempt = 0; attempt < 6 && row >= 0; ++attempt) {
+        if (placeRow(row, alignment, false))
+            break;
+        co_await nextTurn();
+        if (!self || !m_view)
+            co_return;
+        layout();
+        row = m_transcript->rowOfMessage(messageId);
+    }
+    if (m_scrollTargetId == messageId)
+        m_scrollTargetId = 0;
+    viewMoved();
+}
+
+void TranscriptScroller::jumpToMessage(qint64 messageId)
+{
+    if (m_view && m_chat && m_transcript && messageId)
+        detachTask(bringIntoView(messageId, kFocusAlignment));
+}
+
+void TranscriptScroller::scrollToBottom()
+{
+    if (!m_view || !m_chat)
+        return;
+    if (m_chat->detachedFromLatest()) {
+        if (m_returning)
+            return;
+        m_returning = true;
+        m_scrollTargetId = 0;
+        detachTask([](QPointer<TranscriptScroller> self) -> QCoro::Task<> {
+            const bool loaded = co_await self->m_chat->loadLatestHistory();
+            if (!self || !self->m_chat)
+                co_return;
+            self->m_returning = false;
+            if (loaded && self->m_view && !self->m_chat->detachedFromLatest())
+                self->scrollToBottom();
+        }(this));
+        return;
+    }
+    scrollToEnd();
+}
+
+void TranscriptScroller::scrollToEnd()
+{
+    layout();
+    jumpTo(geometry().maxOffset);
+    // Rows built at the bottom may differ from their estimate: once more.
+    layout();
+    jumpTo(geometry().maxOffset);
+    markRead();
+    m_newBelowCount = 0;
+    m_bottomSeen = true;
+    viewMoved();
+    emit stateChanged();
+}
+
+QCoro::Task<> TranscriptScroller::loadOlderKeepingPlace()
+{
+    if (m_loadingOlder || m_fillRunning || !m_chat || !m_chat->canLoadOlder())
+        co_return;
+    QPointer<TranscriptScroller> self(this);
+    m_loadingOlder = true;
+    // The older rows go to the far end of the bottom-to-top list: nothing on screen moves.
+    co_await m_chat->loadOlder();
+    if (!self)
+        co_return;
+    m_loadingOlder = false;
+    layout();
+}
+
+QCoro::Task<> TranscriptScroller::fillShortTranscript()
+{
+    if (m_fillRunning || m_loadingOlder || !m_view || !m_chat || !m_chat->initialLoadDone()
+        || m_chat->detachedFromLatest() || m_focusMessageId || !m_chat->canLoadOlder())
+        co_return;
+    auto boundaryMissing = [this] { return !m_openAtLatest && m_chat->unreadCount() > 0 && !boundaryLoaded(); };
+    if (geometry().maxOffset > kAtBottom && !boundaryMissing())
+        co_return;
+    QPointer<TranscriptScroller> self(this);
+    m_fillRunning = true;
+    for (int page = 0; page < kFillPages; ++page) {
+        if (!m_chat->canLoadOlder() || (geometry().maxOffset > kAtBottom && !boundaryMissing()))
+            break;
+        const bool loaded = co_await m_chat->loadOlder();
+        if (!self || !m_view || !m_chat)
+            co_return;
+        if (!loaded)
+            break;
+        layout();
+    }
+    m_fillRunning = false;
+    // With the boundary now loaded, the divider goes where the opening would have put it.
+    if (!m_openAtLatest && m_chat->unreadCount() > 0 && boundaryLoaded()) {
+        if (const auto id = firstUnreadId()) {
+            const int row = m_transcript->rowOfMessage(*id);
+            if (row >= 0 && geometry().maxOffset > kAtBottom)
+                placeRow(row, kUnreadAlignment, true);
+        }
+    }
+    viewMoved();
+}
+
+void TranscriptScroller::saveSnapshot()
+{
+    if (!m_chat || !m_view || !m_positioned || m_focusMessageId)
+        return;
+    snapshots().insert(m_chat->chatId(), geometry().toBottom());
+}
+
+void TranscriptScroller::viewMoved()
+{
+    if (!m_view || !m_chat)
+        return;
+    const Geometry g = geometry();
+    const bool movedUp = m_lastOffset > g.offset;
+    const bool movedDown = m_lastOffset < g.offset;
+    m_lastOffset = g.offset;
+    if (m_positioned)
+        saveSnapshot();
+    const bool user = userMoving();
+    Scroll s;
+    s.geometry = g;
+    s.userScrollingUp = user && movedUp;
+    s.userScrollingDown = user && movedDown;
+    s.detached = m_chat->detachedFromLatest();
+    s.openAtLatest = m_openAtLatest;
+    s.newBelowCount = m_newBelowCount;
+    s.bottomSeen = m_bottomSeen;
+    s.unreadCount = m_chat->unreadCount();
+    const ScrollReaction r = onScroll(s);
+    if (m_positioned) {
+        if (r.loadOlder)
+            detachTask(loadOlderKeepingPlace());
+        if (r.returnToLatest)
+            scrollToBottom();
+        if (r.acknowledge) {
+            m_newBelowCount = 0;
+            m_bottomSeen = true;
+        }
+        if (r.markRead)
+            markRead();
+    }
+    const bool atBottom = !s.detached && g.nearBottom(kAtBottom);
+    if (atBottom != m_atBottom || r.showJumpButton != m_showJumpButton || r.acknowledge) {
+        m_atBottom = atBottom;
+        m_showJumpButton = r.showJumpButton;
+        emit stateChanged();
+    }
+    updateVisible();
+}
+
+void TranscriptScroller::updateVisible()
+{
+    if (!m_view || !m_transcript)
+        return;
+    auto rowAt = [this](double y) {
+        int row = -1;
+        QMetaObject::invokeMethod(m_view, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, m_view->width() / 2),
+                                  Q_ARG(qreal, y));
+        return row;
+    };
+    const double contentY = viewDouble("contentY");
+    int top = -1;
+    int bottom = -1;
+    for (double inset = 1; inset < 40 && top < 0; inset += 8)
+        top = rowAt(contentY + inset);
+    for (double inset = 1; inset < 40 && bottom < 0; inset += 8)
+        bottom = rowAt(contentY + m_view->height() - inset);
+    if (bottom < 0 && top >= 0)
+        bottom = 0;
+    const qint64 first = m_transcript->firstMessageIdAt(top);
+    const qint64 last = m_transcript->lastMessageIdAt(bottom);
+    if (first != m_firstVisible || last != m_lastVisible) {
+        m_firstVisible = first;
+        m_lastVisible = last;
+        emit visibleChanged();
+    }
+}
+
+void TranscriptScroller::scrollPage(int kind)
+{
+    if (!m_view || kind < 0 || kind > 3)
+        return;
+    const PageKind page = PageKind(kind);
+    const Geometry g = geometry();
+    const double top = viewDouble("originY") - viewDouble("topMargin");
+    if (m_animation)
+        m_animation->stop();
+    auto *animation = new QPropertyAnimation(m_view, "contentY", this);
+    m_animation = animation;
+    animation->setDuration(pageDurationMs(page));
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(top + pageTarget(page, g));
+    m_keyScrolling = true;
+    connect(animation, &QPropertyAnimation::finished, this, [this] {
+        m_keyScrolling = false;
+        viewMoved();
+        emit pageScrollFinished();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "chat_view_model.h"
+#include "transcript_model.h"
+#include "transcript_positioning.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+class QPropertyAnimation;
+
+// Positions one conversation's transcript list, a bottom-to-top ListView over a
+// TranscriptModel (row 0, the newest entry, at the bottom). Older pages are added at the
+// far end of that list, so the entries on screen keep their place without compensation.
+// It opens the list where TranscriptPositioning says, follows arrivals, loads older pages,
+// keeps the bottom indicators and the offset of this run, and runs the key scrolls. The view
+// forwards its scroll and size changes to viewMoved().
+class TranscriptScroller : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The ListView.
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewSet)
+    Q_PROPERTY(ChatViewModel *chat READ chat WRITE setChat NOTIFY chatChanged)
+    Q_PROPERTY(TranscriptModel *transcript READ transcript WRITE setTranscript NOTIFY transcriptChanged)
+    // The message the screen opens at; 0 when none.
+    Q_PROPERTY(qint64 focusMessageId READ focusMessageId WRITE setFocusMessageId NOTIFY focusMessageIdChanged)
+    // Open at the latest message rather than at the first unread one.
+    Q_PROPERTY(bool openAtLatest READ openAtLatest WRITE setOpenAtLatest NOTIFY openAtLatestChanged)
+    // At the loaded bottom of an attached window.
+    Q_PROPERTY(bool atBottom READ atBottom NOTIFY stateChanged)
+    Q_PROPERTY(bool showJumpButton READ showJumpButton NOTIFY stateChanged)
+    // Messages that arrived below the visible part.
+    Q_PROPERTY(int newBelowCount READ newBelowCount NOTIFY stateChanged)
+    // The initial position has been taken.
+    Q_PROPERTY(bool positioned READ positioned NOTIFY stateChanged)
+    // The oldest and the newest message on screen; 0 when none.
+    Q_PROPERTY(qint64 firstVisibleMessageId READ firstVisibleMessageId NOTIFY visibleChanged)
+    Q_PROPERTY(qint64 lastVisibleMessageId READ lastVisibleMessageId NOTIFY visibleChanged)
+public:
+    explicit TranscriptScroller(QObject *parent = nullptr);
+    ~TranscriptScroller() override;
+
+    QQuickItem *view() const { return m_view; }
+    void setView(QQuickItem *view);
+    ChatViewModel *chat() const { return m_chat; }
+    void setChat(ChatViewModel *chat);
+    TranscriptModel *transcript() const { return m_transcript; }
+    void setTranscript(TranscriptModel *transcript);
+    qint64 focusMessageId() const { return m_focusMessageId; }
+    void setFocusMessageId(qint64 id);
+    bool openAtLatest() const { return m_openAtLatest; }
+    void setOpenAtLatest(bool on);
+
+    bool atBottom() const { return m_atBottom; }
+    bool showJumpButton() const { return m_showJumpButton; }
+    int newBelowCount() const { return m_newBelowCount; }
+    bool positioned() const { return m_positioned; }
+    qint64 firstVisibleMessageId() const { return m_firstVisible; }
+    qint64 lastVisibleMessageId() const { return m_lastVisible; }
+
+    // The list's scroll state in transcript terms (offset 0 = oldest loaded message).
+    TranscriptPositioning::Geometry geometry() const;
+    // Moves the list to an offset at once.
+    void jumpTo(double offset);
+
+    // The view's offset, size or movement changed.
+    Q_INVOKABLE void viewMoved();
+    Q_INVOKABLE void scrollToBottom();
+    // Brings the message into view at 30 %, loading the window around it when needed.
+    Q_INVOKABLE void jumpToMessage(qint64 messageId);
+    // 0 page up, 1 page down, 2 home, 3 end.
+    Q_INVOKABLE void scrollPage(int kind);
+    // The saved offsets of this run (distance from the bottom), by chat.
+    static std::optional<double> sessionSnapshot(qint64 chatId);
+    static void clearSessionSnapshots();
+
+signals:
+    void viewSet();
+    void chatChanged();
+    void transcriptChanged();
+    void focusMessageIdChanged();
+    void openAtLatestChanged();
+    void stateChanged();
+    void visibleChanged();
+    // A key scroll finished.
+    void pageScrollFinished();
+    // A notice for the user, as a string key.
+    void notice(const QString &key);
+
+private:
+    void modelChanged();
+    void rowsChanged();
+    QCoro::Task<> completeInitialPosition();
+    QCoro::Task<> loadOlderKeepingPlace();
+    QCoro::Task<> fillShortTranscript();
+    QCoro::Task<> restoreSnapshot(double distance);
+    QCoro::Task<> bringIntoView(qint64 messageId, double alignment);
+    // Places the entry's top (or its unread divider's) at the alignment; false when the row
+    // cannot be built.
+    bool placeRow(int row, double alignment, bool atDivider);
+    void layout();
+    // To the end of the loaded window, whether or not it is the latest.
+    void scrollToEnd();
+    void saveSnapshot();
+    void updateVisible();
+    void updateIndicators(const TranscriptPositioning::ScrollReaction &reaction);
+    bool userMoving() const;
+    double viewDouble(const char *name) const;
+    std::optional<qint64> firstUnreadId() const;
+    bool boundaryLoaded() const;
+    void markRead();
+
+    QPointer<QQuickItem> m_view;
+    QPointer<ChatViewModel> m_chat;
+    QPointer<TranscriptModel> m_transcript;
+    QPointer<QPropertyAnimation> m_animation;
+    qint64 m_focusMessageId = 0;
+    bool m_openAtLatest = false;
+    std::optional<double> m_snapshot;
+    bool m_initialLoadSeen = false;
+    bool m_positioned = false;
+    bool m_atBottom = true;
+    bool m_showJumpButton = false;
+    bool m_bottomSeen = false;
+    int m_newBelowCount = 0;
+    int m_seenCount = 0;
+    std::optional<qint64> m_lastNewestId;
+    qint64 m_scrollTargetId = 0;
+    bool m_loadingOlder = false;
+    bool m_fillRunning = false;
+    bool m_returning = false;
+    bool m_keyScrolling = false;
+    double m_lastOffset = 0;
+    qint64 m_firstVisible = 0;
+    qint64 m_lastVisible = 0;
+    QList<QMetaObject::Connection> m_connections;
+};

@@ -1,0 +1,415 @@
+// The conversation screen over the scripted world: where it opens, that older pages do not
+// move what is on screen, arrivals, keys, and the loading and closing cases.
+#include "chat/conversation/conversation_session.h"
+#include "chat/conversation/transcript_model.h"
+#include "chat/conversation/transcript_scroller.h"
+#include "conversation_fixture.h"
+#include "theme/display_settings.h"
+#include "theme/theme_controller.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QWheelEvent>
+#include <functional>
+
+namespace {
+
+constexpr qint64 kPeer = 100002;       // 300 messages, everything read
+constexpr qint64 kUnreadPeer = 100003; // 300 messages, the newest 20 incoming ones unread
+constexpr qint64 kShortPeer = 100004;  // 3 messages
+constexpr int kLong = 300;
+
+class ConversationScreenTest : public ConversationTest {
+protected:
+    QJsonObject world() override
+    {
+        WorldBuilder::UserSpec me;
+        me.id = world::kMe;
+        me.firstName = QStringLiteral("Alex");
+        WorldBuilder b(me);
+        const QList<std::pair<qint64, QString>> people = {
+            {kPeer, QStringLiteral("Dana")}, {kUnreadPeer, QStringLiteral("Eli")}, {kShortPeer, QStringLiteral("Fay")}};
+        for (const auto &[id, name] : people) {
+            WorldBuilder::UserSpec u;
+            u.id = id;
+            u.firstName = name;
+            b.addUser(u);
+        }
+        b.addPrivateChat(kPeer);
+        b.addTextMessages(kPeer, kLong, {kPeer, world::kMe}, QStringLiteral("Long talk, message"));
+        WorldBuilder::ChatSetup unread;
+        unread.unreadCount = 20;
+        b.addPrivateChat(kUnreadPeer, unread);
+        b.addTextMessages(kUnreadPeer, kLong, {kUnreadPeer, world::kMe}, QStringLiteral("Catching up, line"));
+        b.addPrivateChat(kShortPeer);
+        b.addTextMessages(kShortPeer, 3, {kShortPeer}, QStringLiteral("Short"));
+        return b.build();
+    }
+
+    void SetUp() override
+    {
+        ConversationTest::SetUp();
+        prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
+        theme = std::make_unique<ThemeController>(prefs);
+        display = std::make_unique<DisplaySettings>(prefs);
+        ConversationSession::setClientForTests(client.get());
+        TranscriptScroller::clearSessionSnapshots();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        ConversationSession::setClientForTests(nullptr);
+        display.reset();
+        theme.reset();
+        ConversationTest::TearDown();
+    }
+
+    // Shows a conversation screen and waits until it has taken its first position.
+    QQuickItem *open(qint64 chatId, bool openAtLatest, qint64 focus = 0, QSize size = {480, 720})
+    {
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        auto *component = new QQmlComponent(view->engine(), view.get());
+        component->setData(QStringLiteral("import QtQuick\nimport Vesk.Chat.Conversation\n"
+                                          "ConversationScreen { chatId: %1; title: \"Chat\"; openAtLatest: %2; "
+                                          "focusMessageId: %3; closeHandler: () => closed = true\n"
+                                          "property bool closed: false\n"
+                                          "property var lastTopic: null; onOpenTopicMode: topicId => lastTopic = topicId }")
+                               .arg(chatId)
+                               .arg(openAtLatest ? "true" : "false")
+                               .arg(focus ? QString::number(focus) : QStringLiteral("null"))
+                               .toUtf8(),
+                           QUrl(QStringLiteral("qrc:/test/Screen.qml")));
+        if (!component->isReady()) {
+            ADD_FAILURE() << component->errorString().toStdString();
+            return nullptr;
+        }
+        auto *item = qobject_cast<QQuickItem *>(component->create());
+        if (!item) {
+            ADD_FAILURE() << component->errorString().toStdString();
+            return nullptr;
+        }
+        view->setContent(QUrl(), component, item);
+        view->resize(size);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        screen = item;
+        scroller = item->property("scroller").value<TranscriptScroller *>();
+        transcript = item->property("transcript").value<TranscriptModel *>();
+        list = item->property("transcriptView").value<QQuickItem *>();
+        chat = item->property("chat").value<ChatViewModel *>();
+        if (!scroller || !transcript || !list || !chat) {
+            ADD_FAILURE() << "screen parts missing";
+            return nullptr;
+        }
+        EXPECT_TRUE(waitUntil([&] { return scroller->positioned(); }));
+        settle();
+        return item;
+    }
+
+    // Viewport y of the row holding the message; nan when it is not built.
+    double rowY(qint64 messageId) const
+    {
+        QQuickItem *item = rowItem(transcript->rowOfMessage(messageId));
+        return item ? item->y() - list->property("contentY").toDouble() : std::nan("");
+    }
+    QQuickItem *rowItem(int row) const
+    {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        return item;
+    }
+    void layout() const
+    {
+        QMetaObject::invokeMethod(list, "forceLayout");
+        QCoreApplication::processEvents();
+    }
+
+    void shot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/chat_conversation");
+        QDir().mkpath(dir);
+        for (const AppearanceMode::Value mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+            theme->setMode(mode);
+            QTest::qWait(60);
+            const QString suffix = mode == AppearanceMode::Dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+            EXPECT_TRUE(view->grabWindow().save(dir + u'/' + name + suffix + QStringLiteral(".png")));
+        }
+        theme->setMode(AppearanceMode::Light);
+    }
+
+    qint64 newestId(qint64 chatId) const { return worldIds(chatId).last(); }
+
+    // Visible items by object name through the visual tree (delegates and popups included).
+    QList<QQuickItem *> shown(const char *name) const
+    {
+        QList<QQuickItem *> found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item || !item->isVisible())
+                return;
+            if (item->objectName() == QLatin1String(name))
+                found << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(view->contentItem());
+        return found;
+    }
+
+    std::unique_ptr<ThemeController> theme;
+    std::unique_ptr<DisplaySettings> display;
+    std::unique_ptr<QQuickView> view;
+    QQuickItem *screen = nullptr;
+    QQuickItem *list = nullptr;
+    TranscriptScroller *scroller = nullptr;
+    TranscriptModel *transcript = nullptr;
+    ChatViewModel *chat = nullptr;
+};
+
+} // namespace
+
+TEST_F(ConversationScreenTest, OpensAtTheLatestMessageAndFollowsArrivalsOnlyAtTheBottom)
+{
+    ASSERT_TRUE(open(kPeer, true));
+    EXPECT_EQ(scroller->lastVisibleMessageId(), newestId(kPeer));
+    EXPECT_TRUE(scroller->atBottom());
+    EXPECT_FALSE(scroller->showJumpButton());
+    EXPECT_EQ(scroller->geometry().toBottom(), 0);
+    // The newest row ends at the list's bottom margin.
+    QQuickItem *newest = rowItem(0);
+    ASSERT_TRUE(newest);
+    EXPECT_DOUBLE_EQ(rowY(newestId(kPeer)) + newest->height(), list->height() - 8);
+    auto *loading = screen->findChild<QQuickItem *>(QStringLiteral("transcriptLoading"));
+    ASSERT_TRUE(loading);
+    EXPECT_FALSE(loading->isVisible());
+    shot(QStringLiteral("conversation-at-latest"));
+
+    // At the bottom, a new message is followed.
+    fake.world().pushIncomingMessage(kPeer, td::senderUser(kPeer), td::textContent(td::formattedText("Still there?")));
+    ASSERT_TRUE(waitUntil([&] { return scroller->lastVisibleMessageId() == newestId(kPeer); }));
+    EXPECT_EQ(scroller->newBelowCount(), 0);
+    EXPECT_EQ(scroller->geometry().toBottom(), 0);
+
+    // Further up, it is counted and nothing on screen moves.
+    scroller->jumpTo(scroller->geometry().maxOffset - 300);
+    layout();
+    const qint64 top = scroller->firstVisibleMessageId();
+    const double topY = rowY(top);
+    fake.world().pushIncomingMessage(kPeer, td::senderUser(kPeer), td::textContent(td::formattedText("Hello?")));
+    ASSERT_TRUE(waitUntil([&] { return scroller->newBelowCount() == 1; }));
+    layout();
+    EXPECT_EQ(scroller->firstVisibleMessageId(), top);
+    EXPECT_DOUBLE_EQ(rowY(top), topY);
+    EXPECT_TRUE(scroller->showJumpButton());
+    EXPECT_FALSE(scroller->atBottom());
+
+    // The jump to the bottom clears the counter.
+    QMetaObject::invokeMethod(screen, "scrollToBottom");
+    EXPECT_EQ(scroller->newBelowCount(), 0);
+    EXPECT_EQ(scroller->lastVisibleMessageId(), newestId(kPeer));
+}
+
+TEST_F(ConversationScreenTest, AnOlderPageLeavesTheTopMessageStillToThePixel)
+{
+    ASSERT_TRUE(open(kPeer, true));
+    const int before = transcript->count();
+    // Near the top of the loaded window, as a reader scrolling back is.
+    scroller->jumpTo(120);
+    layout();
+    const qint64 top = scroller->firstVisibleMessageId();
+    const double topY = rowY(top);
+    const double contentY = list->property("contentY").toDouble();
+    ASSERT_FALSE(std::isnan(topY));
+    ASSERT_TRUE(awaitTask(chat->loadOlder()));
+    ASSERT_GT(transcript->count(), before);
+    for (int frame = 0; frame < 3; ++frame) {
+        layout();
+        QTest::qWait(20);
+        EXPECT_EQ(scroller->firstVisibleMessageId(), top);
+        EXPECT_DOUBLE_EQ(rowY(top), topY) << "frame " << frame;
+        EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), contentY);
+    }
+    // The rows above are now there to scroll to.
+    EXPECT_GT(scroller->geometry().offset, 120);
+    shot(QStringLiteral("conversation-after-older-page"));
+
+    // A wheel turn up near the top loads the next page by itself.
+    const int loaded = transcript->count();
+    scroller->jumpTo(300);
+    layout();
+    const QPointF at(list->width() / 2, list->height() / 2);
+    const QPointF global = list->mapToGlobal(at);
+    QWheelEvent wheel(list->mapToScene(at), global, {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.get(), &wheel);
+    EXPECT_TRUE(waitUntil([&] { return transcript->count() > loaded; }));
+}
+
+TEST_F(ConversationScreenTest, OpensAtTheFirstUnreadWithTheDividerAtTwelvePercent)
+{
+    ASSERT_TRUE(open(kUnreadPeer, false));
+    const int row = transcript->unreadDividerRow();
+    ASSERT_GE(row, 0);
+    const qint64 firstUnread = transcript->firstMessageIdAt(row);
+    EXPECT_GT(firstUnread, chat->lastReadInboxId());
+    EXPECT_NEAR(rowY(firstUnread), 0.12 * list->height(), 0.5);
+    ASSERT_EQ(shown("unreadDivider").size(), 1);
+    shot(QStringLiteral("conversation-first-unread"));
+}
+
+TEST_F(ConversationScreenTest, OpensAtAFocusMessageAtThirtyPercent)
+{
+    const qint64 focus = worldIds(kPeer).at(150);
+    ASSERT_TRUE(open(kPeer, true, focus));
+    EXPECT_NEAR(rowY(focus), 0.3 * list->height(), 0.5);
+    EXPECT_TRUE(chat->detachedFromLatest());
+    // Opened at a message: nothing is saved for the next opening.
+    view.reset();
+    EXPECT_FALSE(TranscriptScroller::sessionSnapshot(kPeer));
+}
+
+TEST_F(ConversationScreenTest, AMissingFocusMessageOpensAtTheLatestWithANotice)
+{
+    const qint64 gone = newestId(kPeer) + (qint64(1) << 30);
+    ASSERT_TRUE(open(kPeer, false, gone));
+    // The notice was raised before the position was taken; the screen shows the latest.
+    ASSERT_TRUE(waitUntil([&] { return scroller->lastVisibleMessageId() == newestId(kPeer); }));
+    EXPECT_TRUE(scroller->atBottom());
+}
+
+TEST_F(ConversationScreenTest, ReopeningRestoresTheOffsetOfThisRun)
+{
+    ASSERT_TRUE(open(kPeer, false));
+    scroller->jumpTo(scroller->geometry().maxOffset - 700);
+    layout();
+    scroller->viewMoved();
+    const qint64 top = scroller->firstVisibleMessageId();
+    const double toBottom = scroller->geometry().toBottom();
+    view.reset();
+    ASSERT_TRUE(TranscriptScroller::sessionSnapshot(kPeer));
+    EXPECT_DOUBLE_EQ(*TranscriptScroller::sessionSnapshot(kPeer), toBottom);
+
+    ASSERT_TRUE(open(kPeer, false));
+    EXPECT_DOUBLE_EQ(scroller->geometry().toBottom(), toBottom);
+    EXPECT_EQ(scroller->firstVisibleMessageId(), top);
+    view.reset();
+    // With open-at-latest the snapshot is ignored.
+    ASSERT_TRUE(open(kPeer, true));
+    EXPECT_TRUE(scroller->atBottom());
+}
+
+TEST_F(ConversationScreenTest, ShortChatsSitAtTheBottom)
+{
+    ASSERT_TRUE(open(kShortPeer, false));
+    EXPECT_EQ(transcript->count(), 3);
+    EXPECT_EQ(scroller->geometry().maxOffset, 0);
+    EXPECT_EQ(scroller->lastVisibleMessageId(), newestId(kShortPeer));
+    EXPECT_EQ(scroller->firstVisibleMessageId(), worldIds(kShortPeer).first());
+    EXPECT_TRUE(scroller->atBottom());
+    shot(QStringLiteral("conversation-short"));
+}
+
+TEST_F(ConversationScreenTest, PageKeysScrollWithinTheLoadedWindow)
+{
+    ASSERT_TRUE(open(kPeer, true));
+    screen->forceActiveFocus();
+    QSignalSpy finished(scroller, &TranscriptScroller::pageScrollFinished);
+    auto press = [&](Qt::Key key) {
+        const int seen = int(finished.size());
+        QTest::keyClick(view.get(), key);
+        return waitUntil([&] { return finished.size() > seen; });
+    };
+    const TranscriptPositioning::Geometry start = scroller->geometry();
+    ASSERT_TRUE(press(Qt::Key_PageUp));
+    EXPECT_NEAR(scroller->geometry().offset, start.offset - 0.85 * list->height(), 0.5);
+    ASSERT_TRUE(press(Qt::Key_PageDown));
+    EXPECT_NEAR(scroller->geometry().toBottom(), 0, 0.5);
+    // Page Down at the end stays at the end.
+    ASSERT_TRUE(press(Qt::Key_PageDown));
+    EXPECT_NEAR(scroller->geometry().toBottom(), 0, 0.5);
+    ASSERT_TRUE(press(Qt::Key_Home));
+    EXPECT_NEAR(scroller->geometry().offset, 0, 0.5);
+    ASSERT_TRUE(press(Qt::Key_End));
+    layout();
+    EXPECT_NEAR(scroller->geometry().toBottom(), 0, 0.5);
+    EXPECT_EQ(scroller->lastVisibleMessageId(), newestId(kPeer));
+}
+
+TEST_F(ConversationScreenTest, AHistoryThatNeverAnswersShowsLoadingAndCanBeLeft)
+{
+    fake.neverAnswer(QStringLiteral("getChatHistory"));
+    view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto *component = new QQmlComponent(view->engine(), view.get());
+    component->setData(QStringLiteral("import QtQuick\nimport Vesk.Chat.Conversation\n"
+                                      "ConversationScreen { width: 480; height: 720; chatId: %1; title: \"Chat\"\n"
+                                      "property bool closed: false; closeHandler: () => closed = true }")
+                           .arg(kPeer)
+                           .toUtf8(),
+                       QUrl(QStringLiteral("qrc:/test/Loading.qml")));
+    ASSERT_TRUE(component->isReady()) << component->errorString().toStdString();
+    auto *item = qobject_cast<QQuickItem *>(component->create());
+    ASSERT_TRUE(item);
+    view->setContent(QUrl(), component, item);
+    view->resize(480, 720);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    auto findShown = [&](const char *name) {
+        const QList<QQuickItem *> items = shown(name);
+        return items.isEmpty() ? nullptr : items.first();
+    };
+    ASSERT_TRUE(waitUntil([&] { return findShown("transcriptLoading") != nullptr; }));
+    QQuickItem *back = findShown("conversationBack");
+    ASSERT_TRUE(back);
+    const QPointF centre = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(waitUntil([&] { return item->property("closed").toBool(); }));
+    // Leaving closes the chat in TDLib although its history never came.
+    view.reset();
+    EXPECT_TRUE(waitUntil([&] { return !sent(QStringLiteral("closeChat")).isEmpty(); }));
+}
+
+namespace {
+
+// The standard world: its forum, groups and channels.
+class StandardWorldScreenTest : public ConversationScreenTest {
+protected:
+    QJsonObject world() override { return standardWorld(); }
+};
+
+} // namespace
+
+TEST_F(StandardWorldScreenTest, AForumTitleOpensTheTopicSheet)
+{
+    ASSERT_TRUE(open(world::kHubChat, true));
+    ASSERT_TRUE(waitUntil([&] { return chat->isForum(); }));
+    auto *session = screen->property("session").value<ConversationSession *>();
+    ASSERT_TRUE(session);
+    QSignalSpy ready(session, &ConversationSession::topicsReady);
+    auto *title = screen->findChild<QQuickItem *>(QStringLiteral("conversationTitleBlock"));
+    ASSERT_TRUE(title);
+    const QPointF centre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !ready.isEmpty(); }));
+    EXPECT_FALSE(chat->forumTopics().isEmpty());
+    QList<QQuickItem *> rows;
+    ASSERT_TRUE(waitUntil([&] {
+        rows = shown("topicRow");
+        return rows.size() == chat->forumTopics().size() + 1;
+    }));
+    shot(QStringLiteral("conversation-topic-sheet"));
+    // "All topics" opens the topic feed without a topic.
+    QQuickItem *all = rows.first();
+    for (QQuickItem *row : rows) {
+        if (row->mapToScene({0, 0}).y() < all->mapToScene({0, 0}).y())
+            all = row;
+    }
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, all->mapToScene(QPointF(all->width() / 2, all->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !screen->property("lastTopic").isNull(); }));
+    EXPECT_EQ(screen->property("lastTopic").toLongLong(), 0);
+}
