@@ -2,6 +2,9 @@
 
 #include "chat_request.h"
 #include "chat_view_model.h"
+#include "transcript_scroller.h"
+
+#include <QQuickItem>
 
 #include <QCoro/QCoroTask>
 
@@ -33,6 +36,35 @@ void ConversationNavigator::setChat(ChatViewModel *chat)
     }
     emit chatChanged();
     emit changed();
+}
+
+void ConversationNavigator::setScroller(TranscriptScroller *scroller)
+{
+    if (scroller == m_scroller)
+        return;
+    if (m_scroller)
+        disconnect(m_scroller, nullptr, this, nullptr);
+    m_scroller = scroller;
+    if (m_scroller) {
+        // After the scroller's own pass, so that nothing here runs inside its layout.
+        connect(m_scroller, &TranscriptScroller::stateChanged, this, &ConversationNavigator::followScroller,
+                Qt::QueuedConnection);
+        connect(m_scroller, &TranscriptScroller::visibleChanged, this, &ConversationNavigator::followScroller,
+                Qt::QueuedConnection);
+    }
+    emit chatChanged();
+}
+
+void ConversationNavigator::followScroller()
+{
+    if (!m_scroller)
+        return;
+    setPositioned(m_scroller->positioned());
+    const qreal distance = std::max(0.0, m_scroller->geometry().toBottom());
+    const bool towards = m_distance >= 0 && distance < m_distance;
+    const bool dragging = m_scroller->view() && m_scroller->view()->property("dragging").toBool();
+    if (distance != m_distance || dragging != m_dragging)
+        setScroll(distance, towards, dragging);
 }
 
 void ConversationNavigator::setOpenAtLatest(bool openAtLatest)
@@ -131,8 +163,8 @@ void ConversationNavigator::onRowsInserted(int first, int last)
         else
             emit scrollToBottomRequested(true);
     } else if (!m_chat->detachedFromLatest() && isNearBottom(kFollow) && !m_dragging) {
+        // The screen's own positioning follows it to the bottom.
         m_newBelow = 0;
-        emit scrollToBottomRequested(true);
     } else if (!newest->isService) {
         ++m_newBelow;
         m_bannerDismissed = false;

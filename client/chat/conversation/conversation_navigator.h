@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 
 class ChatViewModel;
+#include "transcript_scroller.h"
 
 // Bottom and unread navigation of an open chat: when the jump-to-bottom button and the
 // new-messages banner show, what the banner counts, and where their taps lead. The screen
@@ -15,6 +16,8 @@ class ConversationNavigator : public QObject {
     QML_ELEMENT
     // The open chat.
     Q_PROPERTY(ChatViewModel *chat READ chat WRITE setChat NOTIFY chatChanged)
+    // The screen's scroller; its moves are reported as setScroll.
+    Q_PROPERTY(TranscriptScroller *scroller READ scroller WRITE setScroller NOTIFY chatChanged)
     // The screen opened at the newest message rather than at the first unread one.
     Q_PROPERTY(bool openAtLatest READ openAtLatest WRITE setOpenAtLatest NOTIFY changed)
     // The first positioning after the initial load is done; new messages count from then.
@@ -46,6 +49,8 @@ public:
 
     ChatViewModel *chat() const { return m_chat; }
     void setChat(ChatViewModel *chat);
+    TranscriptScroller *scroller() const { return m_scroller; }
+    void setScroller(TranscriptScroller *scroller);
     bool openAtLatest() const { return m_openAtLatest; }
     void setOpenAtLatest(bool openAtLatest);
     bool positioned() const { return m_positioned; }
@@ -85,7 +90,10 @@ private:
     void updateJumpButton();
     void acknowledge(bool dismissed);
 
+    void followScroller();
+
     QPointer<ChatViewModel> m_chat;
+    QPointer<TranscriptScroller> m_scroller;
     quint64 m_generation = 0;
     bool m_openAtLatest = true;
     bool m_positioned = false;

@@ -1,5 +1,7 @@
 #include "chat/conversation/conversation_bars.h"
 #include "chat/conversation/conversation_navigator.h"
+#include "chat/conversation/conversation_session.h"
+#include "chat/conversation/transcript_scroller.h"
 #include "chat/conversation/pinned_bar_model.h"
 #include "conversation_fixture.h"
 #include "l10n/app_strings.h"
@@ -250,4 +252,86 @@ TEST_F(ConversationBarsScreenTest, BannerAndJumpButtonTakeTheirCorners)
         EXPECT_EQ(toMessage.at(0).at(0).toLongLong(), nav.firstUnreadMessageId());
         view.reset();
     }
+}
+
+// The same parts in their places on the conversation screen.
+class BarsOnScreenTest : public ConversationBarsScreenTest {
+protected:
+    void SetUp() override
+    {
+        ConversationBarsScreenTest::SetUp();
+        ConversationSession::setClientForTests(client.get());
+        TranscriptScroller::clearSessionSnapshots();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ConversationSession::setClientForTests(nullptr);
+        ConversationBarsScreenTest::TearDown();
+    }
+
+    QQuickItem *showScreen(qint64 chatId, bool openAtLatest = true)
+    {
+        const QByteArray qml = QStringLiteral("import QtQuick\nimport Vesk.Chat.Conversation\n"
+                                              "ConversationScreen { chatId: %1; title: \"Chat\"; openAtLatest: %2; "
+                                              "closeHandler: () => closed = true\nproperty bool closed: false }")
+                                   .arg(chatId)
+                                   .arg(openAtLatest ? "true" : "false")
+                                   .toUtf8();
+        QQuickItem *screen = view->showQml(qml, {}, {480, 640});
+        if (!screen)
+            return nullptr;
+        auto *chat = screen->property("chat").value<ChatViewModel *>();
+        EXPECT_TRUE(chat && waitUntil([&] { return chat->initialLoadDone(); }));
+        settle();
+        return screen;
+    }
+};
+
+TEST_F(BarsOnScreenTest, EachChatKindShowsItsPartInItsPlace)
+{
+    struct Case {
+        const char *shot;
+        qint64 chatId;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"screen-composer", world::kDanaChat, {"composerBar"}},
+        {"screen-mute", world::kNewsChat, {"muteLabel"}},
+        {"screen-join-bar", world::kPublicTechChat, {"joinBarButton"}},
+        {"screen-start", world::kQuizBotChat, {"botStartButton"}},
+        {"screen-disabled", world::kQuietChat, {"disabledText"}},
+        {"screen-join-page", world::kGearSwapChat, {"joinPageButton"}},
+        {"screen-restricted", world::kClosedChat, {"restrictionCard", "disabledText"}},
+        {"screen-pinned", world::kHikersChat, {"composerBar", "pinnedBar"}},
+    };
+    const char *const parts[] = {"composerBar", "muteLabel", "joinBarButton", "botStartButton", "disabledText",
+                                 "joinPageButton", "restrictionCard", "pinnedBar"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shot);
+        QQuickItem *screen = showScreen(c.chatId);
+        ASSERT_TRUE(screen);
+        if (c.shown.contains("pinnedBar"))
+            ASSERT_TRUE(waitUntil([&] { return view->find("pinnedBar", true) != nullptr; }));
+        for (const char *name : parts)
+            EXPECT_EQ(view->find(name, true) != nullptr, c.shown.contains(QLatin1StringView(name))) << name;
+        view->shotBoth(kShots, c.shot, *theme);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(BarsOnScreenTest, JumpButtonReturnsToTheNewestMessage)
+{
+    QQuickItem *screen = showScreen(world::kDanaChat);
+    ASSERT_TRUE(screen);
+    auto *list = screen->property("transcriptView").value<QQuickItem *>();
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(view->find("jumpToBottomButton", true));
+    const double bottom = list->property("contentY").toDouble();
+    list->setProperty("contentY", bottom - 600);
+    ASSERT_TRUE(waitUntil([&] { return view->find("jumpToBottomButton", true) != nullptr; }));
+    view->shotBoth(kShots, "screen-jump-button", *theme);
+    view->click(view->find("jumpToBottomButton", true));
+    ASSERT_TRUE(waitUntil([&] { return view->find("jumpToBottomButton", true) == nullptr; }));
 }

@@ -105,13 +105,13 @@ TEST_F(NavigatorTest, NewMessagesBelowTheReaderAreCounted)
     EXPECT_TRUE(n.bannerVisible()) << "a new message shows the banner again";
     EXPECT_EQ(n.newMessagesBelowCount(), 1);
 
-    // Near the bottom a new message is followed instead of counted.
+    // Near the bottom a new message is not counted (the screen follows it).
     n.setScroll(40);
     EXPECT_EQ(n.newMessagesBelowCount(), 0);
     const int scrolls = toBottom->count();
     incoming(world::kEliChat, "Three");
     EXPECT_EQ(n.newMessagesBelowCount(), 0);
-    EXPECT_EQ(toBottom->count(), scrolls + 1);
+    EXPECT_FALSE(n.bannerVisible());
 
     // An own message sent from far above scrolls to the bottom.
     n.setScroll(500);
@@ -120,7 +120,7 @@ TEST_F(NavigatorTest, NewMessagesBelowTheReaderAreCounted)
                              {"chat_id", world::kEliChat},
                              {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText("Mine")}})}});
     ASSERT_TRUE(waitUntil([&] { return model->messages()->count() > before; }));
-    EXPECT_EQ(toBottom->count(), scrolls + 2);
+    EXPECT_EQ(toBottom->count(), scrolls + 1);
     EXPECT_EQ(n.newMessagesBelowCount(), 0);
 }
 
