@@ -16,7 +16,7 @@ Rectangle {
     implicitHeight: 48
     height: 48
     radius: 14
-    color: AppColors.card
+    color: AppColors.background
     border.color: AppColors.separator
     border.width: 1
 

@@ -31,7 +31,7 @@ Item {
         width: Math.min(360, root.width - 48)
         height: content.implicitHeight
         radius: 18
-        color: AppColors.card
+        color: AppColors.background
         clip: true
 
         Column {
