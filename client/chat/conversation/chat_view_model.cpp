@@ -359,6 +359,7 @@ void ChatViewModel::applyGroupStatus(const std::optional<QJsonObject> &status)
 {
     if (!status)
         return;
+    m_memberStatus = status;
     const QString type = status->value(u"@type"_s).toString();
     if (type == u"chatMemberStatusCreator") {
         m_canDeleteMessages = true;

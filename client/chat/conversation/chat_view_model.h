@@ -209,6 +209,8 @@ public:
     std::optional<qint64> myUserId() const { return m_myUserId; }
     std::optional<ChatSenderInfo> cachedSender(qint64 senderId) const;
     bool isDisposed() const { return m_disposed; }
+    // The client every request of this chat goes to.
+    TdClient *tdClient() const { return m_client; }
 
     // Opens the chat in TDLib, follows its updates and loads the header and the first
     // window; returns at once.
@@ -272,6 +274,9 @@ private:
     void applyChat(const QJsonObject &chat);
     void primeLastMessage(const QJsonObject &chat);
     void applyGroupStatus(const std::optional<QJsonObject> &status);
+    // Membership, rights and mute state as TDLib's updates change them.
+    void applyMemberStatusUpdate(const QJsonObject &status);
+    void applyPermissionsUpdate(const QJsonObject &permissions);
     Task loadPinnedMessage(quint64 session);
     Task loadSupergroupFullInfo(quint64 session, qint64 supergroupId);
     Task loadSecretChatState(quint64 session);
@@ -391,6 +396,8 @@ private:
     QString m_composerNotice;
     bool m_tosRestricted = false;
     bool m_canSendBasicMessages = true;
+    // The user's last known status in the group or channel.
+    std::optional<QJsonObject> m_memberStatus;
     bool m_isBot = false;
     bool m_isSecretChat = false;
     std::optional<qint64> m_secretChatId;

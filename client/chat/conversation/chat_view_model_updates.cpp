@@ -21,6 +21,8 @@ const QStringList kUpdateTypes{
     u"updateMessageSendFailed"_s, u"updateChatReadInbox"_s, u"updateChatIsMarkedAsUnread"_s, u"updateChatAction"_s,
     u"updateUserFullInfo"_s, u"updateSupergroup"_s, u"updateSupergroupFullInfo"_s, u"updateUserStatus"_s,
     u"updateMessageEdited"_s, u"updateMessageInteractionInfo"_s,
+    // Membership, rights and mute state.
+    u"updateBasicGroup"_s, u"updateChatPermissions"_s, u"updateChatNotificationSettings"_s,
 };
 
 bool sameId(const QJsonObject &object, QLatin1StringView key, std::optional<qint64> expected)
@@ -152,8 +154,35 @@ void ChatViewModel::handle(const QJsonObject &u)
         setPaidMessageStarCount(ChatTexts::paidMessageStars(TdJson::obj(u, "user_full_info"_L1).value_or(u)), true);
     } else if (type == u"updateSupergroup") {
         const QJsonObject group = u.value(u"supergroup"_s).toObject();
-        if (sameId(group, "id"_L1, m_supergroupId))
+        if (sameId(group, "id"_L1, m_supergroupId)) {
+            m_isChannel = TdJson::boolean(group, "is_channel"_L1).value_or(m_isChannel);
+            m_joinByRequest = TdJson::boolean(group, "join_by_request"_L1).value_or(m_joinByRequest);
+            if (const auto status = TdJson::obj(group, "status"_L1))
+                applyMemberStatusUpdate(*status);
             setPaidMessageStarCount(ChatTexts::paidMessageStars(group), true);
+            notify();
+        }
+    } else if (type == u"updateBasicGroup") {
+        // A basic group's chat id is its negated id.
+        const QJsonObject group = u.value(u"basic_group"_s).toObject();
+        const auto status = TdJson::obj(group, "status"_L1);
+        if (!m_isGroupOrChannel || m_supergroupId || !sameId(group, "id"_L1, -m_setup.chatId) || !status)
+            return;
+        if (const auto count = TdJson::integer(group, "member_count"_L1))
+            m_memberCount = int(*count);
+        applyMemberStatusUpdate(*status);
+        notify();
+    } else if (type == u"updateChatPermissions") {
+        if (thisChat) {
+            applyPermissionsUpdate(TdJson::obj(u, "permissions"_L1).value_or(QJsonObject()));
+            notify();
+        }
+    } else if (type == u"updateChatNotificationSettings") {
+        if (!thisChat)
+            return;
+        const QJsonObject settings = TdJson::obj(u, "notification_settings"_L1).value_or(QJsonObject());
+        m_isMuted = TdJson::integer(settings, "mute_for"_L1).value_or(0) >= 1;
+        notify();
     } else if (type == u"updateSupergroupFullInfo") {
         if (sameId(u, "supergroup_id"_L1, m_supergroupId))
             setPaidMessageStarCount(ChatTexts::paidMessageStars(TdJson::obj(u, "supergroup_full_info"_L1).value_or(u)), true);
@@ -241,4 +270,24 @@ QCoro::Task<> ChatViewModel::expireChatActions()
         m_chatActions.clear();
         notify();
     }
+}
+
+void ChatViewModel::applyMemberStatusUpdate(const QJsonObject &status)
+{
+    // The restriction overlay stays for the life of the screen.
+    if (m_tosRestricted)
+        return;
+    m_canSendMessages = true;
+    m_isMember = true;
+    m_canJoin = false;
+    m_canDeleteMessages = false;
+    m_composerNotice.clear();
+    applyGroupStatus(status);
+}
+
+void ChatViewModel::applyPermissionsUpdate(const QJsonObject &permissions)
+{
+    m_canSendBasicMessages = TdJson::boolean(permissions, "can_send_basic_messages"_L1).value_or(true);
+    if (m_memberStatus)
+        applyMemberStatusUpdate(*m_memberStatus);
 }

@@ -161,7 +161,9 @@ bool FakeWorld::serves(const QString &type)
         "getContacts", "getChatHistory", "getMessage", "getMessages", "openChat", "closeChat", "viewMessages",
         "sendMessage", "editMessageText", "deleteMessages", "downloadFile", "getFile", "searchChatMessages",
         "searchMessages", "searchChats", "searchPublicChats", "toggleChatIsPinned", "toggleChatIsMarkedAsUnread",
-        "setChatNotificationSettings", "getRepliedMessage", "getForumTopics"};
+        "setChatNotificationSettings", "getRepliedMessage", "getForumTopics",
+        // Membership and bots.
+        "joinChat", "leaveChat", "sendBotStartMessage"};
     return types.contains(type);
 }
 
@@ -279,6 +281,27 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
         postAll(td::obj("updateChatNotificationSettings", {{"chat_id", chatId()}, {"notification_settings", s}}));
         sendUnreadCountsAll();
         return td::obj("ok");
+    }
+    if (type == QLatin1StringView("joinChat"))
+        return joinChat(clientId, r);
+    if (type == QLatin1StringView("leaveChat")) {
+        if (!m_chats.contains(chatId()))
+            return chatNotFound;
+        const QString kind = typeOf(m_chats.value(chatId()).value(QLatin1StringView("type")).toObject());
+        if (kind != QLatin1StringView("chatTypeBasicGroup") && kind != QLatin1StringView("chatTypeSupergroup"))
+            return error(400, QStringLiteral("Chat can't be left"));
+        leaveChat(chatId());
+        return td::obj("ok");
+    }
+    if (type == QLatin1StringView("sendBotStartMessage")) {
+        const qint64 bot = int64Of(r.value(QLatin1StringView("bot_user_id")));
+        if (!m_users.value(bot).value(QLatin1StringView("type")).toObject().value(QLatin1StringView("@type")).toString().contains(QLatin1StringView("Bot")))
+            return error(400, QStringLiteral("Bot not found"));
+        if (chatId() != bot)
+            return error(400, QStringLiteral("Bots can be started only in their own chat here"));
+        return sendMessage(clientId, td::obj("sendMessage", {{"chat_id", bot},
+                                                             {"input_message_content",
+                                                              td::obj("inputMessageText", {{"text", td::formattedText(QStringLiteral("/start"))}})}}));
     }
     if (type == QLatin1StringView("getChatHistory"))
         return getChatHistory(clientId, r);

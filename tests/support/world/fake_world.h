@@ -118,6 +118,7 @@ private:
     QJsonObject searchMessages(int clientId, const QJsonObject &r);
     QJsonObject searchChats(int clientId, const QJsonObject &r, bool publicOnly);
     QJsonObject toggleChatIsPinned(int clientId, const QJsonObject &r);
+    QJsonObject joinChat(int clientId, const QJsonObject &r);
     QJsonObject contentFromInput(const QJsonObject &input, QString *error) const;
     QJsonObject messagesAnswer(int clientId, const QList<QJsonObject> &messages, int totalCount);
 

@@ -756,3 +756,46 @@ void FakeWorld::readOnOtherDevice(qint64 chatId)
     postAll(td::obj("updateChatReadInbox", {{"chat_id", chatId}, {"last_read_inbox_message_id", last}, {"unread_count", 0}}));
     sendUnreadCountsAll();
 }
+
+// Joins a public group or channel the user left; a chat that joins by request only takes
+// the request; a private one or a ban refuses.
+QJsonObject FakeWorld::joinChat(int, const QJsonObject &r)
+{
+    const qint64 chatId = int64Of(r.value(QLatin1StringView("chat_id")));
+    if (!m_chats.contains(chatId))
+        return error(400, QStringLiteral("Chat not found"));
+    const QJsonObject type = m_chats.value(chatId).value(QLatin1StringView("type")).toObject();
+    const QJsonObject member = td::obj("chatMemberStatusMember", {{"member_until_date", 0}});
+    if (typeOf(type) == QLatin1StringView("chatTypeSupergroup")) {
+        const qint64 id = int64Of(type.value(QLatin1StringView("supergroup_id")));
+        QJsonObject &group = m_supergroups[id];
+        const QString status = typeOf(group.value(QLatin1StringView("status")).toObject());
+        if (status == QLatin1StringView("chatMemberStatusBanned"))
+            return error(400, QStringLiteral("USER_BANNED_IN_CHANNEL"));
+        if (status != QLatin1StringView("chatMemberStatusLeft"))
+            return td::obj("chatJoinResultSuccess", {{"chat_id", chatId}});
+        if (group.value(QLatin1StringView("usernames")).toObject().value(QLatin1StringView("active_usernames")).toArray().isEmpty())
+            return error(400, QStringLiteral("CHANNEL_PRIVATE"));
+        if (group.value(QLatin1StringView("join_by_request")).toBool())
+            return td::obj("chatJoinResultRequestSent");
+        group.insert(QStringLiteral("status"), member);
+        postAll(td::obj("updateSupergroup", {{"supergroup", group}}));
+    } else if (typeOf(type) == QLatin1StringView("chatTypeBasicGroup")) {
+        const qint64 id = int64Of(type.value(QLatin1StringView("basic_group_id")));
+        QJsonObject &group = m_basicGroups[id];
+        const QString status = typeOf(group.value(QLatin1StringView("status")).toObject());
+        if (status == QLatin1StringView("chatMemberStatusBanned"))
+            return error(400, QStringLiteral("USER_BANNED_IN_CHANNEL"));
+        if (status != QLatin1StringView("chatMemberStatusLeft"))
+            return td::obj("chatJoinResultSuccess", {{"chat_id", chatId}});
+        group.insert(QStringLiteral("status"), member);
+        postAll(td::obj("updateBasicGroup", {{"basic_group", group}}));
+    } else {
+        return error(400, QStringLiteral("Chat can't be joined"));
+    }
+    const QJsonObject joining = td::position(listObject(QStringLiteral("main")), baseOrder(chatId), false);
+    setPosition(chatId, joining);
+    sendPositions(chatId, QJsonArray{joining});
+    sendUnreadCountsAll();
+    return td::obj("chatJoinResultSuccess", {{"chat_id", chatId}});
+}

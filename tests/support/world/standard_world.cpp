@@ -273,6 +273,26 @@ QJsonObject standardWorld()
     b.addSupergroup(kPublicTechChat, kPublicTechSupergroupId, QStringLiteral("Public Tech"), B::GroupKind::Channel,
                     B::Status::Left, 52000, QStringLiteral("public_tech"), s);
     b.addTextMessages(kPublicTechChat, 12, {}, QStringLiteral("Tech post"));
+    b.addSupergroup(kGearSwapChat, kGearSwapSupergroupId, QStringLiteral("Gear Swap"), B::GroupKind::Group,
+                    B::Status::Left, 3400, QStringLiteral("gear_swap"), s);
+    B::ChatSetup approval = s;
+    approval.joinByRequest = true;
+    b.addSupergroup(kInsidersChat, kInsidersSupergroupId, QStringLiteral("Trail Insiders"), B::GroupKind::Group,
+                    B::Status::Left, 86, QStringLiteral("trail_insiders"), approval);
+    b.addSupergroup(kQuietChat, kQuietSupergroupId, QStringLiteral("Quiet Corner"), B::GroupKind::Group,
+                    B::Status::Restricted, 240, {}, s);
+    b.addTextMessages(kQuietChat, 6, {kIvy, kJon}, QStringLiteral("Quiet talk"));
+    b.addSupergroup(kClosedChat, kClosedSupergroupId, QStringLiteral("Closed Market"), B::GroupKind::Group,
+                    B::Status::Member, 1200, {}, s);
+    b.addTextMessages(kClosedChat, 3, {kJon}, QStringLiteral("Market post"));
+    B::MessageSpec notice;
+    notice.senderChatId = kClosedChat;
+    notice.content = text(QStringLiteral("This group can't be displayed because it violated Telegram's Terms of Service."));
+    b.addMessage(kClosedChat, notice);
+    B::UserSpec quizBot = user(kQuizBot, "Quiz", "", "quiz_bot");
+    quizBot.bot = true;
+    b.addUser(quizBot);
+    b.addPrivateChat(kQuizBot, s);
     return b.build();
 }
 

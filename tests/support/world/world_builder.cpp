@@ -40,18 +40,24 @@ QJsonObject statusObject(WorldBuilder::Status status)
         return td::obj("chatMemberStatusLeft");
     case WorldBuilder::Status::Banned:
         return td::obj("chatMemberStatusBanned", {{"banned_until_date", 0}});
+    case WorldBuilder::Status::Restricted: {
+        QJsonObject muted = td::obj("chatPermissions");
+        muted.insert(QStringLiteral("can_react_to_messages"), true);
+        return td::obj("chatMemberStatusRestricted",
+                       {{"is_member", true}, {"restricted_until_date", 0}, {"permissions", muted}});
+    }
     }
     return {};
 }
 
-QJsonObject permissions()
+QJsonObject permissions(bool canWrite = true)
 {
     QJsonObject p = td::obj("chatPermissions");
     for (const char *name : {"can_send_basic_messages", "can_send_audios", "can_send_documents", "can_send_photos",
                              "can_send_videos", "can_send_video_notes", "can_send_voice_notes", "can_send_polls",
-                             "can_send_other_messages", "can_add_link_previews", "can_react_to_messages",
-                             "can_invite_users"})
-        p.insert(QLatin1StringView(name), true);
+                             "can_send_other_messages", "can_add_link_previews", "can_invite_users"})
+        p.insert(QLatin1StringView(name), canWrite);
+    p.insert(QStringLiteral("can_react_to_messages"), true);
     return p;
 }
 
@@ -124,7 +130,7 @@ qint64 WorldBuilder::addChat(qint64 chatId, const QJsonObject &type, const QStri
     QJsonObject chat = td::obj("chat", {{"id", chatId},
                                         {"type", type},
                                         {"title", title},
-                                        {"permissions", permissions()},
+                                        {"permissions", permissions(setup.membersCanWrite)},
                                         {"is_marked_as_unread", setup.markedAsUnread},
                                         {"view_as_topics", setup.viewAsTopics},
                                         {"can_be_deleted_only_for_self", true},
@@ -201,6 +207,7 @@ qint64 WorldBuilder::addSupergroup(qint64 chatId, qint64 supergroupId, const QSt
                                                 {"member_count", memberCount},
                                                 {"is_channel", channel},
                                                 {"is_forum", kind == GroupKind::Forum},
+                                                {"join_by_request", setup.joinByRequest},
                                                 {"sign_messages", false}}));
     m_supergroupFull.insert(supergroupId, td::obj("supergroupFullInfo", {{"description", QStringLiteral("About %1").arg(title)},
                                                                          {"member_count", memberCount},

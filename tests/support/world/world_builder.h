@@ -56,6 +56,8 @@ struct WorldChatSpec {
     int unreadReactionCount = 0;
     QList<int> folders;           // folder ids the chat is in
     QList<int> pinnedInFolders;
+    bool joinByRequest = false;   // a supergroup that approves join requests
+    bool membersCanWrite = true;  // the chat's default permission to send messages
 };
 
 // One message; content from the makers of td_objects.h or the media helpers below.
@@ -75,7 +77,8 @@ struct WorldMessageSpec {
 
 class WorldBuilder {
 public:
-    enum class Status { Creator, Admin, Member, Left, Banned };
+    // Restricted: a member who may not send messages.
+    enum class Status { Creator, Admin, Member, Left, Banned, Restricted };
     enum class GroupKind { Group, Channel, Forum };
     using UserSpec = WorldUserSpec;
     using ChatSetup = WorldChatSpec;

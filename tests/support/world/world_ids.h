@@ -22,6 +22,7 @@ constexpr qint64 kKim = 100009;
 constexpr qint64 kLeo = 100010;
 constexpr qint64 kFirstExtraUser = 100011; // and the next kExtraUserCount - 1: more private chats
 constexpr int kExtraUserCount = 15;
+constexpr qint64 kQuizBot = 100026;       // bot never started: no chat history
 
 // Chats of the main list
 constexpr qint64 kSavedMessages = kMe;
@@ -61,6 +62,15 @@ constexpr qint64 kBannedSupergroupId = 3008; // supergroup the user is banned fr
 constexpr qint64 kBannedChat = supergroupChatId(kBannedSupergroupId);
 constexpr qint64 kPublicTechSupergroupId = 3009; // public channel, not joined (searchPublicChats)
 constexpr qint64 kPublicTechChat = supergroupChatId(kPublicTechSupergroupId);
+constexpr qint64 kGearSwapSupergroupId = 3010; // public group, not joined, no history (join page)
+constexpr qint64 kGearSwapChat = supergroupChatId(kGearSwapSupergroupId);
+constexpr qint64 kInsidersSupergroupId = 3011; // public group that approves join requests, not joined, no history
+constexpr qint64 kInsidersChat = supergroupChatId(kInsidersSupergroupId);
+constexpr qint64 kQuietSupergroupId = 3012; // group where the user is restricted from writing
+constexpr qint64 kQuietChat = supergroupChatId(kQuietSupergroupId);
+constexpr qint64 kClosedSupergroupId = 3013; // group closed for breaking the service's terms
+constexpr qint64 kClosedChat = supergroupChatId(kClosedSupergroupId);
+constexpr qint64 kQuizBotChat = kQuizBot; // private chat with the never-started bot
 
 // Folders
 constexpr int kWorkFolder = 1;    // Design, Rust, Hub (pinned), Eli

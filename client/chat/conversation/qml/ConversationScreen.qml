@@ -32,6 +32,7 @@ FocusScope {
     readonly property alias scroller: scroller
     readonly property alias transcriptView: transcriptView
     readonly property alias composer: composerVm
+    readonly property alias barsLayer: barsLayer
     // For the bottom navigation and the bars.
     readonly property bool atBottom: scroller.atBottom
     readonly property var firstVisibleMessageId: scroller.firstVisibleMessageId
@@ -94,6 +95,12 @@ FocusScope {
         focusMessageId: root.focusMessageId ? root.focusMessageId : 0
         openAtLatest: root.openAtLatest
         onNotice: key => session.toast(root, key)
+    }
+    // The pinned bar, bottom navigation, bars in place of the composer, join page and
+    // restriction overlay, put into the places below.
+    ConversationBarsLayer {
+        id: barsLayer
+        screen: root
     }
     ComposerViewModel {
         id: composerVm
