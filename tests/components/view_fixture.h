@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/preferences.h"
+#include "support/quick_view.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
@@ -42,25 +43,9 @@ protected:
     {
         const QString text = QStringLiteral(
             "import QtQuick\nimport QtQuick.Controls\nimport Vesk.Theme\nimport Vesk.Components\n") + body;
-        auto *component = new QQmlComponent(view->engine(), view.get());
+        auto *component = new QQmlComponent(view->engine());
         component->setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/test/View.qml")));
-        if (!component->isReady()) {
-            ADD_FAILURE() << component->errorString().toStdString();
-            return nullptr;
-        }
-        QObject *object = component->create();
-        auto *item = qobject_cast<QQuickItem *>(object);
-        if (!item) {
-            ADD_FAILURE() << "no item: " << component->errorString().toStdString();
-            delete object;
-            return nullptr;
-        }
-        view->setContent(QUrl(), component, item);
-        view->resize(size);
-        item->setSize(QSizeF(size));
-        view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        return item;
+        return quicktest::showIn(view.get(), component, {}, size);
     }
 
     // An item by object name, through the visual tree (delegates included).
@@ -69,44 +54,15 @@ protected:
     {
         return qobject_cast<T *>(findIn(view->contentItem(), QString::fromLatin1(name)));
     }
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (!item)
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
+    static QQuickItem *findIn(QQuickItem *item, const QString &name) { return quicktest::findIn(item, name); }
 
     // Writes the window to <output>/components/<name>.png and returns the image.
-    QImage shot(const QString &name)
-    {
-        QTest::qWait(50);
-        const QImage image = view->grabWindow();
-        const QString dir = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/components");
-        QDir().mkpath(dir);
-        EXPECT_TRUE(image.save(dir + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
-        return image;
-    }
+    QImage shot(const QString &name) { return quicktest::shot(view.get(), QStringLiteral("components"), name); }
 
     // Shots in light and dark mode.
-    void shotBoth(const QString &name)
-    {
-        theme->setMode(AppearanceMode::Light);
-        shot(name + QStringLiteral("-light"));
-        theme->setMode(AppearanceMode::Dark);
-        shot(name + QStringLiteral("-dark"));
-        theme->setMode(AppearanceMode::Light);
-    }
+    void shotBoth(const QString &name) { quicktest::shotBoth(view.get(), QStringLiteral("components"), name, *theme); }
 
-    QPoint centreOf(QQuickItem *item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
+    QPoint centreOf(QQuickItem *item) const { return quicktest::centreOf(item); }
 
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::unique_ptr<ThemeController> theme;
