@@ -45,7 +45,7 @@ TEST_F(ComponentsViewTest, FrostedSurfacesFollowReducedTransparency)
     // The blur is made only where shaders run; the software renderer keeps the flat fill.
     const bool shaders = view->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
     EXPECT_EQ(find("frostedBlur") != nullptr, shaders);
-    EXPECT_EQ(find<QQuickItem>("emptyMessage")->property("text").toString(), "noSuchKeyForEmptyState")->property("text").toString(), "noSuchKeyForEmptyState")
+    EXPECT_EQ(find<QQuickItem>("emptyMessage")->property("text").toString(), "noSuchKeyForEmptyState")
         << "a text that is no key passes through";
     shotBoth(QStringLiteral("frosted"));
 
