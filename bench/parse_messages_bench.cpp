@@ -8,7 +8,10 @@
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -217,6 +220,55 @@ public:
     }
 };
 
+// Heap bytes in use, from the allocator's own count.
+size_t heapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
+
+// Heap kept by `count` parsed records of the object, per record.
+double heapPerRecord(const QList<QJsonObject> &objects)
+{
+    std::vector<ChatMessagePtr> kept;
+    kept.reserve(objects.size());
+    const size_t before = heapInUse();
+    for (const QJsonObject &object : objects)
+        kept.push_back(TDParse::message(object));
+    const size_t after = heapInUse();
+    return (double(after) - double(before)) / double(objects.size());
+}
+
+// A plain text message of 100 bytes as TDLib sends it.
+QJsonObject hundredByteText(int i)
+{
+    QString text = QStringLiteral("%1 ").arg(i, 6, 10, QLatin1Char('0'));
+    while (text.size() < 100)
+        text += QStringLiteral("see you at the station ");
+    text.truncate(100);
+    return {{"@type", "message"},
+            {"id", qint64(i + 1) << 20},
+            {"sender_id", QJsonObject{{"@type", "messageSenderUser"}, {"user_id", 1000 + i % 50}}},
+            {"chat_id", qint64(-1001234567890)},
+            {"is_outgoing", false},
+            {"date", 1718000000 + i},
+            {"edit_date", 0},
+            {"media_album_id", "0"},
+            {"interaction_info", QJsonValue::Null},
+            {"reply_to", QJsonValue::Null},
+            {"content", QJsonObject{{"@type", "messageText"}, {"text", formatted(text)}}}};
+}
+
+void printMemory()
+{
+    QList<QJsonObject> texts;
+    for (int i = 0; i < 10000; ++i)
+        texts.append(hundredByteText(i));
+    const qsizetype jsonSize = QJsonDocument(texts.front()).toJson(QJsonDocument::Compact).size();
+    QList<QJsonObject> mixed;
+    for (int i = 0; i < 20000; ++i)
+        mixed.append(corpus().objects.at(i));
+    std::printf("parsed 100-B text message: %.0f B of heap (sizeof ChatMessage %zu B; its JSON %lld B)\n",
+                heapPerRecord(texts), sizeof(ChatMessage), static_cast<long long>(jsonSize));
+    std::printf("20,000 mixed messages: %.1f MB of heap\n", heapPerRecord(mixed) * 20000 / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -244,6 +296,7 @@ int main(int argc, char **argv)
         std::printf("markdown pass: %.1f us per kB (%.2f ms for 64 kB); ratio to its decode: %.1f\n",
                     markdown * 1e6 / 64.0, markdown * 1e3, markdown / markdownDecode);
     }
+    printMemory();
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -118,9 +120,21 @@ QList<QByteArray> generate(int clientId)
     return texts;
 }
 
+double cpuNs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
 struct Rates {
     double bare = 0;
     double full = 0;
+    // CPU nanoseconds per update: bare decoding (one thread), the whole process from the
+    // stand-in's receive to the subscriber, and the UI thread's share of it.
+    double bareCpuNs = 0;
+    double fullCpuNs = 0;
+    double uiCpuNs = 0;
     qint64 bytes = 0;
     // Nanoseconds per update handed to 20 listeners of different types.
     double broadcastNs = 0;
@@ -154,43 +168,57 @@ void emitAll(Broadcaster &broadcaster)
         emit broadcaster.updateReceived(object);
 }
 
+void decodeAll()
+{
+    for (const QByteArray &text : std::as_const(g_texts)) {
+        QJsonDocument doc = QJsonDocument::fromJson(text);
+        benchmark::DoNotOptimize(doc);
+    }
+}
+
 void BareJsonDecoding(benchmark::State &state)
 {
     qint64 processed = 0;
     QElapsedTimer timer;
     timer.start();
+    const double cpu0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) {
-        for (const QByteArray &text : std::as_const(g_texts)) {
-            QJsonDocument doc = QJsonDocument::fromJson(text);
-            benchmark::DoNotOptimize(doc);
-        }
+        decodeAll();
         processed += g_texts.size();
     }
+    g_rates.bareCpuNs = (cpuNs(CLOCK_THREAD_CPUTIME_ID) - cpu0) / std::max<qint64>(1, processed);
     g_rates.bare = processed * 1000.0 / std::max<qint64>(1, timer.elapsed());
     state.SetItemsProcessed(processed);
     state.SetBytesProcessed(processed / g_texts.size() * g_rates.bytes);
 }
 
+// The UI thread waits in its event loop, as in the app, until the last update has been
+// routed; CPU time is that of the whole process and of the UI thread alone.
 void ReceiveAndRoute(benchmark::State &state)
 {
     qint64 seen = 0;
+    QEventLoop loop;
     const int subscription = g_client->updates().subscribe(
         g_client,
         {"updateNewChat", "updateUser", "updateNewMessage", "updateChatLastMessage", "updateChatReadInbox"},
-        [&seen](const QJsonObject &object) {
+        [&seen, &loop](const QJsonObject &object) {
             benchmark::DoNotOptimize(object);
-            ++seen;
+            if (++seen == g_texts.size())
+                loop.quit();
         });
     qint64 processed = 0;
     QElapsedTimer timer;
     timer.start();
+    const double process0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    const double ui0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) {
         seen = 0;
         fakeTd().pushRawBatch(g_texts);
-        while (seen < g_texts.size())
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        loop.exec();
         processed += g_texts.size();
     }
+    g_rates.fullCpuNs = (cpuNs(CLOCK_PROCESS_CPUTIME_ID) - process0) / std::max<qint64>(1, processed);
+    g_rates.uiCpuNs = (cpuNs(CLOCK_THREAD_CPUTIME_ID) - ui0) / std::max<qint64>(1, processed);
     g_rates.full = processed * 1000.0 / std::max<qint64>(1, timer.elapsed());
     g_client->updates().unsubscribe(subscription);
     state.SetItemsProcessed(processed);
@@ -287,6 +315,16 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The baseline of the ratios, also when a filter left its benchmark out.
+    if (g_rates.bareCpuNs == 0) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+        for (int pass = 0; pass < 3; ++pass)
+            decodeAll();
+        g_rates.bareCpuNs = (cpuNs(CLOCK_THREAD_CPUTIME_ID) - cpu0) / (3.0 * g_texts.size());
+        g_rates.bare = 3.0 * g_texts.size() * 1000.0 / std::max<qint64>(1, timer.elapsed());
+    }
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -294,6 +332,12 @@ int main(int argc, char **argv)
     std::printf("bare QJsonDocument decoding: %.0f updates/s\n", g_rates.bare);
     std::printf("stand-in -> receive worker -> routing: %.0f updates/s\n", g_rates.full);
     std::printf("ratio full/bare: %.2f\n", g_rates.bare > 0 ? g_rates.full / g_rates.bare : 0.0);
+    if (g_rates.fullCpuNs > 0) {
+        std::printf("CPU per update: bare decoding %.2f us; receive -> route %.2f us (UI thread %.2f us)\n",
+                    g_rates.bareCpuNs / 1e3, g_rates.fullCpuNs / 1e3, g_rates.uiCpuNs / 1e3);
+        std::printf("ratio CPU receive -> route / bare decoding: %.2f (UI thread alone %.2f)\n",
+                    g_rates.fullCpuNs / g_rates.bareCpuNs, g_rates.uiCpuNs / g_rates.bareCpuNs);
+    }
     std::printf("routing to 20 listeners of different types, every listener gets every update: %.1f ns/update\n",
                 g_rates.broadcastNs);
     std::printf("routing to 20 listeners of different types, update router: %.1f ns/update\n", g_rates.routerNs);

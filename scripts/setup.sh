@@ -12,7 +12,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   # UI toolkit
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-svg-dev qt6-multimedia-dev qt6-tools-dev qt6-5compat-dev
+  qt6-svg-dev qt6-multimedia-dev qt6-tools-dev qt6-5compat-dev qt6-shadertools-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libfontconfig-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript

@@ -4,6 +4,7 @@
 #include "auth/auth_manager.h"
 #include "components/td_file_image_source.h"
 #include "desktop/desktop_status_tray.h"
+#include "launch_screen.h"
 #include "l10n/localization_scope.h"
 #include "notifications/notification_controller.h"
 #include "settings/keyword_blocker.h"
@@ -118,6 +119,18 @@ void VeskAppState::start()
     applyLocale();
     initializeAppIcons(m_appIcons);
     recoverPendingAdd(m_accounts, m_auth);
+    LaunchScreen &launch = LaunchScreen::shared();
+    if (launch.isHeld())
+        connect(&launch, &LaunchScreen::released, this, &VeskAppState::startLateControllers, Qt::SingleShotConnection);
+    else
+        startLateControllers();
+}
+
+void VeskAppState::startLateControllers()
+{
+    if (m_lateStarted)
+        return;
+    m_lateStarted = true;
     // The keyword filter that previews and notifications obey.
     KeywordBlocker::shared().initialize(m_prefs);
     NotificationController::shared().start();

@@ -50,9 +50,12 @@ public:
     AppLocaleController *locale() const { return m_locale; }
     UnreadBadgeModel *unread() const { return m_unread; }
 
-    // Starts the app-wide controllers in order; none of them is awaited.
+    // Starts the app-wide controllers in order; none of them is awaited. Those that the first
+    // screen does not use start, in their order, once the launch screen has gone (at once when
+    // it is not held).
     void start();
     bool isStarted() const { return m_started; }
+    bool lateControllersStarted() const { return m_lateStarted; }
 
 private:
     std::shared_ptr<Preferences> m_prefs;
@@ -65,6 +68,8 @@ private:
     AppLocaleController *m_locale;
     UnreadBadgeModel *m_unread;
     bool m_started = false;
+    bool m_lateStarted = false;
 
     void applyLocale();
+    void startLateControllers();
 };

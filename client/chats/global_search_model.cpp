@@ -283,7 +283,7 @@ SearchHit GlobalSearchModel::messageHit(const ChatMessagePtr &message, qint64 ch
     hit.date = message->date;
     hit.sourceTitle = sourceTitle;
     hit.avatar = sourcePhoto;
-    hit.thumbnail = message->image ? message->image : (message->music ? message->music->cover : std::nullopt);
+    hit.thumbnail = message->image ? std::optional<TdFileRef>(message->image) : (message->music ? message->music->cover : std::nullopt);
 
     struct Look {
         QString icon;

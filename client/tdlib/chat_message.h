@@ -4,6 +4,7 @@
 #include "message_button.h"
 #include "message_reaction.h"
 #include "message_text_entity.h"
+#include "out_of_line.h"
 #include "rich_blocks.h"
 #include "td_file_ref.h"
 
@@ -16,7 +17,8 @@
 enum class MemberRole { owner, admin, member };
 
 // The named constructor values of a ChatMessage, in declaration order; designated
-// initialisers pick the ones that differ from the defaults.
+// initialisers pick the ones that differ from the defaults. Parts that most messages lack
+// are kept out of line (OutOfLine), so a plain text message stays small.
 struct ChatMessageFields {
     // Sender's display name; set by the conversation model.
     std::optional<QString> senderName;
@@ -24,23 +26,23 @@ struct ChatMessageFields {
     bool isCall = false;
     bool callIsVideo = false;
     // "@type" of the call's discard reason.
-    std::optional<QString> callDiscardReason;
+    OutOfLine<QString> callDiscardReason;
     qint64 callDuration = 0;
     // "@type" of the content.
     std::optional<QString> contentType;
     // User id of a user sender, chat id of a chat sender.
     std::optional<qint64> senderId;
-    std::optional<TdFileRef> senderPhoto;
+    OutOfLine<TdFileRef> senderPhoto;
     // The picture to show: photo, thumbnail of a video, animation or document, static sticker.
-    std::optional<TdFileRef> image;
-    std::optional<qint64> imageWidth;
-    std::optional<qint64> imageHeight;
-    std::optional<MessageDocument> document;
-    std::optional<MessageChecklist> checklist;
-    std::optional<MessageMusic> music;
+    OutOfLine<TdFileRef> image;
+    OutOfLine<qint64> imageWidth;
+    OutOfLine<qint64> imageHeight;
+    OutOfLine<MessageDocument> document;
+    OutOfLine<MessageChecklist> checklist;
+    OutOfLine<MessageMusic> music;
     std::optional<MemberRole> senderRole;
     // Sender tag or author signature.
-    std::optional<QString> senderTitle;
+    OutOfLine<QString> senderTitle;
     bool senderIsPremium = false;
     // -1 = none.
     qint64 senderAccentColorId = -1;
@@ -49,32 +51,32 @@ struct ChatMessageFields {
     // 0 = not in an album.
     qint64 mediaAlbumId = 0;
     // TGS sticker file.
-    std::optional<TdFileRef> animatedSticker;
+    OutOfLine<TdFileRef> animatedSticker;
     // WEBM sticker file.
-    std::optional<TdFileRef> videoSticker;
-    std::optional<TdFileRef> video;
-    std::optional<qint64> videoDuration;
-    std::optional<QString> diceEmoji;
-    std::optional<qint64> diceValue;
-    std::optional<qint64> stickerFileId;
-    std::optional<qint64> stickerSetId;
+    OutOfLine<TdFileRef> videoSticker;
+    OutOfLine<TdFileRef> video;
+    OutOfLine<qint64> videoDuration;
+    OutOfLine<QString> diceEmoji;
+    OutOfLine<qint64> diceValue;
+    OutOfLine<qint64> stickerFileId;
+    OutOfLine<qint64> stickerSetId;
     bool isAnimatedEmoji = false;
-    std::optional<MessageLocation> location;
-    std::optional<MessageVoice> voice;
-    std::optional<qint64> replyToMessageId;
-    std::optional<qint64> replyToDate;
+    OutOfLine<MessageLocation> location;
+    OutOfLine<MessageVoice> voice;
+    OutOfLine<qint64> replyToMessageId;
+    OutOfLine<qint64> replyToDate;
     // Users that a service message names.
     QList<qint64> serviceUserIds;
     QList<CustomEmojiEntity> customEmoji;
     QList<MessageTextEntity> textEntities;
-    std::optional<MessageLinkPreview> linkPreview;
-    std::optional<QString> translationText;
+    OutOfLine<MessageLinkPreview> linkPreview;
+    OutOfLine<QString> translationText;
     QList<MessageTextEntity> translationEntities;
-    std::optional<QString> translationLanguageCode;
+    OutOfLine<QString> translationLanguageCode;
     bool isTranslating = false;
     // Inline keyboard rows.
     MessageButtonRows buttonRows;
-    std::optional<ReplyKeyboardMarkup> replyKeyboard;
+    OutOfLine<ReplyKeyboardMarkup> replyKeyboard;
     bool removesReplyKeyboard = false;
     // Tables and formulas of a rich message, and pipe tables taken out of the text.
     QList<RichMessageBlock> richBlocks;
@@ -84,7 +86,7 @@ struct ChatMessageFields {
     bool isFailed = false;
     bool hasCommentThread = false;
     qint64 commentCount = 0;
-    std::optional<qint64> lastCommentMessageId;
+    OutOfLine<qint64> lastCommentMessageId;
     qint64 viewCount = 0;
 };
 
@@ -104,15 +106,15 @@ public:
     qint64 chatId;
 
     // Set only by assignment.
-    std::optional<QString> replyToSenderName;
+    OutOfLine<QString> replyToSenderName;
     // Empty once resolution failed.
-    std::optional<QString> replyToText;
+    OutOfLine<QString> replyToText;
     // 0..1 while the message is being sent.
-    std::optional<double> uploadProgress;
+    OutOfLine<double> uploadProgress;
     QList<MessageReaction> reactions;
-    std::optional<QString> forwardSenderName;
-    std::optional<qint64> forwardFromUserId;
-    std::optional<qint64> forwardFromChatId;
+    OutOfLine<QString> forwardSenderName;
+    OutOfLine<qint64> forwardFromUserId;
+    OutOfLine<qint64> forwardFromChatId;
 
     bool isPhoto() const;
     bool isPlainText() const;

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QHash>
+#include <cstring>
 #include <dlfcn.h>
 
 Q_LOGGING_CATEGORY(lcTdBindings, "vesk.tdlib.bindings")
@@ -129,6 +130,14 @@ std::optional<QByteArray> TdBindings::receive(double timeoutSeconds) const
     if (!text)
         return std::nullopt;
     return QByteArray(text);
+}
+
+std::optional<QByteArray> TdBindings::receiveUncopied(double timeoutSeconds) const
+{
+    const char *text = m_receive(timeoutSeconds);
+    if (!text)
+        return std::nullopt;
+    return QByteArray::fromRawData(text, static_cast<qsizetype>(std::strlen(text)));
 }
 
 std::optional<QByteArray> TdBindings::execute(const QByteArray &json) const

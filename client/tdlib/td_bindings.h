@@ -39,6 +39,8 @@ public:
     int createClientId() const;
     void send(int clientId, const QByteArray &json) const;
     std::optional<QByteArray> receive(double timeoutSeconds) const;
+    // The same without a copy: the bytes stay valid only until the next receive.
+    std::optional<QByteArray> receiveUncopied(double timeoutSeconds) const;
     std::optional<QByteArray> execute(const QByteArray &json) const;
 
     // Throws UnsupportedOperationError when the library lacks the function, StateError

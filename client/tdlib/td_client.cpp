@@ -14,7 +14,6 @@ namespace {
 TdClient *g_shared = nullptr;
 
 const QLatin1StringView kType("@type");
-const QLatin1StringView kClientId("@client_id");
 } // namespace
 
 TdClient &TdClient::shared()
@@ -29,7 +28,7 @@ TdClient *TdClient::sharedIfCreated() { return g_shared; }
 TdClient::TdClient(Options options, QObject *parent)
     : QObject(parent),
       m_options(std::move(options)),
-      m_transport([this](const QJsonObject &object) { onReceived(object); }),
+      m_transport([this](const QJsonObject &object, const QString &type, int clientId) { onReceived(object, type, clientId); }),
       m_slots(m_transport, m_options.appSupportPath),
       m_sessions(m_transport, m_slots,
                  TdSessionTransfer::Hooks{
@@ -81,18 +80,17 @@ void TdClient::send(const QJsonObject &request) { m_transport.send(activeClientI
 
 std::optional<QJsonObject> TdClient::execute(const QJsonObject &request) { return m_transport.execute(request); }
 
-void TdClient::onReceived(const QJsonObject &object)
+void TdClient::onReceived(const QJsonObject &object, const QString &type, int clientId)
 {
-    const int clientId = static_cast<int>(TdJson::integer(object, kClientId).value_or(-1));
-    if (object.value(kType).toString() == QLatin1StringView("updateAuthorizationState")
+    if (type == QLatin1StringView("updateAuthorizationState")
         && TdJson::typeOf(object, QLatin1StringView("authorization_state"))
             == QLatin1StringView("authorizationStateWaitTdlibParameters")) {
         sendParameters(clientId);
     }
-    if (m_unread.ingest(clientId, object))
+    if (m_unread.ingest(clientId, object, type))
         emit unreadCountsChanged();
     if (clientId == activeClientId())
-        m_router.deliver(object);
+        m_router.deliver(object, type);
 }
 
 void TdClient::emitLocalUpdate(const QJsonObject &update)

@@ -123,7 +123,7 @@ signals:
 
 private:
     // Every object of any client that answers no awaited request.
-    void onReceived(const QJsonObject &object);
+    void onReceived(const QJsonObject &object, const QString &type, int clientId);
     TdApiCredentials credentials() const;
     void sendParameters(int clientId);
     void closeAndForgetSlot(int slot);

@@ -5,6 +5,7 @@
 #include "td_parse.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +30,51 @@ std::optional<QString> captionOf(const QJsonObject &content)
 QString captionOr(const QJsonObject &content, const QString &placeholderKey)
 {
     return captionOf(content).value_or(telegramText(placeholderKey));
+}
+
+// One shared copy of each content type name, so that records do not each hold their own.
+std::optional<QString> internedContentType(std::optional<QString> type)
+{
+    static const QSet<QString> kNames{
+        u"messageText"_s, u"messageRichMessage"_s, u"messageAnimation"_s, u"messageAudio"_s,
+        u"messageDocument"_s, u"messagePaidMedia"_s, u"messagePhoto"_s, u"messageSticker"_s, u"messageVideo"_s,
+        u"messageVideoNote"_s, u"messageVoiceNote"_s, u"messageExpiredPhoto"_s, u"messageExpiredVideo"_s,
+        u"messageExpiredVideoNote"_s, u"messageExpiredVoiceNote"_s, u"messageLiveLocation"_s,
+        u"messageLocation"_s, u"messageVenue"_s, u"messageContact"_s, u"messageAnimatedEmoji"_s,
+        u"messageDice"_s, u"messageGame"_s, u"messagePoll"_s, u"messageStakeDice"_s, u"messageStory"_s,
+        u"messageChecklist"_s, u"messageInvoice"_s, u"messageCall"_s, u"messageGroupCall"_s,
+        u"messageVideoChatScheduled"_s, u"messageVideoChatStarted"_s, u"messageVideoChatEnded"_s,
+        u"messageInviteVideoChatParticipants"_s, u"messagePollOptionAdded"_s, u"messagePollOptionDeleted"_s,
+        u"messageBasicGroupChatCreate"_s, u"messageSupergroupChatCreate"_s, u"messageChatChangeTitle"_s,
+        u"messageChatChangePhoto"_s, u"messageChatDeletePhoto"_s, u"messageChatOwnerLeft"_s,
+        u"messageChatOwnerChanged"_s, u"messageChatHasProtectedContentToggled"_s,
+        u"messageChatHasProtectedContentDisableRequested"_s, u"messageChatAddMembers"_s,
+        u"messageChatJoinByLink"_s, u"messageChatJoinByRequest"_s, u"messageChatDeleteMember"_s,
+        u"messageChatUpgradeTo"_s, u"messageChatUpgradeFrom"_s, u"messagePinMessage"_s,
+        u"messageScreenshotTaken"_s, u"messageChatSetBackground"_s, u"messageChatSetTheme"_s,
+        u"messageChatSetMessageAutoDeleteTime"_s, u"messageChatBoost"_s, u"messageForumTopicCreated"_s,
+        u"messageForumTopicEdited"_s, u"messageForumTopicIsClosedToggled"_s,
+        u"messageForumTopicIsHiddenToggled"_s, u"messageSuggestProfilePhoto"_s, u"messageSuggestBirthdate"_s,
+        u"messageCustomServiceAction"_s, u"messageGameScore"_s, u"messageManagedBotCreated"_s,
+        u"messagePaymentSuccessful"_s, u"messagePaymentSuccessfulBot"_s, u"messagePaymentRefunded"_s,
+        u"messageGiftedPremium"_s, u"messagePremiumGiftCode"_s, u"messageGiveawayCreated"_s,
+        u"messageGiveaway"_s, u"messageGiveawayCompleted"_s, u"messageGiveawayWinners"_s,
+        u"messageGiftedStars"_s, u"messageGiftedTon"_s, u"messageGiveawayPrizeStars"_s, u"messageGift"_s,
+        u"messageUpgradedGift"_s, u"messageRefundedUpgradedGift"_s, u"messageUpgradedGiftPurchaseOffer"_s,
+        u"messageUpgradedGiftPurchaseOfferRejected"_s, u"messagePaidMessagesRefunded"_s,
+        u"messagePaidMessagePriceChanged"_s, u"messageDirectMessagePriceChanged"_s,
+        u"messageChecklistTasksDone"_s, u"messageChecklistTasksAdded"_s, u"messageSuggestedPostApprovalFailed"_s,
+        u"messageSuggestedPostApproved"_s, u"messageSuggestedPostDeclined"_s, u"messageSuggestedPostPaid"_s,
+        u"messageSuggestedPostRefunded"_s, u"messageContactRegistered"_s, u"messageUsersShared"_s,
+        u"messageChatShared"_s, u"messageBotWriteAccessAllowed"_s, u"messageWebAppDataSent"_s,
+        u"messageWebAppDataReceived"_s, u"messagePassportDataSent"_s, u"messagePassportDataReceived"_s,
+        u"messageProximityAlertTriggered"_s, u"messageUnsupported"_s};
+    if (type) {
+        const auto it = kNames.constFind(*type);
+        if (it != kNames.cend())
+            return *it;
+    }
+    return type;
 }
 
 bool typeIn(const QString &type, std::initializer_list<QStringView> names)
@@ -370,7 +416,7 @@ ChatMessagePtr TDParse::message(const QJsonObject &m)
     const qint64 date = TdJson::integer(m, "date"_L1).value_or(0);
 
     const auto content = TdJson::obj(m, "content"_L1);
-    const std::optional<QString> type = content ? TdText::typeOpt(*content) : std::nullopt;
+    const std::optional<QString> type = internedContentType(content ? TdText::typeOpt(*content) : std::nullopt);
     const QString typeName = type.value_or(QString());
     ChatMessageFields f;
     f.isService = isServiceContent(type);

@@ -12,15 +12,12 @@ namespace {
 // Texts taken in one go before they cross to the UI thread.
 constexpr int kMaxBatch = 128;
 
-bool isClosedState(const QJsonObject &object, int &clientId)
+bool isClosedState(const TdReceived &item)
 {
-    if (object.value(QLatin1StringView("@type")).toString() != QLatin1StringView("updateAuthorizationState"))
+    if (item.type != QLatin1StringView("updateAuthorizationState"))
         return false;
-    const QJsonObject state = object.value(QLatin1StringView("authorization_state")).toObject();
-    if (state.value(QLatin1StringView("@type")).toString() != QLatin1StringView("authorizationStateClosed"))
-        return false;
-    clientId = object.value(QLatin1StringView("@client_id")).toInt(-1);
-    return true;
+    const QJsonObject state = item.object.value(QLatin1StringView("authorization_state")).toObject();
+    return state.value(QLatin1StringView("@type")).toString() == QLatin1StringView("authorizationStateClosed");
 }
 } // namespace
 
@@ -87,27 +84,30 @@ void TdReceiveWorker::run()
                 done.swap(m_recycled);
             }
         }
-        std::optional<QByteArray> text = bindings->receive(1.0);
+        // Each text is decoded before the next receive, so it needs no copy of its own.
+        std::optional<QByteArray> text = bindings->receiveUncopied(1.0);
         if (!text)
             continue;
         QList<TdReceived> batch;
+        batch.reserve(kMaxBatch);
         for (;;) {
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(*text, &error);
             if (error.error != QJsonParseError::NoError) {
-                batch.append(TdReceived{{}, *text});
+                batch.append(TdReceived{{}, QByteArray(text->constData(), text->size()), {}, -1});
             } else if (doc.isObject()) {
-                QJsonObject object = doc.object();
-                int closedId = -1;
-                if (isClosedState(object, closedId)) {
+                TdReceived item{doc.object(), {}, {}, -1};
+                item.type = item.object.value(QLatin1StringView("@type")).toString();
+                item.clientId = item.object.value(QLatin1StringView("@client_id")).toInt(-1);
+                if (isClosedState(item)) {
                     std::lock_guard lock(m_mutex);
-                    m_closed.insert(closedId);
+                    m_closed.insert(item.clientId);
                 }
-                batch.append(TdReceived{std::move(object), {}});
+                batch.append(std::move(item));
             }
             if (batch.size() >= kMaxBatch)
                 break;
-            text = bindings->receive(0.0);
+            text = bindings->receiveUncopied(0.0);
             if (!text)
                 break;
         }

@@ -10,11 +10,13 @@
 #include <functional>
 #include <mutex>
 
-// What the receive worker hands to the UI thread: decoded objects, or a raw text that did
-// not decode.
+// What the receive worker hands to the UI thread: decoded objects with their "@type" and
+// "@client_id" read once, or a raw text that did not decode.
 struct TdReceived {
     QJsonObject object;
     QByteArray raw;
+    QString type;
+    int clientId = -1;
 };
 
 // The one thread that calls td_receive. It decodes each text on its own thread and posts

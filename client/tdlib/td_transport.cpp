@@ -92,9 +92,9 @@ void TdTransport::startReceiving()
 
 void TdTransport::routeBatch(QList<TdReceived> batch)
 {
-    for (TdReceived &item : batch) {
+    for (const TdReceived &item : std::as_const(batch)) {
         if (item.raw.isNull())
-            route(item.object);
+            route(item.object, item.type, item.clientId);
         else
             routeRaw(item.raw);
     }
@@ -106,13 +106,14 @@ void TdTransport::routeRaw(const QByteArray &text)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (doc.isObject())
-        route(doc.object());
-    else
+    if (doc.isObject()) {
+        const QJsonObject object = doc.object();
+        route(object, object.value(kType).toString(), object.value(QLatin1StringView("@client_id")).toInt(-1));
+    } else
         qCWarning(lcTdClient) << "dropping a TDLib text that is not a JSON object:" << error.errorString();
 }
 
-void TdTransport::route(const QJsonObject &object)
+void TdTransport::route(const QJsonObject &object, const QString &type, int clientId)
 {
     const QJsonValue extra = object.value(kExtra);
     if (extra.isString()) {
@@ -120,7 +121,7 @@ void TdTransport::route(const QJsonObject &object)
         if (it != m_pendingRequests.cend()) {
             std::shared_ptr<Pending> pending = *it;
             m_pendingRequests.erase(it);
-            if (object.value(kType).toString() == QLatin1StringView("error"))
+            if (type == QLatin1StringView("error"))
                 pending->error = std::make_exception_ptr(TdError::fromObject(object));
             else
                 pending->result = object;
@@ -135,7 +136,7 @@ void TdTransport::route(const QJsonObject &object)
             return;
         }
     }
-    m_sink(object);
+    m_sink(object, type, clientId);
 }
 
 bool TdTransport::shutdown(std::chrono::milliseconds limit)

@@ -17,11 +17,12 @@ class TdBindings;
 
 // The wire to TDLib: client ids, sending, awaited requests matched by "@extra", the receive
 // worker's batches on the UI thread, and closing every client at the end. Every object that
-// answers no awaited request goes to the sink.
+// answers no awaited request goes to the sink, with its "@type" and "@client_id" (-1 when
+// absent).
 class TdTransport : public QObject {
     Q_OBJECT
 public:
-    using Sink = std::function<void(const QJsonObject &)>;
+    using Sink = std::function<void(const QJsonObject &object, const QString &type, int clientId)>;
 
     explicit TdTransport(Sink sink, QObject *parent = nullptr);
     ~TdTransport() override;
@@ -58,7 +59,7 @@ private:
 
     void routeBatch(QList<TdReceived> batch);
     void routeRaw(const QByteArray &text);
-    void route(const QJsonObject &object);
+    void route(const QJsonObject &object, const QString &type, int clientId);
     QString nextExtra();
 
     Sink m_sink;

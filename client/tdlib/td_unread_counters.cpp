@@ -12,7 +12,11 @@ const QLatin1StringView kMain("chatListMain");
 
 bool TdUnreadCounters::ingest(int clientId, const QJsonObject &update)
 {
-    const QString type = update.value(kType).toString();
+    return ingest(clientId, update, update.value(kType).toString());
+}
+
+bool TdUnreadCounters::ingest(int clientId, const QJsonObject &update, const QString &type)
+{
     if (type == QLatin1StringView("updateChatFolders")) {
         m_chatFoldersByClient.insert(clientId, update);
         return false;

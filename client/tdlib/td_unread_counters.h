@@ -12,6 +12,8 @@ class TdUnreadCounters {
 public:
     // Takes what an update of the client says about its counters or folders.
     bool ingest(int clientId, const QJsonObject &update);
+    // The same, with the update's "@type" already read.
+    bool ingest(int clientId, const QJsonObject &update, const QString &type);
     // Applies a local "veskUnreadDelta" update to the client's counters; never below zero.
     bool applyLocalDelta(int clientId, const QJsonObject &update);
     bool forget(int clientId);

@@ -86,9 +86,11 @@ void TdUpdateRouter::remove(const std::shared_ptr<Entry> &entry)
     m_byId.remove(entry->id);
 }
 
-void TdUpdateRouter::deliver(const QJsonObject &update) const
+void TdUpdateRouter::deliver(const QJsonObject &update) const { deliver(update, update.value(kType).toString()); }
+
+void TdUpdateRouter::deliver(const QJsonObject &update, const QString &type) const
 {
-    const auto it = m_byType.constFind(update.value(kType).toString());
+    const auto it = m_byType.constFind(type);
     if (it == m_byType.cend())
         return;
     // A copy: handlers may change the subscriptions while this update is delivered.

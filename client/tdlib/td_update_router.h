@@ -36,6 +36,8 @@ public:
 
     // Delivers one update to the subscribers of its type.
     void deliver(const QJsonObject &update) const;
+    // The same, with the update's "@type" already read.
+    void deliver(const QJsonObject &update, const QString &type) const;
     bool hasSubscribers(const QString &type) const { return m_byType.contains(type); }
     int subscriberCount(const QString &type) const;
 

@@ -49,10 +49,13 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     QCoreApplication::processEvents();
     EXPECT_TRUE(LaunchScreen::shared().isHeld());
     EXPECT_FALSE(state->termsGate()->sheetShowing());
+    // Controllers that the first screen does not use wait for its frame.
+    EXPECT_FALSE(state->lateControllersStarted());
 
     view.show();
     ASSERT_TRUE(waitUntil([] { return !LaunchScreen::shared().isHeld(); }));
     EXPECT_EQ(root->opacity(), 1.0);
+    EXPECT_TRUE(state->lateControllersStarted());
     ASSERT_TRUE(waitUntil([&] { return state->termsGate()->sheetShowing(); }));
     ASSERT_TRUE(waitUntil([] { return !fakeTd().requestsOf("getOption").isEmpty(); }));
     EXPECT_TRUE(TdClient::shared().isStarted());

@@ -42,6 +42,9 @@ TEST_F(ComponentsViewTest, FrostedSurfacesFollowReducedTransparency)
     EXPECT_EQ(card->property("sigma").toDouble(), 24);
     auto *thick = find("thick");
     EXPECT_EQ(thick->property("sigma").toDouble(), 36);
+    // The blur is made only where shaders run; the software renderer keeps the flat fill.
+    const bool shaders = view->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+    EXPECT_EQ(find("frostedBlur") != nullptr, shaders);
     EXPECT_EQ(find<QQuickItem>("emptyMessage")->property("text").toString(), "noSuchKeyForEmptyState")
         << "a text that is no key passes through";
     shotBoth(QStringLiteral("frosted"));
@@ -49,6 +52,7 @@ TEST_F(ComponentsViewTest, FrostedSurfacesFollowReducedTransparency)
     theme->setReduceTransparency(true);
     EXPECT_EQ(thick->property("sigma").toDouble(), 0);
     EXPECT_TRUE(thick->property("reduced").toBool());
+    EXPECT_EQ(find("frostedBlur"), nullptr) << "reduced transparency makes no blur";
     // The card's middle pixel over the wallpaper is the flat opaque fill.
     const QImage flat = view->grabWindow();
     const QPoint inside = thick->mapToScene(QPointF(10, thick->height() / 2)).toPoint();

@@ -106,3 +106,33 @@ TEST(ChatMessageTest, ContentRecordValues)
     preview.displayUrl = QStringLiteral("example.org");
     EXPECT_TRUE(preview.hasText());
 }
+
+// Rare parts live out of line; a copied record owns its own copy of them.
+TEST(ChatMessageTest, CopiesOwnTheirOutOfLineParts)
+{
+    ChatMessage original(1, 2, 3, false, QStringLiteral("see"),
+                         {.image = TdFileRef{7, std::nullopt, nullptr},
+                          .linkPreview = MessageLinkPreview{.url = QStringLiteral("https://example.org")}});
+    ChatMessage copy = original;
+    copy.linkPreview->url = QStringLiteral("https://example.com");
+    copy.image.reset();
+    copy.replyToText = QString();
+    EXPECT_EQ(original.linkPreview->url, QStringLiteral("https://example.org"));
+    ASSERT_TRUE(original.image);
+    EXPECT_EQ(original.image->id, 7);
+    EXPECT_FALSE(original.replyToText);
+    // Set to an empty text is not the same as unset.
+    ASSERT_TRUE(copy.replyToText);
+    EXPECT_TRUE(copy.replyToText->isEmpty());
+
+    const std::optional<qint64> none;
+    copy.imageWidth = none;
+    EXPECT_FALSE(copy.imageWidth);
+    copy.imageWidth = std::optional<qint64>(640);
+    EXPECT_EQ(copy.imageWidth.value_or(0), 640);
+    EXPECT_TRUE(copy.imageWidth == std::optional<qint64>(640));
+    EXPECT_FALSE(copy.imageWidth == original.imageWidth);
+    EXPECT_THROW(original.document.value(), std::bad_optional_access);
+    const std::optional<TdFileRef> asOptional = original.image;
+    EXPECT_EQ(asOptional->id, 7);
+}

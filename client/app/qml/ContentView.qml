@@ -66,14 +66,18 @@ Item {
         id: splashPage
         SplashView {}
     }
+    // The signed-in views are compiled on first sign-in, not before the first frame.
     Component {
         id: signedInPage
-        MainTabView {
-            model: MainTabViewModel {
+        Loader {
+            objectName: "signedInLoader"
+            MainTabViewModel {
+                id: tabsModel
                 display: content.appState ? content.appState.display : null
                 theme: content.appState ? content.appState.theme : null
                 unread: content.appState ? content.appState.unread : null
             }
+            Component.onCompleted: setSource("MainTabView.qml", {model: tabsModel})
         }
     }
     Component {

@@ -69,7 +69,7 @@ std::unique_ptr<MessageBubbleModel> MessageBubbleModel::build(ChatMessagePtr mes
         m.m_avatarFile = context.selfPhoto;
     } else {
         m.m_avatarName = named ? *msg.senderName : context.peerTitle;
-        m.m_avatarFile = isGroup ? msg.senderPhoto : context.peerPhoto;
+        m.m_avatarFile = isGroup ? std::optional<TdFileRef>(msg.senderPhoto) : context.peerPhoto;
     }
     m.m_showNameLine = !isChannel && isGroup && named && !m.m_ownSide && !context.groupedWithPrevious;
     if (setting("showChatPremiumNameColors", true) && msg.senderIsPremium)

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Vesk.Theme
 import Vesk.Components
 
@@ -18,19 +17,23 @@ Item {
 
     clip: true
 
-    ShaderEffectSource {
-        id: behind
-        visible: false
-        sourceItem: root.blurring ? root.backdrop : null
-        sourceRect: root.blurring ? root.mapToItem(root.backdrop, 0, 0, root.width, root.height) : Qt.rect(0, 0, 0, 0)
-    }
-    GaussianBlur {
+    // Made only while blurring: the software renderer has no shaders and gets the flat fill.
+    Loader {
         anchors.fill: parent
-        visible: root.blurring
-        source: behind
-        deviation: root.sigma
-        radius: Math.min(Math.ceil(root.sigma * 2), 31)
-        samples: radius * 2 + 1
+        active: root.blurring
+        sourceComponent: Item {
+            ShaderEffectSource {
+                id: behind
+                visible: false
+                sourceItem: root.backdrop
+                sourceRect: root.mapToItem(root.backdrop, 0, 0, root.width, root.height)
+            }
+            FrostedBlur {
+                anchors.fill: parent
+                source: behind
+                sigma: root.sigma
+            }
+        }
     }
     Rectangle {
         objectName: "barFill"

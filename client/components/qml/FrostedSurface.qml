@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Vesk.Theme
 import Vesk.Components
 
@@ -39,26 +38,22 @@ Item {
         blur: 28
     }
 
-    ShaderEffectSource {
-        id: behind
-        visible: false
-        live: true
-        sourceItem: root.blurring ? root.backdrop : null
-        sourceRect: root.blurring ? root.mapToItem(root.backdrop, 0, 0, root.width, root.height) : Qt.rect(0, 0, 0, 0)
-    }
-    GaussianBlur {
-        id: blurred
+    // Made only while blurring: the software renderer has no shaders and gets the flat fill.
+    Loader {
         anchors.fill: parent
-        visible: root.blurring
-        source: behind
-        deviation: root.sigma
-        radius: Math.min(Math.ceil(root.sigma * 2), 31)
-        samples: radius * 2 + 1
-        layer.enabled: root.blurring && root.radius > 0
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: blurred.width
-                height: blurred.height
+        active: root.blurring
+        sourceComponent: Item {
+            ShaderEffectSource {
+                id: behind
+                visible: false
+                live: true
+                sourceItem: root.backdrop
+                sourceRect: root.mapToItem(root.backdrop, 0, 0, root.width, root.height)
+            }
+            FrostedBlur {
+                anchors.fill: parent
+                source: behind
+                sigma: root.sigma
                 radius: root.radius
             }
         }
