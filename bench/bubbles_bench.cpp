@@ -54,9 +54,10 @@ struct Setup {
         ImageFileSource::setShared(&files);
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view.resize(720, 900);
-        view.setSource(QUrl(QStringLiteral("data:text/plain,import QtQuick%0AItem {}")));
+        // No source: bubbles are parented to the window's own content item.
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        if (!QTest::qWaitForWindowExposed(&view))
+            std::fprintf(stderr, "the bench window was not exposed\n");
     }
     ~Setup() { ImageFileSource::setShared(nullptr); }
 };

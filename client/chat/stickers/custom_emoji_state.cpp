@@ -119,6 +119,15 @@ QImage firstFrame(const QString &path, QSize pixels, CustomEmojiPlayer player)
 
 QCoro::Task<> resolve(QPointer<CustomEmojiResponse> response, qint64 id, QSize pixels, QColor tint)
 {
+    QImage image = co_await customEmojiStill(id, pixels, tint);
+    if (response)
+        response->finish(image);
+}
+
+} // namespace
+
+QCoro::Task<QImage> customEmojiStill(qint64 id, QSize pixels, QColor tint)
+{
     auto &center = CustomEmojiCenter::shared();
     if (id != 0 && !center.get(id)) {
         center.request(id);
@@ -138,29 +147,19 @@ QCoro::Task<> resolve(QPointer<CustomEmojiResponse> response, qint64 id, QSize p
     if (choice.player != CustomEmojiPlayer::Still && choice.thumbnailId)
         choice = {CustomEmojiPlayer::Still, choice.thumbnailId, 0};
     ImageFileSource *source = ImageFileSource::shared();
-    if (choice.player == CustomEmojiPlayer::Nothing || !source) {
-        if (response)
-            response->finish({});
-        co_return;
-    }
+    if (choice.player == CustomEmojiPlayer::Nothing || !source)
+        co_return QImage();
     const std::optional<QString> path = co_await source->path(choice.fileId);
-    if (!path) {
-        if (response)
-            response->finish({});
-        co_return;
-    }
+    if (!path)
+        co_return QImage();
     const QString file = *path;
     const bool repaint = sticker && sticker->needsRepainting;
     QFuture<QImage> decoding = QtConcurrent::run(&StickerDecodePool::pool(), [file, pixels, choice, repaint, tint] {
         QImage frame = firstFrame(file, pixels, choice.player);
         return repaint ? tinted(frame, tint) : frame;
     });
-    QImage image = co_await decoding;
-    if (response)
-        response->finish(image);
+    co_return co_await decoding;
 }
-
-} // namespace
 
 QQuickImageResponse *CustomEmojiImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {

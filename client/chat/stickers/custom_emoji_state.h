@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QImage>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickAsyncImageProvider>
@@ -37,6 +40,11 @@ private:
     qint64 m_id = 0;
     double m_size = 20;
 };
+
+// A still frame of a custom emoji at a size in pixels, tinted when it takes the text colour:
+// resolved through the centre (waiting up to 10 s), its file fetched, decoded on a worker.
+// A null image when the emoji or its file cannot be had. Call on the UI thread.
+QCoro::Task<QImage> customEmojiStill(qint64 customEmojiId, QSize pixels, QColor tint = {});
 
 // "image://customemoji/<id>[?tint=#AARRGGBB]": a still frame of a custom emoji for rich text,
 // resolved through the centre and decoded on a worker.

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Vesk.Theme
 import Vesk.L10n as L10n
 
@@ -125,12 +126,27 @@ Column {
                         y: 7
                         spacing: 4
                         Item {
+                            id: quoteClip
+                            readonly property bool cut: parent.parent.collapsed && quoteText.height > quoteText.lineHeightPx * 3 + 1
                             width: quoteText.width
-                            height: parent.parent.collapsed ? Math.min(quoteText.height, quoteText.lineHeightPx * 3) : quoteText.height
+                            height: cut ? quoteText.lineHeightPx * 3 : quoteText.height
                             clip: true
+                            // The third line of a collapsed quote fades out.
+                            layer.enabled: cut
+                            layer.effect: OpacityMask {
+                                maskSource: Rectangle {
+                                    width: quoteClip.width
+                                    height: quoteClip.height
+                                    gradient: Gradient {
+                                        GradientStop { position: 0.0; color: "black" }
+                                        GradientStop { position: 0.62; color: "black" }
+                                        GradientStop { position: 1.0; color: "transparent" }
+                                    }
+                                }
+                            }
                             BubbleTextRun {
                                 id: quoteText
-                                readonly property real lineHeightPx: 14 * 1.35 + 1
+                                readonly property real lineHeightPx: lineCount > 0 ? height / lineCount : 19
                                 bubble: root.bubble
                                 translation: root.translation
                                 blockIndex: block.modelData.index

@@ -103,6 +103,7 @@ Item {
                     customLabel: root.bubble.roleLabel
                 }
                 Text {
+                    id: senderNameText
                     text: root.bubble.senderName
                     color: root.bubble.senderNameColor.valid ? root.bubble.senderNameColor : AppColors.textSecondary
                     font.pixelSize: 12
@@ -114,6 +115,7 @@ Item {
                     visible: root.bubble.emojiStatusId !== ""
                     customEmojiId: root.bubble.emojiStatusId === "" ? 0 : Number(root.bubble.emojiStatusId)
                     size: 14
+                    color: senderNameText.color
                 }
             }
 
