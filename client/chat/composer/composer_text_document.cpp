@@ -345,8 +345,11 @@ QCoro::Task<> ComposerTextDocument::loadEmojiImage(qint64 id)
         co_return;
     m_loading.remove(id);
     m_images.insert(id, image);
+    // Lay out and repaint the field: the highlighter pass marks every block changed.
     if (m_document)
         m_document->markContentsDirty(0, m_document->characterCount());
+    if (m_highlighter)
+        m_highlighter->rehighlight();
     emit emojiImageReady(id);
 }
 

@@ -122,7 +122,17 @@ QCoro::Task<> resolve(QPointer<CustomEmojiResponse> response, qint64 id, QSize p
     QImage image = co_await customEmojiStill(id, pixels, tint);
     if (response)
         response->finish(image);
+    if (!image.isNull())
+        CustomEmojiImages::noteImageArrived();
 }
+
+QList<CustomEmojiImages *> &imageSingletons()
+{
+    static QList<CustomEmojiImages *> list;
+    return list;
+}
+int g_imageGeneration = 0;
+bool g_imageBumpQueued = false;
 
 } // namespace
 
@@ -175,6 +185,35 @@ QQuickImageResponse *CustomEmojiImageProvider::requestImageResponse(const QStrin
         resolve(response, emojiId, pixels, tint);
     }, Qt::QueuedConnection);
     return response;
+}
+
+CustomEmojiImages::CustomEmojiImages()
+{
+    imageSingletons().append(this);
+}
+
+CustomEmojiImages::~CustomEmojiImages()
+{
+    imageSingletons().removeAll(this);
+}
+
+int CustomEmojiImages::generation() const
+{
+    return g_imageGeneration;
+}
+
+void CustomEmojiImages::noteImageArrived()
+{
+    if (g_imageBumpQueued)
+        return;
+    g_imageBumpQueued = true;
+    // Several images of one frame cost one more setting of the texts.
+    QTimer::singleShot(16, QCoreApplication::instance(), [] {
+        g_imageBumpQueued = false;
+        ++g_imageGeneration;
+        for (CustomEmojiImages *images : std::as_const(imageSingletons()))
+            emit images->generationChanged();
+    });
 }
 
 CustomEmojiImages *CustomEmojiImages::create(QQmlEngine *engine, QJSEngine *)

@@ -53,13 +53,25 @@ public:
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
 };
 
-// Installs the custom emoji image provider on the engine that first uses it.
+// Installs the custom emoji image provider on the engine that first uses it. A text view
+// does not repaint when an image it asked for arrives later, so texts with custom emoji
+// read generation, which grows (at most once a frame) after images arrived: setting the
+// text again draws them from the image cache.
 class CustomEmojiImages : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool installed READ installed CONSTANT)
+    Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
 public:
+    CustomEmojiImages();
+    ~CustomEmojiImages() override;
     static CustomEmojiImages *create(QQmlEngine *engine, QJSEngine *);
     bool installed() const { return true; }
+    int generation() const;
+    // An image of the provider arrived (UI thread).
+    static void noteImageArrived();
+
+signals:
+    void generationChanged();
 };

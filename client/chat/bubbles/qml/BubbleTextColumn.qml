@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Vesk.Theme
 import Vesk.L10n as L10n
 
@@ -108,6 +107,7 @@ Column {
             Component {
                 id: quoteBlock
                 Rectangle {
+                    id: quoteBox
                     objectName: "quoteBlock"
                     readonly property bool collapsed: !block.modelData.expanded
                     width: Math.min(root.maxWidth, quoteColumn.implicitWidth + 17)
@@ -115,10 +115,17 @@ Column {
                     radius: 20
                     clip: true
                     color: ThemeController.dark ? Qt.rgba(0x3A / 255, 0x3A / 255, 0x3C / 255, 0.55 * 0.65) : Qt.rgba(1, 1, 1, 0.45 * 0.65)
-                    Rectangle {
+                    // The bar follows the rounded corners: the left edge of a rounded box.
+                    Item {
                         width: 3
                         height: parent.height
-                        color: AppTheme.brand
+                        clip: true
+                        Rectangle {
+                            width: 40
+                            height: parent.height
+                            radius: 20
+                            color: AppTheme.brand
+                        }
                     }
                     Column {
                         id: quoteColumn
@@ -131,19 +138,6 @@ Column {
                             width: quoteText.width
                             height: cut ? quoteText.lineHeightPx * 3 : quoteText.height
                             clip: true
-                            // The third line of a collapsed quote fades out.
-                            layer.enabled: cut
-                            layer.effect: OpacityMask {
-                                maskSource: Rectangle {
-                                    width: quoteClip.width
-                                    height: quoteClip.height
-                                    gradient: Gradient {
-                                        GradientStop { position: 0.0; color: "black" }
-                                        GradientStop { position: 0.62; color: "black" }
-                                        GradientStop { position: 1.0; color: "transparent" }
-                                    }
-                                }
-                            }
                             BubbleTextRun {
                                 id: quoteText
                                 readonly property real lineHeightPx: lineCount > 0 ? height / lineCount : 19

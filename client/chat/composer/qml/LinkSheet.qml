@@ -27,6 +27,12 @@ Popup {
         radius: 20
     }
 
+    // A refused address is corrected in place.
+    Connections {
+        target: root.editor
+        function onErrorChanged() { urlField.input.forceActiveFocus() }
+    }
+
     function apply() {
         root.editor.apply(textField.value, urlField.value)
     }
