@@ -83,10 +83,16 @@ void BM_BubbleCreation(benchmark::State &state)
             MessageBubbleModel *bubble = model.bubbleAt(row);
             QElapsedTimer timer;
             timer.start();
-            QObject *object = component.beginCreate(setup.view.rootContext());
-            object->setProperty("bubble", QVariant::fromValue<QObject *>(bubble));
-            component.completeCreate();
+            // The bubble is a required property: set as an initial property, not afterwards.
+            QObject *object = component.createWithInitialProperties(
+                {{QStringLiteral("bubble"), QVariant::fromValue<QObject *>(bubble)}}, setup.view.rootContext());
             auto *item = qobject_cast<QQuickItem *>(object);
+            if (!item) {
+                state.SkipWithError(component.errorString().toUtf8().constData());
+                delete object;
+                qDeleteAll(items);
+                return;
+            }
             item->setParentItem(setup.view.contentItem());
             item->setY(y);
             y += item->height();

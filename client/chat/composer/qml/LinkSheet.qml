@@ -84,12 +84,14 @@ Popup {
                 visible: root.editor.canRemove
                 text: L10n.Strings.tr("composerLinkRemove")
                 flat: true
+                palette.buttonText: AppColors.textPrimary
                 onClicked: root.editor.remove()
             }
             Button {
                 objectName: "linkCancel"
                 text: L10n.Strings.tr("composerLinkCancel")
                 flat: true
+                palette.buttonText: AppColors.textPrimary
                 onClicked: root.editor.cancel()
             }
             Button {
