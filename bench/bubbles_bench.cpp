@@ -54,9 +54,10 @@ struct Setup {
         ImageFileSource::setShared(&files);
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view.resize(720, 900);
-        view.setSource(QUrl(QStringLiteral("data:text/plain,import QtQuick%0AItem {}")));
+        // No source: bubbles are parented to the window's own content item.
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        if (!QTest::qWaitForWindowExposed(&view))
+            std::fprintf(stderr, "the bench window was not exposed\n");
     }
     ~Setup() { ImageFileSource::setShared(nullptr); }
 };
@@ -82,10 +83,16 @@ void BM_BubbleCreation(benchmark::State &state)
             MessageBubbleModel *bubble = model.bubbleAt(row);
             QElapsedTimer timer;
             timer.start();
-            QObject *object = component.beginCreate(setup.view.rootContext());
-            object->setProperty("bubble", QVariant::fromValue<QObject *>(bubble));
-            component.completeCreate();
+            // The bubble is a required property: set as an initial property, not afterwards.
+            QObject *object = component.createWithInitialProperties(
+                {{QStringLiteral("bubble"), QVariant::fromValue<QObject *>(bubble)}}, setup.view.rootContext());
             auto *item = qobject_cast<QQuickItem *>(object);
+            if (!item) {
+                state.SkipWithError(component.errorString().toUtf8().constData());
+                delete object;
+                qDeleteAll(items);
+                return;
+            }
             item->setParentItem(setup.view.contentItem());
             item->setY(y);
             y += item->height();

@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-svg-dev qt6-multimedia-dev qt6-tools-dev qt6-5compat-dev qt6-shadertools-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libfontconfig-dev
+  # WEBP stickers and pictures
+  qt6-image-formats-plugins
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qtqml qml6-module-qtqml-models

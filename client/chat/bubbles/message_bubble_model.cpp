@@ -97,7 +97,8 @@ std::unique_ptr<MessageBubbleModel> MessageBubbleModel::build(ChatMessagePtr mes
         m.m_forwardedFrom = AppStrings::t(u"messageBubbleForwardedFrom"_s, {{u"value1"_s, *msg.forwardSenderName}});
     if (msg.videoDuration && *msg.videoDuration > 0)
         m.m_videoDuration = BubbleMetrics::durationString(*msg.videoDuration);
-    m.m_hasCaption = m.m_kind != u"text" && !BubbleMetrics::isPlaceholderMediaText(msg);
+    // Photos and videos carry captions; the text of a sticker or a dice is its emoji.
+    m.m_hasCaption = (m.m_kind == u"photo" || m.m_kind == u"video") && !BubbleMetrics::isPlaceholderMediaText(msg);
     m.m_emojiOnly = m.m_kind == u"text" && BubbleText::isEmojiOnlyText(msg.text);
     m.buildText();
     return model;

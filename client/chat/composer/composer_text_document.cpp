@@ -2,9 +2,12 @@
 
 #include "emoji_text_controller.h"
 #include "chat/stickers/custom_emoji_center.h"
+#include "chat/stickers/custom_emoji_state.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QQuickTextDocument>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -12,6 +15,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 // Draws the controller's valid ranges as formats of each block.
 class ComposerHighlighter : public QSyntaxHighlighter {
@@ -87,6 +91,10 @@ private:
             format.setBackground(bg);
         } else if (type == u"textEntityTypeBlockQuote") {
             format.setBackground(QColor(0, 0, 0, 15));
+        } else if (type == u"textEntityTypeTextUrl") {
+            // A link reads as one: the accent colour, underlined.
+            format.setForeground(m_owner->linkColor());
+            format.setFontUnderline(true);
         } else {
             return false;
         }
@@ -129,9 +137,27 @@ void ComposerTextDocument::setTextColor(const QColor &color)
     if (m_textColor == color)
         return;
     m_textColor = color;
+    // Emoji drawn in the text colour are decoded again with the new tint.
+    for (auto it = m_images.begin(); it != m_images.end();) {
+        const auto sticker = CustomEmojiCenter::shared().get(it.key());
+        if (!sticker || sticker->needsRepainting)
+            it = m_images.erase(it);
+        else
+            ++it;
+    }
     if (m_highlighter)
         m_highlighter->rehighlight();
     emit textColorChanged();
+}
+
+void ComposerTextDocument::setLinkColor(const QColor &color)
+{
+    if (m_linkColor == color)
+        return;
+    m_linkColor = color;
+    if (m_highlighter)
+        m_highlighter->rehighlight();
+    emit linkColorChanged();
 }
 
 void ComposerTextDocument::setTextDocument(QTextDocument *document)
@@ -296,15 +322,35 @@ QSizeF ComposerTextDocument::intrinsicSize(QTextDocument *, int, const QTextForm
 
 QImage ComposerTextDocument::emojiImage(qint64 id)
 {
-    // The emoji centre resolves ids to TDLib files, not to local paths yet: until a file is
-    // on disk the fallback text is drawn.
-    const QString path = m_paths.value(id);
-    if (path.isEmpty())
-        return {};
-    auto it = m_images.find(path);
-    if (it == m_images.end())
-        it = m_images.insert(path, QImage(path));
-    return *it;
+    const auto it = m_images.constFind(id);
+    if (it != m_images.constEnd())
+        return *it;
+    if (!m_loading.contains(id)) {
+        m_loading.insert(id);
+        loadEmojiImage(id);
+    }
+    return {};
+}
+
+QCoro::Task<> ComposerTextDocument::loadEmojiImage(qint64 id)
+{
+    QPointer<ComposerTextDocument> self(this);
+    const double dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    const int pixels = int(std::ceil(kEmojiSize * std::max(1.0, dpr)));
+    QImage image = co_await customEmojiStill(id, QSize(pixels, pixels), m_textColor);
+    if (!self)
+        co_return;
+    // A failed one keeps its fallback text; it is not asked for again.
+    if (image.isNull())
+        co_return;
+    m_loading.remove(id);
+    m_images.insert(id, image);
+    // Lay out and repaint the field: the highlighter pass marks every block changed.
+    if (m_document)
+        m_document->markContentsDirty(0, m_document->characterCount());
+    if (m_highlighter)
+        m_highlighter->rehighlight();
+    emit emojiImageReady(id);
 }
 
 void ComposerTextDocument::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,

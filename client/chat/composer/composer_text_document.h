@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QCoro/QCoroTask>
+#include <QSet>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -31,6 +33,8 @@ class ComposerTextDocument : public QObject, public QTextObjectInterface {
     Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
     // The field's text colour: tint of custom emoji and base of the spoiler style.
     Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY textColorChanged)
+    // The colour links are drawn in.
+    Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY linkColorChanged)
 
 public:
     static constexpr int kObjectType = QTextFormat::UserObject + 17;
@@ -46,6 +50,8 @@ public:
     void setDocument(QQuickTextDocument *document);
     QColor textColor() const { return m_textColor; }
     void setTextColor(const QColor &color);
+    QColor linkColor() const { return m_linkColor; }
+    void setLinkColor(const QColor &color);
 
     // Binds a plain document (tests, or a widget field).
     void setTextDocument(QTextDocument *document);
@@ -56,6 +62,8 @@ public:
 
     // The document's text with each emoji object turned back into its placeholder.
     QString documentText() const;
+    // The custom emoji is drawn as its image (not its fallback text).
+    bool hasEmojiImage(qint64 customEmojiId) const { return m_images.contains(customEmojiId); }
 
     // QTextObjectInterface
     QSizeF intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format) override;
@@ -66,23 +74,29 @@ signals:
     void controllerChanged();
     void documentChanged();
     void textColorChanged();
+    void linkColorChanged();
     // The field should show this selection (after a change made by the controller).
     void selectionRequested(int start, int end);
+    // A custom emoji's image arrived and is drawn from now on.
+    void emojiImageReady(qint64 customEmojiId);
 
 private:
     void onContentsChange(int position, int charsRemoved, int charsAdded);
     void onControllerChanged();
     void writeToDocument(const QString &text);
     void convertTypedPlaceholders();
+    // The emoji's still image once decoded; starts loading it the first time.
     QImage emojiImage(qint64 id);
+    QCoro::Task<> loadEmojiImage(qint64 id);
 
     QPointer<EmojiTextEditingController> m_controller;
     QPointer<QQuickTextDocument> m_quickDocument;
     QPointer<QTextDocument> m_document;
     ComposerHighlighter *m_highlighter = nullptr;
     QColor m_textColor = Qt::black;
+    QColor m_linkColor = QColor(0x00, 0x7A, 0xFF);
     bool m_writing = false;
     bool m_conversionQueued = false;
-    QHash<qint64, QString> m_paths;
-    QHash<QString, QImage> m_images;
+    QSet<qint64> m_loading;
+    QHash<qint64, QImage> m_images;
 };

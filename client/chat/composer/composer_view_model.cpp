@@ -6,6 +6,7 @@
 #include "l10n/app_strings.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <QCoro/QCoroSignal>
 #include <QTime>
 
@@ -229,6 +230,10 @@ bool ComposerViewModel::handleKey(int key, int modifiers)
             type = QStringLiteral("textEntityTypeItalic");
         else if (key == Qt::Key_U)
             type = QStringLiteral("textEntityTypeUnderline");
+        else if (key == Qt::Key_K) {
+            openLinkEditor();
+            return true;
+        }
     } else if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
         if (key == Qt::Key_X)
             type = QStringLiteral("textEntityTypeStrikethrough");
@@ -239,6 +244,27 @@ bool ComposerViewModel::handleKey(int key, int modifiers)
         return false;
     m_controller->toggleFormat(type);
     return true;
+}
+
+void ComposerViewModel::openLinkEditor()
+{
+    if (m_linkEditor)
+        return;
+    const int size = int(m_controller->text().size());
+    int start = std::clamp(m_controller->selectionStart(), -1, size);
+    int end = std::clamp(m_controller->selectionEnd(), -1, size);
+    if (start < 0 || end < 0)
+        start = end = size;
+    auto *editor = new ComposerLinkEditor(m_controller, start, end, this);
+    m_linkEditor = editor;
+    connect(editor, &ComposerLinkEditor::finished, this, [this, editor] {
+        if (m_linkEditor == editor)
+            m_linkEditor = nullptr;
+        emit linkEditorChanged();
+        editor->deleteLater();
+        emit focusRequested();
+    });
+    emit linkEditorChanged();
 }
 
 void ComposerViewModel::send()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "composer_link_editor.h"
 #include "composer_prompts.h"
 #include "composer_target.h"
 #include "emoji_text_controller.h"
@@ -53,6 +54,8 @@ class ComposerViewModel : public QObject {
     Q_PROPERTY(QString panel READ panel WRITE setPanel NOTIFY panelChanged)
     // The open schedule sheet, or null.
     Q_PROPERTY(ScheduleSheetState *scheduleSheet READ scheduleSheet NOTIFY scheduleSheetChanged)
+    // The open link dialog (Ctrl+K), or null.
+    Q_PROPERTY(ComposerLinkEditor *linkEditor READ linkEditor NOTIFY linkEditorChanged)
     Q_PROPERTY(EmojiPanelModel *emojiPanel READ emojiPanel CONSTANT)
     Q_PROPERTY(StickerPanelModel *stickerPanel READ stickerPanel CONSTANT)
 
@@ -82,6 +85,7 @@ public:
     QString panel() const { return m_panel; }
     void setPanel(const QString &panel);
     ScheduleSheetState *scheduleSheet() const { return m_scheduleSheet; }
+    ComposerLinkEditor *linkEditor() const { return m_linkEditor; }
     EmojiPanelModel *emojiPanel() const { return m_emojiPanel; }
     StickerPanelModel *stickerPanel() const { return m_stickerPanel; }
 
@@ -90,7 +94,7 @@ public:
     void setNowFunction(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     // A key pressed in the field: Enter and numpad Enter send, the formatting shortcuts
-    // toggle a format over the selection. True when handled.
+    // toggle a format over the selection, Ctrl+K opens the link dialog. True when handled.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
     Q_INVOKABLE void send();
     Q_INVOKABLE void schedule();
@@ -100,6 +104,8 @@ public:
     Q_INVOKABLE void closeSenderPicker();
     Q_INVOKABLE void chooseSender(int index);
     Q_INVOKABLE void togglePanel(const QString &panel);
+    // Opens the link dialog over the field's selection (or for a new linked text).
+    Q_INVOKABLE void openLinkEditor();
     // Inserts a standard emoji at the cursor; the panel stays open.
     Q_INVOKABLE void insertEmoji(const QString &emoji);
     // A custom emoji of the custom-emoji tab, id in decimal.
@@ -121,6 +127,7 @@ signals:
     void senderPickerOpenChanged();
     void panelChanged();
     void scheduleSheetChanged();
+    void linkEditorChanged();
     // The field should take the keyboard focus.
     void focusRequested();
 
@@ -149,6 +156,7 @@ private:
     std::optional<qint64> m_lastEditId;
     std::optional<qint64> m_lastTypingAtMs;
     QPointer<ScheduleSheetState> m_scheduleSheet;
+    QPointer<ComposerLinkEditor> m_linkEditor;
     EmojiPanelModel *m_emojiPanel;
     StickerPanelModel *m_stickerPanel;
 };

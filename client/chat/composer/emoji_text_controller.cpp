@@ -5,6 +5,7 @@
 
 namespace {
 const QString kBold = QStringLiteral("textEntityTypeBold");
+const QString kTextUrl = QStringLiteral("textEntityTypeTextUrl");
 }
 
 void EmojiTextEditingController::setValue(const QString &text, int selectionStart, int selectionEnd)
@@ -67,6 +68,9 @@ void EmojiTextEditingController::insertFormattedText(const QString &text, const 
 
 void EmojiTextEditingController::toggleFormat(const QString &type)
 {
+    // A link carries its address; it is set with setLink.
+    if (type == kTextUrl)
+        return;
     const int size = int(m_text.size());
     if (m_selStart < 0 || m_selEnd < 0 || m_selStart == m_selEnd || m_selStart > size || m_selEnd > size)
         return;
@@ -97,6 +101,41 @@ void EmojiTextEditingController::formatRange(int start, int end)
     emit changed();
 }
 
+void EmojiTextEditingController::setLink(int start, int end, const QString &url)
+{
+    const int a = std::min(start, end);
+    const int b = std::max(start, end);
+    if (a < 0 || a == b || b > m_text.size())
+        return;
+    removeFormat(kTextUrl, a, b);
+    if (!url.isEmpty()) {
+        m_entities.append({a, b - a, kTextUrl, url});
+        mergeEntities(kTextUrl);
+    }
+    emit changed();
+}
+
+void EmojiTextEditingController::insertLink(const QString &text, const QString &url)
+{
+    if (text.isEmpty())
+        return;
+    const int a = insertionRange().first;
+    insertFormattedText(text);
+    setLink(a, a + int(text.size()), url);
+}
+
+QString EmojiTextEditingController::linkAt(int start, int end) const
+{
+    const int a = std::min(start, end);
+    const int b = std::max(start, end);
+    for (const ComposerTextEntity &e : m_entities) {
+        if (e.type == kTextUrl && e.start <= a && (a < e.start + e.length || (a == b && a == e.start + e.length))
+            && b <= e.start + e.length)
+            return e.url;
+    }
+    return {};
+}
+
 void EmojiTextEditingController::replaceEntityRange(int a, int b, int n)
 {
     QList<ComposerTextEntity> next;
@@ -107,11 +146,11 @@ void EmojiTextEditingController::replaceEntityRange(int a, int b, int n)
             next.append(e);
         } else if (s < b) {
             if (s < a)
-                next.append({s, a - s, e.type});
+                next.append({s, a - s, e.type, e.url});
             if (end > b)
-                next.append({a + n, end - b, e.type});
+                next.append({a + n, end - b, e.type, e.url});
         } else {
-            next.append({s + n - (b - a), e.length, e.type});
+            next.append({s + n - (b - a), e.length, e.type, e.url});
         }
     }
     m_entities = next;
@@ -146,7 +185,7 @@ void EmojiTextEditingController::shiftEntitiesForEdit(const QString &oldText, co
             const int newEnd = end > oe ? end + d : p;
             if (newEnd <= newStart)
                 continue;
-            moved = {newStart, newEnd - newStart, e.type};
+            moved = {newStart, newEnd - newStart, e.type, e.url};
         } else {
             moved.start = s + d;
         }
@@ -173,7 +212,8 @@ void EmojiTextEditingController::mergeEntities(const QString &type)
                      [](const ComposerTextEntity &l, const ComposerTextEntity &r) { return l.start < r.start; });
     QList<ComposerTextEntity> merged;
     for (const ComposerTextEntity &e : std::as_const(ofType)) {
-        if (!merged.isEmpty() && e.start <= merged.last().start + merged.last().length) {
+        // Links join only when they lead to the same place.
+        if (!merged.isEmpty() && e.start <= merged.last().start + merged.last().length && e.url == merged.last().url) {
             ComposerTextEntity &last = merged.last();
             last.length = std::max(last.start + last.length, e.start + e.length) - last.start;
         } else {
@@ -193,9 +233,9 @@ void EmojiTextEditingController::removeFormat(const QString &type, int a, int b)
             continue;
         }
         if (e.start < a)
-            next.append({e.start, a - e.start, type});
+            next.append({e.start, a - e.start, type, e.url});
         if (end > b)
-            next.append({b, end - b, type});
+            next.append({b, end - b, type, e.url});
     }
     m_entities = next;
 }
@@ -279,8 +319,15 @@ FormattedTextPayload EmojiTextEditingController::toFormatted() const
     for (const ComposerTextEntity &e : validEntities()) {
         const int s = offsets.at(e.start);
         const int end = offsets.at(e.start + e.length);
-        if (end > s)
-            out.entities.append(textEntityObject(s, end - s, e.type));
+        if (end <= s)
+            continue;
+        QJsonObject entity = textEntityObject(s, end - s, e.type);
+        if (e.type == kTextUrl) {
+            QJsonObject type = entity.value(QStringLiteral("type")).toObject();
+            type.insert(QStringLiteral("url"), e.url);
+            entity.insert(QStringLiteral("type"), type);
+        }
+        out.entities.append(entity);
     }
     return out;
 }

@@ -14,6 +14,8 @@ struct ComposerTextEntity {
     int start = 0;
     int length = 0;
     QString type;
+    // The address of a "textEntityTypeTextUrl" range; empty for every other type.
+    QString url = {};
 
     bool operator==(const ComposerTextEntity &) const = default;
 };
@@ -65,6 +67,13 @@ public:
     // Adds the format over the selection, or removes it when the selection has it fully.
     Q_INVOKABLE void toggleFormat(const QString &type);
     Q_INVOKABLE bool selectionHasFormat(const QString &type) const;
+    // Makes [start, end) a link to the address, replacing links there; an empty address
+    // removes them. Outside the text or empty: nothing.
+    Q_INVOKABLE void setLink(int start, int end, const QString &url);
+    // Inserts the text at the selection (or the end) as a link; cursor after it.
+    Q_INVOKABLE void insertLink(const QString &text, const QString &url);
+    // The address of the link that holds [start, end) (a cursor at its end counts); empty for none.
+    Q_INVOKABLE QString linkAt(int start, int end) const;
     // Marks [start, end) bold.
     Q_INVOKABLE void formatRange(int start, int end);
     Q_INVOKABLE bool hasSelection() const { return m_selStart >= 0 && m_selEnd >= 0 && m_selStart != m_selEnd; }

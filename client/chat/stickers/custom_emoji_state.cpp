@@ -119,6 +119,25 @@ QImage firstFrame(const QString &path, QSize pixels, CustomEmojiPlayer player)
 
 QCoro::Task<> resolve(QPointer<CustomEmojiResponse> response, qint64 id, QSize pixels, QColor tint)
 {
+    QImage image = co_await customEmojiStill(id, pixels, tint);
+    if (response)
+        response->finish(image);
+    if (!image.isNull())
+        CustomEmojiImages::noteImageArrived();
+}
+
+QList<CustomEmojiImages *> &imageSingletons()
+{
+    static QList<CustomEmojiImages *> list;
+    return list;
+}
+int g_imageGeneration = 0;
+bool g_imageBumpQueued = false;
+
+} // namespace
+
+QCoro::Task<QImage> customEmojiStill(qint64 id, QSize pixels, QColor tint)
+{
     auto &center = CustomEmojiCenter::shared();
     if (id != 0 && !center.get(id)) {
         center.request(id);
@@ -138,29 +157,19 @@ QCoro::Task<> resolve(QPointer<CustomEmojiResponse> response, qint64 id, QSize p
     if (choice.player != CustomEmojiPlayer::Still && choice.thumbnailId)
         choice = {CustomEmojiPlayer::Still, choice.thumbnailId, 0};
     ImageFileSource *source = ImageFileSource::shared();
-    if (choice.player == CustomEmojiPlayer::Nothing || !source) {
-        if (response)
-            response->finish({});
-        co_return;
-    }
+    if (choice.player == CustomEmojiPlayer::Nothing || !source)
+        co_return QImage();
     const std::optional<QString> path = co_await source->path(choice.fileId);
-    if (!path) {
-        if (response)
-            response->finish({});
-        co_return;
-    }
+    if (!path)
+        co_return QImage();
     const QString file = *path;
     const bool repaint = sticker && sticker->needsRepainting;
     QFuture<QImage> decoding = QtConcurrent::run(&StickerDecodePool::pool(), [file, pixels, choice, repaint, tint] {
         QImage frame = firstFrame(file, pixels, choice.player);
         return repaint ? tinted(frame, tint) : frame;
     });
-    QImage image = co_await decoding;
-    if (response)
-        response->finish(image);
+    co_return co_await decoding;
 }
-
-} // namespace
 
 QQuickImageResponse *CustomEmojiImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
@@ -176,6 +185,35 @@ QQuickImageResponse *CustomEmojiImageProvider::requestImageResponse(const QStrin
         resolve(response, emojiId, pixels, tint);
     }, Qt::QueuedConnection);
     return response;
+}
+
+CustomEmojiImages::CustomEmojiImages()
+{
+    imageSingletons().append(this);
+}
+
+CustomEmojiImages::~CustomEmojiImages()
+{
+    imageSingletons().removeAll(this);
+}
+
+int CustomEmojiImages::generation() const
+{
+    return g_imageGeneration;
+}
+
+void CustomEmojiImages::noteImageArrived()
+{
+    if (g_imageBumpQueued)
+        return;
+    g_imageBumpQueued = true;
+    // Several images of one frame cost one more setting of the texts.
+    QTimer::singleShot(16, QCoreApplication::instance(), [] {
+        g_imageBumpQueued = false;
+        ++g_imageGeneration;
+        for (CustomEmojiImages *images : std::as_const(imageSingletons()))
+            emit images->generationChanged();
+    });
 }
 
 CustomEmojiImages *CustomEmojiImages::create(QQmlEngine *engine, QJSEngine *)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QImage>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickAsyncImageProvider>
@@ -38,6 +41,11 @@ private:
     double m_size = 20;
 };
 
+// A still frame of a custom emoji at a size in pixels, tinted when it takes the text colour:
+// resolved through the centre (waiting up to 10 s), its file fetched, decoded on a worker.
+// A null image when the emoji or its file cannot be had. Call on the UI thread.
+QCoro::Task<QImage> customEmojiStill(qint64 customEmojiId, QSize pixels, QColor tint = {});
+
 // "image://customemoji/<id>[?tint=#AARRGGBB]": a still frame of a custom emoji for rich text,
 // resolved through the centre and decoded on a worker.
 class CustomEmojiImageProvider : public QQuickAsyncImageProvider {
@@ -45,13 +53,25 @@ public:
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
 };
 
-// Installs the custom emoji image provider on the engine that first uses it.
+// Installs the custom emoji image provider on the engine that first uses it. A text view
+// does not repaint when an image it asked for arrives later, so texts with custom emoji
+// read generation, which grows (at most once a frame) after images arrived: setting the
+// text again draws them from the image cache.
 class CustomEmojiImages : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool installed READ installed CONSTANT)
+    Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
 public:
+    CustomEmojiImages();
+    ~CustomEmojiImages() override;
     static CustomEmojiImages *create(QQmlEngine *engine, QJSEngine *);
     bool installed() const { return true; }
+    int generation() const;
+    // An image of the provider arrived (UI thread).
+    static void noteImageArrived();
+
+signals:
+    void generationChanged();
 };

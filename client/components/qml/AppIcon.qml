@@ -4,7 +4,8 @@ import Vesk.Theme
 import Vesk.Components
 
 // One glyph of the app's outline icon set, drawn as vector paths on a 24-unit grid:
-// "back", "forward", "search", "info", "chat", "close".
+// "back", "forward", "search", "info", "chat", "close", and the message glyphs "eye",
+// "pencil", "clock", "check", "alert", "reply", "more".
 Item {
     id: root
     property string icon: "info"
@@ -31,7 +32,14 @@ Item {
                     "search": "M 10.5 3 A 7.5 7.5 0 1 1 10.49 3 Z M 16 16 L 21 21",
                     "info": "M 12 2 A 10 10 0 1 1 11.99 2 Z M 12 11 L 12 17 M 12 7 L 12 7.5",
                     "chat": "M 4 5 L 20 5 L 20 16 L 11 16 L 6 20 L 6 16 L 4 16 Z",
-                    "close": "M 6 6 L 18 18 M 18 6 L 6 18"
+                    "close": "M 6 6 L 18 18 M 18 6 L 6 18",
+                    "eye": "M 2 12 Q 12 3 22 12 Q 12 21 2 12 Z M 12 9 A 3 3 0 1 1 11.99 9 Z",
+                    "pencil": "M 4 20 L 5 15 L 16 4 L 20 8 L 9 19 Z M 14 6 L 18 10",
+                    "clock": "M 12 3 A 9 9 0 1 1 11.99 3 Z M 12 7 L 12 12 L 15.5 14",
+                    "check": "M 4.5 12.5 L 9.5 17.5 L 19.5 6.5",
+                    "alert": "M 12 2.5 A 9.5 9.5 0 1 1 11.99 2.5 Z M 12 7 L 12 13 M 12 16.5 L 12 17",
+                    "reply": "M 10 5 L 4 11 L 10 17 M 4 11 L 14 11 A 6 6 0 0 1 20 17 L 20 19",
+                    "more": "M 5 10.5 A 1.5 1.5 0 1 1 4.99 10.5 Z M 12 10.5 A 1.5 1.5 0 1 1 11.99 10.5 Z M 19 10.5 A 1.5 1.5 0 1 1 18.99 10.5 Z"
                 })[root.icon] || ""
             }
         }

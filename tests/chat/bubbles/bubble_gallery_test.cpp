@@ -110,6 +110,31 @@ protected:
             collect(child, name, found);
     }
 
+    // The share of a scene rectangle's pixels that differ from its top-left corner: about
+    // 0 for a blank (background only) box, well above for a drawn picture.
+    static double drawnShare(const QImage &shot, const QRectF &sceneRect, double dpr)
+    {
+        const QRect r = QRectF(sceneRect.topLeft() * dpr, sceneRect.size() * dpr).toAlignedRect().intersected(shot.rect());
+        if (r.isEmpty())
+            return 0;
+        const QColor corner = shot.pixelColor(r.topLeft());
+        int differing = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - corner.red()) + std::abs(c.green() - corner.green()) + std::abs(c.blue() - corner.blue()) > 40)
+                    ++differing;
+            }
+        }
+        return double(differing) / double(r.width() * r.height());
+    }
+    QRectF sceneRect(QQuickItem *item, QRectF local = {}) const
+    {
+        if (local.isNull())
+            local = QRectF(0, 0, item->width(), item->height());
+        return item->mapRectToScene(local);
+    }
+
     FixtureFiles files;
 };
 
@@ -145,7 +170,30 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     }, 20000));
     EXPECT_TRUE(CustomEmojiCenter::shared().get(BubbleFixtures::kCustomEmojiId).has_value());
 
-    save(QStringLiteral("gallery-light"));
+    // The static sticker (WEBP) and the custom emoji in text are drawn, not left blank.
+    QQuickItem *still = nullptr;
+    for (QQuickItem *p : all("mediaPicture")) {
+        if (p->isVisible() && p->parentItem()->property("kind").toString() == u"staticSticker")
+            still = p;
+    }
+    ASSERT_NE(still, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return still->property("ready").toBool(); }, 20000));
+    QQuickItem *emojiRun = nullptr;
+    for (QQuickItem *run : all("textRun")) {
+        if (run->property("text").toString().contains(QStringLiteral("image://customemoji/")))
+            emojiRun = run;
+    }
+    ASSERT_NE(emojiRun, nullptr);
+    QRectF emojiRect;
+    QMetaObject::invokeMethod(emojiRun, "positionToRectangle", Q_RETURN_ARG(QRectF, emojiRect), Q_ARG(int, 7));
+    const double dpr = view->effectiveDevicePixelRatio();
+    // The emoji image sits right of the cursor rectangle before it, one line high.
+    const QRectF emojiBox = sceneRect(emojiRun, QRectF(emojiRect.x() + 2, emojiRect.y() + 2, 14, std::max(10.0, emojiRect.height() - 4)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawnShare(view->grabWindow(), emojiBox, dpr) > 0.1; }, 20000))
+        << "custom emoji blank at " << emojiBox.x() << "," << emojiBox.y();
+    const QImage light = save(QStringLiteral("gallery-light"));
+    const QRectF stillBox = sceneRect(still).adjusted(8, 8, -8, -8);
+    EXPECT_GT(drawnShare(light, stillBox, dpr), 0.1) << "static sticker blank";
     const int firstFrame = sticker->framesShown();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sticker->framesShown() > firstFrame + 10; }, 20000));
     save(QStringLiteral("gallery-light-later-frame"));

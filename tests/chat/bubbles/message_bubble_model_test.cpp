@@ -97,4 +97,9 @@ TEST(MessageBubbleModel, MediaCaptionsAndSizes)
     auto captioned = parse(message(9, false, td::photoContent(td::file(1, 1, {}, false), td::file(1, 1, {}, false), 10, 10,
                                                                 td::formattedText("At the top"))));
     EXPECT_TRUE(MessageBubbleModel::build(captioned, {})->hasCaption());
+    // A dice's text is its emoji, never a caption under it.
+    auto dice = parse(message(10, true, td::obj("messageDice", {{"emoji", "🎲"}, {"value", 5}})));
+    auto diceBubble = MessageBubbleModel::build(dice, {});
+    EXPECT_EQ(diceBubble->kind(), "dice");
+    EXPECT_FALSE(diceBubble->hasCaption());
 }

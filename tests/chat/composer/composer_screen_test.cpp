@@ -1,28 +1,65 @@
 #include "recording_composer_target.h"
 
 #include "chat/composer/composer_text_document.h"
+#include "chat/stickers/custom_emoji_center.h"
+#include "components/image_file_source.h"
+#include "support/world/td_objects.h"
 #include "chat/composer/composer_view_model.h"
 #include "chat/composer/emoji_panel_model.h"
 #include "chat/stickers/sticker_store.h"
 #include "platform/preferences.h"
+#include "support/quick_view.h"
 #include "support/test_wait.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
 #include <QClipboard>
-#include <QDir>
+#include <QCoro/QCoroFuture>
+#include <QPromise>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickTextDocument>
-#include <QQuickView>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Files that stay missing until the test opens the gate.
+class GatedFiles : public ImageFileSource {
+public:
+    GatedFiles() { m_gate.start(); }
+    void open() { m_gate.finish(); }
+    int activeSlot() const override { return 0; }
+    QCoro::Task<std::optional<QString>> path(qint64) override
+    {
+        co_await m_gate.future();
+        co_return QStringLiteral(VESK_WORLD_MEDIA_DIR "/sticker.webp");
+    }
+    std::unique_ptr<ImageProgressSubscription> subscribeProgress(qint64, ProgressHandler) override { return nullptr; }
+
+private:
+    QPromise<void> m_gate;
+};
+
+// The share of pixels that differ between two shots inside a rectangle of scene units.
+double changedShare(const QImage &before, const QImage &after, const QRectF &scene, double dpr)
+{
+    const QRect r = QRectF(scene.topLeft() * dpr, scene.size() * dpr).toAlignedRect().intersected(before.rect());
+    if (r.isEmpty() || before.size() != after.size())
+        return 0;
+    int changed = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor a = before.pixelColor(x, y);
+            const QColor b = after.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 40)
+                ++changed;
+        }
+    }
+    return double(changed) / double(r.width() * r.height());
+}
 
 // The composer bar over a recording conversation side, offscreen.
 class ComposerScreenTest : public testing::Test {
@@ -34,6 +71,7 @@ protected:
         display = std::make_unique<DisplaySettings>(prefs);
         vm.setTarget(&target);
         StickerStore::shared().reset();
+        view = std::make_unique<QuickView>();
     }
     void TearDown() override
     {
@@ -43,11 +81,7 @@ protected:
 
     QQuickItem *show(QSize size = {460, 160})
     {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        auto *component = new QQmlComponent(view->engine(), view.get());
-        component->setData(R"(
+        return view->showQml(R"(
 import QtQuick
 import Vesk.Theme
 import Vesk.Chat.Composer
@@ -61,53 +95,16 @@ Rectangle {
         width: page.width
         anchors.bottom: parent.bottom
     }
-})", QUrl(QStringLiteral("qrc:/test/ComposerPage.qml")));
-        if (!component->isReady()) {
-            ADD_FAILURE() << component->errorString().toStdString();
-            return nullptr;
-        }
-        QObject *object = component->createWithInitialProperties({{"vm", QVariant::fromValue(&vm)}});
-        auto *item = qobject_cast<QQuickItem *>(object);
-        if (!item) {
-            ADD_FAILURE() << component->errorString().toStdString();
-            return nullptr;
-        }
-        view->setContent(QUrl(), component, item);
-        view->resize(size);
-        view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        return item;
+})", {{"vm", QVariant::fromValue(&vm)}}, size);
     }
 
     template <typename T = QQuickItem>
     T *find(const char *name) const
     {
-        return qobject_cast<T *>(findIn(view->contentItem(), QString::fromLatin1(name)));
+        return view->find<T>(name);
     }
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (!item)
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QList<QQuickItem *> findAll(const char *name) const
-    {
-        QList<QQuickItem *> out;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (item->objectName() == QLatin1String(name) && item->isVisible())
-                out.append(item);
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        walk(view->contentItem());
-        return out;
-    }
+    QList<QQuickItem *> findAll(const char *name) const { return view->findAll(name); }
+    QQuickWindow *window() const { return view->window(); }
 
     QTextDocument *document() const
     {
@@ -118,14 +115,13 @@ Rectangle {
     void click(QQuickItem *item)
     {
         ASSERT_NE(item, nullptr);
-        QTest::mouseClick(view.get(), Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        view->click(item);
     }
 
     void typeKeys(const char *text)
     {
         for (const char *c = text; *c; ++c)
-            QTest::keyClick(view.get(), *c);
+            QTest::keyClick(window(), *c);
     }
 
     void focusField()
@@ -136,26 +132,14 @@ Rectangle {
         ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
     }
 
-    void shotBoth(const QString &name)
-    {
-        for (const auto mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
-            theme->setMode(mode);
-            QTest::qWait(50);
-            const QImage image = view->grabWindow();
-            const QString dir = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/chat/composer");
-            QDir().mkpath(dir);
-            const QString file = dir + u'/' + name + (mode == AppearanceMode::Light ? u"-light.png"_qs : u"-dark.png"_qs);
-            EXPECT_TRUE(image.save(file)) << file.toStdString();
-        }
-        theme->setMode(AppearanceMode::Light);
-    }
+    void shotBoth(const QString &name) { view->shotBoth(QStringLiteral("chat/composer"), name, *theme); }
 
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<DisplaySettings> display;
     RecordingComposerTarget target;
     ComposerViewModel vm;
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<QuickView> view;
 };
 
 } // namespace
@@ -168,17 +152,17 @@ TEST_F(ComposerScreenTest, TypedFormattedTextWithCustomEmojiIsSentAsShown)
     EXPECT_EQ(vm.controller()->text(), "Hello bold");
     // Select "bold" and make it bold with the shortcut.
     for (int i = 0; i < 4; ++i)
-        QTest::keyClick(view.get(), Qt::Key_Left, Qt::ShiftModifier);
-    QTest::keyClick(view.get(), Qt::Key_B, Qt::ControlModifier);
+        QTest::keyClick(window(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(window(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(vm.controller()->selectionHasFormat("textEntityTypeBold"));
-    QTest::keyClick(view.get(), Qt::Key_End);
+    QTest::keyClick(window(), Qt::Key_End);
     typeKeys(" and ");
     vm.insertCustomEmoji("5368324170671202286", u"🔥"_qs);
     typeKeys(" italic");
     for (int i = 0; i < 6; ++i)
-        QTest::keyClick(view.get(), Qt::Key_Left, Qt::ShiftModifier);
-    QTest::keyClick(view.get(), Qt::Key_I, Qt::ControlModifier);
-    QTest::keyClick(view.get(), Qt::Key_End);
+        QTest::keyClick(window(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(window(), Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(window(), Qt::Key_End);
 
     // The document holds one object character where the controller holds the placeholder.
     ComposerTextDocument *binder = nullptr;
@@ -192,7 +176,7 @@ TEST_F(ComposerScreenTest, TypedFormattedTextWithCustomEmojiIsSentAsShown)
     EXPECT_TRUE(vm.hasText());
     shotBoth("composer-formatted");
 
-    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(window(), Qt::Key_Return);
     ASSERT_EQ(target.sent.size(), 1);
     const FormattedTextPayload &sent = target.sent.first().text;
     EXPECT_EQ(sent.text, u"Hello bold and 🔥 italic"_qs);
@@ -209,11 +193,11 @@ TEST_F(ComposerScreenTest, ShiftEnterBreaksTheLineAndUndoKeepsRangesInTheText)
     show();
     focusField();
     typeKeys("abc");
-    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(view.get(), Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window(), Qt::Key_B, Qt::ControlModifier);
     ASSERT_EQ(vm.controller()->validEntities().size(), 1);
-    QTest::keyClick(view.get(), Qt::Key_End);
-    QTest::keyClick(view.get(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(window(), Qt::Key_End);
+    QTest::keyClick(window(), Qt::Key_Return, Qt::ShiftModifier);
     typeKeys("d");
     EXPECT_EQ(vm.controller()->text(), "abc\nd");
     EXPECT_TRUE(target.sent.isEmpty());
@@ -225,11 +209,11 @@ TEST_F(ComposerScreenTest, ShiftEnterBreaksTheLineAndUndoKeepsRangesInTheText)
         }
         return true;
     };
-    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(QStringLiteral("abc\nd").startsWith(vm.controller()->text()));
     EXPECT_NE(vm.controller()->text(), "abc\nd");
     EXPECT_TRUE(rangesInside());
-    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(vm.controller()->text(), "abc\nd");
     EXPECT_TRUE(rangesInside());
     EXPECT_EQ(vm.controller()->toFormatted().text, "abc\nd");
@@ -243,7 +227,7 @@ TEST_F(ComposerScreenTest, PasteInsertsPlainTextAndPreeditIsNotSent)
     mime->setHtml(QStringLiteral("<b>rich</b> <i>paste</i>"));
     mime->setText(QStringLiteral("rich paste"));
     QGuiApplication::clipboard()->setMimeData(mime);
-    QTest::keyClick(view.get(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(window(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(vm.controller()->text(), "rich paste");
     EXPECT_TRUE(vm.controller()->entities().isEmpty());
 
@@ -256,7 +240,7 @@ TEST_F(ComposerScreenTest, PasteInsertsPlainTextAndPreeditIsNotSent)
     QCoreApplication::sendEvent(find("composerField"), &commit);
     EXPECT_FALSE(vm.composing());
     EXPECT_EQ(vm.controller()->text(), u"rich paste日本"_qs);
-    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(window(), Qt::Key_Return);
     ASSERT_EQ(target.sent.size(), 1);
     EXPECT_EQ(target.sent.first().text.text, u"rich paste日本"_qs);
 }
@@ -329,4 +313,83 @@ TEST_F(ComposerScreenTest, StickerPanelSendsAndCloses)
     ASSERT_EQ(target.stickers.size(), 1);
     EXPECT_EQ(target.stickers.first().fileId, 3);
     EXPECT_EQ(vm.panel(), "none");
+}
+
+TEST_F(ComposerScreenTest, CustomEmojiDrawsItsImageOnceItsFileIsThere)
+{
+    constexpr qint64 kId = 5368324170671202286;
+    GatedFiles files;
+    ImageFileSource::setShared(&files);
+    CustomEmojiCenter::shared().reset();
+    CustomEmojiCenter::shared().setQuery([](QJsonObject) -> QCoro::Task<QJsonObject> {
+        co_return td::obj("stickers", {{"stickers", QJsonArray{td::obj("sticker", {
+            {"id", td::int64(1)}, {"format", td::obj("stickerFormatWebp")}, {"sticker", td::file(77, 1000, QString(), false)},
+            {"full_type", td::obj("stickerFullTypeCustomEmoji", {{"custom_emoji_id", td::int64(kId)}, {"needs_repainting", false}})}})}}});
+    });
+    show();
+    focusField();
+    typeKeys("Top ");
+    vm.insertCustomEmoji(QString::number(kId), u"🔥"_qs);
+    typeKeys(" pick");
+    ComposerTextDocument *binder = nullptr;
+    for (QObject *child : find("composerField")->parent()->children()) {
+        if (auto *b = qobject_cast<ComposerTextDocument *>(child))
+            binder = b;
+    }
+    ASSERT_NE(binder, nullptr);
+    auto *field = find("composerField");
+    QRectF cursor;
+    QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, cursor), Q_ARG(int, 4));
+    const QRectF box = field->mapRectToScene(QRectF(cursor.x() + 1, cursor.y(), ComposerTextDocument::kEmojiSize, cursor.height()));
+    // The fallback stands in while the file is missing.
+    ASSERT_TRUE(waitUntil([&] { return CustomEmojiCenter::shared().get(kId).has_value(); }));
+    const QImage fallback = view->shot(QStringLiteral("chat/composer"), QStringLiteral("composer-custom-emoji-fallback"));
+    EXPECT_FALSE(binder->hasEmojiImage(kId));
+    files.open();
+    ASSERT_TRUE(waitUntil([&] { return binder->hasEmojiImage(kId); }));
+    const QImage drawn = view->shot(QStringLiteral("chat/composer"), QStringLiteral("composer-custom-emoji-image"));
+    EXPECT_GT(changedShare(fallback, drawn, box, window()->effectiveDevicePixelRatio()), 0.1);
+    // The text sent is unchanged by drawing.
+    QTest::keyClick(window(), Qt::Key_Return);
+    ASSERT_EQ(target.sent.size(), 1);
+    EXPECT_EQ(target.sent.first().text.text, u"Top 🔥 pick"_qs);
+    ImageFileSource::setShared(nullptr);
+    CustomEmojiCenter::shared().setQuery({});
+    CustomEmojiCenter::shared().reset();
+}
+
+TEST_F(ComposerScreenTest, CtrlKLinksTheSelectionThroughTheLinkDialog)
+{
+    show({460, 360});
+    focusField();
+    typeKeys("read the docs");
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(window(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(window(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_NE(vm.linkEditor(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return find("linkUrlField") && find("linkUrlField")->isVisible(); }));
+    EXPECT_FALSE(find("linkTextField")->isVisible());
+    auto *input = find("linkUrlField")->property("input").value<QQuickItem *>();
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return input->hasActiveFocus(); }));
+    typeKeys("javascript:x");
+    click(find("linkApply"));
+    ASSERT_TRUE(waitUntil([&] { return find("linkError") && find("linkError")->isVisible(); }));
+    shotBoth("composer-link-refused");
+    find("linkUrlField")->setProperty("text", QString());
+    typeKeys("docs.example.org");
+    shotBoth("composer-link-dialog");
+    QTest::keyClick(window(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return vm.linkEditor() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return find("composerField")->hasActiveFocus(); }));
+    shotBoth("composer-link");
+    QTest::keyClick(window(), Qt::Key_End);
+    QTest::keyClick(window(), Qt::Key_Return);
+    ASSERT_EQ(target.sent.size(), 1);
+    const QJsonArray entities = target.sent.first().text.entities;
+    ASSERT_EQ(entities.size(), 1);
+    EXPECT_EQ(entities.at(0)[u"offset"].toInt(), 9);
+    EXPECT_EQ(entities.at(0)[u"length"].toInt(), 4);
+    EXPECT_EQ(entities.at(0)[u"type"][u"@type"].toString(), u"textEntityTypeTextUrl"_qs);
+    EXPECT_EQ(entities.at(0)[u"type"][u"url"].toString(), u"https://docs.example.org"_qs);
 }

@@ -100,6 +100,76 @@ TEST_F(ComposerTest, FormattingShortcutsToggleOverTheSelection)
     EXPECT_EQ(target.sent.first().text.entities.size(), 4);
 }
 
+TEST(ComposerLinkEditor, AddressesAreNormalisedOrRefused)
+{
+    const QList<std::pair<QString, std::optional<QString>>> cases = {
+        {"https://example.org/a?b=1", "https://example.org/a?b=1"},
+        {"  example.org/path ", "https://example.org/path"},
+        {"HTTP://Example.org", "HTTP://Example.org"},
+        {"example.org:8080/x", "https://example.org:8080/x"},
+        {"localhost:3000", "https://localhost:3000"},
+        {"tg://resolve?domain=vesk", "tg://resolve?domain=vesk"},
+        {"mailto:ann@example.org", "mailto:ann@example.org"},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"not a link", std::nullopt},
+        {"word", std::nullopt},
+        {"javascript:alert(1)", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+        {"https://", std::nullopt},
+        {"https://exa mple.org", std::nullopt},
+        {"https://example.org/\x01", std::nullopt},
+        {QString(3000, u'a') + QStringLiteral(".org"), std::nullopt},
+    };
+    for (const auto &[typed, expected] : cases)
+        EXPECT_EQ(ComposerLinkEditor::normalizedUrl(typed), expected) << typed.left(40).toStdString();
+}
+
+TEST_F(ComposerTest, CtrlKLinksTheSelectionOrInsertsALinkedText)
+{
+    type("read the docs");
+    vm.controller()->setSelection(9, 13);
+    EXPECT_TRUE(vm.handleKey(Qt::Key_K, Qt::ControlModifier));
+    ComposerLinkEditor *editor = vm.linkEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->needsText());
+    EXPECT_FALSE(editor->canRemove());
+    // A refused address keeps the dialog open with its reason and changes nothing.
+    QSignalSpy errors(editor, &ComposerLinkEditor::errorChanged);
+    EXPECT_FALSE(editor->apply({}, QStringLiteral("javascript:alert(1)")));
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_FALSE(editor->error().isEmpty());
+    EXPECT_EQ(vm.linkEditor(), editor);
+    EXPECT_TRUE(vm.controller()->entities().isEmpty());
+    QSignalSpy focus(&vm, &ComposerViewModel::focusRequested);
+    EXPECT_TRUE(editor->apply({}, QStringLiteral("docs.example.org")));
+    EXPECT_EQ(vm.linkEditor(), nullptr);
+    EXPECT_EQ(focus.count(), 1);
+
+    // Opening it again over the link offers its address and its removal.
+    vm.controller()->setSelection(10, 12);
+    vm.openLinkEditor();
+    ASSERT_NE(vm.linkEditor(), nullptr);
+    EXPECT_EQ(vm.linkEditor()->initialUrl(), QStringLiteral("https://docs.example.org"));
+    EXPECT_TRUE(vm.linkEditor()->canRemove());
+    vm.linkEditor()->cancel();
+    EXPECT_EQ(vm.linkEditor(), nullptr);
+
+    // With nothing selected the dialog inserts the linked text at the cursor.
+    vm.controller()->setSelection(0, 0);
+    vm.openLinkEditor();
+    ASSERT_TRUE(vm.linkEditor()->needsText());
+    EXPECT_TRUE(vm.linkEditor()->apply(QStringLiteral("Please "), QStringLiteral("https://p.example")));
+    vm.send();
+    ASSERT_EQ(target.sent.size(), 1);
+    const FormattedTextPayload &sent = target.sent.first().text;
+    EXPECT_EQ(sent.text, QStringLiteral("Please read the docs"));
+    QStringList links;
+    for (const QJsonValue &e : sent.entities)
+        links << QStringLiteral("%1:%2:%3").arg(e[u"offset"].toInt()).arg(e[u"length"].toInt()).arg(e[u"type"][u"url"].toString());
+    EXPECT_EQ(links, QStringList({"0:7:https://p.example", "16:4:https://docs.example.org"}));
+}
+
 TEST_F(ComposerTest, TypingActionsAreAtLeastFourSecondsApart)
 {
     type("h");

@@ -228,3 +228,46 @@ TEST(EmojiTextEditingController, LongPasteConvertsWhole)
     EXPECT_EQ(json(out.entities),
               R"([{"@type":"textEntity","length":99980,"offset":10,"type":{"@type":"textEntityTypeBold"}}])");
 }
+
+TEST(EmojiTextEditingController, LinksCarryTheirAddressThroughEditsAndIntoTheText)
+{
+    const QString kUrl = QStringLiteral("textEntityTypeTextUrl");
+    EmojiTextEditingController c;
+    c.setValue(QStringLiteral("see docs and faq"), 0, 0);
+    c.setLink(4, 8, QStringLiteral("https://a.example/docs"));
+    c.setLink(13, 16, QStringLiteral("https://b.example/faq"));
+    // Toggling cannot make a link without an address.
+    c.setSelection(0, 3);
+    c.toggleFormat(kUrl);
+    EXPECT_EQ(c.entities().size(), 2);
+    EXPECT_EQ(c.linkAt(5, 7), QStringLiteral("https://a.example/docs"));
+    EXPECT_EQ(c.linkAt(8, 8), QStringLiteral("https://a.example/docs"));
+    EXPECT_EQ(c.linkAt(2, 6), QString());
+
+    // Typing inside a link lengthens it; its address stays.
+    c.setValue(QStringLiteral("see doXcs and faq"), 7, 7);
+    // Two links that come to touch keep apart; the same address joins.
+    c.setLink(8, 14, QStringLiteral("https://b.example/faq"));
+    const FormattedTextPayload out = c.toFormatted();
+    EXPECT_EQ(out.text, QStringLiteral("see doXcs and faq"));
+    EXPECT_EQ(json(out.entities),
+              R"([{"@type":"textEntity","length":4,"offset":4,"type":{"@type":"textEntityTypeTextUrl","url":"https://a.example/docs"}},)"
+              R"({"@type":"textEntity","length":9,"offset":8,"type":{"@type":"textEntityTypeTextUrl","url":"https://b.example/faq"}}])");
+
+    // An empty address removes the link over the range only.
+    c.setLink(4, 6, {});
+    ASSERT_EQ(c.validEntities().size(), 2);
+    EXPECT_EQ(c.validEntities().first().start, 6);
+    EXPECT_EQ(c.validEntities().first().url, QStringLiteral("https://a.example/docs"));
+
+    // A new linked text goes in at the cursor.
+    c.setValue(QStringLiteral("ab"), 1, 1);
+    c.insertLink(QStringLiteral("XY"), QStringLiteral("tg://resolve?domain=x"));
+    EXPECT_EQ(c.text(), QStringLiteral("aXYb"));
+    EXPECT_EQ(c.selectionStart(), 3);
+    ASSERT_EQ(c.validEntities().size(), 1);
+    EXPECT_EQ(c.validEntities().first(), (ComposerTextEntity{1, 2, kUrl, QStringLiteral("tg://resolve?domain=x")}));
+    // Outside the text nothing happens.
+    c.setLink(2, 9, QStringLiteral("https://x.example"));
+    EXPECT_EQ(c.validEntities().size(), 1);
+}

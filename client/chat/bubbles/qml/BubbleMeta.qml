@@ -11,15 +11,24 @@ Row {
     spacing: 0
     height: 14
 
-    Text {
+    Row {
         objectName: "metaViews"
         visible: root.bubble.viewsText !== ""
         anchors.verticalCenter: parent.verticalCenter
-        text: "👁\u2009" + root.bubble.viewsText
-        color: root.metaColor
-        font.pixelSize: 11
-        font.weight: 500
-        rightPadding: 4
+        spacing: 2
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "eye"
+            size: 12
+            color: root.metaColor
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.bubble.viewsText
+            color: root.metaColor
+            font.pixelSize: 11
+            font.weight: 500
+        }
     }
     Text {
         visible: root.bubble.viewsText !== ""
@@ -27,16 +36,21 @@ Row {
         text: "·"
         color: Qt.rgba(root.metaColor.r, root.metaColor.g, root.metaColor.b, root.metaColor.a * 0.7)
         font.pixelSize: 11
+        leftPadding: 4
         rightPadding: 4
     }
-    Text {
+    AppIcon {
         objectName: "metaEdited"
         visible: root.bubble.isEdited
         anchors.verticalCenter: parent.verticalCenter
-        text: "✎"
+        icon: "pencil"
+        size: 11
         color: root.metaColor
-        font.pixelSize: 11
-        rightPadding: 3
+    }
+    Item {
+        visible: root.bubble.isEdited
+        width: 3
+        height: 1
     }
     Text {
         objectName: "metaTime"
@@ -52,26 +66,34 @@ Row {
         width: 3
         height: 1
     }
+    // 1 failed, 2 sending, 3 read, 4 sent.
     Item {
         objectName: "metaTicks"
         visible: root.bubble.ticks !== 0
         anchors.verticalCenter: parent.verticalCenter
         width: root.bubble.ticks === 3 ? 16 : 13
         height: 12
-        Text {
-            y: -2
-            text: root.bubble.ticks === 1 ? "!" : root.bubble.ticks === 2 ? "◷" : "✓"
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.bubble.ticks === 1 || root.bubble.ticks === 2
+            icon: root.bubble.ticks === 1 ? "alert" : "clock"
+            size: root.bubble.ticks === 1 ? 13 : 12
             color: root.bubble.ticks === 1 ? "#FF5A5A" : root.metaColor
-            font.pixelSize: 12
-            font.bold: root.bubble.ticks === 1
         }
-        Text {
-            x: 4
-            y: -2
-            visible: root.bubble.ticks === 3
-            text: "✓"
+        AppIcon {
+            y: -1
+            visible: root.bubble.ticks >= 3
+            icon: "check"
+            size: 13
             color: root.metaColor
-            font.pixelSize: 12
+        }
+        AppIcon {
+            x: 4
+            y: -1
+            visible: root.bubble.ticks === 3
+            icon: "check"
+            size: 13
+            color: root.metaColor
         }
     }
 }

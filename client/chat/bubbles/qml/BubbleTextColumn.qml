@@ -107,6 +107,7 @@ Column {
             Component {
                 id: quoteBlock
                 Rectangle {
+                    id: quoteBox
                     objectName: "quoteBlock"
                     readonly property bool collapsed: !block.modelData.expanded
                     width: Math.min(root.maxWidth, quoteColumn.implicitWidth + 17)
@@ -114,10 +115,17 @@ Column {
                     radius: 20
                     clip: true
                     color: ThemeController.dark ? Qt.rgba(0x3A / 255, 0x3A / 255, 0x3C / 255, 0.55 * 0.65) : Qt.rgba(1, 1, 1, 0.45 * 0.65)
-                    Rectangle {
+                    // The bar follows the rounded corners: the left edge of a rounded box.
+                    Item {
                         width: 3
                         height: parent.height
-                        color: AppTheme.brand
+                        clip: true
+                        Rectangle {
+                            width: 40
+                            height: parent.height
+                            radius: 20
+                            color: AppTheme.brand
+                        }
                     }
                     Column {
                         id: quoteColumn
@@ -125,12 +133,14 @@ Column {
                         y: 7
                         spacing: 4
                         Item {
+                            id: quoteClip
+                            readonly property bool cut: parent.parent.collapsed && quoteText.height > quoteText.lineHeightPx * 3 + 1
                             width: quoteText.width
-                            height: parent.parent.collapsed ? Math.min(quoteText.height, quoteText.lineHeightPx * 3) : quoteText.height
+                            height: cut ? quoteText.lineHeightPx * 3 : quoteText.height
                             clip: true
                             BubbleTextRun {
                                 id: quoteText
-                                readonly property real lineHeightPx: 14 * 1.35 + 1
+                                readonly property real lineHeightPx: lineCount > 0 ? height / lineCount : 19
                                 bubble: root.bubble
                                 translation: root.translation
                                 blockIndex: block.modelData.index

@@ -31,6 +31,8 @@ TextEdit {
         const code = dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
         root.bubble.textBlocks // re-read after a reveal or toggle
         const body = root.bubble.blockHtml(root.translation, root.blockIndex, root.textColor, root.linkColor, code)
+        if (body.indexOf("image://customemoji/") >= 0)
+            CustomEmojiImages.generation // drawn again once their images arrived
         const spacer = root.trailingSpace > 0
             ? "<span style=\"font-size:11px\">" + "\u2003".repeat(Math.ceil(root.trailingSpace / 11) + 1) + "</span>" : ""
         const lineHeight = root.pixelSize >= 30 ? 115 : 135

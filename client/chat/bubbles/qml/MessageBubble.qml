@@ -103,6 +103,7 @@ Item {
                     customLabel: root.bubble.roleLabel
                 }
                 Text {
+                    id: senderNameText
                     text: root.bubble.senderName
                     color: root.bubble.senderNameColor.valid ? root.bubble.senderNameColor : AppColors.textSecondary
                     font.pixelSize: 12
@@ -114,6 +115,7 @@ Item {
                     visible: root.bubble.emojiStatusId !== ""
                     customEmojiId: root.bubble.emojiStatusId === "" ? 0 : Number(root.bubble.emojiStatusId)
                     size: 14
+                    color: senderNameText.color
                 }
             }
 
@@ -155,29 +157,49 @@ Item {
                         height: 28
                         radius: 16
                         color: "#2C2C2E"
+                        // Its shadow, drawn without effects so that every scene graph backend shows it.
+                        Rectangle {
+                            z: -1
+                            y: 2
+                            width: parent.width
+                            height: parent.height
+                            radius: parent.radius
+                            color: Qt.rgba(0, 0, 0, 0.28)
+                        }
                         Row {
                             id: pillRow
-                            ToolButton {
-                                width: 28
-                                height: 28
-                                text: "↩"
-                                palette.buttonText: "white"
-                                font.pixelSize: 14
-                                ToolTip.visible: hovered
-                                ToolTip.delay: 400
-                                ToolTip.text: L10n.Strings.tr("messageActionQuote")
-                                onClicked: root.reply()
-                            }
-                            ToolButton {
-                                width: 28
-                                height: 28
-                                text: "⋯"
-                                palette.buttonText: "white"
-                                font.pixelSize: 14
-                                ToolTip.visible: hovered
-                                ToolTip.delay: 400
-                                ToolTip.text: "…"
-                                onClicked: root.openActions("normal")
+                            Repeater {
+                                model: [
+                                    { icon: "reply", tip: L10n.Strings.tr("messageActionQuote") },
+                                    { icon: "more", tip: "…" }
+                                ]
+                                delegate: ToolButton {
+                                    required property var modelData
+                                    required property int index
+                                    objectName: index === 0 ? "hoverReply" : "hoverMore"
+                                    width: 28
+                                    height: 28
+                                    hoverEnabled: true
+                                    contentItem: Item {
+                                        AppIcon {
+                                            anchors.centerIn: parent
+                                            icon: modelData.icon
+                                            size: 14
+                                            color: "white"
+                                        }
+                                    }
+                                    background: Rectangle {
+                                        radius: 14
+                                        color: parent.pressed ? Qt.rgba(1, 1, 1, 0.22) : parent.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                                    }
+                                    ToolTip.visible: hovered && modelData.tip !== ""
+                                    ToolTip.delay: 400
+                                    ToolTip.text: modelData.tip
+                                    onClicked: index === 0 ? root.reply() : root.openActions("normal")
+                                    HoverHandler {
+                                        cursorShape: Qt.PointingHandCursor
+                                    }
+                                }
                             }
                         }
                     }
@@ -256,13 +278,20 @@ Item {
                     visible: root.bubble.showTranslation
                     width: Math.min(root.maxBubbleWidth - parent.parent.padX * 2, Math.max(translationColumn.implicitWidth + 20, 120))
                     height: translationColumn.implicitHeight + 15
+                    id: translationBox
                     radius: 7
                     color: root.ownSide ? Qt.rgba(1, 1, 1, 0.10)
                         : (ThemeController.dark ? Qt.rgba(0x3A / 255, 0x3A / 255, 0x3C / 255, 0.8) : Qt.rgba(1, 1, 1, 0.8))
-                    Rectangle {
+                    Item {
                         width: 2.5
                         height: parent.height
-                        color: root.ownSide ? Qt.rgba(1, 1, 1, 0.7) : AppColors.textSecondary
+                        clip: true
+                        Rectangle {
+                            width: 14
+                            height: parent.height
+                            radius: 7
+                            color: root.ownSide ? Qt.rgba(1, 1, 1, 0.7) : AppColors.textSecondary
+                        }
                     }
                     Column {
                         id: translationColumn

@@ -172,6 +172,7 @@ Item {
                         controller: root.vm.controller
                         document: edit.textDocument
                         textColor: AppColors.textPrimary
+                        linkColor: AppTheme.brand
                         onSelectionRequested: (start, end) => {
                             if (start < 0 || end < 0)
                                 edit.cursorPosition = edit.length
@@ -253,6 +254,13 @@ Item {
 
     SenderPicker {
         vm: root.vm
+    }
+
+    Loader {
+        active: root.vm.linkEditor !== null
+        sourceComponent: LinkSheet {
+            editor: root.vm.linkEditor
+        }
     }
 
     Loader {

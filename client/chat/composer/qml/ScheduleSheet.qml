@@ -125,6 +125,7 @@ Popup {
                 objectName: "scheduleCancel"
                 text: L10n.Strings.tr("countryPickerCancel")
                 flat: true
+                palette.buttonText: AppColors.textPrimary
                 onClicked: root.state.answer(false)
             }
             Button {
