@@ -20,8 +20,7 @@ QStringList menuLabels(const QList<QQuickItem *> &labels)
 
 } // namespace
 
-// Not yet passing: see the branch's report.
-TEST_F(ChatListScreenTest, DISABLED_ListsTheChatsLazilyAndOpensTheTappedOne)
+TEST_F(ChatListScreenTest, ListsTheChatsLazilyAndOpensTheTappedOne)
 {
     QQuickItem *screen = showScreen();
     ASSERT_TRUE(screen);
@@ -39,10 +38,18 @@ TEST_F(ChatListScreenTest, DISABLED_ListsTheChatsLazilyAndOpensTheTappedOne)
     ASSERT_TRUE(waitUntil([&] { return find("myName")->property("text").toString() == "Alex Morgan"; }, 3000))
         << find("myName")->property("text").toString().toStdString() << " getMe sent: " << fake.requestsOf("getMe").size();
     shotBoth(QStringLiteral("chat-list"));
+    // A change of the own user reaches the header; another user's does not ask again.
+    const int asked = int(fake.requestsOf("getMe").size());
+    push(QJsonObject{{"@type", "updateUser"}, {"user", fake.world().user(world::kDana)}});
+    QJsonObject renamed = fake.world().user(fake.world().meUserId());
+    renamed.insert("first_name", "Alexandra");
+    fake.answer("getMe", renamed);
+    push(QJsonObject{{"@type", "updateUser"}, {"user", renamed}});
+    ASSERT_TRUE(waitUntil([&] { return find("myName")->property("text").toString() == "Alexandra Morgan"; }));
+    EXPECT_EQ(fake.requestsOf("getMe").size(), asked + 1);
 }
 
-// Not yet passing: see the branch's report.
-TEST_F(ChatListScreenTest, DISABLED_TheContextMenuOffersTheChatsActionsAndClosesWithoutActing)
+TEST_F(ChatListScreenTest, TheContextMenuOffersTheChatsActionsAndClosesWithoutActing)
 {
     QQuickItem *screen = showScreen();
     ASSERT_TRUE(screen);
@@ -72,30 +79,37 @@ TEST_F(ChatListScreenTest, DISABLED_TheContextMenuOffersTheChatsActionsAndCloses
     ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("toggleChatIsMarkedAsUnread").size() == 1; }));
     EXPECT_FALSE(find("chatContextMenu"));
     settle();
+
+    // A chat that leaves the list while its menu is open closes the menu.
+    click(rowOf(world::kRustChat), Qt::RightButton);
+    ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") != nullptr; }));
+    push(QJsonObject{{"@type", "updateChatPosition"}, {"chat_id", world::kRustChat}, {"position", tdjson::mainPosition(0)}});
+    ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") == nullptr; }));
+    EXPECT_EQ(model->rowOf(world::kRustChat), -1);
+    settle();
 }
 
-// Not yet passing: see the branch's report.
-TEST_F(ChatListScreenTest, DISABLED_DeletingAsksFirstAndARefusalShowsAToast)
+TEST_F(ChatListScreenTest, DeletingAsksFirstAndARefusalShowsAToast)
 {
     QQuickItem *screen = showScreen();
     ASSERT_TRUE(screen);
     fake.answer("deleteChatHistory", QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "CHAT_ADMIN_REQUIRED"}});
     // A channel: history deletion, no leave.
-    view->contentItem()->findChild<QQuickItem *>("chatList")->setProperty("contentY", 300);
+    window()->contentItem()->findChild<QQuickItem *>("chatList")->setProperty("contentY", 300);
     QTest::qWait(50);
     QQuickItem *row = rowOf(world::kNewsChat);
     ASSERT_TRUE(row);
     click(row, Qt::RightButton);
-    ASSERT_TRUE(waitUntil([&] { return findAll("contextMenuEntry").size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return findAll("contextMenuEntry").size() == 3; })) << findAll("contextMenuEntry").size();
     click(findAll("contextMenuEntry").at(2));
     QQuickItem *dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = view->contentItem()->findChild<QQuickItem *>("confirmButton")) != nullptr; }));
-    EXPECT_EQ(view->contentItem()->findChild<QQuickItem *>("dialogTitle")->property("text").toString(), "Delete chat?");
+    ASSERT_TRUE(waitUntil([&] { return (dialog = window()->contentItem()->findChild<QQuickItem *>("confirmButton")) != nullptr; }));
+    EXPECT_EQ(window()->contentItem()->findChild<QQuickItem *>("dialogTitle")->property("text").toString(), "Delete chat?");
     QTest::qWait(300);
     click(dialog);
     ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("deleteChatHistory").size() == 1; }));
     EXPECT_TRUE(fake.requestsOf("leaveChat").isEmpty());
-    ToastCenter *toasts = ToastCenter::forWindow(view.get());
+    ToastCenter *toasts = ToastCenter::forWindow(window());
     ASSERT_TRUE(toasts);
     ASSERT_TRUE(waitUntil([&] { return toasts->rowCount() > 0; }));
     EXPECT_EQ(toasts->data(toasts->index(0), ToastCenter::MessageRole).toString(), "CHAT_ADMIN_REQUIRED");
@@ -104,8 +118,7 @@ TEST_F(ChatListScreenTest, DISABLED_DeletingAsksFirstAndARefusalShowsAToast)
     settle();
 }
 
-// Not yet passing: see the branch's report.
-TEST_F(ChatListScreenTest, DISABLED_TheFolderMenuSelectsAFolderAndThePlusMenuReportsItsEntry)
+TEST_F(ChatListScreenTest, TheFolderMenuSelectsAFolderAndThePlusMenuReportsItsEntry)
 {
     QQuickItem *screen = showScreen();
     ASSERT_TRUE(screen);
@@ -118,10 +131,18 @@ TEST_F(ChatListScreenTest, DISABLED_TheFolderMenuSelectsAFolderAndThePlusMenuRep
     // Opening the plus menu closes the folder menu.
     click(find("plusButton"));
     ASSERT_TRUE(waitUntil([&] { return find("filterMenu") == nullptr && findAll("plusMenuItem").size() == 3; }));
+    shotBoth(QStringLiteral("plus-menu"));
     click(findAll("plusMenuItem").at(0));
     ASSERT_EQ(created->size(), 1);
     EXPECT_EQ(created->at(0).at(0).toString(), "chatListCreateGroup");
     EXPECT_FALSE(find("plusMenu"));
+    // Its place opens over the list, with a way back.
+    ASSERT_TRUE(waitUntil([&] { return find("createPlaceHeader") && !find("chatList"); }))
+        << (find("createPlaceHeader") != nullptr) << (find("chatList") != nullptr);
+    EXPECT_EQ(find("createPlaceHeader")->property("title").toString(), "Create group");
+    ASSERT_TRUE(find("createPlaceHeader")->property("hasBack").toBool());
+    QMetaObject::invokeMethod(find("createPlaceHeader"), "goBack");
+    ASSERT_TRUE(waitUntil([&] { return find("filterButton") && !find("createPlaceHeader"); }));
 
     click(find("filterButton"));
     ASSERT_TRUE(waitUntil([&] { return findAll("filterOption").size() == 3; }));
@@ -136,15 +157,14 @@ TEST_F(ChatListScreenTest, DISABLED_TheFolderMenuSelectsAFolderAndThePlusMenuRep
     settle();
 }
 
-// Not yet passing: see the branch's report.
-TEST_F(ChatListScreenTest, DISABLED_TheArchiveRowOpensTheArchivedChats)
+TEST_F(ChatListScreenTest, TheArchiveRowOpensTheArchivedChats)
 {
     display->setGroupAssistantPlacement(GroupAssistantPlacement::Top);
     QQuickItem *screen = showScreen();
     ASSERT_TRUE(screen);
     auto activated = spyOn(screen, "chatActivated(QVariant)");
     ASSERT_TRUE(waitUntil([&] { return model->archivedChats()->count() > 0; }));
-    auto *list = view->contentItem()->findChild<QQuickItem *>("chatList");
+    auto *list = window()->contentItem()->findChild<QQuickItem *>("chatList");
     // At the top, scrolled away until the list is pulled down; the pill stays above.
     ASSERT_TRUE(waitUntil([&] { return list->property("contentY").toDouble() - list->property("originY").toDouble() == 64.5; }));
     EXPECT_TRUE(find("searchPill"));
@@ -170,8 +190,7 @@ TEST_F(ChatListScreenTest, DISABLED_TheArchiveRowOpensTheArchivedChats)
     EXPECT_EQ(activated->at(0).at(0).toLongLong(), model->archivedChats()->chatIdAt(0));
 }
 
-// Not yet passing: see the branch's report.
-TEST_F(ChatListScreenTest, DISABLED_SearchesEveryTabAndOpensAResult)
+TEST_F(ChatListScreenTest, SearchesEveryTabAndOpensAResult)
 {
     QQuickItem *screen = showScreen();
     ASSERT_TRUE(screen);
@@ -184,7 +203,7 @@ TEST_F(ChatListScreenTest, DISABLED_SearchesEveryTabAndOpensAResult)
     EXPECT_EQ(find("searchEmpty")->findChild<QQuickItem *>("emptyMessage")->property("text").toString(), "Search chats and contacts");
     EXPECT_TRUE(fake.requestsOf("searchChats").isEmpty());
     ASSERT_TRUE(find("searchField")->hasActiveFocus());
-    QTest::keyClick(view.get(), Qt::Key_A);
+    QTest::keyClick(window(), Qt::Key_A);
     ASSERT_TRUE(waitUntil([&] { return !findAll("searchHit").isEmpty(); }));
     shotBoth(QStringLiteral("search-chats"));
     // Every tab searches its messages.
@@ -216,8 +235,7 @@ TEST_F(ChatListScreenTest, DISABLED_SearchesEveryTabAndOpensAResult)
 
 TEST_F(ChatListScreenTest, RowsShowEveryBadgeAndElideLongTitles)
 {
-    QQmlComponent component(view->engine());
-    component.setData(QByteArrayLiteral(R"(
+    QQuickItem *root = quick->showQml(QByteArrayLiteral(R"(
         import QtQuick
         import Vesk.Theme
         import Vesk.Chats
@@ -244,14 +262,8 @@ TEST_F(ChatListScreenTest, RowsShowEveryBadgeAndElideLongTitles)
                 ChatRow { width: parent.width; row: r({ title: "مجموعة الأصدقاء القدامى", lastMessageText: "مرحبا بكم جميعا" }) }
                 ChatRow { width: parent.width; row: r({ title: "家族のグループ 👨‍👩‍👧", lastMessageText: "😀🎉 明日", selected: true }); selected: true }
             }
-        })"), QUrl(QStringLiteral("qrc:/test/Rows.qml")));
-    auto *root = qobject_cast<QQuickItem *>(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    view->setContent(QUrl(), nullptr, root);
-    view->resize(420, 740);
-    root->setSize(QSizeF(420, 740));
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        })"), {}, QSize(420, 740));
+    ASSERT_TRUE(root);
     shotBoth(QStringLiteral("chat-rows"));
     const QList<QQuickItem *> titles = findAll("chatTitle");
     ASSERT_EQ(titles.size(), 11);
@@ -271,5 +283,77 @@ TEST_F(ChatListScreenTest, RowsShowEveryBadgeAndElideLongTitles)
     EXPECT_EQ(findAll("sponsorText").size(), 1);
     EXPECT_EQ(findAll("miniAppChip").size(), 1);
     EXPECT_EQ(findAll("secretMark").size(), 1);
-    delete root;
+}
+
+// Every screen at desktop window sizes: the list, the context menu, both dropdowns, the
+// archive and search results, light and dark; menus stay inside the window and the folder
+// menu's card holds all of its rows.
+TEST_F(ChatListScreenTest, EveryScreenFitsDesktopWindowSizes)
+{
+    QQuickItem *screen = showScreen();
+    ASSERT_TRUE(screen);
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        quick->resize(size);
+        settle();
+        const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        const QRectF bounds(0, 0, size.width(), size.height());
+        auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        shotBoth(QStringLiteral("chat-list") + suffix);
+
+        // The context menu opened near the bottom-right corner stays 8 px inside.
+        QQuickItem *row = rowOf(world::kRustChat);
+        ASSERT_TRUE(row);
+        QTest::mouseClick(window(), Qt::RightButton, {}, QPoint(size.width() - 4, int(sceneRect(row).center().y())));
+        ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") != nullptr; }));
+        const QRectF menu = sceneRect(find("chatContextMenu"));
+        EXPECT_LE(menu.right(), size.width() - 8 + 0.5);
+        EXPECT_TRUE(bounds.contains(menu));
+        shotBoth(QStringLiteral("context-menu") + suffix);
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") == nullptr; }));
+
+        // The folder menu: every row inside its card, the card inside the window.
+        click(find("filterButton"));
+        ASSERT_TRUE(waitUntil([&] { return findAll("filterOption").size() == 3; }));
+        settle();
+        QQuickItem *card = find("filterMenuList")->parentItem()->parentItem();
+        const QRectF cardRect = sceneRect(card);
+        EXPECT_TRUE(bounds.contains(cardRect));
+        for (QQuickItem *option : findAll("filterOption"))
+            EXPECT_LE(sceneRect(option).bottom(), cardRect.bottom() + 0.5);
+        shotBoth(QStringLiteral("folder-menu") + suffix);
+        click(find("plusButton"));
+        ASSERT_TRUE(waitUntil([&] { return find("filterMenu") == nullptr && findAll("plusMenuItem").size() == 3; }));
+        shotBoth(QStringLiteral("plus-menu") + suffix);
+        click(find("dropdownBarrier"));
+        ASSERT_TRUE(waitUntil([&] { return find("plusMenu") == nullptr; }));
+
+        // The archive page and back.
+        auto *list = find("chatList");
+        const int archiveAt = screen->property("archiveIndex").toInt();
+        ASSERT_GE(archiveAt, 0);
+        list->setProperty("contentY", list->property("originY").toDouble() + std::max(0, 50 + archiveAt * 66 - 200));
+        ASSERT_TRUE(waitUntil([&] { return find("archiveRow") != nullptr; }));
+        click(find("archiveRow"));
+        ASSERT_TRUE(waitUntil([&] { return find("archivedChatsList") != nullptr && find("chatList") == nullptr; }));
+        shotBoth(QStringLiteral("archived-chats") + suffix);
+        QMetaObject::invokeMethod(find("archiveHeader"), "goBack");
+        ASSERT_TRUE(waitUntil([&] { return find("chatList") != nullptr; }));
+        list = find("chatList");
+        list->setProperty("contentY", list->property("originY"));
+
+        // Search with results, then closed again.
+        settle();
+        click(find("searchPill"));
+        ASSERT_TRUE(waitUntil([&] { return find("searchField") != nullptr && find("searchField")->hasActiveFocus(); }));
+        QTest::keyClick(window(), Qt::Key_A);
+        ASSERT_TRUE(waitUntil([&] { return !findAll("searchHit").isEmpty(); }));
+        settle();
+        shotBoth(QStringLiteral("search-chats") + suffix);
+        key(Qt::Key_Escape);
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return find("searchField") == nullptr && find("chatList") != nullptr; }));
+    }
+    settle();
 }

@@ -23,8 +23,9 @@ Item {
         objectName: "archiveHeader"
         width: parent.width
         title: L10n.Strings.tr("archivedChatsGroupAssistant")
-        navigator: root.showsBack ? root.navigator : null
-        autoBack: root.showsBack
+        autoBack: false
+        // Pushed on any navigator, even as its only page.
+        Component.onCompleted: if (root.showsBack) header.onBack = function() { if (root.navigator) root.navigator.pop() }
     }
     ListView {
         objectName: "archivedChatsList"

@@ -8,7 +8,8 @@ Item {
     id: root
     property real topInset: 0
     default property alias content: card.data
-    signal closeRequested()
+    // A tap on the barrier, at its place in the scene.
+    signal closeRequested(point scenePosition)
 
     anchors.fill: parent
 
@@ -17,7 +18,7 @@ Item {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.12)
         TapHandler {
-            onTapped: root.closeRequested()
+            onTapped: point => root.closeRequested(point.scenePosition)
         }
     }
     FrostedSurface {
@@ -27,7 +28,8 @@ Item {
         showBorder: true
         showShadow: true
         width: 220
-        height: childrenRect.height
+        // The content's own height: the surface's layers fill it and cannot size it.
+        height: implicitHeight
         x: root.width - width - 10
         y: root.topInset + 48
     }

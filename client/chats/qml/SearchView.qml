@@ -11,7 +11,9 @@ FocusScope {
     id: root
     property bool showBack: true
     property StackView navigator: StackView.view
-    property GlobalSearchModel model: GlobalSearchModel {}
+    // The client searched (the chat list's); none keeps the shared one.
+    property QtObject client: null
+    property GlobalSearchModel model: GlobalSearchModel { client: root.client }
     property int highlight: -1
     signal chatActivated(var chatId)
     signal messageActivated(var chatId, var messageId)
