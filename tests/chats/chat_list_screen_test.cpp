@@ -35,7 +35,7 @@ TEST_F(ChatListScreenTest, ListsTheChatsLazilyAndOpensTheTappedOne)
     ASSERT_EQ(activated->size(), 1);
     EXPECT_EQ(activated->at(0).at(0).toLongLong(), model->chatIdAt(2));
     // The header shows the own user once getMe answered.
-    ASSERT_TRUE(waitUntil([&] { return find("myName")->property("text").toString() == "Alex Morgan"; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("myName")->property("text").toString() == "Alex Morgan"; }, 3000))
         << find("myName")->property("text").toString().toStdString() << " getMe sent: " << fake.requestsOf("getMe").size();
     shotBoth(QStringLiteral("chat-list"));
     // A change of the own user reaches the header; another user's does not ask again.
@@ -45,7 +45,7 @@ TEST_F(ChatListScreenTest, ListsTheChatsLazilyAndOpensTheTappedOne)
     renamed.insert("first_name", "Alexandra");
     fake.answer("getMe", renamed);
     push(QJsonObject{{"@type", "updateUser"}, {"user", renamed}});
-    ASSERT_TRUE(waitUntil([&] { return find("myName")->property("text").toString() == "Alexandra Morgan"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("myName")->property("text").toString() == "Alexandra Morgan"; }));
     EXPECT_EQ(fake.requestsOf("getMe").size(), asked + 1);
 }
 
@@ -57,34 +57,34 @@ TEST_F(ChatListScreenTest, TheContextMenuOffersTheChatsActionsAndClosesWithoutAc
     QQuickItem *row = rowOf(world::kRustChat);
     ASSERT_TRUE(row);
     click(row, Qt::RightButton);
-    ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatContextMenu") != nullptr; }));
     EXPECT_EQ(menuLabels(findAll("contextMenuLabel")), QStringList({"Pin", "Mark as unread", "Delete"}));
     shotBoth(QStringLiteral("context-menu"));
     // Escape closes it and nothing was sent.
     key(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatContextMenu") == nullptr; }));
     EXPECT_TRUE(fake.requestsOf("toggleChatIsPinned").isEmpty());
 
     // A pinned chat has no Delete; a right click elsewhere first only closes the open menu.
     click(rowOf(world::kDanaChat), Qt::RightButton);
-    ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatContextMenu") != nullptr; }));
     EXPECT_EQ(menuLabels(findAll("contextMenuLabel")), QStringList({"Mark as unread", "Unpin"}));
     click(rowOf(world::kRustChat), Qt::RightButton);
-    ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatContextMenu") == nullptr; }));
 
     // Choosing an entry closes the menu, then acts.
     click(rowOf(world::kRustChat), Qt::RightButton);
-    ASSERT_TRUE(waitUntil([&] { return findAll("contextMenuEntry").size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("contextMenuEntry").size() == 3; }));
     click(findAll("contextMenuEntry").at(1));
-    ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("toggleChatIsMarkedAsUnread").size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requestsOf("toggleChatIsMarkedAsUnread").size() == 1; }));
     EXPECT_FALSE(find("chatContextMenu"));
     settle();
 
     // A chat that leaves the list while its menu is open closes the menu.
     click(rowOf(world::kRustChat), Qt::RightButton);
-    ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatContextMenu") != nullptr; }));
     push(QJsonObject{{"@type", "updateChatPosition"}, {"chat_id", world::kRustChat}, {"position", tdjson::mainPosition(0)}});
-    ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatContextMenu") == nullptr; }));
     EXPECT_EQ(model->rowOf(world::kRustChat), -1);
     settle();
 }
@@ -100,18 +100,18 @@ TEST_F(ChatListScreenTest, DeletingAsksFirstAndARefusalShowsAToast)
     QQuickItem *row = rowOf(world::kNewsChat);
     ASSERT_TRUE(row);
     click(row, Qt::RightButton);
-    ASSERT_TRUE(waitUntil([&] { return findAll("contextMenuEntry").size() == 3; })) << findAll("contextMenuEntry").size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("contextMenuEntry").size() == 3; })) << findAll("contextMenuEntry").size();
     click(findAll("contextMenuEntry").at(2));
     QQuickItem *dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = window()->contentItem()->findChild<QQuickItem *>("confirmButton")) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window()->contentItem()->findChild<QQuickItem *>("confirmButton")) != nullptr; }));
     EXPECT_EQ(window()->contentItem()->findChild<QQuickItem *>("dialogTitle")->property("text").toString(), "Delete chat?");
     QTest::qWait(300);
     click(dialog);
-    ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("deleteChatHistory").size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requestsOf("deleteChatHistory").size() == 1; }));
     EXPECT_TRUE(fake.requestsOf("leaveChat").isEmpty());
     ToastCenter *toasts = ToastCenter::forWindow(window());
     ASSERT_TRUE(toasts);
-    ASSERT_TRUE(waitUntil([&] { return toasts->rowCount() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts->rowCount() > 0; }));
     EXPECT_EQ(toasts->data(toasts->index(0), ToastCenter::MessageRole).toString(), "CHAT_ADMIN_REQUIRED");
     // The list is as TDLib has it.
     EXPECT_GE(model->rowOf(world::kNewsChat), 0);
@@ -124,35 +124,35 @@ TEST_F(ChatListScreenTest, TheFolderMenuSelectsAFolderAndThePlusMenuReportsItsEn
     ASSERT_TRUE(screen);
     auto created = spyOn(screen, "createRequested(QString)");
     click(find("filterButton"));
-    ASSERT_TRUE(waitUntil([&] { return findAll("filterOption").size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("filterOption").size() == 3; }));
     // The check mark is on All; a folder without unread chats shows no badge.
     EXPECT_EQ(findAll("filterCheck").size(), 1);
     shotBoth(QStringLiteral("folder-menu"));
     // Opening the plus menu closes the folder menu.
     click(find("plusButton"));
-    ASSERT_TRUE(waitUntil([&] { return find("filterMenu") == nullptr && findAll("plusMenuItem").size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("filterMenu") == nullptr && findAll("plusMenuItem").size() == 3; }));
     shotBoth(QStringLiteral("plus-menu"));
     click(findAll("plusMenuItem").at(0));
     ASSERT_EQ(created->size(), 1);
     EXPECT_EQ(created->at(0).at(0).toString(), "chatListCreateGroup");
     EXPECT_FALSE(find("plusMenu"));
     // Its place opens over the list, with a way back.
-    ASSERT_TRUE(waitUntil([&] { return find("createPlaceHeader") && !find("chatList"); }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("createPlaceHeader") && !find("chatList"); }))
         << (find("createPlaceHeader") != nullptr) << (find("chatList") != nullptr);
     EXPECT_EQ(find("createPlaceHeader")->property("title").toString(), "Create group");
     ASSERT_TRUE(find("createPlaceHeader")->property("hasBack").toBool());
     QMetaObject::invokeMethod(find("createPlaceHeader"), "goBack");
-    ASSERT_TRUE(waitUntil([&] { return find("filterButton") && !find("createPlaceHeader"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("filterButton") && !find("createPlaceHeader"); }));
 
     click(find("filterButton"));
-    ASSERT_TRUE(waitUntil([&] { return findAll("filterOption").size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("filterOption").size() == 3; }));
     click(findAll("filterOption").at(1));
-    ASSERT_TRUE(waitUntil([&] { return ids(*model) == fake.world().chatIds(td::chatListFolder(world::kWorkFolder)); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ids(*model) == fake.world().chatIds(td::chatListFolder(world::kWorkFolder)); }));
     ASSERT_TRUE(find("folderTitle"));
     EXPECT_EQ(find("folderTitle")->property("text").toString(), "Work");
     // Without the folder setting there is no filter button, and the list returns to All.
     display->setShowChatFolderFilter(false);
-    ASSERT_TRUE(waitUntil([&] { return model->isAllFilter(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->isAllFilter(); }));
     EXPECT_FALSE(find("filterButton"));
     settle();
 }
@@ -163,17 +163,17 @@ TEST_F(ChatListScreenTest, TheArchiveRowOpensTheArchivedChats)
     QQuickItem *screen = showScreen();
     ASSERT_TRUE(screen);
     auto activated = spyOn(screen, "chatActivated(QVariant)");
-    ASSERT_TRUE(waitUntil([&] { return model->archivedChats()->count() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->archivedChats()->count() > 0; }));
     auto *list = window()->contentItem()->findChild<QQuickItem *>("chatList");
     // At the top, scrolled away until the list is pulled down; the pill stays above.
-    ASSERT_TRUE(waitUntil([&] { return list->property("contentY").toDouble() - list->property("originY").toDouble() == 64.5; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toDouble() - list->property("originY").toDouble() == 64.5; }));
     EXPECT_TRUE(find("searchPill"));
     list->setProperty("contentY", list->property("originY"));
     QTest::qWait(50);
     ASSERT_TRUE(find("archiveRow"));
     shotBoth(QStringLiteral("archive-row"));
     click(find("archiveRow"));
-    ASSERT_TRUE(waitUntil([&] { return find("archivedChatsList") != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("archivedChatsList") != nullptr; }));
     QTest::qWait(400);
     shotBoth(QStringLiteral("archived-chats"));
     QList<QQuickItem *> titles = findAll("chatTitle");
@@ -197,21 +197,23 @@ TEST_F(ChatListScreenTest, SearchesEveryTabAndOpensAResult)
     fake.answer("searchContacts", QJsonObject{{"@type", "users"}, {"total_count", 0}, {"user_ids", QJsonArray{}}});
     auto activated = spyOn(screen, "chatActivated(QVariant)");
     click(find("searchPill"));
-    ASSERT_TRUE(waitUntil([&] { return find("searchField") != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("searchField") != nullptr; }));
     QTest::qWait(400);
     // The placeholder, and nothing asked yet.
     EXPECT_EQ(find("searchEmpty")->findChild<QQuickItem *>("emptyMessage")->property("text").toString(), "Search chats and contacts");
     EXPECT_TRUE(fake.requestsOf("searchChats").isEmpty());
     ASSERT_TRUE(find("searchField")->hasActiveFocus());
     QTest::keyClick(window(), Qt::Key_A);
-    ASSERT_TRUE(waitUntil([&] { return !findAll("searchHit").isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !findAll("searchHit").isEmpty(); }));
     shotBoth(QStringLiteral("search-chats"));
     // Every tab searches its messages.
     const QStringList filters{"searchMessagesFilterEmpty", "searchMessagesFilterPhotoAndVideo", "searchMessagesFilterUrl",
                               "searchMessagesFilterDocument", "searchMessagesFilterAudio", "searchMessagesFilterVoiceNote"};
     for (int t = 1; t <= 6; ++t) {
+        QMetaObject::invokeMethod(find("searchTabs"), "positionViewAtIndex", Q_ARG(int, t), Q_ARG(int, 2 /* Contain */));
+        settle();
         click(findAll("searchTab").at(t));
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
             const auto r = fake.requestsOf("searchMessages");
             return !r.isEmpty() && r.last().request.value("filter").toObject().value("@type").toString() == filters.at(t - 1);
         })) << t;
@@ -220,16 +222,18 @@ TEST_F(ChatListScreenTest, SearchesEveryTabAndOpensAResult)
             shotBoth(QStringLiteral("search-media"));
     }
     // Back on chats: Down highlights the first row and Enter opens it.
+    QMetaObject::invokeMethod(find("searchTabs"), "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 2 /* Contain */));
+    settle();
     click(findAll("searchTab").at(0));
-    ASSERT_TRUE(waitUntil([&] { return !findAll("searchHit").isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !findAll("searchHit").isEmpty(); }));
     key(Qt::Key_Down);
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return activated->size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activated->size() == 1; }));
     // Escape clears the text, then closes the search.
     key(Qt::Key_Escape);
     EXPECT_EQ(find("searchField")->property("text").toString(), "");
     key(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return find("searchField") == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("searchField") == nullptr; }));
     settle();
 }
 
@@ -305,17 +309,17 @@ TEST_F(ChatListScreenTest, EveryScreenFitsDesktopWindowSizes)
         QQuickItem *row = rowOf(world::kRustChat);
         ASSERT_TRUE(row);
         QTest::mouseClick(window(), Qt::RightButton, {}, QPoint(size.width() - 4, int(sceneRect(row).center().y())));
-        ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatContextMenu") != nullptr; }));
         const QRectF menu = sceneRect(find("chatContextMenu"));
         EXPECT_LE(menu.right(), size.width() - 8 + 0.5);
         EXPECT_TRUE(bounds.contains(menu));
         shotBoth(QStringLiteral("context-menu") + suffix);
         key(Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return find("chatContextMenu") == nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatContextMenu") == nullptr; }));
 
         // The folder menu: every row inside its card, the card inside the window.
         click(find("filterButton"));
-        ASSERT_TRUE(waitUntil([&] { return findAll("filterOption").size() == 3; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("filterOption").size() == 3; }));
         settle();
         QQuickItem *card = find("filterMenuList")->parentItem()->parentItem();
         const QRectF cardRect = sceneRect(card);
@@ -324,36 +328,36 @@ TEST_F(ChatListScreenTest, EveryScreenFitsDesktopWindowSizes)
             EXPECT_LE(sceneRect(option).bottom(), cardRect.bottom() + 0.5);
         shotBoth(QStringLiteral("folder-menu") + suffix);
         click(find("plusButton"));
-        ASSERT_TRUE(waitUntil([&] { return find("filterMenu") == nullptr && findAll("plusMenuItem").size() == 3; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("filterMenu") == nullptr && findAll("plusMenuItem").size() == 3; }));
         shotBoth(QStringLiteral("plus-menu") + suffix);
         click(find("dropdownBarrier"));
-        ASSERT_TRUE(waitUntil([&] { return find("plusMenu") == nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("plusMenu") == nullptr; }));
 
         // The archive page and back.
         auto *list = find("chatList");
         const int archiveAt = screen->property("archiveIndex").toInt();
         ASSERT_GE(archiveAt, 0);
         list->setProperty("contentY", list->property("originY").toDouble() + std::max(0, 50 + archiveAt * 66 - 200));
-        ASSERT_TRUE(waitUntil([&] { return find("archiveRow") != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("archiveRow") != nullptr; }));
         click(find("archiveRow"));
-        ASSERT_TRUE(waitUntil([&] { return find("archivedChatsList") != nullptr && find("chatList") == nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("archivedChatsList") != nullptr && find("chatList") == nullptr; }));
         shotBoth(QStringLiteral("archived-chats") + suffix);
         QMetaObject::invokeMethod(find("archiveHeader"), "goBack");
-        ASSERT_TRUE(waitUntil([&] { return find("chatList") != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatList") != nullptr; }));
         list = find("chatList");
         list->setProperty("contentY", list->property("originY"));
 
         // Search with results, then closed again.
         settle();
         click(find("searchPill"));
-        ASSERT_TRUE(waitUntil([&] { return find("searchField") != nullptr && find("searchField")->hasActiveFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("searchField") != nullptr && find("searchField")->hasActiveFocus(); }));
         QTest::keyClick(window(), Qt::Key_A);
-        ASSERT_TRUE(waitUntil([&] { return !findAll("searchHit").isEmpty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !findAll("searchHit").isEmpty(); }));
         settle();
         shotBoth(QStringLiteral("search-chats") + suffix);
         key(Qt::Key_Escape);
         key(Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return find("searchField") == nullptr && find("chatList") != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("searchField") == nullptr && find("chatList") != nullptr; }));
     }
     settle();
 }

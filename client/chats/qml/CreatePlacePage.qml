@@ -8,8 +8,8 @@ import Vesk.L10n as L10n
 // The place a plus menu entry opens: its title and glyph, until its screen is built.
 Item {
     id: root
-    // The entry's string key.
-    required property string titleKey
+    // The entry's string key (a pushed page gets its values after creation, so none is required).
+    property string titleKey: ""
     property string icon: ""
     property bool showsBack: true
     property StackView navigator: StackView.view
@@ -24,8 +24,8 @@ Item {
         width: parent.width
         title: L10n.Strings.tr(root.titleKey)
         autoBack: false
-        // Pushed on any navigator, even as its only page.
-        Component.onCompleted: if (root.showsBack) header.onBack = function() { if (root.navigator) root.navigator.pop() }
+        // Pushed on any navigator, even as its only page (a StackView never pops its last one).
+        Component.onCompleted: if (root.showsBack) header.onBack = function() { if (root.navigator) { if (root.navigator.depth > 1) root.navigator.pop(); else root.navigator.clear() } }
     }
     Column {
         anchors.centerIn: parent

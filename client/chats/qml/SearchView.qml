@@ -36,9 +36,14 @@ FocusScope {
     function clearQuery() {
         field.text = ""
     }
+    // A StackView never pops its last page: as the only one it is cleared.
     function close() {
-        if (root.navigator && root.navigator.depth > 0)
+        if (!root.navigator)
+            return
+        if (root.navigator.depth > 1)
             root.navigator.pop()
+        else
+            root.navigator.clear()
     }
 
     Keys.onEscapePressed: field.text.length > 0 ? clearQuery() : close()
