@@ -17,8 +17,10 @@ Item {
         objectName: "dropdownBarrier"
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.12)
-        TapHandler {
-            onTapped: point => root.closeRequested(point.scenePosition)
+        // A mouse area, not a tap handler: it takes the press, so nothing below sees it.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: mouse => root.closeRequested(mapToItem(null, mouse.x, mouse.y))
         }
     }
     FrostedSurface {

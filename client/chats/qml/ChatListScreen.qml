@@ -309,7 +309,8 @@ Item {
             objectName: "plusMenu"
             topInset: root.topInset
             onCloseRequested: point => root.dropdownBarrierTapped(point)
-            onChosen: key => { root.plusMenuOpen = false; root.openCreatePlace(key) }
+            // After the tap is delivered: the menu it lands on goes away.
+            onChosen: key => Qt.callLater(() => { root.plusMenuOpen = false; root.openCreatePlace(key) })
         }
     }
     Loader {
@@ -321,7 +322,7 @@ Item {
             topInset: root.topInset
             viewModel: root.viewModel
             onCloseRequested: point => root.dropdownBarrierTapped(point)
-            onSelected: index => { root.filterMenuOpen = false; root.viewModel.selectFilterAt(index) }
+            onSelected: index => Qt.callLater(() => { root.filterMenuOpen = false; root.viewModel.selectFilterAt(index) })
         }
     }
     Loader {
