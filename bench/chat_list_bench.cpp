@@ -3,6 +3,8 @@
 // pins, read states) through the same path twice: once to a bare subscriber, once into
 // the model. Prints the rates, the model's share, its re-sorts and row signals, and the
 // resident memory before and after loading.
+#include "bench_figures.h"
+
 #include "auth/api_credentials_config.h"
 #include "chats/chat_list_view_model.h"
 #include "platform/preferences.h"
@@ -26,15 +28,6 @@ namespace {
 
 constexpr int kChats = 2000;
 constexpr int kUpdates = 100000;
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
-}
 
 QList<qint64> g_chatIds;
 qint64 chatIdOf(int i) { return g_chatIds.at(i % g_chatIds.size()); }

@@ -3,6 +3,8 @@
 // messages, edits, reactions, read states) to the open chat. Prints the time to the first
 // window, the messages merged per second, the updates per second and the resident memory
 // before opening and with the whole chat loaded.
+#include "bench_figures.h"
+
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "chat/conversation/chat_view_model.h"
@@ -30,15 +32,6 @@ constexpr int kUpdates = 10000;
 constexpr qint64 kMe = 100001;
 constexpr qint64 kPeer = 100002;
 constexpr qint64 kStep = 1 << 20;
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
-}
 
 QJsonObject longChatWorld()
 {

@@ -4,6 +4,7 @@
 #include "proxy_config.h"
 
 #include "l10n/app_strings.h"
+#include "platform/preferences.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 
@@ -243,7 +244,9 @@ QCoro::Task<> ProxyViewModel::loadCatalog(bool force)
         co_return;
     m_catalog = catalog;
     m_catalogLoading = false;
-    m_catalogFailed = catalog.isEmpty();
+    // Without any catalog address there is nothing to retry: no failure to show.
+    const std::shared_ptr<Preferences> prefs = m_prefs ? m_prefs : Preferences::shared();
+    m_catalogFailed = catalog.isEmpty() && prefs && !ProxyCatalog::sources(*prefs).isEmpty();
     notify();
 }
 

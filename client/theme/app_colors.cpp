@@ -60,7 +60,7 @@ const AppPalette &AppPalette::dark()
         rgb(0x3A3A3C, 0.78),
         rgb(0xFFFFFF),
         rgb(0xFFFFFF),
-        rgb(0x98989D),
+        rgb(0xA5A5AA),
         rgb(0x636366),
         rgb(0x545458, 0.55),
         rgb(0x0A84FF),

@@ -235,11 +235,13 @@ TEST_F(LoginViewQmlTest, ProxyButtonOpensTheProxyScreenInSignInMode)
     click(shown("proxyButton"));
     ASSERT_TRUE(waitUntil([&] { return requested.count() == 1; }));
     const QList<QVariant> args = requested.takeFirst();
-    EXPECT_EQ(args.at(0).toString(), "ProxyView");
+    // The page comes as a component (a bare name would be looked up beside the content view).
+    auto *pageComponent = qobject_cast<QQmlComponent *>(args.at(0).value<QObject *>());
+    ASSERT_TRUE(pageComponent) << args.at(0).typeName();
     const QVariantMap properties = args.at(1).value<QJSValue>().toVariant().toMap();
     EXPECT_EQ(properties, (QVariantMap{{"loginMode", true}, {"guideFromLogin", false}, {"showBack", true}}));
 
-    // The page of that name takes those properties.
+    // The page takes those properties.
     prefs->setStringList("vesk.proxy.catalog.sources", {});
     ProxyAutoSwitch autoSwitch(client.get(), prefs);
     ProxyViewModel proxyModel;
@@ -247,12 +249,12 @@ TEST_F(LoginViewQmlTest, ProxyButtonOpensTheProxyScreenInSignInMode)
     proxyModel.setPreferences(prefs);
     proxyModel.setAutoSwitcher(&autoSwitch);
     QQmlEngine::setObjectOwnership(&proxyModel, QQmlEngine::CppOwnership);
-    QQmlComponent component(view->engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Settings/ProxyView.qml")));
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ASSERT_TRUE(pageComponent->isReady()) << pageComponent->errorString().toStdString();
     QVariantMap initial = properties;
     initial.insert("model", QVariant::fromValue(&proxyModel));
-    std::unique_ptr<QObject> page(component.createWithInitialProperties(initial));
-    ASSERT_TRUE(page) << component.errorString().toStdString();
+    std::unique_ptr<QObject> page(pageComponent->createWithInitialProperties(initial));
+    ASSERT_TRUE(page) << pageComponent->errorString().toStdString();
+    EXPECT_EQ(page->objectName(), "proxyView");
     EXPECT_TRUE(page->property("loginMode").toBool());
     EXPECT_TRUE(page->property("showBack").toBool());
     EXPECT_FALSE(page->property("guideFromLogin").toBool());

@@ -9,8 +9,11 @@
 #include "platform/preferences.h"
 #include "support/fake_td.h"
 #include "support/test_wait.h"
+#include "theme/theme_controller.h"
 
 #include <QPointer>
+#include <QHash>
+#include <cmath>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,6 +62,50 @@ void typeText(QQuickWindow &window, const char *text)
 
 bool isOpened(QObject *popup) { return popup && popup->property("opened").toBool(); }
 
+double luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The contrast of an empty field's placeholder against the field, as drawn in dark mode:
+// the field's most common colour is its background, the pixel furthest from it the text.
+double darkPlaceholderContrast(QQuickWindow &window, QQuickItem *field)
+{
+    ThemeController *theme = ThemeController::current();
+    const AppearanceMode::Value mode = theme->mode();
+    theme->setMode(AppearanceMode::Dark);
+    QTest::qWait(250);
+    const QImage image = window.grabWindow();
+    theme->setMode(mode);
+    const QRectF box = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+    const qreal dpr = image.devicePixelRatio();
+    const QRect area = QRect((box.topLeft() * dpr).toPoint(), (box.size() * dpr).toSize()).intersected(image.rect());
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) & 0xffffff];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const double lb = luminance(background);
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double l = luminance(it.key());
+        best = std::max(best, (std::max(l, lb) + 0.05) / (std::min(l, lb) + 0.05));
+    }
+    return best;
+}
+
 } // namespace
 
 // The whole host over the scripted TDLib: terms gate on a first launch, the legal page
@@ -87,7 +134,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     QObject *sheet = window->rootObject()->findChild<QObject *>("termsSheet");
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(waitUntil([&] { return isOpened(sheet); }));
-    writeScreenshot(*window, "01-terms-gate");
+    writeScreenshotSet(*window, "01-terms-gate");
 
     click(*window, findItem(sheet, "termsRow"));
     QPointer<QObject> page;
@@ -98,7 +145,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     QQuickItem *text = findItem(page, "documentText");
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->property("text").toString().contains("Vesk Terms of Service"));
-    writeScreenshot(*window, "02-terms-of-service");
+    writeScreenshotSet(*window, "02-terms-of-service");
 
     click(*window, findItem(page, "backButton"));
     ASSERT_TRUE(waitUntil([&] { return !page; }));
@@ -117,7 +164,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
         return configure && configure->isVisible();
     }));
     EXPECT_TRUE(fakeTd().requestsOf("setTdlibParameters").isEmpty());
-    writeScreenshot(*window, "03-missing-credentials");
+    writeScreenshotSet(*window, "03-missing-credentials");
     click(*window, configure);
     QPointer<QQuickItem> credentials;
     ASSERT_TRUE(waitUntil([&] {
@@ -129,7 +176,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     typeText(*window, "12345");
     click(*window, findItem(credentials, "apiHashField"));
     typeText(*window, "0123456789abcdef0123456789abcdef");
-    writeScreenshot(*window, "04-api-credentials");
+    writeScreenshotSet(*window, "04-api-credentials");
     click(*window, findItem(credentials, "saveButton"));
     EXPECT_TRUE(waitUntil([&] { return ApiCredentialsConfig::fromPrefs(*prefs).isUsable(); }));
 
@@ -150,7 +197,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     EXPECT_EQ(login->mapToScene(QPointF(0, 0)).x(), 0);
     EXPECT_EQ(login->width(), window->width());
     QTest::qWait(50);
-    writeScreenshot(*window, "05-phone-number-step");
+    writeScreenshotSet(*window, "05-phone-number-step");
 
     // The restore action opens the account backup page over the login screen; back returns.
     click(*window, findItem(login, "restoreButton"));
@@ -161,7 +208,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     }));
     // Input reaches the page once the push transition is over.
     ASSERT_TRUE(waitUntil([&] { return !stack->property("busy").toBool(); }));
-    writeScreenshot(*window, "06-account-restore");
+    writeScreenshotSet(*window, "06-account-restore");
 
     // A malformed session string: the sheet reports it with a toast of the real root view.
     ToastCenter *toasts = ToastCenter::forWindow(window);
@@ -187,6 +234,50 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     ASSERT_TRUE(waitUntil([&] { return backups && backups->hasActiveFocus(); }));
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !backups || !backups->isVisible(); }));
+    EXPECT_TRUE(phone && phone->isVisible());
+
+    // The proxy screen, its form and the network rescue from the login screen; Escape
+    // backs out of each.
+    const auto openFromLogin = [&](const char *button, const char *view) -> QPointer<QQuickItem> {
+        click(*window, findShown(*window, button));
+        QPointer<QQuickItem> opened;
+        EXPECT_TRUE(waitUntil([&] {
+            opened = findShown(*window, view);
+            return opened && !stack->property("busy").toBool();
+        })) << view;
+        return opened;
+    };
+    const auto escapeFrom = [&](QPointer<QQuickItem> &item) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !item || !item->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return !stack->property("busy").toBool(); }));
+    };
+    QPointer<QQuickItem> proxies = openFromLogin("proxyButton", "proxyView");
+    ASSERT_TRUE(proxies);
+    writeScreenshotSet(*window, "08-proxy-screen");
+    QPointer<QQuickItem> form = openFromLogin("addProxyRow", "proxyEditView");
+    ASSERT_TRUE(form);
+    writeScreenshotSet(*window, "09-proxy-form");
+    // An empty field's placeholder (the port: the server field has the caret) reads in dark mode.
+    QQuickItem *port = findShown(*window, "portField");
+    ASSERT_TRUE(port);
+    ASSERT_TRUE(port->property("text").toString().isEmpty());
+    ASSERT_FALSE(port->hasActiveFocus());
+    const double contrast = darkPlaceholderContrast(*window, port);
+    qInfo("dark placeholder contrast %.2f:1", contrast);
+    EXPECT_GE(contrast, 4.5);
+    escapeFrom(form);
+    if (findShown(*window, "guideRescueButton")) {
+        QPointer<QQuickItem> rescue = openFromLogin("guideRescueButton", "networkRescueWizard");
+        ASSERT_TRUE(rescue);
+        writeScreenshotSet(*window, "10-network-rescue");
+        escapeFrom(rescue);
+    }
+    escapeFrom(proxies);
+    QPointer<QQuickItem> countries = openFromLogin("countryButton", "countryPickerTopBar");
+    ASSERT_TRUE(countries);
+    writeScreenshotSet(*window, "11-country-picker");
+    escapeFrom(countries);
     EXPECT_TRUE(phone && phone->isVisible());
 
     // Without a tray, closing the window quits.

@@ -323,6 +323,17 @@ TEST_F(ProxyViewsTest, FailedCatalogShowsItsRowAndRetries)
     ASSERT_TRUE(waitUntil([&] { return !m->catalogFailed() && rows(m).size() == 2; }));
 }
 
+TEST_F(ProxyViewsTest, WithoutCatalogAddressesNoFailureIsShown)
+{
+    prefs->setStringList("vesk.proxy.catalog.sources", {});
+    ProxyViewModel *m = proxyModel(false);
+    ASSERT_TRUE(page("ProxyView", m));
+    ASSERT_TRUE(waitUntil([&] { return !m->loading() && !m->catalogLoading(); }));
+    EXPECT_FALSE(m->catalogFailed());
+    EXPECT_FALSE(find("catalogFailedRow")->isVisible());
+    EXPECT_TRUE(find("addProxyRow")->isVisible());
+}
+
 TEST_F(ProxyViewsTest, EditFormValidatesSavesAndReportsRefusals)
 {
     ProxyEditViewModel *m = editModel();

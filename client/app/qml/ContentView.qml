@@ -42,6 +42,7 @@ Item {
         const component = typeof page === "string" ? Qt.createComponent(page + ".qml") : page
         const item = component && component.status === Component.Ready ? stack.push(component, properties) : null
         if (!item) {
+            console.warn("vesk: page could not be opened:", page, component ? component.errorString() : "")
             onClosed(undefined)
             return
         }

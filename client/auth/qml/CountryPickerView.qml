@@ -93,11 +93,9 @@ Popup {
             id: searchBar
             objectName: "countryPickerSearchBar"
             anchors.top: topBar.bottom
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.leftMargin: 16
-            anchors.rightMargin: 16
-            implicitWidth: 320
+            anchors.horizontalCenter: parent.horizontalCenter
+            // One centred column on wide windows, as on the other pages.
+            width: UiComponents.pageColumnWidth(parent.width)
             height: 38
             radius: 19
             blur: GlassBlur.Regular
@@ -179,9 +177,9 @@ Popup {
             objectName: "countryPickerList"
             anchors.top: searchBar.bottom
             anchors.topMargin: 8
-            anchors.left: parent.left
-            anchors.right: parent.right
+            anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
+            width: Math.min(parent.width, searchBar.width + 32)
             clip: true
             model: results
             boundsBehavior: Flickable.StopAtBounds

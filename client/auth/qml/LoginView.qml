@@ -42,11 +42,11 @@ FocusScope {
             root.pageRequested(apiCredentialsPage, {}, () => {})
         }
         function onProxySetupRequested(guideFromLogin) {
-            root.pageRequested("ProxyView", {loginMode: true, guideFromLogin: guideFromLogin, showBack: true},
+            root.pageRequested(proxyPage, {loginMode: true, guideFromLogin: guideFromLogin, showBack: true},
                                result => { if (root) root.model.networkPageClosed(result) })
         }
         function onNetworkRescueRequested() {
-            root.pageRequested("NetworkRescueWizard", {}, result => { if (root) root.model.networkPageClosed(result) })
+            root.pageRequested(rescuePage, {}, result => { if (root) root.model.networkPageClosed(result) })
         }
         function onBackOptionsRequested() { backSheet.open() }
         function onTermsRequested() { termsSheet.open() }
@@ -233,6 +233,15 @@ FocusScope {
         onSelected: country => root.model.selectCountry(country.dialCode)
     }
 
+    // The network pages come from the settings module, so they are named here as components.
+    Component {
+        id: proxyPage
+        ProxyView {}
+    }
+    Component {
+        id: rescuePage
+        NetworkRescueWizard {}
+    }
     Component {
         id: backupPage
         AccountBackupView {
