@@ -39,16 +39,19 @@ ChatListScreenState::ChatListScreenState(QObject *parent) : ChatListScreenState(
 ChatListScreenState::ChatListScreenState(TdClient *client, QObject *parent)
     : QObject(parent), m_client(client ? client : &TdClient::shared())
 {
-    connect(this, &ChatListScreenState::geometryChanged, this, &ChatListScreenState::archiveChanged);
+    // The archive row's place follows the list's height (rows per screen), not its offset.
+    connect(this, &ChatListScreenState::geometryChanged, this, &ChatListScreenState::updateArchive);
     if (DisplaySettings *settings = DisplaySettings::current())
-        connect(settings, &DisplaySettings::groupAssistantPlacementChanged, this, &ChatListScreenState::archiveChanged);
+        connect(settings, &DisplaySettings::groupAssistantPlacementChanged, this, &ChatListScreenState::updateArchive);
 }
 
 ChatListScreenState::~ChatListScreenState()
 {
-    if (m_userSubscription >= 0)
-        m_client->updates().unsubscribe(m_userSubscription);
+    if (m_userSubscription >= 0 && m_subscribedClient)
+        m_subscribedClient->updates().unsubscribe(m_userSubscription);
 }
+
+TdClient *ChatListScreenState::client() const { return m_model ? m_model->client() : m_client; }
 
 void ChatListScreenState::setViewModel(ChatListViewModel *model)
 {
@@ -60,7 +63,7 @@ void ChatListScreenState::setViewModel(ChatListViewModel *model)
     if (m_model)
         connect(m_model, &ChatListViewModel::changed, this, &ChatListScreenState::onModelChanged);
     emit viewModelChanged();
-    emit archiveChanged();
+    updateArchive();
 }
 
 void ChatListScreenState::setController(ChatListController *controller)
@@ -117,7 +120,7 @@ void ChatListScreenState::setListOffset(double offset)
     if (m_listOffset == offset)
         return;
     m_listOffset = offset;
-    emit geometryChanged();
+    emit scrollChanged();
 }
 
 void ChatListScreenState::setListMaxOffset(double offset)
@@ -125,7 +128,7 @@ void ChatListScreenState::setListMaxOffset(double offset)
     if (m_listMaxOffset == offset)
         return;
     m_listMaxOffset = offset;
-    emit geometryChanged();
+    emit scrollChanged();
 }
 
 void ChatListScreenState::setListAttached(bool attached)
@@ -133,7 +136,7 @@ void ChatListScreenState::setListAttached(bool attached)
     if (m_listAttached == attached)
         return;
     m_listAttached = attached;
-    emit geometryChanged();
+    emit scrollChanged();
 }
 
 int ChatListScreenState::rowsPerScreen() const
@@ -163,7 +166,8 @@ void ChatListScreenState::start()
         m_proxyUsable = usable;
         emit proxyUsableChanged();
     });
-    m_userSubscription = m_client->updates().subscribe(this, {"updateUser"}, [this](const QJsonObject &update) {
+    m_subscribedClient = client();
+    m_userSubscription = m_subscribedClient->updates().subscribe(this, {"updateUser"}, [this](const QJsonObject &update) {
         const auto user = TdJson::obj(update, "user"_L1);
         if (user && m_myUserId != 0 && TdJson::integer(*user, "id"_L1) == m_myUserId)
             detach(loadMe());
@@ -179,7 +183,7 @@ QCoro::Task<> ChatListScreenState::loadMe()
     QJsonObject me;
     const QJsonObject getMe{{u"@type"_s, u"getMe"_s}};
     try {
-        me = co_await m_client->query(getMe);
+        me = co_await client()->query(getMe);
     } catch (...) {
         co_return;
     }
@@ -227,7 +231,7 @@ void ChatListScreenState::onModelChanged()
         if (m_context)
             showToast(m_context, notice);
     }
-    emit archiveChanged();
+    updateArchive();
     if (m_pendingScroll)
         tryScrollToFirstUnread();
 }
@@ -290,7 +294,9 @@ std::optional<int> ChatListScreenState::archiveIndexForUnread() const
 {
     if (!m_model || !m_model->isAllFilter() || m_model->archivedChats()->count() == 0)
         return std::nullopt;
-    return archiveRowIndex() < 0 ? std::nullopt : std::optional<int>(archiveAtTop() ? 0 : archiveRowIndex());
+    // The top placement stands at 0.
+    const int index = archiveRowIndex();
+    return index < 0 ? std::nullopt : std::optional<int>(index);
 }
 
 std::optional<double> ChatListScreenState::firstUnreadOffset(const QList<ChatSummaryPtr> &chats, bool searchShown,
@@ -432,9 +438,18 @@ int ChatListScreenState::archiveRowIndex() const
     return archiveInsertionIndex(m_model->chats(), m_model->archivedChatList(), placementSetting(), rowsPerScreen());
 }
 
-bool ChatListScreenState::archiveAtTop() const
+void ChatListScreenState::updateArchive()
 {
-    return placementSetting() == GroupAssistantPlacement::Top && archiveRowIndex() >= 0;
+    const int index = archiveRowIndex();
+    const bool top = placementSetting() == GroupAssistantPlacement::Top && index >= 0;
+    if (index != m_archiveIndex) {
+        m_archiveIndex = index;
+        emit archiveChanged();
+    }
+    if (top != m_archiveAtTop) {
+        m_archiveAtTop = top;
+        emit archiveAtTopChanged();
+    }
 }
 
 QString ChatListScreenState::filterTitle(int index) const

@@ -35,9 +35,9 @@ class ChatListScreenState : public QObject {
     // List geometry, from the view: height, offset from the content's top, maximum offset,
     // and whether the list has laid out its content.
     Q_PROPERTY(double listHeight READ listHeight WRITE setListHeight NOTIFY geometryChanged)
-    Q_PROPERTY(double listOffset READ listOffset WRITE setListOffset NOTIFY geometryChanged)
-    Q_PROPERTY(double listMaxOffset READ listMaxOffset WRITE setListMaxOffset NOTIFY geometryChanged)
-    Q_PROPERTY(bool listAttached READ listAttached WRITE setListAttached NOTIFY geometryChanged)
+    Q_PROPERTY(double listOffset READ listOffset WRITE setListOffset NOTIFY scrollChanged)
+    Q_PROPERTY(double listMaxOffset READ listMaxOffset WRITE setListMaxOffset NOTIFY scrollChanged)
+    Q_PROPERTY(bool listAttached READ listAttached WRITE setListAttached NOTIFY scrollChanged)
     // Rows that fill the list's height, at least 1.
     Q_PROPERTY(int rowsPerScreen READ rowsPerScreen NOTIFY geometryChanged)
     // The own user for the header: name ("Me" until known), photo, emoji status, premium.
@@ -48,9 +48,9 @@ class ChatListScreenState : public QObject {
     // The saved proxy is usable.
     Q_PROPERTY(bool proxyUsable READ proxyUsable NOTIFY proxyUsableChanged)
     // The archive row's item index among the chats: -1 for none, 0 at the top.
-    Q_PROPERTY(int archiveIndex READ archiveRowIndex NOTIFY archiveChanged)
+    Q_PROPERTY(int archiveIndex READ archiveIndex NOTIFY archiveChanged)
     // The archive row is at the top (the pill then stays above the list).
-    Q_PROPERTY(bool archiveAtTop READ archiveAtTop NOTIFY archiveChanged)
+    Q_PROPERTY(bool archiveAtTop READ archiveAtTop NOTIFY archiveAtTopChanged)
 public:
     static constexpr double kRowHeight = 64.5;
     static constexpr double kSearchBand = 50;
@@ -109,6 +109,8 @@ public:
 
     // Context menu entries of a chat as maps {labelKey, color, id}.
     Q_INVOKABLE QVariantList actionsFor(qint64 chatId) const;
+    // The chat is a row of the list.
+    Q_INVOKABLE bool isListed(qint64 chatId) const { return m_model && m_model->rowOf(chatId) >= 0; }
     // Runs a context menu entry; deletion asks first.
     Q_INVOKABLE void runAction(qint64 chatId, const QString &actionId);
     // Where a menu of n entries opens for a tap at (x, y) in a window of the size.
@@ -134,8 +136,12 @@ public:
     static DeleteConfirmation deleteConfirmation(const ChatSummary &chat);
     // The toast of a failed deletion.
     static QString deleteFailureText(const QString &message);
+    // The archive row's place as last published (see archiveIndex).
+    int archiveIndex() const { return m_archiveIndex; }
     int archiveRowIndex() const;
-    bool archiveAtTop() const;
+    // The client asked: the model's, else the one given at construction.
+    TdClient *client() const;
+    bool archiveAtTop() const { return m_archiveAtTop; }
     // The localisable title of a folder tab; empty for an index out of range.
     Q_INVOKABLE QString filterTitle(int index) const;
 
@@ -145,9 +151,11 @@ signals:
     void selectedChatIdChanged();
     void contextItemChanged();
     void geometryChanged();
+    void scrollChanged();
     void meChanged();
     void proxyUsableChanged();
     void archiveChanged();
+    void archiveAtTopChanged();
     // Open this chat.
     void chatOpened(qint64 chatId);
     // Show the global search.
@@ -167,8 +175,11 @@ private:
     void ensureChatVisible(int index);
     QCoro::Task<> confirmAndDelete(ChatSummaryPtr chat);
     std::optional<int> archiveIndexForUnread() const;
+    // Recomputes the archive row's place and says so only when it moved.
+    void updateArchive();
 
     TdClient *m_client;
+    QPointer<TdClient> m_subscribedClient;
     QPointer<ChatListViewModel> m_model;
     QPointer<ChatListController> m_controller;
     QPointer<QQuickItem> m_context;
@@ -196,4 +207,6 @@ private:
     int m_scrollRetries = 0;
     bool m_toggleTargetsUnread = true;
     quint64 m_scrollTicket = 0;
+    int m_archiveIndex = -1;
+    bool m_archiveAtTop = false;
 };

@@ -4,6 +4,7 @@
 #include "chat_filter_option.h"
 #include "chat_rows_model.h"
 #include "tdlib/chat_summary.h"
+#include "tdlib/td_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -16,7 +17,6 @@
 #include <map>
 #include <optional>
 
-class TdClient;
 
 // The user's chats for one screen: the selected folder tab's chats as the rows of this
 // model (in display order), the archived chats and the folder tabs with their unread
@@ -37,11 +37,14 @@ class ChatListViewModel : public ChatRowsModel {
     Q_PROPERTY(QString notice READ notice NOTIFY changed)
     // The first chats have not arrived yet.
     Q_PROPERTY(bool isInitialLoading READ isInitialLoading NOTIFY changed)
+    // The client the model talks to; views that ask TDLib themselves use the same.
+    Q_PROPERTY(TdClient *client READ client CONSTANT)
 public:
     // client: nullptr binds the shared client.
     explicit ChatListViewModel(TdClient *client = nullptr, QObject *parent = nullptr);
     ~ChatListViewModel() override;
 
+    TdClient *client() const { return m_client; }
     ChatRowsModel *archivedChats() { return &m_archived; }
     ChatFilterListModel *filters() { return &m_filterModel; }
     int selectedFilterIndex() const;

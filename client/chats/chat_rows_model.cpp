@@ -38,10 +38,11 @@ QVariant ChatRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const ChatSummaryPtr chat = m_rows.value(m_ids.at(index.row())).chat;
-    if (!chat)
+    // Looked up in place: a copy of the row would copy its shown texts on every role read.
+    const auto found = m_rows.constFind(m_ids.at(index.row()));
+    if (found == m_rows.cend() || !found->chat)
         return {};
-    const ChatSummary &c = *chat;
+    const ChatSummary &c = *found->chat;
     switch (role) {
     case ChatIdRole:
         return c.id;
@@ -101,14 +102,19 @@ QList<ChatSummaryPtr> ChatRowsModel::rows() const
 {
     QList<ChatSummaryPtr> out;
     out.reserve(m_ids.size());
-    for (qint64 id : m_ids)
-        out.append(m_rows.value(id).chat);
+    for (qint64 id : m_ids) {
+        const auto found = m_rows.constFind(id);
+        out.append(found == m_rows.cend() ? nullptr : found->chat);
+    }
     return out;
 }
 
 ChatSummaryPtr ChatRowsModel::at(int row) const
 {
-    return row >= 0 && row < m_ids.size() ? m_rows.value(m_ids.at(row)).chat : nullptr;
+    if (row < 0 || row >= m_ids.size())
+        return nullptr;
+    const auto found = m_rows.constFind(m_ids.at(row));
+    return found == m_rows.cend() ? nullptr : found->chat;
 }
 
 int ChatRowsModel::rowOf(qint64 chatId) const

@@ -144,6 +144,17 @@ GlobalSearchModel::GlobalSearchModel(TdClient *client, QObject *parent)
 {
 }
 
+void GlobalSearchModel::setClient(TdClient *client)
+{
+    TdClient *next = client ? client : &TdClient::shared();
+    if (m_client == next)
+        return;
+    m_client = next;
+    // Answers from the other client are dropped.
+    ++m_generation;
+    emit clientChanged();
+}
+
 QString GlobalSearchModel::tabLabel(Tab tab)
 {
     switch (tab) {
@@ -339,6 +350,8 @@ void GlobalSearchModel::search(const QString &query, int tab)
     m_tab = t;
     m_query = query.trimmed();
     if (m_query.isEmpty() && t == Chats) {
+        ++m_generation;
+        m_loading.remove(Chats);
         m_results[Chats].clear();
         showSelected();
         emit changed();

@@ -2,6 +2,7 @@
 
 #include "tdlib/chat_message.h"
 #include "tdlib/chat_summary.h"
+#include "tdlib/td_client.h"
 #include "tdlib/td_file_ref.h"
 
 #include <QAbstractListModel>
@@ -15,7 +16,6 @@
 #include <array>
 #include <optional>
 
-class TdClient;
 
 // One result of the global search: a chat, a contact user or a found message.
 struct SearchHit {
@@ -92,6 +92,8 @@ class GlobalSearchModel : public QObject {
     Q_PROPERTY(QString resultsState READ resultsState NOTIFY changed)
     // The tab labels, in tab order.
     Q_PROPERTY(QStringList tabLabels READ tabLabels CONSTANT)
+    // The client searched; none keeps the shared one.
+    Q_PROPERTY(TdClient *client READ client WRITE setClient NOTIFY clientChanged)
 public:
     enum Tab { Chats, Posts, Media, Links, Files, Music, Voice, TabCount };
     Q_ENUM(Tab)
@@ -100,6 +102,8 @@ public:
     // client: nullptr binds the shared client.
     explicit GlobalSearchModel(TdClient *client, QObject *parent = nullptr);
 
+    TdClient *client() const { return m_client; }
+    void setClient(TdClient *client);
     SearchHitListModel *results() { return &m_shown; }
     int tab() const { return m_tab; }
     bool loading() const { return m_loading.contains(m_tab); }
@@ -132,6 +136,7 @@ public:
 
 signals:
     void changed();
+    void clientChanged();
     void chatOpened(qint64 chatId, const QString &title);
     void messageOpened(qint64 chatId, qint64 messageId, const QString &title);
 

@@ -8,8 +8,9 @@ import Vesk.L10n as L10n
 // The archived chats as they were when the screen opened; a tap opens a chat.
 Item {
     id: root
-    required property ChatRowsModel chats
-    required property ChatListViewModel viewModel
+    // Set when pushed: a pushed page gets its values after creation, so none is required.
+    property ChatRowsModel chats: null
+    property ChatListViewModel viewModel: null
     property bool showsBack: true
     property StackView navigator: StackView.view
     signal chatActivated(var chatId)
@@ -23,8 +24,9 @@ Item {
         objectName: "archiveHeader"
         width: parent.width
         title: L10n.Strings.tr("archivedChatsGroupAssistant")
-        navigator: root.showsBack ? root.navigator : null
-        autoBack: root.showsBack
+        autoBack: false
+        // Pushed on any navigator, even as its only page (a StackView never pops its last one).
+        Component.onCompleted: if (root.showsBack) header.onBack = function() { if (root.navigator) { if (root.navigator.depth > 1) root.navigator.pop(); else root.navigator.clear() } }
     }
     ListView {
         objectName: "archivedChatsList"
@@ -43,7 +45,7 @@ Item {
             row: model
             mutedBadge: true
             badgeClearable: true
-            onMarkReadRequested: root.viewModel.markRead(model.chatId)
+            onMarkReadRequested: if (root.viewModel) root.viewModel.markRead(model.chatId)
             TapHandler {
                 onTapped: root.chatActivated(model.chatId)
             }

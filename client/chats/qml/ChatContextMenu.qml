@@ -15,13 +15,19 @@ Item {
 
     anchors.fill: parent
     focus: true
-    Keys.onEscapePressed: root.closeRequested()
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Escape) {
+            event.accepted = true
+            root.closeRequested()
+        }
+    }
 
     MouseArea {
         objectName: "contextMenuBarrier"
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onPressed: root.closeRequested()
+        // On release: a press that closed the menu would reach the row below on its release.
+        onClicked: root.closeRequested()
     }
     FrostedSurface {
         objectName: "chatContextMenu"

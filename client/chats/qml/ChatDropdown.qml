@@ -8,7 +8,8 @@ Item {
     id: root
     property real topInset: 0
     default property alias content: card.data
-    signal closeRequested()
+    // A tap on the barrier, at its place in the scene.
+    signal closeRequested(point scenePosition)
 
     anchors.fill: parent
 
@@ -16,8 +17,10 @@ Item {
         objectName: "dropdownBarrier"
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.12)
-        TapHandler {
-            onTapped: root.closeRequested()
+        // A mouse area, not a tap handler: it takes the press, so nothing below sees it.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: mouse => root.closeRequested(mapToItem(null, mouse.x, mouse.y))
         }
     }
     FrostedSurface {
@@ -27,7 +30,8 @@ Item {
         showBorder: true
         showShadow: true
         width: 220
-        height: childrenRect.height
+        // The content's own height: the surface's layers fill it and cannot size it.
+        height: implicitHeight
         x: root.width - width - 10
         y: root.topInset + 48
     }

@@ -14,8 +14,11 @@ ChatDropdown {
     ListView {
         objectName: "filterMenuList"
         width: 220
-        height: Math.min(contentHeight, 360)
-        interactive: contentHeight > 360
+        // 4 px above the first and below the last row keep the rows inside the rounded corners.
+        topMargin: 4
+        bottomMargin: 4
+        height: Math.min(contentHeight + 8, 360)
+        interactive: contentHeight + 8 > 360
         clip: true
         model: root.viewModel.filters
         delegate: Item {

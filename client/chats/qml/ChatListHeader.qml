@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Components
+import Vesk.Chat.Stickers
 import Vesk.Chats
 import Vesk.L10n as L10n
 
@@ -12,6 +13,8 @@ FrostedBar {
     required property ChatListViewModel viewModel
     property real topInset: 0
     signal avatarTapped()
+    // The own emoji status, to change it.
+    signal emojiStatusTapped(var customEmojiId)
     signal proxyTapped()
     signal filterTapped()
     signal plusTapped()
@@ -51,11 +54,13 @@ FrostedBar {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Row {
+                id: nameLine
                 width: parent.width
-                spacing: 4
+                readonly property bool statusShown: root.listState.myEmojiStatusId !== 0
+                readonly property bool chevronShown: root.listState.myIsPremium && statusShown
                 Text {
                     objectName: "myName"
-                    width: Math.min(implicitWidth, parent.width - (chevron.visible ? 18 : 0))
+                    width: Math.min(implicitWidth, parent.width - (nameLine.statusShown ? 23 : 0) - (nameLine.chevronShown ? 18 : 0))
                     text: root.listState.myName
                     font: AppTextStyle.live.bodyLargeFont(600)
                     color: AppColors.textPrimary
@@ -63,9 +68,33 @@ FrostedBar {
                     maximumLineCount: 1
                     textFormat: Text.PlainText
                 }
+                Item {
+                    visible: nameLine.statusShown
+                    width: 5
+                    height: 1
+                }
+                Loader {
+                    objectName: "myEmojiStatus"
+                    active: nameLine.statusShown
+                    visible: active
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: CustomEmojiView {
+                        customEmojiId: root.listState.myEmojiStatusId
+                        size: 18
+                        color: AppColors.textPrimary
+                        TapHandler {
+                            onTapped: root.emojiStatusTapped(root.listState.myEmojiStatusId)
+                        }
+                    }
+                }
+                Item {
+                    visible: nameLine.chevronShown
+                    width: 4
+                    height: 1
+                }
                 ChatListIcon {
                     id: chevron
-                    visible: root.listState.myIsPremium && root.listState.myEmojiStatusId !== 0
+                    visible: nameLine.chevronShown
                     anchors.verticalCenter: parent.verticalCenter
                     icon: "chevronDown"
                     size: 14
@@ -126,18 +155,32 @@ FrostedBar {
                 }
             }
             HeaderButton {
+                id: filterButton
                 objectName: "filterButton"
                 visible: DisplaySettings.showChatFolderFilter
                 icon: "folder"
                 onTapped: root.filterTapped()
             }
             HeaderButton {
+                id: plusButton
                 objectName: "plusButton"
                 icon: "plus"
                 iconSize: 25
                 onTapped: root.plusTapped()
             }
         }
+    }
+
+    // The header button under a scene point: "filter", "plus" or "".
+    function buttonAt(scenePoint) {
+        for (const b of [filterButton, plusButton]) {
+            if (!b.visible)
+                continue
+            const p = b.mapFromItem(null, scenePoint.x, scenePoint.y)
+            if (p.x >= 0 && p.y >= 0 && p.x < b.width && p.y < b.height)
+                return b === filterButton ? "filter" : "plus"
+        }
+        return ""
     }
 
     component HeaderButton: Item {

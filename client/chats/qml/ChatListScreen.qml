@@ -25,6 +25,8 @@ Item {
     signal proxySettingsRequested()
     // A plus menu entry by its key; its screen belongs to its own part of the app.
     signal createRequested(string key)
+    // The own emoji status was tapped, to change it.
+    signal emojiStatusPickerRequested(var customEmojiId)
     // A bot's main mini app, from its row's Open chip.
     signal miniAppRequested(var botUserId, var chatId, string title)
 
@@ -71,7 +73,7 @@ Item {
         return root.navigator.push(url, properties)
     }
     function openSearch() {
-        const page = openPage("qrc:/qt/qml/Vesk/Chats/SearchView.qml", { showBack: true })
+        const page = openPage("qrc:/qt/qml/Vesk/Chats/SearchView.qml", { showBack: true, client: root.viewModel.client })
         if (page) {
             page.chatActivated.connect(chatId => root.chatActivated(chatId))
             page.messageActivated.connect((chatId, messageId) => root.messageActivated(chatId, messageId))
@@ -83,6 +85,19 @@ Item {
         if (page)
             page.chatActivated.connect(chatId => root.chatActivated(chatId))
     }
+    // A tap beside an open dropdown closes it; on the other header button it opens that one.
+    function dropdownBarrierTapped(scenePoint) {
+        const button = header.buttonAt(scenePoint)
+        plusMenuOpen = button === "plus" && !plusMenuOpen
+        filterMenuOpen = button === "filter" && !filterMenuOpen
+    }
+    function openCreatePlace(key) {
+        const icons = { chatListCreateGroup: "group", chatListCreateChannel: "channel", chatListAddFriendOrGroup: "person" }
+        if (icons[key] === undefined)
+            return
+        openPage("qrc:/qt/qml/Vesk/Chats/CreatePlacePage.qml", { titleKey: key, icon: icons[key], showsBack: true })
+        root.createRequested(key)
+    }
     function showContextMenu(chatId, scenePoint) {
         plusMenuOpen = false
         filterMenuOpen = false
@@ -93,187 +108,195 @@ Item {
         contextMenu = { chatId: chatId, actions: actions, position: p }
     }
 
-    Rectangle {
+    // The screen itself; hidden under a page opened over it once that page is in place.
+    Item {
+        id: content
         anchors.fill: parent
-        color: AppColors.background
-    }
+        visible: pages.depth === 0 || pages.busy
 
-    ChatListHeader {
-        id: header
-        z: 2
-        width: parent.width
-        listState: listState
-        viewModel: root.viewModel
-        topInset: root.topInset
-        onAvatarTapped: if (root.drawer) root.drawer.open()
-        onProxyTapped: root.proxySettingsRequested()
-        onFilterTapped: { root.filterMenuOpen = true; root.plusMenuOpen = false }
-        onPlusTapped: { root.plusMenuOpen = true; root.filterMenuOpen = false }
-    }
-
-    Component {
-        id: pillComponent
-        Item {
-            width: ListView.view ? ListView.view.width : root.width
-            height: 50
-            SearchPill {
-                objectName: "searchPill"
-                x: 16
-                y: 8
-                width: parent.width - 32
-                onTapped: root.openSearch()
-            }
-        }
-    }
-
-    // In top placement the pill stays above the list.
-    Loader {
-        id: fixedPill
-        anchors.top: header.bottom
-        width: parent.width
-        height: active ? 50 : 0
-        active: root.searchShown && root.archiveTop
-        sourceComponent: pillComponent
-    }
-
-    ChatListItemsModel {
-        id: items
-        source: root.viewModel
-        archiveIndex: root.archiveIndex
-    }
-
-    ListView {
-        id: list
-        objectName: "chatList"
-        anchors.top: fixedPill.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        visible: root.viewModel.count > 0
-        clip: true
-        model: items
-        reuseItems: true
-        cacheBuffer: 320
-        boundsBehavior: Flickable.StopAtBounds
-        header: root.searchShown && !root.archiveTop ? pillComponent : null
-        ScrollBar.vertical: DesktopScrollBar { policy: ScrollBar.AlwaysOn }
-        onContentYChanged: listState.onScrolled()
-        onContentHeightChanged: listState.onScrolled()
-
-        NumberAnimation {
-            id: scroller
-            target: list
-            property: "contentY"
-            easing.type: Easing.OutCubic
+        Rectangle {
+            anchors.fill: parent
+            color: AppColors.background
         }
 
-        // The top placement opens with the archive row scrolled away, once each time it starts.
-        property bool topOffsetApplied: false
-        function applyTopOffset() {
-            if (!root.archiveTop) {
-                topOffsetApplied = false
-                return
-            }
-            if (topOffsetApplied || count === 0)
-                return
-            topOffsetApplied = true
-            if (contentY - originY < 32.25)
-                contentY = originY + Math.min(64.5, Math.max(0, contentHeight - height))
-        }
-        onCountChanged: Qt.callLater(applyTopOffset)
-        Connections {
-            target: root
-            function onArchiveTopChanged() { Qt.callLater(list.applyTopOffset) }
-        }
-
-        delegate: DelegateChooser {
-            role: "isArchive"
-            DelegateChoice {
-                roleValue: true
-                ArchiveRow {
-                    objectName: "archiveRow"
-                    width: ListView.view.width
-                    archived: root.viewModel.archivedChats
-                    onOpened: root.openArchive()
-                    onMarkAllReadRequested: root.viewModel.markAllRead()
-                }
-            }
-            DelegateChoice {
-                roleValue: false
-                ChatRow {
-                    id: chatRow
-                    required property var model
-                    objectName: "chatRow"
-                    width: ListView.view.width
-                    row: model
-                    selected: Number(root.selectedChatId || 0) === model.chatId && model.chatId !== 0
-                    badgeClearable: true
-                    joinEnabled: model.isProxySponsored === true
-                    onMarkReadRequested: root.viewModel.markRead(model.chatId)
-                    onJoinRequested: root.viewModel.joinSponsoredChat(model.chatId)
-                    onMiniAppRequested: root.miniAppRequested(model.userId, model.chatId, model.title)
-                    property bool pressedLong: false
-                    Rectangle {
-                        anchors.fill: parent
-                        color: "black"
-                        opacity: chatRow.pressedLong ? 0.08 : 0
-                    }
-                    TapHandler {
-                        acceptedButtons: Qt.LeftButton
-                        onTapped: listState.openChat(chatRow.model.chatId)
-                        onLongPressed: chatRow.pressedLong = true
-                        onPressedChanged: if (!pressed) chatRow.pressedLong = false
-                    }
-                    TapHandler {
-                        acceptedButtons: Qt.RightButton
-                        onTapped: (point) => root.showContextMenu(chatRow.model.chatId, chatRow.mapToItem(root, point.position.x, point.position.y))
-                    }
-                }
-            }
-        }
-    }
-
-    // While the first chats load.
-    Column {
-        objectName: "skeleton"
-        anchors.top: fixedPill.bottom
-        width: parent.width
-        visible: root.viewModel.count === 0 && root.viewModel.isInitialLoading
-        Loader {
-            active: root.searchShown
+        ChatListHeader {
+            id: header
+            z: 2
             width: parent.width
+            listState: listState
+            viewModel: root.viewModel
+            topInset: root.topInset
+            onAvatarTapped: if (root.drawer) root.drawer.open()
+            onEmojiStatusTapped: id => root.emojiStatusPickerRequested(id)
+            onProxyTapped: root.proxySettingsRequested()
+            onFilterTapped: { root.filterMenuOpen = true; root.plusMenuOpen = false }
+            onPlusTapped: { root.plusMenuOpen = true; root.filterMenuOpen = false }
+        }
+
+        Component {
+            id: pillComponent
+            Item {
+                width: ListView.view ? ListView.view.width : root.width
+                height: 50
+                SearchPill {
+                    objectName: "searchPill"
+                    x: 16
+                    y: 8
+                    width: parent.width - 32
+                    onTapped: root.openSearch()
+                }
+            }
+        }
+
+        // In top placement the pill stays above the list.
+        Loader {
+            id: fixedPill
+            anchors.top: header.bottom
+            width: parent.width
+            height: active ? 50 : 0
+            active: root.searchShown && root.archiveTop
             sourceComponent: pillComponent
         }
-        Repeater {
-            model: listState.rowsPerScreen
-            ChatRowSkeleton { width: root.width }
-        }
-    }
 
-    // No chats.
-    Flickable {
-        anchors.top: fixedPill.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        visible: root.viewModel.count === 0 && !root.viewModel.isInitialLoading
-        contentHeight: emptyColumn.height
-        boundsBehavior: Flickable.StopAtBounds
+        ChatListItemsModel {
+            id: items
+            source: root.viewModel
+            archiveIndex: root.archiveIndex
+        }
+
+        ListView {
+            id: list
+            objectName: "chatList"
+            anchors.top: fixedPill.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            visible: root.viewModel.count > 0
+            clip: true
+            model: items
+            reuseItems: true
+            cacheBuffer: 320
+            boundsBehavior: Flickable.StopAtBounds
+            header: root.searchShown && !root.archiveTop ? pillComponent : null
+            ScrollBar.vertical: DesktopScrollBar { policy: ScrollBar.AlwaysOn }
+            onContentYChanged: listState.onScrolled()
+            onContentHeightChanged: listState.onScrolled()
+
+            NumberAnimation {
+                id: scroller
+                target: list
+                property: "contentY"
+                easing.type: Easing.OutCubic
+            }
+
+            // The top placement opens with the archive row scrolled away, once each time it starts.
+            property bool topOffsetApplied: false
+            function applyTopOffset() {
+                if (!root.archiveTop) {
+                    topOffsetApplied = false
+                    return
+                }
+                if (topOffsetApplied || count === 0)
+                    return
+                topOffsetApplied = true
+                if (contentY - originY < 32.25)
+                    contentY = originY + Math.min(64.5, Math.max(0, contentHeight - height))
+            }
+            onCountChanged: Qt.callLater(applyTopOffset)
+            Connections {
+                target: root
+                function onArchiveTopChanged() { Qt.callLater(list.applyTopOffset) }
+            }
+
+            delegate: DelegateChooser {
+                role: "isArchive"
+                DelegateChoice {
+                    roleValue: true
+                    ArchiveRow {
+                        objectName: "archiveRow"
+                        width: ListView.view.width
+                        archived: root.viewModel.archivedChats
+                        onOpened: root.openArchive()
+                        onMarkAllReadRequested: root.viewModel.markAllRead()
+                    }
+                }
+                DelegateChoice {
+                    roleValue: false
+                    ChatRow {
+                        id: chatRow
+                        required property var model
+                        objectName: "chatRow"
+                        width: ListView.view.width
+                        row: model
+                        selected: Number(root.selectedChatId || 0) === model.chatId && model.chatId !== 0
+                        badgeClearable: true
+                        joinEnabled: model.isProxySponsored === true
+                        onMarkReadRequested: root.viewModel.markRead(model.chatId)
+                        onJoinRequested: root.viewModel.joinSponsoredChat(model.chatId)
+                        onMiniAppRequested: root.miniAppRequested(model.userId, model.chatId, model.title)
+                        property bool pressedLong: false
+                        Rectangle {
+                            anchors.fill: parent
+                            color: "black"
+                            opacity: chatRow.pressedLong ? 0.08 : 0
+                        }
+                        TapHandler {
+                            acceptedButtons: Qt.LeftButton
+                            onTapped: listState.openChat(chatRow.model.chatId)
+                            onLongPressed: chatRow.pressedLong = true
+                            onPressedChanged: if (!pressed) chatRow.pressedLong = false
+                        }
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: (point) => root.showContextMenu(chatRow.model.chatId, chatRow.mapToItem(root, point.position.x, point.position.y))
+                        }
+                    }
+                }
+            }
+        }
+
+        // While the first chats load.
         Column {
-            id: emptyColumn
+            objectName: "skeleton"
+            anchors.top: fixedPill.bottom
             width: parent.width
+            visible: root.viewModel.count === 0 && root.viewModel.isInitialLoading
             Loader {
                 active: root.searchShown
                 width: parent.width
                 sourceComponent: pillComponent
             }
-            EmptyState {
-                objectName: "emptyChats"
+            Repeater {
+                model: listState.rowsPerScreen
+                ChatRowSkeleton { width: root.width }
+            }
+        }
+
+        // No chats.
+        Flickable {
+            anchors.top: fixedPill.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            visible: root.viewModel.count === 0 && !root.viewModel.isInitialLoading
+            contentHeight: emptyColumn.height
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: emptyColumn
                 width: parent.width
-                height: Math.max(180, list.height - (root.searchShown ? 50 : 0))
-                compact: true
-                icon: "chat"
-                message: "chatListNoChats"
+                Loader {
+                    active: root.searchShown
+                    width: parent.width
+                    sourceComponent: pillComponent
+                }
+                EmptyState {
+                    objectName: "emptyChats"
+                    width: parent.width
+                    height: Math.max(180, list.height - (root.searchShown ? 50 : 0))
+                    compact: true
+                    icon: "chat"
+                    message: "chatListNoChats"
+                }
             }
         }
     }
@@ -285,8 +308,9 @@ Item {
         sourceComponent: PlusMenu {
             objectName: "plusMenu"
             topInset: root.topInset
-            onCloseRequested: root.plusMenuOpen = false
-            onChosen: key => { root.plusMenuOpen = false; root.createRequested(key) }
+            onCloseRequested: point => root.dropdownBarrierTapped(point)
+            // After the tap is delivered: the menu it lands on goes away.
+            onChosen: key => Qt.callLater(() => { root.plusMenuOpen = false; root.openCreatePlace(key) })
         }
     }
     Loader {
@@ -297,25 +321,35 @@ Item {
             objectName: "filterMenu"
             topInset: root.topInset
             viewModel: root.viewModel
-            onCloseRequested: root.filterMenuOpen = false
-            onSelected: index => { root.filterMenuOpen = false; root.viewModel.selectFilterAt(index) }
+            onCloseRequested: point => root.dropdownBarrierTapped(point)
+            onSelected: index => Qt.callLater(() => { root.filterMenuOpen = false; root.viewModel.selectFilterAt(index) })
         }
     }
     Loader {
         anchors.fill: parent
         z: 6
         active: root.contextMenu !== null
+        // Escape reaches the menu once it is in the scene.
+        onLoaded: item.forceActiveFocus()
         sourceComponent: ChatContextMenu {
             objectName: "contextMenuOverlay"
-            actions: root.contextMenu.actions
-            position: root.contextMenu.position
-            Component.onCompleted: forceActiveFocus()
+            // Taken once: the menu keeps its entries while it closes.
+            actions: root.contextMenu ? root.contextMenu.actions : []
+            position: root.contextMenu ? root.contextMenu.position : Qt.point(0, 0)
             onCloseRequested: root.contextMenu = null
             onChosen: actionId => {
                 const chatId = root.contextMenu.chatId
                 root.contextMenu = null
                 listState.runAction(chatId, actionId)
             }
+        }
+    }
+    // A chat that leaves the list takes its open menu with it.
+    Connections {
+        target: root.viewModel
+        function onChanged() {
+            if (root.contextMenu !== null && !listState.isListed(root.contextMenu.chatId))
+                root.contextMenu = null
         }
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Components
+import Vesk.Chat.Stickers
 import Vesk.Chats
 import Vesk.L10n as L10n
 
@@ -23,7 +24,10 @@ Item {
 
     readonly property bool sponsored: row.isProxySponsored === true
     readonly property bool saved: row.isSavedMessages === true
+    readonly property bool secret: row.kind === ChatRowsModel.Secret
     readonly property string shownTitle: saved ? L10n.Strings.tr("savedMessagesTitle") : (row.title || "")
+    readonly property bool emojiStatusShown: ChatRowStyle.showsEmojiStatus(saved, row.isPremium === true, row.emojiStatusId || 0,
+                                                                          DisplaySettings.showPremiumEmojiStatus)
     readonly property color titleColor: ChatRowStyle.titleColor(saved, row.isPremium === true, row.accentColorId,
                                                                 DisplaySettings.showPremiumNameColors,
                                                                 AppTheme.brand, AppColors.textPrimary)
@@ -61,18 +65,21 @@ Item {
             width: 48
             height: 48
 
-            Rectangle {
-                objectName: "savedMessagesAvatar"
-                visible: root.saved
+            // Rare parts of a row are built only where they show.
+            Loader {
+                active: root.saved
                 anchors.fill: parent
-                radius: 24
-                color: AppTheme.brand
-                ChatListIcon {
-                    anchors.centerIn: parent
-                    icon: "bookmark"
-                    filled: true
-                    size: 22.08
-                    color: "white"
+                sourceComponent: Rectangle {
+                    objectName: "savedMessagesAvatar"
+                    radius: 24
+                    color: AppTheme.brand
+                    ChatListIcon {
+                        anchors.centerIn: parent
+                        icon: "bookmark"
+                        filled: true
+                        size: 22.08
+                        color: "white"
+                    }
                 }
             }
             PhotoAvatar {
@@ -93,18 +100,20 @@ Item {
                 y: -4
                 onCleared: root.markReadRequested()
             }
-            Rectangle {
-                objectName: "unreadDot"
-                visible: ChatRowStyle.cornerMark(row.unreadCount, row.isMarkedAsUnread) === ChatRowStyle.Dot
-                width: 14
-                height: 14
-                radius: 7
-                color: "white"
-                x: parent.width - width + 1
+            Loader {
+                active: ChatRowStyle.cornerMark(row.unreadCount, row.isMarkedAsUnread) === ChatRowStyle.Dot
+                x: parent.width - 14 + 1
                 y: -1
-                RedDot {
-                    anchors.centerIn: parent
-                    muted: root.mutedBadge
+                sourceComponent: Rectangle {
+                    objectName: "unreadDot"
+                    width: 14
+                    height: 14
+                    radius: 7
+                    color: "white"
+                    RedDot {
+                        anchors.centerIn: parent
+                        muted: root.mutedBadge
+                    }
                 }
             }
         }
@@ -118,13 +127,15 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
 
-            Row {
+            // The title takes the width the marks leave; the marks follow its drawn text.
+            Item {
                 width: parent.width
-                spacing: 4
+                height: title.height
                 Text {
+                    id: title
                     objectName: "chatTitle"
-                    // Full width lets a right-to-left title align to the right.
-                    width: secretMark.visible ? Math.min(implicitWidth, parent.width - 17) : parent.width
+                    readonly property real marks: (root.secret ? 17 : 0) + (root.emojiStatusShown ? 21 : 0)
+                    width: parent.width - marks
                     text: root.shownTitle
                     font: AppTextStyle.live.bodyFont(ChatRowStyle.boldTitle(root.saved, row.isPremium === true, root.sponsored) ? 600 : 500)
                     color: root.titleColor
@@ -132,25 +143,47 @@ Item {
                     maximumLineCount: 1
                     textFormat: Text.PlainText
                 }
-                ChatListIcon {
-                    id: secretMark
-                    objectName: "secretMark"
-                    visible: row.kind === ChatRowsModel.Secret
-                    anchors.verticalCenter: parent.verticalCenter
-                    icon: "lock"
-                    size: 13
-                    color: AppColors.textTertiary
+                Row {
+                    x: title.effectiveHorizontalAlignment === Text.AlignRight ? title.width - title.contentWidth - width - 4
+                                                                              : Math.min(title.contentWidth, title.width) + 4
+                    anchors.verticalCenter: title.verticalCenter
+                    spacing: 4
+                    Loader {
+                        active: root.secret
+                        visible: active
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: ChatListIcon {
+                            objectName: "secretMark"
+                            icon: "lock"
+                            size: 13
+                            color: AppColors.textTertiary
+                        }
+                    }
+                    Loader {
+                        objectName: "emojiStatus"
+                        active: root.emojiStatusShown
+                        visible: active
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: CustomEmojiView {
+                            customEmojiId: root.row.emojiStatusId
+                            size: 17
+                            color: root.titleColor
+                        }
+                    }
                 }
             }
-            Text {
-                objectName: "sponsorText"
-                visible: root.sponsored
+            Loader {
+                active: root.sponsored
+                visible: active
                 width: parent.width
-                text: L10n.Strings.tr("chatListProxySponsor")
-                color: AppTheme.brand
-                font: AppTextStyle.live.footnoteFont(500)
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                sourceComponent: Text {
+                    objectName: "sponsorText"
+                    text: L10n.Strings.tr("chatListProxySponsor")
+                    color: AppTheme.brand
+                    font: AppTextStyle.live.footnoteFont(500)
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
             }
             ChatPreviewText {
                 objectName: "preview"
@@ -162,31 +195,34 @@ Item {
             }
         }
 
-        Rectangle {
+        Loader {
             id: appChip
-            objectName: "miniAppChip"
-            visible: row.hasMainWebApp === true && !root.sponsored
+            active: row.hasMainWebApp === true && !root.sponsored
+            visible: active
             anchors.right: right.left
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
-            width: chipText.implicitWidth + 16
-            height: chipText.implicitHeight + 10
-            radius: height / 2
-            color: ChatRowStyle.withAlpha(AppTheme.brand, 0.12)
-            border.width: 0.5
-            border.color: ChatRowStyle.withAlpha(AppTheme.brand, 0.35)
-            Text {
-                id: chipText
-                anchors.centerIn: parent
-                text: L10n.Strings.tr("miniAppOpen")
-                color: AppTheme.brand
-                font: AppTextStyle.live.captionFont(600)
-            }
-            TapHandler {
-                enabled: ChatRowStyle.chipOpensApp(row.userId || 0)
-                gesturePolicy: TapHandler.ReleaseWithinBounds
-                grabPermissions: PointerHandler.CanTakeOverFromAnything
-                onTapped: root.miniAppRequested()
+            sourceComponent: Rectangle {
+                objectName: "miniAppChip"
+                width: chipText.implicitWidth + 16
+                height: chipText.implicitHeight + 10
+                radius: height / 2
+                color: ChatRowStyle.withAlpha(AppTheme.brand, 0.12)
+                border.width: 0.5
+                border.color: ChatRowStyle.withAlpha(AppTheme.brand, 0.35)
+                Text {
+                    id: chipText
+                    anchors.centerIn: parent
+                    text: L10n.Strings.tr("miniAppOpen")
+                    color: AppTheme.brand
+                    font: AppTextStyle.live.captionFont(600)
+                }
+                TapHandler {
+                    enabled: ChatRowStyle.chipOpensApp(root.row.userId || 0)
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
+                    grabPermissions: PointerHandler.CanTakeOverFromAnything
+                    onTapped: root.miniAppRequested()
+                }
             }
         }
 
@@ -208,38 +244,43 @@ Item {
                 font: AppTextStyle.live.captionFont()
                 color: AppColors.textTertiary
             }
-            ChatListIcon {
-                objectName: "stateMark"
-                readonly property string mark: ChatRowStyle.stateMark(row.isMuted === true, row.isPinned === true)
-                visible: !root.sponsored && mark !== ""
+            Loader {
+                readonly property string mark: root.sponsored ? "" : ChatRowStyle.stateMark(row.isMuted === true, row.isPinned === true)
+                active: mark !== ""
                 anchors.right: parent.right
-                y: parent.height - 14 - height
-                icon: mark === "muted" ? "muted" : "pin"
-                size: mark === "muted" ? 13 : 12
-                rotation: mark === "pin" ? 45 : 0
-                color: AppColors.textTertiary
+                y: parent.height - 14 - (item ? item.height : 0)
+                sourceComponent: ChatListIcon {
+                    objectName: "stateMark"
+                    readonly property string mark: parent ? parent.mark : ""
+                    icon: mark === "muted" ? "muted" : "pin"
+                    size: mark === "muted" ? 13 : 12
+                    rotation: mark === "pin" ? 45 : 0
+                    color: AppColors.textTertiary
+                }
             }
-            Rectangle {
+            Loader {
                 id: joinChip
-                objectName: "joinChip"
-                visible: root.sponsored
+                active: root.sponsored
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.right: parent.right
-                width: joinText.implicitWidth + 24
-                height: joinText.implicitHeight + 12
-                radius: 24
-                color: AppTheme.brand
-                Text {
-                    id: joinText
-                    anchors.centerIn: parent
-                    text: L10n.Strings.tr("chatListProxySponsorJoin")
-                    color: "white"
-                    font: AppTextStyle.live.captionFont(600)
-                }
-                TapHandler {
-                    enabled: root.joinEnabled
-                    grabPermissions: PointerHandler.CanTakeOverFromAnything
-                    onTapped: root.joinRequested()
+                sourceComponent: Rectangle {
+                    objectName: "joinChip"
+                    width: joinText.implicitWidth + 24
+                    height: joinText.implicitHeight + 12
+                    radius: 24
+                    color: AppTheme.brand
+                    Text {
+                        id: joinText
+                        anchors.centerIn: parent
+                        text: L10n.Strings.tr("chatListProxySponsorJoin")
+                        color: "white"
+                        font: AppTextStyle.live.captionFont(600)
+                    }
+                    TapHandler {
+                        enabled: root.joinEnabled
+                        grabPermissions: PointerHandler.CanTakeOverFromAnything
+                        onTapped: root.joinRequested()
+                    }
                 }
             }
         }

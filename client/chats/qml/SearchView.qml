@@ -11,7 +11,9 @@ FocusScope {
     id: root
     property bool showBack: true
     property StackView navigator: StackView.view
-    property GlobalSearchModel model: GlobalSearchModel {}
+    // The client searched (the chat list's); none keeps the shared one.
+    property QtObject client: null
+    property GlobalSearchModel model: GlobalSearchModel { client: root.client }
     property int highlight: -1
     signal chatActivated(var chatId)
     signal messageActivated(var chatId, var messageId)
@@ -34,9 +36,14 @@ FocusScope {
     function clearQuery() {
         field.text = ""
     }
+    // A StackView never pops its last page: as the only one it is cleared.
     function close() {
-        if (root.navigator && root.navigator.depth > 0)
+        if (!root.navigator)
+            return
+        if (root.navigator.depth > 1)
             root.navigator.pop()
+        else
+            root.navigator.clear()
     }
 
     Keys.onEscapePressed: field.text.length > 0 ? clearQuery() : close()

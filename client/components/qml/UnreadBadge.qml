@@ -30,22 +30,25 @@ Item {
         onClearRequested: root.cleared()
     }
 
-    Shape {
-        objectName: "rubberBand"
+    // The band is built only while it is pulled: most badges never are.
+    Loader {
         anchors.fill: parent
-        visible: root.shown && root.clearable && state.bandVisible
-        ShapePath {
-            strokeColor: root.fill
-            strokeWidth: state.bandWidth
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            startX: root.anchorPoint.x
-            startY: root.anchorPoint.y
-            PathQuad {
-                x: root.anchorPoint.x + state.dragOffset.x
-                y: root.anchorPoint.y + state.dragOffset.y
-                controlX: state.controlPoint(root.anchorPoint).x
-                controlY: state.controlPoint(root.anchorPoint).y
+        active: root.shown && root.clearable && state.bandVisible
+        sourceComponent: Shape {
+            objectName: "rubberBand"
+            ShapePath {
+                strokeColor: root.fill
+                strokeWidth: state.bandWidth
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                startX: root.anchorPoint.x
+                startY: root.anchorPoint.y
+                PathQuad {
+                    x: root.anchorPoint.x + state.dragOffset.x
+                    y: root.anchorPoint.y + state.dragOffset.y
+                    controlX: state.controlPoint(root.anchorPoint).x
+                    controlY: state.controlPoint(root.anchorPoint).y
+                }
             }
         }
     }
