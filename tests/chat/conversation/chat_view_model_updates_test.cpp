@@ -100,7 +100,7 @@ TEST_F(ConversationTest, EveryUpdateOfThePrivateChat)
     ASSERT_TRUE(waitUntil([&] { return m.messageById(sentId) != nullptr; }));
     EXPECT_FALSE(m.messageById(pendingId));
     EXPECT_LT(m.messages()->rowOf(pendingId), 0);
-    EXPECT_EQ(m.messageById(sentId)->replyToText, "quoted");
+    EXPECT_EQ(m.messageById(sentId)->replyToText, QString("quoted"));
 
     // Messages of another chat and clearing this one.
     push(newMessage(textMessage(world::kEliChat, sentId + (1 << 20), td::senderUser(world::kEli), "Elsewhere")));
@@ -138,7 +138,7 @@ TEST_F(ConversationTest, SendersRolesJoinNoticesAndFallbacks)
             ivy = r;
     ASSERT_TRUE(ivy);
     ASSERT_TRUE(waitUntil([&] { return ivy->senderName == QString("Ivy Chen") && ivy->senderRole == MemberRole::admin; }));
-    EXPECT_EQ(ivy->senderTitle, "Guide");
+    EXPECT_EQ(ivy->senderTitle, QString("Guide"));
     // Each sender is asked for once.
     QList<qint64> askedUsers;
     for (const FakeTdRequest &r : sent("getChatMember"))
@@ -172,7 +172,7 @@ TEST_F(ConversationTest, SendersRolesJoinNoticesAndFallbacks)
     EXPECT_FALSE(record(3)->text.isEmpty()) << "unknown content shows a placeholder";
     EXPECT_TRUE(waitUntil([&] { return record(4)->replyToText.has_value(); }));
     EXPECT_EQ(record(4)->replyToText, QString());
-    EXPECT_EQ(record(5)->forwardSenderName, "Anonymous");
+    EXPECT_EQ(record(5)->forwardSenderName, QString("Anonymous"));
 }
 
 TEST_F(ConversationTest, ReplyPreviewsAndForwardNamesInAPrivateChat)
@@ -195,7 +195,7 @@ TEST_F(ConversationTest, ReplyPreviewsAndForwardNamesInAPrivateChat)
     const qsizetype asked = sent("getRepliedMessage").size();
     ASSERT_TRUE(awaitTask(m.loadAroundMessage(messageId(130))));
     settle();
-    EXPECT_EQ(m.messageById(messageId(134))->replyToText, "Short clip");
+    EXPECT_EQ(m.messageById(messageId(134))->replyToText, QString("Short clip"));
     EXPECT_EQ(sent("getRepliedMessage").size(), asked);
 }
 
