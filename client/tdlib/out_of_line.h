@@ -81,6 +81,12 @@ public:
         return *a.m_value == *b;
     }
     friend bool operator==(const OutOfLine &a, const T &b) { return a.m_value && *a.m_value == b; }
+    // Literal comparisons for text fields, which would otherwise be ambiguous.
+    friend bool operator==(const OutOfLine &a, const char *b)
+        requires requires { T::fromUtf8(""); }
+    {
+        return a.m_value && *a.m_value == T::fromUtf8(b);
+    }
 
 private:
     std::unique_ptr<T> m_value;

@@ -27,8 +27,8 @@ struct MessageSenderOption {
 
 // The side of an open conversation that the composer changes: its draft, reply, edit,
 // reply keyboard and send-as state, and the sends. The composer reads the state on every
-// changed() and acts only through the methods. The conversation's model implements it;
-// TdComposerTarget is a direct implementation over TDLib for one chat.
+// changed() and acts only through the methods. The conversation's SendComposerTarget
+// implements it over the conversation's model.
 class ComposerTarget : public QObject {
     Q_OBJECT
 public:

@@ -38,9 +38,6 @@ ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
     m_senderPatchTimer.setSingleShot(true);
     m_senderPatchTimer.setInterval(kSenderPatchDelay);
     connect(&m_senderPatchTimer, &QTimer::timeout, this, &ChatViewModel::notify);
-    m_draftSaveTimer.setSingleShot(true);
-    m_draftSaveTimer.setInterval(kDraftSaveDelay);
-    connect(&m_draftSaveTimer, &QTimer::timeout, this, &ChatViewModel::saveDraftNow);
     connect(m_client, &TdClient::activeSlotChanged, this, [this] {
         // Another account: nothing in flight may land here any more.
         if (m_opened && m_client->activeSlot() != m_activeSlot) {
@@ -158,7 +155,8 @@ void ChatViewModel::dispose()
     if (m_subscription)
         m_client->updates().unsubscribe(std::exchange(m_subscription, 0));
     m_senderPatchTimer.stop();
-    m_draftSaveTimer.stop();
+    m_draftSavePending = false;
+    ++m_draftSaveGeneration;
     m_chatActionDeadline = 0;
 }
 
@@ -177,6 +175,7 @@ QCoro::Task<> ChatViewModel::run(quint64 session)
         co_return;
     m_initialLoadDone = true;
     notify();
+    detachTask(loadAvailableMessageSenders());
 }
 
 QCoro::Task<> ChatViewModel::loadMe(quint64 session)
@@ -511,58 +510,7 @@ void ChatViewModel::setPaidMessageStarCount(qint64 count, bool notifyChange)
         notify();
 }
 
-// ---- draft and typing
-
-void ChatViewModel::applyRemoteDraft(const std::optional<QJsonObject> &draft, bool force)
-{
-    const QString text = TDParse::draftText(draft);
-    if (!force && (m_draftSaveTimer.isActive() || (m_lastSavedDraftText && *m_lastSavedDraftText == text)))
-        return;
-    m_draftText = m_draftSendText = text;
-    m_lastSavedDraftText = text;
-}
-
-void ChatViewModel::setDraft(const QString &text, const QString &sendText)
-{
-    m_draftText = text;
-    m_draftSendText = sendText.isEmpty() ? text : sendText;
-    scheduleDraftSave();
-    notify();
-}
-
-void ChatViewModel::scheduleDraftSave()
-{
-    if (m_disposed)
-        return;
-    m_draftSaveTimer.start();
-}
-
-void ChatViewModel::flushPendingDraftSave()
-{
-    if (!m_draftSaveTimer.isActive())
-        return;
-    m_draftSaveTimer.stop();
-    saveDraftNow();
-}
-
-void ChatViewModel::saveDraftNow()
-{
-    if (m_disposed || m_setup.chatId == 0)
-        return;
-    if (m_lastSavedDraftText && *m_lastSavedDraftText == m_draftSendText)
-        return;
-    m_lastSavedDraftText = m_draftSendText;
-    QJsonValue draft = QJsonValue::Null;
-    if (!m_draftSendText.trimmed().isEmpty()) {
-        draft = QJsonObject{{u"@type"_s, u"draftMessage"_s},
-                            {u"date"_s, 0},
-                            {u"content"_s, QJsonObject{{u"@type"_s, u"draftMessageContentText"_s},
-                                                       {u"text"_s, QJsonObject{{u"@type"_s, u"formattedText"_s},
-                                                                               {u"text"_s, m_draftSendText},
-                                                                               {u"entities"_s, QJsonArray()}}}}}};
-    }
-    m_client->send(request(u"setChatDraftMessage"_s, {{u"chat_id"_s, m_setup.chatId}, {u"draft_message"_s, draft}}));
-}
+// ---- typing (drafts are in chat_view_model_send_draft.cpp)
 
 void ChatViewModel::sendTyping()
 {

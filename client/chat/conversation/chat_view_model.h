@@ -2,6 +2,10 @@
 
 #include "conversation_types.h"
 #include "message_list_model.h"
+#include "send_requests.h"
+#include "chat/composer/composer_target.h"
+#include "chat/stickers/sticker_store.h"
+#include "tdlib/message_button.h"
 #include "tdlib/chat_message.h"
 
 #include <QCoro/QCoroTask>
@@ -110,6 +114,13 @@ class ChatViewModel : public QObject {
     Q_PROPERTY(QString draftText READ draftText NOTIFY changed)
     // Own name on outgoing messages.
     Q_PROPERTY(QString selfLabel READ selfLabel NOTIFY changed)
+    // Sending state: composer placeholder, reply and edit targets, send-as switch.
+    Q_PROPERTY(QString inputPlaceholder READ inputPlaceholder NOTIFY changed)
+    Q_PROPERTY(qint64 replyTargetId READ replyTargetId NOTIFY changed)
+    Q_PROPERTY(qint64 editTargetId READ editTargetId NOTIFY changed)
+    Q_PROPERTY(bool canChooseMessageSender READ canChooseMessageSender NOTIFY changed)
+    // The composer's side of this conversation (a SendComposerTarget owned by the model).
+    Q_PROPERTY(ComposerTarget *composerTarget READ composerTarget CONSTANT)
 public:
     struct Setup {
         qint64 chatId = 0;
@@ -251,9 +262,117 @@ public:
     Q_INVOKABLE qint64 showPreviousPinned();
     Q_INVOKABLE void dismissPinned();
 
+    // ---- Sending, send settings, drafts, editing and actions (chat_view_model_send*.cpp).
+
+    // What a send call came to; nothing is sent unless it is `sent`.
+    enum class SendResult { sent, empty, tooLong };
+    Q_ENUM(SendResult)
+
+    ComposerTarget *composerTarget();
+    SendResult sendFormatted(const QString &text, const QJsonArray &entities = {});
+    void sendCommand(const QString &command);
+    void sendKeyboardButtonText(const QString &text);
+    QCoro::Task<QJsonObject> answerCallbackButton(qint64 messageId, MessageButton button);
+    void sendBotStart();
+    void sendVoice(const QString &path, int durationSeconds);
+    void sendAudio(const QString &path);
+    // Sends the music file of another chat's message, or copies the message when that fails.
+    QCoro::Task<> sendAudioFromMessage(qint64 fromChatId, ChatMessagePtr message);
+    void sendSticker(const StickerStore::Item &sticker);
+    bool sendPoll(const QString &question, const QStringList &options);
+    bool sendChecklist(const QString &title, const QStringList &tasks);
+    void sendLocation(double latitude, double longitude);
+    SendResult sendPhoto(const QString &path, const QString &caption);
+    SendResult sendVideo(const QString &path, const QString &caption);
+    SendResult sendDocument(const QString &path, const QString &caption);
+    // Visual album(s) first, then documents, then animations; the caption goes on one message.
+    SendResult sendMediaBundle(const MediaSendBundle &bundle);
+    // Unix seconds of the next send; consumed by it.
+    void setPendingScheduleDate(std::optional<qint64> unixSeconds) { m_pendingScheduleDate = unixSeconds; }
+    std::optional<qint64> pendingScheduleDate() const { return m_pendingScheduleDate; }
+
+    // Send-as identities.
+    QString inputPlaceholder() const;
+    const QList<MessageSenderOption> &messageSenders() const { return m_messageSenders; }
+    std::optional<MessageSenderOption> selectedMessageSender() const { return m_selectedMessageSender; }
+    bool canChooseMessageSender() const { return m_messageSenders.size() >= 2; }
+    QCoro::Task<> loadAvailableMessageSenders();
+    // Shows the choice at once; puts the previous one back and answers false on refusal.
+    QCoro::Task<bool> selectMessageSender(MessageSenderOption option);
+    const std::optional<ReplyKeyboardMarkup> &replyKeyboard() const { return m_replyKeyboard; }
+
+    // Draft, reply, mentions and editing.
+    void setDraft(const QString &text, const QJsonArray &entities, const QString &displayText);
+    QString draftDisplayText() const { return m_draftSendText; }
+    const QJsonArray &draftEntities() const { return m_draftEntities; }
+    const QList<DraftMention> &draftMentions() const { return m_draftMentions; }
+    ChatMessagePtr replyTarget() const { return m_replyTarget; }
+    ChatMessagePtr editTarget() const { return m_editTarget; }
+    qint64 replyTargetId() const { return m_replyTarget ? m_replyTarget->id : 0; }
+    qint64 editTargetId() const { return m_editTarget ? m_editTarget->id : 0; }
+    void setReply(ChatMessagePtr message);
+    void insertMention(const ChatMessagePtr &message);
+    void setEdit(ChatMessagePtr message);
+    // Patches the loaded copy at once and puts it back when TDLib refuses the edit.
+    SendResult editMessageText(qint64 messageId, const QString &text, const QJsonArray &entities = {});
+    Q_INVOKABLE void replyTo(qint64 messageId) { setReply(messageById(messageId)); }
+    Q_INVOKABLE void cancelReply() { setReply(nullptr); }
+    Q_INVOKABLE void editMessage(qint64 messageId) { setEdit(messageById(messageId)); }
+    Q_INVOKABLE void cancelEdit() { setEdit(nullptr); }
+
+    // Message and chat actions. Tasks throw TdError on refusal; the invokables below
+    // catch it and ask for the failure toast (toastRequested).
+    void deleteMessages(const QList<qint64> &ids);
+    QCoro::Task<> deleteMessagesFromSender(ChatMessagePtr message);
+    void addReaction(qint64 messageId, const QString &emoji);
+    // The id is a decimal text: it may pass what a double holds exactly.
+    bool addCustomReaction(qint64 messageId, const QString &customEmojiId);
+    void toggleReaction(const ChatMessagePtr &message, const MessageReaction &reaction);
+    void saveFavoriteSticker(qint64 stickerFileId);
+    QCoro::Task<> saveToFavorites(QList<qint64> ids);
+    QCoro::Task<> pinMessage(ChatMessagePtr message);
+    QCoro::Task<> unpinMessage(ChatMessagePtr message);
+    QCoro::Task<> blockSender(ChatMessagePtr message);
+    QCoro::Task<> reportMessage(ChatMessagePtr message);
+    QCoro::Task<> blockAndReportSender(ChatMessagePtr message);
+    QCoro::Task<> translateMessage(qint64 messageId, QString languageCode);
+    // A translation of another service: fetch yields the text.
+    QCoro::Task<> translateMessageExternally(qint64 messageId, QString languageCode,
+                                             std::function<QCoro::Task<QString>()> fetch, bool showLoading = true);
+    QCoro::Task<> joinChat();
+    QCoro::Task<> leaveChat();
+    QCoro::Task<> toggleMute();
+    QCoro::Task<> toggleChecklistTask(ChatMessagePtr message, int taskId, bool done);
+    void cancelSendingMessage(qint64 messageId);
+    // "+1". In a paid chat it sends only once the price was confirmed; false when nothing went out.
+    bool repeatMessage(const ChatMessagePtr &message, bool paidPriceConfirmed = false);
+    QCoro::Task<QList<MessageReactionUser>> reactionUsers(ChatMessagePtr message, MessageReaction reaction);
+    bool joinRequestSent() const { return m_joinRequestSent; }
+    bool isBlockedSender(qint64 senderId) const { return m_blockedSenderIds.contains(senderId); }
+
+    Q_INVOKABLE void deleteMessage(qint64 messageId) { deleteMessages({messageId}); }
+    Q_INVOKABLE void requestSaveToFavorites(const QList<qint64> &ids);
+    Q_INVOKABLE void requestPin(qint64 messageId);
+    Q_INVOKABLE void requestUnpin(qint64 messageId);
+    Q_INVOKABLE void requestBlockSender(qint64 messageId);
+    Q_INVOKABLE void requestReport(qint64 messageId);
+    Q_INVOKABLE void requestBlockAndReport(qint64 messageId);
+    Q_INVOKABLE void requestDeleteFromSender(qint64 messageId);
+    Q_INVOKABLE void requestTranslate(qint64 messageId, const QString &languageCode);
+    Q_INVOKABLE void requestJoin();
+    Q_INVOKABLE void requestLeave();
+    Q_INVOKABLE void requestToggleMute();
+    Q_INVOKABLE void requestToggleChecklistTask(qint64 messageId, int taskId, bool done);
+    Q_INVOKABLE void requestRepeat(qint64 messageId);
+    Q_INVOKABLE void confirmRepeat(qint64 messageId);
+
 signals:
     // Listeners re-read the header state.
     void changed();
+    // A failed action: the string key of its toast and the key's {value1}.
+    void toastRequested(const QString &stringKey, const QString &value1);
+    // "+1" in a paid chat waits for the user's yes (confirmRepeat).
+    void paidRepeatConfirmationNeeded(qint64 messageId, qint64 starCount);
 
 private:
     using Task = QCoro::Task<>;
@@ -430,5 +549,54 @@ private:
     QHash<qint64, ChatSenderInfo> m_senderCache;
     QSet<qint64> m_resolvingSenderIds;
     QTimer m_senderPatchTimer;
-    QTimer m_draftSaveTimer;
+
+    // ---- Sending, drafts and actions.
+    // Ends edit mode, adds the reply, the price and the schedule date, then sends.
+    // messageCount is what the request sends, for the price.
+    void sendOutgoing(QJsonObject request, int messageCount = 1);
+    void sendContent(const QJsonObject &content);
+    void sendPlainText(const QString &text);
+    void sendAlbum(const QList<std::pair<LocalMediaKind, QString>> &items, const std::optional<QJsonObject> &caption);
+    void sendDocuments(const QList<QString> &paths, const std::optional<QJsonObject> &caption);
+    std::optional<QJsonObject> attachOptions(QJsonObject *request, int messageCount);
+    // The caption with TDLib's entities and the missing username mentions; none when blank.
+    std::optional<QJsonObject> formattedCaption(const QString &caption);
+    void clearDraft(bool syncRemote);
+    void insertMentionOf(const QString &name, qint64 userId);
+    void endEditDroppingKept();
+    QCoro::Task<> editAndRollBack(qint64 messageId, QJsonObject request, QString oldText, bool oldEdited);
+    void applyMessageSenderUpdate(const std::optional<QJsonObject> &sender);
+    QCoro::Task<std::optional<MessageSenderOption>> messageSenderOption(QJsonObject sender, bool needsPremium);
+    QCoro::Task<> reportTelegramContent(ChatMessagePtr message);
+    QCoro::Task<ChatSenderInfo> reactionSenderInfo(qint64 senderId);
+    void setTranslationLoading(qint64 messageId, bool loading);
+    void replaceTranslation(qint64 messageId, const QString &text, const QList<MessageTextEntity> &entities,
+                            const QString &languageCode);
+    // Awaits the request under the time limit; throws TdError on refusal or expiry.
+    QCoro::Task<QJsonObject> ask(QJsonObject request);
+    // Runs an action for an invokable: a refusal asks for the toast.
+    void runWithToast(QCoro::Task<> task, QString toastKey);
+    Task runWithToastTask(QCoro::Task<> task, QString toastKey);
+
+    QJsonArray m_draftEntities;
+    QList<DraftMention> m_draftMentions;
+    quint64 m_draftSaveGeneration = 0;
+    bool m_draftSavePending = false;
+    // One sleeper at a time waits for the latest deadline, on the app clock.
+    qint64 m_draftSaveDeadline = 0;
+    bool m_draftSaverRunning = false;
+    ChatMessagePtr m_replyTarget;
+    ChatMessagePtr m_editTarget;
+    struct KeptDraft {
+        QString text;
+        QString displayText;
+        QJsonArray entities;
+    };
+    std::optional<KeptDraft> m_keptDraft;
+    std::optional<qint64> m_pendingScheduleDate;
+    bool m_botStarted = false;
+    bool m_joinRequestSent = false;
+    QList<MessageSenderOption> m_messageSenders;
+    std::optional<MessageSenderOption> m_selectedMessageSender;
+    ComposerTarget *m_composerTarget = nullptr;
 };

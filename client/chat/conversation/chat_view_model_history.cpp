@@ -369,6 +369,10 @@ void ChatViewModel::removeMessages(const QList<qint64> &ids)
             m_pinnedMessage = m_pinnedMessages.at(m_pinnedIndex);
         }
     }
+    if (m_replyTarget && gone.contains(m_replyTarget->id))
+        m_replyTarget.reset();
+    if (m_editTarget && gone.contains(m_editTarget->id))
+        setEdit(nullptr);
     syncActiveReplyKeyboard();
     notify();
 }

@@ -23,6 +23,7 @@ const QStringList kUpdateTypes{
     u"updateMessageEdited"_s, u"updateMessageInteractionInfo"_s,
     // Membership, rights and mute state.
     u"updateBasicGroup"_s, u"updateChatPermissions"_s, u"updateChatNotificationSettings"_s,
+    u"updateChatMessageSender"_s,
 };
 
 bool sameId(const QJsonObject &object, QLatin1StringView key, std::optional<qint64> expected)
@@ -214,6 +215,9 @@ void ChatViewModel::handle(const QJsonObject &u)
             patch(record, [&](ChatMessage &m) { TDParse::applyInteractionInfo(m, info); });
         }
         notify();
+    } else if (type == u"updateChatMessageSender") {
+        if (thisChat)
+            applyMessageSenderUpdate(TdJson::obj(u, "message_sender_id"_L1));
     }
 }
 

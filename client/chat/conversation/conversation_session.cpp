@@ -1,6 +1,5 @@
 #include "conversation_session.h"
 
-#include "chat/composer/td_composer_target.h"
 #include "chat_view_model.h"
 #include "chat/composer/rich_text_format.h"
 #include "chat_request.h"
@@ -71,13 +70,14 @@ void ConversationSession::componentComplete()
     ChatViewModel::Options options;
     options.client = m_client;
     m_chat = std::make_unique<ChatViewModel>(std::move(setup), options);
-    m_target = std::make_unique<TdComposerTarget>(*m_client, m_chatId);
+    // The model builds every send; the composer talks to it through its target.
+    m_target = m_chat->composerTarget();
     m_slot = m_client->activeSlot();
     connect(m_client, &TdClient::activeSlotChanged, this, [this] {
         if (m_client->activeSlot() != m_slot)
             emit closeRequested(QString());
     });
-    connect(m_target.get(), &ComposerTarget::changed, this, &ConversationSession::replyChanged);
+    connect(m_target, &ComposerTarget::changed, this, &ConversationSession::replyChanged);
     emit started();
     m_chat->open();
 }

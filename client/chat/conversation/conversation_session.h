@@ -48,7 +48,7 @@ public:
     bool openAtLatest() const { return m_openAtLatest; }
     void setOpenAtLatest(bool on);
     ChatViewModel *chat() const { return m_chat.get(); }
-    ComposerTarget *composerTarget() const { return m_target.get(); }
+    ComposerTarget *composerTarget() const { return m_target; }
 
     bool hasReply() const;
 
@@ -91,5 +91,5 @@ private:
     TdClient *m_client = nullptr;
     int m_slot = -1;
     std::unique_ptr<ChatViewModel> m_chat;
-    std::unique_ptr<ComposerTarget> m_target;
+    ComposerTarget *m_target = nullptr;
 };

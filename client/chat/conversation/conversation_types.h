@@ -66,6 +66,14 @@ struct ChatSenderInfo {
     qint64 emojiStatusId = 0;
 };
 
+// One person or chat that added a reaction.
+struct MessageReactionUser {
+    QString name;
+    std::optional<TdFileRef> photo;
+    // Unix seconds; 0 when unknown.
+    qint64 date = 0;
+};
+
 // What one sender is doing in the chat right now.
 struct ChatActionInfo {
     // Empty until the sender is resolved.

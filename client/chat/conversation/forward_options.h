@@ -1,5 +1,6 @@
 #pragma once
 
+#include "message_actions.h"
 #include "tdlib/chat_summary.h"
 
 #include <QCoro/QCoroTask>
@@ -25,12 +26,6 @@ struct ChatPickerResult {
     ForwardOptions options;
 };
 Q_DECLARE_METATYPE(ChatPickerResult)
-
-// A message of the forward may not be forwarded (or copied).
-class ForwardBlockedException : public std::runtime_error {
-public:
-    ForwardBlockedException() : std::runtime_error("ForwardBlockedException") {}
-};
 
 namespace Forwarding {
 

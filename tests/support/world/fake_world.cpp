@@ -159,11 +159,11 @@ bool FakeWorld::serves(const QString &type)
         "getMe", "getUser", "getUserFullInfo", "getBasicGroup", "getBasicGroupFullInfo", "getSupergroup",
         "getSupergroupFullInfo", "getChat", "getChats", "loadChats", "getChatFolder", "createPrivateChat",
         "getContacts", "getChatHistory", "getMessage", "getMessages", "openChat", "closeChat", "viewMessages",
-        "sendMessage", "editMessageText", "deleteMessages", "downloadFile", "getFile", "searchChatMessages",
+        "sendMessage", "sendMessageAlbum", "editMessageText", "deleteMessages", "downloadFile", "getFile", "searchChatMessages",
         "searchMessages", "searchChats", "searchPublicChats", "toggleChatIsPinned", "toggleChatIsMarkedAsUnread",
         "setChatNotificationSettings", "getRepliedMessage", "getForumTopics",
         // Membership and bots.
-        "joinChat", "leaveChat", "sendBotStartMessage"};
+        "joinChat", "leaveChat", "sendBotStartMessage", "setChatDraftMessage"};
     return types.contains(type);
 }
 
@@ -315,6 +315,25 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
         return getForumTopics(clientId, r);
     if (type == QLatin1StringView("sendMessage"))
         return sendMessage(clientId, r);
+    if (type == QLatin1StringView("sendMessageAlbum"))
+        return sendMessageAlbum(clientId, r);
+    if (type == QLatin1StringView("setChatDraftMessage")) {
+        // The chat keeps the draft and every client hears of it.
+        const qint64 chatId = int64Of(r.value(QLatin1StringView("chat_id")));
+        if (!m_chats.contains(chatId))
+            return error(400, QStringLiteral("Chat not found"));
+        const QJsonValue draft = r.value(QLatin1StringView("draft_message"));
+        QJsonObject update = td::obj("updateChatDraftMessage", {{"chat_id", chatId}, {"positions", QJsonArray()}});
+        if (draft.isObject()) {
+            const QJsonObject completed = complete(draft.toObject());
+            m_chats[chatId].insert(QStringLiteral("draft_message"), completed);
+            update.insert(QStringLiteral("draft_message"), completed);
+        } else {
+            m_chats[chatId].remove(QStringLiteral("draft_message"));
+        }
+        postAll(update);
+        return td::obj("ok");
+    }
     if (type == QLatin1StringView("editMessageText"))
         return editMessageText(clientId, r);
     if (type == QLatin1StringView("deleteMessages"))

@@ -111,6 +111,7 @@ private:
     QJsonObject getForumTopics(int clientId, const QJsonObject &r);
     QJsonObject viewMessages(int clientId, const QJsonObject &r);
     QJsonObject sendMessage(int clientId, const QJsonObject &r);
+    QJsonObject sendMessageAlbum(int clientId, const QJsonObject &r);
     QJsonObject editMessageText(int clientId, const QJsonObject &r);
     QJsonObject deleteMessages(int clientId, const QJsonObject &r);
     QJsonObject downloadFile(int clientId, const QJsonObject &r);

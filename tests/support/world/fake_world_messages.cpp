@@ -295,19 +295,64 @@ QJsonObject FakeWorld::viewMessages(int clientId, const QJsonObject &r)
 
 QJsonObject FakeWorld::contentFromInput(const QJsonObject &input, QString *problem) const
 {
-    if (typeOf(input) != QLatin1StringView("inputMessageText")) {
-        *problem = QStringLiteral("The scripted world sends only inputMessageText, not %1").arg(typeOf(input));
-        return {};
+    const QString type = typeOf(input);
+    const auto formatted = [](const QJsonObject &text) {
+        QJsonObject out = td::formattedText(text.value(QLatin1StringView("text")).toString());
+        if (text.contains(QLatin1StringView("entities")))
+            out.insert(QStringLiteral("entities"), text.value(QLatin1StringView("entities")));
+        return out;
+    };
+    const QJsonObject caption = formatted(input.value(QLatin1StringView("caption")).toObject());
+    if (type == QLatin1StringView("inputMessageText")) {
+        const QJsonObject text = input.value(QLatin1StringView("text")).toObject();
+        if (text.value(QLatin1StringView("text")).toString().trimmed().isEmpty()) {
+            *problem = QStringLiteral("Message text can't be empty");
+            return {};
+        }
+        return complete(td::textContent(formatted(text)));
     }
-    const QJsonObject text = input.value(QLatin1StringView("text")).toObject();
-    if (text.value(QLatin1StringView("text")).toString().trimmed().isEmpty()) {
-        *problem = QStringLiteral("Message text can't be empty");
-        return {};
+    // The other kinds as TDLib shows them, with the fields the input names; media files
+    // stay empty records.
+    if (type == QLatin1StringView("inputMessageDice"))
+        return complete(td::obj("messageDice", {{"emoji", input.value(QLatin1StringView("emoji"))}, {"value", 1}}));
+    if (type == QLatin1StringView("inputMessageSticker"))
+        return complete(td::obj("messageSticker", {{"sticker", td::obj("sticker", {{"width", input.value(QLatin1StringView("width"))},
+                                                                                {"height", input.value(QLatin1StringView("height"))},
+                                                                                {"emoji", input.value(QLatin1StringView("emoji"))}})}}));
+    if (type == QLatin1StringView("inputMessageLocation"))
+        return complete(td::obj("messageLocation", {{"location", input.value(QLatin1StringView("location"))}}));
+    if (type == QLatin1StringView("inputMessagePoll")) {
+        QJsonArray options;
+        for (const QJsonValue &o : input.value(QLatin1StringView("options")).toArray())
+            options.append(td::obj("pollOption", {{"text", formatted(o.toObject().value(QLatin1StringView("text")).toObject())}}));
+        return complete(td::obj("messagePoll", {{"poll", td::obj("poll", {{"question", formatted(input.value(QLatin1StringView("question")).toObject())},
+                                                                       {"options", options}})}}));
     }
-    QJsonObject formatted = td::formattedText(text.value(QLatin1StringView("text")).toString());
-    if (text.contains(QLatin1StringView("entities")))
-        formatted.insert(QStringLiteral("entities"), text.value(QLatin1StringView("entities")));
-    return complete(td::textContent(formatted));
+    if (type == QLatin1StringView("inputMessageChecklist")) {
+        const QJsonObject list = input.value(QLatin1StringView("checklist")).toObject();
+        QJsonArray tasks;
+        for (const QJsonValue &t : list.value(QLatin1StringView("tasks")).toArray())
+            tasks.append(td::obj("checklistTask", {{"id", t.toObject().value(QLatin1StringView("id"))},
+                                                   {"text", formatted(t.toObject().value(QLatin1StringView("text")).toObject())}}));
+        return complete(td::obj("messageChecklist", {{"list", td::obj("checklist", {{"title", formatted(list.value(QLatin1StringView("title")).toObject())},
+                                                                                {"tasks", tasks}})}}));
+    }
+    if (type == QLatin1StringView("inputMessageVoiceNote"))
+        return complete(td::obj("messageVoiceNote", {{"voice_note", td::obj("voiceNote", {{"duration", input.value(QLatin1StringView("duration"))}})},
+                                                     {"caption", caption}}));
+    if (type == QLatin1StringView("inputMessageAudio")) {
+        const QJsonObject audio = input.value(QLatin1StringView("audio")).toObject();
+        return complete(td::obj("messageAudio", {{"audio", td::obj("audio", {{"duration", audio.value(QLatin1StringView("duration"))},
+                                                                          {"title", audio.value(QLatin1StringView("title"))},
+                                                                          {"performer", audio.value(QLatin1StringView("performer"))}})},
+                                                 {"caption", caption}}));
+    }
+    for (const char *kind : {"Photo", "Video", "Animation", "Document"}) {
+        if (type == QLatin1StringView("inputMessage") + QLatin1StringView(kind))
+            return complete(td::obj(QByteArray("message").append(kind).constData(), {{"caption", caption}}));
+    }
+    *problem = QStringLiteral("The scripted world does not send %1").arg(type);
+    return {};
 }
 
 QJsonObject FakeWorld::sendMessage(int, const QJsonObject &r)
@@ -382,6 +427,31 @@ QJsonObject FakeWorld::sendMessage(int, const QJsonObject &r)
     postAll(td::obj("updateChatLastMessage", {{"chat_id", chatId}, {"last_message", last}, {"positions", QJsonArray()}}),
             m_sendOutcome.delayMs);
     return message;
+}
+
+QJsonObject FakeWorld::sendMessageAlbum(int clientId, const QJsonObject &r)
+{
+    const QJsonArray contents = r.value(QLatin1StringView("input_message_contents")).toArray();
+    if (contents.size() < 2 || contents.size() > 10)
+        return error(400, QStringLiteral("Invalid number of messages to send in an album"));
+    for (const QJsonValue &c : contents) {
+        QString problem;
+        if (contentFromInput(c.toObject(), &problem).isEmpty())
+            return error(400, problem);
+    }
+    // Each item goes as its own message, as TDLib sends an album.
+    QJsonArray sent;
+    for (const QJsonValue &c : contents) {
+        QJsonObject one = r;
+        one.remove(QStringLiteral("input_message_contents"));
+        one.insert(QStringLiteral("@type"), QStringLiteral("sendMessage"));
+        one.insert(QStringLiteral("input_message_content"), c);
+        const QJsonObject message = sendMessage(clientId, one);
+        if (typeOf(message) == QLatin1StringView("error"))
+            return message;
+        sent.append(message);
+    }
+    return td::obj("messages", {{"total_count", sent.size()}, {"messages", sent}});
 }
 
 QJsonObject FakeWorld::editMessageText(int, const QJsonObject &r)

@@ -1,0 +1,584 @@
+// Actions on messages and on the chat. Optimistic changes are put back when TDLib refuses.
+#include "chat_view_model.h"
+
+#include "chat_request.h"
+#include "l10n/app_strings.h"
+#include "l10n/telegram_text.h"
+#include "tdlib/json_helpers.h"
+#include "tdlib/td_client.h"
+#include "tdlib/td_error.h"
+#include "tdlib/td_parse.h"
+
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_LOGGING_CATEGORY(lcConversation)
+
+namespace {
+
+// The report text is English in every language.
+const QString kReportText = u"Objectionable or abusive content reported from Vesk."_s;
+
+QJsonObject reactionRequest(const char *type, qint64 chatId, qint64 messageId, const QJsonObject &reaction)
+{
+    return {{u"@type"_s, QString::fromLatin1(type)}, {u"chat_id"_s, chatId}, {u"message_id"_s, messageId},
+            {u"reaction_type"_s, reaction}};
+}
+
+} // namespace
+
+void ChatViewModel::runWithToast(QCoro::Task<> task, QString toastKey)
+{
+    detachTask(runWithToastTask(std::move(task), std::move(toastKey)));
+}
+
+QCoro::Task<> ChatViewModel::runWithToastTask(QCoro::Task<> task, QString toastKey)
+{
+    QPointer<ChatViewModel> self(this);
+    try {
+        co_await std::move(task);
+    } catch (const TdError &error) {
+        if (self)
+            emit toastRequested(toastKey, error.message());
+    }
+}
+
+// ---- deleting
+
+void ChatViewModel::deleteMessages(const QList<qint64> &ids)
+{
+    if (ids.isEmpty() || m_setup.chatId == 0)
+        return;
+    // The records leave at once and come back when TDLib refuses.
+    QList<ChatMessagePtr> removed;
+    for (qint64 id : ids)
+        if (const ChatMessagePtr m = m_byId.value(id))
+            removed.append(m);
+    QJsonArray messageIds;
+    for (qint64 id : ids)
+        messageIds.append(id);
+    const QJsonObject request{{u"@type"_s, u"deleteMessages"_s},
+                              {u"chat_id"_s, m_setup.chatId},
+                              {u"message_ids"_s, messageIds},
+                              {u"revoke"_s, true}};
+    removeMessages(ids);
+    detachTask([](QPointer<ChatViewModel> self, QJsonObject request, QList<ChatMessagePtr> removed, quint64 session) -> QCoro::Task<> {
+        try {
+            co_await self->ask(request);
+        } catch (const TdError &error) {
+            if (!self || !self->serving(session))
+                co_return;
+            self->merge(removed);
+            emit self->toastRequested(u"chatDeleteActionsFailed"_s, error.message());
+        }
+    }(QPointer<ChatViewModel>(this), request, removed, m_session));
+}
+
+void ChatViewModel::cancelSendingMessage(qint64 messageId) { deleteMessages({messageId}); }
+
+QCoro::Task<> ChatViewModel::deleteMessagesFromSender(ChatMessagePtr message)
+{
+    QPointer<ChatViewModel> self(this);
+    const std::optional<QJsonObject> sender = message ? SendRequests::messageSender(message->senderId) : std::nullopt;
+    if (!sender)
+        throw TdError(0, u"Missing message sender"_s);
+    const qint64 senderId = *message->senderId;
+    const QJsonObject request1 = QJsonObject{{u"@type"_s, u"deleteChatMessagesBySender"_s}, {u"chat_id"_s, m_setup.chatId}, {u"sender_id"_s, *sender}};
+    co_await ask(request1);
+    if (!self)
+        co_return;
+    QList<qint64> ids;
+    for (const ChatMessagePtr &m : std::as_const(m_all))
+        if (m->senderId == senderId)
+            ids.append(m->id);
+    removeMessages(ids);
+}
+
+// ---- reactions, stickers, Saved Messages
+
+void ChatViewModel::addReaction(qint64 messageId, const QString &emoji)
+{
+    if (emoji.isEmpty())
+        return;
+    QJsonObject request = reactionRequest("addMessageReaction", m_setup.chatId, messageId,
+                                          {{u"@type"_s, u"reactionTypeEmoji"_s}, {u"emoji"_s, emoji}});
+    request.insert(u"is_big"_s, false);
+    request.insert(u"update_recent_reactions"_s, true);
+    m_client->send(request);
+}
+
+bool ChatViewModel::addCustomReaction(qint64 messageId, const QString &customEmojiId)
+{
+    bool ok = false;
+    const qint64 id = customEmojiId.toLongLong(&ok);
+    if (!ok || id == 0)
+        return false;
+    // int64 travels as its decimal text: a double would round ids above 2^53.
+    QJsonObject request = reactionRequest(
+        "addMessageReaction", m_setup.chatId, messageId,
+        {{u"@type"_s, u"reactionTypeCustomEmoji"_s}, {u"custom_emoji_id"_s, QString::number(id)}});
+    request.insert(u"is_big"_s, false);
+    request.insert(u"update_recent_reactions"_s, true);
+    m_client->send(request);
+    return true;
+}
+
+void ChatViewModel::toggleReaction(const ChatMessagePtr &message, const MessageReaction &reaction)
+{
+    if (!message)
+        return;
+    if (reaction.isChosen) {
+        m_client->send(reactionRequest("removeMessageReaction", m_setup.chatId, message->id, reaction.type()));
+        return;
+    }
+    QJsonObject request = reactionRequest("addMessageReaction", m_setup.chatId, message->id, reaction.type());
+    request.insert(u"is_big"_s, false);
+    request.insert(u"update_recent_reactions"_s, true);
+    m_client->send(request);
+}
+
+void ChatViewModel::saveFavoriteSticker(qint64 stickerFileId)
+{
+    if (stickerFileId <= 0)
+        return;
+    m_client->send({{u"@type"_s, u"addFavoriteSticker"_s},
+                    {u"sticker"_s, QJsonObject{{u"@type"_s, u"inputFileId"_s}, {u"id"_s, stickerFileId}}}});
+}
+
+QCoro::Task<> ChatViewModel::saveToFavorites(QList<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return;
+    const QJsonObject request2 = QJsonObject{{u"@type"_s, u"getMe"_s}};
+    const QJsonObject me = co_await ask(request2);
+    const std::optional<qint64> myId = TdJson::integer(me, "id"_L1);
+    if (!myId)
+        throw TdError(0, u"Missing current user id"_s);
+    const QJsonObject request3 = QJsonObject{{u"@type"_s, u"createPrivateChat"_s}, {u"user_id"_s, *myId}, {u"force"_s, false}};
+    const QJsonObject saved = co_await ask(request3);
+    const std::optional<qint64> savedId = TdJson::integer(saved, "id"_L1);
+    if (!savedId)
+        throw TdError(0, u"Missing Saved Messages chat id"_s);
+    QJsonArray messageIds;
+    for (qint64 id : ids)
+        messageIds.append(id);
+    const QJsonObject request4 = QJsonObject{{u"@type"_s, u"forwardMessages"_s},
+                  {u"chat_id"_s, *savedId},
+                  {u"from_chat_id"_s, m_setup.chatId},
+                  {u"message_ids"_s, messageIds},
+                  {u"options"_s, QJsonObject{{u"@type"_s, u"messageSendOptions"_s}}},
+                  {u"send_copy"_s, false},
+                  {u"remove_caption"_s, false}};
+    co_await ask(request4);
+}
+
+// ---- pins
+
+QCoro::Task<> ChatViewModel::pinMessage(ChatMessagePtr message)
+{
+    if (!message)
+        co_return;
+    QPointer<ChatViewModel> self(this);
+    const QJsonObject request5 = QJsonObject{{u"@type"_s, u"pinChatMessage"_s},
+                  {u"chat_id"_s, m_setup.chatId},
+                  {u"message_id"_s, message->id},
+                  {u"disable_notification"_s, true},
+                  {u"only_for_self"_s, false}};
+    co_await ask(request5);
+    if (!self)
+        co_return;
+    m_pinnedMessages.removeIf([&](const ChatMessagePtr &m) { return m->id == message->id; });
+    m_pinnedMessages.prepend(message);
+    m_pinnedMessage = message;
+    m_pinnedIndex = 0;
+    m_pinnedDismissed = false;
+    notify();
+}
+
+QCoro::Task<> ChatViewModel::unpinMessage(ChatMessagePtr message)
+{
+    if (!message)
+        co_return;
+    QPointer<ChatViewModel> self(this);
+    const QJsonObject request6 = QJsonObject{{u"@type"_s, u"unpinChatMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, message->id}};
+    co_await ask(request6);
+    if (!self)
+        co_return;
+    qsizetype removedAt = -1;
+    for (qsizetype i = 0; i < m_pinnedMessages.size(); ++i)
+        if (m_pinnedMessages.at(i)->id == message->id) {
+            removedAt = i;
+            break;
+        }
+    m_pinnedMessages.removeIf([&](const ChatMessagePtr &m) { return m->id == message->id; });
+    if (m_pinnedMessages.isEmpty()) {
+        m_pinnedMessage = nullptr;
+        m_pinnedIndex = 0;
+    } else {
+        if (removedAt >= 0 && removedAt <= m_pinnedIndex)
+            --m_pinnedIndex;
+        m_pinnedIndex = std::clamp(m_pinnedIndex, 0, int(m_pinnedMessages.size()) - 1);
+        m_pinnedMessage = m_pinnedMessages.at(m_pinnedIndex);
+    }
+    m_pinnedDismissed = false;
+    notify();
+}
+
+// ---- blocking and reporting
+
+QCoro::Task<> ChatViewModel::blockSender(ChatMessagePtr message)
+{
+    QPointer<ChatViewModel> self(this);
+    const std::optional<QJsonObject> sender = message ? SendRequests::messageSender(message->senderId) : std::nullopt;
+    if (!sender)
+        throw TdError(0, u"Missing message sender"_s);
+    const qint64 senderId = *message->senderId;
+    // The sender's messages hide at once and show again when TDLib refuses.
+    const bool wasBlocked = m_blockedSenderIds.contains(senderId);
+    m_blockedSenderIds.insert(senderId);
+    applyKeywordFilter();
+    try {
+        const QJsonObject request7 = QJsonObject{{u"@type"_s, u"setMessageSenderBlockList"_s},
+                      {u"sender_id"_s, *sender},
+                      {u"block_list"_s, QJsonObject{{u"@type"_s, u"blockListMain"_s}}}};
+        co_await ask(request7);
+    } catch (const TdError &) {
+        if (self && !wasBlocked) {
+            m_blockedSenderIds.remove(senderId);
+            applyKeywordFilter();
+        }
+        throw;
+    }
+}
+
+QCoro::Task<> ChatViewModel::reportTelegramContent(ChatMessagePtr message)
+{
+    if (!message)
+        co_return;
+    QJsonObject request{{u"@type"_s, u"reportChat"_s},
+                        {u"chat_id"_s, m_setup.chatId},
+                        {u"message_ids"_s, QJsonArray{message->id}},
+                        {u"option_id"_s, QString()},
+                        {u"text"_s, kReportText}};
+    const QJsonObject answer = co_await ask(request);
+    if (answer.value("@type"_L1).toString() != u"reportChatResultOptionRequired")
+        co_return;
+    const QJsonArray options = answer.value("options"_L1).toArray();
+    if (options.isEmpty())
+        co_return;
+    request.insert(u"option_id"_s, options.first().toObject().value("id"_L1).toString());
+    co_await ask(request);
+}
+
+QCoro::Task<> ChatViewModel::reportMessage(ChatMessagePtr message) { co_await reportTelegramContent(message); }
+
+QCoro::Task<> ChatViewModel::blockAndReportSender(ChatMessagePtr message)
+{
+    QPointer<ChatViewModel> self(this);
+    co_await blockSender(message);
+    if (!self)
+        co_return;
+    // The sender is blocked; the report follows on its own and tells only when it fails.
+    runWithToast(reportTelegramContent(message), u"chatReportFailed"_s);
+}
+
+// ---- translation
+
+void ChatViewModel::setTranslationLoading(qint64 messageId, bool loading)
+{
+    const ChatMessagePtr record = m_byId.value(messageId);
+    if (!record)
+        return;
+    patch(record, [&](ChatMessage &m) { m.isTranslating = loading; });
+    notify();
+}
+
+void ChatViewModel::replaceTranslation(qint64 messageId, const QString &text, const QList<MessageTextEntity> &entities,
+                                       const QString &languageCode)
+{
+    const ChatMessagePtr record = m_byId.value(messageId);
+    if (!record)
+        return;
+    patch(record, [&](ChatMessage &m) {
+        m.translationText = text;
+        m.translationEntities = entities;
+        m.translationLanguageCode = languageCode;
+        m.isTranslating = false;
+    });
+    notify();
+}
+
+QCoro::Task<> ChatViewModel::translateMessage(qint64 messageId, QString languageCode)
+{
+    QPointer<ChatViewModel> self(this);
+    setTranslationLoading(messageId, true);
+    QJsonObject answer;
+    try {
+        const QJsonObject request8 = QJsonObject{{u"@type"_s, u"translateMessageText"_s},
+                               {u"chat_id"_s, m_setup.chatId},
+                               {u"message_id"_s, messageId},
+                               {u"to_language_code"_s, languageCode}};
+        answer = co_await ask(request8);
+    } catch (const TdError &) {
+        if (self)
+            setTranslationLoading(messageId, false);
+        throw;
+    }
+    if (!self)
+        co_return;
+    replaceTranslation(messageId, answer.value("text"_L1).toString(), TDParse::textEntities(answer), languageCode);
+}
+
+QCoro::Task<> ChatViewModel::translateMessageExternally(qint64 messageId, QString languageCode,
+                                                        std::function<QCoro::Task<QString>()> fetch, bool showLoading)
+{
+    QPointer<ChatViewModel> self(this);
+    if (showLoading)
+        setTranslationLoading(messageId, true);
+    QString text;
+    try {
+        text = co_await fetch();
+    } catch (const std::exception &e) {
+        if (self && showLoading)
+            setTranslationLoading(messageId, false);
+        throw TdError(0, QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    replaceTranslation(messageId, text, {}, languageCode);
+}
+
+// ---- membership and notifications
+
+QCoro::Task<> ChatViewModel::joinChat()
+{
+    QPointer<ChatViewModel> self(this);
+    try {
+        const QJsonObject request9 = QJsonObject{{u"@type"_s, u"joinChat"_s}, {u"chat_id"_s, m_setup.chatId}};
+        co_await ask(request9);
+    } catch (const TdError &) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (m_joinByRequest) {
+        m_joinRequestSent = true;
+    } else {
+        m_isMember = true;
+        m_canJoin = false;
+        m_canSendMessages = m_isChannel ? false : m_canSendBasicMessages;
+        if (m_isChannel && !m_canSendMessages)
+            m_composerNotice = AppStrings::t(u"chatAdminsOnlyPosting"_s);
+    }
+    notify();
+}
+
+QCoro::Task<> ChatViewModel::leaveChat()
+{
+    const QJsonObject request10 = QJsonObject{{u"@type"_s, u"leaveChat"_s}, {u"chat_id"_s, m_setup.chatId}};
+    co_await ask(request10);
+}
+
+QCoro::Task<> ChatViewModel::toggleMute()
+{
+    QPointer<ChatViewModel> self(this);
+    const bool wasMuted = m_isMuted;
+    m_isMuted = !wasMuted;
+    notify();
+    const QJsonObject settings{{u"@type"_s, u"chatNotificationSettings"_s},
+                               {u"use_default_mute_for"_s, false},
+                               {u"mute_for"_s, wasMuted ? 0 : 2147483647},
+                               {u"use_default_sound"_s, true},
+                               {u"use_default_show_preview"_s, true},
+                               {u"use_default_mute_stories"_s, true},
+                               {u"use_default_story_sound"_s, true},
+                               {u"use_default_show_story_poster"_s, true},
+                               {u"use_default_disable_pinned_message_notifications"_s, true},
+                               {u"use_default_disable_mention_notifications"_s, true}};
+    try {
+        const QJsonObject request11 = QJsonObject{{u"@type"_s, u"setChatNotificationSettings"_s},
+                      {u"chat_id"_s, m_setup.chatId},
+                      {u"notification_settings"_s, settings}};
+        co_await ask(request11);
+    } catch (const TdError &) {
+        if (!self)
+            co_return;
+        m_isMuted = wasMuted;
+        notify();
+        throw;
+    }
+}
+
+// ---- bubble actions
+
+QCoro::Task<> ChatViewModel::toggleChecklistTask(ChatMessagePtr message, int taskId, bool done)
+{
+    if (!message)
+        co_return;
+    QJsonObject request{{u"@type"_s, u"markChecklistTasksAsDone"_s},
+                        {u"chat_id"_s, m_setup.chatId},
+                        {u"message_id"_s, message->id}};
+    request.insert(done ? u"marked_as_done_task_ids"_s : u"marked_as_not_done_task_ids"_s, QJsonArray{taskId});
+    co_await ask(request);
+}
+
+bool ChatViewModel::repeatMessage(const ChatMessagePtr &message, bool paidPriceConfirmed)
+{
+    if (!message)
+        return false;
+    const bool photo = message->contentType == u"messagePhoto" && message->image.has_value();
+    const QString text = message->text.trimmed();
+    const bool plainText = message->contentType == u"messageText" && !text.isEmpty();
+    if (!photo && !plainText)
+        return false;
+    // Stars are spent only after the user said yes.
+    if (m_paidMessageStarCount > 0 && !paidPriceConfirmed) {
+        emit paidRepeatConfirmationNeeded(message->id, m_paidMessageStarCount);
+        return false;
+    }
+    if (photo) {
+        QJsonObject request{{u"@type"_s, u"forwardMessages"_s},
+                            {u"chat_id"_s, m_setup.chatId},
+                            {u"from_chat_id"_s, m_setup.chatId},
+                            {u"message_ids"_s, QJsonArray{message->id}},
+                            {u"send_copy"_s, true},
+                            {u"remove_caption"_s, false}};
+        attachOptions(&request, 1);
+        m_client->send(request);
+        return true;
+    }
+    if (text.size() > SendRequests::kTextLengthMax)
+        return false;
+    sendContent(SendRequests::textContent(text));
+    return true;
+}
+
+// ---- who reacted
+
+QCoro::Task<ChatSenderInfo> ChatViewModel::reactionSenderInfo(qint64 senderId)
+{
+    if (const auto it = m_senderCache.constFind(senderId); it != m_senderCache.cend())
+        co_return *it;
+    ChatSenderInfo info;
+    if (senderId < 1) {
+        info.name = telegramText(u"chatInfoGroupMembers"_s);
+        try {
+            const QJsonObject request12 = QJsonObject{{u"@type"_s, u"getChat"_s}, {u"chat_id"_s, senderId}};
+            const QJsonObject chat = co_await ask(request12);
+            const QString title = chat.value("title"_L1).toString();
+            if (!title.isEmpty())
+                info.name = title;
+            info.photo = TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1));
+        } catch (const TdError &) {
+        }
+        co_return info;
+    }
+    try {
+        const QJsonObject request13 = QJsonObject{{u"@type"_s, u"getUser"_s}, {u"user_id"_s, senderId}};
+        const QJsonObject user = co_await ask(request13);
+        info.name = TDParse::userName(user);
+        info.photo = TDParse::smallPhoto(TdJson::obj(user, "profile_photo"_L1));
+    } catch (const TdError &) {
+        info.name = AppStrings::t(u"chatUserFallbackName"_s, {{u"value1"_s, QString::number(senderId)}});
+    }
+    co_return info;
+}
+
+QCoro::Task<QList<MessageReactionUser>> ChatViewModel::reactionUsers(ChatMessagePtr message, MessageReaction reaction)
+{
+    QPointer<ChatViewModel> self(this);
+    QList<MessageReactionUser> rows;
+    if (!message)
+        co_return rows;
+    const QJsonObject request14 = QJsonObject{{u"@type"_s, u"getMessageAddedReactions"_s},
+                                             {u"chat_id"_s, m_setup.chatId},
+                                             {u"message_id"_s, message->id},
+                                             {u"reaction_type"_s, reaction.type()},
+                                             {u"offset"_s, QString()},
+                                             {u"limit"_s, 100}};
+    const QJsonObject answer = co_await ask(request14);
+    for (const QJsonValue &v : answer.value("reactions"_L1).toArray()) {
+        if (rows.size() >= 100)
+            break;
+        const QJsonObject entry = v.toObject();
+        const QJsonObject sender = entry.value("sender_id"_L1).toObject();
+        std::optional<qint64> senderId;
+        if (sender.value("@type"_L1).toString() == u"messageSenderUser")
+            senderId = TdJson::integer(sender, "user_id"_L1);
+        else if (sender.value("@type"_L1).toString() == u"messageSenderChat")
+            senderId = TdJson::integer(sender, "chat_id"_L1);
+        if (!senderId)
+            continue;
+        const ChatSenderInfo info = co_await reactionSenderInfo(*senderId);
+        if (!self)
+            co_return rows;
+        rows.append({info.name, info.photo, TdJson::integer(entry, "date"_L1).value_or(0)});
+    }
+    co_return rows;
+}
+
+// ---- started from QML: a refusal asks for the failure toast
+
+void ChatViewModel::requestSaveToFavorites(const QList<qint64> &ids)
+{
+    runWithToast(saveToFavorites(ids), u"chatSaveFailed"_s);
+}
+
+void ChatViewModel::requestPin(qint64 messageId) { runWithToast(pinMessage(messageById(messageId)), u"chatTodoSetFailed"_s); }
+
+void ChatViewModel::requestUnpin(qint64 messageId)
+{
+    ChatMessagePtr message = messageById(messageId);
+    if (!message)
+        for (const ChatMessagePtr &m : std::as_const(m_pinnedMessages))
+            if (m->id == messageId)
+                message = m;
+    runWithToast(unpinMessage(message), u"chatTodoUnsetFailed"_s);
+}
+
+void ChatViewModel::requestBlockSender(qint64 messageId)
+{
+    runWithToast(blockSender(messageById(messageId)), u"chatBlockUserFailed"_s);
+}
+
+void ChatViewModel::requestReport(qint64 messageId) { runWithToast(reportMessage(messageById(messageId)), u"chatReportFailed"_s); }
+
+void ChatViewModel::requestBlockAndReport(qint64 messageId)
+{
+    runWithToast(blockAndReportSender(messageById(messageId)), u"chatBlockUserFailed"_s);
+}
+
+void ChatViewModel::requestDeleteFromSender(qint64 messageId)
+{
+    runWithToast(deleteMessagesFromSender(messageById(messageId)), u"chatDeleteActionsFailed"_s);
+}
+
+void ChatViewModel::requestTranslate(qint64 messageId, const QString &languageCode)
+{
+    runWithToast(translateMessage(messageId, languageCode), u"chatTranslateFailed"_s);
+}
+
+void ChatViewModel::requestJoin() { detachTask(joinChat()); }
+
+void ChatViewModel::requestLeave() { runWithToast(leaveChat(), u"chatRestrictedLeaveFailed"_s); }
+
+void ChatViewModel::requestToggleMute()
+{
+    // A refusal only flips the switch back.
+    detachTask([](QCoro::Task<> task) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const TdError &) {
+        }
+    }(toggleMute()));
+}
+
+void ChatViewModel::requestToggleChecklistTask(qint64 messageId, int taskId, bool done)
+{
+    runWithToast(toggleChecklistTask(messageById(messageId), taskId, done), u"checklistToggleFailed"_s);
+}
+
+void ChatViewModel::requestRepeat(qint64 messageId) { repeatMessage(messageById(messageId)); }
+
+void ChatViewModel::confirmRepeat(qint64 messageId) { repeatMessage(messageById(messageId), true); }
