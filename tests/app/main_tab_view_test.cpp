@@ -70,6 +70,11 @@ protected:
     }
 
     QQuickItem *root() const { return view->rootObject(); }
+    void closeTopPage()
+    {
+        QVariant nothingLeft;
+        QMetaObject::invokeMethod(root(), "onWillPop", Q_RETURN_ARG(QVariant, nothingLeft));
+    }
     QObject *navigator(int index) const
     {
         QVariant result;
@@ -194,12 +199,32 @@ TEST_F(MainTabViewTest, KeyboardCommands)
 {
     ASSERT_TRUE(showTabs());
     ChatListController *list = model->chatListController();
+    // Down opens the first chat, whose composer takes the focus: arrows then edit text.
     key(Qt::Key_Down);
+    EXPECT_EQ(list->navigateRequests(), 1);
+    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 2; }));
     key(Qt::Key_Up);
     key(Qt::Key_Return);
+    EXPECT_EQ(list->navigateRequests(), 1);
+    EXPECT_EQ(list->activateRequests(), 0);
+    // Back on the list, Enter opens the selected chat and Up the one above it.
+    const auto backToList = [&] {
+        closeTopPage();
+        return waitUntil([&] { return depth(MainTabViewModel::Messages) == 1; });
+    };
+    ASSERT_TRUE(backToList());
+    root()->forceActiveFocus();
+    key(Qt::Key_Return);
+    EXPECT_EQ(list->activateRequests(), 1);
+    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 2; }));
+    ASSERT_TRUE(backToList());
+    root()->forceActiveFocus();
+    key(Qt::Key_Up);
     EXPECT_EQ(list->navigateRequests(), 2);
     EXPECT_EQ(list->navigateDelta(), -1);
-    EXPECT_EQ(list->activateRequests(), 1);
+    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 2; }));
+    ASSERT_TRUE(backToList());
+    root()->forceActiveFocus();
 
     auto *field = new QQmlComponent(view->engine());
     field->setData("import QtQuick\nTextInput { width: 100; height: 20 }", QUrl());

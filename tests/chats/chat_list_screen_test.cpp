@@ -339,8 +339,8 @@ TEST_F(ChatListScreenTest, EveryScreenFitsDesktopWindowSizes)
 
         // The archive page and back.
         auto *list = find("chatList");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("archiveIndex").toInt() >= 0; }));
         const int archiveAt = screen->property("archiveIndex").toInt();
-        ASSERT_GE(archiveAt, 0);
         list->setProperty("contentY", list->property("originY").toDouble() + std::max(0, 50 + archiveAt * 66 - 200));
         ASSERT_TRUE(QTest::qWaitFor([&] { return find("archiveRow") != nullptr; }));
         click(find("archiveRow"));

@@ -127,7 +127,8 @@ Item {
                 ChatListScreen {
                     viewModel: root.model.chatList
                     controller: root.model.chatListController
-                    onChatActivated: chatId => root.openChatPage(navigator, chatId, root.model.chatTitle(chatId), null)
+                    navigator: tab.navigator
+                    onChatActivated: chatId => root.openChatPage(tab.navigator, chatId, root.model.chatTitle(chatId), null)
                 }
             }
             Component {

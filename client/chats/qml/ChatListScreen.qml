@@ -33,7 +33,8 @@ Item {
     property bool plusMenuOpen: false
     property bool filterMenuOpen: false
     property var contextMenu: null
-    readonly property StackView navigator: StackView.view ? StackView.view : pages
+    // Where pages open: the shell's navigator when given, else the screen's own stack.
+    property StackView navigator: StackView.view ? StackView.view : pages
     readonly property bool searchShown: DisplaySettings.showChatListSearch
     readonly property int archiveIndex: listState.archiveIndex
     readonly property bool archiveTop: listState.archiveAtTop

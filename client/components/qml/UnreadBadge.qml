@@ -15,8 +15,8 @@ Item {
     // The mode is read first so that the text follows its changes.
     readonly property string text: (DisplaySettings.unreadBadgeOverflowMode, DisplaySettings.unreadBadgeText(count))
     readonly property color fill: muted ? AppColors.textTertiary : AppTheme.unreadBadge
-    readonly property real bodyWidth: state.bodyWidth(text)
-    readonly property bool shown: count >= 1 && !state.cleared
+    readonly property real bodyWidth: badgeState.bodyWidth(text)
+    readonly property bool shown: count >= 1 && !badgeState.cleared
     readonly property point anchorPoint: Qt.point(width - bodyWidth / 2, 9)
 
     width: !shown ? 0 : clearable ? Math.max(36, bodyWidth) : bodyWidth
@@ -25,7 +25,7 @@ Item {
     implicitHeight: height
 
     UnreadBadgeState {
-        id: state
+        id: badgeState
         clearable: root.clearable
         onClearRequested: root.cleared()
     }
@@ -33,21 +33,21 @@ Item {
     // The band is built only while it is pulled: most badges never are.
     Loader {
         anchors.fill: parent
-        active: root.shown && root.clearable && state.bandVisible
+        active: root.shown && root.clearable && badgeState.bandVisible
         sourceComponent: Shape {
             objectName: "rubberBand"
             ShapePath {
                 strokeColor: root.fill
-                strokeWidth: state.bandWidth
+                strokeWidth: badgeState.bandWidth
                 fillColor: "transparent"
                 capStyle: ShapePath.RoundCap
                 startX: root.anchorPoint.x
                 startY: root.anchorPoint.y
                 PathQuad {
-                    x: root.anchorPoint.x + state.dragOffset.x
-                    y: root.anchorPoint.y + state.dragOffset.y
-                    controlX: state.controlPoint(root.anchorPoint).x
-                    controlY: state.controlPoint(root.anchorPoint).y
+                    x: root.anchorPoint.x + badgeState.dragOffset.x
+                    y: root.anchorPoint.y + badgeState.dragOffset.y
+                    controlX: badgeState.controlPoint(root.anchorPoint).x
+                    controlY: badgeState.controlPoint(root.anchorPoint).y
                 }
             }
         }
@@ -61,9 +61,9 @@ Item {
         height: 18
         radius: 9
         color: root.fill
-        x: root.width - width + state.dragOffset.x
-        y: state.dragOffset.y
-        scale: state.pressed ? 1.06 : 1.0
+        x: root.width - width + badgeState.dragOffset.x
+        y: badgeState.dragOffset.y
+        scale: badgeState.pressed ? 1.06 : 1.0
         Behavior on scale {
             NumberAnimation { duration: 100 }
         }
@@ -81,12 +81,12 @@ Item {
         enabled: root.clearable && root.shown
         preventStealing: true
         property point last
-        onPressed: mouse => { last = Qt.point(mouse.x, mouse.y); state.press() }
+        onPressed: mouse => { last = Qt.point(mouse.x, mouse.y); badgeState.press() }
         onPositionChanged: mouse => {
-            state.moveBy(mouse.x - last.x, mouse.y - last.y)
+            badgeState.moveBy(mouse.x - last.x, mouse.y - last.y)
             last = Qt.point(mouse.x, mouse.y)
         }
-        onReleased: state.release()
-        onCanceled: state.cancel()
+        onReleased: badgeState.release()
+        onCanceled: badgeState.cancel()
     }
 }
