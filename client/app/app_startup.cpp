@@ -17,8 +17,10 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcStartup, "vesk.app.startup")
@@ -26,6 +28,9 @@ Q_LOGGING_CATEGORY(lcStartup, "vesk.app.startup")
 namespace AppStartup {
 
 namespace {
+
+// How long the views wait for the window's first frame before they load regardless.
+constexpr int kViewLoadFallbackMs = 300;
 
 QPointer<VeskAppState> root;
 
@@ -77,7 +82,23 @@ void start(QQuickView &view)
     LaunchScreen::shared().hold();
     PrivateFiles::securePrivateFolders();
     closeTdLibOnQuit();
-    CrashReporter::shared().init(configureCrashReporter, [&view] { bootstrapAndRunApp(view); });
+    // The window comes up with its launch colour first and the views load right after that
+    // frame, so it is on screen at once; a window that is not shown soon loads them anyway.
+    QPointer<QQuickView> target(&view);
+    auto started = std::make_shared<bool>(false);
+    auto run = [target, started] {
+        if (*started || !target)
+            return;
+        *started = true;
+        QQuickView &shown = *target;
+        CrashReporter::shared().init(configureCrashReporter, [&shown] { bootstrapAndRunApp(shown); });
+    };
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [firstFrame, run] {
+        QObject::disconnect(*firstFrame);
+        run();
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(kViewLoadFallbackMs, &view, run);
 }
 
 void configureCrashReporter(CrashReporter::Options &options)

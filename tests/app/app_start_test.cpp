@@ -32,8 +32,10 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     view.resize(900, 600);
     vesk::startApp(view);
     EXPECT_TRUE(LaunchScreen::shared().isHeld());
+    // The views wait for the window's first frame; a window not shown loads them after a while.
+    EXPECT_FALSE(AppStartup::rootState());
+    ASSERT_TRUE(waitUntil([] { return AppStartup::rootState() != nullptr; }));
     VeskAppState *state = AppStartup::rootState();
-    ASSERT_TRUE(state);
     EXPECT_TRUE(state->isStarted());
     EXPECT_EQ(state->preferences(), prefs);
     // The stored language choice is the views' language from the start.

@@ -126,7 +126,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     EXPECT_TRUE(LaunchScreen::shared().isHeld());
     EXPECT_TRUE(ChannelRegistry::shared().hasHostHandler("vesk/window"));
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
-    ASSERT_TRUE(window->rootObject()) << "root view did not load";
+    ASSERT_TRUE(waitUntil([&] { return window->rootObject() != nullptr; })) << "root view did not load";
     EXPECT_GE(window->width(), 720);
     EXPECT_GE(window->height(), 480);
 

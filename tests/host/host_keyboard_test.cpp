@@ -95,7 +95,8 @@ TEST(HostKeyboard, FirstLaunchToTheCodeStepWithoutTheMouse)
     AppDelegate delegate;
     delegate.launch();
     MainWindow *window = delegate.mainWindow();
-    ASSERT_TRUE(window && window->rootObject());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return window->rootObject() != nullptr; }));
     MouseCounter mouse;
     window->installEventFilter(&mouse);
     ASSERT_TRUE(waitUntil([] { return !LaunchScreen::shared().isHeld(); }));

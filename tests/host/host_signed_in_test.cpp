@@ -96,7 +96,8 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
     AppDelegate delegate;
     delegate.launch();
     MainWindow *window = delegate.mainWindow();
-    ASSERT_TRUE(window && window->rootObject());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return window->rootObject() != nullptr; }));
     QPointer<QQuickItem> tabs;
     ASSERT_TRUE(waitUntil([&] {
         tabs = findShown(*window, "mainTabView");
