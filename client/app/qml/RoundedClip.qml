@@ -1,0 +1,26 @@
+import QtQuick
+
+// Clips its content to rounded corners where shaders exist; the software renderer gets a
+// plain rectangular clip.
+Item {
+    id: root
+    property real radius: 0
+    default property alias content: holder.data
+    // Where items reparented into the clip go.
+    readonly property alias contentItem: holder
+    readonly property bool shaded: GraphicsInfo.api !== GraphicsInfo.Software && radius > 0
+
+    clip: !shaded
+    Item {
+        id: holder
+        anchors.fill: parent
+        layer.enabled: root.shaded
+        layer.effect: ShaderEffect {
+            property vector2d direction: Qt.vector2d(0, 0)
+            property real spread: 0
+            property vector2d itemSize: Qt.vector2d(width, height)
+            property real cornerRadius: root.radius
+            fragmentShader: "qrc:/qt/qml/Vesk/Components/shaders/frosted_blur.frag.qsb"
+        }
+    }
+}
