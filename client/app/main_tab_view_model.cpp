@@ -5,6 +5,8 @@
 #include "desktop/unread_badge_model.h"
 #include "notifications/chat_deep_link_controller.h"
 #include "platform/preferences.h"
+#include "app_review_prompt.h"
+#include "tdlib/td_client.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
@@ -34,7 +36,7 @@ constexpr TabItem kTabs[] = {
 } // namespace
 
 MainTabViewModel::MainTabViewModel(TdClient *client, std::shared_ptr<Preferences> prefs, QObject *parent)
-    : QObject(parent), m_chatListController(new ChatListController(this)), m_chatList(new ChatListViewModel(client, this)),
+    : QObject(parent), m_chatListController(new ChatListController(this)), m_client(client), m_chatList(new ChatListViewModel(client, this)),
       m_layout(new SplitLayoutState(prefs ? std::move(prefs) : Preferences::shared(), this))
 {
     m_chatList->onAppear();
@@ -367,4 +369,19 @@ QString MainTabViewModel::emptyPaneKey(int index)
     default:
         return QStringLiteral("tabSelectChat");
     }
+}
+
+void MainTabViewModel::startPrompts(QQuickItem *view)
+{
+    AppReviewPrompt &review = AppReviewPrompt::instance();
+    review.setContext(view);
+    review.start(m_client ? m_client : &TdClient::shared());
+    GrowthFeaturesPrompt::instance().start(view);
+}
+
+QString MainTabViewModel::featurePage(const QString &tile)
+{
+    if (tile == u"proxy")
+        return QStringLiteral("qrc:/qt/qml/Vesk/Settings/NetworkRescueWizard.qml");
+    return {};
 }

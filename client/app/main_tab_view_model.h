@@ -4,19 +4,20 @@
 #include "chats/chat_list_view_model.h"
 #include "desktop/unread_badge_model.h"
 #include "notifications/chat_deep_link_controller.h"
+#include "growth_features_prompt.h"
 #include "split_layout_state.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QSet>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
 class Preferences;
-class QQuickItem;
 class TdClient;
 
 // The signed-in account's main view: the four main tabs and which of them show, the
@@ -50,6 +51,8 @@ class MainTabViewModel : public QObject {
     Q_PROPERTY(ChatListViewModel *chatList READ chatList CONSTANT)
     // Phone or split layout, and the sidebar width.
     Q_PROPERTY(SplitLayoutState *layout READ layout CONSTANT)
+    // The one-off feature sheet.
+    Q_PROPERTY(GrowthFeaturesPrompt *growth READ growth CONSTANT)
 public:
     enum Tab { Messages = 0, Channels = 1, Contacts = 2, Moments = 3 };
     Q_ENUM(Tab)
@@ -81,6 +84,12 @@ public:
     ChatListController *chatListController() const { return m_chatListController; }
     ChatListViewModel *chatList() const { return m_chatList; }
     SplitLayoutState *layout() const { return m_layout; }
+    GrowthFeaturesPrompt *growth() const { return &GrowthFeaturesPrompt::instance(); }
+    // Starts the review question and the feature sheet over the main view (the app's
+    // content view does, once the view is up).
+    Q_INVOKABLE void startPrompts(QQuickItem *view);
+    // The page a feature tile opens; empty when this build has none.
+    Q_INVOKABLE static QString featurePage(const QString &tile);
 
     // Selects the tab at a position; a position out of range is ignored. Selecting the
     // selected tab asks its navigator back to its first page; selecting Messages asks the
@@ -142,6 +151,7 @@ private:
     QPointer<UnreadBadgeModel> m_unread;
     QPointer<ChatDeepLinkController> m_deepLinks;
     ChatListController *m_chatListController;
+    TdClient *m_client;
     ChatListViewModel *m_chatList;
     SplitLayoutState *m_layout;
     QSet<int> m_built;

@@ -323,6 +323,24 @@ Item {
     UpdateAlert {}
     Component.onCompleted: AppUpgrader.start()
 
+    // The one-off feature sheet; a tile's page opens on the shown tab's navigator.
+    GrowthFeaturesSheet {
+        prompt: root.model.growth
+    }
+    Connections {
+        target: root.model.growth
+        function onPageRequested(tile) {
+            const navigator = root.navigatorOf(root.shownIndex)
+            const url = root.model.featurePage(tile)
+            const component = url.length > 0 ? Qt.createComponent(url) : null
+            if (!navigator || !component || component.status !== Component.Ready) {
+                console.warn("vesk: feature page not available:", tile)
+                return
+            }
+            navigator.push(component)
+        }
+    }
+
     Component {
         id: chatPage
         ConversationScreen {
