@@ -36,8 +36,6 @@ AppReviewPrompt &AppReviewPrompt::instance()
 
 AppReviewPrompt::AppReviewPrompt(Config config, QObject *parent) : QObject(parent), m_config(std::move(config))
 {
-    if (!m_config.prefs)
-        m_config.prefs = Preferences::shared();
     if (!m_config.ask)
         m_config.ask = askWithDialog;
     if (!m_config.review.isAvailable)
@@ -53,6 +51,9 @@ void AppReviewPrompt::start(TdClient *client)
     if (m_started || !client)
         return;
     m_started = true;
+    // The app's store as it is when counting starts.
+    if (!m_config.prefs)
+        m_config.prefs = Preferences::shared();
     // The router carries the active account's updates only.
     client->updates().subscribe(this, {"updateMessageSendSucceeded"}, [this](const QJsonObject &) { onSendSucceeded(); });
 }
@@ -93,7 +94,7 @@ QCoro::Task<> AppReviewPrompt::schedulePrompt()
 
 QCoro::Task<> AppReviewPrompt::maybePrompt()
 {
-    if (m_showing)
+    if (m_showing || !m_config.prefs)
         co_return;
     const Preferences &prefs = *m_config.prefs;
     if (prefs.getBool(QString::fromLatin1(kRequestedKey)).value_or(false)

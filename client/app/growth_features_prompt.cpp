@@ -14,9 +14,11 @@ GrowthFeaturesPrompt &GrowthFeaturesPrompt::instance()
 }
 
 GrowthFeaturesPrompt::GrowthFeaturesPrompt(std::shared_ptr<Preferences> prefs, QObject *parent)
-    : QObject(parent), m_prefs(prefs ? std::move(prefs) : Preferences::shared())
+    : QObject(parent), m_prefs(std::move(prefs))
 {
 }
+
+Preferences &GrowthFeaturesPrompt::prefs() const { return m_prefs ? *m_prefs : *Preferences::shared(); }
 
 void GrowthFeaturesPrompt::start(QQuickItem *context)
 {
@@ -31,7 +33,7 @@ QCoro::Task<> GrowthFeaturesPrompt::schedule()
 {
     QPointer<GrowthFeaturesPrompt> self(this);
     co_await Clock::shared().sleep(std::chrono::seconds(3));
-    if (!self || m_showing || m_prefs->getBool(QString::fromLatin1(kSeenKey)).value_or(false))
+    if (!self || m_showing || prefs().getBool(QString::fromLatin1(kSeenKey)).value_or(false))
         co_return;
     // Without a main view in a window the sheet waits for the next run.
     if (!m_context || !m_context->window())
@@ -41,7 +43,7 @@ QCoro::Task<> GrowthFeaturesPrompt::schedule()
     const QString tile = co_await qCoro(this, &GrowthFeaturesPrompt::sheetClosed);
     if (!self)
         co_return;
-    m_prefs->setBool(QString::fromLatin1(kSeenKey), true);
+    prefs().setBool(QString::fromLatin1(kSeenKey), true);
     m_showing = false;
     emit sheetShownChanged();
     if (!tile.isEmpty()) {

@@ -22,6 +22,7 @@ public:
     static inline const char *const kSeenKey = "growthFeatures.promptSeen";
 
     static GrowthFeaturesPrompt &instance();
+    // prefs: nullptr reads the shared store when it is needed.
     explicit GrowthFeaturesPrompt(std::shared_ptr<Preferences> prefs = nullptr, QObject *parent = nullptr);
 
     // Idempotent; the sheet is tried once per run, over the context's window.
@@ -41,6 +42,7 @@ signals:
 
 private:
     QCoro::Task<> schedule();
+    Preferences &prefs() const;
 
     std::shared_ptr<Preferences> m_prefs;
     QPointer<QQuickItem> m_context;

@@ -47,7 +47,6 @@ AppUpgrader &AppUpgrader::instance()
         config.feedUrl = buildFeedUrl();
         config.installedVersion = QString::fromLatin1(VESK_VERSION_NAME);
         config.osVersion = Appcast::parseVersion(QSysInfo::kernelVersion().section(u'-', 0, 0));
-        config.prefs = Preferences::shared();
         return new AppUpgrader(std::move(config));
     }();
     return *upgrader;
@@ -90,6 +89,8 @@ void AppUpgrader::start()
     if (m_started)
         return;
     m_started = true;
+    if (!m_config.prefs && !m_config.feedUrl.isEmpty())
+        m_config.prefs = Preferences::shared();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)

@@ -1,5 +1,10 @@
 #include "app/split_layout_state.h"
+#include "chat/conversation/conversation_session.h"
 #include "main_tab_fixture.h"
+#include "support/fake_clock.h"
+#include "support/loopback_http_server.h"
+#include "update/app_upgrader.h"
+
 
 #include <cmath>
 #include <limits>
@@ -110,6 +115,17 @@ namespace {
 
 class SplitLayoutTest : public MainTabViewTest {
 protected:
+    void SetUp() override
+    {
+        MainTabViewTest::SetUp();
+        ConversationSession::setClientForTests(client.get());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ConversationSession::setClientForTests(nullptr);
+        MainTabViewTest::TearDown();
+    }
     void resizeTo(QSize size)
     {
         view->resize(size);
@@ -148,6 +164,10 @@ TEST_F(SplitLayoutTest, ResizingAcrossTheThresholdKeepsTheOpenChat)
     openChat(world::kDanaChat, QStringLiteral("Dana"));
     QPointer<QQuickItem> page = chatPage();
     ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] {
+        auto *chat = page->property("chat").value<QObject *>();
+        return chat && chat->property("initialLoadDone").toBool();
+    }));
     // The chat shows in the pane beside the list, without a back button.
     EXPECT_TRUE(shown("tabList0"));
     EXPECT_FALSE(page->property("showBack").toBool());
@@ -272,4 +292,47 @@ TEST_F(SplitLayoutTest, ArrowKeysWalkTheChatsBesideTheList)
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model->isInTextField(view->activeFocusItem()); }));
     EXPECT_EQ(chatPage()->property("chatId").toLongLong(), first);
+}
+
+// The update alert and the feature sheet come up over the split layout; a feature tile
+// closes the sheet and opens its page in the shown tab.
+TEST_F(SplitLayoutTest, PromptsShowOverTheMainView)
+{
+    LoopbackHttpServer server;
+    server.respond("/appcast.xml",
+                   {200,
+                    "<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><item>"
+                    "<title>Vesk 0.2</title><link>https://example.org/vesk/0.2</link>"
+                    "<description>Quicker start and a wider sidebar.</description>"
+                    "<sparkle:version>0.2.0</sparkle:version></item></channel></rss>",
+                    "application/rss+xml"});
+    QList<QUrl> opened;
+    AppUpgrader::Config config;
+    config.feedUrl = QUrl(server.baseUrl() + QStringLiteral("/appcast.xml"));
+    config.installedVersion = QStringLiteral("0.1.0");
+    config.prefs = prefs;
+    config.openUrl = [&](const QUrl &url) { opened << url; };
+    AppUpgrader::instance().configure(config);
+    Preferences::setShared(prefs);
+
+    ASSERT_TRUE(showTabs({1280, 800}));
+    awaitTask(AppUpgrader::instance().check());
+    ASSERT_TRUE(waitUntil([&] { return shown("updateButton") != nullptr; }));
+    QTest::qWait(300);  // the popup's opening
+    shotBoth(QStringLiteral("update-alert-1280x800"));
+    tap("updateButton");
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/vesk/0.2"))});
+    ASSERT_TRUE(waitUntil([&] { return !AppUpgrader::instance().alertShown(); }));
+
+    FakeClock clock;
+    model->startPrompts(root());
+    ASSERT_TRUE(waitUntil([&] { return shown("featureTile_proxy") != nullptr; }));
+    QTest::qWait(300);
+    shotBoth(QStringLiteral("feature-sheet-1280x800"));
+    tap("featureTile_proxy");
+    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 2; }));
+    EXPECT_EQ(prefs->getBool(GrowthFeaturesPrompt::kSeenKey), true);
+    EXPECT_FALSE(shown("growthFeaturesSheet"));
+    AppUpgrader::instance().configure({});
+    Preferences::setShared(nullptr);
 }
