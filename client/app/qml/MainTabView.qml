@@ -142,13 +142,15 @@ Item {
         radius: 28
         blur: GlassBlur.Thick
 
+        // Rounded at the top; the list ends square on the tab bar.
         RoundedClip {
-            id: sidebarSlot
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.bottom: sidebarBar.top
+            anchors.fill: parent
             radius: 28
+            Item {
+                id: sidebarSlot
+                anchors.fill: parent
+                anchors.bottomMargin: sidebarBar.height
+            }
         }
         FloatingTabBar {
             id: sidebarBar
@@ -227,7 +229,7 @@ Item {
             Item {
                 id: listHolder
                 objectName: "tabList" + tab.tabIndex
-                parent: root.split ? sidebarSlot.contentItem : (tab.rootPage ? tab.rootPage.listSlot : tab)
+                parent: root.split ? sidebarSlot : (tab.rootPage ? tab.rootPage.listSlot : tab)
                 anchors.fill: parent
                 visible: root.split ? tab.shown : true
                 Loader {

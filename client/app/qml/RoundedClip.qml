@@ -6,8 +6,6 @@ Item {
     id: root
     property real radius: 0
     default property alias content: holder.data
-    // Where items reparented into the clip go.
-    readonly property alias contentItem: holder
     readonly property bool shaded: GraphicsInfo.api !== GraphicsInfo.Software && radius > 0
 
     clip: !shaded
