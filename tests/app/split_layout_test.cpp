@@ -320,6 +320,14 @@ TEST_F(SplitLayoutTest, PromptsShowOverTheMainView)
     ASSERT_TRUE(waitUntil([&] { return shown("updateButton") != nullptr; }));
     QTest::qWait(300);  // the popup's opening
     shotBoth(QStringLiteral("update-alert-1280x800"));
+    // Escape means later; once the pause is over the alert comes back.
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !AppUpgrader::instance().alertShown() && !shown("updateButton"); }));
+    EXPECT_TRUE(prefs->containsKey(AppUpgrader::kRemindAfterKey));
+    prefs->setInt(AppUpgrader::kRemindAfterKey, 0);
+    awaitTask(AppUpgrader::instance().check());
+    ASSERT_TRUE(waitUntil([&] { return shown("updateButton") != nullptr; }));
+    QTest::qWait(300);
     tap("updateButton");
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/vesk/0.2"))});
     ASSERT_TRUE(waitUntil([&] { return !AppUpgrader::instance().alertShown(); }));

@@ -15,7 +15,16 @@ Popup {
     modal: true
     dim: true
     focus: true
-    visible: prompt.sheetShown
+    Component.onCompleted: if (prompt.sheetShown) open()
+    Connections {
+        target: root.prompt
+        function onSheetShownChanged() {
+            if (root.prompt.sheetShown)
+                root.open()
+            else
+                root.close()
+        }
+    }
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
     background: null

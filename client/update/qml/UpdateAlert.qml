@@ -14,7 +14,17 @@ Popup {
     modal: true
     dim: true
     focus: true
-    visible: upgrader.alertShown
+    // Opened and closed by the checker; Escape closing it does not break the link.
+    Component.onCompleted: if (upgrader.alertShown) open()
+    Connections {
+        target: root.upgrader
+        function onChanged() {
+            if (root.upgrader.alertShown && !root.visible)
+                root.open()
+            else if (!root.upgrader.alertShown && root.visible)
+                root.close()
+        }
+    }
     closePolicy: Popup.CloseOnEscape
     padding: 0
     background: null
