@@ -218,3 +218,25 @@ TEST(PushDeviceRegistrar, Signature)
     EXPECT_EQ(PushDeviceRegistrar::signature(QStringLiteral("tok"), {7, 3}), QStringLiteral("tok|false|3,7"));
     EXPECT_EQ(PushDeviceRegistrar::signature(QStringLiteral("tok"), {3, 3}), QStringLiteral("tok|false|3"));
 }
+
+// A slot whose client does not answer within the limit is left out of the pass and of its
+// signature; the other account registers alone.
+TEST_F(PushRegistrarTest, AnAccountThatDoesNotAnswerIsLeftOut)
+{
+    const int silent = *client->clientId(1);
+    fakeTd().respond("getAuthorizationState", [silent](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+        if (clientId == silent)
+            return std::nullopt;
+        return QJsonObject{{"@type", "authorizationStateReady"}};
+    });
+    hostToken = QStringLiteral("beef");
+    PushDeviceRegistrar registrar(client.get());
+    QSignalSpy passes(&registrar, &PushDeviceRegistrar::passFinished);
+    registrar.start();
+    ASSERT_TRUE(waitUntil([&] { return passes.count() == 1; }));
+    const QList<FakeTdRequest> sent = registrations();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.at(0).clientId, *client->clientId(0));
+    EXPECT_TRUE(sent.at(0).request.value("other_user_ids").toArray().isEmpty());
+    EXPECT_EQ(registrar.lastSignature(), QStringLiteral("beef|false|%1").arg(fakeTd().world().meUserId()));
+}
