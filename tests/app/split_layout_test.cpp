@@ -292,6 +292,16 @@ TEST_F(SplitLayoutTest, ArrowKeysWalkTheChatsBesideTheList)
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model->isInTextField(view->activeFocusItem()); }));
     EXPECT_EQ(chatPage()->property("chatId").toLongLong(), first);
+
+    // After arrows, a click into the composer keeps the keyboard there.
+    root()->forceActiveFocus();
+    key(Qt::Key_Down);
+    ASSERT_TRUE(waitUntil([&] { return chatPage() && chatPage()->property("chatId").toLongLong() != first; }));
+    QTest::qWait(100);
+    ASSERT_FALSE(model->isInTextField(view->activeFocusItem()));
+    tap("composerField");
+    QTest::qWait(100);
+    EXPECT_TRUE(model->isInTextField(view->activeFocusItem()));
 }
 
 // The update alert and the feature sheet come up over the split layout; a feature tile
