@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Window
+import Vesk.Theme
 
 // Clips its content to rounded corners where shaders exist; the software renderer gets a
 // plain rectangular clip.
@@ -13,6 +15,10 @@ Item {
         id: holder
         anchors.fill: parent
         layer.enabled: root.shaded
+        // Drawn at the pixels it covers: the interface scale enlarges the view after the layer.
+        readonly property real pixelScale: Screen.devicePixelRatio * ThemeController.interfaceScale
+        layer.textureSize: Qt.size(Math.ceil(width * pixelScale), Math.ceil(height * pixelScale))
+        layer.smooth: true
         layer.effect: ShaderEffect {
             property vector2d direction: Qt.vector2d(0, 0)
             property real spread: 0
