@@ -4,6 +4,9 @@
 #include "chats/chat_list_view_model.h"
 #include "desktop/unread_badge_model.h"
 #include "notifications/chat_deep_link_controller.h"
+#include "platform/preferences.h"
+#include "app_review_prompt.h"
+#include "tdlib/td_client.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
@@ -32,8 +35,9 @@ constexpr TabItem kTabs[] = {
 
 } // namespace
 
-MainTabViewModel::MainTabViewModel(TdClient *client, QObject *parent)
-    : QObject(parent), m_chatListController(new ChatListController(this)), m_chatList(new ChatListViewModel(client, this))
+MainTabViewModel::MainTabViewModel(TdClient *client, std::shared_ptr<Preferences> prefs, QObject *parent)
+    : QObject(parent), m_chatListController(new ChatListController(this)), m_client(client), m_chatList(new ChatListViewModel(client, this)),
+      m_layout(new SplitLayoutState(prefs ? std::move(prefs) : Preferences::shared(), this))
 {
     m_chatList->onAppear();
     setDeepLinks(&ChatDeepLinkController::shared());
@@ -295,4 +299,89 @@ bool MainTabViewModel::isInTextField(QObject *item)
             return true;
     }
     return false;
+}
+
+bool MainTabViewModel::isInside(QObject *item, QObject *container)
+{
+    auto *inner = qobject_cast<QQuickItem *>(item);
+    auto *outer = qobject_cast<QQuickItem *>(container);
+    if (!outer)
+        return false;
+    for (; inner; inner = inner->parentItem()) {
+        if (inner == outer)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+QQuickItem *findVisible(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisible(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool MainTabViewModel::focusNamedItem(QObject *top, const QString &name)
+{
+    QQuickItem *found = findVisible(qobject_cast<QQuickItem *>(top), name);
+    if (!found)
+        return false;
+    found->forceActiveFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+QString MainTabViewModel::chatPaneKey(qint64 chatId, bool viewAsTopics, std::optional<qint64> messageId)
+{
+    return QStringLiteral("chat-%1-%2-%3")
+        .arg(chatId)
+        .arg(viewAsTopics ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(messageId.value_or(0));
+}
+
+QString MainTabViewModel::chatPaneKey(qint64 chatId, const QVariant &messageId) const
+{
+    const ChatSummaryPtr chat = m_chatList->chatById(chatId);
+    std::optional<qint64> message;
+    if (messageId.isValid() && !messageId.isNull() && messageId.toLongLong() != 0)
+        message = messageId.toLongLong();
+    return chatPaneKey(chatId, chat && chat->viewAsTopics, message);
+}
+
+QString MainTabViewModel::emptyPaneKey(int index)
+{
+    switch (index) {
+    case Channels:
+        return QStringLiteral("tabSelectChannelContent");
+    case Contacts:
+        return QStringLiteral("tabSelectContact");
+    case Moments:
+        return QStringLiteral("tabFriendMoments");
+    default:
+        return QStringLiteral("tabSelectChat");
+    }
+}
+
+void MainTabViewModel::startPrompts(QQuickItem *view)
+{
+    AppReviewPrompt &review = AppReviewPrompt::instance();
+    review.setContext(view);
+    review.start(m_client ? m_client : &TdClient::shared());
+    GrowthFeaturesPrompt::instance().start(view);
+}
+
+QString MainTabViewModel::featurePage(const QString &tile)
+{
+    if (tile == u"proxy")
+        return QStringLiteral("qrc:/qt/qml/Vesk/Settings/NetworkRescueWizard.qml");
+    return {};
 }

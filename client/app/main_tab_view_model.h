@@ -4,16 +4,20 @@
 #include "chats/chat_list_view_model.h"
 #include "desktop/unread_badge_model.h"
 #include "notifications/chat_deep_link_controller.h"
+#include "growth_features_prompt.h"
+#include "split_layout_state.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QSet>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
+class Preferences;
 class TdClient;
 
 // The signed-in account's main view: the four main tabs and which of them show, the
@@ -45,15 +49,19 @@ class MainTabViewModel : public QObject {
     Q_PROPERTY(ChatListController *chatListController READ chatListController CONSTANT)
     // The account's chat list, started with the view.
     Q_PROPERTY(ChatListViewModel *chatList READ chatList CONSTANT)
+    // Phone or split layout, and the sidebar width.
+    Q_PROPERTY(SplitLayoutState *layout READ layout CONSTANT)
+    // The one-off feature sheet.
+    Q_PROPERTY(GrowthFeaturesPrompt *growth READ growth CONSTANT)
 public:
     enum Tab { Messages = 0, Channels = 1, Contacts = 2, Moments = 3 };
     Q_ENUM(Tab)
     // A chat-open request is put back at most this many times while its navigator is missing.
     static constexpr int kMaxDeepLinkRetries = 10;
 
-    explicit MainTabViewModel(QObject *parent = nullptr) : MainTabViewModel(nullptr, parent) {}
-    // client: nullptr binds the shared client.
-    explicit MainTabViewModel(TdClient *client, QObject *parent = nullptr);
+    explicit MainTabViewModel(QObject *parent = nullptr) : MainTabViewModel(nullptr, nullptr, parent) {}
+    // client: nullptr binds the shared client; prefs: nullptr the shared store.
+    explicit MainTabViewModel(TdClient *client, std::shared_ptr<Preferences> prefs = nullptr, QObject *parent = nullptr);
     ~MainTabViewModel() override;
 
     DisplaySettings *display() const { return m_display; }
@@ -75,6 +83,13 @@ public:
     int badgeCount() const;
     ChatListController *chatListController() const { return m_chatListController; }
     ChatListViewModel *chatList() const { return m_chatList; }
+    SplitLayoutState *layout() const { return m_layout; }
+    GrowthFeaturesPrompt *growth() const { return &GrowthFeaturesPrompt::instance(); }
+    // Starts the review question and the feature sheet over the main view (the app's
+    // content view does, once the view is up).
+    Q_INVOKABLE void startPrompts(QQuickItem *view);
+    // The page a feature tile opens; empty when this build has none.
+    Q_INVOKABLE static QString featurePage(const QString &tile);
 
     // Selects the tab at a position; a position out of range is ignored. Selecting the
     // selected tab asks its navigator back to its first page; selecting Messages asks the
@@ -98,6 +113,16 @@ public:
     Q_INVOKABLE QString chatTitle(qint64 chatId) const;
     // Whether an item is, or is inside, an editable text field.
     Q_INVOKABLE static bool isInTextField(QObject *item);
+    // Whether an item is, or is inside, the container.
+    Q_INVOKABLE static bool isInside(QObject *item, QObject *container);
+    // Gives the keyboard focus to the visible item of that name under the top item.
+    Q_INVOKABLE static bool focusNamedItem(QObject *top, const QString &name);
+    // What a chat's place in the split layout's pane is known by: the same key keeps the
+    // open page, another starts a fresh one. messageId: null for none.
+    Q_INVOKABLE QString chatPaneKey(qint64 chatId, const QVariant &messageId) const;
+    static QString chatPaneKey(qint64 chatId, bool viewAsTopics, std::optional<qint64> messageId);
+    // The hint of a tab's empty detail pane.
+    Q_INVOKABLE static QString emptyPaneKey(int index);
 
 signals:
     void displayChanged();
@@ -126,7 +151,9 @@ private:
     QPointer<UnreadBadgeModel> m_unread;
     QPointer<ChatDeepLinkController> m_deepLinks;
     ChatListController *m_chatListController;
+    TdClient *m_client;
     ChatListViewModel *m_chatList;
+    SplitLayoutState *m_layout;
     QSet<int> m_built;
     int m_selectedIndex = Messages;
     int m_lastBadgeCount = 0;

@@ -5,6 +5,7 @@
 #include "components/td_file_image_source.h"
 #include "desktop/desktop_status_tray.h"
 #include "launch_screen.h"
+#include "push_device_registrar.h"
 #include "l10n/localization_scope.h"
 #include "notifications/notification_controller.h"
 #include "settings/keyword_blocker.h"
@@ -137,4 +138,6 @@ void VeskAppState::startLateControllers()
     startProxyAutoSwitch();
     m_unread->start();
     startDesktopTray(m_accounts, m_auth, m_display, m_unread);
+    // The Linux host has no device token, so this registers nothing there.
+    PushDeviceRegistrar::shared().start();
 }

@@ -77,7 +77,11 @@ Item {
                 theme: content.appState ? content.appState.theme : null
                 unread: content.appState ? content.appState.unread : null
             }
-            Component.onCompleted: setSource("MainTabView.qml", {model: tabsModel})
+            Component.onCompleted: {
+                setSource("MainTabView.qml", {model: tabsModel})
+                if (item)
+                    tabsModel.startPrompts(item)
+            }
         }
     }
     Component {

@@ -5,27 +5,80 @@ import Vesk.Theme
 import Vesk.Components
 import Vesk.Chats
 import Vesk.Chat.Conversation
+import Vesk.Update
 
 // The signed-in account's main view: the tab pages, each with its own navigator that keeps
-// its pages while other tabs show, the floating tab bar over each tab's first page, and the
-// main window's keyboard commands.
+// its pages while other tabs show, and the main window's keyboard commands. On a wide
+// window the tab's list sits in a sidebar and its navigator in a detail pane beside it;
+// otherwise the navigator fills the window, with the list and the floating tab bar on its
+// first page. Both layouts share the same lists and navigators, so a resize keeps them.
 Item {
     id: root
     objectName: "mainTabView"
     required property MainTabViewModel model
 
+    readonly property SplitLayoutState layout: model.layout
+    readonly property bool split: layout.split
     readonly property int shownIndex: model.tabs.length > 0 ? model.tabs[model.selectedPosition].index : -1
+    // A chat opened with the arrow keys in the split layout leaves the keyboard on the list,
+    // so that the next arrow opens the next chat; a click in the pane or Enter hands it over.
+    property bool holdListFocus: false
+
+    Binding {
+        target: root.layout
+        property: "windowWidth"
+        value: root.width
+    }
+    Binding {
+        target: root.layout
+        property: "windowHeight"
+        value: root.height
+    }
 
     // The navigator of a tab, once its page exists.
     function navigatorOf(index) {
         const loader = pages.itemAt(index)
         return loader && loader.item ? loader.item.navigator : null
     }
+    function tabOf(navigator) {
+        for (let i = 0; i < 4; ++i) {
+            const loader = pages.itemAt(i)
+            if (loader && loader.item && loader.item.navigator === navigator)
+                return loader.item
+        }
+        return null
+    }
 
-    // Opens a chat's place in a navigator; the one place where chats are pushed.
+    // Opens a chat's place in a navigator; the one place where chats are pushed. In the split
+    // layout the chat replaces what the pane showed, unless it is that very chat already.
     function openChatPage(navigator, chatId, title, messageId) {
-        return navigator.push(chatPage, {chatId: chatId, title: title, focusMessageId: messageId,
-                                         navigator: navigator})
+        const tab = tabOf(navigator)
+        const key = root.model.chatPaneKey(chatId, messageId)
+        if (root.split && tab) {
+            if (navigator.depth === 2 && tab.chatKey === key)
+                return navigator.currentItem
+            if (navigator.depth > 1)
+                navigator.pop(null, StackView.Immediate)
+        }
+        const page = navigator.push(chatPage, {chatId: chatId, title: title, focusMessageId: messageId,
+                                               navigator: navigator}, root.split ? StackView.Immediate : StackView.PushTransition)
+        if (page) {
+            page.showBack = Qt.binding(() => !root.split)
+            page.headerHeight = Qt.binding(() => root.split ? 60 : 48)
+            page.headerBorder = Qt.binding(() => !root.split)
+            if (tab) {
+                tab.chatKey = key
+                tab.chatId = chatId
+            }
+        }
+        if (root.split && root.holdListFocus)
+            Qt.callLater(root.keepListFocus)
+        return page
+    }
+
+    function keepListFocus() {
+        if (root.holdListFocus && root.split && root.model.isInside(Window.activeFocusItem, detail))
+            root.forceActiveFocus()
     }
 
     // Escape: closes the selected tab's top page; true when there was nothing to close.
@@ -57,25 +110,102 @@ Item {
                     root.model.retryOpenChat(chatId, title, messageId)
                     return
                 }
-                if (navigator.depth > 1)
+                if (navigator.depth > 1 && !root.split)
                     navigator.pop(null, StackView.Immediate)
                 root.openChatPage(navigator, chatId, title, messageId)
             })
         }
     }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            if (root.holdListFocus)
+                Qt.callLater(root.keepListFocus)
+        }
+    }
 
-    Repeater {
-        id: pages
-        model: 4
-        delegate: Loader {
-            id: page
-            required property int index
-            readonly property int tabIndex: index
-            objectName: "tabPage" + index
+    // Behind the split layout's panes.
+    ChatWallpaperLayer {
+        anchors.fill: parent
+        visible: root.split
+    }
+
+    // The sidebar: the selected tab's list over the embedded tab bar.
+    FrostedSurface {
+        id: sidebar
+        objectName: "splitSidebar"
+        visible: root.split
+        x: 8
+        y: 36
+        width: root.layout.sidebarWidth
+        height: Math.max(0, root.height - 44)
+        radius: 28
+        blur: GlassBlur.Thick
+
+        // Rounded at the top; the list ends square on the tab bar.
+        RoundedClip {
             anchors.fill: parent
-            active: root.model.builtTabs.indexOf(index) >= 0
-            visible: index === root.shownIndex
-            sourceComponent: tabPageComponent
+            radius: 28
+            Item {
+                id: sidebarSlot
+                anchors.fill: parent
+                anchors.bottomMargin: sidebarBar.height
+            }
+        }
+        FloatingTabBar {
+            id: sidebarBar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: implicitHeight
+            embedded: true
+            tabs: root.model.tabs
+            selectedPosition: root.model.selectedPosition
+            unreadCount: root.model.badgeCount
+            onSelected: position => root.model.select(position)
+            onClearUnread: root.model.chatListController.markAllRead()
+        }
+    }
+
+    SidebarResizeHandle {
+        id: handle
+        visible: root.split
+        x: sidebar.x + sidebar.width + 8
+        y: 36
+        width: 6
+        height: sidebar.height
+        onDragStarted: root.layout.beginDrag()
+        onDragged: dx => root.layout.dragBy(dx)
+        onDragEnded: root.layout.endDrag()
+    }
+
+    // The detail pane of the split layout; the whole view in the phone layout.
+    Item {
+        id: detail
+        objectName: "splitDetail"
+        x: root.split ? handle.x + handle.width + 8 : 0
+        y: root.split ? 36 : 0
+        width: root.split ? Math.max(0, root.width - x - 8) : root.width
+        height: root.split ? Math.max(0, root.height - 44) : root.height
+
+        RoundedClip {
+            anchors.fill: parent
+            radius: root.split ? 28 : 0
+
+            Repeater {
+                id: pages
+                model: 4
+                delegate: Loader {
+                    id: page
+                    required property int index
+                    readonly property int tabIndex: index
+                    objectName: "tabPage" + index
+                    anchors.fill: parent
+                    active: root.model.builtTabs.indexOf(index) >= 0
+                    visible: index === root.shownIndex
+                    sourceComponent: tabPageComponent
+                }
+            }
         }
     }
 
@@ -86,39 +216,77 @@ Item {
             readonly property int tabIndex: parent ? parent.tabIndex : 0
             readonly property alias navigator: navigator
             readonly property var item: root.model.tabs.find(t => t.index === tabIndex)
+            readonly property bool shown: tabIndex === root.shownIndex
+            // The first page of the navigator, where the list lives in the phone layout.
+            property Item rootPage: null
+            // The chat on the navigator's second page and its pane key; empty for none.
+            property string chatKey: ""
+            property var chatId: 0
+            readonly property var selectedChatId: root.split && navigator.depth > 1 && chatKey !== "" ? chatId : 0
+
+            // The tab's list: in the sidebar in the split layout, on the navigator's first
+            // page otherwise. Made once, so its state survives layout changes.
+            Item {
+                id: listHolder
+                objectName: "tabList" + tab.tabIndex
+                parent: root.split ? sidebarSlot : (tab.rootPage ? tab.rootPage.listSlot : tab)
+                anchors.fill: parent
+                visible: root.split ? tab.shown : true
+                Loader {
+                    anchors.fill: parent
+                    sourceComponent: tab.tabIndex === MainTabViewModel.Messages ? messagesRoot : emptyRoot
+                }
+            }
 
             StackView {
                 id: navigator
                 objectName: "tabNavigator" + tab.tabIndex
                 anchors.fill: parent
                 initialItem: shell
+                onDepthChanged: if (depth < 2) { tab.chatKey = ""; tab.chatId = 0 }
             }
 
             Component {
                 id: shell
-                // The tab's first page with the tab bar floating over its bottom edge;
-                // pages pushed over it cover the bar.
+                // The tab's first page. Phone layout: the list with the tab bar floating over
+                // its bottom edge; pages pushed over it cover the bar. Split layout: the
+                // pane's quiet placeholder.
                 Item {
+                    id: shellPage
                     objectName: "tabShell" + tab.tabIndex
+                    readonly property alias listSlot: slot
+                    Component.onCompleted: tab.rootPage = shellPage
+                    Component.onDestruction: if (tab.rootPage === shellPage) tab.rootPage = null
                     Rectangle {
                         anchors.fill: parent
                         color: AppColors.background
+                        visible: !root.split
                     }
-                    Loader {
+                    Item {
+                        id: slot
                         anchors.fill: parent
                         anchors.bottomMargin: 60
-                        sourceComponent: tab.tabIndex === MainTabViewModel.Messages ? messagesRoot : emptyRoot
+                        visible: !root.split
                     }
                     FloatingTabBar {
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         height: implicitHeight
+                        visible: !root.split
                         tabs: root.model.tabs
                         selectedPosition: root.model.selectedPosition
                         unreadCount: root.model.badgeCount
                         onSelected: position => root.model.select(position)
                         onClearUnread: root.model.chatListController.markAllRead()
+                    }
+                    Loader {
+                        anchors.fill: parent
+                        active: root.split
+                        sourceComponent: SplitEmptyPane {
+                            icon: tab.item ? tab.item.icon : "messages"
+                            messageKey: root.model.emptyPaneKey(tab.tabIndex)
+                        }
                     }
                 }
             }
@@ -128,6 +296,7 @@ Item {
                     viewModel: root.model.chatList
                     controller: root.model.chatListController
                     navigator: tab.navigator
+                    selectedChatId: tab.selectedChatId
                     onChatActivated: chatId => root.openChatPage(tab.navigator, chatId, root.model.chatTitle(chatId), null)
                 }
             }
@@ -138,6 +307,39 @@ Item {
                     labelKey: tab.item ? tab.item.labelKey : ""
                 }
             }
+        }
+    }
+
+    // A click anywhere hands the keyboard back to what is clicked.
+    Item {
+        anchors.fill: parent
+        z: 100
+        PointHandler {
+            acceptedButtons: Qt.AllButtons
+            onActiveChanged: if (active) root.holdListFocus = false
+        }
+    }
+
+    // A newer release, offered over everything; asked on start and on every return to the
+    // foreground.
+    UpdateAlert {}
+    Component.onCompleted: AppUpgrader.start()
+
+    // The one-off feature sheet; a tile's page opens on the shown tab's navigator.
+    GrowthFeaturesSheet {
+        prompt: root.model.growth
+    }
+    Connections {
+        target: root.model.growth
+        function onPageRequested(tile) {
+            const navigator = root.navigatorOf(root.shownIndex)
+            const url = root.model.featurePage(tile)
+            const component = url.length > 0 ? Qt.createComponent(url) : null
+            if (!navigator || !component || component.status !== Component.Ready) {
+                console.warn("vesk: feature page not available:", tile)
+                return
+            }
+            navigator.push(component)
         }
     }
 
@@ -168,15 +370,32 @@ Item {
     }
     Shortcut {
         sequences: ["Up"]
-        onActivated: root.model.navigateChatList(-1, root.focusInTextField())
+        onActivated: root.navigate(-1)
     }
     Shortcut {
         sequences: ["Down"]
-        onActivated: root.model.navigateChatList(1, root.focusInTextField())
+        onActivated: root.navigate(1)
     }
     Shortcut {
         sequences: ["Return", "Enter"]
-        onActivated: root.model.activateChatListSelection(root.focusInTextField())
+        onActivated: {
+            const inField = root.focusInTextField()
+            const handOver = root.split && root.holdListFocus && !inField
+            root.holdListFocus = false
+            root.model.activateChatListSelection(inField)
+            // Enter on the list of the split layout moves the keyboard into the open chat.
+            if (handOver) {
+                const navigator = root.navigatorOf(MainTabViewModel.Messages)
+                if (navigator && navigator.depth > 1)
+                    Qt.callLater(() => root.model.focusNamedItem(navigator.currentItem, "composerField"))
+            }
+        }
+    }
+    function navigate(delta) {
+        const inField = focusInTextField()
+        if (split && !inField && shownIndex === MainTabViewModel.Messages)
+            holdListFocus = true
+        model.navigateChatList(delta, inField)
     }
     Shortcut {
         sequences: ["Ctrl+=", "Ctrl+Shift+=", "Ctrl++", "Ctrl+Shift++"]
