@@ -160,7 +160,7 @@ Item {
         objectName: "chatSearchPanel"
         anchors.top: bar.bottom
         width: parent.width
-        visible: root.listShown && root.search.query !== ""
+        visible: root.listShown
         height: Math.min(list.count > 0 ? list.contentHeight : 72, 320)
         color: AppColors.background
         Rectangle {
