@@ -198,7 +198,7 @@ FocusScope {
             y: 12
             width: parent.width - 24
             height: childrenRect.height
-            visible: !root.selecting
+            visible: !root.selecting && !sheets.search.active
         }
         // The jump-to-bottom button and the new-messages banner: the bottom-right corner.
         Item {

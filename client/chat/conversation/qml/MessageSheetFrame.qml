@@ -135,11 +135,13 @@ FocusScope {
             }
         }
 
+        // Inside the panel's border.
         Item {
             id: body
+            x: 1
             anchors.top: top.bottom
             anchors.bottom: parent.bottom
-            width: parent.width
+            width: parent.width - 2
             clip: true
         }
     }
