@@ -185,9 +185,17 @@ TEST_F(MessageSheetsScreenTest, PinnedViewListsCardsOpensAndUnpins)
     view->shotBoth(kShots, "pinned-messages", *theme);
 
     QSignalSpy opened(&pinned, &PinnedMessagesModel::openMessageRequested);
+    QSignalSpy images(&pinned, &PinnedMessagesModel::openImageRequested);
+    QSignalSpy videos(&pinned, &PinnedMessagesModel::openVideoRequested);
     view->click(view->findAll("pinnedText").value(0));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].at(1).toLongLong(), pinnedIds[0]);
+    // The picture opens the viewer instead of the conversation.
+    view->click(view->find("pinnedImage", true));
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].at(0).toLongLong(), pinnedIds[1]);
+    EXPECT_TRUE(videos.isEmpty());
+    EXPECT_EQ(opened.size(), 1);
 
     view->click(view->findAll("pinnedUnpinButton").value(1));
     ASSERT_TRUE(waitUntil([&] { return countShown("pinnedCard") == 1; }));
@@ -215,4 +223,41 @@ TEST_F(MessageSheetsScreenTest, ScheduledSheetListsAndCancels)
     view->click(view->find("scheduledCancelButton"));
     ASSERT_TRUE(waitUntil([&] { return view->find("scheduledEmpty", true) != nullptr; }));
     view->shotBoth(kShots, "scheduled-sheet-empty", *theme);
+}
+
+TEST_F(MessageSheetsScreenTest, TheConversationOpensItsSheetsAndAPinnedMessageAtItsPlace)
+{
+    QQuickItem *screen = view->showQml(QByteArray("import QtQuick\nimport Vesk.Chat.Conversation\n"
+                                                  "ConversationScreen { chatId: ")
+                                           + QByteArray::number(kPeer) + " ; title: \"Dana\"; openAtLatest: true }",
+                                       {}, {800, 600});
+    ASSERT_TRUE(screen);
+    auto *scroller = screen->property("scroller").value<TranscriptScroller *>();
+    QObject *sheets = screen->property("sheets").value<QObject *>();
+    ASSERT_TRUE(scroller && sheets);
+    ASSERT_TRUE(waitUntil([&] { return scroller->positioned(); }));
+    ASSERT_GT(scroller->firstVisibleMessageId(), pinnedIds[0]);
+
+    QMetaObject::invokeMethod(sheets, "openPinnedMessages");
+    ASSERT_TRUE(waitUntil([&] { return countShown("pinnedCard") == 2; }));
+    auto *pinned = sheets->property("pinned").value<PinnedMessagesModel *>();
+    QSignalSpy opened(pinned, &PinnedMessagesModel::openMessageRequested);
+    settle();
+    QQuickItem *card = nullptr;
+    for (QQuickItem *c : view->findAll("pinnedCard")) {
+        if (c->property("messageId").toLongLong() == pinnedIds[0])
+            card = c;
+    }
+    ASSERT_TRUE(card);
+    view->click(card);
+    ASSERT_TRUE(waitUntil([&] { return !view->find("pinnedMessagesView", true); }));
+    EXPECT_EQ(opened.size(), 1);
+    ASSERT_TRUE(waitUntil([&] {
+        return scroller->firstVisibleMessageId() <= pinnedIds[0] && scroller->lastVisibleMessageId() >= pinnedIds[0];
+    }));
+
+    QMetaObject::invokeMethod(sheets, "openScheduledMessages");
+    ASSERT_TRUE(waitUntil([&] { return countShown("scheduledRow") == 2; }));
+    view->key(Qt::Key_Escape);
+    EXPECT_FALSE(view->find("scheduledSheet", true));
 }
