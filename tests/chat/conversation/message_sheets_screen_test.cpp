@@ -70,6 +70,14 @@ protected:
         return static_cast<T &>(*owned.back());
     }
 
+    // The conversation screen of the chat, opened at the latest message.
+    QQuickItem *showConversation(qint64 chatId)
+    {
+        return view->showQml(QByteArray("import QtQuick\nimport Vesk.Chat.Conversation\nConversationScreen { chatId: ")
+                                 + QByteArray::number(chatId) + "; title: \"Chat\"; openAtLatest: true }",
+                             {}, {800, 600});
+    }
+
     int countShown(const char *name) const { return int(view->findAll(name).size()); }
 
     std::unique_ptr<ThemeController> theme;
@@ -81,10 +89,7 @@ protected:
 TEST_F(MessageSheetsScreenTest, CtrlFSearchesStepsThroughHitsAndADeletedHitOpensNearby)
 {
     Clock::setShared(&ManualClock::instance());
-    QQuickItem *screen = view->showQml(QByteArray("import QtQuick\nimport Vesk.Chat.Conversation\n"
-                                                  "ConversationScreen { chatId: ")
-                                           + QByteArray::number(kPeer) + " ; title: \"Dana\"; openAtLatest: true }",
-                                       {}, {800, 600});
+    QQuickItem *screen = showConversation(kPeer);
     ASSERT_TRUE(screen);
     auto *scroller = screen->property("scroller").value<TranscriptScroller *>();
     auto *transcript = screen->property("transcript").value<TranscriptModel *>();
@@ -227,10 +232,7 @@ TEST_F(MessageSheetsScreenTest, ScheduledSheetListsAndCancels)
 
 TEST_F(MessageSheetsScreenTest, TheConversationOpensItsSheetsAndAPinnedMessageAtItsPlace)
 {
-    QQuickItem *screen = view->showQml(QByteArray("import QtQuick\nimport Vesk.Chat.Conversation\n"
-                                                  "ConversationScreen { chatId: ")
-                                           + QByteArray::number(kPeer) + " ; title: \"Dana\"; openAtLatest: true }",
-                                       {}, {800, 600});
+    QQuickItem *screen = showConversation(kPeer);
     ASSERT_TRUE(screen);
     auto *scroller = screen->property("scroller").value<TranscriptScroller *>();
     QObject *sheets = screen->property("sheets").value<QObject *>();
