@@ -8,6 +8,7 @@
 #include "tdlib/td_client.h"
 
 #include <QLoggingCategory>
+#include <QSet>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -169,17 +170,23 @@ QCoro::Task<> RepliesSheetModel::load(quint64 session)
         co_return;
     }
     QList<ChatMessagePtr> replies;
+    // Message ids are per chat: a reply in the discussion group may share the post's id.
+    const auto isPost = [&](const ChatMessage &m) { return m.chatId == m_chatId && m.id == m_message->id; };
+    const auto isRoot = [&](const ChatMessage &m) { return m.chatId == thread->chatId && m.id == thread->messageThreadId; };
     for (const ChatMessagePtr &m : *page) {
-        if (!m->isService && m->id != m_message->id && m->id != thread->messageThreadId)
+        if (!m->isService && !isPost(*m) && !isRoot(*m))
             replies.append(m);
     }
     std::stable_sort(replies.begin(), replies.end(),
                      [](const ChatMessagePtr &a, const ChatMessagePtr &b) { return a->date < b->date; });
     const QString untitled = AppStrings::t(u"topicChatUsers"_s);
+    // A sender that failed is asked for again by the next load, not by each of its replies.
+    QSet<qint64> asked;
     for (const ChatMessagePtr &reply : replies) {
-        if (!reply->senderId || m_senders.contains(*reply->senderId))
+        if (!reply->senderId || m_senders.contains(*reply->senderId) || asked.contains(*reply->senderId))
             continue;
         const qint64 senderId = *reply->senderId;
+        asked.insert(senderId);
         const std::optional<SheetSender> sender = co_await resolveSheetSender(client(), senderId, untitled);
         if (!self || !serving(session))
             co_return;

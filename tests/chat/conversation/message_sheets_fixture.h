@@ -85,11 +85,15 @@ protected:
         };
         const qint64 late = reply(kPeer, QStringLiteral("  Second!  "), kStart + 9000);
         const qint64 early = reply(kOther, QStringLiteral("First"), kStart + 8000);
+        WorldBuilder::MessageSpec asChannel = from(0, text(QStringLiteral("From the channel")), kStart + 8500);
+        asChannel.senderChatId = kQuietChannel;
+        asChannel.replyToMessageId = root;
+        const qint64 channelReply = b.addMessage(kTalk, asChannel);
         WorldBuilder::MessageSpec service = from(kOther, td::serviceContent("messagePinMessage", {{"message_id", root}}), kStart + 9500);
         service.replyToMessageId = root;
         b.addMessage(kTalk, service);
         const qint64 sticker = reply(kPeer, QString(), kStart + 9900);
-        replyIds = {early, late, sticker};
+        replyIds = {early, channelReply, late, sticker};
 
         QJsonObject w = b.build();
         w.insert("message_threads", QJsonArray{QJsonObject{{"chat_id", kNews},

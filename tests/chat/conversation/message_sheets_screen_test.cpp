@@ -148,7 +148,7 @@ TEST_F(MessageSheetsScreenTest, RepliesSheetShowsTheThreadAndPostsAReply)
     sheet.setChat(model.get());
     ASSERT_TRUE(showOver("RepliesSheet { sheet: host.subject }", &sheet));
     sheet.openFor(post);
-    ASSERT_TRUE(waitUntil([&] { return countShown("replyRow") == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return countShown("replyRow") == 4; }));
     EXPECT_EQ(textOf(view->find("sheetTitle")), AppStrings::t("messageRepliesTitle"));
     const QList<QQuickItem *> names = view->findAll("replyName");
     EXPECT_EQ(textOf(names.value(0)), "Eli");
@@ -160,8 +160,8 @@ TEST_F(MessageSheetsScreenTest, RepliesSheetShowsTheThreadAndPostsAReply)
     typeText(view->window(), QStringLiteral("Nice launch"));
     EXPECT_TRUE(sheet.canSend());
     view->key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return countShown("replyRow") == 4; }));
-    EXPECT_EQ(textOf(view->findAll("replyText").value(3)), "Nice launch");
+    ASSERT_TRUE(waitUntil([&] { return countShown("replyRow") == 5; }));
+    EXPECT_EQ(textOf(view->findAll("replyText").value(4)), "Nice launch");
     EXPECT_EQ(textOf(field), "");
     EXPECT_EQ(model->messageById(post)->commentCount, 1);
 

@@ -205,15 +205,19 @@ protected:
     std::unique_ptr<QAbstractItemModelTester> repliesTester;
 };
 
+// The channel's reply in the discussion group has the same id as the post in the channel:
+// ids are per chat, so it is listed.
 TEST_F(RepliesSheetTest, LoadsTheThreadOldestFirstWithoutRootPostOrServiceMessages)
 {
+    ASSERT_EQ(replyIds[1], post);
     RepliesSheetModel &s = sheetFor(post);
     QSignalSpy scrolled(&s, &RepliesSheetModel::scrollToEndRequested);
     ASSERT_TRUE(waitUntil([&] { return !s.loading(); }));
     EXPECT_FALSE(s.unavailable());
     EXPECT_EQ(idsOf(*s.replies()), replyIds);
-    EXPECT_EQ(column(*s.replies(), &MessageSheetRow::name), (QStringList{"Eli", "Dana", "Dana"}));
-    EXPECT_EQ(column(*s.replies(), &MessageSheetRow::text), (QStringList{"First", "Second!", t("chatSearchMessageResultLabel")}));
+    EXPECT_EQ(column(*s.replies(), &MessageSheetRow::name), (QStringList{"Eli", "Quiet", "Dana", "Dana"}));
+    EXPECT_EQ(column(*s.replies(), &MessageSheetRow::text),
+              (QStringList{"First", "From the channel", "Second!", t("chatSearchMessageResultLabel")}));
     EXPECT_EQ(scrolled.count(), 1);
     // The thread lives in the discussion group; the history is asked of the post.
     ASSERT_EQ(s.thread()->chatId, kTalk);
@@ -240,7 +244,7 @@ TEST_P(RepliesThreadTest, FindingTheThread)
     ASSERT_TRUE(waitUntil([&] { return !s.loading(); }));
     EXPECT_EQ(s.unavailable(), !GetParam().available);
     EXPECT_EQ(s.emptyKey(), GetParam().available ? QString() : QStringLiteral("messageRepliesUnavailable"));
-    EXPECT_EQ(s.replies()->count(), GetParam().available ? 3 : 0);
+    EXPECT_EQ(s.replies()->count(), GetParam().available ? 4 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,6 +265,26 @@ INSTANTIATE_TEST_SUITE_P(
         ThreadCase{"HistoryFails",
                    [](FakeTdControl &f) { f.answer("getMessageThreadHistory", {{"@type", "error"}, {"code", 400}, {"message", "x"}}); }, false}),
     [](const testing::TestParamInfo<ThreadCase> &info) { return std::string(info.param.name); });
+
+TEST_F(RepliesSheetTest, SendersThatCannotBeNamedFallBack)
+{
+    // A chat without a title is named "Users"; a user that cannot be found takes the
+    // conversation's title.
+    fake.answer("getChat", QJsonObject{{"@type", "chat"}, {"id", kQuietChannel}, {"title", ""}});
+    fake.answer("getUser", {{"@type", "error"}, {"code", 400}, {"message", "User not found"}});
+    RepliesSheetModel s;
+    s.setClient(client.get());
+    s.open(kNews, std::make_shared<ChatMessage>(kNews, kStart, post, false, QStringLiteral("Launch day")),
+           QStringLiteral("Daily News"));
+    ASSERT_TRUE(waitUntil([&] { return !s.loading(); }));
+    EXPECT_EQ(column(*s.replies(), &MessageSheetRow::name),
+              (QStringList{"Daily News", t("topicChatUsers"), "Daily News", "Daily News"}));
+    QList<qint64> asked;
+    for (const FakeTdRequest &r : sent("getUser"))
+        asked << num(r, "user_id");
+    EXPECT_EQ(asked.count(kPeer), 1) << "each sender is asked for once";
+    EXPECT_EQ(asked.count(kOther), 1);
+}
 
 TEST_F(RepliesSheetTest, APostWithoutThreadIsUnavailableAndSendsNothing)
 {
