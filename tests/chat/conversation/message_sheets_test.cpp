@@ -227,6 +227,13 @@ TEST_F(RepliesSheetTest, LoadsTheThreadOldestFirstWithoutRootPostOrServiceMessag
     EXPECT_EQ(num(history, "limit"), 100);
     EXPECT_EQ(sent("getUser").size() >= 2, true);
     EXPECT_EQ(s.emptyKey(), "");
+
+    // Blanks are no reply.
+    s.setText(QStringLiteral(" \n "));
+    EXPECT_FALSE(s.canSend());
+    s.send();
+    settle();
+    EXPECT_TRUE(sent("sendMessage").isEmpty());
 }
 
 struct ThreadCase {
