@@ -113,6 +113,9 @@ TEST_F(MessageSheetsScreenTest, CtrlFSearchesStepsThroughHitsAndADeletedHitOpens
                                         && scroller->lastVisibleMessageId() >= appleIds[2]; }))
         << "the newest hit is opened at once";
     view->shotBoth(kShots, "search-bar-hits", *theme);
+    view->resize({1920, 1080});
+    view->shotBoth(kShots, "search-bar-hits-wide", *theme);
+    view->resize({800, 600});
 
     // Up steps to the older hit, outside the loaded window.
     view->key(Qt::Key_Up);

@@ -51,9 +51,10 @@ Item {
         onToastRequested: text => root.screen.session.toast(root.screen, text)
     }
 
+    // Only the conversation that holds the focus answers, so that two on screen never clash.
     Shortcut {
         sequence: StandardKey.Find
-        enabled: root.screen.visible
+        enabled: root.screen.visible && root.screen.activeFocus
         onActivated: searchModel.open()
     }
 
