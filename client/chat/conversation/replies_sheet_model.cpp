@@ -2,6 +2,7 @@
 
 #include "chat_request.h"
 #include "chat_view_model.h"
+#include "chat/bubbles/bubble_text.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
 #include "tdlib/json_helpers.h"
@@ -273,4 +274,21 @@ void RepliesSheetModel::countReply(ChatMessagePtr message)
     else
         ++message->commentCount;
     emit replySent(message->id);
+}
+
+QString RepliesSheetModel::replyHtml(int row, const QColor &text, const QColor &link, const QColor &codeBackground) const
+{
+    if (row < 0 || row >= m_replies.count())
+        return {};
+    const ChatMessage &m = *m_replies.rows().at(row).message;
+    qsizetype start = 0;
+    qsizetype end = m.text.size();
+    while (start < end && m.text.at(start).isSpace())
+        ++start;
+    while (end > start && m.text.at(end - 1).isSpace())
+        --end;
+    if (start == end)
+        return SheetTexts::trimmedOrPlaceholder(QString()).toHtmlEscaped();
+    const QList<BubbleTextSpan> spans = BubbleText::entitySpans(m.text, start, end, m.textEntities, {});
+    return BubbleText::spansHtml(spans, {text, link, codeBackground, 15});
 }

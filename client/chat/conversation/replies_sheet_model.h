@@ -3,6 +3,7 @@
 #include "chat_view_model.h"
 #include "message_sheet_list.h"
 
+#include <QColor>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -74,6 +75,9 @@ public:
     Q_INVOKABLE void close();
     Q_INVOKABLE void reload();
     Q_INVOKABLE void send();
+
+    // A reply's text, trimmed, with its formatting as rich text; "[Message]" when blank.
+    Q_INVOKABLE QString replyHtml(int row, const QColor &text, const QColor &link, const QColor &codeBackground) const;
 
     // The cached thread of the shown message; none until found.
     std::optional<ThreadTarget> thread() const { return m_thread; }

@@ -83,7 +83,10 @@ protected:
             m.replyToMessageId = root;
             return b.addMessage(kTalk, m);
         };
-        const qint64 late = reply(kPeer, QStringLiteral("  Second!  "), kStart + 9000);
+        WorldBuilder::MessageSpec bold = from(kPeer, td::textContent(td::formattedText(
+            QStringLiteral("  Second!  "), {{2, 6, td::entityType("textEntityTypeBold")}})), kStart + 9000);
+        bold.replyToMessageId = root;
+        const qint64 late = b.addMessage(kTalk, bold);
         const qint64 early = reply(kOther, QStringLiteral("First"), kStart + 8000);
         WorldBuilder::MessageSpec asChannel = from(0, text(QStringLiteral("From the channel")), kStart + 8500);
         asChannel.senderChatId = kQuietChannel;

@@ -164,7 +164,7 @@ TEST_F(MessageSheetsScreenTest, RepliesSheetShowsTheThreadAndPostsAReply)
     EXPECT_TRUE(sheet.canSend());
     view->key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return countShown("replyRow") == 5; }));
-    EXPECT_EQ(textOf(view->findAll("replyText").value(4)), "Nice launch");
+    EXPECT_EQ(view->findAll("replyText").value(4)->property("plainText").toString(), "Nice launch");
     EXPECT_EQ(textOf(field), "");
     EXPECT_EQ(model->messageById(post)->commentCount, 1);
 

@@ -7,6 +7,8 @@
 #include "l10n/app_strings.h"
 #include "message_sheets_fixture.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString t(const char *key) { return AppStrings::t(QString::fromLatin1(key)); }
@@ -219,6 +221,11 @@ TEST_F(RepliesSheetTest, LoadsTheThreadOldestFirstWithoutRootPostOrServiceMessag
     EXPECT_EQ(column(*s.replies(), &MessageSheetRow::text),
               (QStringList{"First", "From the channel", "Second!", t("chatSearchMessageResultLabel")}));
     EXPECT_EQ(scrolled.count(), 1);
+    // The formatting stays on its letters once the blanks are trimmed.
+    const QString html = s.replyHtml(2, Qt::black, Qt::blue, Qt::gray);
+    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("font-weight:600;[^>]*>Second</span>")))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("  "))) << html.toStdString();
+    EXPECT_EQ(s.replyHtml(3, Qt::black, Qt::blue, Qt::gray), t("chatSearchMessageResultLabel"));
     // The thread lives in the discussion group; the history is asked of the post.
     ASSERT_EQ(s.thread()->chatId, kTalk);
     const FakeTdRequest history = sent("getMessageThreadHistory").value(0);

@@ -58,6 +58,7 @@ MessageSheetFrame {
         ScrollBar.vertical: DesktopScrollBar {}
         delegate: Item {
             id: reply
+            required property int index
             required property string name
             required property var photoFileId
             required property string text
@@ -118,13 +119,19 @@ MessageSheetFrame {
                     }
                     Text {
                         objectName: "replyText"
+                        // The plain text, for finding and reading out.
+                        readonly property string plainText: reply.text
                         width: parent.width
-                        text: reply.text
+                        text: {
+                            reply.text // again when the row changes
+                            const code = AppColors.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
+                            const body = root.sheet.replyHtml(reply.index, AppColors.textPrimary, AppColors.accent, code)
+                            return "<div style=\"line-height:135%; white-space:pre-wrap\">" + body + "</div>"
+                        }
                         font.pixelSize: 15
-                        lineHeight: 1.35
                         wrapMode: Text.Wrap
                         color: AppColors.textPrimary
-                        textFormat: Text.PlainText
+                        textFormat: Text.RichText
                     }
                 }
             }
