@@ -105,14 +105,7 @@ QCoro::Task<> ChatSearchModel::run(quint64 generation, QString query)
     QPointer<ChatSearchModel> self(this);
     m_loading = true;
     emit changed();
-    const QJsonObject request{{u"@type"_s, u"searchChatMessages"_s},
-                              {u"chat_id"_s, m_chatId},
-                              {u"query"_s, query},
-                              {u"sender_id"_s, QJsonValue::Null},
-                              {u"from_message_id"_s, 0},
-                              {u"offset"_s, 0},
-                              {u"limit"_s, kLimit},
-                              {u"filter"_s, QJsonObject{{u"@type"_s, u"searchMessagesFilterEmpty"_s}}}};
+    const QJsonObject request = chatSearchRequest(m_chatId, query, kLimit, u"searchMessagesFilterEmpty"_s);
     const ChatAnswer answer = co_await askChat(client(), request, kRequestLimit);
     if (!self || generation != m_generation) {
         qCDebug(lcConversation) << "dropped a search answer for an earlier query";

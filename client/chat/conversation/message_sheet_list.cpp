@@ -185,6 +185,18 @@ QCoro::Task<std::optional<SheetSender>> resolveSheetSender(TdClient *client, qin
     co_return sender;
 }
 
+QJsonObject chatSearchRequest(qint64 chatId, const QString &query, int limit, const QString &filterType)
+{
+    return {{u"@type"_s, u"searchChatMessages"_s},
+            {u"chat_id"_s, chatId},
+            {u"query"_s, query},
+            {u"sender_id"_s, QJsonValue::Null},
+            {u"from_message_id"_s, 0},
+            {u"offset"_s, 0},
+            {u"limit"_s, limit},
+            {u"filter"_s, QJsonObject{{u"@type"_s, filterType}}}};
+}
+
 QList<ChatMessagePtr> sheetMessages(const QJsonObject &answer)
 {
     QList<ChatMessagePtr> out;

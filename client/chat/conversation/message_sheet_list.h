@@ -96,6 +96,9 @@ struct SheetSender {
 // A chat without a title is named by untitledChatName.
 QCoro::Task<std::optional<SheetSender>> resolveSheetSender(TdClient *client, qint64 senderId, QString untitledChatName);
 
+// "searchChatMessages" over the whole chat from its newest message, with a filter type.
+QJsonObject chatSearchRequest(qint64 chatId, const QString &query, int limit, const QString &filterType);
+
 // The parsed messages of an answer's "messages", in answer order; those that do not
 // parse are left out.
 QList<ChatMessagePtr> sheetMessages(const QJsonObject &answer);

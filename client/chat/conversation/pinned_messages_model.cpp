@@ -79,14 +79,7 @@ QCoro::Task<> PinnedMessagesModel::loadTask(quint64 generation)
     ++m_running;
     m_loading = true;
     emit changed();
-    const QJsonObject request{{u"@type"_s, u"searchChatMessages"_s},
-                              {u"chat_id"_s, m_chatId},
-                              {u"query"_s, QString()},
-                              {u"sender_id"_s, QJsonValue::Null},
-                              {u"from_message_id"_s, 0},
-                              {u"offset"_s, 0},
-                              {u"limit"_s, kLimit},
-                              {u"filter"_s, QJsonObject{{u"@type"_s, u"searchMessagesFilterPinned"_s}}}};
+    const QJsonObject request = chatSearchRequest(m_chatId, QString(), kLimit, u"searchMessagesFilterPinned"_s);
     const ChatAnswer answer = co_await askChat(client(), request, kRequestLimit);
     if (!self)
         co_return;
