@@ -218,7 +218,11 @@ TEST_F(MessageSheetsScreenTest, ScheduledSheetListsAndCancels)
     auto &scheduled = make<ScheduledMessagesModel>();
     scheduled.setClient(client.get());
     scheduled.setChatId(kPeer);
-    ASSERT_TRUE(showOver("ScheduledMessagesSheet { scheduled: host.subject; shown: true }", &scheduled));
+    // The window's own Escape closes pages; a sheet takes the key first.
+    ASSERT_TRUE(showOver("property bool escaped: false\n"
+                         "Shortcut { sequences: [\"Escape\"]; onActivated: host.escaped = true }\n"
+                         "ScheduledMessagesSheet { id: sheet; scheduled: host.subject; shown: true; onCloseRequested: shown = false }",
+                         &scheduled));
     scheduled.load();
     ASSERT_TRUE(waitUntil([&] { return countShown("scheduledRow") == 2; }));
     EXPECT_EQ(textOf(view->find("scheduledTime")), "03-04 07:05");
@@ -231,6 +235,9 @@ TEST_F(MessageSheetsScreenTest, ScheduledSheetListsAndCancels)
     view->click(view->find("scheduledCancelButton"));
     ASSERT_TRUE(waitUntil([&] { return view->find("scheduledEmpty", true) != nullptr; }));
     view->shotBoth(kShots, "scheduled-sheet-empty", *theme);
+    view->key(Qt::Key_Escape);
+    EXPECT_FALSE(view->find("scheduledSheet", true));
+    EXPECT_FALSE(view->root()->property("escaped").toBool());
 }
 
 TEST_F(MessageSheetsScreenTest, TheConversationOpensItsSheetsAndAPinnedMessageAtItsPlace)

@@ -76,6 +76,8 @@ Item {
                     else
                         root.stepOlder()
                 }
+                // Escape closes the bar before the window's own Escape (closing the page) sees it.
+                Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
                 Keys.onEscapePressed: root.search.close()
             }
             Text {

@@ -79,6 +79,7 @@ Item {
         sourceComponent: PinnedMessagesView {
             pinned: pinnedModel
             focus: true
+            Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
             Keys.onEscapePressed: root.pinnedShown = false
             onBack: root.pinnedShown = false
         }

@@ -26,6 +26,9 @@ FocusScope {
     z: 20
     focus: shown
     onShownChanged: if (shown) forceActiveFocus()
+    Component.onCompleted: if (shown) forceActiveFocus()
+    // Escape closes the sheet, not the page under it.
+    Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
     Keys.onEscapePressed: root.closeRequested()
 
     Rectangle {
