@@ -18,6 +18,7 @@ Item {
     visible: search.active
     height: bar.height + (panel.visible ? panel.height : 0)
     onVisibleChanged: if (visible) { listShown = true; field.forceActiveFocus() }
+    Component.onCompleted: if (visible) field.forceActiveFocus()
 
     function stepOlder() { root.listShown = false; root.search.goOlder() }
     function stepNewer() { root.listShown = false; root.search.goNewer() }

@@ -58,19 +58,31 @@ Item {
         onActivated: searchModel.open()
     }
 
-    ChatSearchBar {
+    // Each view is made when it is first needed, so the screen opens no slower for them.
+    Loader {
         id: searchBar
         y: root.barTop
         width: root.width
-        search: searchModel
+        active: searchModel.active
+        sourceComponent: ChatSearchBar {
+            search: searchModel
+        }
     }
-    RepliesSheet {
-        sheet: repliesModel
+    Loader {
+        anchors.fill: parent
+        active: repliesModel.shown
+        sourceComponent: RepliesSheet {
+            sheet: repliesModel
+        }
     }
-    ScheduledMessagesSheet {
-        scheduled: scheduledModel
-        shown: root.scheduledShown
-        onCloseRequested: root.scheduledShown = false
+    Loader {
+        anchors.fill: parent
+        active: root.scheduledShown
+        sourceComponent: ScheduledMessagesSheet {
+            scheduled: scheduledModel
+            shown: true
+            onCloseRequested: root.scheduledShown = false
+        }
     }
     Loader {
         objectName: "pinnedPage"
