@@ -347,6 +347,8 @@ public:
     // "+1". In a paid chat it sends only once the price was confirmed; false when nothing went out.
     bool repeatMessage(const ChatMessagePtr &message, bool paidPriceConfirmed = false);
     QCoro::Task<QList<MessageReactionUser>> reactionUsers(ChatMessagePtr message, MessageReaction reaction);
+    // A comment was posted under the message: its count grows by one (chat_view_model_threads.cpp).
+    void countSentComment(const ChatMessagePtr &message);
     bool joinRequestSent() const { return m_joinRequestSent; }
     bool isBlockedSender(qint64 senderId) const { return m_blockedSenderIds.contains(senderId); }
 

@@ -5,6 +5,7 @@
 #include "transcript_model.h"
 
 #include <QEasingCurve>
+#include <cstdlib>
 #include <QHash>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -364,15 +365,32 @@ QCoro::Task<> TranscriptScroller::restoreSnapshot(double distance)
     jumpTo(geometry().maxOffset - distance);
 }
 
-QCoro::Task<> TranscriptScroller::bringIntoView(qint64 messageId, double alignment)
+QCoro::Task<> TranscriptScroller::bringIntoView(qint64 messageId, double alignment, bool nearestFallback)
 {
     QPointer<TranscriptScroller> self(this);
     m_scrollTargetId = messageId;
     layout();
     int row = m_transcript->rowOfMessage(messageId);
     if (row < 0) {
-        if (!co_await m_chat->loadAroundMessage(messageId, false, false) || !self || !m_view)
+        const bool loaded = co_await m_chat->loadAroundMessage(messageId, false, false);
+        if (!self || !m_view || !m_chat)
             co_return;
+        if (!loaded && !nearestFallback)
+            co_return;
+        if (!loaded) {
+            // Gone meanwhile: the loaded message closest to it stands in.
+            emit notice(QStringLiteral("chatMessageUnavailable"));
+            qint64 nearest = 0;
+            for (const ChatMessagePtr &m : m_chat->visibleMessages()) {
+                if (!nearest || std::abs(m->id - messageId) < std::abs(nearest - messageId))
+                    nearest = m->id;
+            }
+            if (m_scrollTargetId == messageId)
+                m_scrollTargetId = nearest;
+            messageId = nearest;
+            if (!nearest)
+                co_return;
+        }
         layout();
         row = m_transcript->rowOfMessage(messageId);
     }
@@ -394,6 +412,12 @@ void TranscriptScroller::jumpToMessage(qint64 messageId)
 {
     if (m_view && m_chat && m_transcript && messageId)
         detachTask(bringIntoView(messageId, kFocusAlignment));
+}
+
+void TranscriptScroller::jumpToNearest(qint64 messageId)
+{
+    if (m_view && m_chat && m_transcript && messageId)
+        detachTask(bringIntoView(messageId, kFocusAlignment, true));
 }
 
 void TranscriptScroller::scrollToBottom()

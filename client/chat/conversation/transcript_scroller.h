@@ -71,6 +71,8 @@ public:
     Q_INVOKABLE void scrollToBottom();
     // Brings the message into view at 30 %, loading the window around it when needed.
     Q_INVOKABLE void jumpToMessage(qint64 messageId);
+    // The same; a message that is gone opens at the nearest loaded one, with a notice.
+    Q_INVOKABLE void jumpToNearest(qint64 messageId);
     // 0 page up, 1 page down, 2 home, 3 end.
     Q_INVOKABLE void scrollPage(int kind);
     // The saved offsets of this run (distance from the bottom), by chat.
@@ -97,7 +99,7 @@ private:
     QCoro::Task<> loadOlderKeepingPlace();
     QCoro::Task<> fillShortTranscript();
     QCoro::Task<> restoreSnapshot(double distance);
-    QCoro::Task<> bringIntoView(qint64 messageId, double alignment);
+    QCoro::Task<> bringIntoView(qint64 messageId, double alignment, bool nearestFallback = false);
     // Places the entry's top (or its unread divider's) at the alignment; false when the row
     // cannot be built.
     bool placeRow(int row, double alignment, bool atDivider);

@@ -114,6 +114,7 @@ void FakeWorld::load(const QJsonObject &world)
     }
     for (const QJsonValue &v : world.value(QLatin1StringView("contacts")).toArray())
         next.m_contacts << int64Of(v);
+    next.loadThreads(world);
     next.m_now = static_cast<int>(int64Of(next.m_options.value(QLatin1StringView("unix_time"))));
     if (next.m_now == 0)
         next.m_now = static_cast<int>(QDateTime::currentSecsSinceEpoch());
@@ -163,7 +164,10 @@ bool FakeWorld::serves(const QString &type)
         "searchMessages", "searchChats", "searchPublicChats", "toggleChatIsPinned", "toggleChatIsMarkedAsUnread",
         "setChatNotificationSettings", "getRepliedMessage", "getForumTopics",
         // Membership and bots.
-        "joinChat", "leaveChat", "sendBotStartMessage", "setChatDraftMessage"};
+        "joinChat", "leaveChat", "sendBotStartMessage", "setChatDraftMessage",
+        // Comment threads, pins and scheduled messages.
+        "getMessageProperties", "getMessageThread", "getMessageThreadHistory", "unpinChatMessage",
+        "getChatScheduledMessages"};
     return types.contains(type);
 }
 
@@ -175,6 +179,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     auto chatId = [&] { return int64Of(r.value(QLatin1StringView("chat_id"))); };
     auto userId = [&] { return int64Of(r.value(QLatin1StringView("user_id"))); };
     const QJsonObject chatNotFound = error(400, QStringLiteral("Chat not found"));
+    if (auto answer = handleThreads(clientId, type, r))
+        return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);
     if (type == QLatin1StringView("getUser")) {

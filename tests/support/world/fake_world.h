@@ -120,6 +120,12 @@ private:
     QJsonObject searchChats(int clientId, const QJsonObject &r, bool publicOnly);
     QJsonObject toggleChatIsPinned(int clientId, const QJsonObject &r);
     QJsonObject joinChat(int clientId, const QJsonObject &r);
+    // Comment threads, pins and scheduled messages (fake_world_threads.cpp).
+    void loadThreads(const QJsonObject &world);
+    std::optional<QJsonObject> handleThreads(int clientId, const QString &type, const QJsonObject &r);
+    QJsonObject getMessageProperties(const QJsonObject &r) const;
+    QJsonObject threadHistory(int clientId, const QJsonObject &r);
+    QJsonObject unpinChatMessage(const QJsonObject &r);
     QJsonObject contentFromInput(const QJsonObject &input, QString *error) const;
     QJsonObject messagesAnswer(int clientId, const QList<QJsonObject> &messages, int totalCount);
 
@@ -137,6 +143,14 @@ private:
     QMap<qint64, QJsonObject> m_chats;
     QMap<qint64, std::map<qint64, QJsonObject>> m_messages; // chat -> id -> message
     QMap<qint64, QJsonArray> m_forumTopics;                  // chat -> forumTopic objects
+    struct Thread {
+        qint64 chatId = 0;        // the chat of the commented message
+        qint64 messageId = 0;
+        qint64 threadChatId = 0;  // where the replies are
+        qint64 threadId = 0;      // the thread's root message there
+    };
+    QList<Thread> m_threads;
+    QMap<qint64, std::map<qint64, QJsonObject>> m_scheduled; // chat -> id -> scheduled message
     QList<QJsonObject> m_folderInfos;
     QMap<int, QJsonObject> m_folders;
     QMap<int, QJsonObject> m_files;

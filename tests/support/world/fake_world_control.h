@@ -13,7 +13,8 @@
 //   sendMessage sendMessageAlbum editMessageText deleteMessages downloadFile getFile searchChatMessages
 //   searchMessages searchChats searchPublicChats toggleChatIsPinned
 //   toggleChatIsMarkedAsUnread setChatNotificationSettings getRepliedMessage getForumTopics
-//   setChatDraftMessage
+//   setChatDraftMessage getMessageProperties getMessageThread getMessageThreadHistory
+//   unpinChatMessage getChatScheduledMessages
 // A test's own scripts (answer, respond, neverAnswer) win over the world; requests the
 // world does not serve fall back to the stand-in's defaults. Every object the world sends
 // is complete per TDLib's declared types (int64 values as strings). Chats reach a client

@@ -16,6 +16,9 @@
 //                         the media folder of the world, or absolute)
 //   contacts              user ids
 //   forum_topics          chat id (as text) -> forumTopic objects
+//   message_threads       [{"chat_id", "message_id": the commented message, "thread_chat_id",
+//                         "message_thread_id": the root there}]; replies answer the root
+//   scheduled_messages    chat id (as text) -> messages waiting to be sent
 // WorldBuilder writes it; standardWorld() is the account every test and run-scripted.sh use,
 // generatedWorld(n) a large one for benchmarks. Extend the standard world by adding to
 // standardWorld(); keep the ids in world_ids.h stable, tests name chats by them.

@@ -33,6 +33,8 @@ FocusScope {
     readonly property alias transcriptView: transcriptView
     readonly property alias composer: composerVm
     readonly property alias barsLayer: barsLayer
+    // The search bar and the replies, pinned and scheduled sheets.
+    readonly property alias sheets: sheets
     // For the bottom navigation and the bars.
     readonly property bool atBottom: scroller.atBottom
     readonly property var firstVisibleMessageId: scroller.firstVisibleMessageId
@@ -196,7 +198,7 @@ FocusScope {
             y: 12
             width: parent.width - 24
             height: childrenRect.height
-            visible: !root.selecting
+            visible: !root.selecting && !sheets.search.active
         }
         // The jump-to-bottom button and the new-messages banner: the bottom-right corner.
         Item {
@@ -262,5 +264,12 @@ FocusScope {
         id: overlayPlace
         objectName: "overlayPlace"
         anchors.fill: parent
+    }
+
+    ConversationSheets {
+        id: sheets
+        screen: root
+        barTop: header.height
+        z: 3
     }
 }

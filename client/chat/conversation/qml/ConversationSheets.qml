@@ -1,0 +1,99 @@
+import QtQuick
+import Vesk.Theme
+import Vesk.Chat.Conversation
+
+// The search bar under the header and the sheets over the conversation: replies, pinned
+// messages and scheduled messages. Ctrl+F opens the search.
+Item {
+    id: root
+    required property Item screen
+    // Top of the transcript, where the search bar goes.
+    property real barTop: 48
+    readonly property alias search: searchModel
+    readonly property alias replies: repliesModel
+    readonly property alias pinned: pinnedModel
+    readonly property alias scheduled: scheduledModel
+    readonly property alias searchBar: searchBar
+    property bool pinnedShown: false
+    property bool scheduledShown: false
+
+    function openSearch() { searchModel.open() }
+    function openReplies(messageId) { repliesModel.openFor(messageId) }
+    function openPinnedMessages() { pinnedShown = true }
+    function openScheduledMessages() { scheduledShown = true; scheduledModel.load() }
+
+    anchors.fill: parent
+
+    ChatSearchModel {
+        id: searchModel
+        chat: root.screen.chat
+        onJumpRequested: messageId => root.screen.scroller.jumpToNearest(messageId)
+    }
+    RepliesSheetModel {
+        id: repliesModel
+        chat: root.screen.chat
+        onToastRequested: text => root.screen.session.toast(root.screen, text)
+    }
+    PinnedMessagesModel {
+        id: pinnedModel
+        chat: root.screen.chat
+        onOpenMessageRequested: (chatId, messageId) => {
+            root.pinnedShown = false
+            root.screen.scroller.jumpToNearest(messageId)
+        }
+        onOpenImageRequested: messageId => root.screen.openImage(messageId)
+        onOpenVideoRequested: messageId => root.screen.playVideo(messageId)
+        onToastRequested: text => root.screen.session.toast(root.screen, text)
+    }
+    ScheduledMessagesModel {
+        id: scheduledModel
+        chat: root.screen.chat
+        onToastRequested: text => root.screen.session.toast(root.screen, text)
+    }
+
+    // Only the conversation that holds the focus answers, so that two on screen never clash.
+    Shortcut {
+        sequence: StandardKey.Find
+        enabled: root.screen.visible && root.screen.activeFocus
+        onActivated: searchModel.open()
+    }
+
+    // Each view is made when it is first needed, so the screen opens no slower for them.
+    Loader {
+        id: searchBar
+        y: root.barTop
+        width: root.width
+        active: searchModel.active
+        sourceComponent: ChatSearchBar {
+            search: searchModel
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: repliesModel.shown
+        sourceComponent: RepliesSheet {
+            sheet: repliesModel
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.scheduledShown
+        sourceComponent: ScheduledMessagesSheet {
+            scheduled: scheduledModel
+            shown: true
+            onCloseRequested: root.scheduledShown = false
+        }
+    }
+    Loader {
+        objectName: "pinnedPage"
+        anchors.fill: parent
+        active: root.pinnedShown
+        sourceComponent: PinnedMessagesView {
+            pinned: pinnedModel
+            focus: true
+            Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
+            Keys.onEscapePressed: root.pinnedShown = false
+            onBack: root.pinnedShown = false
+        }
+    }
+}
