@@ -19,7 +19,8 @@ ComposerViewModel::ComposerViewModel(QObject *parent)
       m_controller(new EmojiTextEditingController(this)),
       m_now([] { return QDateTime::currentDateTime(); }),
       m_emojiPanel(new EmojiPanelModel(this)),
-      m_stickerPanel(new StickerPanelModel(this))
+      m_stickerPanel(new StickerPanelModel(this)),
+      m_attachments(new ComposerAttachments(this))
 {
     connect(m_controller, &EmojiTextEditingController::changed, this, &ComposerViewModel::onTextChanged);
 }
@@ -220,6 +221,11 @@ bool ComposerViewModel::handleKey(int key, int modifiers)
     const auto mods = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
         send();
+        return true;
+    }
+    // Paste goes through the clipboard channel first: files and images open the send sheet.
+    if ((key == Qt::Key_V && mods == Qt::ControlModifier) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
+        m_attachments->pasteShortcut();
         return true;
     }
     QString type;
