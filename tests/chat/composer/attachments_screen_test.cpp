@@ -173,6 +173,7 @@ TEST_F(AttachmentsScreenTest, PollAndChecklistPages)
     EXPECT_FALSE(list->canAdd());
     EXPECT_LT(find("listComposerAdd")->opacity(), 0.5);
     auto *flick = find("listComposerFlick");
+    ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 30 * 52; }));
     flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
     shotBoth("checklist-composer");
     view->key(Qt::Key_Escape);

@@ -329,3 +329,18 @@ TEST_F(AttachmentsTest, BotMenu)
     EXPECT_EQ(target.commands, QStringList({"/start"}));
     EXPECT_TRUE(attachments()->botMenuRows().isEmpty());
 }
+
+TEST_F(AttachmentsTest, CtrlVAndShiftInsertGoThroughTheClipboardChannel)
+{
+    const QString pdf = files.bytes("notes.pdf", "%PDF-1.4\n%%EOF\n");
+    clipboard(QVariantList{pdf}, QVariant());
+    QGuiApplication::clipboard()->setText("words");
+    EXPECT_TRUE(vm.handleKey(Qt::Key_V, Qt::ControlModifier));
+    ASSERT_TRUE(waitUntil([&] { return attachments()->mediaSheet() != nullptr; }));
+    EXPECT_EQ(vm.controller()->text(), "");
+    attachments()->mediaSheet()->close();
+
+    clipboard(QVariant(), QVariant());
+    EXPECT_TRUE(vm.handleKey(Qt::Key_Insert, Qt::ShiftModifier));
+    ASSERT_TRUE(waitUntil([&] { return vm.controller()->text() == "words"; }));
+}
