@@ -344,3 +344,28 @@ TEST_F(AttachmentsTest, CtrlVAndShiftInsertGoThroughTheClipboardChannel)
     EXPECT_TRUE(vm.handleKey(Qt::Key_Insert, Qt::ShiftModifier));
     ASSERT_TRUE(waitUntil([&] { return vm.controller()->text() == "words"; }));
 }
+
+TEST_F(AttachmentsTest, AFiftyMegabytePastedImageIsSentAsAScaledJpeg)
+{
+    // Noise does not compress: about 50 MB of PNG.
+    QImage noise(4800, 3600, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = (seed = seed * 1664525u + 1013904223u) | 0xff000000u;
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.save(&buffer, "PNG", 100));
+    noise = {};
+    ASSERT_GT(png.size(), 45 * 1024 * 1024);
+    clipboard(QVariant(), QVariantMap{{"mimeType", "image/png"}, {"data", png}});
+    awaitTask(attachments()->pastePressed());
+    ASSERT_EQ(sheetItems().size(), 1);
+    EXPECT_EQ(QFileInfo(sheetItems()[0].path).size(), png.size());
+    attachments()->mediaSheet()->send();
+    ASSERT_TRUE(waitUntil([&] { return !target.bundles.isEmpty(); }, 60000));
+    EXPECT_EQ(QImageReader(target.bundles.first().items[0].sendPath()).size(), QSize(1280, 960));
+}
