@@ -68,7 +68,8 @@ QCoro::Task<QStringList> DialogComposerPickers::pickMedia(bool several)
 {
     const QString images = QStringLiteral("*.png *.jpg *.jpeg *.webp *.heic *.heif *.bmp *.tif *.tiff *.gif");
     const QString videos = QStringLiteral("*.mp4 *.mov *.m4v *.webm *.mkv");
-    const QStringList filters{QStringLiteral("(%1 %2)").arg(images, videos)};
+    // Several photos and videos, or one image.
+    const QStringList filters{several ? QStringLiteral("(%1 %2)").arg(images, videos) : QStringLiteral("(%1)").arg(images)};
     const QFileDialog::FileMode mode = several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile;
     co_return co_await runDialog(mode, t(QStringLiteral("composerImage")), filters);
 }
