@@ -180,3 +180,17 @@ TEST_F(AttachmentsScreenTest, PollAndChecklistPages)
     ASSERT_TRUE(waitUntil([&] { return vm.attachments()->listComposer() == nullptr; }));
     EXPECT_TRUE(target.checklists.isEmpty());
 }
+
+TEST_F(AttachmentsScreenTest, BotMenuListsTheWebAppThenTheCommands)
+{
+    target.setPeerUserId(77);
+    target.setBotMenu({true, "Shop", "https://shop.example/app", {{"start", "Begin"}, {"help", ""}, {"order", "Order a pizza"}}});
+    showBar({800, 600});
+    ASSERT_NE(find("composerBotMenu"), nullptr);
+    view->click(find("composerBotMenu"));
+    ASSERT_TRUE(waitUntil([&] { return view->findAll("botMenuRow").size() == 4; }));
+    shotBoth("bot-menu");
+    view->click(view->findAll("botMenuRow").at(3));
+    EXPECT_EQ(target.commands, QStringList({"/order"}));
+    ASSERT_TRUE(waitUntil([&] { return view->findAll("botMenuRow").isEmpty(); }));
+}

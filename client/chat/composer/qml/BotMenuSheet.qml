@@ -18,55 +18,70 @@ Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height - 12 : 0
     padding: 8
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, AppColors.dark ? 0.5 : 0.2) }
     background: Rectangle {
-        color: AppColors.card
+        color: AppColors.background
         radius: 20
+        border.width: 1
+        border.color: AppColors.separator
     }
     contentItem: ListView {
         objectName: "botMenuList"
         implicitHeight: Math.min(contentHeight, 420)
         clip: true
         model: root.attachments.botMenuRows
-        delegate: ItemDelegate {
+        delegate: Item {
             id: row
             required property var modelData
             required property int index
             objectName: "botMenuRow"
             width: ListView.view.width
             height: subtitle.visible ? 56 : 44
-            contentItem: Row {
-                spacing: 12
+            Rectangle {
+                anchors.fill: parent
+                radius: 12
+                color: area.pressed ? AppColors.pressed : area.containsMouse ? AppColors.hover : "transparent"
+            }
+            Text {
+                id: glyph
+                x: 8
+                width: 28
+                anchors.verticalCenter: parent.verticalCenter
+                horizontalAlignment: Text.AlignHCenter
+                text: row.modelData.kind === "webApp" ? "🌐" : "/"
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: AppTheme.brand
+            }
+            Column {
+                anchors.left: glyph.right
+                anchors.leftMargin: 10
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
                 Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: row.modelData.kind === "webApp" ? "🌐" : "/"
-                    font.pixelSize: 18
-                    font.weight: Font.DemiBold
-                    color: AppTheme.brand
-                    width: 24
-                    horizontalAlignment: Text.AlignHCenter
+                    width: parent.width
+                    text: row.modelData.title
+                    elide: Text.ElideRight
+                    font.pixelSize: 15
+                    color: AppColors.textPrimary
                 }
-                Column {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: row.width - 60
-                    Text {
-                        width: parent.width
-                        text: row.modelData.title
-                        elide: Text.ElideRight
-                        font.pixelSize: 15
-                        color: AppColors.textPrimary
-                    }
-                    Text {
-                        id: subtitle
-                        width: parent.width
-                        visible: text.length > 0
-                        text: row.modelData.subtitle
-                        elide: Text.ElideRight
-                        font.pixelSize: 12
-                        color: AppColors.textSecondary
-                    }
+                Text {
+                    id: subtitle
+                    width: parent.width
+                    visible: text.length > 0
+                    text: row.modelData.subtitle
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                    color: AppColors.textSecondary
                 }
             }
-            onClicked: root.attachments.chooseBotMenuRow(index)
+            MouseArea {
+                id: area
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: root.attachments.chooseBotMenuRow(row.index)
+            }
             InsetDivider {
                 anchors.bottom: parent.bottom
                 width: parent.width
