@@ -1,12 +1,14 @@
 #include "composer_view_model.h"
 
 #include "composer_banners.h"
+#include "local_image_provider.h"
 #include "emoji_panel_model.h"
 #include "sticker_panel_model.h"
 #include "l10n/app_strings.h"
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <QQmlEngine>
 #include <QCoro/QCoroSignal>
 #include <QTime>
 
@@ -61,6 +63,9 @@ void ComposerViewModel::setContext(QQuickItem *item)
         return;
     m_context = item;
     m_itemPrompts.setContext(item);
+    // The send sheet's previews decode through it.
+    if (item)
+        LocalImageProvider::installInto(qmlEngine(item));
     emit contextChanged();
 }
 

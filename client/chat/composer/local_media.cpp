@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrent>
 #include <cmath>
+#include <functional>
 
 namespace LocalMedia {
 
@@ -141,35 +142,40 @@ QSize compressedSize(QSize source)
     return {scaledSide(source.width(), scale), scaledSide(source.height(), scale)};
 }
 
-QString writeCompressedPhoto(const QString &path)
+QImage decodeScaled(const QString &path, const std::function<QSize(QSize)> &targetFor)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     // The header alone gives the size; the pixels are decoded at the target size.
     const QSize source = reader.size();
-    const QSize target = compressedSize(source);
-    if (!target.isValid())
+    const QSize target = source.isValid() ? targetFor(source) : QSize();
+    if (!target.isValid() || target.isEmpty())
         return {};
-    QImage image;
     if (target != source && reader.format() == "png") {
         // Qt's PNG decoder holds the full picture before scaling; this one never does.
-        image = ScaledPngReader::read(path, target);
-    } else {
-        if (target != source) {
-            if (!reader.supportsOption(QImageIOHandler::ScaledSize)
-                && qint64(source.width()) * source.height() > kFullDecodePixelsMax)
-                return {};
-            reader.setScaledSize(target);
-        }
-        image = reader.read();
+        const QImage scaled = ScaledPngReader::read(path, target);
+        if (!scaled.isNull())
+            return scaled;
     }
-    if (image.isNull())
+    if (qint64(source.width()) * source.height() > kFullDecodePixelsMax
+        && (target == source || !reader.supportsOption(QImageIOHandler::ScaledSize) || reader.format() == "png"))
         return {};
-    // A handler that ignored the scaled size still gets the size the rule asks for.
-    if (image.size() != target && image.size() != target.transposed()) {
+    if (target != source)
+        reader.setScaledSize(target);
+    QImage image = reader.read();
+    // A handler that ignored the scaled size still gives the size asked for.
+    if (!image.isNull() && image.size() != target && image.size() != target.transposed()) {
         const bool turned = (image.width() > image.height()) != (target.width() > target.height());
         image = image.scaled(turned ? target.transposed() : target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    return image;
+}
+
+QString writeCompressedPhoto(const QString &path)
+{
+    QImage image = decodeScaled(path, compressedSize);
+    if (image.isNull())
+        return {};
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // What a local file is sent as. The order is used: photos and videos go together as albums.
 enum class LocalMediaKind { photo, video, animation, document };
@@ -65,6 +67,9 @@ Collected collect(const QStringList &paths, bool treatUnknownAsPhoto);
 // The size a photo of the given size is sent at: the longer side at most kPhotoSideMax,
 // each side at least 1.
 QSize compressedSize(QSize source);
+// Decodes the image at the size targetFor gives for its stored size, applying its EXIF
+// orientation; large pictures are never decoded in full. A null image on failure.
+QImage decodeScaled(const QString &path, const std::function<QSize(QSize)> &targetFor);
 // Decodes the photo scaled (never the full pixels of a large one), applies its EXIF
 // orientation, lays transparent areas on white and writes a JPEG into the private
 // outgoing folder. The new file's path, or "" on any failure.

@@ -1,6 +1,7 @@
 #include "media_send_sheet.h"
 
 #include "l10n/app_strings.h"
+#include "local_image_provider.h"
 
 #include <QFileInfo>
 
@@ -21,6 +22,8 @@ QVariant MediaSendSheetModel::data(const QModelIndex &index, int role) const
         return item.path;
     case SourceRole:
         return QUrl::fromLocalFile(item.sendPath());
+    case ThumbRole:
+        return LocalImageProvider::urlFor(item.sendPath());
     case KindRole:
         return kindName(item.kind);
     case FileNameRole:
@@ -34,7 +37,7 @@ QVariant MediaSendSheetModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MediaSendSheetModel::roleNames() const
 {
-    return {{PathRole, "path"}, {SourceRole, "source"}, {KindRole, "kind"}, {FileNameRole, "fileName"},
+    return {{PathRole, "path"}, {SourceRole, "source"}, {ThumbRole, "thumb"}, {KindRole, "kind"}, {FileNameRole, "fileName"},
             {CurrentRole, "current"}};
 }
 
@@ -68,6 +71,11 @@ QString MediaSendSheetModel::currentKind() const
 QUrl MediaSendSheetModel::currentSource() const
 {
     return m_items.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_items.at(m_current).sendPath());
+}
+
+QUrl MediaSendSheetModel::currentPreview() const
+{
+    return m_items.isEmpty() ? QUrl() : LocalImageProvider::urlFor(m_items.at(m_current).sendPath());
 }
 
 QString MediaSendSheetModel::currentFileName() const
@@ -224,7 +232,7 @@ void MediaSendSheetModel::setEditedPath(const QString &path)
     if (m_finished || path.isEmpty() || !canEditCurrent())
         return;
     m_items[m_current].editedPath = path;
-    emit dataChanged(index(m_current), index(m_current), {SourceRole, FileNameRole});
+    emit dataChanged(index(m_current), index(m_current), {SourceRole, ThumbRole, FileNameRole});
     currentMoved();
 }
 

@@ -21,6 +21,8 @@ class MediaSendSheetModel : public QAbstractListModel {
     // The previewed item: "photo", "video", "animation" or "document"; its shown file.
     Q_PROPERTY(QString currentKind READ currentKind NOTIFY currentChanged)
     Q_PROPERTY(QUrl currentSource READ currentSource NOTIFY currentChanged)
+    // The current photo through the scaled decoder.
+    Q_PROPERTY(QUrl currentPreview READ currentPreview NOTIFY currentChanged)
     Q_PROPERTY(QString currentFileName READ currentFileName NOTIFY currentChanged)
     // The size line of the card; empty when the size cannot be read.
     Q_PROPERTY(QString currentSizeText READ currentSizeText NOTIFY currentChanged)
@@ -40,7 +42,7 @@ class MediaSendSheetModel : public QAbstractListModel {
     Q_PROPERTY(bool dragging READ dragging WRITE setDragging NOTIFY draggingChanged)
 
 public:
-    enum Role { PathRole = Qt::UserRole + 1, SourceRole, KindRole, FileNameRole, CurrentRole };
+    enum Role { PathRole = Qt::UserRole + 1, SourceRole, ThumbRole, KindRole, FileNameRole, CurrentRole };
     Q_ENUM(Role)
 
     explicit MediaSendSheetModel(QList<MediaSendItem> items, QObject *parent = nullptr);
@@ -55,6 +57,7 @@ public:
     int currentIndex() const { return m_current; }
     QString currentKind() const;
     QUrl currentSource() const;
+    QUrl currentPreview() const;
     QString currentFileName() const;
     QString currentSizeText() const;
     int previewGeneration() const { return m_generation; }

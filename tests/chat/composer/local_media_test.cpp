@@ -1,6 +1,7 @@
 #include "media_files.h"
 
 #include "chat/composer/composer_temp_files.h"
+#include "chat/composer/local_image_provider.h"
 #include "chat/composer/local_media.h"
 #include "support/await_task.h"
 
@@ -148,9 +149,16 @@ TEST(LocalMedia, AHugePngIsDecodedScaledNeverInFull)
     const int limit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(64);
     const QString sent = LocalMedia::writeCompressedPhoto(huge);
+    // The send sheet's preview goes the same way.
+    LocalImageProvider provider;
+    const QString id = LocalImageProvider::urlFor(huge).path().mid(1);
+    QSize shown;
+    const QImage preview = provider.requestImage(id, &shown, QSize(1600, 0));
     QImageReader::setAllocationLimit(limit);
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(sizeOf(sent), QSize(1280, 1280));
+    EXPECT_EQ(shown, QSize(1600, 1600));
+    EXPECT_EQ(preview.pixelColor(800, 800).red(), 0x80);
 }
 
 TEST(LocalMedia, OnlyCompressedPhotosAreTouchedAndFailuresSendTheOriginal)

@@ -17,11 +17,10 @@ Item {
         anchors.fill: parent
         anchors.margins: 12
         visible: root.kind === "photo" && status !== Image.Error
-        source: root.kind === "photo" ? root.sheet.currentSource : ""
+        source: root.kind === "photo" ? root.sheet.currentPreview : ""
         // Decoded at most this large, however large the file.
         sourceSize: Qt.size(1600, 1600)
         asynchronous: true
-        autoTransform: true
         fillMode: Image.PreserveAspectFit
     }
 

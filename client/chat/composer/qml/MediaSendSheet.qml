@@ -107,7 +107,7 @@ Popup {
                     id: cell
                     required property int index
                     required property string kind
-                    required property url source
+                    required property url thumb
                     required property bool current
                     objectName: "sendSheetThumb"
                     width: 68
@@ -122,10 +122,10 @@ Popup {
                             // Inside the rounded border's corners.
                             anchors.margins: 2
                             visible: cell.kind !== "document" && status === Image.Ready
-                            source: cell.kind === "photo" || cell.kind === "animation" ? cell.source : ""
-                            sourceSize: Qt.size(136, 136)
+                            source: cell.kind === "photo" || cell.kind === "animation" ? cell.thumb : ""
+                            // Fitted inside, then cropped to the cell: the short side stays sharp.
+                            sourceSize: Qt.size(272, 272)
                             asynchronous: true
-                            autoTransform: true
                             fillMode: Image.PreserveAspectCrop
                         }
                         Text {
