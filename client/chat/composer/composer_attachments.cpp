@@ -355,8 +355,11 @@ QCoro::Task<> ComposerAttachments::sendBundle(MediaSendBundle bundle)
             co_await LocalMedia::prepareLocalMediaPath(item.sendPath(), item.kind, bundle.quality, bundle.asFiles);
         if (!self)
             co_return;
-        if (prepared != item.sendPath())
+        if (prepared != item.sendPath()) {
+            // A pasted original is not needed once its compressed copy goes instead.
+            ComposerTempFiles::release(item.sendPath());
             item.editedPath = prepared;
+        }
         ready.append(item);
     }
     --m_preparing;

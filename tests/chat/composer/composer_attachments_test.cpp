@@ -368,4 +368,5 @@ TEST_F(AttachmentsTest, AFiftyMegabytePastedImageIsSentAsAScaledJpeg)
     attachments()->mediaSheet()->send();
     ASSERT_TRUE(waitUntil([&] { return !target.bundles.isEmpty(); }, 60000));
     EXPECT_EQ(QImageReader(target.bundles.first().items[0].sendPath()).size(), QSize(1280, 960));
+    EXPECT_FALSE(QFileInfo::exists(target.bundles.first().items[0].path));  // the pasted original
 }

@@ -12,6 +12,7 @@ Item {
     property Item backdrop: null
     readonly property alias field: edit
     readonly property bool raised: root.vm.panel !== "none" || root.vm.replyKeyboardRows.length > 0
+                                   || root.vm.attachments.featurePanel !== ""
 
     implicitWidth: 420
     implicitHeight: column.implicitHeight + 8
