@@ -8,6 +8,7 @@
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
+#include <QMediaPlayer>
 #include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -193,4 +194,29 @@ TEST_F(AttachmentsScreenTest, BotMenuListsTheWebAppThenTheCommands)
     view->click(view->findAll("botMenuRow").at(3));
     EXPECT_EQ(target.commands, QStringList({"/order"}));
     ASSERT_TRUE(waitUntil([&] { return view->findAll("botMenuRow").isEmpty(); }));
+}
+
+TEST_F(AttachmentsScreenTest, AVideoPreviewsWithOnePlayerAtMost)
+{
+    const QString first = files.path("first.mp4");
+    const QString second = files.path("second.mp4");
+    ASSERT_TRUE(QFile::copy(VESK_WORLD_MEDIA_DIR "/video.mp4", first));
+    ASSERT_TRUE(QFile::copy(VESK_WORLD_MEDIA_DIR "/video.mp4", second));
+    showBar({800, 600});
+    vm.attachments()->sendLocalMediaPaths({first, second});
+    ASSERT_TRUE(waitUntil([&] { return find("sendSheetTitle") != nullptr; }));
+    MediaSendSheetModel *sheet = vm.attachments()->mediaSheet();
+    EXPECT_EQ(sheet->currentKind(), "video");
+    sheet->select(1);
+    sheet->select(0);
+    sheet->select(1);
+    QTest::qWait(300);
+    QList<QObject *> players;
+    for (QObject *o : view->window()->findChildren<QObject *>()) {
+        if (qobject_cast<QMediaPlayer *>(o))
+            players.append(o);
+    }
+    EXPECT_EQ(players.size(), 1);
+    shotBoth("send-sheet-video");
+    sheet->close();
 }

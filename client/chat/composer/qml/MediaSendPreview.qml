@@ -81,6 +81,7 @@ Item {
                 anchors.centerIn: parent
                 text: root.kind === "document" ? "📄" : root.kind === "photo" ? "🖼" : "🎬"
                 font.pixelSize: 40
+                color: "white"
             }
         }
         Text {

@@ -133,6 +133,7 @@ Popup {
                             visible: !thumb.visible
                             text: cell.kind === "document" ? "📄" : cell.kind === "photo" ? "🖼" : "🎬"
                             font.pixelSize: 26
+                            color: "white"
                         }
                         Text {
                             anchors.right: parent.right
