@@ -92,6 +92,14 @@ void ComposerTarget::setPeerUserId(qint64 id)
     emit changed();
 }
 
+void ComposerTarget::setBotMenu(ComposerBotMenu menu)
+{
+    if (m_botMenu == menu)
+        return;
+    m_botMenu = std::move(menu);
+    emit changed();
+}
+
 void ComposerTarget::setEdit(ChatMessagePtr message)
 {
     if (message) {

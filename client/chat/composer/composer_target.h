@@ -1,5 +1,6 @@
 #pragma once
 
+#include "local_media.h"
 #include "rich_text_format.h"
 #include "chat/stickers/sticker_store.h"
 #include "tdlib/chat_message.h"
@@ -23,6 +24,17 @@ struct MessageSenderOption {
 
     // Whether a sender object names the same user or chat.
     bool sameSender(const QJsonObject &other) const;
+};
+
+// The menu button of a private chat with a bot: a web app, commands or both.
+struct ComposerBotMenu {
+    bool isWebApp = false;
+    QString text;
+    QString url;
+    // (command without "/", description), in the bot's order.
+    QList<std::pair<QString, QString>> commands;
+    bool isEmpty() const { return !isWebApp && commands.isEmpty(); }
+    bool operator==(const ComposerBotMenu &) const = default;
 };
 
 // The side of an open conversation that the composer changes: its draft, reply, edit,
@@ -50,6 +62,8 @@ public:
     qint64 peerUserId() const { return m_peerUserId; }
     // Unix seconds of the next send; consumed by it.
     std::optional<qint64> sendDate() const { return m_sendDate; }
+    qint64 chatId() const { return m_chatId; }
+    const ComposerBotMenu &botMenu() const { return m_botMenu; }
 
     void setDraftText(const QString &text);
     void setReplyKeyboard(std::optional<ReplyKeyboardMarkup> keyboard);
@@ -60,6 +74,8 @@ public:
     void setTitle(const QString &title);
     void setPeerUserId(qint64 id);
     void setSendDate(std::optional<qint64> unixSeconds) { m_sendDate = unixSeconds; }
+    void setChatId(qint64 id) { m_chatId = id; }
+    void setBotMenu(ComposerBotMenu menu);
 
     // The field's text changed: text, its entities and the text to send.
     virtual void setDraft(const QString &text, const QJsonArray &entities, const QString &sendText) = 0;
@@ -74,6 +90,26 @@ public:
     // Shows the choice at once; puts the previous one back and answers false on refusal.
     virtual QCoro::Task<bool> selectMessageSender(MessageSenderOption option) = 0;
     virtual void sendSticker(const StickerStore::Item &sticker) = 0;
+    // Prepared local files (photos already compressed) as the send sheet grouped them.
+    virtual void sendMediaBundle(const MediaSendBundle &bundle) { Q_UNUSED(bundle); }
+    virtual void sendPoll(const QString &question, const QStringList &options)
+    {
+        Q_UNUSED(question);
+        Q_UNUSED(options);
+    }
+    virtual void sendChecklist(const QString &title, const QStringList &tasks)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(tasks);
+    }
+    virtual void sendAudio(const QString &path) { Q_UNUSED(path); }
+    virtual void sendCommand(const QString &command) { Q_UNUSED(command); }
+    // Starts a voice or video call with the chat's peer; false when calls cannot start here.
+    virtual bool startCall(bool video)
+    {
+        Q_UNUSED(video);
+        return false;
+    }
     // Opens a link or a mini app of a reply-keyboard button; the default does nothing.
     virtual void openLink(const QString &url) { Q_UNUSED(url); }
     virtual bool openMiniApp(qint64 botUserId, const QString &buttonText, const QString &url)
@@ -105,4 +141,6 @@ protected:
     QString m_title;
     qint64 m_peerUserId = 0;
     std::optional<qint64> m_sendDate;
+    qint64 m_chatId = 0;
+    ComposerBotMenu m_botMenu;
 };

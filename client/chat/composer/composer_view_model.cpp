@@ -1,12 +1,14 @@
 #include "composer_view_model.h"
 
 #include "composer_banners.h"
+#include "local_image_provider.h"
 #include "emoji_panel_model.h"
 #include "sticker_panel_model.h"
 #include "l10n/app_strings.h"
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <QQmlEngine>
 #include <QCoro/QCoroSignal>
 #include <QTime>
 
@@ -19,7 +21,8 @@ ComposerViewModel::ComposerViewModel(QObject *parent)
       m_controller(new EmojiTextEditingController(this)),
       m_now([] { return QDateTime::currentDateTime(); }),
       m_emojiPanel(new EmojiPanelModel(this)),
-      m_stickerPanel(new StickerPanelModel(this))
+      m_stickerPanel(new StickerPanelModel(this)),
+      m_attachments(new ComposerAttachments(this))
 {
     connect(m_controller, &EmojiTextEditingController::changed, this, &ComposerViewModel::onTextChanged);
 }
@@ -60,6 +63,9 @@ void ComposerViewModel::setContext(QQuickItem *item)
         return;
     m_context = item;
     m_itemPrompts.setContext(item);
+    // The send sheet's previews decode through it.
+    if (item)
+        LocalImageProvider::installInto(qmlEngine(item));
     emit contextChanged();
 }
 
@@ -220,6 +226,11 @@ bool ComposerViewModel::handleKey(int key, int modifiers)
     const auto mods = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
         send();
+        return true;
+    }
+    // Paste goes through the clipboard channel first: files and images open the send sheet.
+    if ((key == Qt::Key_V && mods == Qt::ControlModifier) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
+        m_attachments->pasteShortcut();
         return true;
     }
     QString type;

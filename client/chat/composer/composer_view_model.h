@@ -1,5 +1,6 @@
 #pragma once
 
+#include "composer_attachments.h"
 #include "composer_link_editor.h"
 #include "composer_prompts.h"
 #include "composer_target.h"
@@ -50,7 +51,7 @@ class ComposerViewModel : public QObject {
     // The picker's rows: {name, premium, selected}.
     Q_PROPERTY(QVariantList senderOptions READ senderOptions NOTIFY stateChanged)
     Q_PROPERTY(bool senderPickerOpen READ senderPickerOpen NOTIFY senderPickerOpenChanged)
-    // "none", "emoji" or "sticker".
+    // "none", "function", "emoji", "sticker" or "voice".
     Q_PROPERTY(QString panel READ panel WRITE setPanel NOTIFY panelChanged)
     // The open schedule sheet, or null.
     Q_PROPERTY(ScheduleSheetState *scheduleSheet READ scheduleSheet NOTIFY scheduleSheetChanged)
@@ -58,6 +59,8 @@ class ComposerViewModel : public QObject {
     Q_PROPERTY(ComposerLinkEditor *linkEditor READ linkEditor NOTIFY linkEditorChanged)
     Q_PROPERTY(EmojiPanelModel *emojiPanel READ emojiPanel CONSTANT)
     Q_PROPERTY(StickerPanelModel *stickerPanel READ stickerPanel CONSTANT)
+    // The icon strip, function panel, pickers, paste, send sheet, poll and checklist pages.
+    Q_PROPERTY(ComposerAttachments *attachments READ attachments CONSTANT)
 
 public:
     explicit ComposerViewModel(QObject *parent = nullptr);
@@ -88,6 +91,9 @@ public:
     ComposerLinkEditor *linkEditor() const { return m_linkEditor; }
     EmojiPanelModel *emojiPanel() const { return m_emojiPanel; }
     StickerPanelModel *stickerPanel() const { return m_stickerPanel; }
+    ComposerAttachments *attachments() const { return m_attachments; }
+    // A ready text (or a string key) as a toast over the bar.
+    void showToast(const QString &text) { prompts().toast(text); }
 
     // Seams for tests: the prompts (default: over the context item) and local time.
     void setPrompts(ComposerPrompts *prompts) { m_prompts = prompts; }
@@ -159,4 +165,5 @@ private:
     QPointer<ComposerLinkEditor> m_linkEditor;
     EmojiPanelModel *m_emojiPanel;
     StickerPanelModel *m_stickerPanel;
+    ComposerAttachments *m_attachments;
 };

@@ -557,6 +557,11 @@ private:
     // messageCount is what the request sends, for the price.
     void sendOutgoing(QJsonObject request, int messageCount = 1);
     void sendContent(const QJsonObject &content);
+    // Puts the reply, price and schedule date on an outgoing request.
+    void prepareOutgoing(QJsonObject *request, int messageCount);
+    // Sends and awaits TDLib's answer: a refusal (a checklist without Premium, a poll in a
+    // chat that takes none) shows as a toast instead of passing unseen.
+    QCoro::Task<> sendContentChecked(QJsonObject content);
     void sendPlainText(const QString &text);
     void sendAlbum(const QList<std::pair<LocalMediaKind, QString>> &items, const std::optional<QJsonObject> &caption);
     void sendDocuments(const QList<QString> &paths, const std::optional<QJsonObject> &caption);

@@ -56,15 +56,33 @@ std::optional<QJsonObject> ChatViewModel::attachOptions(QJsonObject *request, in
     return options;
 }
 
-void ChatViewModel::sendOutgoing(QJsonObject request, int messageCount)
+void ChatViewModel::prepareOutgoing(QJsonObject *request, int messageCount)
 {
     endEditDroppingKept();
     if (m_replyTarget) {
-        request.insert(u"reply_to"_s, SendRequests::replyTo(m_replyTarget->id));
+        request->insert(u"reply_to"_s, SendRequests::replyTo(m_replyTarget->id));
         m_replyTarget.reset();
     }
-    attachOptions(&request, messageCount);
+    attachOptions(request, messageCount);
+}
+
+void ChatViewModel::sendOutgoing(QJsonObject request, int messageCount)
+{
+    prepareOutgoing(&request, messageCount);
     m_client->send(request);
+}
+
+QCoro::Task<> ChatViewModel::sendContentChecked(QJsonObject content)
+{
+    QPointer<ChatViewModel> self(this);
+    QJsonObject request = sendMessageRequest(m_setup.chatId, content);
+    prepareOutgoing(&request, 1);
+    try {
+        co_await ask(request);
+    } catch (const TdError &e) {
+        if (self)
+            emit toastRequested(u"composerSendFailed"_s, e.message());
+    }
 }
 
 void ChatViewModel::sendContent(const QJsonObject &content)
@@ -205,7 +223,7 @@ bool ChatViewModel::sendPoll(const QString &question, const QStringList &options
     const std::optional<QJsonObject> content = SendRequests::pollContent(question, options);
     if (!content)
         return false;
-    sendContent(*content);
+    sendContentChecked(*content);
     return true;
 }
 
@@ -214,7 +232,7 @@ bool ChatViewModel::sendChecklist(const QString &title, const QStringList &tasks
     const std::optional<QJsonObject> content = SendRequests::checklistContent(title, tasks);
     if (!content)
         return false;
-    sendContent(*content);
+    sendContentChecked(*content);
     return true;
 }
 

@@ -25,6 +25,16 @@ void SendComposerTarget::sync()
     m_selfName = m_model->selfLabel();
     m_title = m_model->title();
     m_peerUserId = m_model->peerUserId().value_or(0);
+    m_chatId = m_model->chatId();
+    ComposerBotMenu menu;
+    if (const std::optional<BotMenuInfo> info = m_model->botMenu()) {
+        menu.isWebApp = info->isWebApp();
+        menu.text = info->text;
+        menu.url = info->url;
+    }
+    for (const BotCommandOption &command : m_model->botCommands())
+        menu.commands.append({command.command, command.description});
+    m_botMenu = menu;
     emit changed();
 }
 
@@ -93,4 +103,44 @@ void SendComposerTarget::sendSticker(const StickerStore::Item &sticker)
         return;
     handOverSendDate();
     m_model->sendSticker(sticker);
+}
+
+void SendComposerTarget::sendMediaBundle(const MediaSendBundle &bundle)
+{
+    if (!m_model)
+        return;
+    handOverSendDate();
+    m_model->sendMediaBundle(bundle);
+}
+
+void SendComposerTarget::sendPoll(const QString &question, const QStringList &options)
+{
+    if (!m_model)
+        return;
+    handOverSendDate();
+    m_model->sendPoll(question, options);
+}
+
+void SendComposerTarget::sendChecklist(const QString &title, const QStringList &tasks)
+{
+    if (!m_model)
+        return;
+    handOverSendDate();
+    m_model->sendChecklist(title, tasks);
+}
+
+void SendComposerTarget::sendAudio(const QString &path)
+{
+    if (!m_model)
+        return;
+    handOverSendDate();
+    m_model->sendAudio(path);
+}
+
+void SendComposerTarget::sendCommand(const QString &command)
+{
+    if (!m_model)
+        return;
+    handOverSendDate();
+    m_model->sendCommand(command);
 }

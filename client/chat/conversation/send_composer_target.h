@@ -25,6 +25,11 @@ public:
     void sendKeyboardButtonText(const QString &text) override;
     QCoro::Task<bool> selectMessageSender(MessageSenderOption option) override;
     void sendSticker(const StickerStore::Item &sticker) override;
+    void sendMediaBundle(const MediaSendBundle &bundle) override;
+    void sendPoll(const QString &question, const QStringList &options) override;
+    void sendChecklist(const QString &title, const QStringList &tasks) override;
+    void sendAudio(const QString &path) override;
+    void sendCommand(const QString &command) override;
 
 private:
     // Copies the model's state; notifies once.

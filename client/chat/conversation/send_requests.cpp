@@ -194,9 +194,19 @@ std::optional<QJsonObject> pollContent(const QString &question, const QStringLis
     }
     if (q.isEmpty() || kept.size() < 2)
         return std::nullopt;
+    // The service refuses a poll with two equal options.
+    QStringList seen;
+    for (const QJsonValue &v : std::as_const(kept)) {
+        const QString text = v[u"text"_s][u"text"_s].toString();
+        if (seen.contains(text))
+            return std::nullopt;
+        seen.append(text);
+    }
     return QJsonObject{{u"@type"_s, u"inputMessagePoll"_s},
                        {u"question"_s, formattedText(q)},
                        {u"options"_s, kept},
+                       // Left out, TDLib makes the poll public, which channels refuse.
+                       {u"is_anonymous"_s, true},
                        {u"allows_multiple_answers"_s, false},
                        {u"type"_s, QJsonObject{{u"@type"_s, u"inputPollTypeRegular"_s}, {u"allow_adding_options"_s, false}}}};
 }

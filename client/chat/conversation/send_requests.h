@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/composer/local_media.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -12,24 +14,6 @@ struct DraftMention {
     QString text;
     qint64 userId = 0;
     bool operator==(const DraftMention &) const = default;
-};
-
-// What the media send sheet hands over.
-enum class LocalMediaKind { photo, video, animation, document };
-
-struct MediaSendItem {
-    QString path;
-    LocalMediaKind kind = LocalMediaKind::photo;
-    // The edited copy, when the user edited the item.
-    QString editedPath;
-    QString sendPath() const { return editedPath.isEmpty() ? path : editedPath; }
-};
-
-struct MediaSendBundle {
-    QList<MediaSendItem> items;
-    QString caption;
-    // Everything goes as documents.
-    bool asFiles = false;
 };
 
 // The send settings that the outgoing step adds to a request.

@@ -27,6 +27,12 @@ public:
     QList<StickerStore::Item> stickers;
     QStringList links;
     bool refuseSender = false;
+    QList<MediaSendBundle> bundles;
+    QList<std::pair<QString, QStringList>> polls;
+    QList<std::pair<QString, QStringList>> checklists;
+    QStringList audios;
+    QStringList commands;
+    QStringList miniApps;  // "bot|text|url"
 
     void setDraft(const QString &text, const QJsonArray &, const QString &sendText) override
     {
@@ -65,6 +71,16 @@ public:
     }
     void sendSticker(const StickerStore::Item &sticker) override { stickers.append(sticker); }
     void openLink(const QString &url) override { links.append(url); }
+    bool openMiniApp(qint64 botUserId, const QString &buttonText, const QString &url) override
+    {
+        miniApps.append(QStringLiteral("%1|%2|%3").arg(botUserId).arg(buttonText, url));
+        return true;
+    }
+    void sendMediaBundle(const MediaSendBundle &bundle) override { bundles.append(bundle); }
+    void sendPoll(const QString &question, const QStringList &options) override { polls.append({question, options}); }
+    void sendChecklist(const QString &title, const QStringList &tasks) override { checklists.append({title, tasks}); }
+    void sendAudio(const QString &path) override { audios.append(path); }
+    void sendCommand(const QString &command) override { commands.append(command); }
 
     void setEditTargetDirect(ChatMessagePtr m) { setEdit(std::move(m)); }
 };

@@ -4,7 +4,14 @@
 #include "chat/conversation/send_composer_target.h"
 #include "conversation_fixture.h"
 
+#include "chat/composer/composer_temp_files.h"
+#include "chat/composer/composer_view_model.h"
+
+#include <QFile>
+#include <QImage>
 #include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -84,7 +91,7 @@ TEST_F(SendTest, EachContentKindGoesOutInTdLibsShapeAndTurnsFromPendingToSent)
          json(R"({"@type": "inputMessagePoll", "question": {"@type": "formattedText", "text": "Go?"},
                   "options": [{"@type": "inputPollOption", "text": {"@type": "formattedText", "text": "Yes"}},
                               {"@type": "inputPollOption", "text": {"@type": "formattedText", "text": "No"}}],
-                  "allows_multiple_answers": false,
+                  "is_anonymous": true, "allows_multiple_answers": false,
                   "type": {"@type": "inputPollTypeRegular", "allow_adding_options": false}})")},
         {"checklist", [&] { m.sendChecklist("Pack", {"Tent"}); },
          json(R"({"@type": "inputMessageChecklist", "checklist": {"@type": "inputChecklist",
@@ -464,4 +471,88 @@ TEST_F(SendTest, TheComposerSendsThroughTheModel)
     EXPECT_FALSE(target.sendDate());
     EXPECT_EQ(target.inputPlaceholder(), m.inputPlaceholder());
     EXPECT_GT(changes.size(), 0);
+}
+
+// The composer's attachments over the open chat: what the send sheet hands over reaches
+// TDLib as albums and messages in TDLib's shape, a compressed photo as its JPEG copy.
+TEST_F(SendTest, TheSendSheetsMixesGoOutThroughTheConversation)
+{
+    ChatViewModel &m = open(world::kHikersChat);
+    settle();
+    fake.answer("getTextEntities", json(R"({"@type": "textEntities", "entities": []})"));
+    QTemporaryDir dir;
+    ComposerTempFiles::setDirectoryForTests(dir.filePath("outgoing"));
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QImage picture(2000, 1500, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString photo = dir.filePath("hill.jpg");
+    ASSERT_TRUE(picture.save(photo, "JPEG"));
+    const QString video = write("walk.mp4", QByteArray("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom", 24) + QByteArray(64, '\0'));
+    const QString gif = write("wave.gif", QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14));
+    const QString pdf = write("map.pdf", "%PDF-1.4\n%%EOF\n");
+
+    ComposerViewModel composer;
+    composer.setTarget(m.composerTarget());
+    ComposerAttachments *attachments = composer.attachments();
+    auto sendSheet = [&](const QStringList &paths, auto choose) {
+        const qsizetype before = fake.requests().size();
+        attachments->sendLocalMediaPaths(paths);
+        EXPECT_NE(attachments->mediaSheet(), nullptr);
+        if (!attachments->mediaSheet())
+            return QList<FakeTdRequest>();
+        choose(attachments->mediaSheet());
+        attachments->mediaSheet()->setCaption("Day one");
+        attachments->mediaSheet()->send();
+        EXPECT_TRUE(waitUntil([&] { return !attachments->preparing(); }));
+        settle();
+        QList<FakeTdRequest> out;
+        for (const FakeTdRequest &r : fake.requests().mid(before)) {
+            const QString type = r.request["@type"].toString();
+            if (type == "sendMessage" || type == "sendMessageAlbum")
+                out.append(r);
+        }
+        return out;
+    };
+
+    // Compressed: the photo and the video as one album (caption on the photo's JPEG copy),
+    // then the document, then the animation.
+    const QList<FakeTdRequest> media = sendSheet({photo, video, pdf, gif}, [](MediaSendSheetModel *) {});
+    ASSERT_EQ(media.size(), 3);
+    const QJsonArray album = media[0].request["input_message_contents"].toArray();
+    ASSERT_EQ(album.size(), 2);
+    const QString sentPhoto = album[0]["photo"]["photo"]["path"].toString();
+    EXPECT_TRUE(ComposerTempFiles::owns(sentPhoto)) << sentPhoto.toStdString();
+    EXPECT_EQ(QImage(sentPhoto).size(), QSize(1280, 960));
+    EXPECT_EQ(album[0]["caption"]["text"].toString(), "Day one");
+    EXPECT_EQ(album[1]["@type"].toString(), "inputMessageVideo");
+    EXPECT_EQ(at(media[1].request, {"input_message_content", "@type"}).toString(), "inputMessageDocument");
+    EXPECT_EQ(at(media[2].request, {"input_message_content", "animation", "animation", "path"}).toString(), gif);
+
+    // Original quality sends the picked photo itself; as files everything is a document.
+    const QList<FakeTdRequest> original = sendSheet({photo}, [](MediaSendSheetModel *s) { s->selectOriginal(); });
+    ASSERT_EQ(original.size(), 1);
+    EXPECT_EQ(at(original[0].request, {"input_message_content", "photo", "photo", "path"}).toString(), photo);
+    const QList<FakeTdRequest> asFiles = sendSheet({photo, gif}, [](MediaSendSheetModel *s) { s->selectSendAsFile(); });
+    ASSERT_EQ(asFiles.size(), 1);
+    for (const QJsonValue &content : asFiles[0].request["input_message_contents"].toArray())
+        EXPECT_EQ(content["@type"].toString(), "inputMessageDocument");
+    ComposerTempFiles::setDirectoryForTests({});
+}
+
+TEST_F(SendTest, ARefusedChecklistOrPollShowsWhy)
+{
+    ChatViewModel &m = open(world::kHikersChat);
+    settle();
+    QSignalSpy toasts(&m, &ChatViewModel::toastRequested);
+    fake.answer("sendMessage", refusal("Checklists can be sent only by Telegram Premium users"));
+    EXPECT_TRUE(m.sendChecklist("Trip", {"Tent", "Map"}));
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts.first().at(0).toString(), "composerSendFailed");
+    EXPECT_EQ(toasts.first().at(1).toString(), "Checklists can be sent only by Telegram Premium users");
+    EXPECT_FALSE(m.sendPoll("Lunch?", {"Pizza", "Pizza"}));
 }

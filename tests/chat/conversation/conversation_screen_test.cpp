@@ -1,5 +1,6 @@
 // The conversation screen over the scripted world: where it opens, that older pages do not
 // move what is on screen, arrivals, keys, and the loading and closing cases.
+#include "chat/composer/composer_view_model.h"
 #include "chat/conversation/conversation_session.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
@@ -8,6 +9,9 @@
 #include "theme/theme_controller.h"
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -420,4 +424,34 @@ TEST_F(StandardWorldScreenTest, AForumTitleOpensTheTopicSheet)
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, all->mapToScene(QPointF(all->width() / 2, all->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return !screen->property("lastTopic").isNull(); }));
     EXPECT_EQ(screen->property("lastTopic").toLongLong(), 0);
+}
+
+TEST_F(ConversationScreenTest, FilesDroppedOnTheConversationOpenTheSendSheet)
+{
+    QQuickItem *item = open(kShortPeer, true);
+    ASSERT_NE(item, nullptr);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("plan.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n%%EOF\n");
+    file.close();
+    QDir(dir.path()).mkdir("folder");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file.fileName()), QUrl::fromLocalFile(dir.filePath("folder")),
+                  QUrl("https://example.org/x.png")});
+    const QPoint at(view->width() / 2, view->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &enter);
+    EXPECT_TRUE(waitUntil([&] { return !shown("dropOverlay").isEmpty(); }));
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &drop);
+    auto *composer = item->property("composer").value<ComposerViewModel *>();
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return composer->attachments()->mediaSheet() != nullptr; }));
+    const QList<MediaSendItem> items = composer->attachments()->mediaSheet()->items();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].path, file.fileName());
+    EXPECT_EQ(items[0].kind, LocalMediaKind::document);
+    ASSERT_TRUE(waitUntil([&] { return !shown("sendSheetTitle").isEmpty(); }));
+    composer->attachments()->mediaSheet()->close();
 }

@@ -94,12 +94,14 @@ TEST(SendRequests, PollsAndChecklistsKeepOnlyRealEntries)
 {
     EXPECT_FALSE(SendRequests::pollContent("Lunch?", {"Pizza", " "}));
     EXPECT_FALSE(SendRequests::pollContent("  ", {"A", "B"}));
+    EXPECT_FALSE(SendRequests::pollContent("Lunch?", {"Pizza", " Pizza "}));
     const auto poll = SendRequests::pollContent(" Lunch? ", {"Pizza", " ", "Soup "});
     ASSERT_TRUE(poll);
     EXPECT_EQ(*poll, json(R"({"@type": "inputMessagePoll",
         "question": {"@type": "formattedText", "text": "Lunch?"},
         "options": [{"@type": "inputPollOption", "text": {"@type": "formattedText", "text": "Pizza"}},
                     {"@type": "inputPollOption", "text": {"@type": "formattedText", "text": "Soup"}}],
+        "is_anonymous": true,
         "allows_multiple_answers": false,
         "type": {"@type": "inputPollTypeRegular", "allow_adding_options": false}})"));
 

@@ -12,6 +12,7 @@ Item {
     property Item backdrop: null
     readonly property alias field: edit
     readonly property bool raised: root.vm.panel !== "none" || root.vm.replyKeyboardRows.length > 0
+                                   || root.vm.attachments.featurePanel !== ""
 
     implicitWidth: 420
     implicitHeight: column.implicitHeight + 8
@@ -57,31 +58,23 @@ Item {
             width: parent.width
             height: fieldBox.height + 16
 
-            Row {
-                id: panelButtons
+            ComposerRoundButton {
+                id: botMenuButton
+                objectName: "composerBotMenu"
                 anchors.left: parent.left
                 anchors.leftMargin: 8
                 anchors.bottom: parent.bottom
-                anchors.bottomMargin: 8
-                spacing: 2
-                ComposerRoundButton {
-                    objectName: "composerEmojiToggle"
-                    glyph: "🙂"
-                    checked: root.vm.panel === "emoji"
-                    onClicked: root.vm.togglePanel("emoji")
-                }
-                ComposerRoundButton {
-                    objectName: "composerStickerToggle"
-                    glyph: "🗂"
-                    checked: root.vm.panel === "sticker"
-                    onClicked: root.vm.togglePanel("sticker")
-                }
+                anchors.bottomMargin: 11
+                visible: root.vm.attachments.hasBotMenu
+                width: visible ? 36 : 0
+                glyph: "☰"
+                onClicked: root.vm.attachments.showBotMenu()
             }
 
             Rectangle {
                 id: fieldBox
-                anchors.left: panelButtons.right
-                anchors.leftMargin: 6
+                anchors.left: botMenuButton.right
+                anchors.leftMargin: botMenuButton.visible ? 6 : 12
                 anchors.right: sendButtons.left
                 anchors.rightMargin: sendButtons.width > 0 ? 6 : 8
                 anchors.bottom: parent.bottom
@@ -229,6 +222,13 @@ Item {
             }
         }
 
+        IconStrip {
+            objectName: "composerIconStrip"
+            width: parent.width - 16
+            x: 8
+            attachments: root.vm.attachments
+        }
+
         ReplyKeyboard {
             objectName: "composerReplyKeyboard"
             width: parent.width
@@ -250,6 +250,21 @@ Item {
             visible: root.vm.panel === "sticker"
             vm: root.vm
         }
+
+        FunctionPanel {
+            objectName: "composerFunctionPanel"
+            width: parent.width
+            visible: root.vm.panel === "function"
+            attachments: root.vm.attachments
+        }
+
+        // The voice panel and the panels the function tiles ask for from other parts.
+        FeaturePlaceholder {
+            objectName: "composerFeaturePlaceholder"
+            width: parent.width
+            visible: root.vm.panel === "voice" || root.vm.attachments.featurePanel !== ""
+            attachments: root.vm.attachments
+        }
     }
 
     SenderPicker {
@@ -260,6 +275,27 @@ Item {
         active: root.vm.linkEditor !== null
         sourceComponent: LinkSheet {
             editor: root.vm.linkEditor
+        }
+    }
+
+    Loader {
+        active: root.vm.attachments.mediaSheet !== null
+        sourceComponent: MediaSendSheet {
+            sheet: root.vm.attachments.mediaSheet
+        }
+    }
+
+    Loader {
+        active: root.vm.attachments.listComposer !== null
+        sourceComponent: ListComposerPage {
+            composer: root.vm.attachments.listComposer
+        }
+    }
+
+    Loader {
+        active: root.vm.attachments.botMenuRows.length > 0
+        sourceComponent: BotMenuSheet {
+            attachments: root.vm.attachments
         }
     }
 

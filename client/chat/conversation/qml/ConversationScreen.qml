@@ -108,6 +108,8 @@ FocusScope {
         id: composerVm
         target: session.composerTarget
     }
+    // Files dropped on the conversation open the composer's send sheet.
+    onFilesDropped: paths => composerVm.attachments.sendLocalMediaPaths(paths, false)
 
     // Escape clears a reply before the window's own Escape (closing the page) sees it.
     Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && session.hasReply

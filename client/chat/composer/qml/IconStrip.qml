@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Chat.Composer
+
+// The icon row under the input row: voice, photos, camera, stickers, emoji and the
+// function panel's plus (a cross while any panel is open).
+Row {
+    id: root
+    required property ComposerAttachments attachments
+
+    height: 40
+    Repeater {
+        model: root.attachments.icons
+        delegate: AbstractButton {
+            id: icon
+            required property var modelData
+            objectName: modelData.id === "emoji" ? "composerEmojiToggle"
+                      : modelData.id === "sticker" ? "composerStickerToggle"
+                      : "composerIcon_" + modelData.id
+            width: root.width / 6
+            height: root.height
+            hoverEnabled: true
+            focusPolicy: Qt.NoFocus
+            ToolTip.visible: hovered
+            ToolTip.delay: 400
+            ToolTip.text: modelData.tooltip
+            background: Rectangle {
+                anchors.centerIn: parent
+                width: 36
+                height: 36
+                radius: 18
+                color: icon.modelData.highlighted ? AppColors.selection
+                     : icon.hovered ? AppColors.hover : "transparent"
+            }
+            contentItem: Text {
+                text: icon.modelData.glyph
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: icon.modelData.id === "more" ? 22 : 18
+                font.weight: Font.DemiBold
+                color: icon.modelData.highlighted ? AppTheme.brand : AppColors.textSecondary
+            }
+            onClicked: root.attachments.pressIcon(modelData.id)
+        }
+    }
+}
