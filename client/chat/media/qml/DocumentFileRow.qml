@@ -1,0 +1,96 @@
+import QtQuick
+import Vesk.Theme
+import Vesk.Chat.Media
+
+// One document: the glyph with the download phase, the file name, and the size with the
+// next action. A tap downloads or reveals; a tap on the glyph while downloading cancels.
+Item {
+    id: root
+    required property DocumentFileRowState state
+    property bool compact: false
+    property color titleColor: AppColors.textPrimary
+    property color subtitleColor: AppColors.textSecondary
+    property color accentColor: AppTheme.brand
+    // Drawn in place of the glyph while the message is being sent.
+    property Component uploadGlyph: null
+    readonly property real glyphSize: compact ? 40 : 44
+
+    objectName: "documentFileRow"
+    implicitWidth: 280
+    implicitHeight: Math.max(glyphSize, texts.implicitHeight)
+
+    TapHandler {
+        onTapped: root.state.tapRow()
+    }
+
+    Item {
+        id: glyphBox
+        objectName: "documentGlyph"
+        width: root.glyphSize
+        height: root.glyphSize
+        anchors.verticalCenter: parent.verticalCenter
+
+        Loader {
+            anchors.fill: parent
+            active: root.state.uploading && root.uploadGlyph !== null
+            sourceComponent: root.uploadGlyph
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: !(root.state.uploading && root.uploadGlyph !== null)
+            radius: width / 2
+            color: AppTheme.brand
+
+            ProgressRing {
+                objectName: "documentRing"
+                anchors.fill: parent
+                visible: root.state.phase === DocumentFileRowState.Downloading
+                value: root.state.progress
+            }
+            MediaGlyph {
+                anchors.centerIn: parent
+                glyph: root.state.phase === DocumentFileRowState.Done ? "document"
+                     : root.state.phase === DocumentFileRowState.Downloading ? "close" : "download"
+                size: root.glyphSize * (root.state.phase === DocumentFileRowState.Done ? 0.48 : 0.42)
+            }
+        }
+        TapHandler {
+            onTapped: root.state.tapGlyph()
+        }
+    }
+
+    Column {
+        id: texts
+        anchors.left: glyphBox.right
+        anchors.leftMargin: 10
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 3
+
+        Text {
+            objectName: "documentTitle"
+            width: parent.width
+            text: root.state.fileName
+            color: root.titleColor
+            font.pixelSize: 15
+            font.weight: Font.Medium
+            lineHeight: 1.25
+            maximumLineCount: 2
+            wrapMode: Text.WrapAnywhere
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "documentSubtitle"
+            width: parent.width
+            textFormat: Text.StyledText
+            text: escape(root.state.sizeText) + (root.state.actionText.length > 0
+                  ? "<font color=\"" + root.accentColor + "\"><b>" + escape(root.state.actionText) + "</b></font>" : "")
+            color: root.subtitleColor
+            font.pixelSize: 13
+            elide: Text.ElideRight
+            maximumLineCount: 1
+
+            function escape(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+        }
+    }
+}
