@@ -2,11 +2,21 @@
 
 #include "tdlib/td_image_loader.h"
 
+namespace {
+
+FileDownloads *g_installed = nullptr;
+
+} // namespace
+
 FileDownloads &FileDownloads::shared()
 {
+    if (g_installed)
+        return *g_installed;
     static TdFileDownloads downloads(TdFileCenter::shared());
     return downloads;
 }
+
+void FileDownloads::setShared(FileDownloads *downloads) { g_installed = downloads; }
 
 std::optional<QString> TdFileDownloads::cachedPath(qint64 fileId) const { return m_center.cachedPath(fileId); }
 

@@ -27,8 +27,10 @@ public:
     // Forgets a known path whose file is gone from the disk.
     virtual void forgetPath(qint64 fileId) = 0;
 
-    // Over TdFileCenter::shared().
+    // Over TdFileCenter::shared(), unless another was installed.
     static FileDownloads &shared();
+    // Installs the process's downloads (not owned); nullptr goes back to the file centre.
+    static void setShared(FileDownloads *downloads);
 };
 
 // FileDownloads over one file centre.

@@ -4,10 +4,24 @@
 
 namespace StickerSetRequests {
 
+namespace {
+
+StickerSetQuery &installed()
+{
+    static StickerSetQuery query;
+    return query;
+}
+
+} // namespace
+
 StickerSetQuery sharedQuery()
 {
+    if (installed())
+        return installed();
     return [](QJsonObject request) { return TdClient::shared().query(std::move(request)); };
 }
+
+void setSharedQuery(StickerSetQuery query) { installed() = std::move(query); }
 
 qint64 parseSetId(const QString &text)
 {

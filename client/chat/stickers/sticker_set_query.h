@@ -10,8 +10,10 @@ using StickerSetQuery = std::function<QCoro::Task<QJsonObject>(QJsonObject reque
 
 namespace StickerSetRequests {
 
-// The active client's query.
+// The active client's query, unless another was installed.
 StickerSetQuery sharedQuery();
+// Installs the query the screens made by QML use; an empty one goes back to the client.
+void setSharedQuery(StickerSetQuery query);
 // A 64-bit set id from QML's text; 0 for anything that is not a decimal integer.
 qint64 parseSetId(const QString &text);
 // "getStickerSet" for the id, sent as TDLib's int64 text.

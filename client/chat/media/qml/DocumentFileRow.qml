@@ -6,7 +6,7 @@ import Vesk.Chat.Media
 // next action. A tap downloads or reveals; a tap on the glyph while downloading cancels.
 Item {
     id: root
-    required property DocumentFileRowState state
+    required property DocumentFileRowState rowState
     property bool compact: false
     property color titleColor: AppColors.textPrimary
     property color subtitleColor: AppColors.textSecondary
@@ -20,7 +20,7 @@ Item {
     implicitHeight: Math.max(glyphSize, texts.implicitHeight)
 
     TapHandler {
-        onTapped: root.state.tapRow()
+        onTapped: root.rowState.tapRow()
     }
 
     Item {
@@ -32,30 +32,30 @@ Item {
 
         Loader {
             anchors.fill: parent
-            active: root.state.uploading && root.uploadGlyph !== null
+            active: root.rowState.uploading && root.uploadGlyph !== null
             sourceComponent: root.uploadGlyph
         }
         Rectangle {
             anchors.fill: parent
-            visible: !(root.state.uploading && root.uploadGlyph !== null)
+            visible: !(root.rowState.uploading && root.uploadGlyph !== null)
             radius: width / 2
             color: AppTheme.brand
 
             ProgressRing {
                 objectName: "documentRing"
                 anchors.fill: parent
-                visible: root.state.phase === DocumentFileRowState.Downloading
-                value: root.state.progress
+                visible: root.rowState.phase === DocumentFileRowState.Downloading
+                value: root.rowState.progress
             }
             MediaGlyph {
                 anchors.centerIn: parent
-                glyph: root.state.phase === DocumentFileRowState.Done ? "document"
-                     : root.state.phase === DocumentFileRowState.Downloading ? "close" : "download"
-                size: root.glyphSize * (root.state.phase === DocumentFileRowState.Done ? 0.48 : 0.42)
+                glyph: root.rowState.phase === DocumentFileRowState.Done ? "document"
+                     : root.rowState.phase === DocumentFileRowState.Downloading ? "close" : "download"
+                size: root.glyphSize * (root.rowState.phase === DocumentFileRowState.Done ? 0.48 : 0.42)
             }
         }
         TapHandler {
-            onTapped: root.state.tapGlyph()
+            onTapped: root.rowState.tapGlyph()
         }
     }
 
@@ -70,27 +70,27 @@ Item {
         Text {
             objectName: "documentTitle"
             width: parent.width
-            text: root.state.fileName
+            text: root.rowState.fileName
             color: root.titleColor
             font.pixelSize: 15
             font.weight: Font.Medium
             lineHeight: 1.25
             maximumLineCount: 2
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.Wrap
             elide: Text.ElideRight
         }
         Text {
             objectName: "documentSubtitle"
             width: parent.width
             textFormat: Text.StyledText
-            text: escape(root.state.sizeText) + (root.state.actionText.length > 0
-                  ? "<font color=\"" + root.accentColor + "\"><b>" + escape(root.state.actionText) + "</b></font>" : "")
+            text: htmlEscape(root.rowState.sizeText) + (root.rowState.actionText.length > 0
+                  ? "<font color=\"" + root.accentColor + "\"><b>" + htmlEscape(root.rowState.actionText) + "</b></font>" : "")
             color: root.subtitleColor
             font.pixelSize: 13
             elide: Text.ElideRight
             maximumLineCount: 1
 
-            function escape(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+            function htmlEscape(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
         }
     }
 }

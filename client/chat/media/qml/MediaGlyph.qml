@@ -18,7 +18,6 @@ Item {
 
     Shape {
         anchors.fill: parent
-        preferredRendererType: Shape.CurveRenderer
         ShapePath {
             strokeColor: root.solid ? "transparent" : root.color
             strokeWidth: 2.4 * root.unit

@@ -69,7 +69,7 @@ Rectangle {
                     objectName: "musicPerformer"
                     width: parent.width
                     visible: text.length > 0
-                    text: PlaybackCardState.trimmedText(root.performer)
+                    text: card.trimmedText(root.performer)
                     color: AppColors.textSecondary
                     font.pixelSize: 16
                     lineHeight: 1.25

@@ -14,7 +14,6 @@ Item {
 
     Shape {
         anchors.fill: parent
-        preferredRendererType: Shape.CurveRenderer
         ShapePath {
             strokeColor: root.trackColor
             strokeWidth: root.stroke

@@ -125,7 +125,6 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: card.voiceTimeText
         font.pixelSize: 12
-        font.features: { "tnum": 1 }
         color: root.ownSide ? Qt.rgba(1, 1, 1, 0.9) : AppColors.textSecondary
     }
 }
