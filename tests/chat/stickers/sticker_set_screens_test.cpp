@@ -1,11 +1,15 @@
 #include "chat/stickers/sticker_set_detail_state.h"
 #include "chat/stickers/sticker_viewer_state.h"
 
+#include "components/image_file_source.h"
+#include "components/view_fixture.h"
+#include "sticker_fixtures.h"
 #include "support/await_task.h"
 #include "support/test_wait.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -28,7 +32,8 @@ public:
             }
             if (!self || fails)
                 throw std::runtime_error("STICKERSET_INVALID");
-            co_return answer;
+            QJsonObject reply = answer; // a copy: the task's result is moved on
+            co_return reply;
         };
     }
     void releaseAll()
@@ -197,6 +202,130 @@ TEST(StickerSetDetailTest, AnswerAfterTheScreenClosedIsDropped)
     tdlib.releaseAll();
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+namespace {
+
+// Image files by TDLib file id, answered on the next turn of the event loop.
+class ScreenFiles : public ImageFileSource {
+public:
+    QHash<qint64, QString> paths;
+    int activeSlot() const override { return 0; }
+    QCoro::Task<std::optional<QString>> path(qint64 fileId) override
+    {
+        const QString p = paths.value(fileId);
+        if (p.isEmpty())
+            co_return std::nullopt;
+        co_return p;
+    }
+    std::unique_ptr<ImageProgressSubscription> subscribeProgress(qint64, ProgressHandler) override
+    {
+        return std::make_unique<ImageProgressSubscription>(nullptr);
+    }
+};
+
+const char *kNavigator = R"(
+StackView {
+    id: stack
+    objectName: "navigator"
+    required property string page
+    required property var pageProperties
+    Component.onCompleted: {
+        const props = Object.assign({ navigator: stack }, pageProperties)
+        stack.push(Qt.resolvedUrl("qrc:/qt/qml/Vesk/Chat/Stickers/" + page), props)
+    }
+}
+)";
+
+class StickerScreensTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        files.paths.insert(601, QStringLiteral(VESK_WORLD_MEDIA_DIR "/sticker.webp"));
+        files.paths.insert(602, StickerFixtures::tgsFile());
+        // Stickers 100.. come as WEBP, TGS and WEBM in turn.
+        const QString kinds[] = {QStringLiteral(VESK_WORLD_MEDIA_DIR "/sticker.webp"), StickerFixtures::tgsFile(),
+                                 StickerFixtures::webmFile()};
+        for (int i = 0; i < 9; ++i)
+            files.paths.insert(100 + i, kinds[i % 3]);
+        ImageFileSource::setShared(&files);
+        tdlib.answer = stickerSet(QStringLiteral("Cheerful Cats"), false, 9);
+        StickerSetRequests::setSharedQuery(tdlib.query());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        StickerSetRequests::setSharedQuery({});
+        ImageFileSource::setShared(nullptr);
+        ViewTest::TearDown();
+    }
+    QQuickItem *showPage(const char *page, const QVariantMap &properties, QSize size)
+    {
+        return quicktest::showIn(view.get(), [&] {
+            auto *component = new QQmlComponent(view->engine());
+            component->setData(QByteArray("import QtQuick\nimport QtQuick.Controls\n") + kNavigator, QUrl(QStringLiteral("qrc:/test/Nav.qml")));
+            return component;
+        }(), {{"page", QString::fromLatin1(page)}, {"pageProperties", properties}}, size);
+    }
+    void shots(const QString &name)
+    {
+        QTest::qWaitFor([&] { return !view->rootObject()->property("busy").toBool(); });
+        QTest::qWait(300);
+        quicktest::shotBoth(view.get(), QStringLiteral("chat_stickers"), name + QStringLiteral("-800"), *theme);
+        view->resize(1920, 1080);
+        view->rootObject()->setSize({1920, 1080});
+        QTest::qWait(100);
+        quicktest::shotBoth(view.get(), QStringLiteral("chat_stickers"), name + QStringLiteral("-1920"), *theme);
+        view->resize(800, 600);
+        view->rootObject()->setSize({800, 600});
+    }
+
+    ScreenFiles files;
+    ScriptedSets tdlib;
+};
+
+} // namespace
+
+TEST_F(StickerScreensTest, ViewerOpensItsSetWhichAddsIt)
+{
+    QQuickItem *root = showPage("StickerViewer.qml",
+                                {{"imageFileId", 601}, {"setId", QStringLiteral("9007199254740993")}}, {800, 600});
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("stickerSetTitle") && find("stickerSetTitle")->property("text") == "Cheerful Cats"; }));
+    EXPECT_EQ(find("stickerSetState")->property("text").toString(), "View");
+    shots(QStringLiteral("sticker-viewer"));
+
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(find("stickerSetBar")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quicktest::findIn(view->contentItem(), "stickerSetGrid", true) != nullptr; }));
+    QTest::qWaitFor([&] { return quicktest::findAll(view->contentItem(), "stickerSetCell").size() == 9; });
+    EXPECT_EQ(quicktest::findAll(view->contentItem(), "stickerSetCell").size(), 9);
+    EXPECT_EQ(quicktest::findIn(view->contentItem(), "stickerSetCount", true)->property("text").toString(), "9 stickers");
+    shots(QStringLiteral("sticker-set"));
+
+    tdlib.answer = QJsonObject{{"@type", "ok"}};
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(quicktest::findIn(view->contentItem(), "stickerSetToggle", true)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tdlib.sent.last().value("@type") == "changeStickerSet"; }));
+    QTest::qWait(50);
+    shots(QStringLiteral("sticker-set-added"));
+
+    // Escape goes back to the viewer.
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rootObject()->property("depth").toInt() == 1; }));
+}
+
+TEST_F(StickerScreensTest, ViewerWithoutASetOrFiles)
+{
+    QQuickItem *root = showPage("StickerViewer.qml", {}, {800, 600});
+    ASSERT_TRUE(root);
+    QTest::qWait(50);
+    EXPECT_EQ(find("stickerSetTitle")->property("text").toString(), "Sticker");
+    EXPECT_FALSE(quicktest::findIn(view->contentItem(), "stickerSetState", true));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(find("stickerSetBar")));
+    QTest::qWait(50);
+    EXPECT_EQ(root->property("depth").toInt(), 1);
+    EXPECT_TRUE(tdlib.sent.isEmpty());
+    shots(QStringLiteral("sticker-viewer-placeholder"));
 }
 
 #include "sticker_set_screens_test.moc"

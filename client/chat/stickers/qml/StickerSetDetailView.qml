@@ -74,9 +74,10 @@ EscDismissible {
 
         Column {
             id: content
-            x: 16
+            // A readable column on wide windows.
+            width: Math.min(list.width - 32, 640)
+            x: (list.width - width) / 2
             y: 16
-            width: list.width - 32
             spacing: 18
 
             Rectangle {
@@ -135,12 +136,15 @@ EscDismissible {
                     width: Math.max(72, label.implicitWidth + 32)
                     radius: 17
                     opacity: detail.loadFailed ? 0.45 : 1
-                    gradient: detail.installed ? null : brandGradient
-                    color: detail.installed ? AppColors.glass : "transparent"
-                    Gradient {
-                        id: brandGradient
-                        GradientStop { position: 0; color: AppTheme.brandGradientTop }
-                        GradientStop { position: 1; color: AppTheme.brandGradientBottom }
+                    color: detail.installed ? AppColors.glass : AppTheme.brand
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: parent.radius
+                        visible: !detail.installed
+                        gradient: Gradient {
+                            GradientStop { position: 0; color: AppTheme.brandGradientTop }
+                            GradientStop { position: 1; color: AppTheme.brandGradientBottom }
+                        }
                     }
                     Text {
                         id: label
