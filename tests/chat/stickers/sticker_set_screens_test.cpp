@@ -5,6 +5,7 @@
 #include "components/view_fixture.h"
 #include "sticker_fixtures.h"
 #include "support/await_task.h"
+#include "support/fake_td.h"
 #include "support/test_wait.h"
 
 #include <QCoro/QCoroSignal>
@@ -111,6 +112,9 @@ TEST(StickerViewerTest, SetBarTitleAndInstalledLabel)
             EXPECT_EQ(tdlib.sent[0], (QJsonObject{{"@type", "getStickerSet"}, {"set_id", "9007199254740993"}}));
         }
     }
+    // Both requests pass TDLib's own parser, the 64-bit id as text.
+    for (const QJsonObject &request : {StickerSetRequests::getSet(kSetId), StickerSetRequests::changeSet(kSetId, true)})
+        EXPECT_EQ(fakeTd().checkSchema(request), QStringList{}) << request.value("@type").toString().toStdString();
     // Ids from QML arrive as text.
     EXPECT_EQ(StickerSetRequests::parseSetId(QStringLiteral("9007199254740993")), kSetId);
     EXPECT_EQ(StickerSetRequests::parseSetId(QStringLiteral("12ab")), 0);
