@@ -91,7 +91,7 @@ TEST_F(DocumentFileRowTest, DownloadsWithProgressThenReveals)
     ASSERT_TRUE(waitUntil([&] { return state->phase() == DocumentFileRowState::Done; }));
     EXPECT_TRUE(state->isDownloaded());
     EXPECT_EQ(state->localPath(), path);
-    EXPECT_EQ(state->sizeText() + state->actionText(), "12.0 KB - Show in Finder");
+    EXPECT_EQ(state->sizeText() + state->actionText(), "12.0 KB - Show in Folder");
 
     state->tapGlyph();
     ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty(); }));

@@ -173,7 +173,7 @@ TEST_F(MediaCardsScreenTest, FileRowStatesAndPlaybackCards)
     ASSERT_EQ(subtitles.size(), 4);
     EXPECT_TRUE(subtitles[0]->property("text").toString().startsWith("1.5 KB - "));
     EXPECT_EQ(subtitles[1]->property("text").toString(), "1.20 GB / 3.00 GB");
-    EXPECT_TRUE(subtitles[2]->property("text").toString().contains("Show in Finder"));
+    EXPECT_TRUE(subtitles[2]->property("text").toString().contains("Show in Folder"));
     EXPECT_TRUE(quicktest::findIn(view->contentItem(), "documentRing", true));
     // The voice time reads the position; the long one its whole length in minutes.
     EXPECT_EQ(find("voiceTime")->property("text").toString(), "0:03");
