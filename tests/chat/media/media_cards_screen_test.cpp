@@ -191,6 +191,12 @@ TEST_F(MediaCardsScreenTest, FileRowStatesAndPlaybackCards)
     root->setSize({1920, 1080});
     quicktest::shotBoth(view.get(), QStringLiteral("chat_media"), QStringLiteral("file-rows-and-cards-1920"), *theme);
 
+    // The other voice note's button plays it in the same player, which leaves the first.
+    QQuickItem *otherVoice = find("otherVoice");
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(quicktest::findIn(otherVoice, "voicePlayButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voice->currentFileIdOrZero() == 12 && voice->isPlaying(); }));
+    EXPECT_EQ(find("voiceTime")->property("text").toString(), "0:07");
+
     // A tap on the idle row's glyph starts its download.
     QQuickItem *glyph = quicktest::findAll(view->contentItem(), "documentGlyph")[0];
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(glyph));
