@@ -202,4 +202,12 @@ TEST_F(MediaCardsScreenTest, FileRowStatesAndPlaybackCards)
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(glyph));
     EXPECT_EQ(rows[0]->phase(), DocumentFileRowState::Downloading);
     EXPECT_TRUE(files.requested.contains(1));
+    // A tap on a downloading row's glyph cancels it, and the row's own tap does not start it again.
+    const qsizetype requests = files.requested.size();
+    glyph = quicktest::findAll(view->contentItem(), "documentGlyph")[1];
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(glyph));
+    EXPECT_EQ(files.cancelled, QList<qint64>{2});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows[1]->phase(), DocumentFileRowState::Idle);
+    EXPECT_EQ(files.requested.size(), requests);
 }

@@ -54,8 +54,11 @@ Item {
                 size: root.glyphSize * (root.rowState.phase === DocumentFileRowState.Done ? 0.48 : 0.42)
             }
         }
-        TapHandler {
-            onTapped: root.rowState.tapGlyph()
+        // Takes the press, so that the row's own tap does not follow a cancel.
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.rowState.tapGlyph()
         }
     }
 
