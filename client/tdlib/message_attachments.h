@@ -3,6 +3,7 @@
 #include "message_text_entity.h"
 #include "td_file_ref.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -32,6 +33,8 @@ struct MessageMusic {
 struct MessageVoice {
     std::optional<TdFileRef> file;
     qint64 duration = 0;
+    // TDLib's waveform: 5-bit values packed from the lowest bit up; empty when unknown.
+    QByteArray waveform = {};
 };
 
 // A location or, with title and address, a venue.

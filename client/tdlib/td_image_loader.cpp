@@ -227,6 +227,8 @@ void TdFileCenter::removeListener(const QString &key, QObject *listener)
         m_progressListeners.erase(it);
 }
 
+void TdFileCenter::forgetPath(qint64 fileId) { m_paths.remove(currentKey(fileId)); }
+
 std::optional<QString> TdFileCenter::cachedPath(qint64 fileId) const
 {
     if (fileId == 0)

@@ -51,6 +51,8 @@ public:
     std::optional<QString> cachedPath(qint64 fileId) const;
     // Cancels the download; waiting path calls get nothing.
     void cancelDownload(qint64 fileId);
+    // Drops a remembered path (its file left the disk), so that the next path call asks TDLib.
+    void forgetPath(qint64 fileId);
 
     // How long one path call waits for a download (180 s).
     void setWaitLimit(std::chrono::milliseconds limit) { m_waitLimit = limit; }

@@ -304,7 +304,10 @@ std::optional<MessageVoice> TDParse::voiceAttachment(const std::optional<QJsonOb
     const auto note = TdJson::obj(*content, "voice_note"_L1);
     if (!note)
         return std::nullopt;
-    return MessageVoice{fileRef(TdJson::obj(*note, "voice"_L1)), TdJson::integer(*note, "duration"_L1).value_or(0)};
+    const QString waveform = note->value("waveform"_L1).toString();
+    auto packed = QByteArray::fromBase64Encoding(waveform.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return MessageVoice{fileRef(TdJson::obj(*note, "voice"_L1)), TdJson::integer(*note, "duration"_L1).value_or(0),
+                        packed ? *packed : QByteArray()};
 }
 
 std::optional<MessageLocation> TDParse::locationAttachment(const std::optional<QJsonObject> &content)

@@ -175,6 +175,20 @@ TEST(TdParseAttachmentsTest, Documents)
 TEST(TdParseAttachmentsTest, VoiceLocationAndChecklist)
 {
     EXPECT_FALSE(TDParse::voiceAttachment(messageFixture(u"audio"_s).value("content"_L1).toObject()));
+    // The packed waveform arrives as base64; a broken one counts as none.
+    auto voice = [](const QJsonValue &waveform) {
+        return TDParse::voiceAttachment(QJsonObject{
+            {"@type", "messageVoiceNote"},
+            {"voice_note", QJsonObject{{"@type", "voiceNote"}, {"duration", 7}, {"waveform", waveform},
+                                       {"voice", QJsonObject{{"@type", "file"}, {"id", 31}}}}}});
+    };
+    const auto withWave = voice(u"AAAfHx8fAAA="_s);
+    ASSERT_TRUE(withWave);
+    EXPECT_EQ(withWave->duration, 7);
+    EXPECT_EQ(withWave->file->id, 31);
+    EXPECT_EQ(withWave->waveform, QByteArray::fromHex("00001f1f1f1f0000"));
+    EXPECT_TRUE(voice(u"%%%"_s)->waveform.isEmpty());
+    EXPECT_TRUE(voice(QJsonValue())->waveform.isEmpty());
 
     const ChatMessagePtr location = parsed(u"location"_s);
     ASSERT_TRUE(location->location);

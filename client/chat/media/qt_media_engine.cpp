@@ -3,11 +3,35 @@
 #include "platform/app_errors.h"
 
 #include <QAudioOutput>
-#include <QCoro/QCoroSignal>
+#include <QTimer>
+#include <coroutine>
 #include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
 #include <QUrl>
+
+namespace {
+
+// Waits for the next ended() of a load signal. The first emission disconnects at once and
+// resumes on a later turn of the event loop, so several emissions before that turn resume
+// the wait once (an awaiter on a queued connection would be called again after its
+// coroutine had moved on).
+struct LoadEnd {
+    MediaLoadSignal *signal;
+    QMetaObject::Connection connection = {};
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        connection = QObject::connect(signal, &MediaLoadSignal::ended, signal, [this, waiting] {
+            QObject::disconnect(connection);
+            QTimer::singleShot(0, signal, [waiting] { waiting.resume(); });
+        }, Qt::DirectConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
 
 QtMediaEnginePlayer::QtMediaEnginePlayer(QString path)
     : m_path(std::move(path)), m_player(std::make_unique<QMediaPlayer>()), m_output(std::make_unique<QAudioOutput>())
@@ -16,12 +40,12 @@ QtMediaEnginePlayer::QtMediaEnginePlayer(QString path)
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         m_atEnd = status == QMediaPlayer::EndOfMedia;
         if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::InvalidMedia)
-            emit loadEnded();
+            emit m_loadSignal->ended();
         emit changed();
     });
     connect(m_player.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
         m_error = text.isEmpty() ? QStringLiteral("playback error") : text;
-        emit loadEnded();
+        emit m_loadSignal->ended();
         emit changed();
     });
     connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this, &MediaEnginePlayer::changed);
@@ -29,7 +53,11 @@ QtMediaEnginePlayer::QtMediaEnginePlayer(QString path)
     connect(m_player.get(), &QMediaPlayer::durationChanged, this, &MediaEnginePlayer::changed);
 }
 
-QtMediaEnginePlayer::~QtMediaEnginePlayer() { release(); }
+QtMediaEnginePlayer::~QtMediaEnginePlayer()
+{
+    release();
+    emit m_loadSignal->ended();
+}
 
 QCoro::Task<> QtMediaEnginePlayer::initialize()
 {
@@ -39,10 +67,15 @@ QCoro::Task<> QtMediaEnginePlayer::initialize()
         throw FormatError(QStringLiteral("no such file: %1").arg(m_path));
     m_player->setSource(QUrl::fromLocalFile(m_path));
     QPointer<QtMediaEnginePlayer> self(this);
+    const std::shared_ptr<MediaLoadSignal> loadSignal = m_loadSignal;
     const auto status = [this] { return m_player ? m_player->mediaStatus() : QMediaPlayer::InvalidMedia; };
-    while (self && m_error.isEmpty() && status() != QMediaPlayer::LoadedMedia && status() != QMediaPlayer::InvalidMedia)
-        co_await qCoro(this, &QtMediaEnginePlayer::loadEnded);
-    if (!self || !m_player)
+    while (m_error.isEmpty() && status() != QMediaPlayer::LoadedMedia && status() != QMediaPlayer::InvalidMedia) {
+        // The signal's object outlives this player, so the wait ends even if it goes.
+        co_await LoadEnd{loadSignal.get()};
+        if (!self)
+            throw StateError(QStringLiteral("player released"));
+    }
+    if (!m_player)
         throw StateError(QStringLiteral("player released"));
     if (!m_error.isEmpty() || status() == QMediaPlayer::InvalidMedia)
         throw FormatError(m_error.isEmpty() ? QStringLiteral("not a playable file") : m_error);
@@ -97,10 +130,11 @@ void QtMediaEnginePlayer::release()
         return;
     m_player->disconnect(this);
     m_player->stop();
-    m_player.reset();
-    m_output.reset();
+    // Deleted later: release may run inside one of the player's own signals.
+    m_player.release()->deleteLater();
+    m_output.release()->deleteLater();
     m_initialized = false;
-    emit loadEnded();
+    emit m_loadSignal->ended();
 }
 
 std::unique_ptr<MediaEnginePlayer> QtMediaEngine::create(const QString &path)

@@ -7,6 +7,13 @@
 
 class QAudioOutput;
 
+// Tells a waiting initialise that loading ended: loaded, an error, or released.
+class MediaLoadSignal : public QObject {
+    Q_OBJECT
+signals:
+    void ended();
+};
+
 // Qt Multimedia's player for one local file, audio only.
 class QtMediaEnginePlayer : public MediaEnginePlayer {
     Q_OBJECT
@@ -24,12 +31,10 @@ public:
     QCoro::Task<> seekTo(qint64 positionMs) override;
     void release() override;
 
-signals:
-    // Loading ended: loaded, or an error.
-    void loadEnded();
-
 private:
     QString m_path;
+    // Shared with a waiting initialise, so that its wait ends even when the player goes.
+    std::shared_ptr<MediaLoadSignal> m_loadSignal = std::make_shared<MediaLoadSignal>();
     std::unique_ptr<QMediaPlayer> m_player;
     std::unique_ptr<QAudioOutput> m_output;
     bool m_initialized = false;

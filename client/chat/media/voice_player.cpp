@@ -109,9 +109,11 @@ void VoicePlayer::onEngineChanged(MediaEnginePlayer *player)
     if (player->durationMs() > 0)
         m_durationMs = player->durationMs();
     m_playing = player->isPlaying();
-    if (wasPlaying && !m_playing && m_durationMs > 0 && m_positionMs >= m_durationMs) {
+    // Stopped at the end: the track has finished and shows its start; later changes of an
+    // ended engine keep it there.
+    if (!m_playing && m_durationMs > 0 && m_positionMs >= m_durationMs) {
         m_positionMs = 0;
-        if (m_fileId && onFinished)
+        if (wasPlaying && m_fileId && onFinished)
             onFinished(*m_fileId);
     }
     emit changed();

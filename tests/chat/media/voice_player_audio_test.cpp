@@ -64,8 +64,7 @@ protected:
 
 } // namespace
 
-// Left off: crashes inside the playback engine on this machine; to be found.
-TEST_F(VoicePlayerAudioTest, DISABLED_PlaysAnOpusVoiceNoteToItsEnd)
+TEST_F(VoicePlayerAudioTest, PlaysAnOpusVoiceNoteToItsEnd)
 {
     const QString path = makeVoiceNote();
     auto player = playerFor(path);
@@ -91,8 +90,7 @@ TEST_F(VoicePlayerAudioTest, DISABLED_PlaysAnOpusVoiceNoteToItsEnd)
     EXPECT_FALSE(player->hasEnginePlayer());
 }
 
-// Left off with the test above.
-TEST_F(VoicePlayerAudioTest, DISABLED_FileThatIsNotAudioDoesNotPlay)
+TEST_F(VoicePlayerAudioTest, FileThatIsNotAudioDoesNotPlay)
 {
     const QString path = dir.filePath(QStringLiteral("fake.ogg"));
     QFile file(path);

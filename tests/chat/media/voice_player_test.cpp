@@ -8,102 +8,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "fake_media_engine.h"
+
 namespace {
-
-// A signal to hold a step back until the test lets it go.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    QCoro::Task<> wait() { co_await qCoro(this, &Gate::opened); }
-    void open() { emit opened(); }
-
-signals:
-    void opened();
-};
-
-// An engine player driven by the test: it records what it is asked, initialises at once
-// (or when its gate opens) and moves only when told.
-class FakeEnginePlayer : public MediaEnginePlayer {
-public:
-    FakeEnginePlayer(QString path, QStringList &log, Gate *initGate, bool fails)
-        : m_path(std::move(path)), m_log(log), m_initGate(initGate), m_fails(fails)
-    {
-    }
-    ~FakeEnginePlayer() override { m_log << "destroyed " + m_path; }
-
-    QCoro::Task<> initialize() override
-    {
-        QPointer<FakeEnginePlayer> self(this);
-        if (m_initGate)
-            co_await m_initGate->wait();
-        if (!self)
-            co_return;
-        if (m_fails)
-            throw std::runtime_error("not audio");
-        initialized = true;
-        m_log << "ready " + m_path;
-    }
-    bool isInitialized() const override { return initialized; }
-    bool isPlaying() const override { return playing; }
-    qint64 positionMs() const override { return position; }
-    qint64 durationMs() const override { return duration; }
-    QCoro::Task<> play() override
-    {
-        m_log << "play " + m_path;
-        playing = true;
-        emit changed();
-        co_return;
-    }
-    QCoro::Task<> pause() override
-    {
-        m_log << "pause " + m_path;
-        playing = false;
-        emit changed();
-        co_return;
-    }
-    QCoro::Task<> seekTo(qint64 ms) override
-    {
-        m_log << QStringLiteral("seek %1").arg(ms);
-        position = ms;
-        co_return;
-    }
-    void release() override { m_log << "release " + m_path; }
-
-    void move(qint64 ms, bool stillPlaying)
-    {
-        position = ms;
-        playing = stillPlaying;
-        emit changed();
-    }
-
-    bool initialized = false;
-    bool playing = false;
-    qint64 position = 0;
-    qint64 duration = 30000;
-
-private:
-    QString m_path;
-    QStringList &m_log;
-    Gate *m_initGate;
-    bool m_fails;
-};
-
-class FakeEngine : public MediaEngine {
-public:
-    std::unique_ptr<MediaEnginePlayer> create(const QString &path) override
-    {
-        log << "create " + path;
-        auto player = std::make_unique<FakeEnginePlayer>(path, log, initGates.value(path), failing.contains(path));
-        player->duration = durations.value(path, 30000);
-        last = player.get();
-        return player;
-    }
-    QStringList log;
-    QHash<QString, Gate *> initGates;
-    QHash<QString, qint64> durations;
-    QSet<QString> failing;
-    QPointer<FakeEnginePlayer> last;
-};
 
 // File ids 1.., paths "/f<id>"; a gated id waits for its gate, a missing one has no path.
 class VoicePlayerTest : public testing::Test {
@@ -120,6 +27,12 @@ protected:
         };
     }
     void SetUp() override { player = std::make_unique<VoicePlayer>(paths(), engine); }
+    // Released engines are deleted by the event loop; let that happen within the test.
+    void TearDown() override
+    {
+        player.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     void toggle(qint64 id) { awaitTask(player->toggleVoice(id)); }
 
     std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
@@ -268,8 +181,7 @@ TEST_F(VoicePlayerTest, DisposeDuringFetchPlaysNothing)
     EXPECT_FALSE(player->isPlaying());
 }
 
-// Left off: the overlapped starts do not settle as this test expects yet.
-TEST_F(VoicePlayerTest, DISABLED_OverlappingTogglesEndWithOnlyTheLatestFilePlaying)
+TEST_F(VoicePlayerTest, OverlappingTogglesEndWithOnlyTheLatestFilePlaying)
 {
     // Another file while the first is still fetching.
     Gate fetchOne;
@@ -291,7 +203,11 @@ TEST_F(VoicePlayerTest, DISABLED_OverlappingTogglesEndWithOnlyTheLatestFilePlayi
     auto four = player->toggleVoice(4);
     initThree.open();
     initFour.open();
-    ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && engine->log.count("destroyed /f3") == 2; }));
+    // Released engines are deleted later, by the event loop.
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return player->isPlaying() && engine->log.count("destroyed /f3") == 2;
+    }, 2000)) << engine->log.join(", ").toStdString();
     EXPECT_EQ(player->currentFileId(), 4);
     EXPECT_TRUE(player->isPlaying());
     EXPECT_FALSE(engine->log.contains("play /f3"));
@@ -313,4 +229,3 @@ TEST_F(VoicePlayerTest, DISABLED_OverlappingTogglesEndWithOnlyTheLatestFilePlayi
     EXPECT_TRUE(player->hasEnginePlayer());
 }
 
-#include "voice_player_test.moc"

@@ -1,0 +1,335 @@
+#include "chat/stickers/sticker_set_detail_state.h"
+#include "chat/stickers/sticker_viewer_state.h"
+
+#include "components/image_file_source.h"
+#include "components/view_fixture.h"
+#include "sticker_fixtures.h"
+#include "support/await_task.h"
+#include "support/fake_td.h"
+#include "support/test_wait.h"
+
+#include <QCoro/QCoroSignal>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+// TDLib as the screens see it: records requests, answers each when the test releases it.
+class ScriptedSets : public QObject {
+    Q_OBJECT
+public:
+    StickerSetQuery query()
+    {
+        return [this](QJsonObject request) -> QCoro::Task<QJsonObject> {
+            sent << request;
+            QPointer<ScriptedSets> self(this);
+            if (held) {
+                const int mine = int(sent.size());
+                while (self && released < mine)
+                    co_await qCoro(this, &ScriptedSets::releasedOne);
+            }
+            if (!self || fails)
+                throw std::runtime_error("STICKERSET_INVALID");
+            QJsonObject reply = answer; // a copy: the task's result is moved on
+            co_return reply;
+        };
+    }
+    void releaseAll()
+    {
+        released = int(sent.size());
+        emit releasedOne();
+    }
+
+    QList<QJsonObject> sent;
+    QJsonObject answer;
+    bool fails = false;
+    bool held = false;
+    int released = 0;
+
+signals:
+    void releasedOne();
+};
+
+QJsonObject sticker(int fileId, const char *format)
+{
+    return {{"@type", "sticker"},
+            {"id", QString::number(fileId * 10)},
+            {"width", 512},
+            {"height", 512},
+            {"emoji", "😀"},
+            {"format", QJsonObject{{"@type", format}}},
+            {"sticker", QJsonObject{{"@type", "file"}, {"id", fileId}}}};
+}
+
+QJsonObject stickerSet(const QString &title, bool installed, int count)
+{
+    QJsonArray stickers;
+    const char *formats[] = {"stickerFormatWebp", "stickerFormatTgs", "stickerFormatWebm"};
+    for (int i = 0; i < count; ++i)
+        stickers << sticker(100 + i, formats[i % 3]);
+    return {{"@type", "stickerSet"}, {"id", "9007199254740993"}, {"title", title}, {"is_installed", installed}, {"stickers", stickers}};
+}
+
+// A set id beyond a double's exact range: it must travel as text.
+constexpr qint64 kSetId = 9007199254740993LL;
+
+} // namespace
+
+TEST(StickerViewerTest, SetBarTitleAndInstalledLabel)
+{
+    struct Case {
+        const char *name;
+        qint64 setId;
+        QJsonObject answer;
+        bool fails;
+        QString title;
+        bool installed;
+    } cases[] = {
+        {"no set", 0, {}, false, "Sticker", false},
+        {"named and installed", kSetId, stickerSet("  Cats  ", true, 2), false, "Cats", true},
+        {"blank title", kSetId, stickerSet("   ", false, 1), false, "Sticker", false},
+        {"installed as a number", kSetId, QJsonObject{{"title", "Dogs"}, {"is_installed", 1}}, false, "Dogs", true},
+        {"request fails", kSetId, {}, true, "Sticker", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSets tdlib;
+        tdlib.answer = c.answer;
+        tdlib.fails = c.fails;
+        StickerViewerState viewer(tdlib.query());
+        viewer.setSetId(c.setId);
+        awaitTask(viewer.load());
+        EXPECT_EQ(viewer.setTitle(), c.title);
+        EXPECT_EQ(viewer.isInstalled(), c.installed);
+        EXPECT_EQ(viewer.hasSet(), c.setId != 0);
+        if (c.setId == 0) {
+            EXPECT_TRUE(tdlib.sent.isEmpty());
+        } else {
+            ASSERT_EQ(tdlib.sent.size(), 1);
+            EXPECT_EQ(tdlib.sent[0], (QJsonObject{{"@type", "getStickerSet"}, {"set_id", "9007199254740993"}}));
+        }
+    }
+    // Both requests pass TDLib's own parser, the 64-bit id as text.
+    for (const QJsonObject &request : {StickerSetRequests::getSet(kSetId), StickerSetRequests::changeSet(kSetId, true)})
+        EXPECT_EQ(fakeTd().checkSchema(request), QStringList{}) << request.value("@type").toString().toStdString();
+    // Ids from QML arrive as text.
+    EXPECT_EQ(StickerSetRequests::parseSetId(QStringLiteral("9007199254740993")), kSetId);
+    EXPECT_EQ(StickerSetRequests::parseSetId(QStringLiteral("12ab")), 0);
+    EXPECT_EQ(StickerSetRequests::parseSetId(QString()), 0);
+}
+
+TEST(StickerSetDetailTest, LoadsTitleStickersAndCount)
+{
+    ScriptedSets tdlib;
+    tdlib.answer = stickerSet("Cats", false, 5);
+    StickerSetDetailState set(tdlib.query());
+    set.setSetId(kSetId);
+    EXPECT_TRUE(set.isLoading());
+    awaitTask(set.load());
+    EXPECT_FALSE(set.isLoading());
+    EXPECT_EQ(set.title(), "Cats");
+    EXPECT_EQ(set.countText(), "5 stickers");
+    ASSERT_EQ(set.stickerCount(), 5);
+    const QVariantMap second = set.stickers()[1].toMap();
+    EXPECT_EQ(second.value("fileId").toLongLong(), 101);
+    EXPECT_TRUE(second.value("isTgs").toBool());
+    EXPECT_TRUE(set.stickers()[2].toMap().value("isWebm").toBool());
+}
+
+TEST(StickerSetDetailTest, FailedLoadShowsAnEmptySetThatCannotBeAdded)
+{
+    ScriptedSets tdlib;
+    tdlib.fails = true;
+    StickerSetDetailState set(tdlib.query());
+    set.setSetId(kSetId);
+    awaitTask(set.load());
+    EXPECT_FALSE(set.isLoading());
+    EXPECT_TRUE(set.loadFailed());
+    EXPECT_EQ(set.title(), "");
+    EXPECT_EQ(set.countText(), "0 stickers");
+    // Adding a set the user never saw is refused.
+    set.toggle();
+    EXPECT_FALSE(set.isBusy());
+    EXPECT_EQ(tdlib.sent.size(), 1);
+}
+
+TEST(StickerSetDetailTest, AddAndRemoveWithOneRequestATap)
+{
+    ScriptedSets tdlib;
+    tdlib.answer = stickerSet("Cats", false, 2);
+    StickerSetDetailState set(tdlib.query());
+    QStringList toasts;
+    QObject::connect(&set, &StickerSetDetailState::toastShown, &set, [&](const QString &key) { toasts << key; });
+    set.setSetId(kSetId);
+    awaitTask(set.load());
+
+    tdlib.held = true;
+    tdlib.answer = QJsonObject{{"@type", "ok"}};
+    set.toggle();
+    EXPECT_TRUE(set.isBusy());
+    set.toggle(); // lands while the spinner shows
+    ASSERT_EQ(tdlib.sent.size(), 2);
+    EXPECT_EQ(tdlib.sent[1], (QJsonObject{{"@type", "changeStickerSet"}, {"set_id", "9007199254740993"},
+                                         {"is_installed", true}, {"is_archived", false}}));
+    tdlib.releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return !set.isBusy(); }));
+    EXPECT_TRUE(set.isInstalled());
+    EXPECT_EQ(toasts, QStringList{"stickerSetDetailAddSuccess"});
+
+    tdlib.held = false;
+    set.toggle();
+    ASSERT_TRUE(waitUntil([&] { return !set.isBusy(); }));
+    EXPECT_FALSE(set.isInstalled());
+    EXPECT_EQ(tdlib.sent.last().value("is_installed"), false);
+    EXPECT_EQ(toasts.last(), "stickerSetDetailRemoved");
+
+    // A failure keeps the button as it was.
+    tdlib.fails = true;
+    set.toggle();
+    ASSERT_TRUE(waitUntil([&] { return !set.isBusy(); }));
+    EXPECT_FALSE(set.isInstalled());
+    EXPECT_EQ(toasts.last(), "stickerSetDetailActionFailed");
+}
+
+TEST(StickerSetDetailTest, AnswerAfterTheScreenClosedIsDropped)
+{
+    ScriptedSets tdlib;
+    tdlib.held = true;
+    tdlib.answer = stickerSet("Cats", false, 2);
+    auto set = std::make_unique<StickerSetDetailState>(tdlib.query());
+    set->setSetId(kSetId);
+    auto loading = set->load();
+    set.reset();
+    tdlib.releaseAll();
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+namespace {
+
+// Image files by TDLib file id, answered on the next turn of the event loop.
+class ScreenFiles : public ImageFileSource {
+public:
+    QHash<qint64, QString> paths;
+    int activeSlot() const override { return 0; }
+    QCoro::Task<std::optional<QString>> path(qint64 fileId) override
+    {
+        const QString p = paths.value(fileId);
+        if (p.isEmpty())
+            co_return std::nullopt;
+        co_return p;
+    }
+    std::unique_ptr<ImageProgressSubscription> subscribeProgress(qint64, ProgressHandler) override
+    {
+        return std::make_unique<ImageProgressSubscription>(nullptr);
+    }
+};
+
+const char *kNavigator = R"(
+StackView {
+    id: stack
+    objectName: "navigator"
+    required property string page
+    required property var pageProperties
+    Component.onCompleted: {
+        const props = Object.assign({ navigator: stack }, pageProperties)
+        stack.push(Qt.resolvedUrl("qrc:/qt/qml/Vesk/Chat/Stickers/" + page), props)
+    }
+}
+)";
+
+class StickerScreensTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        files.paths.insert(601, QStringLiteral(VESK_WORLD_MEDIA_DIR "/sticker.webp"));
+        files.paths.insert(602, StickerFixtures::tgsFile());
+        // Stickers 100.. come as WEBP, TGS and WEBM in turn.
+        const QString kinds[] = {QStringLiteral(VESK_WORLD_MEDIA_DIR "/sticker.webp"), StickerFixtures::tgsFile(),
+                                 StickerFixtures::webmFile()};
+        for (int i = 0; i < 9; ++i)
+            files.paths.insert(100 + i, kinds[i % 3]);
+        ImageFileSource::setShared(&files);
+        tdlib.answer = stickerSet(QStringLiteral("Cheerful Cats"), false, 9);
+        StickerSetRequests::setSharedQuery(tdlib.query());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        StickerSetRequests::setSharedQuery({});
+        ImageFileSource::setShared(nullptr);
+        ViewTest::TearDown();
+    }
+    QQuickItem *showPage(const char *page, const QVariantMap &properties, QSize size)
+    {
+        return quicktest::showIn(view.get(), [&] {
+            auto *component = new QQmlComponent(view->engine());
+            component->setData(QByteArray("import QtQuick\nimport QtQuick.Controls\n") + kNavigator, QUrl(QStringLiteral("qrc:/test/Nav.qml")));
+            return component;
+        }(), {{"page", QString::fromLatin1(page)}, {"pageProperties", properties}}, size);
+    }
+    void shots(const QString &name)
+    {
+        QTest::qWaitFor([&] { return !view->rootObject()->property("busy").toBool(); });
+        QTest::qWait(300);
+        quicktest::shotBoth(view.get(), QStringLiteral("chat_stickers"), name + QStringLiteral("-800"), *theme);
+        view->resize(1920, 1080);
+        view->rootObject()->setSize({1920, 1080});
+        QTest::qWait(100);
+        quicktest::shotBoth(view.get(), QStringLiteral("chat_stickers"), name + QStringLiteral("-1920"), *theme);
+        view->resize(800, 600);
+        view->rootObject()->setSize({800, 600});
+    }
+
+    ScreenFiles files;
+    ScriptedSets tdlib;
+};
+
+} // namespace
+
+TEST_F(StickerScreensTest, ViewerOpensItsSetWhichAddsIt)
+{
+    QQuickItem *root = showPage("StickerViewer.qml",
+                                {{"imageFileId", 601}, {"setId", QStringLiteral("9007199254740993")}}, {800, 600});
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("stickerSetTitle") && find("stickerSetTitle")->property("text") == "Cheerful Cats"; }));
+    EXPECT_EQ(find("stickerSetState")->property("text").toString(), "View");
+    shots(QStringLiteral("sticker-viewer"));
+
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(find("stickerSetBar")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quicktest::findIn(view->contentItem(), "stickerSetGrid", true) != nullptr; }));
+    QTest::qWaitFor([&] { return quicktest::findAll(view->contentItem(), "stickerSetCell").size() == 9; });
+    EXPECT_EQ(quicktest::findAll(view->contentItem(), "stickerSetCell").size(), 9);
+    EXPECT_EQ(quicktest::findIn(view->contentItem(), "stickerSetCount", true)->property("text").toString(), "9 stickers");
+    shots(QStringLiteral("sticker-set"));
+
+    tdlib.answer = QJsonObject{{"@type", "ok"}};
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(quicktest::findIn(view->contentItem(), "stickerSetToggle", true)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tdlib.sent.last().value("@type") == "changeStickerSet"; }));
+    QTest::qWait(50);
+    shots(QStringLiteral("sticker-set-added"));
+
+    // Escape goes back to the viewer.
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rootObject()->property("depth").toInt() == 1; }));
+}
+
+TEST_F(StickerScreensTest, ViewerWithoutASetOrFiles)
+{
+    QQuickItem *root = showPage("StickerViewer.qml", {}, {800, 600});
+    ASSERT_TRUE(root);
+    QTest::qWait(50);
+    EXPECT_EQ(find("stickerSetTitle")->property("text").toString(), "Sticker");
+    EXPECT_FALSE(quicktest::findIn(view->contentItem(), "stickerSetState", true));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(find("stickerSetBar")));
+    QTest::qWait(50);
+    EXPECT_EQ(root->property("depth").toInt(), 1);
+    EXPECT_TRUE(tdlib.sent.isEmpty());
+    shots(QStringLiteral("sticker-viewer-placeholder"));
+}
+
+#include "sticker_set_screens_test.moc"
