@@ -6,6 +6,9 @@
 #include "emoji_text_controller.h"
 #include "emoji_panel_model.h"
 #include "sticker_panel_model.h"
+#include "location_picker_model.h"
+#include "rich_text_composer_model.h"
+#include "voice_recorder_panel.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -50,7 +53,7 @@ class ComposerViewModel : public QObject {
     // The picker's rows: {name, premium, selected}.
     Q_PROPERTY(QVariantList senderOptions READ senderOptions NOTIFY stateChanged)
     Q_PROPERTY(bool senderPickerOpen READ senderPickerOpen NOTIFY senderPickerOpenChanged)
-    // "none", "emoji" or "sticker".
+    // "none", "emoji", "sticker" or "voice".
     Q_PROPERTY(QString panel READ panel WRITE setPanel NOTIFY panelChanged)
     // The open schedule sheet, or null.
     Q_PROPERTY(ScheduleSheetState *scheduleSheet READ scheduleSheet NOTIFY scheduleSheetChanged)
@@ -58,6 +61,11 @@ class ComposerViewModel : public QObject {
     Q_PROPERTY(ComposerLinkEditor *linkEditor READ linkEditor NOTIFY linkEditorChanged)
     Q_PROPERTY(EmojiPanelModel *emojiPanel READ emojiPanel CONSTANT)
     Q_PROPERTY(StickerPanelModel *stickerPanel READ stickerPanel CONSTANT)
+    // The voice panel; it records while the panel is "voice".
+    Q_PROPERTY(VoiceRecorderPanel *voicePanel READ voicePanel CONSTANT)
+    // The open rich text sheet / location picker, or null.
+    Q_PROPERTY(RichTextComposerModel *richTextComposer READ richTextComposer NOTIFY richTextComposerChanged)
+    Q_PROPERTY(LocationPickerModel *locationPicker READ locationPicker NOTIFY locationPickerChanged)
 
 public:
     explicit ComposerViewModel(QObject *parent = nullptr);
@@ -88,6 +96,9 @@ public:
     ComposerLinkEditor *linkEditor() const { return m_linkEditor; }
     EmojiPanelModel *emojiPanel() const { return m_emojiPanel; }
     StickerPanelModel *stickerPanel() const { return m_stickerPanel; }
+    VoiceRecorderPanel *voicePanel() const { return m_voicePanel; }
+    RichTextComposerModel *richTextComposer() const { return m_richTextComposer; }
+    LocationPickerModel *locationPicker() const { return m_locationPicker; }
 
     // Seams for tests: the prompts (default: over the context item) and local time.
     void setPrompts(ComposerPrompts *prompts) { m_prompts = prompts; }
@@ -113,6 +124,13 @@ public:
     // Sends the sticker of the shown pack and closes the panel.
     Q_INVOKABLE void sendSticker(int index);
 
+    // Opens the rich text sheet over the field's text; its result is sent, or replaces the
+    // text of the message being edited.
+    Q_INVOKABLE void openRichTextComposer();
+    // Opens the location picker at the point; the picked point is sent.
+    Q_INVOKABLE void openLocationPicker(double latitude, double longitude);
+    QCoro::Task<> runRichTextComposer();
+
     // Coroutines behind send() and schedule().
     QCoro::Task<> sendCurrentText();
     QCoro::Task<> scheduleCurrentText();
@@ -128,11 +146,14 @@ signals:
     void panelChanged();
     void scheduleSheetChanged();
     void linkEditorChanged();
+    void richTextComposerChanged();
+    void locationPickerChanged();
     // The field should take the keyboard focus.
     void focusRequested();
 
 private:
     void syncFromTarget();
+    void connectPanels();
     void onTextChanged();
     void updateHasText();
     void clearField();
@@ -159,4 +180,7 @@ private:
     QPointer<ComposerLinkEditor> m_linkEditor;
     EmojiPanelModel *m_emojiPanel;
     StickerPanelModel *m_stickerPanel;
+    VoiceRecorderPanel *m_voicePanel;
+    QPointer<RichTextComposerModel> m_richTextComposer;
+    QPointer<LocationPickerModel> m_locationPicker;
 };
