@@ -47,8 +47,10 @@ LocationPickerModel::LocationPickerModel(QObject *parent) : QObject(parent), m_t
 
 LocationPickerModel::~LocationPickerModel()
 {
-    if (m_reply)
+    if (m_reply) {
+        m_reply->disconnect(this);
         m_reply->abort();
+    }
 }
 
 void LocationPickerModel::setTarget(ComposerTarget *target)
@@ -202,7 +204,8 @@ void LocationPickerModel::onReply(QNetworkReply *reply)
     m_reply.clear();
     if (m_closed)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
+    // Any HTTP answer is read, whatever its status; only a failed exchange keeps the name.
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         qCInfo(lcLocationPicker) << "place name failed:" << reply->error();
         setLoading(false);
         return;

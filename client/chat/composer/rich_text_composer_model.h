@@ -17,6 +17,8 @@ struct RichTextComposerResult {
     QStringList media;
 };
 
+Q_DECLARE_METATYPE(RichTextComposerResult)
+
 // One block of a composition: a text block with its controller, or a table.
 class RichComposerBlock : public QObject {
     Q_OBJECT
