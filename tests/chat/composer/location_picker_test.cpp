@@ -225,6 +225,6 @@ TEST_F(LocationPickerTest, JumpsToTheDevicePosition)
     ASSERT_TRUE(waitUntil([&] { return std::abs(picker.latitude() - 48.1173) < 1e-4; }));
     EXPECT_NEAR(picker.longitude(), 11.516667, 1e-4);
     EXPECT_EQ(picker.zoom(), LocationPickerModel::kStartZoom);
-    ASSERT_TRUE(waitUntil([&] { return geocoded() >= 2; }));
-    EXPECT_TRUE(server.requests().last().path.contains("lat=48.117300"));
+    // The request for the start may have been dropped for the newer point.
+    EXPECT_TRUE(waitUntil([&] { return geocoded() > 0 && server.requests().last().path.contains("lat=48.117300"); }));
 }
