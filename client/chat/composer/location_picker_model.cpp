@@ -75,6 +75,7 @@ void LocationPickerModel::start(double latitude, double longitude)
     m_latitude = std::clamp(latitude, -90.0, 90.0);
     m_longitude = std::clamp(longitude, -180.0, 180.0);
     m_zoom = kStartZoom;
+    m_started = true;
     relayout();
     emit centreChanged();
     reverseGeocode(m_latitude, m_longitude);
@@ -91,6 +92,9 @@ void LocationPickerModel::setViewportSize(double width, double height)
 
 void LocationPickerModel::relayout()
 {
+    // No tiles for the point before the page has its own.
+    if (!m_started)
+        return;
     m_tiles->layout(WebMercator::project(m_latitude, m_longitude, m_zoom), m_zoom, m_viewport);
 }
 

@@ -104,5 +104,6 @@ private:
     QString m_address;
     bool m_loading = false;
     bool m_closed = false;
+    bool m_started = false;
     int m_moveGeneration = 0;
 };
