@@ -129,7 +129,6 @@ public:
     Q_INVOKABLE void openRichTextComposer();
     // Opens the location picker at the point; the picked point is sent.
     Q_INVOKABLE void openLocationPicker(double latitude, double longitude);
-    QCoro::Task<> runRichTextComposer();
 
     // Coroutines behind send() and schedule().
     QCoro::Task<> sendCurrentText();
@@ -154,6 +153,7 @@ signals:
 private:
     void syncFromTarget();
     void connectPanels();
+    QCoro::Task<> handleRichText(RichTextComposerResult result, ChatMessagePtr edit);
     void onTextChanged();
     void updateHasText();
     void clearField();

@@ -3,7 +3,6 @@
 
 #include "l10n/app_strings.h"
 
-#include <QCoro/QCoroSignal>
 
 void ComposerViewModel::connectPanels()
 {
@@ -11,13 +10,10 @@ void ComposerViewModel::connectPanels()
     connect(m_voicePanel, &VoiceRecorderPanel::toastRequested, this, [this](const QString &key) { prompts().toast(key); });
 }
 
-void ComposerViewModel::openRichTextComposer() { runRichTextComposer(); }
-
-QCoro::Task<> ComposerViewModel::runRichTextComposer()
+void ComposerViewModel::openRichTextComposer()
 {
     if (!m_target || m_richTextComposer)
-        co_return;
-    QPointer<ComposerViewModel> self(this);
+        return;
     const ChatMessagePtr edit = m_target->editTarget();
     RichTextComposerModel::Options options;
     options.allowMedia = false;
@@ -26,21 +22,26 @@ QCoro::Task<> ComposerViewModel::runRichTextComposer()
     // Custom emoji of the field go in as their fallback emoji, not as placeholder codes.
     auto *sheet = new RichTextComposerModel(m_controller->toFormatted().text, options, this);
     m_richTextComposer = sheet;
+    connect(sheet, &RichTextComposerModel::finished, this,
+            [this, edit](const RichTextComposerResult &result) { handleRichText(result, edit); });
+    connect(sheet, &RichTextComposerModel::answered, this, [this, sheet] {
+        if (m_richTextComposer == sheet) {
+            m_richTextComposer.clear();
+            emit richTextComposerChanged();
+        }
+        sheet->deleteLater();
+    });
     emit richTextComposerChanged();
+}
 
-    std::optional<RichTextComposerResult> result;
-    connect(sheet, &RichTextComposerModel::finished, sheet, [&result](const RichTextComposerResult &r) { result = r; });
-    co_await qCoro(sheet, &RichTextComposerModel::answered);
-    if (!self)
+QCoro::Task<> ComposerViewModel::handleRichText(RichTextComposerResult result, ChatMessagePtr edit)
+{
+    if (!m_target)
         co_return;
-    m_richTextComposer.clear();
-    emit richTextComposerChanged();
-    sheet->deleteLater();
-    if (!result || !m_target)
+    if (isBlankText(result.text) && !(edit && edit->supportsCaptionEdit()))
         co_return;
-    if (isBlankText(result->text) && !(edit && edit->supportsCaptionEdit()))
-        co_return;
-    const FormattedTextPayload payload{result->text, result->entities};
+    QPointer<ComposerViewModel> self(this);
+    const FormattedTextPayload payload{result.text, result.entities};
     if (!edit) {
         if (m_target->paidMessageStarCount() > 0) {
             const bool yes = co_await confirmPaid(QStringLiteral("composerSend"));

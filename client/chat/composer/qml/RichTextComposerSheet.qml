@@ -28,18 +28,22 @@ Item {
     FrostedSurface {
         id: sheet
         objectName: "richSheet"
-        width: root.width
+        // Full width on narrow windows; a readable column on wide ones.
+        width: Math.min(root.width, 900)
+        x: (root.width - width) / 2
         height: Math.round(root.height * 0.86)
-        y: root.height - height
+        // 1 below the screen, 0 in place.
+        property real slide: 1
+        y: root.height - height * (1 - slide)
         radius: 18
         blur: GlassBlur.Thick
         showBorder: true
         backdrop: root.backdrop
         fillColor: AppColors.surface
 
-        NumberAnimation on y {
-            from: root.height
-            to: root.height - sheet.height
+        NumberAnimation on slide {
+            from: 1
+            to: 0
             duration: 240
             easing.type: Easing.OutCubic
         }
