@@ -1,89 +1,66 @@
 #include "host_voice_recorder.h"
 
 #include "platform/platform_exception.h"
+#include "voice_note_encoder.h"
 
 #include <QAudioDevice>
-#include <QAudioInput>
-#include <QCoro/QCoroSignal>
-#include <QElapsedTimer>
+#include <QAudioSource>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
 #include <QPointer>
-#include <QUrl>
-#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcHostVoice, "vesk.host.voice")
 
-using namespace std::chrono_literals;
-
-namespace {
-constexpr auto kStateWait = 5s;
-}
-
 struct QtVoiceCapture::Parts {
-    QMediaCaptureSession session;
-    QAudioInput input;
-    QMediaRecorder recorder;
+    std::unique_ptr<QAudioSource> source;
+    QPointer<QIODevice> input;
+    VoiceNoteEncoder encoder;
+    std::optional<QString> failure;
+
+    void drain()
+    {
+        if (!input || failure)
+            return;
+        const QByteArray pcm = input->readAll();
+        if (!pcm.isEmpty())
+            failure = encoder.write(pcm);
+    }
 };
 
 QtVoiceCapture::QtVoiceCapture() = default;
 QtVoiceCapture::~QtVoiceCapture()
 {
-    if (m_parts)
-        m_parts->recorder.stop();
+    if (m_parts && m_parts->source)
+        m_parts->source->stop();
 }
 
 bool QtVoiceCapture::inputAvailable() { return !QMediaDevices::defaultAudioInput().isNull(); }
 
-bool QtVoiceCapture::isRecording() const
-{
-    return m_parts && m_parts->recorder.recorderState() == QMediaRecorder::RecordingState;
-}
+bool QtVoiceCapture::isRecording() const { return m_parts && m_parts->source; }
 
 QCoro::Task<std::optional<QString>> QtVoiceCapture::start(QString path)
 {
-    if (!inputAvailable())
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull())
         co_return QStringLiteral("no audio input");
-    m_parts = std::make_unique<Parts>();
+    auto parts = std::make_unique<Parts>();
+    if (std::optional<QString> failure = parts->encoder.open(path))
+        co_return failure;
+    QAudioFormat format;
+    format.setSampleRate(VoiceNoteEncoder::kSampleRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    parts->source = std::make_unique<QAudioSource>(device, format);
+    parts->input = parts->source->start();
+    if (!parts->input || parts->source->error() != QAudio::NoError) {
+        parts->source.reset();
+        co_return QStringLiteral("the audio input cannot be opened");
+    }
+    Parts *raw = parts.get();
+    QObject::connect(parts->input, &QIODevice::readyRead, parts->input, [raw] { raw->drain(); });
+    m_parts = std::move(parts);
     m_path = path;
-    QMediaRecorder &recorder = m_parts->recorder;
-    m_parts->input.setDevice(QMediaDevices::defaultAudioInput());
-    m_parts->session.setAudioInput(&m_parts->input);
-    m_parts->session.setRecorder(&recorder);
-    QMediaFormat format(QMediaFormat::Ogg);
-    if (format.supportedAudioCodecs(QMediaFormat::Encode).contains(QMediaFormat::AudioCodec::Opus)) {
-        format.setAudioCodec(QMediaFormat::AudioCodec::Opus);
-    } else {
-        format = QMediaFormat(QMediaFormat::Mpeg4Audio);
-        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-    }
-    recorder.setMediaFormat(format);
-    recorder.setAudioSampleRate(48000);
-    recorder.setAudioChannelCount(1);
-    recorder.setAudioBitRate(64000);
-    recorder.setQuality(QMediaRecorder::HighQuality);
-    recorder.setEncodingMode(QMediaRecorder::AverageBitRateEncoding);
-    recorder.setOutputLocation(QUrl::fromLocalFile(path));
-    recorder.record();
-    QPointer<QMediaRecorder> guard(&recorder);
-    QElapsedTimer waited;
-    waited.start();
-    while (guard && recorder.error() == QMediaRecorder::NoError
-           && recorder.recorderState() != QMediaRecorder::RecordingState && waited.elapsed() < kStateWait.count() * 1000) {
-        co_await qCoro(&recorder, &QMediaRecorder::recorderStateChanged, 200ms);
-    }
-    if (!guard)
-        co_return QStringLiteral("the recorder went away");
-    if (recorder.error() != QMediaRecorder::NoError || recorder.recorderState() != QMediaRecorder::RecordingState) {
-        const QString why = recorder.errorString().isEmpty() ? QStringLiteral("the recorder failed to start")
-                                                              : recorder.errorString();
-        m_parts.reset();
-        co_return why;
-    }
     co_return std::nullopt;
 }
 
@@ -91,21 +68,16 @@ QCoro::Task<> QtVoiceCapture::stop()
 {
     if (!m_parts)
         co_return;
-    QMediaRecorder &recorder = m_parts->recorder;
-    QPointer<QMediaRecorder> guard(&recorder);
-    recorder.stop();
-    QElapsedTimer waited;
-    waited.start();
-    while (guard && recorder.recorderState() != QMediaRecorder::StoppedState && waited.elapsed() < kStateWait.count() * 1000)
-        co_await qCoro(&recorder, &QMediaRecorder::recorderStateChanged, 200ms);
-    if (!guard)
-        co_return;
-    // The backend may add its own suffix to the name; the file goes where it was asked.
-    const QString actual = recorder.actualLocation().toLocalFile();
-    if (!actual.isEmpty() && actual != m_path && QFile::exists(actual)
-        && std::rename(QFile::encodeName(actual).constData(), QFile::encodeName(m_path).constData()) != 0)
-        qCWarning(lcHostVoice) << "could not move the recording into place";
-    m_parts.reset();
+    std::unique_ptr<Parts> parts = std::move(m_parts);
+    parts->drain();
+    parts->source->stop();
+    parts->source.reset();
+    std::optional<QString> failure = parts->failure;
+    if (std::optional<QString> finished = parts->encoder.finish(); !failure)
+        failure = finished;
+    if (failure)
+        qCWarning(lcHostVoice).noquote() << "the recording ended badly:" << *failure;
+    co_return;
 }
 
 HostVoiceRecorder::HostVoiceRecorder(CaptureFactory factory, InputCheck inputAvailable)

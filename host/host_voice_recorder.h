@@ -19,8 +19,8 @@ public:
     virtual bool isRecording() const = 0;
 };
 
-// Qt Multimedia's recorder: the default audio input to OGG/Opus (AAC in MPEG-4 where the
-// backend cannot encode Opus), 48 kHz, mono, 64 kbit/s.
+// The default audio input (Qt Multimedia's QAudioSource) encoded by libavcodec's Opus
+// encoder into an OGG file (libavformat): 48 kHz, mono, 64 kbit/s.
 class QtVoiceCapture : public VoiceCapture {
 public:
     QtVoiceCapture();

@@ -1,12 +1,19 @@
 #include "channel_call.h"
 
 #include "host_voice_recorder.h"
+#include "voice_note_encoder.h"
 #include "support/await_task.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 namespace {
 
@@ -135,6 +142,28 @@ TEST_F(HostVoiceRecorderTest, AFailedStartReportsNoFileToStop)
     EXPECT_FALSE(call("stop").isValid());
 }
 
+struct AudioProbe {
+    QString codec;
+    int channels = 0;
+    double seconds = 0;
+};
+
+// What libavformat reads back from the file.
+static std::optional<AudioProbe> probeAudio(const QString &path)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    std::optional<AudioProbe> out;
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams == 1) {
+        const AVCodecParameters *par = format->streams[0]->codecpar;
+        out = AudioProbe{QString::fromLatin1(avcodec_get_name(par->codec_id)), par->ch_layout.nb_channels,
+                         format->duration > 0 ? double(format->duration) / AV_TIME_BASE : 0};
+    }
+    avformat_close_input(&format);
+    return out;
+}
+
 TEST(QtVoiceCaptureTest, RecordsFromTheDefaultInput)
 {
     QTemporaryDir dir;
@@ -151,7 +180,36 @@ TEST(QtVoiceCaptureTest, RecordsFromTheDefaultInput)
     ASSERT_FALSE(failure) << failure->toStdString();
     QTest::qWait(1000);
     awaitTask(capture.stop());
-    QFile recorded(path);
-    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-    EXPECT_GT(recorded.size(), 0);
+    const auto probe = probeAudio(path);
+    ASSERT_TRUE(probe) << "not a readable audio file";
+    EXPECT_EQ(probe->codec, QStringLiteral("opus"));
+    EXPECT_GT(probe->seconds, 0.5);
+}
+
+TEST(VoiceNoteEncoderTest, WritesOggOpusOfTheFedLength)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/tone.ogg");
+    VoiceNoteEncoder encoder;
+    ASSERT_FALSE(encoder.open(path));
+    // 1.5 s of a 440 Hz tone, fed in uneven pieces.
+    QByteArray pcm;
+    for (int i = 0; i < VoiceNoteEncoder::kSampleRate * 3 / 2; ++i) {
+        const qint16 sample = qint16(8000 * std::sin(2 * M_PI * 440 * i / VoiceNoteEncoder::kSampleRate));
+        pcm.append(char(sample & 0xff)).append(char((sample >> 8) & 0xff));
+    }
+    for (qsizetype at = 0; at < pcm.size(); at += 3001 * 2)
+        ASSERT_FALSE(encoder.write(pcm.mid(at, 3001 * 2)));
+    ASSERT_FALSE(encoder.finish());
+    EXPECT_FALSE(encoder.isOpen());
+
+    const auto probe = probeAudio(path);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->codec, QStringLiteral("opus"));
+    EXPECT_EQ(probe->channels, 1);
+    EXPECT_NEAR(probe->seconds, 1.5, 0.1);
+
+    // A folder that is not there is an error, not a silent empty recording.
+    EXPECT_TRUE(encoder.open(dir.path() + QStringLiteral("/missing/x.ogg")));
+    EXPECT_TRUE(encoder.write(pcm));
 }

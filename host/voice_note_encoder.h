@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+
+// Encodes 16-bit mono PCM at 48 kHz into an OGG/Opus file (64 kbit/s), as voice notes are
+// sent. Feed it any amount at a time; finish() writes the rest and closes the file.
+class VoiceNoteEncoder {
+public:
+    static constexpr int kSampleRate = 48000;
+    static constexpr int kBitRate = 64000;
+
+    VoiceNoteEncoder() = default;
+    ~VoiceNoteEncoder();
+    VoiceNoteEncoder(const VoiceNoteEncoder &) = delete;
+    VoiceNoteEncoder &operator=(const VoiceNoteEncoder &) = delete;
+
+    // An error text when the file or the encoder cannot be opened.
+    std::optional<QString> open(const QString &path);
+    bool isOpen() const { return m_format != nullptr; }
+    // Samples are little-endian signed 16-bit, one channel.
+    std::optional<QString> write(const QByteArray &pcm);
+    std::optional<QString> finish();
+
+private:
+    std::optional<QString> encode(AVFrame *frame);
+    void close();
+
+    AVFormatContext *m_format = nullptr;
+    AVCodecContext *m_codec = nullptr;
+    AVStream *m_stream = nullptr;
+    AVFrame *m_frame = nullptr;
+    AVPacket *m_packet = nullptr;
+    QByteArray m_pending;
+    qint64 m_pts = 0;
+};
