@@ -75,6 +75,7 @@ QCoro::Task<> QtVoiceCapture::stop()
     std::optional<QString> failure = parts->failure;
     if (std::optional<QString> finished = parts->encoder.finish(); !failure)
         failure = finished;
+    m_waveform = parts->encoder.waveform();
     if (failure)
         qCWarning(lcHostVoice).noquote() << "the recording ended badly:" << *failure;
     co_return;
@@ -109,20 +110,25 @@ QCoro::Task<QVariant> HostVoiceRecorder::handle(MethodCall call)
         co_return co_await stop();
     if (call.method == u"cancel")
         co_return co_await cancel();
+    if (call.method == u"waveform")
+        co_return m_waveform.isEmpty() ? QVariant() : QVariant(m_waveform);
     throw MethodNotImplemented(kName, call.method);
 }
 
 QCoro::Task<> HostVoiceRecorder::endRecording()
 {
     std::unique_ptr<VoiceCapture> capture = std::move(m_capture);
-    if (capture && capture->isRecording())
+    if (capture && capture->isRecording()) {
         co_await capture->stop();
+        m_waveform = capture->waveform();
+    }
 }
 
 QCoro::Task<QVariant> HostVoiceRecorder::start(QString path)
 {
     co_await endRecording();
     m_output.reset();
+    m_waveform.clear();
     std::unique_ptr<VoiceCapture> capture = m_factory();
     const std::optional<QString> failure = co_await capture->start(path);
     if (failure) {
@@ -148,5 +154,6 @@ QCoro::Task<QVariant> HostVoiceRecorder::cancel()
     if (output)
         QFile::remove(*output);
     m_output.reset();
+    m_waveform.clear();
     co_return QVariant();
 }

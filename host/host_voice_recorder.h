@@ -17,6 +17,8 @@ public:
     // Ends the recording once the file is complete.
     virtual QCoro::Task<> stop() = 0;
     virtual bool isRecording() const = 0;
+    // The packed five-bit loudness of the finished recording; empty when unknown.
+    virtual QByteArray waveform() const { return {}; }
 };
 
 // The default audio input (Qt Multimedia's QAudioSource) encoded by libavcodec's Opus
@@ -28,6 +30,7 @@ public:
     QCoro::Task<std::optional<QString>> start(QString path) override;
     QCoro::Task<> stop() override;
     bool isRecording() const override;
+    QByteArray waveform() const override { return m_waveform; }
 
     // Whether there is an input to record from.
     static bool inputAvailable();
@@ -36,10 +39,12 @@ private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;
     QString m_path;
+    QByteArray m_waveform;
 };
 
 // "vesk/voice_recorder": records voice notes for the composer into files that the app
-// names; answers "isSupported", "prepare", "start", "stop" and "cancel".
+// names; answers "isSupported", "prepare", "start", "stop" and "cancel", and "waveform"
+// with the loudness of the last finished recording (bytes, or nothing).
 class HostVoiceRecorder {
 public:
     static inline const QString kName = QStringLiteral("vesk/voice_recorder");
@@ -62,6 +67,7 @@ private:
     CaptureFactory m_factory;
     InputCheck m_inputAvailable;
     std::unique_ptr<VoiceCapture> m_capture;
-    // File of the current or last successful recording.
+    // File of the current or last successful recording, and its loudness once finished.
     std::optional<QString> m_output;
+    QByteArray m_waveform;
 };

@@ -44,6 +44,7 @@ public:
         co_return;
     }
     bool isRecording() const override { return m_recording; }
+    QByteArray waveform() const override { return QByteArrayLiteral("wave"); }
 
 private:
     CaptureLog *m_log;
@@ -108,14 +109,17 @@ TEST_F(HostVoiceRecorderTest, StopAnswersTheLastFileUntilCancelled)
     EXPECT_FALSE(call("stop").isValid());
     const QString a = file("a.ogg");
     EXPECT_FALSE(call("start", at(a)).isValid());
+    EXPECT_FALSE(call("waveform").isValid());
     EXPECT_EQ(call("stop"), QVariant(a));
     EXPECT_EQ(call("stop"), QVariant(a));
     EXPECT_EQ(log.events, (QStringList{"start " + a, "stop"}));
+    EXPECT_EQ(call("waveform"), QVariant(QByteArrayLiteral("wave")));
     ASSERT_TRUE(QFile::exists(a));
 
     EXPECT_FALSE(call("cancel").isValid());
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_FALSE(call("stop").isValid());
+    EXPECT_FALSE(call("waveform").isValid());
     EXPECT_FALSE(call("cancel").isValid());
 }
 
@@ -164,6 +168,20 @@ static std::optional<AudioProbe> probeAudio(const QString &path)
     return out;
 }
 
+TEST(VoiceNoteEncoderTest, PacksFiveBitsFromTheLowestBitUp)
+{
+    const QList<std::pair<QList<int>, QByteArray>> cases{
+        {{1}, QByteArray("\x01", 1)},
+        {{31, 31}, QByteArray("\xff\x03", 2)},
+        {{0, 1}, QByteArray("\x20\x00", 2)},
+        {{1, 0, 0, 0, 0, 0, 0, 1}, QByteArray("\x01\x00\x00\x00\x08", 5)},
+        {{40, -3}, QByteArray("\x1f\x00", 2)},
+    };
+    for (const auto &[values, bytes] : cases)
+        EXPECT_EQ(VoiceNoteEncoder::packFiveBit(values).toHex(), bytes.toHex());
+    EXPECT_EQ(VoiceNoteEncoder::packFiveBit(QList<int>(100, 0)).size(), 63);
+}
+
 TEST(QtVoiceCaptureTest, RecordsFromTheDefaultInput)
 {
     QTemporaryDir dir;
@@ -208,6 +226,8 @@ TEST(VoiceNoteEncoderTest, WritesOggOpusOfTheFedLength)
     EXPECT_EQ(probe->codec, QStringLiteral("opus"));
     EXPECT_EQ(probe->channels, 1);
     EXPECT_NEAR(probe->seconds, 1.5, 0.1);
+    // A steady tone is loud all through.
+    EXPECT_EQ(encoder.waveform(), VoiceNoteEncoder::packFiveBit(QList<int>(100, 31)));
 
     // A folder that is not there is an error, not a silent empty recording.
     EXPECT_TRUE(encoder.open(dir.path() + QStringLiteral("/missing/x.ogg")));

@@ -213,6 +213,9 @@ QCoro::Task<> VoiceRecorderPanel::stopRecording()
     }
     // Only the file this panel asked for is sent.
     const bool send = !armed && duration > 0 && finished && *finished == path;
+    QByteArray waveform;
+    if (send)
+        waveform = co_await DesktopVoiceRecorder::shared().waveform();
     if (!send)
         VoiceNoteFiles::remove(path);
     if (!self)
@@ -222,7 +225,7 @@ QCoro::Task<> VoiceRecorderPanel::stopRecording()
     emit stateChanged();
     if (send && m_open) {
         if (m_target)
-            m_target->sendVoice(path, duration);
+            m_target->sendVoice(path, duration, waveform);
         emit sent();
     } else if (send) {
         VoiceNoteFiles::remove(path);
