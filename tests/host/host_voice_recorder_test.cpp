@@ -202,6 +202,7 @@ TEST(QtVoiceCaptureTest, RecordsFromTheDefaultInput)
     ASSERT_TRUE(probe) << "not a readable audio file";
     EXPECT_EQ(probe->codec, QStringLiteral("opus"));
     EXPECT_GT(probe->seconds, 0.5);
+    EXPECT_EQ(capture.waveform().size(), 63);
 }
 
 TEST(VoiceNoteEncoderTest, WritesOggOpusOfTheFedLength)

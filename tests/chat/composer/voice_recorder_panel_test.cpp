@@ -23,6 +23,8 @@ namespace {
 struct FakeVoiceHost {
     bool allow = true;
     bool failStart = false;
+    // The start answers only after this much of the clock's time.
+    std::chrono::milliseconds startDelay{0};
     QStringList calls;
     QString path;
 
@@ -35,6 +37,8 @@ struct FakeVoiceHost {
             if (host->failStart)
                 throw PlatformException(QStringLiteral("record_failed"), QStringLiteral("no input"));
             host->path = call.arguments.toMap().value(QStringLiteral("path")).toString();
+            if (host->startDelay.count() > 0)
+                co_await Clock::shared().sleep(host->startDelay);
             co_return QVariant();
         }
         if (call.method == u"stop")
@@ -233,6 +237,36 @@ TEST_F(VoicePanelTest, ClosingOrLeavingMidRecordingCancelsAndDeletesTheFile)
     vm.reset();
     EXPECT_EQ(host.calls, (QStringList{"start", "cancel"}));
     EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+TEST_F(VoicePanelTest, AStartThatCompletesTooLateIsCancelled)
+{
+    host.startDelay = 500ms;
+    vm->togglePanel(QStringLiteral("voice"));
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+    };
+    const QList<Case> cases{
+        {"panel closed", [&] { vm->setPanel(QStringLiteral("none")); }},
+        {"button released", [&] { panel().release(); }},
+    };
+    for (const Case &c : cases) {
+        host.calls.clear();
+        vm->setPanel(QStringLiteral("voice"));
+        panel().press(300);
+        EXPECT_FALSE(panel().recording()) << c.name;
+        c.meanwhile();
+        clock.advance(500ms);
+        EXPECT_FALSE(panel().recording()) << c.name;
+        // The host's last word is a cancel, after its start completed.
+        ASSERT_FALSE(host.calls.isEmpty());
+        EXPECT_EQ(host.calls.last(), QStringLiteral("cancel")) << c.name;
+        EXPECT_TRUE(filesLeft().isEmpty()) << c.name;
+        clock.advance(2s);
+        EXPECT_EQ(panel().recordSeconds(), 0) << c.name;
+    }
+    EXPECT_TRUE(target.voices.isEmpty());
 }
 
 TEST_F(VoicePanelTest, FailedStartLeavesNothingRecordingOrOnDisk)
