@@ -249,3 +249,49 @@ Rectangle {
     EXPECT_TRUE(finished.at(0).at(0).value<RichTextComposerResult>().text.contains(QStringLiteral("| North  | 120 | 135 |")));
     view.reset();
 }
+
+TEST_F(PanelsScreenTest, TheBarOpensThePanelsItHolds)
+{
+    QString recorded;
+    ChannelRegistry::shared().setHostHandler(QString::fromLatin1(DesktopVoiceRecorder::kChannel),
+                                             [&recorded](MethodCall call) { return answerRecorder(&recorded, call); });
+    PanelComposerTarget target;
+    ComposerViewModel vm;
+    vm.setTarget(&target);
+    ASSERT_NE(view->showQml(R"(
+import QtQuick
+import Vesk.Theme
+import Vesk.Chat.Composer
+Rectangle {
+    id: page
+    required property ComposerViewModel vm
+    color: AppColors.background
+    ComposerBar { vm: page.vm; width: page.width; anchors.bottom: parent.bottom }
+})", {{"vm", QVariant::fromValue(&vm)}}, {800, 600}),
+              nullptr);
+    vm.togglePanel(QStringLiteral("voice"));
+    auto *voice = view->find("composerVoicePanel");
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return voice->isVisible() && voice->height() == 240; }));
+    shotBoth(QStringLiteral("composer-bar-voice"));
+    vm.togglePanel(QStringLiteral("voice"));
+
+    vm.controller()->setText(QStringLiteral("Notes"));
+    vm.openRichTextComposer();
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *sheet = view->find("richSheet", true);
+        return sheet && sheet->y() + sheet->height() == 600;
+    }));
+    view->click(view->find("richInsertTable", true));
+    EXPECT_EQ(vm.richTextComposer()->blocks().size(), 3);
+    view->click(view->find("richSubmit", true));
+    ASSERT_EQ(target.sent.size(), 1);
+    EXPECT_TRUE(target.sent.first().text.text.startsWith(QStringLiteral("Notes\n\n| Column 1 |")));
+    EXPECT_TRUE(waitUntil([&] { return view->find("richSheet", true) == nullptr; }));
+
+    vm.openLocationPicker(1, 2);
+    ASSERT_TRUE(waitUntil([&] { return view->find("locationSend", true) != nullptr; }));
+    view->click(view->find("locationSend", true));
+    EXPECT_EQ(target.locations.size(), 1);
+    view.reset();
+}
