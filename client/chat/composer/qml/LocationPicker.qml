@@ -74,13 +74,22 @@ Rectangle {
             id: drag
             anchors.fill: parent
             property point last
+            // Wheel steps add up, so a touchpad's small ones zoom once per notch.
+            property real wheelAngle: 0
             cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
             onPressed: mouse => last = Qt.point(mouse.x, mouse.y)
             onPositionChanged: mouse => {
                 root.picker.pan(mouse.x - last.x, mouse.y - last.y)
                 last = Qt.point(mouse.x, mouse.y)
             }
-            onWheel: wheel => root.picker.zoomBy(wheel.angleDelta.y > 0 ? 1 : -1)
+            onWheel: wheel => {
+                wheelAngle += wheel.angleDelta.y
+                const steps = wheelAngle > 0 ? Math.floor(wheelAngle / 120) : Math.ceil(wheelAngle / 120)
+                if (steps !== 0) {
+                    wheelAngle -= steps * 120
+                    root.picker.zoomBy(steps)
+                }
+            }
         }
 
         PanelGlyph {
