@@ -7,6 +7,7 @@
 #include "clipboard_channel.h"
 #include "fonts_channel.h"
 #include "host_status_tray.h"
+#include "host_voice_recorder.h"
 #include "native_translation_channel.h"
 #include "push_channel.h"
 #include "secure_store_channel.h"
@@ -36,6 +37,7 @@ QStringList VeskChannels::registerChannels(AppDelegate &delegate)
     add(PushChannel::kName, PushChannel::handler(&delegate));
     add(SystemPictureInPictureChannel::kName, SystemPictureInPictureChannel::handler());
     add(WindowChannel::kName, WindowChannel::handler());
+    add(HostVoiceRecorder::kName, HostVoiceRecorder::handler(std::make_shared<HostVoiceRecorder>()));
     HostStatusTray::shared().attach(QSystemTrayIcon::isSystemTrayAvailable());
     registered << HostStatusTray::kChannel;
     return registered;

@@ -13,7 +13,9 @@ packages=(
   # UI toolkit
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-svg-dev qt6-multimedia-dev qt6-tools-dev qt6-5compat-dev qt6-shadertools-dev
-  qt6-webengine-dev qt6-webchannel-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libfontconfig-dev
+  qt6-webengine-dev qt6-webchannel-dev qt6-qpa-plugins
+  # the user's position for the location picker (geoclue, NMEA sources)
+  qt6-positioning-dev libqt6positioning6-plugins libgl-dev libxkbcommon-dev libfontconfig-dev
   # WEBP stickers and pictures
   qt6-image-formats-plugins
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates

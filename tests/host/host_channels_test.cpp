@@ -23,7 +23,7 @@ namespace {
 
 const QStringList kHostChannels{"vesk/clipboard", "vesk/fonts", "vesk/app_info", "vesk/app_icon",
                                 "vesk/native_translation", "vesk/account_backup", "vesk/secure_store", "vesk/push", "vesk/system_picture_in_picture",
-                                "vesk/window", "vesk/desktop_tray"};
+                                "vesk/window", "vesk/voice_recorder", "vesk/desktop_tray"};
 
 class HostChannels : public testing::Test {
 protected:
@@ -59,7 +59,7 @@ TEST_F(HostChannels, RegistersTheHostChannelsInOrder)
     for (const QString &name : kHostChannels)
         EXPECT_TRUE(ChannelRegistry::shared().hasHostHandler(name)) << name.toStdString();
     // Served by components of their own, not by this host yet.
-    for (const char *name : {"vesk/voice_recorder", "vesk/call_media"})
+    for (const char *name : {"vesk/call_media"})
         EXPECT_FALSE(ChannelRegistry::shared().hasHostHandler(name)) << name;
 }
 

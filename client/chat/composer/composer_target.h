@@ -82,6 +82,18 @@ public:
     virtual void sendTyping() = 0;
     virtual void sendFormatted(const FormattedTextPayload &text) = 0;
     virtual void editMessageText(qint64 messageId, const FormattedTextPayload &text) = 0;
+    // A recorded voice note file, its length in whole seconds and its packed loudness.
+    virtual void sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(durationSeconds);
+        Q_UNUSED(waveform);
+    }
+    virtual void sendLocation(double latitude, double longitude)
+    {
+        Q_UNUSED(latitude);
+        Q_UNUSED(longitude);
+    }
     // With a message: clears the reply, keeps the draft aside and puts the message's
     // editable text in its place. With none: puts the kept draft back.
     virtual void setEdit(ChatMessagePtr message);

@@ -22,9 +22,11 @@ ComposerViewModel::ComposerViewModel(QObject *parent)
       m_now([] { return QDateTime::currentDateTime(); }),
       m_emojiPanel(new EmojiPanelModel(this)),
       m_stickerPanel(new StickerPanelModel(this)),
-      m_attachments(new ComposerAttachments(this))
+      m_attachments(new ComposerAttachments(this)),
+      m_voicePanel(new VoiceRecorderPanel(this))
 {
     connect(m_controller, &EmojiTextEditingController::changed, this, &ComposerViewModel::onTextChanged);
+    connectPanels();
 }
 
 ComposerViewModel::~ComposerViewModel() = default;
@@ -41,6 +43,7 @@ void ComposerViewModel::setTarget(ComposerTarget *target)
     if (m_target)
         disconnect(m_target, nullptr, this, nullptr);
     m_target = target;
+    m_voicePanel->setTarget(target);
     m_lastEditId.reset();
     m_lastTypingAtMs.reset();
     if (m_target) {
@@ -211,6 +214,11 @@ void ComposerViewModel::setPanel(const QString &panel)
         m_emojiPanel->open();
     else if (panel == u"sticker")
         m_stickerPanel->open();
+    // Leaving the voice panel ends a recording that is still running.
+    if (panel == u"voice")
+        m_voicePanel->open();
+    else
+        m_voicePanel->close();
     emit panelChanged();
 }
 

@@ -7,6 +7,9 @@
 #include "emoji_text_controller.h"
 #include "emoji_panel_model.h"
 #include "sticker_panel_model.h"
+#include "location_picker_model.h"
+#include "rich_text_composer_model.h"
+#include "voice_recorder_panel.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -61,6 +64,11 @@ class ComposerViewModel : public QObject {
     Q_PROPERTY(StickerPanelModel *stickerPanel READ stickerPanel CONSTANT)
     // The icon strip, function panel, pickers, paste, send sheet, poll and checklist pages.
     Q_PROPERTY(ComposerAttachments *attachments READ attachments CONSTANT)
+    // The voice panel; it records while the panel is "voice".
+    Q_PROPERTY(VoiceRecorderPanel *voicePanel READ voicePanel CONSTANT)
+    // The open rich text sheet / location picker, or null.
+    Q_PROPERTY(RichTextComposerModel *richTextComposer READ richTextComposer NOTIFY richTextComposerChanged)
+    Q_PROPERTY(LocationPickerModel *locationPicker READ locationPicker NOTIFY locationPickerChanged)
 
 public:
     explicit ComposerViewModel(QObject *parent = nullptr);
@@ -94,6 +102,9 @@ public:
     ComposerAttachments *attachments() const { return m_attachments; }
     // A ready text (or a string key) as a toast over the bar.
     void showToast(const QString &text) { prompts().toast(text); }
+    VoiceRecorderPanel *voicePanel() const { return m_voicePanel; }
+    RichTextComposerModel *richTextComposer() const { return m_richTextComposer; }
+    LocationPickerModel *locationPicker() const { return m_locationPicker; }
 
     // Seams for tests: the prompts (default: over the context item) and local time.
     void setPrompts(ComposerPrompts *prompts) { m_prompts = prompts; }
@@ -119,6 +130,15 @@ public:
     // Sends the sticker of the shown pack and closes the panel.
     Q_INVOKABLE void sendSticker(int index);
 
+    // Opens the rich text sheet over the field's text; its result is sent, or replaces the
+    // text of the message being edited.
+    Q_INVOKABLE void openRichTextComposer();
+    // Opens the location picker at the point; the picked point is sent.
+    Q_INVOKABLE void openLocationPicker(double latitude, double longitude);
+    // Where the picker opens from the function panel; its own button finds the device.
+    static constexpr double kDefaultLatitude = 39.9087;
+    static constexpr double kDefaultLongitude = 116.3975;
+
     // Coroutines behind send() and schedule().
     QCoro::Task<> sendCurrentText();
     QCoro::Task<> scheduleCurrentText();
@@ -134,11 +154,15 @@ signals:
     void panelChanged();
     void scheduleSheetChanged();
     void linkEditorChanged();
+    void richTextComposerChanged();
+    void locationPickerChanged();
     // The field should take the keyboard focus.
     void focusRequested();
 
 private:
     void syncFromTarget();
+    void connectPanels();
+    QCoro::Task<> handleRichText(RichTextComposerResult result, ChatMessagePtr edit);
     void onTextChanged();
     void updateHasText();
     void clearField();
@@ -166,4 +190,7 @@ private:
     EmojiPanelModel *m_emojiPanel;
     StickerPanelModel *m_stickerPanel;
     ComposerAttachments *m_attachments;
+    VoiceRecorderPanel *m_voicePanel;
+    QPointer<RichTextComposerModel> m_richTextComposer;
+    QPointer<LocationPickerModel> m_locationPicker;
 };

@@ -274,7 +274,7 @@ public:
     void sendKeyboardButtonText(const QString &text);
     QCoro::Task<QJsonObject> answerCallbackButton(qint64 messageId, MessageButton button);
     void sendBotStart();
-    void sendVoice(const QString &path, int durationSeconds);
+    void sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform = {});
     void sendAudio(const QString &path);
     // Sends the music file of another chat's message, or copies the message when that fails.
     QCoro::Task<> sendAudioFromMessage(qint64 fromChatId, ChatMessagePtr message);

@@ -162,11 +162,11 @@ void ChatViewModel::sendBotStart()
     notify();
 }
 
-void ChatViewModel::sendVoice(const QString &path, int durationSeconds)
+void ChatViewModel::sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform)
 {
     if (path.isEmpty())
         return;
-    sendContent(SendRequests::voiceContent(path, std::max(0, durationSeconds)));
+    sendContent(SendRequests::voiceContent(path, std::max(0, durationSeconds), waveform));
 }
 
 void ChatViewModel::sendAudio(const QString &path)

@@ -70,6 +70,22 @@ void SendComposerTarget::editMessageText(qint64 messageId, const FormattedTextPa
         m_model->editMessageText(messageId, text.text, text.entities);
 }
 
+void SendComposerTarget::sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform)
+{
+    if (!m_model)
+        return;
+    handOverSendDate();
+    m_model->sendVoice(path, durationSeconds, waveform);
+}
+
+void SendComposerTarget::sendLocation(double latitude, double longitude)
+{
+    if (!m_model)
+        return;
+    handOverSendDate();
+    m_model->sendLocation(latitude, longitude);
+}
+
 void SendComposerTarget::setEdit(ChatMessagePtr message)
 {
     if (m_model)

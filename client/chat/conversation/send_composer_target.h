@@ -20,6 +20,8 @@ public:
     void sendTyping() override;
     void sendFormatted(const FormattedTextPayload &text) override;
     void editMessageText(qint64 messageId, const FormattedTextPayload &text) override;
+    void sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform) override;
+    void sendLocation(double latitude, double longitude) override;
     void setEdit(ChatMessagePtr message) override;
     void setReply(ChatMessagePtr message) override;
     void sendKeyboardButtonText(const QString &text) override;

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,7 +53,8 @@ QJsonArray mergeFree(QJsonArray base, const QJsonArray &extra);
 // Contents.
 QJsonObject textContent(const QString &text, const QJsonArray &entities = {});
 QJsonObject diceContent(const QString &emoji);
-QJsonObject voiceContent(const QString &path, int durationSeconds);
+// The waveform is the packed five-bit loudness; left out when empty.
+QJsonObject voiceContent(const QString &path, int durationSeconds, const QByteArray &waveform = {});
 QJsonObject audioContent(const QString &path);
 QJsonObject audioFromFileContent(qint64 fileId, qint64 durationSeconds, const QString &title, const QString &performer);
 QJsonObject stickerContent(qint64 fileId, const std::optional<QString> &remoteId, qint64 width, qint64 height,

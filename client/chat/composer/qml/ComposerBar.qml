@@ -258,12 +258,19 @@ Item {
             attachments: root.vm.attachments
         }
 
-        // The voice panel and the panels the function tiles ask for from other parts.
+        // Panels the function tiles ask for that this build does not have.
         FeaturePlaceholder {
             objectName: "composerFeaturePlaceholder"
             width: parent.width
-            visible: root.vm.panel === "voice" || root.vm.attachments.featurePanel !== ""
+            visible: root.vm.panel !== "voice" && root.vm.attachments.featurePanel !== ""
             attachments: root.vm.attachments
+        }
+
+        VoicePanel {
+            objectName: "composerVoicePanel"
+            width: parent.width
+            visible: root.vm.panel === "voice"
+            panel: root.vm.voicePanel
         }
     }
 
@@ -303,6 +310,43 @@ Item {
         active: root.vm.scheduleSheet !== null
         sourceComponent: ScheduleSheet {
             state: root.vm.scheduleSheet
+        }
+    }
+
+    // The rich text sheet and the location picker cover the window while open.
+    Popup {
+        parent: Overlay.overlay
+        visible: root.vm.richTextComposer !== null
+        modal: false
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        background: null
+        onClosed: if (root.vm.richTextComposer) root.vm.richTextComposer.cancel()
+        contentItem: Loader {
+            active: root.vm.richTextComposer !== null
+            sourceComponent: RichTextComposerSheet {
+                composer: root.vm.richTextComposer
+                backdrop: root.backdrop
+            }
+        }
+    }
+
+    Popup {
+        parent: Overlay.overlay
+        visible: root.vm.locationPicker !== null
+        modal: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        onClosed: if (root.vm.locationPicker) root.vm.locationPicker.back()
+        contentItem: Loader {
+            active: root.vm.locationPicker !== null
+            sourceComponent: LocationPicker {
+                picker: root.vm.locationPicker
+            }
         }
     }
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/channel_registry.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One microphone recording into a file.
+class VoiceCapture {
+public:
+    virtual ~VoiceCapture() = default;
+    // Starts recording into the file; an error description when it cannot.
+    virtual QCoro::Task<std::optional<QString>> start(QString path) = 0;
+    // Ends the recording once the file is complete.
+    virtual QCoro::Task<> stop() = 0;
+    virtual bool isRecording() const = 0;
+    // The packed five-bit loudness of the finished recording; empty when unknown.
+    virtual QByteArray waveform() const { return {}; }
+};
+
+// The default audio input (Qt Multimedia's QAudioSource) encoded by libavcodec's Opus
+// encoder into an OGG file (libavformat): 48 kHz, mono, 64 kbit/s.
+class QtVoiceCapture : public VoiceCapture {
+public:
+    QtVoiceCapture();
+    ~QtVoiceCapture() override;
+    QCoro::Task<std::optional<QString>> start(QString path) override;
+    QCoro::Task<> stop() override;
+    bool isRecording() const override;
+    QByteArray waveform() const override { return m_waveform; }
+
+    // Whether there is an input to record from.
+    static bool inputAvailable();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+    QString m_path;
+    QByteArray m_waveform;
+};
+
+// "vesk/voice_recorder": records voice notes for the composer into files that the app
+// names; answers "isSupported", "prepare", "start", "stop" and "cancel", and "waveform"
+// with the loudness of the last finished recording (bytes, or nothing).
+class HostVoiceRecorder {
+public:
+    static inline const QString kName = QStringLiteral("vesk/voice_recorder");
+
+    using CaptureFactory = std::function<std::unique_ptr<VoiceCapture>()>;
+    using InputCheck = std::function<bool()>;
+
+    // Defaults: QtVoiceCapture and its input check.
+    explicit HostVoiceRecorder(CaptureFactory factory = {}, InputCheck inputAvailable = {});
+
+    QCoro::Task<QVariant> handle(MethodCall call);
+    static MethodHandler handler(std::shared_ptr<HostVoiceRecorder> recorder);
+
+private:
+    QCoro::Task<QVariant> start(QString path);
+    QCoro::Task<QVariant> stop();
+    QCoro::Task<QVariant> cancel();
+    QCoro::Task<> endRecording();
+
+    CaptureFactory m_factory;
+    InputCheck m_inputAvailable;
+    std::unique_ptr<VoiceCapture> m_capture;
+    // File of the current or last successful recording, and its loudness once finished.
+    std::optional<QString> m_output;
+    QByteArray m_waveform;
+};
