@@ -3,13 +3,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
-struct AVStream;
+class OpusFileWriter;
 
 // Encodes 16-bit mono PCM at 48 kHz into an OGG/Opus file (64 kbit/s), as voice notes are
 // sent. Feed it any amount at a time; finish() writes the rest and closes the file.
@@ -18,14 +15,14 @@ public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kBitRate = 64000;
 
-    VoiceNoteEncoder() = default;
+    VoiceNoteEncoder();
     ~VoiceNoteEncoder();
     VoiceNoteEncoder(const VoiceNoteEncoder &) = delete;
     VoiceNoteEncoder &operator=(const VoiceNoteEncoder &) = delete;
 
     // An error text when the file or the encoder cannot be opened.
     std::optional<QString> open(const QString &path);
-    bool isOpen() const { return m_format != nullptr; }
+    bool isOpen() const { return m_writer != nullptr; }
     // Samples are little-endian signed 16-bit, one channel.
     std::optional<QString> write(const QByteArray &pcm);
     std::optional<QString> finish();
@@ -37,16 +34,7 @@ public:
     static QByteArray packFiveBit(const QList<int> &values);
 
 private:
-    std::optional<QString> encode(AVFrame *frame);
-    void close();
-
-    AVFormatContext *m_format = nullptr;
-    AVCodecContext *m_codec = nullptr;
-    AVStream *m_stream = nullptr;
-    AVFrame *m_frame = nullptr;
-    AVPacket *m_packet = nullptr;
-    QByteArray m_pending;
-    qint64 m_pts = 0;
+    std::unique_ptr<OpusFileWriter> m_writer;
     // The peak of every 20 ms of samples.
     QList<int> m_peaks;
     int m_peak = 0;

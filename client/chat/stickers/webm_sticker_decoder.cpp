@@ -3,14 +3,7 @@
 #include "sticker_decode_pool.h"
 #include "webm_frame_source.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
-#include <QLoggingCategory>
-
-#include <dlfcn.h>
-
-Q_LOGGING_CATEGORY(lcWebmDecoder, "vesk.stickers.webm")
+#include "platform/library_plugin.h"
 
 struct WebmStickerDecoder::Impl {
     std::unique_ptr<WebmFrameSource> source;
@@ -18,23 +11,9 @@ struct WebmStickerDecoder::Impl {
 
 namespace {
 
-// The plugin sits beside this library; it is loaded once, on the first video sticker.
 WebmOpenFunction openFunction()
 {
-    static const WebmOpenFunction function = []() -> WebmOpenFunction {
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void *>(&openFunction), &info) == 0 || !info.dli_fname) {
-            qCWarning(lcWebmDecoder) << "cannot tell where the sticker library is; video stickers stay still";
-            return nullptr;
-        }
-        const QString dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-        auto *library = new QLibrary(QDir(dir).filePath(QString::fromLatin1(kWebmPluginName)));
-        auto function = reinterpret_cast<WebmOpenFunction>(library->resolve(kWebmOpenSymbol));
-        if (!function)
-            qCWarning(lcWebmDecoder).noquote() << "video sticker decoder not loaded:" << library->errorString();
-        // Kept loaded for the whole process: decoders made by it may live until exit.
-        return function;
-    }();
+    static const auto function = reinterpret_cast<WebmOpenFunction>(resolvePluginSymbol(kWebmPluginName, kWebmOpenSymbol));
     return function;
 }
 

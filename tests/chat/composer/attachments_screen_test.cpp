@@ -99,10 +99,16 @@ TEST_F(AttachmentsScreenTest, FunctionPanelOpensFromTheStripAndATileClosesIt)
     ASSERT_TRUE(waitUntil([&] { return find("composerTile_poll") != nullptr; }));
     EXPECT_EQ(view->findAll("composerTile_poll").size(), 1);
     shotBoth("function-panel");
-    view->click(find("composerTile_location"));
+    view->click(find("composerTile_voiceCall"));
     EXPECT_EQ(vm.panel(), "none");
     ASSERT_TRUE(waitUntil([&] { return find("composerFeaturePlaceholder") != nullptr; }));
     shotBoth("feature-placeholder");
+    // The location tile opens the picker.
+    vm.attachments()->closeFeature();
+    vm.setPanel("function");
+    ASSERT_TRUE(waitUntil([&] { return find("composerTile_location") != nullptr; }));
+    view->click(find("composerTile_location"));
+    ASSERT_TRUE(waitUntil([&] { return find("locationMap") != nullptr; }));
 }
 
 TEST_F(AttachmentsScreenTest, SendSheetShowsItemsChoicesAndSends)

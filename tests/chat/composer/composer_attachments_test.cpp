@@ -215,14 +215,17 @@ TEST_F(AttachmentsTest, IconStripAndFeatureSeams)
     attachments()->pressIcon("more");  // the cross closes the open panel
     EXPECT_EQ(vm.panel(), "none");
 
+    // Location and rich text open their own pages; a call this chat cannot make stays asked.
     QSignalSpy requested(attachments(), &ComposerAttachments::featureRequested);
     for (const char *id : {"location", "richText", "voiceCall"}) {
         vm.setPanel("function");
         attachments()->pressTile(id);
         EXPECT_EQ(vm.panel(), "none");
-        EXPECT_EQ(attachments()->featurePanel(), id);
+        EXPECT_EQ(attachments()->featurePanel(), QString::fromLatin1(id) == u"voiceCall" ? QString::fromLatin1(id) : QString());
     }
     EXPECT_EQ(requested.size(), 3);
+    EXPECT_TRUE(vm.locationPicker());
+    EXPECT_TRUE(vm.richTextComposer());
     attachments()->closeFeature();
     EXPECT_EQ(attachments()->featurePanel(), "");
 }
