@@ -62,7 +62,9 @@ protected:
     }
     void TearDown() override
     {
+        // The view goes before the rows its delegates show.
         view.reset();
+        rows.reset();
         ImageFileSource::setShared(nullptr);
         CustomEmojiCenter::shared().setQuery({});
         CustomEmojiCenter::shared().reset();
@@ -136,13 +138,14 @@ protected:
     }
 
     FixtureFiles files;
+    std::unique_ptr<BubbleListModel> rows = std::make_unique<BubbleListModel>();
 };
 
 } // namespace
 
 TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
 {
-    BubbleListModel model;
+    BubbleListModel &model = *rows;
     BubbleFixtures::fill(model, BubbleFixtures::gallery());
     QAbstractItemModelTester tester(&model);
     QQuickItem *root = showGallery(model);
@@ -206,7 +209,7 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
 
 TEST_F(BubbleGalleryTest, AlbumsOfEachLayoutCase)
 {
-    BubbleListModel model;
+    BubbleListModel &model = *rows;
     BubbleFixtures::fill(model, BubbleFixtures::albums());
     ASSERT_TRUE(showGallery(model));
     // Cells as the layout gives them, in item order.
@@ -224,7 +227,7 @@ TEST_F(BubbleGalleryTest, AlbumsOfEachLayoutCase)
 
 TEST_F(BubbleGalleryTest, TextTapsRevealSpoilersAndToggleQuotes)
 {
-    BubbleListModel model;
+    BubbleListModel &model = *rows;
     const auto entries = BubbleFixtures::gallery();
     BubbleFixtures::fill(model, entries);
     ASSERT_TRUE(showGallery(model));

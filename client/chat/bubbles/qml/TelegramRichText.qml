@@ -1,0 +1,74 @@
+import QtQuick
+import Vesk.Theme
+import Vesk.Chat.Bubbles
+import Vesk.Chat.Stickers
+
+// A text with its entities outside bubbles: styled runs, custom emoji, code chips, links and
+// mentions, and block quotes as filled boxes when a quote fill is given. Taps reach the model.
+Column {
+    id: root
+    // A TelegramRichTextModel; its text and entities come from C++ or its text property.
+    required property TelegramRichTextModel content
+    property real pixelSize: 15
+    property color textColor: AppColors.textPrimary
+    // null: the theme's accent colour.
+    property var linkColor: null
+    // 0: no line limit.
+    property int maxLines: 0
+    property bool elide: false
+    // null: block quotes are drawn as text.
+    property var quoteFillColor: null
+    readonly property color resolvedLinkColor: linkColor !== null ? linkColor : AppColors.accent
+
+    Binding {
+        target: root.content
+        property: "quoteBoxes"
+        value: root.quoteFillColor !== null
+    }
+
+    Repeater {
+        model: root.content.segments
+        delegate: Item {
+            id: segment
+            required property var modelData
+            readonly property bool quote: modelData.kind === "quote"
+            width: root.width
+            height: box.height + modelData.gapAbove + modelData.gapBelow
+            Rectangle {
+                id: box
+                objectName: segment.quote ? "richQuoteBox" : "richTextSegment"
+                y: segment.modelData.gapAbove
+                width: parent.width
+                height: label.height + (segment.quote ? 14 : 0)
+                radius: 8
+                color: segment.quote ? root.quoteFillColor : "transparent"
+                Text {
+                    id: label
+                    objectName: "richText"
+                    x: segment.quote ? 10 : 0
+                    y: segment.quote ? 7 : 0
+                    width: parent.width - (segment.quote ? 20 : 0)
+                    textFormat: Text.RichText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: root.maxLines > 0 ? root.maxLines : undefined
+                    elide: root.elide ? Text.ElideRight : Text.ElideNone
+                    font.pixelSize: root.pixelSize
+                    color: root.textColor
+                    text: {
+                        root.content.segments // re-read when the content changes
+                        CustomEmojiImages.installed // puts the emoji image provider on this engine
+                        const code = ThemeController.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
+                        const html = root.content.segmentHtml(segment.modelData.index, root.textColor, root.resolvedLinkColor, code, root.pixelSize)
+                        if (html.indexOf("image://customemoji/") >= 0)
+                            CustomEmojiImages.generation // drawn again once their images arrived
+                        return html
+                    }
+                    onLinkActivated: link => root.content.activate(link)
+                    HoverHandler {
+                        cursorShape: label.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    }
+                }
+            }
+        }
+    }
+}
