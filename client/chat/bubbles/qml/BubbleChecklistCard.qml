@@ -22,9 +22,13 @@ Rectangle {
     width: Math.min(maxWidth, Math.max(220, column.implicitWidth + 28))
     height: column.height + 24 + bottomSpace
     radius: 20
-    color: ownSide ? AppTheme.brand : colors.raisedSurface
-    border.width: ownSide ? 0 : 0.5
-    border.color: colors.hairline
+    color: ownSide ? AppTheme.brand : "transparent"
+
+    BubbleGlass {
+        visible: !root.ownSide
+        anchors.fill: parent
+        radius: root.radius
+    }
 
     Column {
         id: column

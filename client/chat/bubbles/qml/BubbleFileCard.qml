@@ -24,9 +24,13 @@ Rectangle {
     width: Math.min(maxWidth, 280)
     height: column.height + 24
     radius: 20
-    color: ownSide ? colors.outgoingFill : colors.incomingFill
-    border.width: 0.5
-    border.color: ownSide ? colors.ownHairline : colors.hairline
+    color: "transparent"
+
+    BubbleGlass {
+        anchors.fill: parent
+        ownSide: root.ownSide
+        radius: root.radius
+    }
 
     Column {
         id: column

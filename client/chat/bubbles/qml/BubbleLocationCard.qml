@@ -15,10 +15,12 @@ Rectangle {
     width: 220
     height: header.height + map.height
     radius: 17
-    antialiasing: true
-    color: colors.raisedSurface
-    border.width: 0.5
-    border.color: colors.hairline
+    color: "transparent"
+
+    BubbleGlass {
+        anchors.fill: parent
+        radius: root.radius
+    }
 
     Column {
         id: header
