@@ -263,6 +263,21 @@ QList<Segment> segments(const QString &text, const QList<MessageTextEntity> &ent
     }
     if (cursor < length)
         slice(false, cursor, length);
+    // A line break against a box would draw an empty line beside it.
+    for (int i = 0; i < out.size(); ++i) {
+        Segment &s = out[i];
+        if (s.quote)
+            continue;
+        const bool boxAfter = i + 1 < out.size(), boxBefore = i > 0;
+        if (boxAfter && s.text.endsWith(u'\n'))
+            s.text.chop(1);
+        if (boxBefore && s.text.startsWith(u'\n')) {
+            s.text.remove(0, 1);
+            s.entities = sliceEntities(s.entities, 1, s.text.size() + 1);
+        }
+        s.entities = sliceEntities(s.entities, 0, s.text.size());
+    }
+    out.removeIf([](const Segment &s) { return !s.quote && s.text.isEmpty(); });
     return out;
 }
 

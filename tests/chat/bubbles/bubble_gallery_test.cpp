@@ -4,6 +4,7 @@
 #include "chat/stickers/custom_emoji_state.h"
 #include "chat/stickers/sticker_frame_item.h"
 #include "chat/bubbles/map_thumbnail_model.h"
+#include "chat/bubbles/telegram_rich_text_model.h"
 #include "components/view_fixture.h"
 #include "support/loopback_http_server.h"
 
@@ -209,6 +210,7 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     QTest::qWait(50);
     save(QStringLiteral("gallery-dark"));
     theme->setMode(AppearanceMode::Light);
+    view.reset();
 }
 
 TEST_F(BubbleGalleryTest, AlbumsOfEachLayoutCase)
@@ -227,6 +229,7 @@ TEST_F(BubbleGalleryTest, AlbumsOfEachLayoutCase)
     QTest::qWait(50);
     save(QStringLiteral("albums-dark"));
     theme->setMode(AppearanceMode::Light);
+    view.reset();
 }
 
 TEST_F(BubbleGalleryTest, TextTapsRevealSpoilersAndToggleQuotes)
@@ -418,4 +421,56 @@ TEST_F(BubbleGalleryTest, BlocksAndCardsLightAndDark)
     theme->setMode(AppearanceMode::Light);
     view.reset();
     Preferences::setShared(previous);
+}
+
+TEST_F(BubbleGalleryTest, RichTextOutsideBubbles)
+{
+    auto entity = [](qint64 offset, qint64 length, const char *type) {
+        MessageTextEntity e;
+        e.offset = offset;
+        e.length = length;
+        e.type = QString::fromLatin1(type);
+        return e;
+    };
+    const QString text = QStringLiteral("Bold and italic, code, a link to www.example.org and @trailclub here.\n"
+                                         "The guide said: start early, carry water, turn back at two.\n"
+                                         "Call +1 (555) 010-0 or write to desk@example.org.");
+    auto at = [&](const char *word) { return qint64(text.indexOf(QLatin1String(word))); };
+    const qint64 quoteStart = at("The guide");
+    const qint64 quoteEnd = at("\nCall");
+    TelegramRichTextModel content;
+    content.setContent(text, {entity(0, 4, "textEntityTypeBold"), entity(at("italic"), 6, "textEntityTypeItalic"),
+                              entity(at("code"), 4, "textEntityTypeCode"), entity(quoteStart, quoteEnd - quoteStart, "textEntityTypeBlockQuote"),
+                              entity(at("+1"), 14, "textEntityTypePhoneNumber"), entity(at("desk@"), 16, "textEntityTypeEmailAddress")});
+    view->rootContext()->setContextProperty(QStringLiteral("richContent"), &content);
+    QQuickItem *root = show(QStringLiteral(R"(
+import Vesk.Chat.Bubbles
+Rectangle {
+    color: AppColors.background
+    TelegramRichText {
+        objectName: "richView"
+        x: 16
+        y: 16
+        width: parent.width - 32
+        content: richContent
+        quoteFillColor: ThemeController.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
+    }
+}
+)"), {420, 260});
+    ASSERT_TRUE(root);
+    EXPECT_EQ(all("richQuoteBox").size(), 1);
+    EXPECT_EQ(all("richText").size(), 3);
+    QSignalSpy links(&content, &TelegramRichTextModel::openLinkRequested);
+    QQuickItem *first = all("richText").first();
+    // A tap on the link reaches the model as the link's target.
+    const QString link = first->property("text").toString();
+    ASSERT_TRUE(link.contains(QStringLiteral("www.example.org")));
+    QMetaObject::invokeMethod(first, "linkActivated", Q_ARG(QString, BubbleText::encodeTap({BubbleTapTarget::OpenLink, QStringLiteral("www.example.org"), 0})));
+    ASSERT_EQ(links.count(), 1);
+    save(QStringLiteral("rich-text-light"));
+    theme->setMode(AppearanceMode::Dark);
+    QTest::qWait(50);
+    save(QStringLiteral("rich-text-dark"));
+    theme->setMode(AppearanceMode::Light);
+    view.reset();
 }

@@ -22,12 +22,13 @@ Column {
 
     Binding {
         target: root.content
+        when: root.content !== null
         property: "quoteBoxes"
         value: root.quoteFillColor !== null
     }
 
     Repeater {
-        model: root.content.segments
+        model: root.content ? root.content.segments : []
         delegate: Item {
             id: segment
             required property var modelData
@@ -55,15 +56,17 @@ Column {
                     font.pixelSize: root.pixelSize
                     color: root.textColor
                     text: {
+                        if (!root.content)
+                            return ""
                         root.content.segments // re-read when the content changes
                         CustomEmojiImages.installed // puts the emoji image provider on this engine
                         const code = ThemeController.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
                         const html = root.content.segmentHtml(segment.modelData.index, root.textColor, root.resolvedLinkColor, code, root.pixelSize)
                         if (html.indexOf("image://customemoji/") >= 0)
                             CustomEmojiImages.generation // drawn again once their images arrived
-                        return html
+                        return "<div style=\"white-space:pre-wrap\">" + html + "</div>"
                     }
-                    onLinkActivated: link => root.content.activate(link)
+                    onLinkActivated: link => { if (root.content) root.content.activate(link) }
                     HoverHandler {
                         cursorShape: label.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
                     }
