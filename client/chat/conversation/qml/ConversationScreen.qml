@@ -53,6 +53,13 @@ FocusScope {
     signal playVideo(var messageId)
     signal openSticker(var messageId)
     signal cancelUpload(var messageId)
+    // An inline keyboard button: the message and the button's row and column.
+    signal pressMessageButton(var messageId, int row, int column)
+    signal openComments(var messageId)
+    // A call record was tapped: call back with the same kind.
+    signal startCall(bool isVideo)
+    signal openLocation(var messageId)
+    signal openLink(string link)
     signal openChatInfo()
     signal openSummary()
     // A topic id, or 0 for all topics.
@@ -179,6 +186,13 @@ FocusScope {
             onPlayVideo: id => root.playVideo(id)
             onOpenSticker: id => root.openSticker(id)
             onCancelUpload: id => root.cancelUpload(id)
+            onJumpToMessage: id => root.jumpToMessage(id)
+            onPressButton: (id, row, column) => root.pressMessageButton(id, row, column)
+            onOpenComments: id => root.openComments(id)
+            onToggleChecklistTask: (id, taskId, done) => { if (root.chat) root.chat.requestToggleChecklistTask(id, taskId, done) }
+            onCallBack: isVideo => root.startCall(isVideo)
+            onOpenLocation: id => root.openLocation(id)
+            onOpenLink: link => root.openLink(link)
         }
         // The first window has not come yet: its loading state.
         Spinner {
