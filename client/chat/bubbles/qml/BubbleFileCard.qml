@@ -73,6 +73,14 @@ Rectangle {
                     objectName: "uploadGlyph"
                     visible: root.bubble.fileUploading
                     anchors.fill: parent
+                    // A light disc under the ring where the card itself is in the brand colour.
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 40
+                        height: 40
+                        radius: 20
+                        color: root.ownSide ? "white" : "transparent"
+                    }
                     UploadRing {
                         anchors.centerIn: parent
                         width: 36
