@@ -165,17 +165,21 @@ Item {
                     // Reply quote above non-text content, the content, then comment row and buttons.
                     Column {
                         id: content
-                        BubbleReplyQuote {
-                            visible: root.bubble.hasReply && !root.isText
+                        Loader {
+                            active: root.bubble.hasReply && !root.isText
+                            visible: active
                             anchors.right: root.ownSide ? parent.right : undefined
-                            bubble: root.bubble
-                            ownSide: root.ownSide
-                            maxWidth: root.maxBubbleWidth
-                        }
-                        Item {
-                            visible: root.bubble.hasReply && !root.isText
-                            width: 1
-                            height: 5
+                            // The quote and the gap of 5 under it.
+                            sourceComponent: Item {
+                                width: outerQuote.width
+                                height: outerQuote.height + 5
+                                BubbleReplyQuote {
+                                    id: outerQuote
+                                    bubble: root.bubble
+                                    ownSide: root.ownSide
+                                    maxWidth: root.maxBubbleWidth
+                                }
+                            }
                         }
                         Loader {
                             id: body
@@ -184,17 +188,16 @@ Item {
                             anchors.right: root.ownSide ? parent.right : undefined
                             sourceComponent: root.isText ? textBubble : root.isMedia ? mediaBubble : cardBubble
                         }
-                        Item {
-                            visible: root.hasButtons
-                            width: 1
-                            height: 6
-                        }
-                        BubbleButtonRows {
-                            visible: root.hasButtons
+                        Loader {
+                            active: root.hasButtons
+                            visible: active
                             anchors.right: root.ownSide ? parent.right : undefined
-                            bubble: root.bubble
-                            ownSide: root.ownSide
-                            maxWidth: root.maxBubbleWidth
+                            sourceComponent: BubbleButtonRows {
+                                topPadding: 6
+                                bubble: root.bubble
+                                ownSide: root.ownSide
+                                maxWidth: root.maxBubbleWidth
+                            }
                         }
                     }
 
@@ -317,10 +320,16 @@ Item {
                 x: parent.padX
                 y: parent.padY
                 spacing: 0
-                Row {
+                Loader {
                     id: forwardLine
+                    active: root.bubble.forwardedFrom !== ""
+                    visible: active
+                    sourceComponent: forwardHeader
+                }
+                Component {
+                    id: forwardHeader
+                Row {
                     objectName: "forwardHeader"
-                    visible: root.bubble.forwardedFrom !== ""
                     spacing: 4
                     bottomPadding: 3
                     AppIcon {
@@ -340,27 +349,35 @@ Item {
                         maximumLineCount: 1
                     }
                 }
-                BubbleReplyQuote {
-                    visible: root.bubble.hasReply
-                    bubble: root.bubble
-                    ownSide: root.ownSide
-                    maxWidth: textBox.innerMax
-                    fillWidth: textBox.bodyWidth
                 }
-                Item {
-                    visible: root.bubble.hasReply
-                    width: 1
-                    height: 5
+                Loader {
+                    active: root.bubble.hasReply
+                    visible: active
+                    sourceComponent: Item {
+                        width: innerQuote.width
+                        height: innerQuote.height + 5
+                        BubbleReplyQuote {
+                            id: innerQuote
+                            bubble: root.bubble
+                            ownSide: root.ownSide
+                            maxWidth: textBox.innerMax
+                            fillWidth: textBox.bodyWidth
+                        }
+                    }
                 }
                 Loader {
                     active: textBox.previewAbove
                     visible: active
-                    sourceComponent: linkPreviewCard
-                }
-                Item {
-                    visible: textBox.previewAbove && textBox.hasText
-                    width: 1
-                    height: 6
+                    sourceComponent: Item {
+                        width: cardAbove.width
+                        height: cardAbove.height + (textBox.hasText ? 6 : 0)
+                        BubbleLinkPreview {
+                            id: cardAbove
+                            bubble: root.bubble
+                            ownSide: root.ownSide
+                            cardWidth: textBox.innerMax
+                        }
+                    }
                 }
                 BubbleTextColumn {
                     id: messageText
@@ -371,39 +388,33 @@ Item {
                     fontSize: root.bubble.fontSize
                     metaWidth: root.bubble.showMeta && !root.bubble.hasReactions ? meta.implicitWidth + 6 : 0
                 }
-                Item {
-                    visible: textBox.hasBlocks && textBox.hasText
-                    width: 1
-                    height: 8
-                }
-                BubbleRichBlocks {
+                Loader {
                     id: richBlocks
-                    visible: textBox.hasBlocks
-                    bubble: root.bubble
-                    ownSide: root.ownSide
-                    maxWidth: textBox.innerMax
-                }
-                Item {
-                    visible: textBox.previewBelow && (textBox.hasText || textBox.hasBlocks)
-                    width: 1
-                    height: 7
+                    active: textBox.hasBlocks
+                    visible: active
+                    sourceComponent: BubbleRichBlocks {
+                        topPadding: textBox.hasText ? 8 : 0
+                        // Room for the meta row when nothing follows.
+                        bottomPadding: textBox.metaLine && !textBox.previewBelow ? 18 : 0
+                        bubble: root.bubble
+                        ownSide: root.ownSide
+                        maxWidth: textBox.innerMax
+                    }
                 }
                 Loader {
                     active: textBox.previewBelow
                     visible: active
-                    sourceComponent: linkPreviewCard
-                }
-                Item {
-                    visible: textBox.metaLine
-                    width: 1
-                    height: 18
-                }
-                Component {
-                    id: linkPreviewCard
-                    BubbleLinkPreview {
-                        bubble: root.bubble
-                        ownSide: root.ownSide
-                        cardWidth: textBox.innerMax
+                    sourceComponent: Item {
+                        readonly property real gap: textBox.hasText || textBox.hasBlocks ? 7 : 0
+                        width: cardBelow.width
+                        height: gap + cardBelow.height + (textBox.metaLine ? 18 : 0)
+                        BubbleLinkPreview {
+                            id: cardBelow
+                            y: parent.gap
+                            bubble: root.bubble
+                            ownSide: root.ownSide
+                            cardWidth: textBox.innerMax
+                        }
                     }
                 }
                 Item {
