@@ -53,12 +53,11 @@ FocusScope {
     signal playVideo(var messageId)
     signal openSticker(var messageId)
     signal cancelUpload(var messageId)
-    // An inline keyboard button: the message and the button's row and column.
-    signal pressMessageButton(var messageId, int row, int column)
     signal openComments(var messageId)
     // A call record was tapped: call back with the same kind.
     signal startCall(bool isVideo)
     signal openLocation(var messageId)
+    // A link that a message, a button or a bot's answer leads to.
     signal openLink(string link)
     signal openChatInfo()
     signal openSummary()
@@ -84,6 +83,7 @@ FocusScope {
         focusMessageId: root.focusMessageId ? root.focusMessageId : 0
         openAtLatest: root.openAtLatest
         onTopicsReady: topicSelector.open()
+        onLinkRequested: link => root.openLink(link)
         onCloseRequested: notice => {
             if (notice !== "")
                 session.toast(root, notice)
@@ -187,7 +187,7 @@ FocusScope {
             onOpenSticker: id => root.openSticker(id)
             onCancelUpload: id => root.cancelUpload(id)
             onJumpToMessage: id => root.jumpToMessage(id)
-            onPressButton: (id, row, column) => root.pressMessageButton(id, row, column)
+            onPressButton: (id, row, column) => session.pressButton(root, id, row, column)
             onOpenComments: id => root.openComments(id)
             onToggleChecklistTask: (id, taskId, done) => { if (root.chat) root.chat.requestToggleChecklistTask(id, taskId, done) }
             onCallBack: isVideo => root.startCall(isVideo)
