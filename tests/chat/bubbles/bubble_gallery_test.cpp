@@ -460,8 +460,21 @@ Rectangle {
     ASSERT_TRUE(root);
     EXPECT_EQ(all("richQuoteBox").size(), 1);
     EXPECT_EQ(all("richText").size(), 3);
+    // A line limit holds for every slice.
+    QQuickItem *richView = findIn(root, QStringLiteral("richView"));
+    ASSERT_TRUE(richView);
+    QQuickItem *firstText = all("richText").first();
+    const double oneLine = all("richText").last()->height();
+    const double full = richView->height();
+    richView->setProperty("maxLines", 1);
+    QTest::qWait(20);
+    EXPECT_LE(firstText->parentItem()->height(), oneLine + 1);
+    EXPECT_LT(richView->height(), full);
+    richView->setProperty("maxLines", 0);
+    QTest::qWait(20);
+    EXPECT_DOUBLE_EQ(richView->height(), full);
     QSignalSpy links(&content, &TelegramRichTextModel::openLinkRequested);
-    QQuickItem *first = all("richText").first();
+    QQuickItem *first = firstText;
     // A tap on the link reaches the model as the link's target.
     const QString link = first->property("text").toString();
     ASSERT_TRUE(link.contains(QStringLiteral("www.example.org")));

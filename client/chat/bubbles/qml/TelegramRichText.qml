@@ -13,9 +13,8 @@ Column {
     property color textColor: AppColors.textPrimary
     // null: the theme's accent colour.
     property var linkColor: null
-    // 0: no line limit.
+    // 0: no line limit; lines past it are cut off.
     property int maxLines: 0
-    property bool elide: false
     // null: block quotes are drawn as text.
     property var quoteFillColor: null
     readonly property color resolvedLinkColor: linkColor !== null ? linkColor : AppColors.accent
@@ -40,19 +39,28 @@ Column {
                 objectName: segment.quote ? "richQuoteBox" : "richTextSegment"
                 y: segment.modelData.gapAbove
                 width: parent.width
-                height: label.height + (segment.quote ? 14 : 0)
+                height: cut.height + (segment.quote ? 14 : 0)
                 radius: 8
                 color: segment.quote ? root.quoteFillColor : "transparent"
-                Text {
-                    id: label
-                    objectName: "richText"
+                // Rich text has no line limit of its own: the lines past it are cut off.
+                Item {
+                    id: cut
+                    readonly property real limit: root.maxLines > 0 ? root.maxLines * metrics.lineSpacing + 1 : 0
                     x: segment.quote ? 10 : 0
                     y: segment.quote ? 7 : 0
                     width: parent.width - (segment.quote ? 20 : 0)
+                    height: limit > 0 ? Math.min(label.height, limit) : label.height
+                    clip: limit > 0 && label.height > limit
+                FontMetrics {
+                    id: metrics
+                    font: label.font
+                }
+                Text {
+                    id: label
+                    objectName: "richText"
+                    width: parent.width
                     textFormat: Text.RichText
                     wrapMode: Text.Wrap
-                    maximumLineCount: root.maxLines > 0 ? root.maxLines : undefined
-                    elide: root.elide ? Text.ElideRight : Text.ElideNone
                     font.pixelSize: root.pixelSize
                     color: root.textColor
                     text: {
@@ -70,6 +78,7 @@ Column {
                     HoverHandler {
                         cursorShape: label.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
                     }
+                }
                 }
             }
         }
