@@ -476,7 +476,7 @@ QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors)
 {
     QString html;
     html.reserve(spans.size() * 64);
-    const int emojiSize = int(std::max(20.0, 1.15 * colors.fontSize));
+    const double emojiSize = colors.emojiSize > 0 ? colors.emojiSize : double(int(std::max(20.0, 1.15 * colors.fontSize)));
     for (const auto &span : spans) {
         if (span.kind == BubbleTextSpan::LineBreak) {
             html += QLatin1String("<br>");
@@ -494,16 +494,16 @@ QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors)
         if (s.colour == BubbleTextStyle::LinkColour)
             colour = colors.link;
         else if (s.colour == BubbleTextStyle::SpoilerColour)
-            colour = withAlpha(colors.text, 0.06);
+            colour = withAlpha(colors.text, colors.spoilerTextAlpha);
         css += QStringLiteral("color:%1;").arg(hex(colour));
         if (s.background == BubbleTextStyle::SpoilerBackground)
-            css += QStringLiteral("background-color:%1;").arg(hex(withAlpha(colors.text, 0.34)));
+            css += QStringLiteral("background-color:%1;").arg(hex(withAlpha(colors.text, colors.spoilerBackgroundAlpha)));
         else if (s.background == BubbleTextStyle::MarkedBackground)
             css += QStringLiteral("background-color:%1;").arg(hex(withAlpha(QColor(0xFF, 0xC1, 0x07), 0.32)));
         else if (span.kind == BubbleTextSpan::InlineCode)
             css += QStringLiteral("background-color:%1;").arg(hex(colors.codeBackground));
         if (s.bold)
-            css += QLatin1String("font-weight:600;");
+            css += QStringLiteral("font-weight:%1;").arg(colors.boldWeight);
         if (s.italic || span.kind == BubbleTextSpan::InlineMath)
             css += QLatin1String("font-style:italic;");
         if (s.underline && s.strike)

@@ -107,6 +107,11 @@ struct HtmlColors {
     QColor link;
     QColor codeBackground;
     double fontSize = 14;
+    int boldWeight = 600;
+    double spoilerTextAlpha = 0.06;
+    double spoilerBackgroundAlpha = 0.34;
+    // Side of a custom emoji; 0: the bubble's rule.
+    double emojiSize = 0;
 };
 // One run's spans as the rich text its view shows; tap targets become link addresses
 // that decodeTap() reads back.

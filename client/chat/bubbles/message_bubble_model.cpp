@@ -3,6 +3,7 @@
 #include "bubble_metrics.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
+#include "l10n/telegram_text.h"
 #include "platform/preferences.h"
 #include "theme/app_theme.h"
 
@@ -94,13 +95,15 @@ std::unique_ptr<MessageBubbleModel> MessageBubbleModel::build(ChatMessagePtr mes
         m.m_reactions.append(QVariant::fromValue(item));
     }
     if (msg.forwardSenderName && !msg.forwardSenderName->isEmpty())
-        m.m_forwardedFrom = AppStrings::t(u"messageBubbleForwardedFrom"_s, {{u"value1"_s, *msg.forwardSenderName}});
+        m.m_forwardedFrom = telegramText(u"messageBubbleForwardedFrom"_s, {{u"value1"_s, *msg.forwardSenderName}});
     if (msg.videoDuration && *msg.videoDuration > 0)
         m.m_videoDuration = BubbleMetrics::durationString(*msg.videoDuration);
     // Photos and videos carry captions; the text of a sticker or a dice is its emoji.
     m.m_hasCaption = (m.m_kind == u"photo" || m.m_kind == u"video") && !BubbleMetrics::isPlaceholderMediaText(msg);
+    m.m_fileCaption = m.m_kind == u"document" && !BubbleMetrics::isPlaceholderMediaText(msg);
     m.m_emojiOnly = m.m_kind == u"text" && BubbleText::isEmojiOnlyText(msg.text);
     m.buildText();
+    m.buildBlocks();
     return model;
 }
 
@@ -128,7 +131,7 @@ void MessageBubbleModel::buildText()
 {
     const ChatMessage &msg = *m_message;
     const bool inlineMeta = m_showMeta && msg.reactions.isEmpty();
-    if (m_kind == u"text" || m_hasCaption)
+    if (m_kind == u"text" || m_hasCaption || m_fileCaption)
         m_blocks = BubbleText::richTextRuns(msg.text, msg.textEntities, inlineMeta, m_state, m_hosts);
     else
         m_blocks.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bubble_block_items.h"
+#include "bubble_blocks.h"
 #include "bubble_text.h"
 #include "tdlib/chat_message.h"
 
@@ -61,6 +63,8 @@ struct BubbleContext {
     std::optional<TdFileRef> peerPhoto;
     QString selfLabel;
     std::optional<TdFileRef> selfPhoto;
+    // A channel post's comment row may be shown.
+    bool showComments = false;
 };
 
 // One message as its bubble shows it: built once from the record and its context, with
@@ -125,6 +129,48 @@ class MessageBubbleModel : public QObject {
     Q_PROPERTY(QString diceValueText READ diceValueText CONSTANT)
     // The label of a card this bubble has no view of its own for.
     Q_PROPERTY(QString cardLabel READ cardLabel CONSTANT)
+
+    // Reply quote.
+    Q_PROPERTY(bool hasReply READ hasReply CONSTANT)
+    Q_PROPERTY(QString replySenderName READ replySenderName CONSTANT)
+    Q_PROPERTY(QString replyDateLabel READ replyDateLabel CONSTANT)
+    Q_PROPERTY(QString replyText READ replyText CONSTANT)
+    // Link preview card.
+    Q_PROPERTY(bool hasLinkPreview READ hasLinkPreview CONSTANT)
+    Q_PROPERTY(BubbleLinkPreviewItem linkPreview READ linkPreview CONSTANT)
+    // BubbleRichBlockItem list.
+    Q_PROPERTY(QVariantList richBlocks READ richBlocks CONSTANT)
+    // Meta and reaction chips floating over a non-text content.
+    Q_PROPERTY(bool floatsMeta READ floatsMeta CONSTANT)
+    Q_PROPERTY(double floatBottomPadding READ floatBottomPadding CONSTANT)
+    Q_PROPERTY(bool floatChips READ floatChips CONSTANT)
+    Q_PROPERTY(bool floatMeta READ floatMeta CONSTANT)
+    Q_PROPERTY(bool floatMetaPill READ floatMetaPill CONSTANT)
+    // Inline keyboard: rows of BubbleButtonItem; comment row.
+    Q_PROPERTY(QVariantList buttonRows READ buttonRows CONSTANT)
+    Q_PROPERTY(bool showCommentRow READ showCommentRow CONSTANT)
+    Q_PROPERTY(QString commentText READ commentText CONSTANT)
+    // Call card.
+    Q_PROPERTY(QString callText READ callText CONSTANT)
+    Q_PROPERTY(bool callAlarm READ callAlarm CONSTANT)
+    Q_PROPERTY(bool callIsVideo READ callIsVideo CONSTANT)
+    // Checklist card.
+    Q_PROPERTY(QString checklistTitle READ checklistTitle NOTIFY checklistChanged)
+    Q_PROPERTY(QString checklistCounter READ checklistCounter NOTIFY checklistChanged)
+    Q_PROPERTY(QVariantList checklistTasks READ checklistTasks NOTIFY checklistChanged)
+    Q_PROPERTY(bool canMarkTasks READ canMarkTasks CONSTANT)
+    // Location card.
+    Q_PROPERTY(QString locationTitle READ locationTitle CONSTANT)
+    Q_PROPERTY(QString locationAddress READ locationAddress CONSTANT)
+    Q_PROPERTY(double latitude READ latitude CONSTANT)
+    Q_PROPERTY(double longitude READ longitude CONSTANT)
+    // File card: name, size and kind glyph; the caption is the text blocks.
+    Q_PROPERTY(QString fileName READ fileName CONSTANT)
+    Q_PROPERTY(QString fileSizeText READ fileSizeText CONSTANT)
+    Q_PROPERTY(QString fileExtension READ fileExtension CONSTANT)
+    Q_PROPERTY(bool hasFileCaption READ hasFileCaption CONSTANT)
+    // Own side while the file is being sent: the upload glyph replaces the file glyph.
+    Q_PROPERTY(bool fileUploading READ fileUploading CONSTANT)
 
 public:
     explicit MessageBubbleModel(QObject *parent = nullptr);
@@ -195,6 +241,67 @@ public:
     Q_INVOKABLE void tapReaction(int index);
     Q_INVOKABLE void holdReaction(int index);
 
+    bool hasReply() const { return m_message && m_message->replyToMessageId; }
+    QString replySenderName() const;
+    QString replyDateLabel() const;
+    QString replyText() const;
+    bool hasLinkPreview() const { return m_message && m_message->linkPreview; }
+    BubbleLinkPreviewItem linkPreview() const { return m_preview; }
+    QVariantList richBlocks() const { return m_richBlocks; }
+    bool floatsMeta() const { return m_float.wraps; }
+    double floatBottomPadding() const { return m_float.bottomPadding; }
+    bool floatChips() const { return m_float.chips; }
+    bool floatMeta() const { return m_float.meta; }
+    bool floatMetaPill() const { return m_float.pill; }
+    QVariantList buttonRows() const { return m_buttonRows; }
+    bool showCommentRow() const;
+    QString commentText() const;
+    QString callText() const;
+    bool callAlarm() const;
+    bool callIsVideo() const { return m_message && m_message->callIsVideo; }
+    QString checklistTitle() const;
+    QString checklistCounter() const;
+    QVariantList checklistTasks() const;
+    bool canMarkTasks() const { return m_message && m_message->checklist && m_message->checklist->canMarkTasksAsDone; }
+    QString locationTitle() const;
+    QString locationAddress() const;
+    double latitude() const { return m_message && m_message->location ? m_message->location->latitude : 0; }
+    double longitude() const { return m_message && m_message->location ? m_message->location->longitude : 0; }
+    QString fileName() const { return m_message && m_message->document ? m_message->document->fileName : QString(); }
+    QString fileSizeText() const;
+    QString fileExtension() const;
+    bool hasFileCaption() const { return m_fileCaption; }
+    bool fileUploading() const { return m_ownSide && m_message && m_message->isSending; }
+
+    // The link preview's picture box in a card that wide; empty without a picture.
+    Q_INVOKABLE QSizeF linkPreviewImageSize(double cardWidth) const;
+    // The quote's fill for the bubble's own fill.
+    Q_INVOKABLE QColor replyQuoteBackground(const QColor &bubbleFill, bool dark) const;
+    // A cell, caption or description text by its key, as rich text.
+    Q_INVOKABLE QString pieceHtml(int key, const QColor &text, const QColor &link, const QColor &codeBackground,
+                                  double fontSize) const;
+    // A table block as one rich-text table: grid lines between cells, header and body fills,
+    // column widths from the widest cell within 72..180.
+    struct TableColors {
+        QColor text, link, empty, grid, headerFill, bodyFill;
+    };
+    QString tableHtml(int blockIndex, const TableColors &colors) const;
+    Q_INVOKABLE QString tableHtml(int blockIndex, const QColor &text, const QColor &link, const QColor &empty,
+                                  const QColor &grid, const QColor &headerFill, const QColor &bodyFill) const
+    {
+        return tableHtml(blockIndex, TableColors{text, link, empty, grid, headerFill, bodyFill});
+    }
+    Q_INVOKABLE void openLinkPreview();
+    Q_INVOKABLE void jumpToReply();
+    Q_INVOKABLE void pressButton(int row, int column);
+    Q_INVOKABLE void openComments();
+    Q_INVOKABLE void callBack();
+    Q_INVOKABLE void openLocation();
+    // Flips a task in place when marking is allowed, then reports the new state.
+    Q_INVOKABLE void toggleTask(int index);
+    // The inline keyboard button at that place, if any.
+    std::optional<MessageButton> inlineButton(int row, int column) const;
+
     // The rich text of a run or block in the given colours (the translation's with
     // translation true).
     Q_INVOKABLE QString blockHtml(bool translation, int index, const QColor &text, const QColor &link,
@@ -211,9 +318,18 @@ signals:
     void textCopied(const QString &text);
     void reactionToggled(int index);
     void reactionUsersRequested(int index);
+    void jumpRequested(qint64 messageId);
+    void buttonPressed(int row, int column);
+    void commentsRequested();
+    void callRequested(bool isVideo);
+    void locationRequested();
+    void checklistChanged();
+    void checklistTaskToggled(qint64 taskId, bool done);
 
 private:
     void buildText();
+    void buildBlocks();
+    int addPiece(const QString &text, const QList<MessageTextEntity> &entities);
     static QVariantList itemsOf(const QList<BubbleTextBlock> &blocks);
 
     ChatMessagePtr m_message;
@@ -244,4 +360,11 @@ private:
     bool m_hasCaption = false;
     QString m_forwardedFrom;
     QString m_videoDuration;
+    bool m_fileCaption = false;
+    BubbleBlocks::FloatingMeta m_float;
+    BubbleLinkPreviewItem m_preview;
+    QVariantList m_richBlocks;
+    QVariantList m_buttonRows;
+    MessageButtonRows m_inlineRows;
+    QList<QList<BubbleTextSpan>> m_pieces;
 };

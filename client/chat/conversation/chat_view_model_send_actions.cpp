@@ -420,7 +420,25 @@ QCoro::Task<> ChatViewModel::toggleChecklistTask(ChatMessagePtr message, int tas
                         {u"chat_id"_s, m_setup.chatId},
                         {u"message_id"_s, message->id}};
     request.insert(done ? u"marked_as_done_task_ids"_s : u"marked_as_not_done_task_ids"_s, QJsonArray{taskId});
-    co_await ask(request);
+    QPointer<ChatViewModel> self(this);
+    try {
+        co_await ask(request);
+    } catch (const TdError &) {
+        // The card ticked the task before asking: a refusal puts it back as it was.
+        auto restore = [taskId, done](ChatMessage &m) {
+            if (!m.checklist)
+                return;
+            for (auto &task : m.checklist->tasks) {
+                if (task.id == taskId)
+                    task.isCompleted = !done;
+            }
+        };
+        if (self)
+            m_rows.patch(message, restore);
+        else
+            restore(*message);
+        throw;
+    }
 }
 
 bool ChatViewModel::repeatMessage(const ChatMessagePtr &message, bool paidPriceConfirmed)

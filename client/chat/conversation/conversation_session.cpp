@@ -1,16 +1,34 @@
 #include "conversation_session.h"
 
 #include "chat_view_model.h"
+#include "chat/bubbles/bubble_blocks.h"
+#include "chat/bubbles/bubble_text.h"
 #include "chat/composer/rich_text_format.h"
 #include "chat_request.h"
 #include "components/toast.h"
+#include "message_menu_backend.h"
+#include "message_menu_openers.h"
 #include "tdlib/td_client.h"
+#include "tdlib/td_error.h"
 
 #include <QQuickWindow>
 
 namespace {
 TdClient *g_testClient = nullptr;
-}
+
+// The button rules' targets for one press; only used while the press is handled.
+class PressOpener : public MessageOpener {
+public:
+    PressOpener(ConversationSession *session, QQuickItem *context) : m_session(session), m_context(context) {}
+    void openLink(QString url) override { emit m_session->linkRequested(url); }
+    void toast(QString text) override { m_session->toast(m_context, text); }
+    bool isMounted() const override { return m_context && m_context->window(); }
+
+private:
+    ConversationSession *m_session;
+    QPointer<QQuickItem> m_context;
+};
+} // namespace
 
 ConversationSession::ConversationSession(QObject *parent) : QObject(parent) {}
 
@@ -140,6 +158,53 @@ void ConversationSession::toast(QQuickItem *context, const QString &key) const
         if (ToastCenter *center = ToastCenter::forWindow(context->window()))
             center->showToast(key);
     }
+}
+
+void ConversationSession::pressButton(QQuickItem *context, qint64 messageId, int row, int column)
+{
+    if (!m_chat)
+        return;
+    const ChatMessagePtr message = m_chat->messageById(messageId);
+    if (!message)
+        return;
+    const MessageButtonRows rows = BubbleBlocks::inlineButtonRows(message->buttonRows);
+    if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size())
+        return;
+    const MessageButton button = rows[row][column];
+    // A callback without a link or a text to copy waits for the bot's answer here.
+    const bool plainCallback = button.isCallback() && !(button.url && !button.url->isEmpty())
+        && !(button.userId && *button.userId >= 1) && !button.copyText && !button.isWebApp();
+    if (plainCallback) {
+        detachTask(answerButton(context, messageId, button));
+        return;
+    }
+    PressOpener opener(this, context);
+    TdMessageMenuBackend backend(m_client);
+    OpenerChat chat{m_chat->chatId(), m_chat->peerUserId(), m_chat->isGroupOrChannel(), m_chat->isBot(),
+                    m_chat->myUserId(), QString(), m_chat->title()};
+    TranscriptOpeners(&opener, &backend, BubbleLinkHosts::fromPreferences().shortHost).pressMessageButton(chat, message, button);
+}
+
+QCoro::Task<> ConversationSession::answerButton(QPointer<QQuickItem> context, qint64 messageId, MessageButton button)
+{
+    QPointer<ConversationSession> self(this);
+    QPointer<ChatViewModel> chat(m_chat.get());
+    QJsonObject answer;
+    try {
+        answer = co_await chat->answerCallbackButton(messageId, button);
+    } catch (const std::exception &) {
+        if (self && context)
+            self->toast(context, QStringLiteral("topicPostContentActionFailed"));
+        co_return;
+    }
+    if (!self || !context || !context->window())
+        co_return;
+    const QString url = answer.value(QStringLiteral("url")).toString();
+    const QString text = answer.value(QStringLiteral("text")).toString();
+    if (!url.isEmpty())
+        emit self->linkRequested(url);
+    else if (!text.isEmpty())
+        self->toast(context, text);
 }
 
 void ConversationSession::requestTopicSelector(QQuickItem *context)

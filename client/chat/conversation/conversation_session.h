@@ -68,6 +68,9 @@ public:
     Q_INVOKABLE void requestTopicSelector(QQuickItem *context);
     // A toast over the item's window.
     Q_INVOKABLE void toast(QQuickItem *context, const QString &key) const;
+    // An inline keyboard button of a shown message: a callback button is answered by the
+    // bot (its text shown, its link opened); every other kind follows the button rules.
+    Q_INVOKABLE void pressButton(QQuickItem *context, qint64 messageId, int row, int column);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -80,9 +83,12 @@ signals:
     void topicsReady();
     // The screen has to close; the notice is a string key (empty: none).
     void closeRequested(const QString &notice);
+    // A link a button or a bot's answer leads to.
+    void linkRequested(const QString &link);
 
 private:
     QCoro::Task<> showTopicSelector(QPointer<QQuickItem> context);
+    QCoro::Task<> answerButton(QPointer<QQuickItem> context, qint64 messageId, MessageButton button);
 
     qint64 m_chatId = 0;
     QString m_title;

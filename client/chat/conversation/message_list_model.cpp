@@ -5,7 +5,7 @@
 
 namespace {
 constexpr int kFirstRole = MessageListModel::MessageIdRole;
-constexpr int kLastRole = MessageListModel::MediaAlbumIdRole;
+constexpr int kLastRole = MessageListModel::ChecklistRole;
 
 QVariant optionalText(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(QString()); }
 
@@ -89,6 +89,14 @@ QVariant MessageListModel::value(const ChatMessage &m, int role)
     }
     case MediaAlbumIdRole:
         return m.mediaAlbumId;
+    case ChecklistRole: {
+        if (!m.checklist)
+            return QString();
+        QString marks;
+        for (const auto &task : m.checklist->tasks)
+            marks += task.isCompleted ? u'1' : u'0';
+        return marks;
+    }
     default:
         return {};
     }
@@ -118,7 +126,8 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
             {ViewCountRole, "viewCount"},
             {CommentCountRole, "commentCount"},
             {ReactionCountRole, "reactionCount"},
-            {MediaAlbumIdRole, "mediaAlbumId"}};
+            {MediaAlbumIdRole, "mediaAlbumId"},
+            {ChecklistRole, "checklist"}};
 }
 
 ChatMessagePtr MessageListModel::at(int row) const

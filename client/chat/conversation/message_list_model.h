@@ -42,6 +42,8 @@ public:
         CommentCountRole,
         ReactionCountRole,
         MediaAlbumIdRole,
+        // The done marks of a checklist's tasks in order ("101"); empty for other messages.
+        ChecklistRole,
     };
     Q_ENUM(Role)
 

@@ -110,6 +110,8 @@ BubbleContext TranscriptModel::context(const TranscriptEntry &entry, const ChatM
     if (m_chat)
         c.peerPhoto = m_chat->chatPhoto();
     c.selfLabel = m_selfLabel;
+    // A channel post with a discussion shows its comment row.
+    c.showComments = m_chatKind == int(BubbleContext::Channel) && message->hasCommentThread;
     return c;
 }
 

@@ -218,6 +218,107 @@ QList<Entry> gallery()
     return list;
 }
 
+QList<Entry> blocksAndCards()
+{
+    QList<Entry> list;
+    qint64 id = 2000;
+    const qint64 date = QDateTime::currentSecsSinceEpoch() - 3600;
+    auto make = [&](bool outgoing, const QString &text, ChatMessageFields fields = {}) {
+        return std::make_shared<ChatMessage>(10, date, ++id, outgoing, text, std::move(fields));
+    };
+    BubbleContext channel;
+    channel.chatKind = BubbleContext::Channel;
+    channel.peerTitle = QStringLiteral("Park news");
+    channel.showComments = true;
+
+    {
+        auto m = make(false, QStringLiteral("Sounds good, see you there."), {.replyToMessageId = qint64(101)});
+        m->replyToSenderName = QStringLiteral("Bo Chen");
+        m->replyToDate = date - 86400;
+        m->replyToText = QStringLiteral("Are we still on for Saturday? The forecast looks good, but the north trail may be muddy after the rain.");
+        list.append(single("reply", m));
+    }
+    {
+        auto m = make(true, QStringLiteral("Forwarding the route notes."), {.replyToMessageId = qint64(102)});
+        m->forwardSenderName = QStringLiteral("Trail Club");
+        m->replyToSenderName = QStringLiteral("Ann Lee");
+        m->replyToText = QStringLiteral("Send me the notes?");
+        list.append(single("forwarded reply", m));
+    }
+    {
+        MessageLinkPreview preview;
+        preview.url = QStringLiteral("https://example.org/ridge");
+        preview.displayUrl = QStringLiteral("example.org/ridge");
+        preview.siteName = QStringLiteral("Example Trails");
+        preview.title = QStringLiteral("Ridge walk in the early light");
+        preview.description = QStringLiteral("Seven kilometres along the ridge, with views of both valleys.");
+        preview.image = TdFileRef{kPhotoFile};
+        preview.imageWidth = 1000;
+        preview.imageHeight = 500;
+        preview.type = QStringLiteral("linkPreviewTypePhoto");
+        list.append(single("large photo preview", make(false, QStringLiteral("Look: https://example.org/ridge"), {.linkPreview = preview})));
+        preview.type = QStringLiteral("linkPreviewTypeArticle");
+        preview.showMediaAboveDescription = true;
+        preview.video = TdFileRef{900};
+        preview.title = QStringLiteral("A short film of the route");
+        list.append(single("small video preview, media first", make(true, QStringLiteral("And the film"), {.linkPreview = preview})));
+    }
+    {
+        RichMessageBlock formula;
+        formula.expression = QStringLiteral("E = mc^2 + \\frac{a}{b}");
+        RichMessageBlock table;
+        table.caption = QStringLiteral("Distances");
+        auto cell = [](const char *text, bool header = false) { return RichMessageTableCell{QString::fromUtf8(text), {}, header}; };
+        table.rows = {{cell("Trail", true), cell("km", true), cell("Climb", true)},
+                      {cell("North ridge"), cell("7.2"), cell("410 m")},
+                      {cell("Lake loop")}};
+        list.append(single("formula and table", make(false, QStringLiteral("Numbers for Saturday:"), {.richBlocks = {formula, table}})));
+    }
+    {
+        MessageButton url{QStringLiteral("Open map"), QStringLiteral("inlineKeyboardButtonTypeUrl"), QStringLiteral("https://example.org/map")};
+        MessageButton callback{QStringLiteral("I'm in"), QStringLiteral("inlineKeyboardButtonTypeCallback"), std::nullopt, QStringLiteral("join")};
+        MessageButton later{QStringLiteral("Maybe next time"), QStringLiteral("inlineKeyboardButtonTypeCallback"), std::nullopt, QStringLiteral("later")};
+        auto m = make(false, QStringLiteral("Saturday hike: who is coming?"), {.buttonRows = {{url, callback}, {later}}, .commentCount = 5});
+        list.append(single("channel post with buttons", m, channel));
+    }
+    {
+        auto m = make(true, QStringLiteral("route.gpx"), {.document = MessageDocument{QStringLiteral("route.gpx"), 48213, TdFileRef{901}, false}});
+        list.append(single("file", m));
+        auto captioned = make(false, QStringLiteral("The printable map for the lake loop."),
+                              {.document = MessageDocument{QStringLiteral("lake-loop-map.pdf"), 2400000, TdFileRef{902}, false}});
+        list.append(single("file with caption", captioned));
+        auto sending = make(true, QStringLiteral("photos.zip"), {.document = MessageDocument{QStringLiteral("photos.zip"), 73400320, TdFileRef{903}, false}, .isSending = true});
+        sending->uploadProgress = 0.35;
+        list.append(single("uploading file", sending));
+    }
+    {
+        MessageChecklist checklist;
+        checklist.title = QStringLiteral("Packing list");
+        checklist.tasks = {{1, QStringLiteral("Water, two litres each"), true}, {2, QStringLiteral("Rain jacket"), false},
+                           {3, QStringLiteral("Map and compass, in case the phones run out of battery"), false}};
+        list.append(single("checklist", make(false, QString(), {.checklist = checklist})));
+        checklist.title.clear();
+        checklist.canMarkTasksAsDone = false;
+        list.append(single("own checklist, untitled", make(true, QString(), {.checklist = checklist})));
+    }
+    {
+        MessageLocation venue{46.5586, 8.5612, QStringLiteral("Trailhead parking"), QStringLiteral("Furkastrasse 12, 3999 Oberwald")};
+        list.append(single("venue", make(false, QString(), {.location = venue})));
+        auto pinned = make(true, QString(), {.location = MessageLocation{46.56, 8.56, std::nullopt, QString()}});
+        pinned->reactions = {MessageReaction{QStringLiteral("👍"), 0, 2, true}};
+        list.append(single("location with reactions", pinned));
+    }
+    list.append(single("missed call, callee", make(false, QString(), {.isCall = true, .callDiscardReason = QStringLiteral("callDiscardReasonMissed")})));
+    list.append(single("missed call, caller", make(true, QString(), {.isCall = true, .callDiscardReason = QStringLiteral("callDiscardReasonMissed")})));
+    list.append(single("video call", make(false, QString(), {.isCall = true, .callIsVideo = true, .callDuration = 3725})));
+    {
+        auto m = parse(message(++id, false, stickerOf(kStickerFile, "stickerFormatWebp")));
+        m->reactions = {MessageReaction{QStringLiteral("🔥"), 0, 4, false}};
+        list.append(single("sticker with reactions", m));
+    }
+    return list;
+}
+
 QList<Entry> albums()
 {
     struct Shape {

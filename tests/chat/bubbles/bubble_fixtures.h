@@ -46,6 +46,9 @@ struct Entry {
     BubbleContext context;
 };
 QList<Entry> gallery();
+// Reply quotes, forward lines, link previews, tables and formulas, inline keyboards, and the
+// file, checklist, location and call cards.
+QList<Entry> blocksAndCards();
 // Albums of each layout case.
 QList<Entry> albums();
 // A mixed transcript of n bubbles for the benchmark.

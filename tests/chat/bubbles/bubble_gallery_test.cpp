@@ -3,12 +3,17 @@
 #include "chat/stickers/custom_emoji_center.h"
 #include "chat/stickers/custom_emoji_state.h"
 #include "chat/stickers/sticker_frame_item.h"
+#include "chat/bubbles/map_thumbnail_model.h"
+#include "chat/bubbles/telegram_rich_text_model.h"
 #include "components/view_fixture.h"
+#include "support/loopback_http_server.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlContext>
 #include <QQuickTextDocument>
 #include <QTextDocument>
+#include <QPainter>
+#include <QBuffer>
 #include <QSignalSpy>
 
 namespace {
@@ -62,7 +67,9 @@ protected:
     }
     void TearDown() override
     {
+        // The view goes before the rows its delegates show.
         view.reset();
+        rows.reset();
         ImageFileSource::setShared(nullptr);
         CustomEmojiCenter::shared().setQuery({});
         CustomEmojiCenter::shared().reset();
@@ -136,13 +143,14 @@ protected:
     }
 
     FixtureFiles files;
+    std::unique_ptr<BubbleListModel> rows = std::make_unique<BubbleListModel>();
 };
 
 } // namespace
 
 TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
 {
-    BubbleListModel model;
+    BubbleListModel &model = *rows;
     BubbleFixtures::fill(model, BubbleFixtures::gallery());
     QAbstractItemModelTester tester(&model);
     QQuickItem *root = showGallery(model);
@@ -202,11 +210,12 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     QTest::qWait(50);
     save(QStringLiteral("gallery-dark"));
     theme->setMode(AppearanceMode::Light);
+    view.reset();
 }
 
 TEST_F(BubbleGalleryTest, AlbumsOfEachLayoutCase)
 {
-    BubbleListModel model;
+    BubbleListModel &model = *rows;
     BubbleFixtures::fill(model, BubbleFixtures::albums());
     ASSERT_TRUE(showGallery(model));
     // Cells as the layout gives them, in item order.
@@ -220,11 +229,12 @@ TEST_F(BubbleGalleryTest, AlbumsOfEachLayoutCase)
     QTest::qWait(50);
     save(QStringLiteral("albums-dark"));
     theme->setMode(AppearanceMode::Light);
+    view.reset();
 }
 
 TEST_F(BubbleGalleryTest, TextTapsRevealSpoilersAndToggleQuotes)
 {
-    BubbleListModel model;
+    BubbleListModel &model = *rows;
     const auto entries = BubbleFixtures::gallery();
     BubbleFixtures::fill(model, entries);
     ASSERT_TRUE(showGallery(model));
@@ -255,4 +265,225 @@ TEST_F(BubbleGalleryTest, TextTapsRevealSpoilersAndToggleQuotes)
     save(QStringLiteral("text-after-taps"));
     quote->toggleQuote(collapsed.key);
     EXPECT_FALSE(quote->textBlocks().first().value<BubbleTextItem>().expanded);
+}
+
+namespace {
+
+// A map tile: a street grid in the tile's own tint, so that a wrong placement shows.
+QByteArray tilePng(int index)
+{
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(QColor::fromHsv((index * 47) % 360, 40, 235));
+    QPainter painter(&tile);
+    painter.setPen(QPen(QColor(255, 255, 255), 6));
+    for (int i = 32; i < 256; i += 64) {
+        painter.drawLine(i, 0, i, 256);
+        painter.drawLine(0, i, 256, i);
+    }
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
+TEST_F(BubbleGalleryTest, BlocksAndCardsLightAndDark)
+{
+    // Map tiles from a loopback tile server set in the preferences.
+    LoopbackHttpServer tiles;
+    const QString tileTemplate = tiles.baseUrl() + QStringLiteral("/{z}/{x}/{y}.png");
+    const auto entries = BubbleFixtures::blocksAndCards();
+    int served = 0;
+    for (const auto &entry : entries) {
+        const ChatMessagePtr &m = entry.messages.first();
+        if (!m->location)
+            continue;
+        for (const MapTileItem &tile : MapThumbnailModel::tilesFor(tileTemplate, m->location->latitude, m->location->longitude,
+                                                                   MapThumbnailModel::kZoom, MapThumbnailModel::kWidth,
+                                                                   MapThumbnailModel::kHeight))
+            tiles.respond(QUrl(tile.url).path().toLatin1(), {200, tilePng(served++), "image/png"});
+    }
+    ASSERT_GT(served, 0);
+    prefs->setString(QStringLiteral("mapTileServer"), tileTemplate);
+    const auto previous = Preferences::shared();
+    Preferences::setShared(prefs);
+
+    BubbleListModel &model = *rows;
+    BubbleFixtures::fill(model, entries);
+    QQuickItem *root = showGallery(model);
+    ASSERT_TRUE(root);
+    auto rowOf = [&](const char *name) {
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries[i].name == QLatin1String(name))
+                return model.bubbleAt(i);
+        }
+        return static_cast<MessageBubbleModel *>(nullptr);
+    };
+
+    auto shown = [&](const char *name) {
+        const auto items = all(name);
+        return std::count_if(items.begin(), items.end(), [](QQuickItem *item) { return item->isVisible(); });
+    };
+    EXPECT_EQ(shown("replyQuote"), 2);
+    EXPECT_EQ(shown("forwardHeader"), 1);
+    EXPECT_EQ(shown("linkPreview"), 2);
+    EXPECT_EQ(shown("linkPreviewPlay"), 1);
+    EXPECT_EQ(shown("mathBlock"), 1);
+    EXPECT_EQ(shown("tableBlock"), 1);
+    EXPECT_EQ(shown("inlineButton"), 3);
+    EXPECT_EQ(shown("fileCard"), 3);
+    EXPECT_EQ(shown("checklistCard"), 2);
+    EXPECT_EQ(shown("locationCard"), 2);
+    EXPECT_EQ(shown("callCard"), 3);
+    EXPECT_EQ(shown("commentRow"), 1);
+    EXPECT_EQ(shown("uploadGlyph"), 1);
+
+    // Inline buttons of one row share its width; link buttons are in the accent colour.
+    QList<QQuickItem *> buttons = all("inlineButton");
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_NEAR(buttons[0]->width(), buttons[1]->width(), 0.5);
+    EXPECT_NEAR(buttons[2]->width(), buttons[0]->width() * 2 + 6, 0.5);
+    const auto texts = all("inlineButtonText");
+    EXPECT_NE(texts[0]->property("color").value<QColor>(), texts[1]->property("color").value<QColor>());
+
+    // Both maps are drawn from the tile server, and their lower corners follow the card.
+    for (QQuickItem *map : all("mapThumbnail")) {
+        auto *state = map->property("model").value<MapThumbnailModel *>();
+        ASSERT_TRUE(state);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->image().isNull(); }, 20000));
+        const QImage &image = state->image();
+        EXPECT_EQ(image.pixelColor(0, image.height() - 1).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 255);
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
+    }
+    EXPECT_EQ(tiles.requests().size(), served);
+    for (const auto &request : tiles.requests())
+        EXPECT_EQ(request.header("User-Agent"), "Vesk");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto pictures = all("mapPicture");
+        return std::all_of(pictures.begin(), pictures.end(), [](QQuickItem *p) { return p->isVisible(); });
+    }, 20000));
+
+    // A tap on a task ticks it in place and reports it; the own untitled list does not react.
+    MessageBubbleModel *checklist = rowOf("checklist");
+    QSignalSpy toggled(checklist, &MessageBubbleModel::checklistTaskToggled);
+    QQuickItem *task = nullptr;
+    for (QQuickItem *t : all("checklistTask")) {
+        if (!task && t->property("modelData").value<BubbleChecklistTaskItem>().text == u"Rain jacket")
+            task = t;
+    }
+    ASSERT_TRUE(task);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, task->mapToScene(QPointF(10, 10)).toPoint());
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_EQ(toggled[0][0].toLongLong(), 2);
+    EXPECT_TRUE(toggled[0][1].toBool());
+    EXPECT_EQ(checklist->checklistCounter(), u"2/3");
+    EXPECT_TRUE(checklist->message()->checklist->tasks[1].isCompleted);
+    MessageBubbleModel *locked = rowOf("own checklist, untitled");
+    EXPECT_EQ(locked->checklistTitle(), u"[Checklist]");
+    locked->toggleTask(1);
+    EXPECT_EQ(locked->checklistCounter(), u"1/3");
+
+    // A button press names its place; the bubble's other taps reach their signals.
+    MessageBubbleModel *post = rowOf("channel post with buttons");
+    QSignalSpy pressed(post, &MessageBubbleModel::buttonPressed);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(buttons[1]));
+    ASSERT_EQ(pressed.count(), 1);
+    EXPECT_EQ(pressed[0][0].toInt(), 0);
+    EXPECT_EQ(pressed[0][1].toInt(), 1);
+    EXPECT_EQ(post->inlineButton(0, 1)->data, u"join");
+    EXPECT_EQ(post->commentText(), u"5 comments");
+    MessageBubbleModel *reply = rowOf("reply");
+    QSignalSpy jumped(reply, &MessageBubbleModel::jumpRequested);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(all("replyQuote").first()));
+    ASSERT_EQ(jumped.count(), 1);
+    EXPECT_EQ(jumped[0][0].toLongLong(), 101);
+    MessageBubbleModel *preview = rowOf("large photo preview");
+    QSignalSpy opened(preview, &MessageBubbleModel::openLinkRequested);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(all("linkPreview").first()));
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toString(), u"https://example.org/ridge");
+    MessageBubbleModel *call = rowOf("video call");
+    QSignalSpy called(call, &MessageBubbleModel::callRequested);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(all("callCard").last()));
+    ASSERT_EQ(called.count(), 1);
+    EXPECT_TRUE(called[0][0].toBool());
+
+    QTest::qWait(50);
+    save(QStringLiteral("blocks-cards-light"));
+    theme->setMode(AppearanceMode::Dark);
+    view->setColor(QColor(0x1C, 0x1C, 0x1E));
+    QTest::qWait(50);
+    save(QStringLiteral("blocks-cards-dark"));
+    theme->setMode(AppearanceMode::Light);
+    view.reset();
+    Preferences::setShared(previous);
+}
+
+TEST_F(BubbleGalleryTest, RichTextOutsideBubbles)
+{
+    auto entity = [](qint64 offset, qint64 length, const char *type) {
+        MessageTextEntity e;
+        e.offset = offset;
+        e.length = length;
+        e.type = QString::fromLatin1(type);
+        return e;
+    };
+    const QString text = QStringLiteral("Bold and italic, code, a link to www.example.org and @trailclub here.\n"
+                                         "The guide said: start early, carry water, turn back at two.\n"
+                                         "Call +1 (555) 010-0 or write to desk@example.org.");
+    auto at = [&](const char *word) { return qint64(text.indexOf(QLatin1String(word))); };
+    const qint64 quoteStart = at("The guide");
+    const qint64 quoteEnd = at("\nCall");
+    TelegramRichTextModel content;
+    content.setContent(text, {entity(0, 4, "textEntityTypeBold"), entity(at("italic"), 6, "textEntityTypeItalic"),
+                              entity(at("code"), 4, "textEntityTypeCode"), entity(quoteStart, quoteEnd - quoteStart, "textEntityTypeBlockQuote"),
+                              entity(at("+1"), 14, "textEntityTypePhoneNumber"), entity(at("desk@"), 16, "textEntityTypeEmailAddress")});
+    view->rootContext()->setContextProperty(QStringLiteral("richContent"), &content);
+    QQuickItem *root = show(QStringLiteral(R"(
+import Vesk.Chat.Bubbles
+Rectangle {
+    color: AppColors.background
+    TelegramRichText {
+        objectName: "richView"
+        x: 16
+        y: 16
+        width: parent.width - 32
+        content: richContent
+        quoteFillColor: ThemeController.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
+    }
+}
+)"), {420, 260});
+    ASSERT_TRUE(root);
+    EXPECT_EQ(all("richQuoteBox").size(), 1);
+    EXPECT_EQ(all("richText").size(), 3);
+    // A line limit holds for every slice.
+    QQuickItem *richView = findIn(root, QStringLiteral("richView"));
+    ASSERT_TRUE(richView);
+    QQuickItem *firstText = all("richText").first();
+    const double oneLine = all("richText").last()->height();
+    const double full = richView->height();
+    richView->setProperty("maxLines", 1);
+    QTest::qWait(20);
+    EXPECT_LE(firstText->parentItem()->height(), oneLine + 1);
+    EXPECT_LT(richView->height(), full);
+    richView->setProperty("maxLines", 0);
+    QTest::qWait(20);
+    EXPECT_DOUBLE_EQ(richView->height(), full);
+    QSignalSpy links(&content, &TelegramRichTextModel::openLinkRequested);
+    QQuickItem *first = firstText;
+    // A tap on the link reaches the model as the link's target.
+    const QString link = first->property("text").toString();
+    ASSERT_TRUE(link.contains(QStringLiteral("www.example.org")));
+    QMetaObject::invokeMethod(first, "linkActivated", Q_ARG(QString, BubbleText::encodeTap({BubbleTapTarget::OpenLink, QStringLiteral("www.example.org"), 0})));
+    ASSERT_EQ(links.count(), 1);
+    save(QStringLiteral("rich-text-light"));
+    theme->setMode(AppearanceMode::Dark);
+    QTest::qWait(50);
+    save(QStringLiteral("rich-text-dark"));
+    theme->setMode(AppearanceMode::Light);
+    view.reset();
 }

@@ -248,6 +248,22 @@ TEST_F(ActionsTest, SavedMessagesTranslationAndChecklistRequests)
     awaitTask(m.toggleChecklistTask(list, 3, false));
     EXPECT_EQ(last("markChecklistTasksAsDone")["marked_as_not_done_task_ids"].toArray(), QJsonArray{3});
     EXPECT_FALSE(last("markChecklistTasksAsDone").contains("marked_as_done_task_ids"));
+
+    // The card ticks a task before asking; a refusal puts the shown record back and says so.
+    const ChatMessagePtr shownList = m.messageById(shown);
+    MessageChecklist checklist;
+    checklist.tasks = {{3, QStringLiteral("Tent"), false}, {4, QStringLiteral("Stove"), true}};
+    shownList->checklist = checklist;
+    shownList->checklist->tasks[0].isCompleted = true;
+    QSignalSpy rowChanges(m.messages(), &QAbstractItemModel::dataChanged);
+    fake.answer("markChecklistTasksAsDone", refusal("MESSAGE_ID_INVALID"));
+    toasts.clear();
+    m.requestToggleChecklistTask(shown, 3, true);
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toastKeys(toasts), QList<QString>{"checklistToggleFailed"});
+    EXPECT_FALSE(shownList->checklist->tasks[0].isCompleted);
+    EXPECT_TRUE(shownList->checklist->tasks[1].isCompleted);
+    EXPECT_FALSE(rowChanges.isEmpty());
 }
 
 TEST_F(ActionsTest, ReactionsAndTheirUsers)

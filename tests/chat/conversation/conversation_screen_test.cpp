@@ -4,6 +4,7 @@
 #include "chat/conversation/conversation_session.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
+#include "components/toast.h"
 #include "conversation_fixture.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
@@ -350,6 +351,54 @@ TEST_F(ConversationScreenTest, PageKeysScrollWithinTheLoadedWindow)
     layout();
     EXPECT_NEAR(scroller->geometry().toBottom(), 0, 0.5);
     EXPECT_EQ(scroller->lastVisibleMessageId(), newestId(kPeer));
+}
+
+TEST_F(ConversationScreenTest, InlineButtonsAskTheBotOrOpenTheirLink)
+{
+    ASSERT_TRUE(open(kPeer, true));
+    auto *session = screen->property("session").value<ConversationSession *>();
+    ASSERT_TRUE(session);
+    ToastCenter toasts;
+    toasts.setWindow(view.get());
+    const qint64 id = newestId(kPeer);
+    MessageButton callback{QStringLiteral("Vote"), QStringLiteral("inlineKeyboardButtonTypeCallback"), std::nullopt,
+                           QStringLiteral("dm90ZQ==")};
+    MessageButton url{QStringLiteral("Site"), QStringLiteral("inlineKeyboardButtonTypeUrl"), QStringLiteral("https://example.org/x")};
+    MessageButton keyboard{QStringLiteral("Reply"), QStringLiteral("keyboardButtonTypeText")};
+    keyboard.isKeyboardButton = true;
+    chat->messageById(id)->buttonRows = {{keyboard}, {callback, url}};
+    QSignalSpy links(session, &ConversationSession::linkRequested);
+
+    // The callback's answer text is shown; the request carries the button's data.
+    fake.answer("getCallbackQueryAnswer", QJsonObject{{"@type", "callbackQueryAnswer"}, {"text", "Vote counted"}, {"show_alert", false}, {"url", ""}});
+    session->pressButton(screen, id, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return toasts.rowCount() == 1; }));
+    EXPECT_EQ(toasts.data(toasts.index(0), ToastCenter::MessageRole).toString(), u"Vote counted");
+    const QJsonObject request = sent("getCallbackQueryAnswer").last().request;
+    EXPECT_EQ(request["chat_id"].toInteger(), kPeer);
+    EXPECT_EQ(request["message_id"].toInteger(), id);
+    EXPECT_EQ(request["payload"].toObject()["data"].toString(), u"dm90ZQ==");
+
+    // An answer with a link opens it; a refusal says so.
+    fake.answer("getCallbackQueryAnswer", QJsonObject{{"@type", "callbackQueryAnswer"}, {"text", ""}, {"show_alert", false}, {"url", "https://example.org/game"}});
+    session->pressButton(screen, id, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return links.size() == 1; }));
+    EXPECT_EQ(links[0][0].toString(), u"https://example.org/game");
+    fake.answer("getCallbackQueryAnswer", QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "BOT_RESPONSE_TIMEOUT"}});
+    session->pressButton(screen, id, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return toasts.rowCount() == 2; }));
+
+    // A link button opens its link; a place with no button does nothing.
+    const int asked = int(sent("getCallbackQueryAnswer").size());
+    session->pressButton(screen, id, 0, 1);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[1][0].toString(), u"https://example.org/x");
+    session->pressButton(screen, id, 1, 0);
+    session->pressButton(screen, id, 0, 2);
+    session->pressButton(screen, 12345678, 0, 0);
+    settle();
+    EXPECT_EQ(int(sent("getCallbackQueryAnswer").size()), asked);
+    EXPECT_EQ(links.size(), 2);
 }
 
 TEST_F(ConversationScreenTest, AHistoryThatNeverAnswersShowsLoadingAndCanBeLeft)

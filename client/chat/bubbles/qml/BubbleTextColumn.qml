@@ -13,7 +13,7 @@ Column {
     property color linkColor: ownSide ? "white" : AppColors.accent
     property real fontSize: 14
     property real metaWidth: 0
-    readonly property var blocks: translation ? bubble.translationBlocks : bubble.textBlocks
+    readonly property var blocks: !bubble ? [] : translation ? bubble.translationBlocks : bubble.textBlocks
 
     spacing: 5
 

@@ -26,6 +26,9 @@ TextEdit {
     font.pixelSize: pixelSize
     width: Math.min(implicitWidth, maxWidth)
     text: {
+        // The delegate outlives or precedes its bubble while views are made and torn down.
+        if (!root.bubble)
+            return ""
         CustomEmojiImages.installed // puts the emoji image provider on this engine
         const dark = ThemeController.dark
         const code = dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
@@ -38,7 +41,7 @@ TextEdit {
         const lineHeight = root.pixelSize >= 30 ? 115 : 135
         return "<div style=\"line-height:" + lineHeight + "%; white-space:pre-wrap\">" + body + spacer + "</div>"
     }
-    onLinkActivated: link => root.bubble.activate(link)
+    onLinkActivated: link => { if (root.bubble) root.bubble.activate(link) }
 
     HoverHandler {
         cursorShape: root.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor

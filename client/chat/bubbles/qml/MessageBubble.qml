@@ -24,6 +24,13 @@ Item {
     signal playVideo()
     signal openSticker()
     signal cancelUpload()
+    signal jumpToMessage(var messageId)
+    signal pressButton(int row, int column)
+    signal openComments()
+    signal toggleChecklistTask(var taskId, bool done)
+    signal callBack(bool isVideo)
+    signal openLocation()
+    signal openLink(string link)
 
     readonly property bool ownSide: bubble.ownSide
     readonly property bool isService: bubble.kind === "service"
@@ -33,6 +40,19 @@ Item {
     readonly property bool isCard: !isText && !isMedia && !isService
     readonly property color metaColor: ownSide && (isText || isCard) ? Qt.rgba(1, 1, 1, 0.72) : AppColors.textTertiary
     property bool hovering: hover.hovered
+    readonly property bool hasButtons: bubble.showCommentRow || bubble.buttonRows.length > 0
+
+    // What the bubble's parts ask for, handed on as the bubble's own signals.
+    Connections {
+        target: root.bubble
+        function onJumpRequested(messageId) { root.jumpToMessage(messageId) }
+        function onButtonPressed(row, column) { root.pressButton(row, column) }
+        function onCommentsRequested() { root.openComments() }
+        function onChecklistTaskToggled(taskId, done) { root.toggleChecklistTask(taskId, done) }
+        function onCallRequested(isVideo) { root.callBack(isVideo) }
+        function onLocationRequested() { root.openLocation() }
+        function onOpenLinkRequested(link) { root.openLink(link) }
+    }
 
     implicitHeight: isService ? servicePill.height + 8 : row.implicitHeight + 14
     height: implicitHeight
@@ -142,9 +162,43 @@ Item {
                         onLongPressed: root.openActions(root.bubble.kind === "video" ? "video" : "normal")
                     }
 
-                    Loader {
+                    // Reply quote above non-text content, the content, then comment row and buttons.
+                    Column {
                         id: content
-                        sourceComponent: root.isText ? textBubble : root.isMedia ? mediaBubble : cardBubble
+                        Loader {
+                            active: root.bubble.hasReply && !root.isText
+                            visible: active
+                            anchors.right: root.ownSide ? parent.right : undefined
+                            // The quote and the gap of 5 under it.
+                            sourceComponent: Item {
+                                width: outerQuote.width
+                                height: outerQuote.height + 5
+                                BubbleReplyQuote {
+                                    id: outerQuote
+                                    bubble: root.bubble
+                                    ownSide: root.ownSide
+                                    maxWidth: root.maxBubbleWidth
+                                }
+                            }
+                        }
+                        Loader {
+                            id: body
+                            // Delegates outlive their bubble while a view is torn down.
+                            active: root.bubble !== null
+                            anchors.right: root.ownSide ? parent.right : undefined
+                            sourceComponent: root.isText ? textBubble : root.isMedia ? mediaBubble : cardBubble
+                        }
+                        Loader {
+                            active: root.hasButtons
+                            visible: active
+                            anchors.right: root.ownSide ? parent.right : undefined
+                            sourceComponent: BubbleButtonRows {
+                                topPadding: 6
+                                bubble: root.bubble
+                                ownSide: root.ownSide
+                                maxWidth: root.maxBubbleWidth
+                            }
+                        }
                     }
 
                     // Hover actions at the top corner that faces the middle.
@@ -235,12 +289,26 @@ Item {
         root.showActions(Qt.rect(point.x, point.y, bubbleArea.width, bubbleArea.height), source)
     }
 
-    // Text bubble.
+    // Text bubble: forward line, reply quote, link preview above or below the text, the text,
+    // its rich blocks, the translation and the reactions.
     Component {
         id: textBubble
         Item {
+            id: textBox
             readonly property real padX: root.bubble.emojiOnly ? 10 : 12
             readonly property real padY: root.bubble.emojiOnly ? 7 : 10
+            readonly property real innerMax: root.maxBubbleWidth - padX * 2
+            readonly property bool hasText: root.bubble.textBlocks.length > 0
+            readonly property bool hasBlocks: root.bubble.richBlocks.length > 0
+            readonly property bool previewAbove: root.bubble.hasLinkPreview && root.bubble.linkPreview.aboveText
+            readonly property bool previewBelow: root.bubble.hasLinkPreview && !root.bubble.linkPreview.aboveText
+            // The meta gets a line of its own under a card or blocks that end the bubble.
+            readonly property bool metaLine: root.bubble.showMeta && !root.bubble.hasReactions && !root.bubble.showTranslation
+                && (previewBelow || hasBlocks)
+            // Widest part other than the quote, which fills it.
+            readonly property real bodyWidth: Math.max(messageText.width, root.bubble.hasLinkPreview ? innerMax : 0,
+                                                       hasBlocks ? richBlocks.width : 0,
+                                                       root.bubble.forwardedFrom !== "" ? forwardLine.width : 0)
             width: Math.max(textColumn.width, meta.implicitWidth) + padX * 2
             height: textColumn.height + padY * 2
             BubbleGlass {
@@ -252,21 +320,102 @@ Item {
                 x: parent.padX
                 y: parent.padY
                 spacing: 0
-                Text {
-                    visible: root.bubble.forwardedFrom !== ""
-                    text: root.bubble.forwardedFrom
-                    color: root.ownSide ? Qt.rgba(1, 1, 1, 0.8) : AppTheme.brand
-                    font.pixelSize: 12
-                    font.weight: 600
+                Loader {
+                    id: forwardLine
+                    active: root.bubble.forwardedFrom !== ""
+                    visible: active
+                    sourceComponent: forwardHeader
+                }
+                Component {
+                    id: forwardHeader
+                Row {
+                    objectName: "forwardHeader"
+                    spacing: 4
                     bottomPadding: 3
+                    AppIcon {
+                        anchors.verticalCenter: forwardText.verticalCenter
+                        icon: "share"
+                        size: 11
+                        color: root.ownSide ? Qt.rgba(1, 1, 1, 0.9) : Qt.rgba(AppTheme.brand.r, AppTheme.brand.g, AppTheme.brand.b, 0.9)
+                    }
+                    Text {
+                        id: forwardText
+                        width: Math.min(implicitWidth, textBox.innerMax - 15)
+                        text: root.bubble.forwardedFrom
+                        color: root.ownSide ? "white" : AppColors.textSecondary
+                        font.pixelSize: 12
+                        font.weight: 500
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+                }
+                Loader {
+                    active: root.bubble.hasReply
+                    visible: active
+                    sourceComponent: Item {
+                        width: innerQuote.width
+                        height: innerQuote.height + 5
+                        BubbleReplyQuote {
+                            id: innerQuote
+                            bubble: root.bubble
+                            ownSide: root.ownSide
+                            maxWidth: textBox.innerMax
+                            fillWidth: textBox.bodyWidth
+                        }
+                    }
+                }
+                Loader {
+                    active: textBox.previewAbove
+                    visible: active
+                    sourceComponent: Item {
+                        width: cardAbove.width
+                        height: cardAbove.height + (textBox.hasText ? 6 : 0)
+                        BubbleLinkPreview {
+                            id: cardAbove
+                            bubble: root.bubble
+                            ownSide: root.ownSide
+                            cardWidth: textBox.innerMax
+                        }
+                    }
                 }
                 BubbleTextColumn {
+                    id: messageText
                     objectName: "messageText"
                     bubble: root.bubble
                     ownSide: root.ownSide
-                    maxWidth: root.maxBubbleWidth - parent.parent.padX * 2
+                    maxWidth: textBox.innerMax
                     fontSize: root.bubble.fontSize
                     metaWidth: root.bubble.showMeta && !root.bubble.hasReactions ? meta.implicitWidth + 6 : 0
+                }
+                Loader {
+                    id: richBlocks
+                    active: textBox.hasBlocks
+                    visible: active
+                    sourceComponent: BubbleRichBlocks {
+                        topPadding: textBox.hasText ? 8 : 0
+                        // Room for the meta row when nothing follows.
+                        bottomPadding: textBox.metaLine && !textBox.previewBelow ? 18 : 0
+                        bubble: root.bubble
+                        ownSide: root.ownSide
+                        maxWidth: textBox.innerMax
+                    }
+                }
+                Loader {
+                    active: textBox.previewBelow
+                    visible: active
+                    sourceComponent: Item {
+                        readonly property real gap: textBox.hasText || textBox.hasBlocks ? 7 : 0
+                        width: cardBelow.width
+                        height: gap + cardBelow.height + (textBox.metaLine ? 18 : 0)
+                        BubbleLinkPreview {
+                            id: cardBelow
+                            y: parent.gap
+                            bubble: root.bubble
+                            ownSide: root.ownSide
+                            cardWidth: textBox.innerMax
+                        }
+                    }
                 }
                 Item {
                     visible: root.bubble.showTranslation
@@ -347,57 +496,21 @@ Item {
         }
     }
 
-    // Photo, video, sticker or dice, with a caption under it or inside one bubble.
+    // Photo, video, sticker or dice, with a caption under it or inside one bubble. Photos and
+    // videos draw their own meta and chips; stickers and dice get them floating below.
     Component {
         id: mediaBubble
         Column {
             spacing: root.bubble.groupsCaption ? 0 : 4
-            Item {
-                width: media.width
-                height: media.height
-                BubbleGlass {
-                    visible: root.bubble.kind === "dice" || root.bubble.groupsCaption
-                    anchors.fill: parent
-                    ownSide: root.ownSide
-                }
-                BubbleMedia {
-                    id: media
-                    bubble: root.bubble
-                    ownSide: root.ownSide
-                    layoutWidth: root.layoutWidth
-                    squareCorners: root.bubble.groupsCaption
-                    onOpenImage: root.openImage()
-                    onPlayVideo: root.playVideo()
-                    onOpenSticker: root.openSticker()
-                    onCancelUpload: root.cancelUpload()
-                }
-                BubbleReactions {
-                    visible: root.bubble.hasReactions && !root.bubble.hasCaption
-                    x: 6
-                    y: parent.height - height - 6
-                    bubble: root.bubble
-                    ownSide: root.ownSide
-                }
-                Rectangle {
-                    objectName: "mediaMetaPill"
-                    visible: root.bubble.showMeta && !root.bubble.hasCaption
-                    x: parent.width - width - 6
-                    y: parent.height - height - 6
-                    width: mediaMeta.implicitWidth + 12
-                    height: 20
-                    radius: 10
-                    color: Qt.rgba(0, 0, 0, 0.45)
-                    BubbleMeta {
-                        id: mediaMeta
-                        anchors.centerIn: parent
-                        bubble: root.bubble
-                        metaColor: "white"
-                    }
-                }
+            BubbleFloatingMeta {
+                id: mediaWrap
+                bubble: root.bubble
+                ownSide: root.ownSide
+                content: mediaContent
             }
             Item {
                 visible: root.bubble.hasCaption
-                width: root.bubble.groupsCaption ? media.width : captionColumn.width + 24
+                width: root.bubble.groupsCaption ? mediaWrap.width : captionColumn.width + 24
                 height: captionColumn.height + 20
                 anchors.right: root.ownSide ? parent.right : undefined
                 BubbleGlass {
@@ -410,7 +523,7 @@ Item {
                     y: 10
                     bubble: root.bubble
                     ownSide: root.ownSide
-                    maxWidth: (root.bubble.groupsCaption ? media.width : root.maxBubbleWidth) - 24
+                    maxWidth: (root.bubble.groupsCaption ? mediaWrap.width : root.maxBubbleWidth) - 24
                     metaWidth: root.bubble.showMeta && !root.bubble.hasReactions ? captionMeta.implicitWidth + 6 : 0
                 }
                 BubbleMeta {
@@ -424,12 +537,104 @@ Item {
             }
         }
     }
+    Component {
+        id: mediaContent
+        Item {
+            readonly property bool ownMeta: root.bubble.kind === "photo" || root.bubble.kind === "video"
+            width: media.width
+            height: media.height
+            BubbleGlass {
+                visible: root.bubble.kind === "dice" || root.bubble.groupsCaption
+                anchors.fill: parent
+                ownSide: root.ownSide
+            }
+            BubbleMedia {
+                id: media
+                bubble: root.bubble
+                ownSide: root.ownSide
+                layoutWidth: root.layoutWidth
+                squareCorners: root.bubble.groupsCaption
+                onOpenImage: root.openImage()
+                onPlayVideo: root.playVideo()
+                onOpenSticker: root.openSticker()
+                onCancelUpload: root.cancelUpload()
+            }
+            BubbleReactions {
+                visible: parent.ownMeta && root.bubble.hasReactions && !root.bubble.hasCaption
+                x: 6
+                y: parent.height - height - 6
+                bubble: root.bubble
+                ownSide: root.ownSide
+            }
+            Rectangle {
+                objectName: "mediaMetaPill"
+                visible: parent.ownMeta && root.bubble.showMeta && !root.bubble.hasCaption
+                x: parent.width - width - 6
+                y: parent.height - height - 6
+                width: mediaMeta.implicitWidth + 12
+                height: 20
+                radius: 10
+                color: Qt.rgba(0, 0, 0, 0.45)
+                BubbleMeta {
+                    id: mediaMeta
+                    anchors.centerIn: parent
+                    bubble: root.bubble
+                    metaColor: "white"
+                }
+            }
+        }
+    }
 
-    // Content whose own card comes later: its label in a plain bubble.
+    // Cards: files, checklists, locations and calls, with the meta floating over them.
     Component {
         id: cardBubble
+        BubbleFloatingMeta {
+            bubble: root.bubble
+            ownSide: root.ownSide
+            content: root.bubble.kind === "document" ? fileCard
+                : root.bubble.kind === "checklist" ? checklistCard
+                : root.bubble.kind === "location" ? locationCard
+                : root.bubble.kind === "call" ? callCard : labelCard
+        }
+    }
+    Component {
+        id: fileCard
+        BubbleFileCard {
+            bubble: root.bubble
+            ownSide: root.ownSide
+            maxWidth: root.maxBubbleWidth
+            metaWidth: root.bubble.floatMeta ? 64 : 0
+            onCancelUpload: root.cancelUpload()
+        }
+    }
+    Component {
+        id: checklistCard
+        BubbleChecklistCard {
+            bubble: root.bubble
+            ownSide: root.ownSide
+            maxWidth: root.maxBubbleWidth
+            bottomSpace: root.bubble.floatMeta && !root.bubble.floatChips ? 14 : 0
+        }
+    }
+    Component {
+        id: locationCard
+        BubbleLocationCard {
+            bubble: root.bubble
+        }
+    }
+    Component {
+        id: callCard
+        BubbleCallCard {
+            bubble: root.bubble
+            ownSide: root.ownSide
+            metaWidth: root.bubble.floatMeta && !root.bubble.floatChips ? 64 : 0
+        }
+    }
+    // Voice notes and music: their label until their cards come.
+    Component {
+        id: labelCard
         Item {
-            width: Math.min(cardText.implicitWidth, root.maxBubbleWidth - 24) + 24 + cardMeta.implicitWidth + 8
+            width: Math.min(cardText.implicitWidth, root.maxBubbleWidth - 24) + 24 + 72
             height: Math.max(cardText.implicitHeight, 16) + 20
             BubbleGlass {
                 anchors.fill: parent
@@ -445,13 +650,6 @@ Item {
                 color: root.ownSide ? "white" : AppColors.textPrimary
                 font.pixelSize: 14
                 elide: Text.ElideRight
-            }
-            BubbleMeta {
-                id: cardMeta
-                bubble: root.bubble
-                metaColor: root.metaColor
-                x: parent.width - 12 - implicitWidth + 2
-                y: parent.height - 10 - height + 1
             }
         }
     }

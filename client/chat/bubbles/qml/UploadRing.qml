@@ -5,12 +5,14 @@ import QtQuick.Shapes
 Item {
     id: root
     property real progress: -1
+    property color ringColor: "white"
+    property color trackColor: Qt.rgba(1, 1, 1, 0.2)
     readonly property bool indeterminate: progress < 0
 
     Shape {
         anchors.fill: parent
         ShapePath {
-            strokeColor: Qt.rgba(1, 1, 1, 0.2)
+            strokeColor: root.trackColor
             strokeWidth: 2.5
             fillColor: "transparent"
             PathAngleArc {
@@ -34,7 +36,7 @@ Item {
             loops: Animation.Infinite
         }
         ShapePath {
-            strokeColor: "white"
+            strokeColor: root.ringColor
             strokeWidth: 2.5
             fillColor: "transparent"
             capStyle: ShapePath.RoundCap

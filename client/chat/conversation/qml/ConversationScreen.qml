@@ -55,6 +55,12 @@ FocusScope {
     signal playVideo(var messageId)
     signal openSticker(var messageId)
     signal cancelUpload(var messageId)
+    signal openComments(var messageId)
+    // A call record was tapped: call back with the same kind.
+    signal startCall(bool isVideo)
+    signal openLocation(var messageId)
+    // A link that a message, a button or a bot's answer leads to.
+    signal openLink(string link)
     signal openChatInfo()
     signal openSummary()
     // A topic id, or 0 for all topics.
@@ -79,6 +85,7 @@ FocusScope {
         focusMessageId: root.focusMessageId ? root.focusMessageId : 0
         openAtLatest: root.openAtLatest
         onTopicsReady: topicSelector.open()
+        onLinkRequested: link => root.openLink(link)
         onCloseRequested: notice => {
             if (notice !== "")
                 session.toast(root, notice)
@@ -183,6 +190,13 @@ FocusScope {
             onPlayVideo: id => root.playVideo(id)
             onOpenSticker: id => root.openSticker(id)
             onCancelUpload: id => root.cancelUpload(id)
+            onJumpToMessage: id => root.jumpToMessage(id)
+            onPressButton: (id, row, column) => session.pressButton(root, id, row, column)
+            onOpenComments: id => root.openComments(id)
+            onToggleChecklistTask: (id, taskId, done) => { if (root.chat) root.chat.requestToggleChecklistTask(id, taskId, done) }
+            onCallBack: isVideo => root.startCall(isVideo)
+            onOpenLocation: id => root.openLocation(id)
+            onOpenLink: link => root.openLink(link)
         }
         // The first window has not come yet: its loading state.
         Spinner {

@@ -29,6 +29,13 @@ Column {
     signal playVideo(var messageId)
     signal openSticker(var messageId)
     signal cancelUpload(var messageId)
+    signal jumpToMessage(var messageId)
+    signal pressButton(var messageId, int row, int column)
+    signal openComments(var messageId)
+    signal toggleChecklistTask(var messageId, var taskId, bool done)
+    signal callBack(bool isVideo)
+    signal openLocation(var messageId)
+    signal openLink(string link)
 
     objectName: "transcriptRow"
 
@@ -65,6 +72,13 @@ Column {
             onPlayVideo: root.playVideo(root.firstMessageId)
             onOpenSticker: root.openSticker(root.firstMessageId)
             onCancelUpload: root.cancelUpload(root.firstMessageId)
+            onJumpToMessage: id => root.jumpToMessage(id)
+            onPressButton: (row, column) => root.pressButton(root.firstMessageId, row, column)
+            onOpenComments: root.openComments(root.firstMessageId)
+            onToggleChecklistTask: (taskId, done) => root.toggleChecklistTask(root.firstMessageId, taskId, done)
+            onCallBack: isVideo => root.callBack(isVideo)
+            onOpenLocation: root.openLocation(root.firstMessageId)
+            onOpenLink: link => root.openLink(link)
         }
     }
     Component {

@@ -21,6 +21,13 @@ ListView {
     signal playVideo(var messageId)
     signal openSticker(var messageId)
     signal cancelUpload(var messageId)
+    signal jumpToMessage(var messageId)
+    signal pressButton(var messageId, int row, int column)
+    signal openComments(var messageId)
+    signal toggleChecklistTask(var messageId, var taskId, bool done)
+    signal callBack(bool isVideo)
+    signal openLocation(var messageId)
+    signal openLink(string link)
 
     model: transcript
     verticalLayoutDirection: ListView.BottomToTop
@@ -54,5 +61,12 @@ ListView {
         onPlayVideo: id => list.playVideo(id)
         onOpenSticker: id => list.openSticker(id)
         onCancelUpload: id => list.cancelUpload(id)
+        onJumpToMessage: id => list.jumpToMessage(id)
+        onPressButton: (id, row, column) => list.pressButton(id, row, column)
+        onOpenComments: id => list.openComments(id)
+        onToggleChecklistTask: (id, taskId, done) => list.toggleChecklistTask(id, taskId, done)
+        onCallBack: isVideo => list.callBack(isVideo)
+        onOpenLocation: id => list.openLocation(id)
+        onOpenLink: link => list.openLink(link)
     }
 }

@@ -1,0 +1,47 @@
+import QtQuick
+import Vesk.Theme
+import Vesk.Components
+
+// A call record: phone or camera and the outcome or duration; a tap calls back.
+Item {
+    id: root
+    objectName: "callCard"
+    required property var bubble
+    property bool ownSide: false
+    // Room kept at the end for the floating meta.
+    property real metaWidth: 0
+    readonly property color lineColor: bubble.callAlarm ? "#FF3B30" : ownSide ? "white" : AppColors.textPrimary
+
+    width: line.implicitWidth + 28 + metaWidth
+    height: 44
+
+    BubbleGlass {
+        anchors.fill: parent
+        ownSide: root.ownSide
+    }
+    Row {
+        id: line
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: root.bubble.callIsVideo ? "video" : "phone"
+            size: 18
+            color: root.lineColor
+        }
+        Text {
+            objectName: "callText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.bubble.callText
+            color: root.lineColor
+            font.pixelSize: 15
+        }
+    }
+    TapHandler {
+        onTapped: root.bubble.callBack()
+    }
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+}
