@@ -12,6 +12,8 @@ ListView {
     required property TranscriptModel transcript
     required property TranscriptScroller scroller
     property bool actionsEnabled: true
+    // Selection mode of the screen; rows toggle by click while it is active.
+    property SelectionModel selection: null
     signal showActions(var messageId, var anchor, string source)
     signal reply(var messageId)
     signal repeat(var messageId)
@@ -44,7 +46,8 @@ ListView {
         id: row
         width: ListView.view.width
         actionsEnabled: list.actionsEnabled
-        albumLayout: isAlbum ? list.transcript.albumLayout(index, width) : null
+        selection: list.selection
+        albumLayout: isAlbum ? list.transcript.albumLayout(index, width - row.selectionInset) : null
         onShowActions: (id, anchor, source) => list.showActions(id, anchor, source)
         onReply: id => list.reply(id)
         onRepeat: id => list.repeat(id)
