@@ -48,8 +48,8 @@ void TranscriptScroller::setView(QQuickItem *view)
     m_view = view;
     if (m_view) {
         // Rows that take their real height, or a composer that grows, leave the end in place.
-        connect(m_view, &QQuickItem::heightChanged, this, &TranscriptScroller::keepPinnedToEnd);
-        const int slot = metaObject()->indexOfSlot("keepPinnedToEnd()");
+        connect(m_view, &QQuickItem::heightChanged, this, &TranscriptScroller::keepPlace);
+        const int slot = metaObject()->indexOfSlot("keepPlace()");
         for (const char *name : {"contentHeightChanged()", "originYChanged()"}) {
             const int index = m_view->metaObject()->indexOfSignal(name);
             if (index >= 0 && slot >= 0)
@@ -83,7 +83,7 @@ void TranscriptScroller::setTranscript(TranscriptModel *transcript)
         return;
     m_transcript = transcript;
     if (transcript) {
-        // Rows added while the reader is away from the bottom leave the top row where it was.
+        // Rows added while the reader is away from the bottom leave the rows on screen where they were.
         connect(transcript, &QAbstractItemModel::rowsAboutToBeInserted, this, &TranscriptScroller::rememberAnchor);
         connect(transcript, &QAbstractItemModel::rowsInserted, this, &TranscriptScroller::keepAnchor);
     }
@@ -93,29 +93,42 @@ void TranscriptScroller::setTranscript(TranscriptModel *transcript)
 void TranscriptScroller::rememberAnchor()
 {
     m_anchor.reset();
-    if (!m_view || !m_positioned || m_firstVisible == 0 || geometry().nearBottom(kFollowArrivals))
+    if (!m_view || !m_positioned || m_lastVisible == 0 || geometry().nearBottom(kFollowArrivals))
         return;
-    const int row = m_transcript->rowOfMessage(m_firstVisible);
+    // The bottom edge of the lowest row on screen: rows below it that are added or take
+    // their real height would move it, rows above it grow away from it.
+    if (QQuickItem *item = rowItemOf(m_lastVisible))
+        m_anchor = Anchor{m_lastVisible, item->y() + item->height() - viewDouble("contentY")};
+}
+
+QQuickItem *TranscriptScroller::rowItemOf(qint64 messageId) const
+{
     QQuickItem *item = nullptr;
-    QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
-    if (item)
-        m_anchor = Anchor{m_firstVisible, item->y() - viewDouble("contentY")};
+    QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item),
+                              Q_ARG(int, m_transcript->rowOfMessage(messageId)));
+    return item;
 }
 
 void TranscriptScroller::keepAnchor()
 {
     if (!m_anchor || !m_view)
         return;
-    const Anchor anchor = *std::exchange(m_anchor, std::nullopt);
     layout();
-    QQuickItem *item = nullptr;
-    QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item),
-                              Q_ARG(int, m_transcript->rowOfMessage(anchor.messageId)));
+    restoreAnchor();
+}
+
+void TranscriptScroller::restoreAnchor()
+{
+    QQuickItem *item = m_anchor ? rowItemOf(m_anchor->messageId) : nullptr;
     if (!item)
         return;
-    const double shift = (item->y() - viewDouble("contentY")) - anchor.viewportY;
-    if (std::abs(shift) >= 0.5)
-        m_view->setProperty("contentY", viewDouble("contentY") + shift);
+    const double shift = (item->y() + item->height() - viewDouble("contentY")) - m_anchor->viewportY;
+    if (std::abs(shift) < 0.5)
+        return;
+    const double y = viewDouble("contentY") + shift;
+    m_lastContentY = y;
+    m_view->setProperty("contentY", y);
+    m_lastContentY = viewDouble("contentY");
 }
 
 void TranscriptScroller::setFocusMessageId(qint64 id)
@@ -177,30 +190,38 @@ void TranscriptScroller::jumpTo(double offset)
     const double target = std::clamp(offset, 0.0, g.maxOffset);
     // At the end, the list stays there while rows settle and the viewport changes.
     m_pinnedToEnd = target >= g.maxOffset - 0.5;
-    const double y = topContentY() + target;
-    m_lastContentY = y;
-    m_view->setProperty("contentY", y);
+    m_view->setProperty("contentY", topContentY() + target);
+    m_lastContentY = viewDouble("contentY");
 }
 
-void TranscriptScroller::updatePin()
+bool TranscriptScroller::updatePin()
 {
     // A move that is not ours (the user's, a key scroll, a program's) decides the pin anew;
     // a change of the rows or the viewport alone keeps it.
     const double y = viewDouble("contentY");
-    if (y == m_lastContentY)
-        return;
+    if (std::abs(y - m_lastContentY) < 0.5)
+        return false;
     m_lastContentY = y;
     m_pinnedToEnd = !m_chat->detachedFromLatest() && geometry().nearBottom(kAtBottom);
+    return true;
 }
 
-void TranscriptScroller::keepPinnedToEnd()
+void TranscriptScroller::keepPlace()
 {
-    if (!m_view || !m_chat)
+    if (!m_view || !m_chat || !m_transcript)
         return;
     // The view may build rows for a move before it reports the move itself.
-    updatePin();
-    if (!m_pinnedToEnd || userMoving() || m_chat->detachedFromLatest())
+    if (updatePin()) {
+        updateVisible();
+        rememberAnchor();
+    }
+    if (userMoving())
         return;
+    if (!m_pinnedToEnd || m_chat->detachedFromLatest()) {
+        // Away from the end, what is on screen stays while rows below it settle.
+        restoreAnchor();
+        return;
+    }
     const Geometry g = geometry();
     if (std::abs(g.maxOffset - g.offset) >= 0.5)
         jumpTo(g.maxOffset);
@@ -525,7 +546,7 @@ void TranscriptScroller::viewMoved()
     m_lastOffset = g.offset;
     if (m_positioned)
         saveSnapshot();
-    updatePin();
+    const bool moved = updatePin();
     Scroll s;
     s.geometry = g;
     s.userScrollingUp = userMoving() && movedUp;
@@ -537,6 +558,8 @@ void TranscriptScroller::viewMoved()
         emit stateChanged();
     }
     updateVisible();
+    if (moved)
+        rememberAnchor();
 }
 
 void TranscriptScroller::updateVisible()

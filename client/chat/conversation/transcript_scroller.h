@@ -74,8 +74,9 @@ public:
     static void clearSessionSnapshots();
 
 private slots:
-    // The view's height or content height changed: back to the end when pinned there.
-    void keepPinnedToEnd();
+    // The view's height or content height changed: back to the end when pinned there, else
+    // the rows on screen stay where they were.
+    void keepPlace();
 
 signals:
     void viewSet();
@@ -104,6 +105,8 @@ private:
     void layout();
     void rememberAnchor();
     void keepAnchor();
+    void restoreAnchor();
+    QQuickItem *rowItemOf(qint64 messageId) const;
     // To the end of the loaded window, whether or not it is the latest.
     void scrollToEnd();
     void saveSnapshot();
@@ -111,7 +114,8 @@ private:
     bool userMoving() const;
     double viewDouble(const char *name) const;
     double maxExtentOffset() const;
-    void updatePin();
+    // False when the view has not moved since the last call.
+    bool updatePin();
     // contentY of offset 0, the top of the loaded rows (with the list's top margin).
     double topContentY() const;
     std::optional<qint64> firstUnreadId() const;
@@ -143,7 +147,7 @@ private:
     QList<QMetaObject::Connection> m_connections;
     struct Anchor {
         qint64 messageId = 0;
-        double viewportY = 0;
+        double viewportY = 0; // of the row's bottom edge
     };
     std::optional<Anchor> m_anchor;
 };

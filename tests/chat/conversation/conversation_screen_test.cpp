@@ -248,6 +248,34 @@ TEST_F(ConversationScreenTest, OpensAtTheLatestMessageAndFollowsArrivalsOnlyAtTh
     EXPECT_EQ(scroller->lastVisibleMessageId(), newestId(kPeer));
 }
 
+TEST_F(ConversationScreenTest, AtTheLatestMessageTheNewestRowStaysAtTheBottomWhileThingsSettle)
+{
+    ASSERT_TRUE(open(kPeer, true));
+    auto *session = screen->property("session").value<ConversationSession *>();
+    const qint64 newest = newestId(kPeer);
+    auto newestEnd = [&] {
+        layout();
+        QQuickItem *row = rowItem(0);
+        return row ? rowY(newest) + row->height() : std::nan("");
+    };
+    // The composer grows (a reply banner): the viewport shrinks from below.
+    session->reply(newest);
+    ASSERT_TRUE(waitUntil([&] { return session->hasReply(); }));
+    settle();
+    EXPECT_DOUBLE_EQ(newestEnd(), list->height() - 8);
+    // The newest message grows.
+    QString longText;
+    for (int i = 0; i < 12; ++i)
+        longText += QStringLiteral("A much longer line of text than before. ");
+    const double before = rowItem(0)->height();
+    client->send(QJsonObject{{"@type", "editMessageText"}, {"chat_id", kPeer}, {"message_id", newest},
+                             {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText(longText)}})}});
+    ASSERT_TRUE(waitUntil([&] { return rowItem(0) && rowItem(0)->height() > before; }));
+    settle();
+    EXPECT_DOUBLE_EQ(newestEnd(), list->height() - 8);
+    EXPECT_EQ(scroller->lastVisibleMessageId(), newest);
+}
+
 TEST_F(ConversationScreenTest, ARightClickOnABubbleOpensTheMenuWhoseActionsReachTheChat)
 {
     ASSERT_TRUE(open(kPeer, true, 0, {800, 600}));
@@ -266,10 +294,11 @@ TEST_F(ConversationScreenTest, ARightClickOnABubbleOpensTheMenuWhoseActionsReach
     EXPECT_LE(placed.bottom(), bubble.top() + 1) << "the newest bubble is at the bottom: the menu goes above it";
     shot(QStringLiteral("conversation-message-menu"));
 
-    // Quote: the composer replies to the message.
+    // Quote: the composer replies to the message; it stays in view above the grown composer.
     clickOn(firstShown("menuAction_reply"));
     EXPECT_FALSE(menu->isOpen());
     EXPECT_TRUE(session->hasReply());
+    settle();
 
     // Copy: the untrimmed text is on the clipboard.
     ASSERT_TRUE(openMenuOn(newest));

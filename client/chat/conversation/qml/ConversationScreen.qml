@@ -270,15 +270,24 @@ FocusScope {
         anchors.bottom: parent.bottom
         width: root.width
         height: root.selecting ? selectionBar.implicitHeight
-                : root.bottomBarReplaced ? childrenRect.height : composerBar.implicitHeight
+                : root.bottomBarReplaced ? standInHeight() : composerBar.implicitHeight
+        // The bar another view put here in place of the composer.
+        function standInHeight() {
+            let tallest = 0
+            for (let i = 0; i < children.length; ++i) {
+                const child = children[i]
+                if (child !== composerBar && child !== selectionBar && child.visible)
+                    tallest = Math.max(tallest, child.height)
+            }
+            return tallest
+        }
         // Stands in for every other bar while messages are selected.
         SelectionBar {
             id: selectionBar
             z: 1
             selection: selectionModel
             width: parent.width
-            height: implicitHeight
-            anchors.bottom: parent.bottom
+            height: visible ? implicitHeight : 0
             edgeRow: selectionModel.rowOf(selectionModel.edgeAtTop ? scroller.firstVisibleMessageId
                                                                    : scroller.lastVisibleMessageId)
             onForwardRequested: root.openChatPicker(true)

@@ -24,8 +24,9 @@ Item {
     property bool actionsEnabled: true
     property SelectionModel selection: null
     // The ids a selection toggle covers: the album's messages, or the one message.
-    readonly property var messageIds: isAlbum ? albumBubbles.map(b => Number(b.messageId)) : [Number(firstMessageId)]
-    readonly property bool selectable: selection !== null && selection.active && (isAlbum || (bubble !== null && bubble.kind !== "service"))
+    readonly property var messageIds: isAlbum && shownAlbum ? shownAlbum.map(b => Number(b.messageId)) : [Number(firstMessageId)]
+    readonly property bool selectable: selection !== null && selection.active
+                                       && (isAlbum || (shownBubble !== null && shownBubble.kind !== "service"))
     // Read count so that the binding follows every change of the selection.
     readonly property bool selected: selectable && selection.count >= 0 && selection.allSelected(messageIds)
     readonly property real selectionInset: selectable ? 48 : 0
@@ -42,6 +43,20 @@ Item {
     objectName: "transcriptRow"
     implicitHeight: column.implicitHeight
     height: implicitHeight
+
+    // What the bubble shows: a removed row's data turns null before its delegate goes, and
+    // the bubble keeps what it showed instead of reading null.
+    property var shownBubble: null
+    property var shownAlbum: null
+    function takeData() {
+        if (bubble)
+            shownBubble = bubble
+        if (albumBubbles && albumBubbles.length > 0)
+            shownAlbum = albumBubbles
+    }
+    onBubbleChanged: takeData()
+    onAlbumBubblesChanged: takeData()
+    Component.onCompleted: takeData()
 
     Column {
         id: column
@@ -62,6 +77,7 @@ Item {
         Loader {
             id: content
             width: column.width
+            active: root.isAlbum ? root.shownAlbum !== null : root.shownBubble !== null
             sourceComponent: root.isAlbum ? album : single
         }
     }
@@ -98,7 +114,7 @@ Item {
         id: single
         MessageBubble {
             objectName: "transcriptBubble"
-            bubble: root.bubble
+            bubble: root.shownBubble
             width: column.width
             actionsEnabled: root.actionsEnabled
             onShowActions: (anchor, source) => root.showActions(root.firstMessageId, anchor, source)
@@ -117,9 +133,9 @@ Item {
         AlbumMosaic {
             objectName: "transcriptAlbum"
             width: column.width
-            bubbles: root.albumBubbles
+            bubbles: root.shownAlbum
             layout: root.albumLayout
-            onOpenImage: index => root.openImage(Number(root.albumBubbles[index].messageId))
+            onOpenImage: index => root.openImage(Number(root.shownAlbum[index].messageId))
         }
     }
 }

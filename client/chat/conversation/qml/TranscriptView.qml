@@ -26,16 +26,23 @@ ListView {
 
     model: transcript
     verticalLayoutDirection: ListView.BottomToTop
-    // A short transcript sits at the bottom, above the composer.
-    topMargin: Math.max(8, height - contentHeight - 8)
+    // A short transcript sits at the bottom, above the composer. Set rather than bound: the
+    // margin changes which rows are built, and so the estimated content height.
+    topMargin: 8
     bottomMargin: 8
+    function fitTopMargin() {
+        const margin = Math.max(8, height - contentHeight - 8)
+        if (Math.abs(margin - topMargin) >= 0.5)
+            topMargin = margin
+    }
+    onContentHeightChanged: fitTopMargin()
     cacheBuffer: 420
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     // Key scrolls are the screen's, not the list's.
     keyNavigationEnabled: false
     onContentYChanged: scroller.viewMoved()
-    onHeightChanged: scroller.viewMoved()
+    onHeightChanged: { fitTopMargin(); scroller.viewMoved() }
     onMovingChanged: scroller.viewMoved()
     ScrollBar.vertical: ScrollBar {
         objectName: "transcriptScrollBar"
