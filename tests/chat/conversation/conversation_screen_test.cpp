@@ -6,6 +6,7 @@
 #include "chat/conversation/selection_model.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
+#include "components/toast.h"
 #include "conversation_fixture.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
@@ -549,6 +550,24 @@ TEST_F(ConversationScreenTest, AHistoryThatNeverAnswersShowsLoadingAndCanBeLeft)
     // Leaving closes the chat in TDLib although its history never came.
     view.reset();
     EXPECT_TRUE(waitUntil([&] { return !sent(QStringLiteral("closeChat")).isEmpty(); }));
+}
+
+TEST_F(ConversationScreenTest, LeavingKeepsTheChatOpenToJoinButDeletingItClosesIt)
+{
+    ASSERT_TRUE(open(kPeer, true));
+    ToastCenter toasts;
+    toasts.setWindow(view.get());
+    // Another chat's deletion leaves this one alone; leaving this one offers to join again.
+    client->emitLocalUpdate(QJsonObject{{"@type", "veskChatDeleted"}, {"chat_id", kShortPeer}});
+    client->emitLocalUpdate(QJsonObject{{"@type", "veskChatLeft"}, {"chat_id", kPeer}});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->property("closed").toBool());
+    EXPECT_TRUE(chat->canJoin());
+    // Its own deletion goes back, with the notice.
+    client->emitLocalUpdate(QJsonObject{{"@type", "veskChatDeleted"}, {"chat_id", kPeer}});
+    ASSERT_TRUE(waitUntil([&] { return screen->property("closed").toBool(); }));
+    ASSERT_EQ(toasts.rowCount(), 1);
+    EXPECT_EQ(toasts.data(toasts.index(0), ToastCenter::MessageRole).toString(), "This chat was deleted");
 }
 
 namespace {
