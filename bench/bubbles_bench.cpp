@@ -147,7 +147,7 @@ void BM_TwentyStickers(benchmark::State &state)
     Setup setup;
     QQmlComponent component(setup.view.engine());
     component.setData("import QtQuick\nimport Vesk.Chat.Stickers\nGrid { columns: 5; spacing: 4; property var files: []\n"
-                      "Repeater { model: 20; AnimatedStickerView { width: 120; height: 120; fileId: 503 } } }",
+                      "Repeater { model: 20; AnimatedStickerView { width: 120; height: 120; fileId: Number(503) } } }",
                       QUrl("qrc:/bench/S.qml"));
     QObject *grid = component.create(setup.view.rootContext());
     if (!grid) {

@@ -180,14 +180,17 @@ QCoro::Task<> ChatListViewModel::deleteChat(ChatSummaryPtr chat)
 {
     if (chat->isProxySponsored)
         co_return;
+    TdClient *client = m_client;
     if (chat->kind == ChatKind::secret) {
         co_await deleteSecretChat(chat->id);
-        co_return;
+    } else {
+        const QJsonObject r5 = request("deleteChatHistory", {{u"chat_id"_s, chat->id},
+                                                               {u"remove_from_chat_list"_s, true},
+                                                               {u"revoke"_s, false}});
+        co_await client->query(r5);
     }
-    const QJsonObject r5 = request("deleteChatHistory", {{u"chat_id"_s, chat->id},
-                                                           {u"remove_from_chat_list"_s, true},
-                                                           {u"revoke"_s, false}});
-    co_await m_client->query(r5);
+    // An open conversation of the chat closes.
+    client->emitLocalUpdate({{u"@type"_s, u"veskChatDeleted"_s}, {u"chat_id"_s, chat->id}});
 }
 
 QCoro::Task<> ChatListViewModel::deleteSecretChat(qint64 chatId)

@@ -150,6 +150,7 @@ void GlobalSearchModel::setClient(TdClient *client)
     if (m_client == next)
         return;
     m_client = next;
+    m_meUserId.reset();
     // Answers from the other client are dropped.
     ++m_generation;
     emit clientChanged();
@@ -230,10 +231,36 @@ SearchHit GlobalSearchModel::chatHit(const ChatSummaryPtr &chat)
     SearchHit hit;
     hit.kind = SearchHit::Kind::chat;
     hit.chatSummary = chat;
-    hit.title = chat->title;
+    hit.title = chat->isSavedMessages ? AppStrings::t(u"savedMessagesTitle"_s) : chat->title;
     hit.userId = chat->userId;
     hit.icon = u"chat"_s;
     return hit;
+}
+
+bool GlobalSearchModel::isSavedMessagesChat(const QJsonObject &chat, std::optional<qint64> meUserId)
+{
+    const auto type = TdJson::obj(chat, "type"_L1);
+    return meUserId && type && TdText::str(*type, "@type"_L1) == u"chatTypePrivate"_s
+        && TdJson::integer(*type, "user_id"_L1) == meUserId;
+}
+
+QCoro::Task<std::optional<qint64>> GlobalSearchModel::meUserId()
+{
+    if (m_meUserId)
+        co_return m_meUserId;
+    QPointer<GlobalSearchModel> self(this);
+    TdClient *client = m_client;
+    std::optional<qint64> id;
+    try {
+        const QJsonObject r0 = request("getMe", {});
+        id = TdJson::integer(co_await client->query(r0), "id"_L1);
+    } catch (...) {
+        // Unknown: no chat is taken for Saved Messages.
+    }
+    if (!self || client != m_client)
+        co_return std::nullopt;
+    m_meUserId = id;
+    co_return id;
 }
 
 SearchHit GlobalSearchModel::userHit(qint64 userId, const QJsonObject &user)
@@ -399,6 +426,9 @@ QCoro::Task<> GlobalSearchModel::runChats(QString query, quint64 generation)
     QList<SearchHit> hits;
     QSet<qint64> chatIds;
     QSet<qint64> userIds;
+    const std::optional<qint64> me = co_await meUserId();
+    if (!self)
+        co_return;
     auto addChat = [&](qint64 chatId) -> QCoro::Task<> {
         if (chatIds.contains(chatId))
             co_return;
@@ -407,6 +437,7 @@ QCoro::Task<> GlobalSearchModel::runChats(QString query, quint64 generation)
             const QJsonObject r1 = request("getChat", {{u"chat_id"_s, chatId}});
             const QJsonObject chat = co_await client->query(r1);
             if (const ChatSummaryPtr summary = TDParse::chat(chat)) {
+                summary->isSavedMessages = isSavedMessagesChat(chat, me);
                 hits << chatHit(summary);
                 if (summary->userId)
                     userIds.insert(*summary->userId);
@@ -506,6 +537,9 @@ QCoro::Task<> GlobalSearchModel::runMessages(QString query, Tab tab, quint64 gen
         co_return;
     for (const QJsonValue &v : archived)
         found.append(v);
+    const std::optional<qint64> me = co_await meUserId();
+    if (!self || generation != m_generation)
+        co_return;
     QList<SearchHit> hits;
     QSet<QString> seen;
     QHash<qint64, std::pair<QString, std::optional<TdFileRef>>> sources;
@@ -524,7 +558,9 @@ QCoro::Task<> GlobalSearchModel::runMessages(QString query, Tab tab, quint64 gen
         try {
             const QJsonObject r8 = request("getChat", {{u"chat_id"_s, *chatId}});
             const QJsonObject chat = co_await client->query(r8);
-            source = {TdText::str(chat, "title"_L1).value_or(QString()), TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1))};
+            const QString title = isSavedMessagesChat(chat, me) ? AppStrings::t(u"savedMessagesTitle"_s)
+                                                                  : TdText::str(chat, "title"_L1).value_or(QString());
+            source = {title, TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1))};
         } catch (...) {
         }
         if (!self || generation != m_generation)

@@ -129,7 +129,9 @@ public:
     // The public username a query names, or none.
     static std::optional<QString> usernameOf(const QString &query);
     static QString fileSize(qint64 bytes);
+    // Saved Messages shows under its own name, not the user's.
     static SearchHit chatHit(const ChatSummaryPtr &chat);
+    static bool isSavedMessagesChat(const QJsonObject &chat, std::optional<qint64> meUserId);
     static SearchHit userHit(qint64 userId, const QJsonObject &user);
     static SearchHit messageHit(const ChatMessagePtr &message, qint64 chatId, const QString &sourceTitle,
                                 const std::optional<TdFileRef> &sourcePhoto);
@@ -142,6 +144,7 @@ signals:
 
 private:
     QCoro::Task<> runChats(QString query, quint64 generation);
+    QCoro::Task<std::optional<qint64>> meUserId();
     QCoro::Task<> runMessages(QString query, Tab tab, quint64 generation);
     QCoro::Task<QJsonArray> searchInList(QString list, QString filter, QString query);
     QCoro::Task<> openUser(qint64 userId);
@@ -149,6 +152,8 @@ private:
     void showSelected();
 
     TdClient *m_client;
+    // The signed-in user, to tell the Saved Messages chat; asked once per client.
+    std::optional<qint64> m_meUserId;
     std::array<QList<SearchHit>, TabCount> m_results;
     QSet<int> m_loading;
     QString m_query;

@@ -89,14 +89,15 @@ TEST_F(ChatListScreenTest, TheContextMenuOffersTheChatsActionsAndClosesWithoutAc
     settle();
 }
 
-// Not yet passing: see the branch's report.
-TEST_F(ChatListScreenTest, DISABLED_DeletingAsksFirstAndARefusalShowsAToast)
+TEST_F(ChatListScreenTest, DeletingAsksFirstAndARefusalShowsAToast)
 {
     QQuickItem *screen = showScreen();
     ASSERT_TRUE(screen);
     fake.answer("deleteChatHistory", QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "CHAT_ADMIN_REQUIRED"}});
     // A channel: history deletion, no leave.
-    window()->contentItem()->findChild<QQuickItem *>("chatList")->setProperty("contentY", 300);
+    // Scrolled until its row is clear of the header.
+    QMetaObject::invokeMethod(window()->contentItem()->findChild<QQuickItem *>("chatList"), "positionViewAtIndex",
+                              Q_ARG(int, model->rowOf(world::kNewsChat)), Q_ARG(int, 1 /* ListView.Center */));
     QTest::qWait(50);
     QQuickItem *row = rowOf(world::kNewsChat);
     ASSERT_TRUE(row);
@@ -119,8 +120,7 @@ TEST_F(ChatListScreenTest, DISABLED_DeletingAsksFirstAndARefusalShowsAToast)
     settle();
 }
 
-// Not yet passing: see the branch's report.
-TEST_F(ChatListScreenTest, DISABLED_TheFolderMenuSelectsAFolderAndThePlusMenuReportsItsEntry)
+TEST_F(ChatListScreenTest, TheFolderMenuSelectsAFolderAndThePlusMenuReportsItsEntry)
 {
     QQuickItem *screen = showScreen();
     ASSERT_TRUE(screen);
@@ -160,8 +160,7 @@ TEST_F(ChatListScreenTest, DISABLED_TheFolderMenuSelectsAFolderAndThePlusMenuRep
     settle();
 }
 
-// Not yet passing: see the branch's report.
-TEST_F(ChatListScreenTest, DISABLED_TheArchiveRowOpensTheArchivedChats)
+TEST_F(ChatListScreenTest, TheArchiveRowOpensTheArchivedChats)
 {
     display->setGroupAssistantPlacement(GroupAssistantPlacement::Top);
     QQuickItem *screen = showScreen();
@@ -170,7 +169,9 @@ TEST_F(ChatListScreenTest, DISABLED_TheArchiveRowOpensTheArchivedChats)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->archivedChats()->count() > 0; }));
     auto *list = window()->contentItem()->findChild<QQuickItem *>("chatList");
     // At the top, scrolled away until the list is pulled down; the pill stays above.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toDouble() - list->property("originY").toDouble() == 64.5; }));
+    // Just past the 64 px archive row (the list may settle it by half a pixel).
+    auto offset = [&] { return list->property("contentY").toDouble() - list->property("originY").toDouble(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offset() >= 64 && offset() <= 65; })) << offset();
     EXPECT_TRUE(find("searchPill"));
     list->setProperty("contentY", list->property("originY"));
     QTest::qWait(50);
@@ -180,14 +181,9 @@ TEST_F(ChatListScreenTest, DISABLED_TheArchiveRowOpensTheArchivedChats)
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("archivedChatsList") != nullptr; }));
     QTest::qWait(400);
     shotBoth(QStringLiteral("archived-chats"));
-    QList<QQuickItem *> titles = findAll("chatTitle");
+    // The first archived chat opens.
     QQuickItem *first = nullptr;
-    for (QQuickItem *t : titles) {
-        if (t->mapToScene(QPointF(0, 0)).y() > 60) {
-            first = t;
-            break;
-        }
-    }
+    QMetaObject::invokeMethod(find("archivedChatsList"), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
     ASSERT_TRUE(first);
     click(first);
     ASSERT_EQ(activated->size(), 1);

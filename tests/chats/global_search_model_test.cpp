@@ -129,6 +129,36 @@ TEST_F(GlobalSearchTest, MessageTabsJoinBothListsOnceNewestFirst)
     EXPECT_EQ(opened.at(0).at(2).toString(), "Cid");
 }
 
+TEST_F(GlobalSearchTest, TheOwnChatIsListedAsSavedMessages)
+{
+    // Chat 5 is the signed-in user's own chat; chat 1 is someone else's.
+    world.meUserId = 15;
+    world.add(chat(5, "Me", privateType(15), {}));
+    fake.answer("searchChats", chatsAnswer({5, 1}));
+    search->search("me", GlobalSearchModel::Chats);
+    ASSERT_TRUE(waitUntil([&] { return !search->isLoading(GlobalSearchModel::Chats); }));
+    const QList<SearchHit> chats = search->resultsFor(GlobalSearchModel::Chats);
+    ASSERT_EQ(chats.size(), 2);
+    EXPECT_EQ(chats.at(0).title, "Saved Messages");
+    EXPECT_TRUE(chats.at(0).chatSummary->isSavedMessages);
+    EXPECT_EQ(chats.at(1).title, "Ann");
+    EXPECT_FALSE(chats.at(1).chatSummary->isSavedMessages);
+
+    // A message found there names its chat the same way.
+    fake.respond("searchMessages", [](int, const QJsonObject &) -> std::optional<QJsonObject> {
+        const QJsonArray messages{message(5, 50, "note to self", 300), message(1, 10, "hi", 200)};
+        return QJsonObject{{"@type", "foundMessages"}, {"total_count", 2}, {"messages", messages}, {"next_offset", ""}};
+    });
+    search->search("", GlobalSearchModel::Media);
+    ASSERT_TRUE(waitUntil([&] { return !search->isLoading(GlobalSearchModel::Media); }));
+    const QList<SearchHit> messages = search->resultsFor(GlobalSearchModel::Media);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.at(0).sourceTitle, "Saved Messages");
+    EXPECT_EQ(messages.at(1).sourceTitle, "Ann");
+    // The own user is asked once.
+    EXPECT_EQ(fake.requestsOf("getMe").size(), 1);
+}
+
 TEST(GlobalSearchRulesTest, UsernamesSizesAndHighlights)
 {
     const struct {

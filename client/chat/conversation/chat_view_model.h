@@ -273,7 +273,10 @@ public:
     void sendCommand(const QString &command);
     void sendKeyboardButtonText(const QString &text);
     QCoro::Task<QJsonObject> answerCallbackButton(qint64 messageId, MessageButton button);
+    // "/start" to the bot: the composer shows at once; a refusal brings the start bar back
+    // with its toast.
     void sendBotStart();
+    QCoro::Task<> sendBotStartTask();
     void sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform = {});
     void sendAudio(const QString &path);
     // Sends the music file of another chat's message, or copies the message when that fails.
@@ -339,6 +342,7 @@ public:
     // A translation of another service: fetch yields the text.
     QCoro::Task<> translateMessageExternally(qint64 messageId, QString languageCode,
                                              std::function<QCoro::Task<QString>()> fetch, bool showLoading = true);
+    // Joins; a refusal or a join that is not completed shows its toast and changes nothing.
     QCoro::Task<> joinChat();
     QCoro::Task<> leaveChat();
     QCoro::Task<> toggleMute();
@@ -350,6 +354,8 @@ public:
     // A comment was posted under the message: its count grows by one (chat_view_model_threads.cpp).
     void countSentComment(const ChatMessagePtr &message);
     bool joinRequestSent() const { return m_joinRequestSent; }
+    // "/start" was sent from the start bar.
+    bool botStarted() const { return m_botStarted; }
     bool isBlockedSender(qint64 senderId) const { return m_blockedSenderIds.contains(senderId); }
 
     Q_INVOKABLE void deleteMessage(qint64 messageId) { deleteMessages({messageId}); }
@@ -361,6 +367,8 @@ public:
     Q_INVOKABLE void requestBlockAndReport(qint64 messageId);
     Q_INVOKABLE void requestDeleteFromSender(qint64 messageId);
     Q_INVOKABLE void requestTranslate(qint64 messageId, const QString &languageCode);
+    // Awaits an action; a refusal asks for the toast with the key. True when it went through.
+    QCoro::Task<bool> runReported(QCoro::Task<> task, QString toastKey);
     Q_INVOKABLE void requestJoin();
     Q_INVOKABLE void requestLeave();
     Q_INVOKABLE void requestToggleMute();
@@ -373,6 +381,8 @@ signals:
     void changed();
     // A failed action: the string key of its toast and the key's {value1}.
     void toastRequested(const QString &stringKey, const QString &value1);
+    // The chat was deleted on this device (from the chat list or its info page).
+    void chatDeleted();
     // "+1" in a paid chat waits for the user's yes (confirmRepeat).
     void paidRepeatConfirmationNeeded(qint64 messageId, qint64 starCount);
 
@@ -583,7 +593,6 @@ private:
     QCoro::Task<QJsonObject> ask(QJsonObject request);
     // Runs an action for an invokable: a refusal asks for the toast.
     void runWithToast(QCoro::Task<> task, QString toastKey);
-    Task runWithToastTask(QCoro::Task<> task, QString toastKey);
 
     QJsonArray m_draftEntities;
     QList<DraftMention> m_draftMentions;

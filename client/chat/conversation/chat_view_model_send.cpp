@@ -152,14 +152,27 @@ QCoro::Task<QJsonObject> ChatViewModel::answerCallbackButton(qint64 messageId, M
                                            {u"data"_s, button.data.value_or(QString())}}}});
 }
 
-void ChatViewModel::sendBotStart()
+void ChatViewModel::sendBotStart() { detachTask(sendBotStartTask()); }
+
+QCoro::Task<> ChatViewModel::sendBotStartTask()
 {
-    if (!m_isBot)
-        return;
+    if (!m_isBot || m_botStarted)
+        co_return;
+    QPointer<ChatViewModel> self(this);
     clearDraft(true);
     m_botStarted = true;
-    sendPlainText(u"/start"_s);
     notify();
+    QJsonObject request = sendMessageRequest(m_setup.chatId, SendRequests::textContent(u"/start"_s));
+    attachOptions(&request, 1);
+    try {
+        co_await ask(std::move(request));
+    } catch (const TdError &error) {
+        if (!self)
+            co_return;
+        m_botStarted = false;
+        emit toastRequested(u"chatBotStartFailed"_s, error.message());
+        notify();
+    }
 }
 
 void ChatViewModel::sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform)

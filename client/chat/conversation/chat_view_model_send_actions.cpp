@@ -30,10 +30,10 @@ QJsonObject reactionRequest(const char *type, qint64 chatId, qint64 messageId, c
 
 void ChatViewModel::runWithToast(QCoro::Task<> task, QString toastKey)
 {
-    detachTask(runWithToastTask(std::move(task), std::move(toastKey)));
+    detachTask(runReported(std::move(task), std::move(toastKey)));
 }
 
-QCoro::Task<> ChatViewModel::runWithToastTask(QCoro::Task<> task, QString toastKey)
+QCoro::Task<bool> ChatViewModel::runReported(QCoro::Task<> task, QString toastKey)
 {
     QPointer<ChatViewModel> self(this);
     try {
@@ -41,7 +41,9 @@ QCoro::Task<> ChatViewModel::runWithToastTask(QCoro::Task<> task, QString toastK
     } catch (const TdError &error) {
         if (self)
             emit toastRequested(toastKey, error.message());
+        co_return false;
     }
+    co_return true;
 }
 
 // ---- deleting
@@ -354,22 +356,34 @@ QCoro::Task<> ChatViewModel::translateMessageExternally(qint64 messageId, QStrin
 QCoro::Task<> ChatViewModel::joinChat()
 {
     QPointer<ChatViewModel> self(this);
+    QString result;
     try {
-        const QJsonObject request9 = QJsonObject{{u"@type"_s, u"joinChat"_s}, {u"chat_id"_s, m_setup.chatId}};
-        co_await ask(request9);
-    } catch (const TdError &) {
-        co_return;
+        const QJsonObject request{{u"@type"_s, u"joinChat"_s}, {u"chat_id"_s, m_setup.chatId}};
+        const QJsonObject answer = co_await ask(request);
+        result = answer.value(u"@type"_s).toString();
+    } catch (const TdError &error) {
+        // A chat that needs approval may refuse with this instead of the result.
+        if (!error.message().contains(u"INVITE_REQUEST_SENT"_s)) {
+            if (self)
+                emit toastRequested(u"chatJoinFailed"_s, error.message());
+            co_return;
+        }
+        result = u"chatJoinResultRequestSent"_s;
     }
     if (!self)
         co_return;
-    if (m_joinByRequest) {
+    if (result == u"chatJoinResultRequestSent"_s) {
         m_joinRequestSent = true;
-    } else {
+    } else if (result == u"chatJoinResultSuccess"_s || result == u"ok"_s) {
         m_isMember = true;
         m_canJoin = false;
         m_canSendMessages = m_isChannel ? false : m_canSendBasicMessages;
         if (m_isChannel && !m_canSendMessages)
             m_composerNotice = AppStrings::t(u"chatAdminsOnlyPosting"_s);
+    } else {
+        // Declined, or an approval this client cannot give.
+        emit toastRequested(u"chatJoinNotCompleted"_s, QString());
+        co_return;
     }
     notify();
 }

@@ -17,7 +17,7 @@ const QStringList kUpdateTypes{
     u"updateNewMessage"_s, u"updateFile"_s, u"updateMessageContent"_s, u"updateSecretChat"_s,
     u"updateMessageReplyMarkup"_s, u"updateChat"_s, u"updateChatDraftMessage"_s,
     u"updateChatMessageAutoDeleteTime"_s, u"updateChatPaidMessageStarCount"_s, u"updateDeleteMessages"_s,
-    u"veskChatHistoryCleared"_s, u"veskChatLeft"_s, u"updateChatReadOutbox"_s, u"updateMessageSendSucceeded"_s,
+    u"veskChatHistoryCleared"_s, u"veskChatLeft"_s, u"veskChatDeleted"_s, u"updateChatReadOutbox"_s, u"updateMessageSendSucceeded"_s,
     u"updateMessageSendFailed"_s, u"updateChatReadInbox"_s, u"updateChatIsMarkedAsUnread"_s, u"updateChatAction"_s,
     u"updateUserFullInfo"_s, u"updateSupergroup"_s, u"updateSupergroupFullInfo"_s, u"updateUserStatus"_s,
     u"updateMessageEdited"_s, u"updateMessageInteractionInfo"_s,
@@ -117,6 +117,9 @@ void ChatViewModel::handle(const QJsonObject &u)
         m_hasMoreOlder = false;
         m_pendingScrollToId.reset();
         notify();
+    } else if (type == u"veskChatDeleted") {
+        if (thisChat)
+            emit chatDeleted();
     } else if (type == u"veskChatLeft") {
         if (!thisChat)
             return;

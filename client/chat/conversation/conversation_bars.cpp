@@ -2,11 +2,9 @@
 
 #include "chat_request.h"
 #include "chat_view_model.h"
-#include "components/toast.h"
 #include "l10n/app_strings.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 
 using namespace Qt::StringLiterals;
 
@@ -43,28 +41,6 @@ QString joinLabelKey(bool requestSent, bool joinByRequest, bool isChannel)
 
 } // namespace ConversationBar
 
-namespace {
-
-QJsonObject muteRequest(qint64 chatId, bool mute)
-{
-    QJsonObject settings{{u"@type"_s, u"chatNotificationSettings"_s},
-                         {u"use_default_mute_for"_s, false},
-                         {u"mute_for"_s, mute ? 2147483647 : 0}};
-    for (const char *name : {"use_default_sound", "use_default_show_preview", "use_default_mute_stories",
-                             "use_default_story_sound", "use_default_show_story_poster",
-                             "use_default_disable_pinned_message_notifications",
-                             "use_default_disable_mention_notifications"})
-        settings.insert(QLatin1StringView(name), true);
-    return {{u"@type"_s, u"setChatNotificationSettings"_s}, {u"chat_id"_s, chatId}, {u"notification_settings"_s, settings}};
-}
-
-QCoro::Task<ChatAnswer> ask(ChatViewModel *chat, QJsonObject request)
-{
-    return askChat(chat->tdClient(), std::move(request), ChatViewModel::kRequestLimit);
-}
-
-} // namespace
-
 ConversationBars::ConversationBars(QObject *parent) : QObject(parent) {}
 
 void ConversationBars::setChat(ChatViewModel *chat)
@@ -80,31 +56,19 @@ void ConversationBars::setChat(ChatViewModel *chat)
         connect(m_chat->messages(), &QAbstractItemModel::rowsInserted, this, &ConversationBars::changed);
         connect(m_chat->messages(), &QAbstractItemModel::rowsRemoved, this, &ConversationBars::changed);
         connect(m_chat->messages(), &QAbstractItemModel::modelReset, this, &ConversationBars::changed);
+        // The model's refusals, for the screen (which shows the model's toasts itself).
+        connect(m_chat, &ChatViewModel::toastRequested, this, [this](const QString &key, const QString &value1) {
+            emit toastRequested(value1.isEmpty() ? AppStrings::t(key) : AppStrings::t(key, {{u"value1"_s, value1}}));
+        });
     }
     emit chatChanged();
     emit changed();
 }
 
-void ConversationBars::setContext(QQuickItem *context)
-{
-    if (context == m_context)
-        return;
-    m_context = context;
-    emit chatChanged();
-}
-
-void ConversationBars::report(const QString &text)
-{
-    if (m_context)
-        showToast(m_context, text);
-    emit toastRequested(text);
-}
-
 void ConversationBars::reset()
 {
     ++m_generation;
-    m_joinRequestSent = m_joining = m_botStarted = m_leaving = false;
-    m_pendingMuted.reset();
+    m_joining = m_leaving = m_muteInFlight = false;
 }
 
 void ConversationBars::setEditing(bool editing)
@@ -124,7 +88,7 @@ ConversationBar::Kind ConversationBars::bar() const
     in.isBot = m_chat->isBot();
     in.initialLoadDone = m_chat->initialLoadDone();
     in.hasVisibleMessages = !m_chat->visibleMessages().isEmpty();
-    in.botStarted = m_botStarted;
+    in.botStarted = m_chat->botStarted();
     in.canSendMessages = m_chat->canSendMessages();
     in.isMember = m_chat->isMember();
     in.canJoin = m_chat->canJoin();
@@ -140,13 +104,13 @@ bool ConversationBars::showJoinPage() const
 
 QString ConversationBars::joinLabelKey() const
 {
-    return m_chat ? ConversationBar::joinLabelKey(m_joinRequestSent, m_chat->joinByRequest(), m_chat->isChannel())
+    return m_chat ? ConversationBar::joinLabelKey(m_chat->joinRequestSent(), m_chat->joinByRequest(), m_chat->isChannel())
                   : QString();
 }
 
 QString ConversationBars::joinPageLabelKey() const
 {
-    return m_joinRequestSent ? u"chatJoinRequestPending"_s : joinLabelKey();
+    return joinRequestSent() ? u"chatJoinRequestPending"_s : joinLabelKey();
 }
 
 QString ConversationBars::disabledText() const
@@ -155,12 +119,11 @@ QString ConversationBars::disabledText() const
     return notice.isEmpty() ? AppStrings::t(u"chatCannotSendMessages"_s) : notice;
 }
 
-bool ConversationBars::muted() const
-{
-    if (m_pendingMuted)
-        return *m_pendingMuted;
-    return m_chat && m_chat->isMuted();
-}
+bool ConversationBars::joinRequestSent() const { return m_chat && m_chat->joinRequestSent(); }
+
+bool ConversationBars::botStarted() const { return m_chat && m_chat->botStarted(); }
+
+bool ConversationBars::muted() const { return m_chat && m_chat->isMuted(); }
 
 QString ConversationBars::muteLabelKey() const { return muted() ? u"chatUnmute"_s : u"callMute"_s; }
 
@@ -177,119 +140,58 @@ bool ConversationBars::roundedAvatar() const { return m_chat && m_chat->isGroupO
 
 void ConversationBars::join()
 {
-    if (!m_chat || m_joining || m_joinRequestSent)
+    if (!m_chat || m_joining || m_chat->joinRequestSent())
         return;
-    QPointer<ConversationBars> self(this);
-    QPointer<ChatViewModel> chat = m_chat;
-    const quint64 generation = m_generation;
     m_joining = true;
     emit changed();
-    QJsonObject request{{u"@type"_s, u"joinChat"_s}, {u"chat_id"_s, m_chat->chatId()}};
-    detachTask([](QPointer<ConversationBars> self, QPointer<ChatViewModel> chat, quint64 generation,
-                  QJsonObject request) -> QCoro::Task<> {
-        const ChatAnswer answer = co_await ask(chat, std::move(request));
-        if (!self || !chat || self->m_generation != generation)
+    // The model joins and reports a refusal; the page follows its membership.
+    detachTask([](QPointer<ConversationBars> self, QPointer<ChatViewModel> chat, quint64 generation) -> QCoro::Task<> {
+        co_await chat->joinChat();
+        if (!self || self->m_generation != generation)
             co_return;
-        self->finishJoin(answer);
-    }(self, chat, generation, std::move(request)));
-}
-
-void ConversationBars::finishJoin(const ChatAnswer &answer)
-{
-    m_joining = false;
-    const QString result = answer ? answer.value->value(u"@type"_s).toString() : QString();
-    if (result == u"chatJoinResultRequestSent"_s || (!answer && answer.error.contains(u"INVITE_REQUEST_SENT"_s))) {
-        m_joinRequestSent = true;
-    } else if (!answer) {
-        report(AppStrings::t(u"chatJoinFailed"_s, {{u"value1"_s, answer.error}}));
-    } else if (result != u"chatJoinResultSuccess"_s && result != u"ok"_s) {
-        // Declined, or an approval this client cannot give.
-        report(AppStrings::t(u"chatJoinNotCompleted"_s));
-    }
-    // A success shows through the membership update TDLib sends.
-    emit changed();
+        self->m_joining = false;
+        emit self->changed();
+    }(this, m_chat, m_generation));
 }
 
 void ConversationBars::startBot()
 {
-    if (!m_chat || !m_chat->isBot() || m_botStarted || !m_chat->peerUserId())
+    if (!m_chat || !m_chat->isBot() || m_chat->botStarted())
         return;
-    QPointer<ConversationBars> self(this);
-    QPointer<ChatViewModel> chat = m_chat;
-    const quint64 generation = m_generation;
-    const qint64 botId = *m_chat->peerUserId();
-    m_botStarted = true;
-    if (!m_chat->draftText().isEmpty())
-        m_chat->setDraft(QString());
-    emit changed();
-    QJsonObject request{{u"@type"_s, u"sendBotStartMessage"_s},
-                        {u"bot_user_id"_s, botId},
-                        {u"chat_id"_s, m_chat->chatId()},
-                        {u"parameter"_s, QString()}};
-    detachTask([](QPointer<ConversationBars> self, QPointer<ChatViewModel> chat, quint64 generation,
-                  QJsonObject request) -> QCoro::Task<> {
-        const ChatAnswer answer = co_await ask(chat, std::move(request));
-        if (!self || !chat || self->m_generation != generation || answer)
-            co_return;
-        self->finishBotStart(answer);
-    }(self, chat, generation, std::move(request)));
+    m_chat->sendBotStart();
 }
 
 void ConversationBars::toggleMute()
 {
-    if (!m_chat || m_pendingMuted)
+    if (!m_chat || m_muteInFlight)
         return;
-    QPointer<ConversationBars> self(this);
-    QPointer<ChatViewModel> chat = m_chat;
-    const quint64 generation = m_generation;
-    const bool mute = !muted();
-    m_pendingMuted = mute;
-    emit changed();
-    detachTask([](QPointer<ConversationBars> self, QPointer<ChatViewModel> chat, quint64 generation,
-                  QJsonObject request) -> QCoro::Task<> {
-        [[maybe_unused]] const ChatAnswer answer = co_await ask(chat, std::move(request));
-        if (!self || self->m_generation != generation)
-            co_return;
-        // Accepted: the model has the new state from TDLib's update; refused: the old one shows again.
-        self->m_pendingMuted.reset();
-        emit self->changed();
-    }(self, chat, generation, muteRequest(m_chat->chatId(), mute)));
+    m_muteInFlight = true;
+    // The model flips the state at once and back on a refusal.
+    detachTask([](QPointer<ConversationBars> self, QPointer<ChatViewModel> chat, quint64 generation) -> QCoro::Task<> {
+        try {
+            co_await chat->toggleMute();
+        } catch (const std::exception &) {
+        }
+        if (self && self->m_generation == generation)
+            self->m_muteInFlight = false;
+    }(this, m_chat, m_generation));
 }
 
 void ConversationBars::leave()
 {
     if (!m_chat || m_leaving)
         return;
-    QPointer<ConversationBars> self(this);
-    QPointer<ChatViewModel> chat = m_chat;
-    const quint64 generation = m_generation;
     m_leaving = true;
     emit changed();
-    QJsonObject request{{u"@type"_s, u"leaveChat"_s}, {u"chat_id"_s, m_chat->chatId()}};
-    detachTask([](QPointer<ConversationBars> self, QPointer<ChatViewModel> chat, quint64 generation,
-                  QJsonObject request) -> QCoro::Task<> {
-        const ChatAnswer answer = co_await ask(chat, std::move(request));
+    detachTask([](QPointer<ConversationBars> self, QPointer<ChatViewModel> chat, quint64 generation) -> QCoro::Task<> {
+        const bool left = co_await chat->runReported(chat->leaveChat(), u"chatRestrictedLeaveFailed"_s);
         if (!self || self->m_generation != generation)
             co_return;
-        self->finishLeave(answer);
-    }(self, chat, generation, std::move(request)));
-}
-
-void ConversationBars::finishBotStart(const ChatAnswer &answer)
-{
-    m_botStarted = false;
-    report(AppStrings::t(u"chatBotStartFailed"_s, {{u"value1"_s, answer.error}}));
-    emit changed();
-}
-
-void ConversationBars::finishLeave(const ChatAnswer &answer)
-{
-    m_leaving = false;
-    emit changed();
-    if (answer)
-        emit closeRequested();
-    else
-        report(AppStrings::t(u"chatRestrictedLeaveFailed"_s, {{u"value1"_s, answer.error}}));
+        self->m_leaving = false;
+        emit self->changed();
+        if (left)
+            emit self->closeRequested();
+    }(this, m_chat, m_generation));
 }
 
 void ConversationBars::acknowledgeRestriction() { emit closeRequested(); }

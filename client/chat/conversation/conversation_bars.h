@@ -3,12 +3,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QString>
-#include <optional>
 
 class ChatViewModel;
-struct ChatAnswer;
 
 // What stands at the bottom of an open chat in place of (or as) the composer.
 namespace ConversationBar {
@@ -38,16 +35,13 @@ QString joinLabelKey(bool requestSent, bool joinByRequest, bool isChannel);
 } // namespace ConversationBar
 
 // The join page, the bottom bar and the restriction overlay of one open chat: which of
-// them shows, their labels, and the actions behind their buttons (join, start the bot,
-// mute, leave). A failure of an action is reported through toastRequested and changes
-// nothing.
+// them shows and their labels. Their buttons run the chat model's actions (join, start the
+// bot, mute, leave), which report a refusal through the model's toast and change nothing.
 class ConversationBars : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // The open chat.
     Q_PROPERTY(ChatViewModel *chat READ chat WRITE setChat NOTIFY chatChanged)
-    // An item of the screen; failures show as toasts over its window.
-    Q_PROPERTY(QQuickItem *context READ context WRITE setContext NOTIFY chatChanged)
     // A message is being edited: the composer shows whatever else holds.
     Q_PROPERTY(bool editing READ editing WRITE setEditing NOTIFY changed)
     // The bar under the transcript.
@@ -83,8 +77,6 @@ public:
 
     ChatViewModel *chat() const { return m_chat; }
     void setChat(ChatViewModel *chat);
-    QQuickItem *context() const { return m_context; }
-    void setContext(QQuickItem *context);
     bool editing() const { return m_editing; }
     void setEditing(bool editing);
 
@@ -92,9 +84,9 @@ public:
     bool showJoinPage() const;
     QString joinLabelKey() const;
     QString joinPageLabelKey() const;
-    bool joinRequestSent() const { return m_joinRequestSent; }
+    bool joinRequestSent() const;
     bool joining() const { return m_joining; }
-    bool botStarted() const { return m_botStarted; }
+    bool botStarted() const;
     QString disabledText() const;
     bool muted() const;
     QString muteLabelKey() const;
@@ -117,26 +109,18 @@ public:
 signals:
     void chatChanged();
     void changed();
-    // A text for the screen's toast.
+    // The text of a toast the chat model asked for.
     void toastRequested(const QString &text);
     // The screen should close.
     void closeRequested();
 
 private:
     void reset();
-    void finishJoin(const ChatAnswer &answer);
-    void finishBotStart(const ChatAnswer &answer);
-    void finishLeave(const ChatAnswer &answer);
-    void report(const QString &text);
 
     QPointer<ChatViewModel> m_chat;
-    QPointer<QQuickItem> m_context;
     quint64 m_generation = 0;
     bool m_editing = false;
-    bool m_joinRequestSent = false;
     bool m_joining = false;
-    bool m_botStarted = false;
     bool m_leaving = false;
-    // The mute state shown while a toggle is on its way.
-    std::optional<bool> m_pendingMuted;
+    bool m_muteInFlight = false;
 };

@@ -1,11 +1,14 @@
 #include "conversation_session.h"
 
+#include "chat_picker_model.h"
 #include "chat_view_model.h"
 #include "chat/bubbles/bubble_blocks.h"
 #include "chat/bubbles/bubble_text.h"
 #include "chat/composer/rich_text_format.h"
 #include "chat_request.h"
 #include "components/toast.h"
+#include "l10n/app_strings.h"
+#include "message_menu_actions.h"
 #include "message_menu_backend.h"
 #include "message_menu_openers.h"
 #include "tdlib/td_client.h"
@@ -96,8 +99,23 @@ void ConversationSession::componentComplete()
             emit closeRequested(QString());
     });
     connect(m_target, &ComposerTarget::changed, this, &ConversationSession::replyChanged);
+    connect(m_chat.get(), &ChatViewModel::chatDeleted, this,
+            [this] { emit closeRequested(QStringLiteral("chatClosedAsDeleted")); });
+    // Refused actions of the model (pin, delete, leave, ...) are reported here.
+    connect(m_chat.get(), &ChatViewModel::toastRequested, this, [this](const QString &key, const QString &value1) {
+        if (m_context)
+            showToast(m_context, value1.isEmpty() ? AppStrings::t(key) : AppStrings::t(key, {{QStringLiteral("value1"), value1}}));
+    });
     emit started();
     m_chat->open();
+}
+
+void ConversationSession::setContext(QQuickItem *context)
+{
+    if (context == m_context)
+        return;
+    m_context = context;
+    emit configured();
 }
 
 bool ConversationSession::hasReply() const { return m_target && m_target->replyTarget(); }
@@ -205,6 +223,55 @@ QCoro::Task<> ConversationSession::answerButton(QPointer<QQuickItem> context, qi
         emit self->linkRequested(url);
     else if (!text.isEmpty())
         self->toast(context, text);
+}
+
+bool ConversationSession::performMessageAction(int action, qint64 messageId)
+{
+    if (!m_chat || !m_target)
+        return false;
+    const ChatMessagePtr message = m_chat->messageById(messageId);
+    switch (MessageAction(action)) {
+    case MessageAction::edit:
+        if (message)
+            m_target->setEdit(message);
+        return true;
+    case MessageAction::reply:
+        if (message)
+            m_target->setReply(message);
+        return true;
+    case MessageAction::pinTodo:
+        m_chat->requestPin(messageId);
+        return true;
+    case MessageAction::unpinTodo:
+        m_chat->requestUnpin(messageId);
+        return true;
+    case MessageAction::translate:
+        m_chat->requestTranslate(messageId, translationTarget(QLocale()));
+        return true;
+    case MessageAction::replies:
+        emit repliesRequested(messageId);
+        return true;
+    default:
+        return false;
+    }
+}
+
+ChatPickerModel *ConversationSession::makeChatPicker()
+{
+    auto *picker = new ChatPickerModel(m_client);
+    QQmlEngine::setObjectOwnership(picker, QQmlEngine::JavaScriptOwnership);
+    return picker;
+}
+
+QString ConversationSession::translationTarget(const QLocale &locale)
+{
+    const QString name = locale.name();
+    const QString language = name.section(u'_', 0, 0);
+    if (language != u"zh")
+        return language;
+    const QLocale::Territory territory = locale.territory();
+    const bool traditional = territory == QLocale::Taiwan || territory == QLocale::HongKong || territory == QLocale::Macao;
+    return traditional ? QStringLiteral("zh-Hant") : QStringLiteral("zh-Hans");
 }
 
 void ConversationSession::requestTopicSelector(QQuickItem *context)

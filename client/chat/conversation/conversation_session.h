@@ -4,6 +4,7 @@
 #include "chat_view_model.h"
 
 #include <QCoro/QCoroTask>
+#include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -12,6 +13,7 @@
 #include <QUrl>
 #include <memory>
 
+class ChatPickerModel;
 class TdClient;
 
 // What one conversation screen holds: the chat's model, opened when the screen is complete
@@ -32,6 +34,8 @@ class ConversationSession : public QObject, public QQmlParserStatus {
     Q_PROPERTY(ComposerTarget *composerTarget READ composerTarget NOTIFY started)
     // A reply target is set in the composer.
     Q_PROPERTY(bool hasReply READ hasReply NOTIFY replyChanged)
+    // An item of the screen; the model's toasts show over its window.
+    Q_PROPERTY(QQuickItem *context READ context WRITE setContext NOTIFY configured)
 public:
     explicit ConversationSession(QObject *parent = nullptr);
     ~ConversationSession() override;
@@ -51,6 +55,8 @@ public:
     ComposerTarget *composerTarget() const { return m_target; }
 
     bool hasReply() const;
+    QQuickItem *context() const { return m_context; }
+    void setContext(QQuickItem *context);
 
     // What the transcript's bubbles ask for.
     Q_INVOKABLE void reply(qint64 messageId);
@@ -71,6 +77,13 @@ public:
     // An inline keyboard button of a shown message: a callback button is answered by the
     // bot (its text shown, its link opened); every other kind follows the button rules.
     Q_INVOKABLE void pressButton(QQuickItem *context, qint64 messageId, int row, int column);
+    // A menu action that the session carries out (edit, reply, pin, unpin, translate,
+    // replies); false for any other, which the screen hands on.
+    Q_INVOKABLE bool performMessageAction(int action, qint64 messageId);
+    // A chat picker over this session's client, owned by the caller (QML).
+    Q_INVOKABLE ChatPickerModel *makeChatPicker();
+    // The language messages are translated into: the UI locale's, with Chinese by script.
+    static QString translationTarget(const QLocale &locale);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -85,6 +98,8 @@ signals:
     void closeRequested(const QString &notice);
     // A link a button or a bot's answer leads to.
     void linkRequested(const QString &link);
+    // The menu asked for a post's comments.
+    void repliesRequested(qint64 messageId);
 
 private:
     QCoro::Task<> showTopicSelector(QPointer<QQuickItem> context);
@@ -95,6 +110,7 @@ private:
     qint64 m_focusMessageId = 0;
     bool m_openAtLatest = false;
     TdClient *m_client = nullptr;
+    QPointer<QQuickItem> m_context;
     int m_slot = -1;
     std::unique_ptr<ChatViewModel> m_chat;
     ComposerTarget *m_target = nullptr;

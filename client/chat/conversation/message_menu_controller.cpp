@@ -47,12 +47,18 @@ MessageMenuController::MessageMenuController(ChatViewModel *chat, MessageMenuBac
 
 MessageMenuController::~MessageMenuController() = default;
 
+TdClient *MessageMenuController::client() const
+{
+    // Without one of its own, the open chat's client.
+    return m_client ? m_client : m_chat ? m_chat->tdClient() : nullptr;
+}
+
 std::shared_ptr<MessageMenuBackend> MessageMenuController::backend()
 {
     if (m_backend)
         return std::shared_ptr<MessageMenuBackend>(std::shared_ptr<void>(), m_backend);
     if (!m_ownBackend)
-        m_ownBackend = std::make_shared<TdMessageMenuBackend>(m_client);
+        m_ownBackend = std::make_shared<TdMessageMenuBackend>(client());
     return m_ownBackend;
 }
 
@@ -257,7 +263,7 @@ QCoro::Task<> MessageMenuController::forwardTask(qint64 messageId, qint64 target
         co_return;
     QPointer<MessageMenuController> self(this);
     try {
-        co_await Forwarding::forwardMessagesWithOptions(m_client, m_chat->chatId(), QList<qint64>(1, messageId), options,
+        co_await Forwarding::forwardMessagesWithOptions(client(), m_chat->chatId(), QList<qint64>(1, messageId), options,
                                                         targetChatId);
     } catch (const std::exception &error) {
         if (self)

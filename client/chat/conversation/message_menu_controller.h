@@ -109,6 +109,7 @@ signals:
 
 private:
     void dismissIfGone();
+    TdClient *client() const;
     // Kept alive by the coroutines that use it.
     std::shared_ptr<MessageMenuBackend> backend();
     MessageOpener *opener();

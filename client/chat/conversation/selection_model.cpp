@@ -2,10 +2,12 @@
 
 #include "chat_request.h"
 #include "chat_view_model.h"
+#include "components/confirm_dialog.h"
 #include "l10n/app_strings.h"
 #include "message_menu_backend.h"
 #include "tdlib/td_error.h"
 
+#include <QQuickItem>
 #include <algorithm>
 
 namespace {
@@ -36,12 +38,18 @@ SelectionModel::SelectionModel(ChatViewModel *chat, MessageMenuBackend *backend,
 
 SelectionModel::~SelectionModel() = default;
 
+TdClient *SelectionModel::client() const
+{
+    // Without one of its own, the open chat's client.
+    return m_client ? m_client : m_chat ? m_chat->tdClient() : nullptr;
+}
+
 std::shared_ptr<MessageMenuBackend> SelectionModel::backend()
 {
     if (m_backend)
         return std::shared_ptr<MessageMenuBackend>(std::shared_ptr<void>(), m_backend);
     if (!m_ownBackend)
-        m_ownBackend = std::make_shared<TdMessageMenuBackend>(m_client);
+        m_ownBackend = std::make_shared<TdMessageMenuBackend>(client());
     return m_ownBackend;
 }
 
@@ -74,7 +82,7 @@ void SelectionModel::setEdgeAtTop(bool atTop)
     if (m_edgeAtTop == atTop)
         return;
     m_edgeAtTop = atTop;
-    emit changed();
+    emit edgeChanged();
 }
 
 QString SelectionModel::deleteConfirmation() const
@@ -94,7 +102,7 @@ void SelectionModel::enter(qint64 messageId)
         return;
     m_anchor = messageId;
     m_selected = {messageId};
-    m_edgeAtTop = false;
+    setEdgeAtTop(false);
     emit changed();
 }
 
@@ -132,6 +140,46 @@ void SelectionModel::click(qint64 messageId, bool extend)
     emit changed();
 }
 
+bool SelectionModel::allSelected(const QVariantList &messageIds) const
+{
+    bool any = false;
+    for (const QVariant &id : messageIds) {
+        const qint64 messageId = id.toLongLong();
+        if (!selectable(messageId))
+            continue;
+        if (!m_selected.contains(messageId))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+void SelectionModel::toggleGroup(const QVariantList &messageIds, bool extend)
+{
+    QList<qint64> ids;
+    for (const QVariant &id : messageIds)
+        if (selectable(id.toLongLong()))
+            ids << id.toLongLong();
+    if (ids.isEmpty())
+        return;
+    if (ids.size() == 1 || (extend && m_anchor)) {
+        click(ids.first(), extend);
+        return;
+    }
+    if (m_anchor && allSelected(messageIds)) {
+        for (qint64 id : std::as_const(ids))
+            m_selected.remove(id);
+        if (m_selected.isEmpty())
+            m_anchor.reset();
+    } else {
+        if (!m_anchor)
+            m_anchor = ids.first();
+        for (qint64 id : std::as_const(ids))
+            m_selected.insert(id);
+    }
+    emit changed();
+}
+
 void SelectionModel::addRange(int fromRow, int toRow)
 {
     const QList<ChatMessagePtr> &visible = m_chat->visibleMessages();
@@ -154,6 +202,11 @@ void SelectionModel::selectToRow(int edgeRow)
     addRange(anchorRow, edgeRow);
 }
 
+int SelectionModel::rowOf(qint64 messageId) const
+{
+    return m_chat && messageId ? m_chat->messages()->rowOf(messageId) : -1;
+}
+
 QList<qint64> SelectionModel::orderedSelectedIds() const
 {
     QList<qint64> out;
@@ -167,6 +220,23 @@ QList<qint64> SelectionModel::orderedSelectedIds() const
 }
 
 void SelectionModel::deleteSelected() { detachTask(deleteSelectedTask()); }
+void SelectionModel::confirmDeleteSelected(QQuickItem *context) { detachTask(confirmDeleteSelectedTask(context)); }
+
+QCoro::Task<> SelectionModel::confirmDeleteSelectedTask(QPointer<QQuickItem> context)
+{
+    if (orderedSelectedIds().isEmpty() || !context)
+        co_return;
+    QPointer<SelectionModel> self(this);
+    ConfirmDialogOptions options;
+    options.message = deleteConfirmation();
+    options.confirmText = QStringLiteral("chatDelete");
+    options.destructive = true;
+    const bool confirmed = co_await confirmDialog(context, QStringLiteral("chatDeleteMessagesQuestion"), options);
+    if (!self || !confirmed || !context)
+        co_return;
+    co_await deleteSelectedTask();
+}
+
 void SelectionModel::saveSelected() { detachTask(saveSelectedTask()); }
 void SelectionModel::forwardSelected(qint64 targetChatId, const QString &targetTitle, bool removeCaption,
                                      bool removeSender)
@@ -221,7 +291,7 @@ QCoro::Task<> SelectionModel::forwardSelectedTask(qint64 targetChatId, QString t
         co_return;
     QPointer<SelectionModel> self(this);
     try {
-        co_await Forwarding::forwardMessagesWithOptions(m_client, m_chat->chatId(), ids, options, targetChatId);
+        co_await Forwarding::forwardMessagesWithOptions(client(), m_chat->chatId(), ids, options, targetChatId);
     } catch (const std::exception &error) {
         if (self)
             emit self->notice(Forwarding::forwardFailureText(error));

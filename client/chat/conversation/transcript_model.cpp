@@ -1,5 +1,7 @@
 #include "transcript_model.h"
 
+#include <QQmlEngine>
+
 #include "chat_view_model.h"
 
 #include <iterator>
@@ -117,9 +119,19 @@ BubbleContext TranscriptModel::context(const TranscriptEntry &entry, const ChatM
 
 void TranscriptModel::retire(Row &row)
 {
-    for (auto &bubble : row.bubbles)
-        bubble.release()->deleteLater();
+    // A removed row's delegate lives on for a while and its bindings keep reading the
+    // bubble: the engine deletes a bubble the view has seen once nothing refers to it.
+    for (auto &bubble : row.bubbles) {
+        if (row.exposed) {
+            MessageBubbleModel *b = bubble.release();
+            b->setParent(nullptr);
+            QQmlEngine::setObjectOwnership(b, QQmlEngine::JavaScriptOwnership);
+        } else {
+            bubble.release()->deleteLater();
+        }
+    }
     row.bubbles.clear();
+    row.exposed = false;
 }
 
 void TranscriptModel::build(Row &row) const
@@ -229,8 +241,10 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
     case KeyRole:
         return row.entry.key;
     case BubbleRole:
+        row.exposed = true;
         return QVariant::fromValue(static_cast<QObject *>(row.bubbles.front().get()));
     case AlbumBubblesRole: {
+        row.exposed = true;
         QVariantList list;
         for (const auto &b : row.bubbles)
             list << QVariant::fromValue(static_cast<QObject *>(b.get()));

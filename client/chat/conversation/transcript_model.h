@@ -76,9 +76,11 @@ private:
         // What the row was built from: a change of any of these rebuilds its bubbles.
         QList<bool> readFlags;
         std::vector<std::unique_ptr<MessageBubbleModel>> bubbles;
+        // The bubbles were handed to the view and may be bound in its delegates.
+        mutable bool exposed = false;
     };
     void build(Row &row) const;
-    // Bubble models still bound in delegates go once the event loop has moved on.
+    // Bubble models the view has seen go once no delegate holds them any more.
     static void retire(Row &row);
     QList<bool> readFlags(const TranscriptEntry &entry) const;
     BubbleContext context(const TranscriptEntry &entry, const ChatMessagePtr &message) const;

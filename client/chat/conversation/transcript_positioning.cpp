@@ -50,16 +50,7 @@ ArrivalAction onArrival(const Arrival &a)
 ScrollReaction onScroll(const Scroll &s)
 {
     ScrollReaction r;
-    const Geometry &g = s.geometry;
-    r.loadOlder = s.userScrollingUp && g.offset < kLoadOlder;
-    r.returnToLatest = s.detached && s.userScrollingDown && g.toBottom() < kReturnToLatest;
-    const bool near = g.nearBottom(kAcknowledgeBottom);
-    r.acknowledge = near && (s.newBelowCount > 0 || (!s.openAtLatest && !s.bottomSeen && s.unreadCount > 0));
-    r.markRead = near && !s.detached;
-    if (!s.detached && g.nearBottom(kAtBottom))
-        r.showJumpButton = false;
-    else
-        r.showJumpButton = s.detached || g.toBottom() > kJumpButton;
+    r.loadOlder = s.userScrollingUp && s.geometry.offset < kLoadOlder;
     return r;
 }
 

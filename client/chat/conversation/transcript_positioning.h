@@ -11,10 +11,7 @@ namespace TranscriptPositioning {
 
 // Distances in logical pixels.
 inline constexpr double kAtBottom = 24;          // at the loaded bottom; short-transcript limit
-inline constexpr double kReturnToLatest = 36;    // a detached window reloads the latest this close to its end
 inline constexpr double kFollowArrivals = 72;    // new messages are followed this close to the bottom
-inline constexpr double kAcknowledgeBottom = 80; // counters are cleared and the window read this close
-inline constexpr double kJumpButton = 120;       // the jump-to-bottom button shows further up
 inline constexpr double kLoadOlder = 500;        // an older page loads this close to the top
 inline constexpr double kFocusAlignment = 0.3;
 inline constexpr double kUnreadAlignment = 0.12;
@@ -77,20 +74,9 @@ ArrivalAction onArrival(const Arrival &a);
 struct Scroll {
     Geometry geometry;
     bool userScrollingUp = false;
-    bool userScrollingDown = false;
-    bool detached = false;
-    bool openAtLatest = false;
-    int newBelowCount = 0;
-    bool bottomSeen = false;
-    int unreadCount = 0;
 };
 struct ScrollReaction {
     bool loadOlder = false;
-    bool returnToLatest = false;
-    // Clear the new-below counter and count the bottom as seen.
-    bool acknowledge = false;
-    bool markRead = false;
-    bool showJumpButton = false;
     bool operator==(const ScrollReaction &) const = default;
 };
 ScrollReaction onScroll(const Scroll &s);

@@ -44,7 +44,19 @@ void TranscriptScroller::setView(QQuickItem *view)
 {
     if (m_view == view)
         return;
+    if (m_view)
+        disconnect(m_view, nullptr, this, nullptr);
     m_view = view;
+    if (m_view) {
+        // Rows that take their real height, or a composer that grows, leave the end in place.
+        connect(m_view, &QQuickItem::heightChanged, this, &TranscriptScroller::keepPlace);
+        const int slot = metaObject()->indexOfSlot("keepPlace()");
+        for (const char *name : {"contentHeightChanged()", "originYChanged()"}) {
+            const int index = m_view->metaObject()->indexOfSignal(name);
+            if (index >= 0 && slot >= 0)
+                QMetaObject::connect(m_view, index, this, slot);
+        }
+    }
     emit viewSet();
     modelChanged();
 }
@@ -72,7 +84,7 @@ void TranscriptScroller::setTranscript(TranscriptModel *transcript)
         return;
     m_transcript = transcript;
     if (transcript) {
-        // Rows added while the reader is away from the bottom leave the top row where it was.
+        // Rows added while the reader is away from the bottom leave the rows on screen where they were.
         connect(transcript, &QAbstractItemModel::rowsAboutToBeInserted, this, &TranscriptScroller::rememberAnchor);
         connect(transcript, &QAbstractItemModel::rowsInserted, this, &TranscriptScroller::keepAnchor);
     }
@@ -82,29 +94,42 @@ void TranscriptScroller::setTranscript(TranscriptModel *transcript)
 void TranscriptScroller::rememberAnchor()
 {
     m_anchor.reset();
-    if (!m_view || !m_positioned || m_firstVisible == 0 || geometry().nearBottom(kFollowArrivals))
+    if (!m_view || !m_positioned || m_lastVisible == 0 || geometry().nearBottom(kFollowArrivals))
         return;
-    const int row = m_transcript->rowOfMessage(m_firstVisible);
+    // The bottom edge of the lowest row on screen: rows below it that are added or take
+    // their real height would move it, rows above it grow away from it.
+    if (QQuickItem *item = rowItemOf(m_lastVisible))
+        m_anchor = Anchor{m_lastVisible, item->y() + item->height() - viewDouble("contentY")};
+}
+
+QQuickItem *TranscriptScroller::rowItemOf(qint64 messageId) const
+{
     QQuickItem *item = nullptr;
-    QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
-    if (item)
-        m_anchor = Anchor{m_firstVisible, item->y() - viewDouble("contentY")};
+    QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item),
+                              Q_ARG(int, m_transcript->rowOfMessage(messageId)));
+    return item;
 }
 
 void TranscriptScroller::keepAnchor()
 {
     if (!m_anchor || !m_view)
         return;
-    const Anchor anchor = *std::exchange(m_anchor, std::nullopt);
     layout();
-    QQuickItem *item = nullptr;
-    QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item),
-                              Q_ARG(int, m_transcript->rowOfMessage(anchor.messageId)));
+    restoreAnchor();
+}
+
+void TranscriptScroller::restoreAnchor()
+{
+    QQuickItem *item = m_anchor ? rowItemOf(m_anchor->messageId) : nullptr;
     if (!item)
         return;
-    const double shift = (item->y() - viewDouble("contentY")) - anchor.viewportY;
-    if (std::abs(shift) >= 0.5)
-        m_view->setProperty("contentY", viewDouble("contentY") + shift);
+    const double shift = (item->y() + item->height() - viewDouble("contentY")) - m_anchor->viewportY;
+    if (std::abs(shift) < 0.5)
+        return;
+    const double y = viewDouble("contentY") + shift;
+    m_lastContentY = y;
+    m_view->setProperty("contentY", y);
+    m_lastContentY = viewDouble("contentY");
 }
 
 void TranscriptScroller::setFocusMessageId(qint64 id)
@@ -139,16 +164,22 @@ double TranscriptScroller::viewDouble(const char *name) const
     return m_view ? m_view->property(name).toDouble() : 0;
 }
 
+double TranscriptScroller::maxExtentOffset() const
+{
+    const double extent = viewDouble("contentHeight") + viewDouble("topMargin") + viewDouble("bottomMargin");
+    return std::max(0.0, extent - m_view->height());
+}
+
+double TranscriptScroller::topContentY() const { return viewDouble("originY") - viewDouble("topMargin"); }
+
 Geometry TranscriptScroller::geometry() const
 {
     if (!m_view)
         return {};
-    const double top = viewDouble("originY") - viewDouble("topMargin");
-    const double extent = viewDouble("contentHeight") + viewDouble("topMargin") + viewDouble("bottomMargin");
     Geometry g;
     g.viewport = m_view->height();
-    g.maxOffset = std::max(0.0, extent - g.viewport);
-    g.offset = std::clamp(viewDouble("contentY") - top, 0.0, g.maxOffset);
+    g.maxOffset = maxExtentOffset();
+    g.offset = std::clamp(viewDouble("contentY") - topContentY(), 0.0, g.maxOffset);
     return g;
 }
 
@@ -157,8 +188,44 @@ void TranscriptScroller::jumpTo(double offset)
     if (!m_view)
         return;
     const Geometry g = geometry();
-    const double top = viewDouble("originY") - viewDouble("topMargin");
-    m_view->setProperty("contentY", top + std::clamp(offset, 0.0, g.maxOffset));
+    const double target = std::clamp(offset, 0.0, g.maxOffset);
+    // At the end, the list stays there while rows settle and the viewport changes.
+    m_pinnedToEnd = target >= g.maxOffset - 0.5;
+    m_view->setProperty("contentY", topContentY() + target);
+    m_lastContentY = viewDouble("contentY");
+}
+
+bool TranscriptScroller::updatePin()
+{
+    // A move that is not ours (the user's, a key scroll, a program's) decides the pin anew;
+    // a change of the rows or the viewport alone keeps it.
+    const double y = viewDouble("contentY");
+    if (std::abs(y - m_lastContentY) < 0.5)
+        return false;
+    m_lastContentY = y;
+    m_pinnedToEnd = !m_chat->detachedFromLatest() && geometry().nearBottom(kAtBottom);
+    return true;
+}
+
+void TranscriptScroller::keepPlace()
+{
+    if (!m_view || !m_chat || !m_transcript)
+        return;
+    // The view may build rows for a move before it reports the move itself.
+    if (updatePin()) {
+        updateVisible();
+        rememberAnchor();
+    }
+    if (userMoving())
+        return;
+    if (!m_pinnedToEnd || m_chat->detachedFromLatest()) {
+        // Away from the end, what is on screen stays while rows below it settle.
+        restoreAnchor();
+        return;
+    }
+    const Geometry g = geometry();
+    if (std::abs(g.maxOffset - g.offset) >= 0.5)
+        jumpTo(g.maxOffset);
 }
 
 void TranscriptScroller::layout()
@@ -191,12 +258,6 @@ bool TranscriptScroller::boundaryLoaded() const
     return m_chat->lastReadInboxId() < 1 || m_chat->lastReadInboxId() >= list.first()->id;
 }
 
-void TranscriptScroller::markRead()
-{
-    if (m_chat && m_chat->initialLoadDone() && !m_chat->detachedFromLatest() && !m_chat->visibleMessages().isEmpty())
-        m_chat->markRead();
-}
-
 void TranscriptScroller::modelChanged()
 {
     if (!m_view || !m_chat || !m_transcript)
@@ -223,17 +284,12 @@ void TranscriptScroller::modelChanged()
         a.geometry = before;
         switch (onArrival(a)) {
         case ArrivalAction::ScrollToBottom:
-            m_newBelowCount = 0;
             QTimer::singleShot(0, this, &TranscriptScroller::scrollToBottom);
             break;
         case ArrivalAction::ReturnToLatest:
-            m_newBelowCount = 0;
             scrollToBottom();
             break;
-        case ArrivalAction::CountBelow:
-            ++m_newBelowCount;
-            m_bottomSeen = false;
-            break;
+        case ArrivalAction::CountBelow: // the navigator counts it
         case ArrivalAction::None:
             break;
         }
@@ -340,8 +396,7 @@ bool TranscriptScroller::placeRow(int row, double alignment, bool atDivider)
         if (!item)
             return false;
     }
-    const double top = viewDouble("originY") - viewDouble("topMargin");
-    jumpTo(alignedOffset(item->y() - top, alignment, geometry()));
+    jumpTo(alignedOffset(item->y() - topContentY(), alignment, geometry()));
     return true;
 }
 
@@ -449,9 +504,6 @@ void TranscriptScroller::scrollToEnd()
     // Rows built at the bottom may differ from their estimate: once more.
     layout();
     jumpTo(geometry().maxOffset);
-    markRead();
-    m_newBelowCount = 0;
-    m_bottomSeen = true;
     viewMoved();
     emit stateChanged();
 }
@@ -515,40 +567,23 @@ void TranscriptScroller::viewMoved()
         return;
     const Geometry g = geometry();
     const bool movedUp = m_lastOffset > g.offset;
-    const bool movedDown = m_lastOffset < g.offset;
     m_lastOffset = g.offset;
     if (m_positioned)
         saveSnapshot();
-    const bool user = userMoving();
+    const bool moved = updatePin();
     Scroll s;
     s.geometry = g;
-    s.userScrollingUp = user && movedUp;
-    s.userScrollingDown = user && movedDown;
-    s.detached = m_chat->detachedFromLatest();
-    s.openAtLatest = m_openAtLatest;
-    s.newBelowCount = m_newBelowCount;
-    s.bottomSeen = m_bottomSeen;
-    s.unreadCount = m_chat->unreadCount();
-    const ScrollReaction r = onScroll(s);
-    if (m_positioned) {
-        if (r.loadOlder)
-            detachTask(loadOlderKeepingPlace());
-        if (r.returnToLatest)
-            scrollToBottom();
-        if (r.acknowledge) {
-            m_newBelowCount = 0;
-            m_bottomSeen = true;
-        }
-        if (r.markRead)
-            markRead();
-    }
-    const bool atBottom = !s.detached && g.nearBottom(kAtBottom);
-    if (atBottom != m_atBottom || r.showJumpButton != m_showJumpButton || r.acknowledge) {
+    s.userScrollingUp = userMoving() && movedUp;
+    if (m_positioned && onScroll(s).loadOlder)
+        detachTask(loadOlderKeepingPlace());
+    const bool atBottom = !m_chat->detachedFromLatest() && g.nearBottom(kAtBottom);
+    if (atBottom != m_atBottom) {
         m_atBottom = atBottom;
-        m_showJumpButton = r.showJumpButton;
         emit stateChanged();
     }
     updateVisible();
+    if (moved)
+        rememberAnchor();
 }
 
 void TranscriptScroller::updateVisible()
@@ -587,7 +622,7 @@ void TranscriptScroller::scrollPage(int kind)
         return;
     const PageKind page = PageKind(kind);
     const Geometry g = geometry();
-    const double top = viewDouble("originY") - viewDouble("topMargin");
+    const double top = topContentY();
     if (m_animation)
         m_animation->stop();
     auto *animation = new QPropertyAnimation(m_view, "contentY", this);

@@ -16,8 +16,9 @@ class QPropertyAnimation;
 // TranscriptModel (row 0, the newest entry, at the bottom). Older pages are added at the
 // far end of that list, so the entries on screen keep their place without compensation.
 // It opens the list where TranscriptPositioning says, follows arrivals, loads older pages,
-// keeps the bottom indicators and the offset of this run, and runs the key scrolls. The view
-// forwards its scroll and size changes to viewMoved().
+// keeps the offset of this run, and runs the key scrolls. The view forwards its scroll and
+// size changes to viewMoved(). The jump button, the new-messages count and marking read at
+// the bottom are the ConversationNavigator's, which follows this scroller.
 class TranscriptScroller : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -31,9 +32,6 @@ class TranscriptScroller : public QObject {
     Q_PROPERTY(bool openAtLatest READ openAtLatest WRITE setOpenAtLatest NOTIFY openAtLatestChanged)
     // At the loaded bottom of an attached window.
     Q_PROPERTY(bool atBottom READ atBottom NOTIFY stateChanged)
-    Q_PROPERTY(bool showJumpButton READ showJumpButton NOTIFY stateChanged)
-    // Messages that arrived below the visible part.
-    Q_PROPERTY(int newBelowCount READ newBelowCount NOTIFY stateChanged)
     // The initial position has been taken.
     Q_PROPERTY(bool positioned READ positioned NOTIFY stateChanged)
     // The oldest and the newest message on screen; 0 when none.
@@ -55,8 +53,6 @@ public:
     void setOpenAtLatest(bool on);
 
     bool atBottom() const { return m_atBottom; }
-    bool showJumpButton() const { return m_showJumpButton; }
-    int newBelowCount() const { return m_newBelowCount; }
     bool positioned() const { return m_positioned; }
     qint64 firstVisibleMessageId() const { return m_firstVisible; }
     qint64 lastVisibleMessageId() const { return m_lastVisible; }
@@ -78,6 +74,11 @@ public:
     // The saved offsets of this run (distance from the bottom), by chat.
     static std::optional<double> sessionSnapshot(qint64 chatId);
     static void clearSessionSnapshots();
+
+private slots:
+    // The view's height or content height changed: back to the end when pinned there, else
+    // the rows on screen stay where they were.
+    void keepPlace();
 
 signals:
     void viewSet();
@@ -106,16 +107,21 @@ private:
     void layout();
     void rememberAnchor();
     void keepAnchor();
+    void restoreAnchor();
+    QQuickItem *rowItemOf(qint64 messageId) const;
     // To the end of the loaded window, whether or not it is the latest.
     void scrollToEnd();
     void saveSnapshot();
     void updateVisible();
-    void updateIndicators(const TranscriptPositioning::ScrollReaction &reaction);
     bool userMoving() const;
     double viewDouble(const char *name) const;
+    double maxExtentOffset() const;
+    // False when the view has not moved since the last call.
+    bool updatePin();
+    // contentY of offset 0, the top of the loaded rows (with the list's top margin).
+    double topContentY() const;
     std::optional<qint64> firstUnreadId() const;
     bool boundaryLoaded() const;
-    void markRead();
 
     QPointer<QQuickItem> m_view;
     QPointer<ChatViewModel> m_chat;
@@ -127,9 +133,9 @@ private:
     bool m_initialLoadSeen = false;
     bool m_positioned = false;
     bool m_atBottom = true;
-    bool m_showJumpButton = false;
-    bool m_bottomSeen = false;
-    int m_newBelowCount = 0;
+    // The list was put at the end (or scrolled there) and follows it.
+    bool m_pinnedToEnd = false;
+    double m_lastContentY = 0;
     int m_seenCount = 0;
     std::optional<qint64> m_lastNewestId;
     qint64 m_scrollTargetId = 0;
@@ -143,7 +149,7 @@ private:
     QList<QMetaObject::Connection> m_connections;
     struct Anchor {
         qint64 messageId = 0;
-        double viewportY = 0;
+        double viewportY = 0; // of the row's bottom edge
     };
     std::optional<Anchor> m_anchor;
 };

@@ -7,7 +7,7 @@ import Vesk.Components
 Item {
     id: root
     property real topInset: 0
-    default property alias content: card.data
+    default property alias content: card.content
     // A tap on the barrier, at its place in the scene.
     signal closeRequested(point scenePosition)
 
@@ -26,6 +26,8 @@ Item {
     FrostedSurface {
         id: card
         blur: GlassBlur.Thick
+        // The light glass alone lets the rows below show through the entries.
+        fillColor: AppColors.dark ? null : FrostedStyle.opacity(AppColors.background, 0.94)
         radius: 22
         showBorder: true
         showShadow: true

@@ -42,8 +42,10 @@ ChatDropdown {
             HoverHandler {
                 id: hover
             }
-            TapHandler {
-                onTapped: root.selected(option.index)
+            // A mouse area, not a tap handler: it takes the press, so nothing below sees it.
+            MouseArea {
+                anchors.fill: parent
+                onClicked: root.selected(option.index)
             }
             ChatListIcon {
                 id: glyph

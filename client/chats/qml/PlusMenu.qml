@@ -33,8 +33,10 @@ ChatDropdown {
                 HoverHandler {
                     id: hover
                 }
-                TapHandler {
-                    onTapped: root.chosen(modelData.key)
+                // A mouse area, not a tap handler: it takes the press, so nothing below sees it.
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: root.chosen(modelData.key)
                 }
                 Item {
                     id: slot

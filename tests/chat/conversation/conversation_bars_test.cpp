@@ -13,8 +13,8 @@ QJsonObject tdError(int code, const char *message)
     return QJsonObject{{"@type", "error"}, {"code", code}, {"message", message}};
 }
 
-// The text a TDLib refusal reaches a toast with.
-QString refusal(int code, const char *message) { return QStringLiteral("TDLib error %1: %2").arg(code).arg(QLatin1StringView(message)); }
+// The text a TDLib refusal reaches the model's toast with.
+QString refusal(int, const char *message) { return QString::fromLatin1(message); }
 
 } // namespace
 
@@ -218,17 +218,20 @@ TEST_F(ConversationBarsTest, StartBarSendsStartAndGivesWayToTheComposer)
     b.startBot();
     EXPECT_EQ(b.bar(), Composer);
     ASSERT_TRUE(waitUntil([&] { return !model->visibleMessages().isEmpty(); }));
-    const QList<FakeTdRequest> starts = sent("sendBotStartMessage");
+    const QList<FakeTdRequest> starts = sent("sendMessage");
     ASSERT_EQ(starts.size(), 1);
-    EXPECT_EQ(at(starts[0].request, {"bot_user_id"}).toInteger(), world::kQuizBot);
     EXPECT_EQ(at(starts[0].request, {"chat_id"}).toInteger(), world::kQuizBotChat);
+    EXPECT_EQ(at(starts[0].request, {"input_message_content", "text", "text"}).toString(), "/start");
+    b.startBot();
+    settle();
+    EXPECT_EQ(sent("sendMessage").size(), 1) << "started once";
     EXPECT_EQ(model->visibleMessages().last()->text, "/start");
     EXPECT_EQ(b.bar(), Composer);
 }
 
 TEST_F(ConversationBarsTest, RefusedStartBringsTheStartBarBack)
 {
-    fake.answer("sendBotStartMessage", tdError(403, "USER_IS_BLOCKED"));
+    fake.answer("sendMessage", tdError(403, "USER_IS_BLOCKED"));
     ConversationBars &b = barsFor(world::kQuizBotChat);
     b.startBot();
     EXPECT_EQ(b.bar(), Composer);
@@ -254,6 +257,7 @@ TEST_F(ConversationBarsTest, MuteBarFlipsAtOnceAndRollsBackOnRefusal)
 
     b.toggleMute();
     ASSERT_TRUE(waitUntil([&] { return model->isMuted(); }));
+    settle();
     EXPECT_EQ(at(sent("setChatNotificationSettings").last().request, {"notification_settings", "mute_for"}).toInt(),
               2147483647);
 

@@ -1,7 +1,10 @@
 // The conversation screen over the scripted world: where it opens, that older pages do not
 // move what is on screen, arrivals, keys, and the loading and closing cases.
 #include "chat/composer/composer_view_model.h"
+#include "chat/conversation/conversation_navigator.h"
 #include "chat/conversation/conversation_session.h"
+#include "chat/conversation/message_menu_controller.h"
+#include "chat/conversation/selection_model.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
 #include "components/toast.h"
@@ -9,10 +12,12 @@
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -109,7 +114,9 @@ protected:
         transcript = item->property("transcript").value<TranscriptModel *>();
         list = item->property("transcriptView").value<QQuickItem *>();
         chat = item->property("chat").value<ChatViewModel *>();
-        if (!scroller || !transcript || !list || !chat) {
+        QObject *bars = item->property("barsLayer").value<QObject *>();
+        navigator = bars ? bars->property("navigator").value<ConversationNavigator *>() : nullptr;
+        if (!scroller || !transcript || !list || !chat || !navigator) {
             ADD_FAILURE() << "screen parts missing";
             return nullptr;
         }
@@ -167,12 +174,38 @@ protected:
         return found;
     }
 
+    // The bubble of a shown message.
+    QQuickItem *bubbleOf(qint64 messageId) const
+    {
+        QQuickItem *row = rowItem(transcript->rowOfMessage(messageId));
+        return row ? row->findChild<QQuickItem *>(QStringLiteral("bubbleArea")) : nullptr;
+    }
+    void clickOn(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {}) const
+    {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(view.get(), button, mods, centre.toPoint());
+    }
+    QQuickItem *firstShown(const char *name) const
+    {
+        const QList<QQuickItem *> items = shown(name);
+        return items.isEmpty() ? nullptr : items.first();
+    }
+    // Right click on the bubble; true once the menu is open for it.
+    bool openMenuOn(qint64 messageId)
+    {
+        auto *menu = screen->property("messageMenu").value<MessageMenuController *>();
+        clickOn(bubbleOf(messageId), Qt::RightButton);
+        return waitUntil([&] { return menu->isOpen() && firstShown("messageMenu") != nullptr; }) && menu->messageId() == messageId;
+    }
+
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<DisplaySettings> display;
     std::unique_ptr<QQuickView> view;
     QQuickItem *screen = nullptr;
     QQuickItem *list = nullptr;
     TranscriptScroller *scroller = nullptr;
+    ConversationNavigator *navigator = nullptr;
     TranscriptModel *transcript = nullptr;
     ChatViewModel *chat = nullptr;
 };
@@ -184,7 +217,7 @@ TEST_F(ConversationScreenTest, OpensAtTheLatestMessageAndFollowsArrivalsOnlyAtTh
     ASSERT_TRUE(open(kPeer, true));
     EXPECT_EQ(scroller->lastVisibleMessageId(), newestId(kPeer));
     EXPECT_TRUE(scroller->atBottom());
-    EXPECT_FALSE(scroller->showJumpButton());
+    EXPECT_FALSE(navigator->jumpButtonVisible());
     EXPECT_EQ(scroller->geometry().toBottom(), 0);
     // The newest row ends at the list's bottom margin.
     QQuickItem *newest = rowItem(0);
@@ -198,7 +231,7 @@ TEST_F(ConversationScreenTest, OpensAtTheLatestMessageAndFollowsArrivalsOnlyAtTh
     // At the bottom, a new message is followed.
     fake.world().pushIncomingMessage(kPeer, td::senderUser(kPeer), td::textContent(td::formattedText("Still there?")));
     ASSERT_TRUE(waitUntil([&] { return scroller->lastVisibleMessageId() == newestId(kPeer); }));
-    EXPECT_EQ(scroller->newBelowCount(), 0);
+    EXPECT_EQ(navigator->newMessagesBelowCount(), 0);
     EXPECT_EQ(scroller->geometry().toBottom(), 0);
 
     // Further up, it is counted and nothing on screen moves.
@@ -207,17 +240,153 @@ TEST_F(ConversationScreenTest, OpensAtTheLatestMessageAndFollowsArrivalsOnlyAtTh
     const qint64 top = scroller->firstVisibleMessageId();
     const double topY = rowY(top);
     fake.world().pushIncomingMessage(kPeer, td::senderUser(kPeer), td::textContent(td::formattedText("Hello?")));
-    ASSERT_TRUE(waitUntil([&] { return scroller->newBelowCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return navigator->newMessagesBelowCount() == 1; }));
     layout();
     EXPECT_EQ(scroller->firstVisibleMessageId(), top);
     EXPECT_DOUBLE_EQ(rowY(top), topY);
-    EXPECT_TRUE(scroller->showJumpButton());
+    EXPECT_TRUE(navigator->jumpButtonVisible());
     EXPECT_FALSE(scroller->atBottom());
 
     // The jump to the bottom clears the counter.
     QMetaObject::invokeMethod(screen, "scrollToBottom");
-    EXPECT_EQ(scroller->newBelowCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return navigator->newMessagesBelowCount() == 0; }));
     EXPECT_EQ(scroller->lastVisibleMessageId(), newestId(kPeer));
+}
+
+TEST_F(ConversationScreenTest, AtTheLatestMessageTheNewestRowStaysAtTheBottomWhileThingsSettle)
+{
+    ASSERT_TRUE(open(kPeer, true));
+    auto *session = screen->property("session").value<ConversationSession *>();
+    const qint64 newest = newestId(kPeer);
+    auto newestEnd = [&] {
+        layout();
+        QQuickItem *row = rowItem(0);
+        return row ? rowY(newest) + row->height() : std::nan("");
+    };
+    // The composer grows (a reply banner): the viewport shrinks from below.
+    session->reply(newest);
+    ASSERT_TRUE(waitUntil([&] { return session->hasReply(); }));
+    settle();
+    EXPECT_DOUBLE_EQ(newestEnd(), list->height() - 8);
+    // The newest message grows.
+    QString longText;
+    for (int i = 0; i < 12; ++i)
+        longText += QStringLiteral("A much longer line of text than before. ");
+    const double before = rowItem(0)->height();
+    client->send(QJsonObject{{"@type", "editMessageText"}, {"chat_id", kPeer}, {"message_id", newest},
+                             {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText(longText)}})}});
+    ASSERT_TRUE(waitUntil([&] { return rowItem(0) && rowItem(0)->height() > before; }));
+    settle();
+    EXPECT_DOUBLE_EQ(newestEnd(), list->height() - 8);
+    EXPECT_EQ(scroller->lastVisibleMessageId(), newest);
+}
+
+TEST_F(ConversationScreenTest, ARightClickOnABubbleOpensTheMenuWhoseActionsReachTheChat)
+{
+    ASSERT_TRUE(open(kPeer, true, 0, {800, 600}));
+    auto *menu = screen->property("messageMenu").value<MessageMenuController *>();
+    auto *session = screen->property("session").value<ConversationSession *>();
+    ASSERT_TRUE(menu && session);
+    const QList<qint64> ids = worldIds(kPeer);
+    const qint64 newest = ids.last();
+
+    // Opened at the bubble, inside the window.
+    ASSERT_TRUE(openMenuOn(newest));
+    QQuickItem *surface = firstShown("messageMenu");
+    const QRectF bubble = bubbleOf(newest)->mapRectToScene(QRectF(0, 0, bubbleOf(newest)->width(), bubbleOf(newest)->height()));
+    const QRectF placed = surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()));
+    EXPECT_TRUE(QRectF(0, 0, 800, 600).contains(placed));
+    EXPECT_LE(placed.bottom(), bubble.top() + 1) << "the newest bubble is at the bottom: the menu goes above it";
+    shot(QStringLiteral("conversation-message-menu"));
+
+    // Quote: the composer replies to the message; it stays in view above the grown composer.
+    clickOn(firstShown("menuAction_reply"));
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_TRUE(session->hasReply());
+    settle();
+
+    // Copy: the untrimmed text is on the clipboard.
+    ASSERT_TRUE(openMenuOn(newest));
+    clickOn(firstShown("menuAction_copy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), chat->messageById(newest)->text);
+
+    // Delete: the dialog, then the request for that message.
+    ASSERT_TRUE(openMenuOn(newest));
+    clickOn(firstShown("menuAction_delete"));
+    ASSERT_TRUE(waitUntil([&] { return firstShown("deleteConfirm") != nullptr; }));
+    shot(QStringLiteral("conversation-delete-dialog"));
+    clickOn(firstShown("deleteConfirm"));
+    ASSERT_TRUE(waitUntil([&] { return !sent(QStringLiteral("deleteMessages")).isEmpty(); }));
+    const QJsonObject deleted = sent(QStringLiteral("deleteMessages")).last().request;
+    EXPECT_EQ(deleted.value("chat_id").toInteger(), kPeer);
+    EXPECT_EQ(deleted.value("message_ids").toArray(), QJsonArray{newest});
+
+    // Forward: the chat picker, then the forward to the picked chat.
+    const qint64 other = ids.at(ids.size() - 2);
+    ASSERT_TRUE(waitUntil([&] { return bubbleOf(other) != nullptr; }));
+    ASSERT_TRUE(openMenuOn(other));
+    clickOn(firstShown("menuAction_forward"));
+    QQuickItem *target = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QQuickItem *row : shown("chatPickerRow"))
+            for (QQuickItem *text : row->findChildren<QQuickItem *>())
+                if (text->property("text").toString() == QStringLiteral("Fay"))
+                    target = row;
+        return target != nullptr;
+    }));
+    shot(QStringLiteral("conversation-forward-picker"));
+    clickOn(target);
+    ASSERT_TRUE(waitUntil([&] { return !sent(QStringLiteral("forwardMessages")).isEmpty(); }));
+    const QJsonObject forwarded = sent(QStringLiteral("forwardMessages")).last().request;
+    EXPECT_EQ(forwarded.value("chat_id").toInteger(), kShortPeer);
+    EXPECT_EQ(forwarded.value("from_chat_id").toInteger(), kPeer);
+    EXPECT_EQ(forwarded.value("message_ids").toArray(), QJsonArray{other});
+    EXPECT_TRUE(waitUntil([&] { return firstShown("chatPickerPage") == nullptr; }));
+}
+
+TEST_F(ConversationScreenTest, SelectionModeTogglesByClickAndOffersNoMenu)
+{
+    ASSERT_TRUE(open(kPeer, true, 0, {800, 600}));
+    auto *menu = screen->property("messageMenu").value<MessageMenuController *>();
+    auto *selection = screen->property("selection").value<SelectionModel *>();
+    ASSERT_TRUE(menu && selection);
+    const QList<qint64> ids = worldIds(kPeer);
+    const qint64 newest = ids.last();
+    const qint64 older = ids.at(ids.size() - 3);
+    ASSERT_TRUE(openMenuOn(newest));
+    clickOn(firstShown("menuAction_select"));
+    ASSERT_TRUE(selection->active());
+    EXPECT_FALSE(menu->isOpen());
+    ASSERT_TRUE(waitUntil([&] { return firstShown("selectionBar") && firstShown("selectionHeader"); }));
+    EXPECT_FALSE(firstShown("composerBar"));
+
+    // A click adds, a right click toggles too and opens no menu, Shift+click adds the range.
+    clickOn(bubbleOf(older));
+    EXPECT_EQ(selection->orderedSelectedIds(), (QList<qint64>{older, newest}));
+    clickOn(bubbleOf(older), Qt::RightButton);
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_EQ(selection->orderedSelectedIds(), QList<qint64>{newest});
+    clickOn(bubbleOf(older), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(selection->orderedSelectedIds(), (QList<qint64>{older, ids.at(ids.size() - 2), newest}));
+    const QList<QQuickItem *> circles = shown("selectionCircle");
+    EXPECT_FALSE(circles.isEmpty());
+    shot(QStringLiteral("conversation-selection"));
+
+    // Delete asks first; Cancel in the header leaves the mode.
+    auto dialogOpen = [&] {
+        QObject *dialog = view->contentItem()->findChild<QObject *>(QStringLiteral("confirmDialog"));
+        return dialog && dialog->property("opened").toBool();
+    };
+    clickOn(firstShown("selectionDelete"));
+    ASSERT_TRUE(waitUntil(dialogOpen));
+    // The barrier answers no.
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(5, 300));
+    ASSERT_TRUE(waitUntil([&] { return !dialogOpen(); }));
+    EXPECT_TRUE(sent(QStringLiteral("deleteMessages")).isEmpty());
+    EXPECT_TRUE(selection->active());
+    clickOn(firstShown("selectionCancel"));
+    EXPECT_FALSE(selection->active());
+    EXPECT_TRUE(waitUntil([&] { return firstShown("composerBar") != nullptr; }));
 }
 
 TEST_F(ConversationScreenTest, AnOlderPageLeavesTheTopMessageStillToThePixel)
@@ -433,6 +602,24 @@ TEST_F(ConversationScreenTest, AHistoryThatNeverAnswersShowsLoadingAndCanBeLeft)
     // Leaving closes the chat in TDLib although its history never came.
     view.reset();
     EXPECT_TRUE(waitUntil([&] { return !sent(QStringLiteral("closeChat")).isEmpty(); }));
+}
+
+TEST_F(ConversationScreenTest, LeavingKeepsTheChatOpenToJoinButDeletingItClosesIt)
+{
+    ASSERT_TRUE(open(kPeer, true));
+    ToastCenter toasts;
+    toasts.setWindow(view.get());
+    // Another chat's deletion leaves this one alone; leaving this one offers to join again.
+    client->emitLocalUpdate(QJsonObject{{"@type", "veskChatDeleted"}, {"chat_id", kShortPeer}});
+    client->emitLocalUpdate(QJsonObject{{"@type", "veskChatLeft"}, {"chat_id", kPeer}});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->property("closed").toBool());
+    EXPECT_TRUE(chat->canJoin());
+    // Its own deletion goes back, with the notice.
+    client->emitLocalUpdate(QJsonObject{{"@type", "veskChatDeleted"}, {"chat_id", kPeer}});
+    ASSERT_TRUE(waitUntil([&] { return screen->property("closed").toBool(); }));
+    ASSERT_EQ(toasts.rowCount(), 1);
+    EXPECT_EQ(toasts.data(toasts.index(0), ToastCenter::MessageRole).toString(), "This chat was deleted");
 }
 
 namespace {

@@ -137,8 +137,13 @@ QJsonObject FakeWorld::getMessageProperties(const QJsonObject &r) const
     const bool canPin = status.isEmpty() || s == QLatin1StringView("chatMemberStatusCreator")
         || (s == QLatin1StringView("chatMemberStatusAdministrator")
             && status.value(QLatin1StringView("rights")).toObject().value(QLatin1StringView("can_pin_messages")).toBool());
+    // A chat with protected content keeps its messages from leaving it.
+    const bool open = !m_chats.value(chatId).value(QLatin1StringView("has_protected_content")).toBool();
     return complete(td::obj("messageProperties", {{"can_get_message_thread", hasThread},
                                                   {"can_be_pinned", canPin},
+                                                  {"can_be_forwarded", open},
+                                                  {"can_be_copied", open},
+                                                  {"can_be_saved", open},
                                                   {"can_be_deleted_for_all_users", true},
                                                   {"can_be_replied", true}}));
 }

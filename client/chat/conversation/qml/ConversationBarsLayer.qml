@@ -9,7 +9,6 @@ QtObject {
 
     readonly property ConversationBars bars: ConversationBars {
         chat: root.screen.chat
-        context: root.screen
         onCloseRequested: root.screen.close()
     }
     readonly property ConversationNavigator navigator: ConversationNavigator {

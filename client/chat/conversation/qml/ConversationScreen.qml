@@ -22,9 +22,9 @@ FocusScope {
     property StackView navigator: null
     // Replaces popping the navigator when set.
     property var closeHandler: null
-    // Selection mode, kept by the selection views.
-    property bool selecting: false
-    property int selectedCount: 0
+    // Selection mode: on while messages are selected.
+    readonly property bool selecting: selectionModel.active
+    readonly property int selectedCount: selectionModel.count
 
     readonly property ChatViewModel chat: session.chat
     readonly property alias session: session
@@ -35,6 +35,8 @@ FocusScope {
     readonly property alias barsLayer: barsLayer
     // The search bar and the replies, pinned and scheduled sheets.
     readonly property alias sheets: sheets
+    readonly property alias messageMenu: menuController
+    readonly property alias selection: selectionModel
     // For the bottom navigation and the bars.
     readonly property bool atBottom: scroller.atBottom
     readonly property var firstVisibleMessageId: scroller.firstVisibleMessageId
@@ -66,6 +68,9 @@ FocusScope {
     // A topic id, or 0 for all topics.
     signal openTopicMode(var topicId)
     signal filesDropped(var paths)
+    // A menu action that neither the menu nor the model carries out (read later, playlist,
+    // image saving, sticker sets, replies, text selection): a MessageAction value.
+    signal messageActionRequested(int action, var messageId)
 
     function scrollToBottom() { scroller.scrollToBottom() }
     function jumpToMessage(id) { scroller.jumpToMessage(id) }
@@ -80,6 +85,8 @@ FocusScope {
 
     ConversationSession {
         id: session
+        context: root
+        onRepliesRequested: id => sheets.openReplies(id)
         chatId: root.chatId
         title: root.title
         focusMessageId: root.focusMessageId ? root.focusMessageId : 0
@@ -117,6 +124,45 @@ FocusScope {
     }
     // Files dropped on the conversation open the composer's send sheet.
     onFilesDropped: paths => composerVm.attachments.sendLocalMediaPaths(paths, false)
+    SelectionModel {
+        id: selectionModel
+        chat: session.chat
+        onNotice: text => session.toast(root, text)
+    }
+    MessageMenuController {
+        id: menuController
+        chat: session.chat
+        selection: selectionModel
+        onNotice: text => session.toast(root, text)
+        onForwardRequested: root.openChatPicker(false)
+        onActionRequested: (action, id) => {
+            if (!session.performMessageAction(action, id))
+                root.messageActionRequested(action, id)
+        }
+    }
+    // Which way the last scroll went while selecting: the select-to-here pill follows it.
+    property real lastContentY: 0
+    Connections {
+        target: transcriptView
+        function onContentYChanged() {
+            if (root.selecting && transcriptView.contentY !== root.lastContentY)
+                selectionModel.edgeAtTop = transcriptView.contentY < root.lastContentY
+            root.lastContentY = transcriptView.contentY
+        }
+    }
+
+    // A bubble's right click or long press: the menu, or a toggle while selecting.
+    function showMessageActions(id, anchor, source) {
+        if (root.selecting)
+            selectionModel.click(id)
+        else
+            menuController.open(id, anchor, source === "video")
+    }
+    // The chat picker for a forward of the menu's message or of the selection.
+    function openChatPicker(forSelection) {
+        chatPicker.forSelection = forSelection
+        chatPicker.active = true
+    }
 
     // Escape clears a reply before the window's own Escape (closing the page) sees it.
     Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && session.hasReply
@@ -165,7 +211,7 @@ FocusScope {
         height: root.headerHeight
         visible: root.selecting
         count: root.selectedCount
-        onCancel: { root.selecting = false; root.selectedCount = 0 }
+        onCancel: selectionModel.exit()
     }
 
     Item {
@@ -181,7 +227,11 @@ FocusScope {
             transcript: transcriptModel
             scroller: scroller
             actionsEnabled: !root.selecting
-            onShowActions: (id, anchor, source) => { if (!root.selecting) root.showActions(id, anchor, source) }
+            selection: selectionModel
+            onShowActions: (id, anchor, source) => {
+                root.showMessageActions(id, anchor, source)
+                root.showActions(id, anchor, source)
+            }
             onReply: id => session.reply(id)
             onRepeat: id => session.repeat(id)
             onOpenSenderProfile: id => root.openSenderProfile(id)
@@ -221,6 +271,14 @@ FocusScope {
             id: bottomNavigation
             objectName: "bottomNavigation"
             anchors.fill: parent
+            visible: !root.selecting
+        }
+        // Select up to the visible edge the last scroll went towards.
+        Loader {
+            active: root.selecting
+            x: 12
+            y: selectionModel.edgeAtTop ? 12 : parent.height - 12 - height
+            sourceComponent: selectionBar.selectToHere
         }
     }
 
@@ -230,11 +288,42 @@ FocusScope {
         objectName: "bottomBarPlace"
         anchors.bottom: parent.bottom
         width: root.width
-        height: root.bottomBarReplaced ? childrenRect.height : composerBar.implicitHeight
+        height: root.selecting ? selectionBar.implicitHeight
+                : root.bottomBarReplaced ? standInHeight() : composerBar.implicitHeight
+        // The bar another view put here in place of the composer.
+        function standInHeight() {
+            let tallest = 0
+            for (let i = 0; i < children.length; ++i) {
+                const child = children[i]
+                if (child !== composerBar && child !== selectionBar && child.visible)
+                    tallest = Math.max(tallest, child.height)
+            }
+            return tallest
+        }
+        // Stands in for every other bar while messages are selected.
+        SelectionBar {
+            id: selectionBar
+            z: 1
+            selection: selectionModel
+            width: parent.width
+            height: visible ? implicitHeight : 0
+            edgeRow: selectionModel.rowOf(selectionModel.edgeAtTop ? scroller.firstVisibleMessageId
+                                                                   : scroller.lastVisibleMessageId)
+            onForwardRequested: root.openChatPicker(true)
+            onDeleteRequested: selectionModel.confirmDeleteSelected(root)
+            // Covers what is below; taps do not reach it.
+            Rectangle {
+                z: -1
+                anchors.fill: parent
+                color: AppColors.bottomBar
+                visible: parent.visible
+                MouseArea { anchors.fill: parent }
+            }
+        }
         ComposerBar {
             id: composerBar
             objectName: "composerBar"
-            visible: !root.bottomBarReplaced
+            visible: !root.bottomBarReplaced && !root.selecting
             vm: composerVm
             width: parent.width
             anchors.bottom: parent.bottom
@@ -287,5 +376,43 @@ FocusScope {
         screen: root
         barTop: header.height
         z: 3
+    }
+
+    // The message menu and its delete dialog over everything.
+    MessageMenu {
+        z: 10
+        controller: menuController
+        topInset: root.headerHeight
+    }
+    DeleteOptionsDialog {
+        z: 10
+        controller: menuController
+    }
+    // The chat a forward goes to.
+    Loader {
+        id: chatPicker
+        property bool forSelection: false
+        z: 11
+        anchors.fill: parent
+        active: false
+        sourceComponent: ChatPickerPage {
+            picker: session.makeChatPicker()
+            Connections {
+                target: picker
+                function onChatPicked(chatId, title, removeCaption, removeSender) {
+                    if (chatPicker.forSelection)
+                        selectionModel.forwardSelected(chatId, title, removeCaption, removeSender)
+                    else
+                        menuController.forwardTo(chatId, title, removeCaption, removeSender)
+                    chatPicker.close()
+                }
+                function onCancelled() { chatPicker.close() }
+            }
+        }
+        function close() {
+            if (item)
+                item.picker.dispose()
+            active = false
+        }
     }
 }

@@ -12,7 +12,8 @@ Rectangle {
     property var firstVisibleMessageId: 0
     property var lastVisibleMessageId: 0
 
-    visible: pinned.visible
+    // The model may go first when the screen closes.
+    visible: pinned !== null && pinned.visible
     implicitHeight: 48
     height: 48
     radius: 14
@@ -58,7 +59,7 @@ Rectangle {
         anchors.right: controls.left
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        text: root.pinned.text
+        text: root.pinned ? root.pinned.text : ""
         font: AppTextStyle.live.footnoteFont()
         color: AppColors.textPrimary
         elide: Text.ElideRight
@@ -72,18 +73,18 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Column {
-            visible: root.pinned.showArrows
+            visible: root.pinned !== null && root.pinned.showArrows
             anchors.verticalCenter: parent.verticalCenter
             PinnedNavButton {
                 objectName: "pinnedPrevious"
                 icon: "chevronUp"
-                active: root.pinned.canGoPrevious
+                active: root.pinned !== null && root.pinned.canGoPrevious
                 onClicked: root.pinned.goPrevious()
             }
             PinnedNavButton {
                 objectName: "pinnedNext"
                 icon: "chevronDown"
-                active: root.pinned.canGoNext
+                active: root.pinned !== null && root.pinned.canGoNext
                 onClicked: root.pinned.goNext()
             }
         }

@@ -75,7 +75,8 @@ Item {
         height: 36
         width: pillRow.implicitWidth + 24
         radius: 18
-        color: AppColors.surface
+        // Opaque: it floats over the rows.
+        color: Qt.tint(AppColors.background, AppColors.surface)
         border.width: 0.5
         border.color: AppColors.separator
         Row {

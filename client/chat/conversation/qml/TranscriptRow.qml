@@ -2,10 +2,12 @@ import QtQuick
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Chat.Bubbles
+import Vesk.Chat.Conversation
 
 // One transcript entry: the unread divider, the date separator, then the message bubble or
-// the album. Taps go up as signals with the message id.
-Column {
+// the album. Taps go up as signals with the message id. While messages are selected a
+// circle shows at the left and a click anywhere on the row toggles its messages.
+Item {
     id: root
     required property string key
     required property var bubble
@@ -20,6 +22,14 @@ Column {
     // The row's album mosaic for a width; set by the list.
     property var albumLayout: null
     property bool actionsEnabled: true
+    property SelectionModel selection: null
+    // The ids a selection toggle covers: the album's messages, or the one message.
+    readonly property var messageIds: isAlbum && shownAlbum ? shownAlbum.map(b => Number(b.messageId)) : [Number(firstMessageId)]
+    readonly property bool selectable: selection !== null && selection.active
+                                       && (isAlbum || (shownBubble !== null && shownBubble.kind !== "service"))
+    // Read count so that the binding follows every change of the selection.
+    readonly property bool selected: selectable && selection.count >= 0 && selection.allSelected(messageIds)
+    readonly property real selectionInset: selectable ? 48 : 0
     signal showActions(var messageId, var anchor, string source)
     signal reply(var messageId)
     signal repeat(var messageId)
@@ -38,30 +48,81 @@ Column {
     signal openLink(string link)
 
     objectName: "transcriptRow"
+    implicitHeight: column.implicitHeight
+    height: implicitHeight
 
-    Loader {
-        active: root.unreadDivider
-        width: root.width
-        visible: active
-        sourceComponent: UnreadDivider {}
+    // What the bubble shows: a removed row's data turns null before its delegate goes, and
+    // the bubble keeps what it showed instead of reading null.
+    property var shownBubble: null
+    property var shownAlbum: null
+    function takeData() {
+        if (bubble)
+            shownBubble = bubble
+        if (albumBubbles && albumBubbles.length > 0)
+            shownAlbum = albumBubbles
     }
-    Loader {
-        active: root.dateSeparator
-        width: root.width
-        visible: active
-        sourceComponent: TimeSeparator { date: root.date }
+    onBubbleChanged: takeData()
+    onAlbumBubblesChanged: takeData()
+    Component.onCompleted: takeData()
+
+    Column {
+        id: column
+        x: root.selectionInset
+        width: root.width - root.selectionInset
+        Loader {
+            active: root.unreadDivider
+            width: column.width
+            visible: active
+            sourceComponent: UnreadDivider {}
+        }
+        Loader {
+            active: root.dateSeparator
+            width: column.width
+            visible: active
+            sourceComponent: TimeSeparator { date: root.date }
+        }
+        Loader {
+            id: content
+            width: column.width
+            active: root.isAlbum ? root.shownAlbum !== null : root.shownBubble !== null
+            sourceComponent: root.isAlbum ? album : single
+        }
     }
-    Loader {
-        id: content
-        width: root.width
-        sourceComponent: root.isAlbum ? album : single
+
+    // Selection mode: the circle, and the row's own input switched off under a click area.
+    Rectangle {
+        objectName: "selectionCircle"
+        visible: root.selectable
+        x: 16
+        y: content.y + (content.height - height) / 2
+        width: 24
+        height: 24
+        radius: 12
+        color: root.selected ? AppTheme.brand : "transparent"
+        border.width: root.selected ? 0 : 1.4
+        border.color: AppColors.textTertiary
+        AppIcon {
+            anchors.centerIn: parent
+            visible: root.selected
+            icon: "check"
+            size: 17
+            color: "white"
+        }
+    }
+    MouseArea {
+        objectName: "selectionToggle"
+        anchors.fill: parent
+        enabled: root.selectable
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => root.selection.toggleGroup(root.messageIds, (mouse.modifiers & Qt.ShiftModifier) !== 0)
+        onPressAndHold: {}
     }
     Component {
         id: single
         MessageBubble {
             objectName: "transcriptBubble"
-            bubble: root.bubble
-            width: root.width
+            bubble: root.shownBubble
+            width: column.width
             actionsEnabled: root.actionsEnabled
             onShowActions: (anchor, source) => root.showActions(root.firstMessageId, anchor, source)
             onReply: root.reply(root.firstMessageId)
@@ -85,10 +146,10 @@ Column {
         id: album
         AlbumMosaic {
             objectName: "transcriptAlbum"
-            width: root.width
-            bubbles: root.albumBubbles
+            width: column.width
+            bubbles: root.shownAlbum
             layout: root.albumLayout
-            onOpenImage: index => root.openImage(Number(root.albumBubbles[index].messageId))
+            onOpenImage: index => root.openImage(Number(root.shownAlbum[index].messageId))
         }
     }
 }

@@ -12,6 +12,8 @@ ListView {
     required property TranscriptModel transcript
     required property TranscriptScroller scroller
     property bool actionsEnabled: true
+    // Selection mode of the screen; rows toggle by click while it is active.
+    property SelectionModel selection: null
     signal showActions(var messageId, var anchor, string source)
     signal reply(var messageId)
     signal repeat(var messageId)
@@ -31,16 +33,23 @@ ListView {
 
     model: transcript
     verticalLayoutDirection: ListView.BottomToTop
-    // A short transcript sits at the bottom, above the composer.
-    topMargin: Math.max(8, height - contentHeight - 8)
+    // A short transcript sits at the bottom, above the composer. Set rather than bound: the
+    // margin changes which rows are built, and so the estimated content height.
+    topMargin: 8
     bottomMargin: 8
+    function fitTopMargin() {
+        const margin = Math.max(8, height - contentHeight - 8)
+        if (Math.abs(margin - topMargin) >= 0.5)
+            topMargin = margin
+    }
+    onContentHeightChanged: fitTopMargin()
     cacheBuffer: 420
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     // Key scrolls are the screen's, not the list's.
     keyNavigationEnabled: false
     onContentYChanged: scroller.viewMoved()
-    onHeightChanged: scroller.viewMoved()
+    onHeightChanged: { fitTopMargin(); scroller.viewMoved() }
     onMovingChanged: scroller.viewMoved()
     ScrollBar.vertical: ScrollBar {
         objectName: "transcriptScrollBar"
@@ -51,7 +60,8 @@ ListView {
         id: row
         width: ListView.view.width
         actionsEnabled: list.actionsEnabled
-        albumLayout: isAlbum ? list.transcript.albumLayout(index, width) : null
+        selection: list.selection
+        albumLayout: isAlbum ? list.transcript.albumLayout(index, width - row.selectionInset) : null
         onShowActions: (id, anchor, source) => list.showActions(id, anchor, source)
         onReply: id => list.reply(id)
         onRepeat: id => list.repeat(id)
