@@ -251,6 +251,10 @@ bool ConversationSession::performMessageAction(int action, qint64 messageId)
     case MessageAction::replies:
         emit repliesRequested(messageId);
         return true;
+    case MessageAction::selectText:
+        if (message && !message->text.isEmpty())
+            emit textSelectionRequested(message->text);
+        return true;
     default:
         return false;
     }

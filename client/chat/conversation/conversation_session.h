@@ -78,7 +78,7 @@ public:
     // bot (its text shown, its link opened); every other kind follows the button rules.
     Q_INVOKABLE void pressButton(QQuickItem *context, qint64 messageId, int row, int column);
     // A menu action that the session carries out (edit, reply, pin, unpin, translate,
-    // replies); false for any other, which the screen hands on.
+    // replies, select text); false for any other, which the screen hands on.
     Q_INVOKABLE bool performMessageAction(int action, qint64 messageId);
     // A chat picker over this session's client, owned by the caller (QML).
     Q_INVOKABLE ChatPickerModel *makeChatPicker();
@@ -100,6 +100,8 @@ signals:
     void linkRequested(const QString &link);
     // The menu asked for a post's comments.
     void repliesRequested(qint64 messageId);
+    // The menu asked to select part of a message's text (never empty).
+    void textSelectionRequested(const QString &text);
 
 private:
     QCoro::Task<> showTopicSelector(QPointer<QQuickItem> context);

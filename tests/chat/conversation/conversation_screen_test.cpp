@@ -310,6 +310,18 @@ TEST_F(ConversationScreenTest, ARightClickOnABubbleOpensTheMenuWhoseActionsReach
     clickOn(firstShown("menuAction_copy"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), chat->messageById(newest)->text);
 
+    // Select text: the sheet opens with the whole text selected; Escape closes it.
+    ASSERT_TRUE(openMenuOn(newest));
+    clickOn(firstShown("menuAction_text"));
+    ASSERT_TRUE(waitUntil([&] { return firstShown("selectionSheetField") != nullptr; }));
+    QQuickItem *field = firstShown("selectionSheetField");
+    EXPECT_EQ(field->property("selectedText").toString(), QString(chat->messageById(newest)->text));
+    EXPECT_TRUE(field->hasActiveFocus());
+    shot(QStringLiteral("conversation-text-selection"));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return firstShown("selectionSheetField") == nullptr; }));
+    EXPECT_TRUE(screen->isVisible());
+
     // Delete: the dialog, then the request for that message.
     ASSERT_TRUE(openMenuOn(newest));
     clickOn(firstShown("menuAction_delete"));

@@ -87,6 +87,10 @@ FocusScope {
         id: session
         context: root
         onRepliesRequested: id => sheets.openReplies(id)
+        onTextSelectionRequested: text => {
+            textSelection.text = text
+            textSelection.active = true
+        }
         chatId: root.chatId
         title: root.title
         focusMessageId: root.focusMessageId ? root.focusMessageId : 0
@@ -387,6 +391,18 @@ FocusScope {
     DeleteOptionsDialog {
         z: 10
         controller: menuController
+    }
+    // Part of a message's text to select and copy.
+    Loader {
+        id: textSelection
+        property string text: ""
+        z: 11
+        anchors.fill: parent
+        active: false
+        sourceComponent: MessageTextSelectionSheet {
+            text: textSelection.text
+            onCloseRequested: textSelection.active = false
+        }
     }
     // The chat a forward goes to.
     Loader {
