@@ -208,6 +208,8 @@ QCoro::Task<> MessageMenuController::performTask(MessageAction action)
         emit deleteOptionsChanged();
         co_return;
     default:
+        if (action == MessageAction::replies)
+            emit repliesRequested(message->id);
         emit actionRequested(int(action), message->id);
         co_return;
     }

@@ -106,6 +106,8 @@ signals:
     // Actions carried out by the conversation model or screens of their own (edit, reply,
     // translate, replies, pin, read later, sticker, playlist, image saving).
     void actionRequested(int action, qint64 messageId);
+    // The replies action, also reported as actionRequested: the screen opens the replies sheet.
+    void repliesRequested(qint64 messageId);
 
 private:
     void dismissIfGone();

@@ -43,6 +43,8 @@ FocusScope {
     readonly property alias bottomNavigation: bottomNavigation
     readonly property alias bottomBarPlace: bottomBarPlace
     readonly property alias overlayPlace: overlayPlace
+    // The message menu of this screen, if one is shown over it.
+    property MessageMenuController menuController: null
     // True while a view placed in bottomBarPlace stands in for the composer.
     property bool bottomBarReplaced: false
     readonly property bool dropHovering: dropArea.containsDrag && root.acceptsDrops
@@ -192,7 +194,7 @@ FocusScope {
             onCancelUpload: id => root.cancelUpload(id)
             onJumpToMessage: id => root.jumpToMessage(id)
             onPressButton: (id, row, column) => session.pressButton(root, id, row, column)
-            onOpenComments: id => root.openComments(id)
+            onOpenComments: id => { sheets.openReplies(id); root.openComments(id) }
             onToggleChecklistTask: (id, taskId, done) => { if (root.chat) root.chat.requestToggleChecklistTask(id, taskId, done) }
             onCallBack: isVideo => root.startCall(isVideo)
             onOpenLocation: id => root.openLocation(id)
@@ -280,6 +282,13 @@ FocusScope {
         id: overlayPlace
         objectName: "overlayPlace"
         anchors.fill: parent
+    }
+
+    // The message menu's replies action opens the same sheet as a bubble's comment row.
+    Connections {
+        target: root.menuController
+        ignoreUnknownSignals: true
+        function onRepliesRequested(messageId) { sheets.openReplies(messageId) }
     }
 
     ConversationSheets {
