@@ -643,11 +643,14 @@ Item {
             width: music.width
             height: music.height + bottomSpace
             Component.onDestruction: if (player) player.dispose()
-            BubbleGlass {
+            // The card's own fill carried on under it, where the time goes.
+            Rectangle {
                 visible: musicBox.bottomSpace > 0
                 anchors.fill: parent
-                ownSide: root.ownSide
-                radius: 17
+                radius: music.radius
+                color: music.color
+                border.width: 0.5
+                border.color: AppColors.separator
             }
             MusicCard {
                 id: music
@@ -657,6 +660,7 @@ Item {
                 fileId: root.bubble.musicFileId
                 lengthSeconds: root.bubble.musicDuration
                 coverFileId: root.bubble.musicCoverFileId
+                border.width: musicBox.bottomSpace > 0 ? 0 : 0.5
                 windowWidth: root.Window.width > 0 ? root.Window.width : root.layoutWidth
             }
         }
