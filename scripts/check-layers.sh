@@ -6,7 +6,7 @@ set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 
 layers=(platform l10n tdlib theme components chat/stickers legal ads settings chats chat/links
-        chat/bubbles chat/composer chat/conversation chat/media auth desktop update notifications
+        chat/media chat/bubbles chat/composer chat/conversation auth desktop update notifications
         contacts profile channels moments read_later call summary miniapp app)
 # Folders whose sub-folders are the components.
 grouped=(chat)

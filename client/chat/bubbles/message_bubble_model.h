@@ -171,6 +171,20 @@ class MessageBubbleModel : public QObject {
     Q_PROPERTY(bool hasFileCaption READ hasFileCaption CONSTANT)
     // Own side while the file is being sent: the upload glyph replaces the file glyph.
     Q_PROPERTY(bool fileUploading READ fileUploading CONSTANT)
+    // Document row: the TDLib file (0 without one), its size in bytes, downloaded at parse.
+    Q_PROPERTY(qint64 fileId READ fileId CONSTANT)
+    Q_PROPERTY(qint64 fileSize READ fileSize CONSTANT)
+    Q_PROPERTY(bool fileDownloaded READ fileDownloaded CONSTANT)
+    // Voice note card: file (0 without one), seconds, TDLib's packed waveform.
+    Q_PROPERTY(qint64 voiceFileId READ voiceFileId CONSTANT)
+    Q_PROPERTY(int voiceDuration READ voiceDuration CONSTANT)
+    Q_PROPERTY(QByteArray voiceWaveform READ voiceWaveform CONSTANT)
+    // Music card; files are 0 when absent.
+    Q_PROPERTY(QString musicTitle READ musicTitle CONSTANT)
+    Q_PROPERTY(QString musicPerformer READ musicPerformer CONSTANT)
+    Q_PROPERTY(qint64 musicFileId READ musicFileId CONSTANT)
+    Q_PROPERTY(qint64 musicCoverFileId READ musicCoverFileId CONSTANT)
+    Q_PROPERTY(int musicDuration READ musicDuration CONSTANT)
 
 public:
     explicit MessageBubbleModel(QObject *parent = nullptr);
@@ -272,6 +286,17 @@ public:
     QString fileExtension() const;
     bool hasFileCaption() const { return m_fileCaption; }
     bool fileUploading() const { return m_ownSide && m_message && m_message->isSending; }
+    qint64 fileId() const;
+    qint64 fileSize() const { return m_message && m_message->document ? m_message->document->size : 0; }
+    bool fileDownloaded() const { return m_message && m_message->document && m_message->document->isDownloaded; }
+    qint64 voiceFileId() const;
+    int voiceDuration() const;
+    QByteArray voiceWaveform() const;
+    QString musicTitle() const;
+    QString musicPerformer() const;
+    qint64 musicFileId() const;
+    qint64 musicCoverFileId() const;
+    int musicDuration() const;
 
     // The link preview's picture box in a card that wide; empty without a picture.
     Q_INVOKABLE QSizeF linkPreviewImageSize(double cardWidth) const;

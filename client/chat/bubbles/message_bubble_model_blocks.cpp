@@ -7,6 +7,7 @@
 #include "platform/preferences.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <cmath>
@@ -161,6 +162,58 @@ QString MessageBubbleModel::fileExtension() const
 {
     const QString suffix = QFileInfo(fileName()).suffix();
     return suffix.isEmpty() || suffix.size() > 4 ? QString() : suffix.toUpper();
+}
+
+namespace {
+qint64 fileIdOf(const std::optional<TdFileRef> &file)
+{
+    return file ? file->id : 0;
+}
+} // namespace
+
+qint64 MessageBubbleModel::fileId() const
+{
+    return m_message && m_message->document ? fileIdOf(m_message->document->file) : 0;
+}
+
+qint64 MessageBubbleModel::voiceFileId() const
+{
+    return m_message && m_message->voice ? fileIdOf(m_message->voice->file) : 0;
+}
+
+int MessageBubbleModel::voiceDuration() const
+{
+    return m_message && m_message->voice ? int(std::max<qint64>(0, m_message->voice->duration)) : 0;
+}
+
+QByteArray MessageBubbleModel::voiceWaveform() const
+{
+    return m_message && m_message->voice ? m_message->voice->waveform : QByteArray();
+}
+
+QString MessageBubbleModel::musicTitle() const
+{
+    return m_message && m_message->music ? m_message->music->title : QString();
+}
+
+QString MessageBubbleModel::musicPerformer() const
+{
+    return m_message && m_message->music ? m_message->music->performer.value_or(QString()) : QString();
+}
+
+qint64 MessageBubbleModel::musicFileId() const
+{
+    return m_message && m_message->music ? fileIdOf(m_message->music->file) : 0;
+}
+
+qint64 MessageBubbleModel::musicCoverFileId() const
+{
+    return m_message && m_message->music ? fileIdOf(m_message->music->cover) : 0;
+}
+
+int MessageBubbleModel::musicDuration() const
+{
+    return m_message && m_message->music ? int(std::max<qint64>(0, m_message->music->duration)) : 0;
 }
 
 QSizeF MessageBubbleModel::linkPreviewImageSize(double cardWidth) const

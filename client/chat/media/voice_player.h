@@ -58,7 +58,7 @@ public:
     // Stops and forgets the current file.
     QCoro::Task<> stop();
     // Releases the engine; every unfinished step ends without playing.
-    void dispose();
+    Q_INVOKABLE void dispose();
 
     Q_INVOKABLE void toggle(qint64 fileId);
     Q_INVOKABLE void seek(qint64 fallbackSeconds, double fraction);

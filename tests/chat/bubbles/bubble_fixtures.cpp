@@ -218,6 +218,40 @@ QList<Entry> gallery()
     return list;
 }
 
+QList<Entry> filesAndPlayers()
+{
+    QList<Entry> list;
+    qint64 id = 3000;
+    const qint64 date = QDateTime::currentSecsSinceEpoch() - 3600;
+    auto make = [&](bool outgoing, const QString &text, ChatMessageFields fields = {}) {
+        return std::make_shared<ChatMessage>(10, date, ++id, outgoing, text, std::move(fields));
+    };
+    list.append(single("document", make(false, QStringLiteral("lake-loop-map.pdf"),
+                                         {.document = MessageDocument{QStringLiteral("lake-loop-map.pdf"), 2400000, TdFileRef{911}, false}})));
+    list.append(single("own document, downloaded", make(true, QStringLiteral("Route for Saturday"),
+                                                         {.document = MessageDocument{QStringLiteral("route.gpx"), 48213, TdFileRef{912}, true}})));
+    // Rising then falling 5-bit samples, packed from the lowest bit up.
+    QByteArray waveform(40, 0);
+    for (int i = 0; i < 64; ++i) {
+        const int value = i < 32 ? i : 63 - i;
+        for (int bit = 0; bit < 5; ++bit) {
+            if (value & (1 << bit))
+                waveform[(i * 5 + bit) / 8] = char(waveform[(i * 5 + bit) / 8] | (1 << ((i * 5 + bit) % 8)));
+        }
+    }
+    list.append(single("voice note", make(false, QStringLiteral("[Voice]"), {.voice = MessageVoice{TdFileRef{913}, 42, waveform}})));
+    list.append(single("own voice note, no waveform", make(true, QStringLiteral("[Voice]"), {.voice = MessageVoice{TdFileRef{914}, 7}})));
+    list.append(single("music", make(false, QStringLiteral("[Music]"),
+                                      {.music = MessageMusic{QStringLiteral("Morning on the Ridge"), QStringLiteral("The Trail Band"),
+                                                             TdFileRef{kPhotoFile}, TdFileRef{915}, 245}})));
+    {
+        auto m = make(true, QStringLiteral("[Music]"), {.music = MessageMusic{QStringLiteral("Campfire"), std::nullopt, std::nullopt, TdFileRef{916}, 61}});
+        m->reactions = {MessageReaction{QStringLiteral("🔥"), 0, 3, true}};
+        list.append(single("own music with reactions", m));
+    }
+    return list;
+}
+
 QList<Entry> blocksAndCards()
 {
     QList<Entry> list;

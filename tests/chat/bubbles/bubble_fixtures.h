@@ -49,6 +49,8 @@ QList<Entry> gallery();
 // Reply quotes, forward lines, link previews, tables and formulas, inline keyboards, and the
 // file, checklist, location and call cards.
 QList<Entry> blocksAndCards();
+// Documents, voice notes and music, on both sides.
+QList<Entry> filesAndPlayers();
 // Albums of each layout case.
 QList<Entry> albums();
 // A mixed transcript of n bubbles for the benchmark.

@@ -5,6 +5,9 @@
 #include "chat/stickers/sticker_frame_item.h"
 #include "chat/bubbles/map_thumbnail_model.h"
 #include "chat/bubbles/telegram_rich_text_model.h"
+#include "chat/media/document_file_row_state.h"
+#include "chat/media/playback_card_state.h"
+#include "chat/media/voice_player.h"
 #include "components/view_fixture.h"
 #include "support/loopback_http_server.h"
 
@@ -421,6 +424,79 @@ TEST_F(BubbleGalleryTest, BlocksAndCardsLightAndDark)
     theme->setMode(AppearanceMode::Light);
     view.reset();
     Preferences::setShared(previous);
+}
+
+TEST_F(BubbleGalleryTest, FilesVoiceNotesAndMusicLightAndDark)
+{
+    BubbleListModel &model = *rows;
+    BubbleFixtures::fill(model, BubbleFixtures::filesAndPlayers());
+    ASSERT_TRUE(showGallery(model));
+    auto shown = [&](const char *name) {
+        const auto items = all(name);
+        return std::count_if(items.begin(), items.end(), [](QQuickItem *item) { return item->isVisible(); });
+    };
+    EXPECT_EQ(shown("documentFileRow"), 2);
+    EXPECT_EQ(shown("voiceNoteCard"), 2);
+    EXPECT_EQ(shown("musicCard"), 2);
+    EXPECT_EQ(shown("cardLabel"), 0) << "no card falls back to its label";
+
+    // The document rows start from the record: size, downloaded or not, the next action.
+    const auto fileRows = all("documentFileRow");
+    ASSERT_EQ(fileRows.size(), 2);
+    auto *idle = fileRows[0]->property("rowState").value<DocumentFileRowState *>();
+    auto *done = fileRows[1]->property("rowState").value<DocumentFileRowState *>();
+    ASSERT_TRUE(idle && done);
+    EXPECT_EQ(idle->fileId(), 911);
+    EXPECT_EQ(idle->fileSize(), 2400000);
+    EXPECT_EQ(idle->phase(), DocumentFileRowState::Idle);
+    EXPECT_EQ(done->fileName(), u"route.gpx");
+    EXPECT_EQ(done->phase(), DocumentFileRowState::Done);
+    EXPECT_NE(idle->actionText(), done->actionText());
+
+    // Voice notes: the waveform's shape reaches the bars; none without one.
+    const auto voices = all("voiceNoteCard");
+    ASSERT_EQ(voices.size(), 2);
+    auto *shaped = voices[0]->findChild<PlaybackCardState *>();
+    auto *flat = voices[1]->findChild<PlaybackCardState *>();
+    ASSERT_TRUE(shaped && flat);
+    EXPECT_EQ(shaped->fileId(), 913);
+    EXPECT_EQ(shaped->lengthSeconds(), 42);
+    const QList<int> bars = shaped->bars();
+    ASSERT_GE(bars.size(), 8);
+    EXPECT_GT(*std::max_element(bars.begin(), bars.end()), *std::min_element(bars.begin(), bars.end()));
+    EXPECT_LT(bars.first(), bars[bars.size() / 2]);
+    EXPECT_TRUE(flat->bars().isEmpty());
+
+    // Every bubble has a player of its own, and it goes with the bubble.
+    QList<QPointer<VoicePlayer>> players;
+    for (const char *name : {"voiceNoteCard", "musicCard"}) {
+        for (QQuickItem *card : all(name))
+            players.append(card->property("player").value<VoicePlayer *>());
+    }
+    ASSERT_EQ(players.size(), 4);
+    for (int i = 0; i < players.size(); ++i) {
+        ASSERT_TRUE(players[i]);
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(players[i], players[j]);
+    }
+    const auto music = all("musicCard");
+    EXPECT_EQ(music[0]->property("title").toString(), u"Morning on the Ridge");
+    EXPECT_EQ(music[0]->property("performer").toString(), u"The Trail Band");
+    EXPECT_EQ(music[0]->property("lengthSeconds").toInt(), 245);
+    EXPECT_EQ(music[1]->property("coverFileId").toLongLong(), 0);
+
+    QTest::qWait(50);
+    save(QStringLiteral("files-players-light"));
+    theme->setMode(AppearanceMode::Dark);
+    view->setColor(QColor(0x1C, 0x1C, 0x1E));
+    QTest::qWait(50);
+    save(QStringLiteral("files-players-dark"));
+    theme->setMode(AppearanceMode::Light);
+
+    view.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto &player : players)
+        EXPECT_FALSE(player);
 }
 
 TEST_F(BubbleGalleryTest, RichTextOutsideBubbles)

@@ -2,6 +2,7 @@
 #include "platform/preferences.h"
 #include "support/world/td_objects.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -84,6 +85,39 @@ TEST(MessageBubbleModel, TapsLeaveThroughSignals)
     // Unknown addresses do nothing.
     bubble->activate(QStringLiteral("file:///etc/passwd"));
     EXPECT_EQ(links.count(), 1);
+}
+
+TEST(MessageBubbleModel, FilesVoiceNotesAndMusicFromTdlib)
+{
+    auto document = parse(message(11, false, td::documentContent(td::file(31, 5000, QStringLiteral("/tmp/plan.pdf"), true),
+                                                                 QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"))));
+    auto file = MessageBubbleModel::build(document, {});
+    EXPECT_EQ(file->kind(), "document");
+    EXPECT_EQ(file->fileId(), 31);
+    EXPECT_EQ(file->fileSize(), 5000);
+    EXPECT_TRUE(file->fileDownloaded());
+    EXPECT_EQ(file->voiceFileId(), 0);
+
+    auto voice = MessageBubbleModel::build(parse(message(12, true, td::voiceNoteContent(td::file(32, 900, {}, false), 12))), {});
+    EXPECT_EQ(voice->kind(), "voice");
+    EXPECT_EQ(voice->voiceFileId(), 32);
+    EXPECT_EQ(voice->voiceDuration(), 12);
+    EXPECT_EQ(voice->voiceWaveform(), QByteArray::fromBase64("AAAfHx8fAAA="));
+    EXPECT_EQ(voice->fileId(), 0);
+
+    // A song without a title is named by its file; the performer and cover may be missing.
+    const QJsonObject audio = td::obj("audio", {{"duration", 185}, {"title", ""}, {"performer", ""},
+                                                {"file_name", "track01.mp3"}, {"mime_type", "audio/mpeg"},
+                                                {"external_album_covers", QJsonArray{}},
+                                                {"audio", td::file(33, 4000000, {}, false)}});
+    auto music = MessageBubbleModel::build(parse(message(13, false, td::obj("messageAudio", {{"audio", audio},
+                                                                                            {"caption", td::formattedText({})}}))), {});
+    EXPECT_EQ(music->kind(), "music");
+    EXPECT_EQ(music->musicTitle(), "track01.mp3");
+    EXPECT_EQ(music->musicPerformer(), "");
+    EXPECT_EQ(music->musicFileId(), 33);
+    EXPECT_EQ(music->musicCoverFileId(), 0);
+    EXPECT_EQ(music->musicDuration(), 185);
 }
 
 TEST(MessageBubbleModel, MediaCaptionsAndSizes)

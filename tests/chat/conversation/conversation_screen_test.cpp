@@ -4,17 +4,20 @@
 #include "chat/conversation/conversation_navigator.h"
 #include "chat/conversation/conversation_session.h"
 #include "chat/conversation/message_menu_controller.h"
+#include "chat/conversation/replies_sheet_model.h"
 #include "chat/conversation/selection_model.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
 #include "components/toast.h"
 #include "conversation_fixture.h"
+#include "recording_backend.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QJsonArray>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QGuiApplication>
@@ -702,4 +705,105 @@ TEST_F(ConversationScreenTest, FilesDroppedOnTheConversationOpenTheSendSheet)
     EXPECT_EQ(items[0].kind, LocalMediaKind::document);
     ASSERT_TRUE(waitUntil([&] { return !shown("sendSheetTitle").isEmpty(); }));
     composer->attachments()->mediaSheet()->close();
+}
+
+namespace {
+
+// A channel whose newest post has five comments in its discussion group.
+class CommentsScreenTest : public ConversationScreenTest {
+protected:
+    static constexpr qint64 kNews = world::supergroupChatId(4001);
+    static constexpr qint64 kTalk = world::supergroupChatId(4002);
+    qint64 post = 0;
+
+    QJsonObject world() override
+    {
+        WorldBuilder::UserSpec me;
+        me.id = world::kMe;
+        me.firstName = QStringLiteral("Alex");
+        WorldBuilder b(me);
+        WorldBuilder::UserSpec dana;
+        dana.id = kPeer;
+        dana.firstName = QStringLiteral("Dana");
+        b.addUser(dana);
+        b.addSupergroup(kNews, 4001, QStringLiteral("Daily News"), WorldBuilder::GroupKind::Channel,
+                        WorldBuilder::Status::Member, 900);
+        b.addSupergroup(kTalk, 4002, QStringLiteral("News Talk"), WorldBuilder::GroupKind::Group,
+                        WorldBuilder::Status::Member, 120);
+        b.addTextMessages(kNews, 3, {0}, QStringLiteral("Headline"));
+        WorldBuilder::MessageSpec launch;
+        launch.content = td::textContent(td::formattedText(QStringLiteral("Launch day")));
+        post = b.addMessage(kNews, launch);
+        WorldBuilder::MessageSpec copy = launch;
+        copy.senderChatId = kNews;
+        const qint64 root = b.addMessage(kTalk, copy);
+        WorldBuilder::MessageSpec reply;
+        reply.senderUserId = kPeer;
+        reply.content = td::textContent(td::formattedText(QStringLiteral("Congratulations")));
+        reply.replyToMessageId = root;
+        b.addMessage(kTalk, reply);
+
+        QJsonObject w = b.build();
+        // The post carries its comment count, as TDLib sends it.
+        QJsonObject messages = w.value("messages").toObject();
+        QJsonArray history = messages.value(QString::number(kNews)).toArray();
+        for (qsizetype i = 0; i < history.size(); ++i) {
+            QJsonObject m = history[i].toObject();
+            if (m.value("id").toVariant().toLongLong() != post)
+                continue;
+            QJsonObject info = m.value("interaction_info").toObject();
+            info.insert("reply_info", td::obj("messageReplyInfo", {{"reply_count", 5},
+                                                                   {"recent_replier_ids", QJsonArray{}},
+                                                                   {"last_read_inbox_message_id", 0},
+                                                                   {"last_read_outbox_message_id", 0},
+                                                                   {"last_message_id", 0}}));
+            m.insert("interaction_info", info);
+            history[i] = m;
+        }
+        messages.insert(QString::number(kNews), history);
+        w.insert("messages", messages);
+        w.insert("message_threads", QJsonArray{QJsonObject{{"chat_id", kNews}, {"message_id", post},
+                                                           {"thread_chat_id", kTalk}, {"message_thread_id", root}}});
+        return w;
+    }
+
+    RepliesSheetModel *replies() const
+    {
+        QObject *sheets = screen->property("sheets").value<QObject *>();
+        return sheets ? sheets->property("replies").value<RepliesSheetModel *>() : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(CommentsScreenTest, TheCommentRowAndTheMenuOpenTheRepliesSheet)
+{
+    ASSERT_TRUE(open(kNews, true));
+    RepliesSheetModel *sheet = replies();
+    ASSERT_TRUE(sheet);
+    QList<QQuickItem *> rows;
+    ASSERT_TRUE(waitUntil([&] {
+        rows = shown("commentRow");
+        return rows.size() == 1;
+    }));
+    QQuickItem *row = rows.first();
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return sheet->shown() && !shown("repliesSheet").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown("replyRow").size() == 1; }));
+    shot(QStringLiteral("conversation-comments-replies"));
+    sheet->close();
+    ASSERT_TRUE(waitUntil([&] { return shown("repliesSheet").isEmpty(); }));
+
+    // The menu's replies action opens the same sheet; other actions leave it closed.
+    auto *menu = screen->property("messageMenu").value<MessageMenuController *>();
+    ASSERT_TRUE(menu);
+    menu->open(post);
+    ASSERT_TRUE(menu->offered().contains(MessageAction::replies));
+    menu->perform(int(MessageAction::reply));
+    settle();
+    EXPECT_FALSE(sheet->shown());
+    menu->open(post);
+    menu->perform(int(MessageAction::replies));
+    ASSERT_TRUE(waitUntil([&] { return sheet->shown() && !shown("repliesSheet").isEmpty(); }));
+    sheet->close();
 }

@@ -1,9 +1,11 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Components
+import Vesk.Chat.Media
 
-// A document: the file row (glyph, name, size) and its caption under a divider. While an own
-// file is being sent the glyph is the upload ring, and a tap on it cancels the send.
+// A document: the file row (glyph, name, size and its action) and its caption under a
+// divider. While an own file is being sent the glyph is the upload ring, and a tap on it
+// cancels the send.
 Rectangle {
     id: root
     objectName: "fileCard"
@@ -37,91 +39,25 @@ Rectangle {
         x: 12
         y: 12
         width: root.width - 24
-        // The file row; its downloading and opening come with the document row.
-        Row {
-            objectName: "fileRow"
-            spacing: 10
-            Item {
-                width: 44
-                height: 48
-                Rectangle {
-                    objectName: "fileGlyph"
-                    visible: !root.bubble.fileUploading
-                    anchors.centerIn: parent
-                    width: 40
-                    height: 40
-                    radius: 12
-                    color: root.ownSide ? colors.white(0.22) : Qt.rgba(colors.accent.r, colors.accent.g, colors.accent.b, 0.14)
-                    AppIcon {
-                        anchors.centerIn: parent
-                        anchors.verticalCenterOffset: root.bubble.fileExtension !== "" ? -4 : 0
-                        icon: "file"
-                        size: 20
-                        color: root.accentColor
-                    }
-                    Text {
-                        visible: root.bubble.fileExtension !== ""
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        y: parent.height - height - 3
-                        text: root.bubble.fileExtension
-                        color: root.accentColor
-                        font.pixelSize: 8
-                        font.weight: 700
-                    }
-                }
-                Item {
-                    objectName: "uploadGlyph"
-                    visible: root.bubble.fileUploading
-                    anchors.fill: parent
-                    // A light disc under the ring where the card itself is in the brand colour.
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 40
-                        height: 40
-                        radius: 20
-                        color: root.ownSide ? "white" : "transparent"
-                    }
-                    UploadRing {
-                        anchors.centerIn: parent
-                        width: 36
-                        height: 36
-                        progress: root.bubble.uploadProgress
-                        ringColor: AppTheme.brand
-                        trackColor: Qt.rgba(AppTheme.brand.r, AppTheme.brand.g, AppTheme.brand.b, 0.2)
-                    }
-                    AppIcon {
-                        anchors.centerIn: parent
-                        icon: "close"
-                        size: 16
-                        color: AppTheme.brand
-                    }
-                    TapHandler {
-                        onTapped: root.cancelUpload()
-                    }
-                }
-            }
-            Column {
-                anchors.verticalCenter: parent.verticalCenter
-                width: column.width - 54
-                spacing: 2
-                Text {
-                    objectName: "fileName"
-                    width: parent.width
-                    text: root.bubble.fileName
-                    color: root.textColor
-                    font.pixelSize: 15
-                    font.weight: 500
-                    elide: Text.ElideMiddle
-                    maximumLineCount: 1
-                }
-                Text {
-                    visible: text !== ""
-                    width: parent.width - (root.bubble.hasFileCaption ? 0 : root.metaWidth)
-                    text: root.bubble.fileSizeText
-                    color: root.subtitleColor
-                    font.pixelSize: 13
-                    elide: Text.ElideRight
-                }
+        // The document row: a tap downloads, then reveals; the glyph cancels a download.
+        DocumentFileRow {
+            id: fileRow
+            width: parent.width
+            compact: true
+            titleColor: root.textColor
+            subtitleColor: root.subtitleColor
+            accentColor: root.accentColor
+            glyphFill: root.ownSide ? "white" : AppTheme.brand
+            glyphInk: root.ownSide ? AppTheme.brand : "white"
+            uploadGlyph: uploadGlyph
+            subtitleInset: root.bubble.hasFileCaption ? 0 : root.metaWidth
+            rowState: DocumentFileRowState {
+                fileId: root.bubble.fileId
+                fileName: root.bubble.fileName
+                fileSize: root.bubble.fileSize
+                downloaded: root.bubble.fileDownloaded
+                uploading: root.bubble.fileUploading
+                context: fileRow
             }
         }
         Item {
@@ -148,6 +84,39 @@ Rectangle {
             ownSide: root.ownSide
             maxWidth: column.width
             metaWidth: root.metaWidth
+        }
+    }
+
+    // While an own file is being sent: the upload ring, and a tap on it cancels the send.
+    Component {
+        id: uploadGlyph
+        Item {
+            objectName: "uploadGlyph"
+            // A light disc under the ring where the card itself is in the brand colour.
+            Rectangle {
+                anchors.centerIn: parent
+                width: 40
+                height: 40
+                radius: 20
+                color: root.ownSide ? "white" : "transparent"
+            }
+            UploadRing {
+                anchors.centerIn: parent
+                width: 36
+                height: 36
+                progress: root.bubble.uploadProgress
+                ringColor: AppTheme.brand
+                trackColor: Qt.rgba(AppTheme.brand.r, AppTheme.brand.g, AppTheme.brand.b, 0.2)
+            }
+            AppIcon {
+                anchors.centerIn: parent
+                icon: "close"
+                size: 16
+                color: AppTheme.brand
+            }
+            TapHandler {
+                onTapped: root.cancelUpload()
+            }
         }
     }
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Chat.Stickers
+import Vesk.Chat.Media
 import Vesk.L10n as L10n
 
 // One message of the transcript: avatar, name line, the bubble with its content, meta row
@@ -585,16 +586,83 @@ Item {
         }
     }
 
-    // Cards: files, checklists, locations and calls, with the meta floating over them.
+    // Cards: files, voice notes, music, checklists, locations and calls, with the meta
+    // floating over them.
     Component {
         id: cardBubble
         BubbleFloatingMeta {
             bubble: root.bubble
             ownSide: root.ownSide
             content: root.bubble.kind === "document" ? fileCard
+                : root.bubble.kind === "voice" ? voiceCard
+                : root.bubble.kind === "music" ? musicCard
                 : root.bubble.kind === "checklist" ? checklistCard
                 : root.bubble.kind === "location" ? locationCard
                 : root.bubble.kind === "call" ? callCard : labelCard
+        }
+    }
+    // The bubble's own player for its voice note or music; released with the bubble.
+    Component {
+        id: bubblePlayer
+        VoicePlayer {}
+    }
+    Component {
+        id: voiceCard
+        Item {
+            id: voiceBox
+            objectName: "voiceBubble"
+            readonly property VoicePlayer player: bubblePlayer.createObject(voiceBox)
+            readonly property real bottomSpace: root.bubble.floatMeta && !root.bubble.floatChips ? 14 : 0
+            width: Math.min(voice.implicitWidth + 24, root.maxBubbleWidth)
+            height: voice.implicitHeight + 20 + bottomSpace
+            Component.onDestruction: if (player) player.dispose()
+            BubbleGlass {
+                anchors.fill: parent
+                ownSide: root.ownSide
+            }
+            VoiceNoteCard {
+                id: voice
+                x: 12
+                y: 10
+                width: parent.width - 24
+                player: voiceBox.player
+                fileId: root.bubble.voiceFileId
+                lengthSeconds: root.bubble.voiceDuration
+                waveform: root.bubble.voiceWaveform
+                ownSide: root.ownSide
+            }
+        }
+    }
+    Component {
+        id: musicCard
+        Item {
+            id: musicBox
+            objectName: "musicBubble"
+            readonly property VoicePlayer player: bubblePlayer.createObject(musicBox)
+            readonly property real bottomSpace: root.bubble.floatMeta && !root.bubble.floatChips ? 20 : 0
+            width: music.width
+            height: music.height + bottomSpace
+            Component.onDestruction: if (player) player.dispose()
+            // The card's own fill carried on under it, where the time goes.
+            Rectangle {
+                visible: musicBox.bottomSpace > 0
+                anchors.fill: parent
+                radius: music.radius
+                color: music.color
+                border.width: 0.5
+                border.color: AppColors.separator
+            }
+            MusicCard {
+                id: music
+                player: musicBox.player
+                title: root.bubble.musicTitle
+                performer: root.bubble.musicPerformer
+                fileId: root.bubble.musicFileId
+                lengthSeconds: root.bubble.musicDuration
+                coverFileId: root.bubble.musicCoverFileId
+                border.width: musicBox.bottomSpace > 0 ? 0 : 0.5
+                windowWidth: root.Window.width > 0 ? root.Window.width : root.layoutWidth
+            }
         }
     }
     Component {
@@ -630,7 +698,7 @@ Item {
             metaWidth: root.bubble.floatMeta && !root.bubble.floatChips ? 64 : 0
         }
     }
-    // Voice notes and music: their label until their cards come.
+    // Any other card: its label.
     Component {
         id: labelCard
         Item {

@@ -246,7 +246,7 @@ FocusScope {
             onCancelUpload: id => root.cancelUpload(id)
             onJumpToMessage: id => root.jumpToMessage(id)
             onPressButton: (id, row, column) => session.pressButton(root, id, row, column)
-            onOpenComments: id => root.openComments(id)
+            onOpenComments: id => { sheets.openReplies(id); root.openComments(id) }
             onToggleChecklistTask: (id, taskId, done) => { if (root.chat) root.chat.requestToggleChecklistTask(id, taskId, done) }
             onCallBack: isVideo => root.startCall(isVideo)
             onOpenLocation: id => root.openLocation(id)

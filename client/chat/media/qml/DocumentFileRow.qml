@@ -11,6 +11,11 @@ Item {
     property color titleColor: AppColors.textPrimary
     property color subtitleColor: AppColors.textSecondary
     property color accentColor: AppTheme.brand
+    // The glyph's disc and its mark (the disc is white on a bubble in the brand colour).
+    property color glyphFill: AppTheme.brand
+    property color glyphInk: "white"
+    // Room kept at the end of the size line (for a bubble's floating time).
+    property real subtitleInset: 0
     // Drawn in place of the glyph while the message is being sent.
     property Component uploadGlyph: null
     readonly property real glyphSize: compact ? 40 : 44
@@ -39,19 +44,22 @@ Item {
             anchors.fill: parent
             visible: !(root.rowState.uploading && root.uploadGlyph !== null)
             radius: width / 2
-            color: AppTheme.brand
+            color: root.glyphFill
 
             ProgressRing {
                 objectName: "documentRing"
                 anchors.fill: parent
                 visible: root.rowState.phase === DocumentFileRowState.Downloading
                 value: root.rowState.progress
+                color: root.glyphInk
+                trackColor: Qt.rgba(root.glyphInk.r, root.glyphInk.g, root.glyphInk.b, 0.28)
             }
             MediaGlyph {
                 anchors.centerIn: parent
                 glyph: root.rowState.phase === DocumentFileRowState.Done ? "document"
                      : root.rowState.phase === DocumentFileRowState.Downloading ? "close" : "download"
                 size: root.glyphSize * (root.rowState.phase === DocumentFileRowState.Done ? 0.48 : 0.42)
+                color: root.glyphInk
             }
         }
         // Takes the press, so that the row's own tap does not follow a cancel.
@@ -84,7 +92,7 @@ Item {
         }
         Text {
             objectName: "documentSubtitle"
-            width: parent.width
+            width: parent.width - root.subtitleInset
             textFormat: Text.StyledText
             text: htmlEscape(root.rowState.sizeText) + (root.rowState.actionText.length > 0
                   ? "<font color=\"" + root.accentColor + "\"><b>" + htmlEscape(root.rowState.actionText) + "</b></font>" : "")
