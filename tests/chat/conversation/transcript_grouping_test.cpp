@@ -12,7 +12,7 @@ constexpr qint64 kPeer = 7;
 constexpr qint64 kMe = 1;
 
 // A message of the table: id, seconds after the base, and what it is.
-struct Spec {
+struct Given {
     qint64 id;
     qint64 at;
     qint64 album = 0;
@@ -22,7 +22,7 @@ struct Spec {
     qint64 sender = -1;
 };
 
-ChatMessagePtr make(const Spec &s)
+ChatMessagePtr make(const Given &s)
 {
     ChatMessageFields f;
     f.isService = s.service;
@@ -40,10 +40,10 @@ ChatMessagePtr make(const Spec &s)
     return std::make_shared<ChatMessage>(kPeer, kBase + s.at, s.id, s.out, s.text, f);
 }
 
-QList<ChatMessagePtr> list(std::initializer_list<Spec> specs)
+QList<ChatMessagePtr> list(std::initializer_list<Given> specs)
 {
     QList<ChatMessagePtr> out;
-    for (const Spec &s : specs)
+    for (const Given &s : specs)
         out << make(s);
     return out;
 }
