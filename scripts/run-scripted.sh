@@ -34,14 +34,15 @@ cmake --build "$build_dir" --parallel "${VESK_BUILD_JOBS:-$(nproc)}" --target Ve
 profile="$build_dir/run-scripted"
 rm -rf "$profile"
 mkdir -p "$profile/config/Vesk/Vesk" "$profile/data" "$profile/cache"
-# The first-launch terms are accepted and API credentials are set, so that start-up goes
-# straight to the stand-in's signed-in account.
+# The first-launch terms are accepted, the feature sheet counts as seen and API credentials
+# are set, so that start-up goes straight to the stand-in's signed-in account.
 cat > "$profile/config/Vesk/Vesk/preferences.ini" <<'INI'
 [General]
 vesk.terms.accepted.v2=bool:true
 vesk.api_credentials.enabled=bool:true
 vesk.api_credentials.api_id=string:1
 vesk.api_credentials.api_hash=string:scripted
+growthFeatures.promptSeen=bool:true
 INI
 
 export XDG_CONFIG_HOME="$profile/config"
@@ -76,7 +77,7 @@ if [[ $tour -eq 1 ]]; then
     kill -TERM "$xvfb_pid" 2>/dev/null || true
   }
   trap cleanup EXIT
-  shot() { ffmpeg -loglevel error -y -f x11grab -video_size 1280x900 -i "$DISPLAY" -frames:v 1 "$shots/$1.png" || true; }
+  shot() { ffmpeg -loglevel error -y -f x11grab -video_size 1000x800 -i "$DISPLAY" -frames:v 1 "$shots/$1.png" || true; }
   fail() {
     echo "run-scripted: tour: $1; log: $log, screenshots: $shots" >&2
     tail -n 30 "$log" >&2
@@ -92,12 +93,12 @@ if [[ $tour -eq 1 ]]; then
   xdotool windowmove "$window" 0 0 windowsize --sync "$window" 1000 800
   sleep 1.5
   shot 01-chat-list
-  # The first row of the chat list, then the conversation it opens.
-  xdotool mousemove --window "$window" 200 "${VESK_TOUR_FIRST_ROW_Y:-120}" click 1
+  # The first chat under the sponsored row, then the conversation it opens in the pane.
+  xdotool mousemove --window "$window" 200 "${VESK_TOUR_FIRST_ROW_Y:-240}" click 1
   sleep 2
   shot 02-conversation
   # Back through the history with the wheel, a notch at a time.
-  xdotool mousemove --window "$window" 500 400
+  xdotool mousemove --window "$window" 670 400
   for _ in $(seq 1 60); do
     xdotool click 4
     sleep 0.05
@@ -106,7 +107,7 @@ if [[ $tour -eq 1 ]]; then
   shot 03-scrolled-back
   # A text into the composer, sent with Enter.
   text="Sent by the scripted tour $(date +%s)"
-  xdotool mousemove --window "$window" 500 "${VESK_TOUR_COMPOSER_Y:-703}" click 1
+  xdotool mousemove --window "$window" 670 "${VESK_TOUR_COMPOSER_Y:-715}" click 1
   sleep 0.3
   xdotool type --delay 15 "$text"
   xdotool key Return
