@@ -3,6 +3,7 @@
 // the frame times (QQuickWindow::frameSwapped intervals) while the whole list scrolls at a
 // steady speed, without and with 1,000 updates a second arriving. Prints median and 95th
 // percentile frame times. Re-runs itself under xvfb-run when no display is set.
+#include "bench_figures.h"
 #include "auth/api_credentials_config.h"
 #include "chats/chat_list_view_model.h"
 #include "platform/preferences.h"
@@ -165,23 +166,8 @@ void ScrollWholeListWhileUpdating(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    // Frame times need a real window system: Xvfb.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("VESK_BENCH_UNDER_XVFB")) {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfb.isEmpty()) {
-            std::fprintf(stderr, "chat_list_screen_bench: needs DISPLAY or xvfb-run (scripts/setup.sh installs xvfb)\n");
-            return 1;
-        }
-        QStringList args{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                         QString::fromLocal8Bit(argv[0])};
-        for (int i = 1; i < argc; ++i)
-            args << QString::fromLocal8Bit(argv[i]);
-        qputenv("VESK_BENCH_UNDER_XVFB", "1");
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        return QProcess::execute(xvfb, args);
-    }
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (const std::optional<int> status = rerunUnderXvfb("chat_list_screen_bench", argc, argv))
+        return *status;
     qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;

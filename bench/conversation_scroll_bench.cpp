@@ -5,6 +5,7 @@
 // messages with older pages loading as it goes. Prints median and 95th percentile frame
 // times and the resident memory after the scroll. Re-runs itself under xvfb-run when no
 // display is set.
+#include "bench_figures.h"
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "chat/conversation/chat_view_model.h"
@@ -55,15 +56,6 @@ struct Frames {
         return sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(q * double(sorted.size()))));
     }
 };
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
-}
 
 QJsonObject longChatWorld()
 {
@@ -213,23 +205,8 @@ void ScrollBack(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    // Frame times need a real window system: Xvfb.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("VESK_BENCH_UNDER_XVFB")) {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfb.isEmpty()) {
-            std::fprintf(stderr, "conversation_scroll_bench: needs DISPLAY or xvfb-run (scripts/setup.sh installs xvfb)\n");
-            return 1;
-        }
-        QStringList args{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                         QString::fromLocal8Bit(argv[0])};
-        for (int i = 1; i < argc; ++i)
-            args << QString::fromLocal8Bit(argv[i]);
-        qputenv("VESK_BENCH_UNDER_XVFB", "1");
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        return QProcess::execute(xvfb, args);
-    }
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (const std::optional<int> status = rerunUnderXvfb("conversation_scroll_bench", argc, argv))
+        return *status;
     qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
