@@ -9,7 +9,8 @@
 #   scripts/run-scripted.sh --check         starts offscreen, waits for the signed-in state
 #   scripts/run-scripted.sh --tour          under Xvfb: opens the first chat from the chat list,
 #                                           scrolls back through it, types a text and sends it,
-#                                           and checks that the text was sent into the world
+#                                           sends a text with a bold word and an emoji, and checks
+#                                           that both were sent into the world
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VESK_BUILD_DIR:-$root/build}"
@@ -118,9 +119,34 @@ if [[ $tour -eq 1 ]]; then
   sleep 1
   shot 04-sent
   grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -qF "$text" || fail "the typed text was not sent"
+  # Formatted text with an emoji: the first word made bold from the keyboard, then sent with Enter.
+  xdotool type --delay 15 "Formatted"
+  xdotool key shift+Home ctrl+b End
+  # A character outside the keymap is typed through a keycode that xdotool maps for it and
+  # unmaps again; the pause lets the app read the mapping before it goes.
+  xdotool type --delay 15 " text "
+  xdotool type --delay 400 "😀"
+  xdotool type --delay 15 " tour"
+  xdotool key Return
+  for _ in $(seq 1 50); do
+    grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -qF "Formatted text" && break
+    sleep 0.1
+  done
+  sleep 1
+  shot 05-sent-formatted
+  formatted=$(grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -F "Formatted text" | tail -n 1)
+  [[ -n "$formatted" ]] || fail "the formatted text was not sent"
+  python3 - "$formatted" <<'PY' || fail "the formatted text was sent with the wrong text or entities"
+import json, sys
+request = json.loads(sys.argv[1])
+text = request["input_message_content"]["text"]
+assert text["text"] == "Formatted text \U0001F600 tour", text
+bold = [e for e in text["entities"] if e["type"]["@type"] == "textEntityTypeBold"]
+assert [(e["offset"], e["length"]) for e in bold] == [(0, 9)], text["entities"]
+PY
   grep -qF '"@type":"openChat"' "$journal" || fail "no chat was opened"
   [[ $(grep -cF '"@type":"getChatHistory"' "$journal") -ge 3 ]] || fail "no older pages were loaded while scrolling back"
-  echo "run-scripted: tour done: a chat opened from the list, scrolled back and sent \"$text\"; screenshots: $shots"
+  echo "run-scripted: tour done: a chat opened from the list, scrolled back, sent \"$text\" and a formatted text with an emoji; screenshots: $shots"
   exit 0
 fi
 

@@ -97,6 +97,9 @@ VeskAppState::VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent)
 {
     // The chosen language, or the system's when none, for the app's texts and TDLib's.
     connect(m_locale, &AppLocaleController::localeChanged, this, &VeskAppState::applyLocale);
+    // The interface font follows the theme's font chain, emoji font included.
+    m_theme->applyApplicationFont();
+    connect(m_theme, &ThemeController::fontFamiliesChanged, m_theme, &ThemeController::applyApplicationFont);
 }
 
 void VeskAppState::applyLocale()

@@ -331,6 +331,16 @@ QStringList ThemeController::fontFamilies() const
     return installedFamilies(FontChain::textStyle(m_chain, emojiFont().fontFamilies(), std::nullopt, false).families());
 }
 
+void ThemeController::applyApplicationFont() const
+{
+    const QStringList families = fontFamilies();
+    QFont font = QGuiApplication::font();
+    if (families.isEmpty() || font.families() == families)
+        return;
+    font.setFamilies(families);
+    QGuiApplication::setFont(font);
+}
+
 QStringList ThemeController::codeFontFamilies() const
 {
     return installedFamilies(FontChain::codeStyle(m_monospace, m_customMonospace, std::nullopt).families());

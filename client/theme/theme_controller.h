@@ -118,6 +118,9 @@ public:
     QFont codeTextStyle(const AppTextStyleValue &style) const;
     // The families handed to the text engine: the stored names mapped to installed ones.
     QStringList fontFamilies() const;
+    // Makes the effective chain the application font's families, so that every text without a
+    // family of its own (QML items, text documents) takes emoji from the chosen emoji font.
+    void applyApplicationFont() const;
     QStringList codeFontFamilies() const;
     // Maps stored family names to installed ones; registered emoji fonts by their names
     // in the text engine.

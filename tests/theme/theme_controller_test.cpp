@@ -5,7 +5,10 @@
 #include "theme/app_theme.h"
 #include "theme/theme_controller.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QMetaProperty>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -290,4 +293,34 @@ TEST_F(ThemeFixture, TextSizesFollowTheFontScaleWithinTheInterfaceScale)
         EXPECT_EQ(body.pixelSize(), c.bodyPixels) << c.interfaceScale << " " << c.fontScale;
         EXPECT_NEAR(body.pixelSize() * c.interfaceScale, 15 * c.fontScale, 0.5);
     }
+}
+
+TEST_F(ThemeFixture, ApplicationFontTakesTheChainAndDrawsEmojiInColour)
+{
+    auto theme = make();
+    const QFont before = QGuiApplication::font();
+    theme->applyApplicationFont();
+    EXPECT_EQ(QGuiApplication::font().families(), theme->fontFamilies());
+    EXPECT_EQ(QGuiApplication::font().pixelSize(), before.pixelSize()) << "only the families change";
+
+    // A text with no family of its own draws an emoji from the colour emoji font, not a
+    // monochrome glyph of the first font that happens to have one.
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::fromUtf8("\xF0\x9F\x98\x80"));
+    }
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            coloured += c.hsvSaturation() > 120 && c.value() > 100;
+        }
+    EXPECT_GT(coloured, 50) << "the emoji was drawn without colour";
+    QGuiApplication::setFont(before);
 }
