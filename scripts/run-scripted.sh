@@ -79,6 +79,16 @@ if [[ $tour -eq 1 ]]; then
   }
   trap cleanup EXIT
   shot() { ffmpeg -loglevel error -y -f x11grab -video_size 1000x800 -i "$DISPLAY" -frames:v 1 "$shots/$1.png" || true; }
+  # Waits up to 5 s for a sendMessage holding $1, then screenshots it as $2; the request is left in $sent.
+  sent_with() {
+    for _ in $(seq 1 50); do
+      grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -qF "$1" && break
+      sleep 0.1
+    done
+    sleep 1
+    shot "$2"
+    sent=$(grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -F "$1" | tail -n 1 || true)
+  }
   fail() {
     echo "run-scripted: tour: $1; log: $log, screenshots: $shots" >&2
     tail -n 30 "$log" >&2
@@ -112,13 +122,8 @@ if [[ $tour -eq 1 ]]; then
   sleep 0.3
   xdotool type --delay 15 "$text"
   xdotool key Return
-  for _ in $(seq 1 50); do
-    grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -qF "$text" && break
-    sleep 0.1
-  done
-  sleep 1
-  shot 04-sent
-  grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -qF "$text" || fail "the typed text was not sent"
+  sent_with "$text" 04-sent
+  [[ -n "$sent" ]] || fail "the typed text was not sent"
   # Formatted text with an emoji: the first word made bold from the keyboard, then sent with Enter.
   xdotool type --delay 15 "Formatted"
   xdotool key shift+Home ctrl+b End
@@ -128,15 +133,9 @@ if [[ $tour -eq 1 ]]; then
   xdotool type --delay 400 "😀"
   xdotool type --delay 15 " tour"
   xdotool key Return
-  for _ in $(seq 1 50); do
-    grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -qF "Formatted text" && break
-    sleep 0.1
-  done
-  sleep 1
-  shot 05-sent-formatted
-  formatted=$(grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -F "Formatted text" | tail -n 1)
-  [[ -n "$formatted" ]] || fail "the formatted text was not sent"
-  python3 - "$formatted" <<'PY' || fail "the formatted text was sent with the wrong text or entities"
+  sent_with "Formatted text" 05-sent-formatted
+  [[ -n "$sent" ]] || fail "the formatted text was not sent"
+  python3 - "$sent" <<'PY' || fail "the formatted text was sent with the wrong text or entities"
 import json, sys
 request = json.loads(sys.argv[1])
 text = request["input_message_content"]["text"]
