@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -135,6 +136,9 @@ struct Rates {
     double bareCpuNs = 0;
     double fullCpuNs = 0;
     double uiCpuNs = 0;
+    // The stand-in's own queue (push and receive with nothing behind it), which a real TDLib
+    // replaces with its own; it is counted in fullCpuNs.
+    double standInCpuNs = 0;
     qint64 bytes = 0;
     // Nanoseconds per update handed to 20 listeners of different types.
     double broadcastNs = 0;
@@ -290,6 +294,23 @@ int main(int argc, char **argv)
     ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
     fakeTd().reset();
     fakeTd().setSchemaCheck(false);
+    {
+        // The stand-in's queue alone, before any receiver runs: the same number of texts
+        // pushed and taken back out through td_receive.
+        void *library = dlopen(fakeTdPath().toUtf8().constData(), RTLD_NOW | RTLD_NOLOAD);
+        auto receive = library ? reinterpret_cast<const char *(*)(double)>(dlsym(library, "td_receive")) : nullptr;
+        if (receive) {
+            const QList<QByteArray> texts = generate(1);
+            const double cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+            fakeTd().pushRawBatch(texts);
+            qint64 taken = 0;
+            while (receive(0.0))
+                ++taken;
+            g_rates.standInCpuNs = (cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / std::max<qint64>(1, taken);
+        }
+        if (library)
+            dlclose(library);
+    }
     TdClient client(TdClientProviders::options(prefs, dir.path()));
     g_client = &client;
     bool started = false;
@@ -337,6 +358,13 @@ int main(int argc, char **argv)
                     g_rates.bareCpuNs / 1e3, g_rates.fullCpuNs / 1e3, g_rates.uiCpuNs / 1e3);
         std::printf("ratio CPU receive -> route / bare decoding: %.2f (UI thread alone %.2f)\n",
                     g_rates.fullCpuNs / g_rates.bareCpuNs, g_rates.uiCpuNs / g_rates.bareCpuNs);
+        if (g_rates.standInCpuNs > 0) {
+            const double ours = g_rates.fullCpuNs - g_rates.standInCpuNs;
+            std::printf("CPU per update of the stand-in's queue alone: %.2f us; receive -> route without it: %.2f us\n",
+                        g_rates.standInCpuNs / 1e3, ours / 1e3);
+            std::printf("ratio CPU receive -> route without the stand-in's queue / bare decoding: %.2f\n",
+                        ours / g_rates.bareCpuNs);
+        }
     }
     std::printf("routing to 20 listeners of different types, every listener gets every update: %.1f ns/update\n",
                 g_rates.broadcastNs);
