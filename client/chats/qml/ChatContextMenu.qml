@@ -32,6 +32,7 @@ Item {
     FrostedSurface {
         objectName: "chatContextMenu"
         blur: GlassBlur.Thick
+        solidWithoutBlur: true
         radius: 22
         showBorder: true
         showShadow: true

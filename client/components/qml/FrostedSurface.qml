@@ -20,11 +20,15 @@ Item {
     property var tintColor: null
     // The item whose pixels are blurred behind the surface (usually the wallpaper).
     property Item backdrop: null
+    // Menus and popups over content: without a blur behind, a translucent fill would show
+    // the text below sharp through the entries, so they are drawn flat and opaque instead.
+    property bool solidWithoutBlur: false
     default property alias content: holder.data
 
     readonly property bool reduced: ThemeController.reduceTransparency
     readonly property real sigma: FrostedStyle.sigma(blur, reduced)
     readonly property bool blurring: sigma > 0 && backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
+    readonly property bool flat: reduced || (solidWithoutBlur && !blurring)
 
     implicitWidth: holder.childrenRect.width + leftPadding + rightPadding
     implicitHeight: holder.childrenRect.height + topPadding + bottomPadding
@@ -69,15 +73,15 @@ Item {
         gradient: Gradient {
             GradientStop {
                 position: 0
-                color: FrostedStyle.gradientTop(root.blur, root.fillColor, root.tintColor, root.reduced, AppColors.dark)
+                color: FrostedStyle.gradientTop(root.blur, root.fillColor, root.tintColor, root.flat, AppColors.dark)
             }
             GradientStop {
                 position: 0.45
-                color: FrostedStyle.gradientMiddle(root.blur, root.fillColor, root.tintColor, root.reduced, AppColors.dark)
+                color: FrostedStyle.gradientMiddle(root.blur, root.fillColor, root.tintColor, root.flat, AppColors.dark)
             }
             GradientStop {
                 position: 1
-                color: FrostedStyle.gradientBottom(root.blur, root.fillColor, root.tintColor, root.reduced, AppColors.dark)
+                color: FrostedStyle.gradientBottom(root.blur, root.fillColor, root.tintColor, root.flat, AppColors.dark)
             }
         }
     }

@@ -83,6 +83,7 @@ Item {
         objectName: "messageMenu"
         visible: !root.expanded
         blur: GlassBlur.Thick
+        solidWithoutBlur: true
         radius: 28
         showBorder: true
         showShadow: true
