@@ -55,10 +55,28 @@ ListView {
 }
 )";
 
+// QML warnings from the bubble files (binding loops, reads of null and the like), kept
+// while a gallery test runs; any of them fails it.
+QStringList &bubbleWarnings()
+{
+    static QStringList lines;
+    return lines;
+}
+QtMessageHandler previousHandler = nullptr;
+void recordWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("Vesk/Chat/Bubbles/")))
+        bubbleWarnings().append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 class BubbleGalleryTest : public ViewTest {
 protected:
     void SetUp() override
     {
+        bubbleWarnings().clear();
+        previousHandler = qInstallMessageHandler(&recordWarning);
         ViewTest::SetUp();
         BubbleFixtures::registerFiles(files);
         ImageFileSource::setShared(&files);
@@ -77,6 +95,9 @@ protected:
         CustomEmojiCenter::shared().setQuery({});
         CustomEmojiCenter::shared().reset();
         ViewTest::TearDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qInstallMessageHandler(previousHandler);
+        EXPECT_TRUE(bubbleWarnings().isEmpty()) << bubbleWarnings().join(u'\n').toStdString();
     }
 
     QQuickItem *showGallery(BubbleListModel &model, int width = 720)
@@ -214,6 +235,25 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     save(QStringLiteral("gallery-dark"));
     theme->setMode(AppearanceMode::Light);
     view.reset();
+}
+
+// A shown list emptied at once, then dropped while its view still stands: the delegates
+// let go of their bubbles without reading through a bubble that is gone.
+TEST_F(BubbleGalleryTest, ClearingOrDroppingAShownListWarnsNothing)
+{
+    BubbleFixtures::fill(*rows, BubbleFixtures::gallery());
+    BubbleFixtures::fill(*rows, BubbleFixtures::blocksAndCards());
+    QQuickItem *root = showGallery(*rows);
+    ASSERT_TRUE(root);
+    rows->clear();
+    QTest::qWait(30);
+    EXPECT_EQ(root->property("count").toInt(), 0);
+    BubbleFixtures::fill(*rows, BubbleFixtures::filesAndPlayers());
+    BubbleFixtures::fill(*rows, BubbleFixtures::albums());
+    QTest::qWait(30);
+    EXPECT_GT(root->property("count").toInt(), 0);
+    rows.reset();
+    QTest::qWait(30);
 }
 
 TEST_F(BubbleGalleryTest, AlbumsOfEachLayoutCase)
