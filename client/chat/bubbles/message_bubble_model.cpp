@@ -143,6 +143,12 @@ void MessageBubbleModel::buildText()
     m_translationBlocks = itemsOf(m_translation);
 }
 
+bool MessageBubbleModel::isMedia() const
+{
+    static const QStringList kinds{u"photo"_s, u"video"_s, u"animatedSticker"_s, u"videoSticker"_s, u"staticSticker"_s, u"dice"_s};
+    return kinds.contains(m_kind);
+}
+
 bool MessageBubbleModel::showTranslation() const
 {
     return m_message && (m_message->isTranslating || (m_message->translationText && !m_message->translationText->isEmpty()));

@@ -78,6 +78,10 @@ class MessageBubbleModel : public QObject {
     // service, call, animatedSticker, videoSticker, dice, video, staticSticker, photo, music,
     // location, voice, checklist, document, text.
     Q_PROPERTY(QString kind READ kind CONSTANT)
+    // Photo, video, sticker or dice: drawn by the media view.
+    Q_PROPERTY(bool isMedia READ isMedia CONSTANT)
+    // Neither text, media nor a service message: one of the cards.
+    Q_PROPERTY(bool isCard READ isCard CONSTANT)
     Q_PROPERTY(QString serviceText READ serviceText CONSTANT)
     Q_PROPERTY(bool ownSide READ ownSide CONSTANT)
     Q_PROPERTY(bool isChannel READ isChannel CONSTANT)
@@ -195,6 +199,8 @@ public:
 
     QString messageIdText() const { return m_message ? QString::number(m_message->id) : QString(); }
     QString kind() const { return m_kind; }
+    bool isMedia() const;
+    bool isCard() const { return m_kind != u"text" && m_kind != u"service" && !isMedia(); }
     QString serviceText() const { return m_message && m_message->isService ? m_message->text : QString(); }
     bool ownSide() const { return m_ownSide; }
     bool isChannel() const { return m_context.chatKind == BubbleContext::Channel; }

@@ -181,9 +181,13 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     ASSERT_TRUE(root);
 
     // Every kind of bubble is drawn.
-    EXPECT_EQ(all("servicePill").size(), model.rowCount());
+    int serviceRows = 0;
+    for (int row = 0; row < model.rowCount(); ++row)
+        serviceRows += model.bubbleAt(row)->kind() == u"service" ? 1 : 0;
+    ASSERT_GT(serviceRows, 0);
     const auto pills = all("servicePill");
-    EXPECT_TRUE(std::any_of(pills.begin(), pills.end(), [](QQuickItem *p) { return p->isVisible(); }));
+    EXPECT_EQ(pills.size(), serviceRows);
+    EXPECT_TRUE(std::all_of(pills.begin(), pills.end(), [](QQuickItem *p) { return p->isVisible() && p->height() > 0; }));
     EXPECT_FALSE(all("preBlock").isEmpty());
     EXPECT_EQ(all("quoteBlock").size(), 2);
     EXPECT_FALSE(all("uploadOverlay").isEmpty());
@@ -195,6 +199,12 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     ASSERT_NE(player, animated.end());
     auto *sticker = qobject_cast<StickerFrameItem *>(*player);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sticker->framesShown() > 0; }, 20000));
+    // The video sticker plays too before the first picture is taken.
+    const auto videos = all("videoSticker");
+    ASSERT_EQ(videos.size(), 1);
+    auto *video = qobject_cast<StickerFrameItem *>(videos.first());
+    ASSERT_TRUE(video);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video->framesShown() > 0; }, 20000));
     // Pictures and the custom emoji image arrive off the UI thread.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto pictures = all("mediaPicture");

@@ -2,7 +2,8 @@ import QtQuick
 import Vesk.Theme
 import Vesk.Components
 
-// Views, edited mark, time and, on the own side, the delivery ticks of one message.
+// Views, edited mark, time and, on the own side, the delivery ticks of one message. Only
+// the time is always made; the other marks come in when the message has them.
 Row {
     id: root
     property var bubble
@@ -11,46 +12,54 @@ Row {
     spacing: 0
     height: 14
 
-    Row {
-        objectName: "metaViews"
-        visible: root.bubble.viewsText !== ""
+    Loader {
+        active: root.bubble.viewsText !== ""
+        visible: active
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 2
-        AppIcon {
-            anchors.verticalCenter: parent.verticalCenter
-            icon: "eye"
-            size: 12
-            color: root.metaColor
+        sourceComponent: Row {
+            Row {
+                objectName: "metaViews"
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                AppIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "eye"
+                    size: 12
+                    color: root.metaColor
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.bubble.viewsText
+                    color: root.metaColor
+                    font.pixelSize: 11
+                    font.weight: 500
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "·"
+                color: Qt.rgba(root.metaColor.r, root.metaColor.g, root.metaColor.b, root.metaColor.a * 0.7)
+                font.pixelSize: 11
+                leftPadding: 4
+                rightPadding: 4
+            }
         }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: root.bubble.viewsText
-            color: root.metaColor
-            font.pixelSize: 11
-            font.weight: 500
+    }
+    // The edited mark and the gap of 3 after it.
+    Loader {
+        active: root.bubble.isEdited
+        visible: active
+        anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: Item {
+            width: 11 + 3
+            height: 11
+            AppIcon {
+                objectName: "metaEdited"
+                icon: "pencil"
+                size: 11
+                color: root.metaColor
+            }
         }
-    }
-    Text {
-        visible: root.bubble.viewsText !== ""
-        anchors.verticalCenter: parent.verticalCenter
-        text: "·"
-        color: Qt.rgba(root.metaColor.r, root.metaColor.g, root.metaColor.b, root.metaColor.a * 0.7)
-        font.pixelSize: 11
-        leftPadding: 4
-        rightPadding: 4
-    }
-    AppIcon {
-        objectName: "metaEdited"
-        visible: root.bubble.isEdited
-        anchors.verticalCenter: parent.verticalCenter
-        icon: "pencil"
-        size: 11
-        color: root.metaColor
-    }
-    Item {
-        visible: root.bubble.isEdited
-        width: 3
-        height: 1
     }
     Text {
         objectName: "metaTime"
@@ -61,39 +70,63 @@ Row {
         font.pixelSize: 11
         font.weight: 500
     }
-    Item {
-        visible: root.bubble.ticks !== 0
-        width: 3
-        height: 1
-    }
-    // 1 failed, 2 sending, 3 read, 4 sent.
-    Item {
-        objectName: "metaTicks"
-        visible: root.bubble.ticks !== 0
+    // A gap of 3, then the ticks: 1 failed, 2 sending, 3 read, 4 sent.
+    Loader {
+        active: root.bubble.ticks !== 0
+        visible: active
         anchors.verticalCenter: parent.verticalCenter
-        width: root.bubble.ticks === 3 ? 16 : 13
-        height: 12
-        AppIcon {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: root.bubble.ticks === 1 || root.bubble.ticks === 2
-            icon: root.bubble.ticks === 1 ? "alert" : "clock"
-            size: root.bubble.ticks === 1 ? 13 : 12
-            color: root.bubble.ticks === 1 ? "#FF5A5A" : root.metaColor
+        sourceComponent: root.bubble.ticks === 3 ? readTicks : root.bubble.ticks === 4 ? sentTick : pendingMark
+    }
+    Component {
+        id: pendingMark
+        Item {
+            objectName: "metaTicks"
+            width: 3 + 13
+            height: 12
+            AppIcon {
+                x: 3
+                anchors.verticalCenter: parent.verticalCenter
+                icon: root.bubble.ticks === 1 ? "alert" : "clock"
+                size: root.bubble.ticks === 1 ? 13 : 12
+                color: root.bubble.ticks === 1 ? "#FF5A5A" : root.metaColor
+            }
         }
-        AppIcon {
-            y: -1
-            visible: root.bubble.ticks >= 3
-            icon: "check"
-            size: 13
-            color: root.metaColor
+    }
+    Component {
+        id: sentTick
+        Item {
+            objectName: "metaTicks"
+            width: 3 + 13
+            height: 12
+            AppIcon {
+                x: 3
+                y: -1
+                icon: "check"
+                size: 13
+                color: root.metaColor
+            }
         }
-        AppIcon {
-            x: 4
-            y: -1
-            visible: root.bubble.ticks === 3
-            icon: "check"
-            size: 13
-            color: root.metaColor
+    }
+    Component {
+        id: readTicks
+        Item {
+            objectName: "metaTicks"
+            width: 3 + 16
+            height: 12
+            AppIcon {
+                x: 3
+                y: -1
+                icon: "check"
+                size: 13
+                color: root.metaColor
+            }
+            AppIcon {
+                x: 3 + 4
+                y: -1
+                icon: "check"
+                size: 13
+                color: root.metaColor
+            }
         }
     }
 }
