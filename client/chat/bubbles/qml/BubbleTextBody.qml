@@ -26,7 +26,8 @@ Item {
         && (previewBelow || hasBlocks)
     // Widest part other than the quote, which fills it.
     readonly property real bodyWidth: Math.max(messageText.width, bubble.hasLinkPreview ? innerMax : 0,
-                                               hasBlocks ? richBlocks.width : 0, forwardLine.width)
+                                               footer.item ? footer.item.blocksWidth : 0,
+                                               header.item ? header.item.forwardWidth : 0)
 
     width: Math.max(textColumn.width, meta.implicitWidth) + padX * 2
     height: textColumn.height + padY * 2
@@ -41,59 +42,9 @@ Item {
         y: root.padY
         spacing: 0
         Loader {
-            id: forwardLine
-            active: root.bubble.forwardedFrom !== ""
-            visible: active
-            sourceComponent: Row {
-                objectName: "forwardHeader"
-                spacing: 4
-                bottomPadding: 3
-                AppIcon {
-                    anchors.verticalCenter: forwardText.verticalCenter
-                    icon: "share"
-                    size: 11
-                    color: root.ownSide ? Qt.rgba(1, 1, 1, 0.9) : Qt.rgba(AppTheme.brand.r, AppTheme.brand.g, AppTheme.brand.b, 0.9)
-                }
-                Text {
-                    id: forwardText
-                    width: Math.min(implicitWidth, root.innerMax - 15)
-                    text: root.bubble.forwardedFrom
-                    color: root.ownSide ? "white" : AppColors.textSecondary
-                    font.pixelSize: 12
-                    font.weight: 500
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-            }
-        }
-        Loader {
-            active: root.bubble.hasReply
-            visible: active
-            sourceComponent: Item {
-                width: innerQuote.width
-                height: innerQuote.height + 5
-                BubbleReplyQuote {
-                    id: innerQuote
-                    bubble: root.bubble
-                    ownSide: root.ownSide
-                    maxWidth: root.innerMax
-                    fillWidth: root.bodyWidth
-                }
-            }
-        }
-        Loader {
-            active: root.previewAbove
-            visible: active
-            sourceComponent: Item {
-                width: cardAbove.width
-                height: cardAbove.height + (root.hasText ? 6 : 0)
-                BubbleLinkPreview {
-                    id: cardAbove
-                    bubble: root.bubble
-                    ownSide: root.ownSide
-                    cardWidth: root.innerMax
-                }
-            }
+            id: header
+            active: root.bubble.forwardedFrom !== "" || root.bubble.hasReply || root.previewAbove
+            sourceComponent: headerParts
         }
         BubbleTextColumn {
             id: messageText
@@ -105,48 +56,9 @@ Item {
             metaWidth: root.bubble.showMeta && !root.bubble.hasReactions ? meta.implicitWidth + 6 : 0
         }
         Loader {
-            id: richBlocks
-            active: root.hasBlocks
-            visible: active
-            sourceComponent: BubbleRichBlocks {
-                topPadding: root.hasText ? 8 : 0
-                // Room for the meta row when nothing follows.
-                bottomPadding: root.metaLine && !root.previewBelow ? 18 : 0
-                bubble: root.bubble
-                ownSide: root.ownSide
-                maxWidth: root.innerMax
-            }
-        }
-        Loader {
-            active: root.previewBelow
-            visible: active
-            sourceComponent: Item {
-                readonly property real gap: root.hasText || root.hasBlocks ? 7 : 0
-                width: cardBelow.width
-                height: gap + cardBelow.height + (root.metaLine ? 18 : 0)
-                BubbleLinkPreview {
-                    id: cardBelow
-                    y: parent.gap
-                    bubble: root.bubble
-                    ownSide: root.ownSide
-                    cardWidth: root.innerMax
-                }
-            }
-        }
-        Loader {
-            active: root.bubble.showTranslation
-            visible: active
-            sourceComponent: translationComponent
-        }
-        Loader {
-            active: root.bubble.hasReactions
-            visible: active
-            sourceComponent: BubbleReactions {
-                topPadding: 6
-                bubble: root.bubble
-                ownSide: root.ownSide
-                width: Math.min(implicitWidth, root.maxBubbleWidth - 24)
-            }
+            id: footer
+            active: root.hasBlocks || root.previewBelow || root.bubble.showTranslation || root.bubble.hasReactions
+            sourceComponent: footerParts
         }
     }
     BubbleMeta {
@@ -156,6 +68,114 @@ Item {
         metaColor: root.metaColor
         x: root.width - root.padX - implicitWidth + 2
         y: root.height - root.padY - height + 1
+    }
+
+    // Forward line, reply quote and a link preview above the text, each when the message has it.
+    Component {
+        id: headerParts
+        Column {
+            readonly property real forwardWidth: forwardLine.width
+            Loader {
+                id: forwardLine
+                active: root.bubble.forwardedFrom !== ""
+                sourceComponent: Row {
+                    objectName: "forwardHeader"
+                    spacing: 4
+                    bottomPadding: 3
+                    AppIcon {
+                        anchors.verticalCenter: forwardText.verticalCenter
+                        icon: "share"
+                        size: 11
+                        color: root.ownSide ? Qt.rgba(1, 1, 1, 0.9) : Qt.rgba(AppTheme.brand.r, AppTheme.brand.g, AppTheme.brand.b, 0.9)
+                    }
+                    Text {
+                        id: forwardText
+                        width: Math.min(implicitWidth, root.innerMax - 15)
+                        text: root.bubble.forwardedFrom
+                        color: root.ownSide ? "white" : AppColors.textSecondary
+                        font.pixelSize: 12
+                        font.weight: 500
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+            }
+            Loader {
+                active: root.bubble.hasReply
+                sourceComponent: Item {
+                    width: innerQuote.width
+                    height: innerQuote.height + 5
+                    BubbleReplyQuote {
+                        id: innerQuote
+                        bubble: root.bubble
+                        ownSide: root.ownSide
+                        maxWidth: root.innerMax
+                        fillWidth: root.bodyWidth
+                    }
+                }
+            }
+            Loader {
+                active: root.previewAbove
+                sourceComponent: Item {
+                    width: cardAbove.width
+                    height: cardAbove.height + (root.hasText ? 6 : 0)
+                    BubbleLinkPreview {
+                        id: cardAbove
+                        bubble: root.bubble
+                        ownSide: root.ownSide
+                        cardWidth: root.innerMax
+                    }
+                }
+            }
+        }
+    }
+
+    // Rich blocks, a link preview below the text, the translation and the reactions.
+    Component {
+        id: footerParts
+        Column {
+            readonly property real blocksWidth: root.hasBlocks ? richBlocks.width : 0
+            Loader {
+                id: richBlocks
+                active: root.hasBlocks
+                sourceComponent: BubbleRichBlocks {
+                    topPadding: root.hasText ? 8 : 0
+                    // Room for the meta row when nothing follows.
+                    bottomPadding: root.metaLine && !root.previewBelow ? 18 : 0
+                    bubble: root.bubble
+                    ownSide: root.ownSide
+                    maxWidth: root.innerMax
+                }
+            }
+            Loader {
+                active: root.previewBelow
+                sourceComponent: Item {
+                    readonly property real gap: root.hasText || root.hasBlocks ? 7 : 0
+                    width: cardBelow.width
+                    height: gap + cardBelow.height + (root.metaLine ? 18 : 0)
+                    BubbleLinkPreview {
+                        id: cardBelow
+                        y: parent.gap
+                        bubble: root.bubble
+                        ownSide: root.ownSide
+                        cardWidth: root.innerMax
+                    }
+                }
+            }
+            Loader {
+                active: root.bubble.showTranslation
+                sourceComponent: translationComponent
+            }
+            Loader {
+                active: root.bubble.hasReactions
+                sourceComponent: BubbleReactions {
+                    topPadding: 6
+                    bubble: root.bubble
+                    ownSide: root.ownSide
+                    width: Math.min(implicitWidth, root.maxBubbleWidth - 24)
+                }
+            }
+        }
     }
 
     // The translation under the text, after a gap of 7.

@@ -1,10 +1,7 @@
 import QtQuick
-import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Chat.Stickers
-import Vesk.Chat.Media
-import Vesk.L10n as L10n
 
 // One message of the transcript: avatar, name line, the bubble with its content, meta row
 // and reactions, the "+1" badge and the hover actions. Service messages are a centred pill.
@@ -299,237 +296,27 @@ Item {
         }
     }
 
-    // Photo, video, sticker or dice, with a caption under it or inside one bubble. Photos and
-    // videos draw their own meta and chips; stickers and dice get them floating below.
     Component {
         id: mediaBubble
-        Column {
-            spacing: root.bubble.groupsCaption ? 0 : 4
-            BubbleFloatingMeta {
-                id: mediaWrap
-                bubble: root.bubble
-                ownSide: root.ownSide
-                content: mediaContent
-            }
-            Loader {
-                active: root.bubble.hasCaption
-                visible: active
-                anchors.right: root.ownSide ? parent.right : undefined
-                sourceComponent: Item {
-                    width: root.bubble.groupsCaption ? mediaWrap.width : captionColumn.width + 24
-                    height: captionColumn.height + 20
-                    BubbleGlass {
-                        anchors.fill: parent
-                        ownSide: root.ownSide
-                    }
-                    BubbleTextColumn {
-                        id: captionColumn
-                        x: 12
-                        y: 10
-                        bubble: root.bubble
-                        ownSide: root.ownSide
-                        maxWidth: (root.bubble.groupsCaption ? mediaWrap.width : root.maxBubbleWidth) - 24
-                        metaWidth: root.bubble.showMeta && !root.bubble.hasReactions ? captionMeta.implicitWidth + 6 : 0
-                    }
-                    BubbleMeta {
-                        id: captionMeta
-                        visible: root.bubble.showMeta
-                        bubble: root.bubble
-                        metaColor: root.ownSide ? Qt.rgba(1, 1, 1, 0.72) : AppColors.textTertiary
-                        x: parent.width - 12 - implicitWidth + 2
-                        y: parent.height - 10 - height + 1
-                    }
-                }
-            }
-        }
-    }
-    Component {
-        id: mediaContent
-        Item {
-            readonly property bool ownMeta: root.bubble.kind === "photo" || root.bubble.kind === "video"
-            width: media.width
-            height: media.height
-            Loader {
-                active: root.bubble.kind === "dice" || root.bubble.groupsCaption
-                anchors.fill: parent
-                sourceComponent: BubbleGlass {
-                    ownSide: root.ownSide
-                }
-            }
-            BubbleMedia {
-                id: media
-                bubble: root.bubble
-                ownSide: root.ownSide
-                layoutWidth: root.layoutWidth
-                squareCorners: root.bubble.groupsCaption
-                onOpenImage: root.openImage()
-                onPlayVideo: root.playVideo()
-                onOpenSticker: root.openSticker()
-                onCancelUpload: root.cancelUpload()
-            }
-            Loader {
-                active: parent.ownMeta && root.bubble.hasReactions && !root.bubble.hasCaption
-                x: 6
-                y: parent.height - height - 6
-                sourceComponent: BubbleReactions {
-                    bubble: root.bubble
-                    ownSide: root.ownSide
-                }
-            }
-            Loader {
-                active: parent.ownMeta && root.bubble.showMeta && !root.bubble.hasCaption
-                x: parent.width - width - 6
-                y: parent.height - height - 6
-                sourceComponent: Rectangle {
-                    objectName: "mediaMetaPill"
-                    width: mediaMeta.implicitWidth + 12
-                    height: 20
-                    radius: 10
-                    color: Qt.rgba(0, 0, 0, 0.45)
-                    BubbleMeta {
-                        id: mediaMeta
-                        anchors.centerIn: parent
-                        bubble: root.bubble
-                        metaColor: "white"
-                    }
-                }
-            }
-        }
-    }
-
-    // Cards: files, voice notes, music, checklists, locations and calls, with the meta
-    // floating over them.
-    Component {
-        id: cardBubble
-        BubbleFloatingMeta {
+        BubbleMediaBody {
             bubble: root.bubble
             ownSide: root.ownSide
-            content: root.bubble.kind === "document" ? fileCard
-                : root.bubble.kind === "voice" ? voiceCard
-                : root.bubble.kind === "music" ? musicCard
-                : root.bubble.kind === "checklist" ? checklistCard
-                : root.bubble.kind === "location" ? locationCard
-                : root.bubble.kind === "call" ? callCard : labelCard
-        }
-    }
-    // The bubble's own player for its voice note or music; released with the bubble.
-    Component {
-        id: bubblePlayer
-        VoicePlayer {}
-    }
-    Component {
-        id: voiceCard
-        Item {
-            id: voiceBox
-            objectName: "voiceBubble"
-            readonly property VoicePlayer player: bubblePlayer.createObject(voiceBox)
-            readonly property real bottomSpace: root.bubble.floatMeta && !root.bubble.floatChips ? 14 : 0
-            width: Math.min(voice.implicitWidth + 24, root.maxBubbleWidth)
-            height: voice.implicitHeight + 20 + bottomSpace
-            Component.onDestruction: if (player) player.dispose()
-            BubbleGlass {
-                anchors.fill: parent
-                ownSide: root.ownSide
-            }
-            VoiceNoteCard {
-                id: voice
-                x: 12
-                y: 10
-                width: parent.width - 24
-                player: voiceBox.player
-                fileId: root.bubble.voiceFileId
-                lengthSeconds: root.bubble.voiceDuration
-                waveform: root.bubble.voiceWaveform
-                ownSide: root.ownSide
-            }
-        }
-    }
-    Component {
-        id: musicCard
-        Item {
-            id: musicBox
-            objectName: "musicBubble"
-            readonly property VoicePlayer player: bubblePlayer.createObject(musicBox)
-            readonly property real bottomSpace: root.bubble.floatMeta && !root.bubble.floatChips ? 20 : 0
-            width: music.width
-            height: music.height + bottomSpace
-            Component.onDestruction: if (player) player.dispose()
-            // The card's own fill carried on under it, where the time goes.
-            Rectangle {
-                visible: musicBox.bottomSpace > 0
-                anchors.fill: parent
-                radius: music.radius
-                color: music.color
-                border.width: 0.5
-                border.color: AppColors.separator
-            }
-            MusicCard {
-                id: music
-                player: musicBox.player
-                title: root.bubble.musicTitle
-                performer: root.bubble.musicPerformer
-                fileId: root.bubble.musicFileId
-                lengthSeconds: root.bubble.musicDuration
-                coverFileId: root.bubble.musicCoverFileId
-                border.width: musicBox.bottomSpace > 0 ? 0 : 0.5
-                windowWidth: root.Window.width > 0 ? root.Window.width : root.layoutWidth
-            }
-        }
-    }
-    Component {
-        id: fileCard
-        BubbleFileCard {
-            bubble: root.bubble
-            ownSide: root.ownSide
-            maxWidth: root.maxBubbleWidth
-            metaWidth: root.bubble.floatMeta ? 64 : 0
+            maxBubbleWidth: root.maxBubbleWidth
+            layoutWidth: root.layoutWidth
+            onOpenImage: root.openImage()
+            onPlayVideo: root.playVideo()
+            onOpenSticker: root.openSticker()
             onCancelUpload: root.cancelUpload()
         }
     }
     Component {
-        id: checklistCard
-        BubbleChecklistCard {
+        id: cardBubble
+        BubbleCardBody {
             bubble: root.bubble
             ownSide: root.ownSide
-            maxWidth: root.maxBubbleWidth
-            bottomSpace: root.bubble.floatMeta && !root.bubble.floatChips ? 14 : 0
-        }
-    }
-    Component {
-        id: locationCard
-        BubbleLocationCard {
-            bubble: root.bubble
-        }
-    }
-    Component {
-        id: callCard
-        BubbleCallCard {
-            bubble: root.bubble
-            ownSide: root.ownSide
-            metaWidth: root.bubble.floatMeta && !root.bubble.floatChips ? 64 : 0
-        }
-    }
-    // Any other card: its label.
-    Component {
-        id: labelCard
-        Item {
-            width: Math.min(cardText.implicitWidth, root.maxBubbleWidth - 24) + 24 + 72
-            height: Math.max(cardText.implicitHeight, 16) + 20
-            BubbleGlass {
-                anchors.fill: parent
-                ownSide: root.ownSide
-            }
-            Text {
-                id: cardText
-                objectName: "cardLabel"
-                x: 12
-                y: 10
-                width: Math.min(implicitWidth, root.maxBubbleWidth - 24)
-                text: root.bubble.cardLabel
-                color: root.ownSide ? "white" : AppColors.textPrimary
-                font.pixelSize: 14
-                elide: Text.ElideRight
-            }
+            maxBubbleWidth: root.maxBubbleWidth
+            layoutWidth: root.layoutWidth
+            onCancelUpload: root.cancelUpload()
         }
     }
 }
