@@ -1,7 +1,7 @@
-// Builds 1,000 bubbles of mixed kinds offscreen, one delegate at a time as a list view makes
-// them, and prints the creation time per bubble (median, 95th percentile, text bubbles
-// apart) and the memory per bubble; then plays 20 animated stickers at once and prints the
-// UI thread's busy time per frame and where the sticker frames were decoded.
+// Builds 1,000 bubbles of mixed kinds in a window (under Xvfb without a display), one delegate
+// at a time as a list view makes them, and prints the creation time per bubble (median, 95th
+// percentile, text bubbles apart) and the memory per bubble; then plays 20 animated stickers at
+// once and prints the UI thread's busy time per frame and where the sticker frames were decoded.
 //
 // VESK_BENCH_BUBBLE_DIR names a folder holding another MessageBubble.qml (a copy of an older
 // bubbles/qml folder) to build instead, so that two versions can be run in turn and compared.
@@ -21,12 +21,14 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -142,9 +144,11 @@ void BM_TwentyStickers(benchmark::State &state)
     QList<qint64> swaps;
     QElapsedTimer clock;
     clock.start();
+    bool rendersOnUiThread = false;
     QObject::connect(&setup.view, &QQuickWindow::frameSwapped, &setup.view, [&] {
         const std::lock_guard<std::mutex> lock(swapsLock);
         swaps.append(clock.nsecsElapsed());
+        rendersOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     }, Qt::DirectConnection);
     qint64 busyNs = 0;
     for (auto _ : state) {
@@ -175,9 +179,10 @@ void BM_TwentyStickers(benchmark::State &state)
     state.counters["frame_gap_max_ms"] = longestGap;
     state.counters["decodes_off_ui"] = decoded;
     state.counters["decodes_on_ui"] = onUi;
-    std::printf("20 stickers: %d frames in 3 s (gap median %.1f ms, longest %.1f ms); UI thread busy %.0f ms, %.2f ms "
-                "per frame; %d sticker frames decoded on workers, %d on the UI thread\n",
-                frames, percentile(gaps, 0.5), longestGap, busyMs, perFrame, decoded, onUi);
+    std::printf("20 stickers (%s, %s render loop): %d frames in 3 s (gap median %.1f ms, longest %.1f ms); UI thread busy "
+                "%.0f ms, %.2f ms per frame; %d sticker frames decoded on workers, %d on the UI thread\n",
+                qPrintable(QGuiApplication::platformName()), rendersOnUiThread ? "UI-thread" : "threaded", frames,
+                percentile(gaps, 0.5), longestGap, busyMs, perFrame, decoded, onUi);
     delete grid;
 }
 BENCHMARK(BM_TwentyStickers)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -186,7 +191,8 @@ BENCHMARK(BM_TwentyStickers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    if (const std::optional<int> status = rerunUnderXvfb("bubbles_bench", argc, argv))
+        return *status;
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
