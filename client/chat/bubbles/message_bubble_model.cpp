@@ -129,6 +129,7 @@ QVariantList MessageBubbleModel::itemsOf(const QList<BubbleTextBlock> &blocks)
 
 void MessageBubbleModel::buildText()
 {
+    ++m_textRevision;
     const ChatMessage &msg = *m_message;
     const bool inlineMeta = m_showMeta && msg.reactions.isEmpty();
     if (m_kind == u"text" || m_hasCaption || m_fileCaption)

@@ -456,9 +456,18 @@ TEST_F(BubbleGalleryTest, TextTapsRevealSpoilersAndToggleQuotes)
     const QString hidden = spoiler->blockHtml(false, 0, Qt::black, Qt::blue, Qt::gray);
     ASSERT_TRUE(hidden.contains(QStringLiteral("vesk-tap:spoiler/0/12%3A30")));
     QSignalSpy changed(spoiler, &MessageBubbleModel::textChanged);
+    auto shownSpoilers = [&] {
+        const auto runs = all("textRun");
+        return std::count_if(runs.begin(), runs.end(), [](QQuickItem *run) {
+            return run->property("text").toString().contains(QStringLiteral("vesk-tap:spoiler/"));
+        });
+    };
+    EXPECT_EQ(shownSpoilers(), 1);
     spoiler->activate(QStringLiteral("vesk-tap:spoiler/0/12%3A30"));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(spoiler->blockHtml(false, 0, Qt::black, Qt::blue, Qt::gray).contains(QStringLiteral("spoiler")));
+    // The shown text is drawn again without it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownSpoilers() == 0; }, 5000));
     // Revealing cannot be undone.
     spoiler->activate(QStringLiteral("vesk-tap:spoiler/0/12%3A30"));
     EXPECT_EQ(changed.count(), 1);

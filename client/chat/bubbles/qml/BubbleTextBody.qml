@@ -17,8 +17,8 @@ Item {
     readonly property real padX: bubble.emojiOnly ? 10 : 12
     readonly property real padY: bubble.emojiOnly ? 7 : 10
     readonly property real innerMax: maxBubbleWidth - padX * 2
-    readonly property bool hasText: bubble.textBlocks.length > 0
-    readonly property bool hasBlocks: bubble.richBlocks.length > 0
+    readonly property bool hasText: bubble.hasText
+    readonly property bool hasBlocks: bubble.hasRichBlocks
     readonly property bool previewAbove: bubble.hasLinkPreview && bubble.linkPreview.aboveText
     readonly property bool previewBelow: bubble.hasLinkPreview && !bubble.linkPreview.aboveText
     // The meta gets a line of its own under a card or blocks that end the bubble.

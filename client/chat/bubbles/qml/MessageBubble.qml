@@ -40,7 +40,7 @@ Item {
     readonly property bool isCard: bubble.isCard
     readonly property color metaColor: ownSide && (isText || isCard) ? Qt.rgba(1, 1, 1, 0.72) : AppColors.textTertiary
     property bool hovering: hover.hovered
-    readonly property bool hasButtons: bubble.showCommentRow || bubble.buttonRows.length > 0
+    readonly property bool hasButtons: bubble.hasButtons
 
     // What the bubble's parts ask for, handed on as the bubble's own signals.
     Connections {
