@@ -1,14 +1,18 @@
-// Builds 1,000 bubbles of mixed kinds offscreen, one delegate at a time as a list view makes
-// them, and prints the creation time per bubble (median, 95th percentile, text bubbles
-// apart) and the memory per bubble; then plays 20 animated stickers at once and prints the
-// UI thread's busy time per frame and where the sticker frames were decoded.
+// Builds 1,000 bubbles of mixed kinds in a window (under Xvfb without a display), one delegate
+// at a time as a list view makes them, and prints the creation time per bubble (median, 95th
+// percentile, text bubbles apart) and the memory per bubble; then plays 20 animated stickers at
+// once and prints the UI thread's busy time per frame and where the sticker frames were decoded.
+//
+// VESK_BENCH_BUBBLE_DIR names a folder holding another MessageBubble.qml (a copy of an older
+// bubbles/qml folder) to build instead, so that two versions can be run in turn and compared.
+#include "bench_figures.h"
 #include "bubble_fixtures.h"
 #include "chat/stickers/sticker_decode_pool.h"
 #include "platform/preferences.h"
 #include "theme/theme_controller.h"
 
-#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -17,29 +21,16 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <unistd.h>
+#include <ctime>
+#include <mutex>
+#include <optional>
 
 namespace {
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
-}
-
-double percentile(QList<double> values, double p)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5))];
-}
 
 struct Setup {
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
@@ -66,7 +57,10 @@ void BM_BubbleCreation(benchmark::State &state)
 {
     Setup setup;
     QQmlComponent component(setup.view.engine());
-    component.setData("import QtQuick\nimport Vesk.Chat.Bubbles\nMessageBubble { width: 720 }", QUrl("qrc:/bench/B.qml"));
+    const QString other = qEnvironmentVariable("VESK_BENCH_BUBBLE_DIR");
+    const QByteArray import = other.isEmpty() ? QByteArray("import Vesk.Chat.Bubbles")
+                                              : "import \"" + QUrl::fromLocalFile(other).toString().toUtf8() + '"';
+    component.setData("import QtQuick\n" + import + "\nMessageBubble { width: 720 }", QUrl("qrc:/bench/B.qml"));
     if (!component.isReady()) {
         state.SkipWithError(component.errorString().toUtf8().constData());
         return;
@@ -120,27 +114,13 @@ void BM_BubbleCreation(benchmark::State &state)
 }
 BENCHMARK(BM_BubbleCreation)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Busy time of the UI thread: from each wake-up of its event loop to the next wait.
-class BusyMeter : public QObject {
-public:
-    explicit BusyMeter(QAbstractEventDispatcher *dispatcher)
-    {
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
-            if (!m_running)
-                m_clock.start(), m_running = true;
-        });
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_running)
-                m_busyNs += m_clock.nsecsElapsed(), m_running = false;
-        });
-    }
-    qint64 busyNs() const { return m_busyNs; }
-
-private:
-    QElapsedTimer m_clock;
-    bool m_running = false;
-    qint64 m_busyNs = 0;
-};
+// CPU time the calling thread has used so far, in ns: what it spent running, whatever woke it.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 void BM_TwentyStickers(benchmark::State &state)
 {
@@ -159,24 +139,50 @@ void BM_TwentyStickers(benchmark::State &state)
     QTest::qWait(1500);
     const int onUiBefore = StickerDecodePool::decodesOnUiThread();
     const int offBefore = StickerDecodePool::decodesOffUiThread();
-    int frames = 0;
-    QObject::connect(&setup.view, &QQuickWindow::frameSwapped, &setup.view, [&] { ++frames; });
-    BusyMeter meter(QAbstractEventDispatcher::instance());
+    // Swap times, from whichever thread renders.
+    std::mutex swapsLock;
+    QList<qint64> swaps;
+    QElapsedTimer clock;
+    clock.start();
+    bool rendersOnUiThread = false;
+    QObject::connect(&setup.view, &QQuickWindow::frameSwapped, &setup.view, [&] {
+        const std::lock_guard<std::mutex> lock(swapsLock);
+        swaps.append(clock.nsecsElapsed());
+        rendersOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    }, Qt::DirectConnection);
+    qint64 busyNs = 0;
     for (auto _ : state) {
-        QElapsedTimer wall;
-        wall.start();
-        while (wall.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // The event loop as the app runs it: it sleeps while there is nothing to do.
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        const qint64 before = threadCpuNs();
+        loop.exec();
+        busyNs = threadCpuNs() - before;
     }
-    const double busyMs = double(meter.busyNs()) / 1e6;
+    QObject::disconnect(&setup.view, &QQuickWindow::frameSwapped, &setup.view, nullptr);
+    QList<double> gaps;
+    {
+        const std::lock_guard<std::mutex> lock(swapsLock);
+        for (qsizetype i = 1; i < swaps.size(); ++i)
+            gaps.append(double(swaps[i] - swaps[i - 1]) / 1e6);
+    }
+    const int frames = int(gaps.size()) + 1;
+    const double busyMs = double(busyNs) / 1e6;
+    const double perFrame = frames > 1 ? busyMs / frames : 0;
+    const double longestGap = gaps.isEmpty() ? 0 : percentile(gaps, 1.0);
     const int decoded = StickerDecodePool::decodesOffUiThread() - offBefore;
+    const int onUi = StickerDecodePool::decodesOnUiThread() - onUiBefore;
     state.counters["frames"] = frames;
-    state.counters["ui_ms_per_frame"] = frames ? busyMs / frames : 0;
+    state.counters["ui_busy_ms"] = busyMs;
+    state.counters["ui_ms_per_frame"] = perFrame;
+    state.counters["frame_gap_median_ms"] = percentile(gaps, 0.5);
+    state.counters["frame_gap_max_ms"] = longestGap;
     state.counters["decodes_off_ui"] = decoded;
-    state.counters["decodes_on_ui"] = StickerDecodePool::decodesOnUiThread() - onUiBefore;
-    std::printf("20 stickers: %d frames in 3 s, UI thread busy %.2f ms per frame, %d sticker frames decoded on workers, "
-                "%d on the UI thread\n",
-                frames, frames ? busyMs / frames : 0.0, decoded, StickerDecodePool::decodesOnUiThread() - onUiBefore);
+    state.counters["decodes_on_ui"] = onUi;
+    std::printf("20 stickers (%s, %s render loop): %d frames in 3 s (gap median %.1f ms, longest %.1f ms); UI thread busy "
+                "%.0f ms, %.2f ms per frame; %d sticker frames decoded on workers, %d on the UI thread\n",
+                qPrintable(QGuiApplication::platformName()), rendersOnUiThread ? "UI-thread" : "threaded", frames,
+                percentile(gaps, 0.5), longestGap, busyMs, perFrame, decoded, onUi);
     delete grid;
 }
 BENCHMARK(BM_TwentyStickers)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -185,7 +191,8 @@ BENCHMARK(BM_TwentyStickers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    if (const std::optional<int> status = rerunUnderXvfb("bubbles_bench", argc, argv))
+        return *status;
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

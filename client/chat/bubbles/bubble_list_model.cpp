@@ -2,6 +2,9 @@
 
 #include "bubble_metrics.h"
 
+#include <QQmlEngine>
+#include <utility>
+
 QVariantList BubbleAlbumLayout::cellList() const
 {
     QVariantList list;
@@ -17,7 +20,12 @@ MediaAlbumLayout conversationAlbumLayout(const QList<MediaAlbumItem> &items, dou
 }
 
 BubbleListModel::BubbleListModel(QObject *parent) : QAbstractListModel(parent) {}
-BubbleListModel::~BubbleListModel() = default;
+
+BubbleListModel::~BubbleListModel()
+{
+    if (!m_rows.empty())
+        clear();
+}
 
 void BubbleListModel::append(ChatMessagePtr message, const BubbleContext &context)
 {
@@ -51,8 +59,18 @@ void BubbleListModel::appendAlbum(const QList<ChatMessagePtr> &messages, const B
 void BubbleListModel::clear()
 {
     beginResetModel();
-    m_rows.clear();
+    std::vector<Row> old = std::exchange(m_rows, {});
     endResetModel();
+    // The views drop their delegates at the reset and delete them later; the bubbles go
+    // after them, so that no delegate reads through a bubble that is gone.
+    for (Row &row : old) {
+        for (auto &bubble : row.bubbles) {
+            MessageBubbleModel *released = bubble.release();
+            released->setParent(nullptr);
+            QQmlEngine::setObjectOwnership(released, QQmlEngine::CppOwnership);
+            released->deleteLater();
+        }
+    }
 }
 
 int BubbleListModel::rowCount(const QModelIndex &parent) const

@@ -129,6 +129,7 @@ QVariantList MessageBubbleModel::itemsOf(const QList<BubbleTextBlock> &blocks)
 
 void MessageBubbleModel::buildText()
 {
+    ++m_textRevision;
     const ChatMessage &msg = *m_message;
     const bool inlineMeta = m_showMeta && msg.reactions.isEmpty();
     if (m_kind == u"text" || m_hasCaption || m_fileCaption)
@@ -141,6 +142,12 @@ void MessageBubbleModel::buildText()
                                                  m_state, m_hosts);
     m_textBlocks = itemsOf(m_blocks);
     m_translationBlocks = itemsOf(m_translation);
+}
+
+bool MessageBubbleModel::isMedia() const
+{
+    static const QStringList kinds{u"photo"_s, u"video"_s, u"animatedSticker"_s, u"videoSticker"_s, u"staticSticker"_s, u"dice"_s};
+    return kinds.contains(m_kind);
 }
 
 bool MessageBubbleModel::showTranslation() const

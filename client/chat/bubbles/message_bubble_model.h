@@ -78,6 +78,10 @@ class MessageBubbleModel : public QObject {
     // service, call, animatedSticker, videoSticker, dice, video, staticSticker, photo, music,
     // location, voice, checklist, document, text.
     Q_PROPERTY(QString kind READ kind CONSTANT)
+    // Photo, video, sticker or dice: drawn by the media view.
+    Q_PROPERTY(bool isMedia READ isMedia CONSTANT)
+    // Neither text, media nor a service message: one of the cards.
+    Q_PROPERTY(bool isCard READ isCard CONSTANT)
     Q_PROPERTY(QString serviceText READ serviceText CONSTANT)
     Q_PROPERTY(bool ownSide READ ownSide CONSTANT)
     Q_PROPERTY(bool isChannel READ isChannel CONSTANT)
@@ -108,6 +112,10 @@ class MessageBubbleModel : public QObject {
     Q_PROPERTY(bool hasReactions READ hasReactions CONSTANT)
 
     Q_PROPERTY(QVariantList textBlocks READ textBlocks NOTIFY textChanged)
+    // The text has runs or blocks to show.
+    Q_PROPERTY(bool hasText READ hasText NOTIFY textChanged)
+    // Counts the text's rebuilds (a spoiler revealed, a quote toggled); runs redraw on it.
+    Q_PROPERTY(int textRevision READ textRevision NOTIFY textChanged)
     Q_PROPERTY(bool emojiOnly READ emojiOnly CONSTANT)
     Q_PROPERTY(double fontSize READ fontSize CONSTANT)
     Q_PROPERTY(QString forwardedFrom READ forwardedFrom CONSTANT)
@@ -140,6 +148,7 @@ class MessageBubbleModel : public QObject {
     Q_PROPERTY(BubbleLinkPreviewItem linkPreview READ linkPreview CONSTANT)
     // BubbleRichBlockItem list.
     Q_PROPERTY(QVariantList richBlocks READ richBlocks CONSTANT)
+    Q_PROPERTY(bool hasRichBlocks READ hasRichBlocks CONSTANT)
     // Meta and reaction chips floating over a non-text content.
     Q_PROPERTY(bool floatsMeta READ floatsMeta CONSTANT)
     Q_PROPERTY(double floatBottomPadding READ floatBottomPadding CONSTANT)
@@ -149,6 +158,8 @@ class MessageBubbleModel : public QObject {
     // Inline keyboard: rows of BubbleButtonItem; comment row.
     Q_PROPERTY(QVariantList buttonRows READ buttonRows CONSTANT)
     Q_PROPERTY(bool showCommentRow READ showCommentRow CONSTANT)
+    // Inline keyboard rows or the comment row under the content.
+    Q_PROPERTY(bool hasButtons READ hasButtons CONSTANT)
     Q_PROPERTY(QString commentText READ commentText CONSTANT)
     // Call card.
     Q_PROPERTY(QString callText READ callText CONSTANT)
@@ -195,6 +206,8 @@ public:
 
     QString messageIdText() const { return m_message ? QString::number(m_message->id) : QString(); }
     QString kind() const { return m_kind; }
+    bool isMedia() const;
+    bool isCard() const { return m_kind != u"text" && m_kind != u"service" && !isMedia(); }
     QString serviceText() const { return m_message && m_message->isService ? m_message->text : QString(); }
     bool ownSide() const { return m_ownSide; }
     bool isChannel() const { return m_context.chatKind == BubbleContext::Channel; }
@@ -221,6 +234,8 @@ public:
     bool hasReactions() const { return !m_reactions.isEmpty(); }
 
     QVariantList textBlocks() const { return m_textBlocks; }
+    bool hasText() const { return !m_textBlocks.isEmpty(); }
+    int textRevision() const { return m_textRevision; }
     bool emojiOnly() const { return m_emojiOnly; }
     double fontSize() const { return m_emojiOnly ? 34 : 14; }
     QString forwardedFrom() const { return m_forwardedFrom; }
@@ -262,6 +277,7 @@ public:
     bool hasLinkPreview() const { return m_message && m_message->linkPreview; }
     BubbleLinkPreviewItem linkPreview() const { return m_preview; }
     QVariantList richBlocks() const { return m_richBlocks; }
+    bool hasRichBlocks() const { return !m_richBlocks.isEmpty(); }
     bool floatsMeta() const { return m_float.wraps; }
     double floatBottomPadding() const { return m_float.bottomPadding; }
     bool floatChips() const { return m_float.chips; }
@@ -269,6 +285,7 @@ public:
     bool floatMetaPill() const { return m_float.pill; }
     QVariantList buttonRows() const { return m_buttonRows; }
     bool showCommentRow() const;
+    bool hasButtons() const { return showCommentRow() || !m_buttonRows.isEmpty(); }
     QString commentText() const;
     QString callText() const;
     bool callAlarm() const;
@@ -380,6 +397,7 @@ private:
     QList<BubbleTextBlock> m_blocks;
     QList<BubbleTextBlock> m_translation;
     QVariantList m_textBlocks;
+    int m_textRevision = 0;
     QVariantList m_translationBlocks;
     bool m_emojiOnly = false;
     bool m_hasCaption = false;

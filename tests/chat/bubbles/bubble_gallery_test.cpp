@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QBuffer>
 #include <QSignalSpy>
+#include <functional>
 
 namespace {
 
@@ -55,10 +56,28 @@ ListView {
 }
 )";
 
+// QML warnings from the bubble files (binding loops, reads of null and the like), kept
+// while a gallery test runs; any of them fails it.
+QStringList &bubbleWarnings()
+{
+    static QStringList lines;
+    return lines;
+}
+QtMessageHandler previousHandler = nullptr;
+void recordWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("Vesk/Chat/Bubbles/")))
+        bubbleWarnings().append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 class BubbleGalleryTest : public ViewTest {
 protected:
     void SetUp() override
     {
+        bubbleWarnings().clear();
+        previousHandler = qInstallMessageHandler(&recordWarning);
         ViewTest::SetUp();
         BubbleFixtures::registerFiles(files);
         ImageFileSource::setShared(&files);
@@ -77,6 +96,9 @@ protected:
         CustomEmojiCenter::shared().setQuery({});
         CustomEmojiCenter::shared().reset();
         ViewTest::TearDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qInstallMessageHandler(previousHandler);
+        EXPECT_TRUE(bubbleWarnings().isEmpty()) << bubbleWarnings().join(u'\n').toStdString();
     }
 
     QQuickItem *showGallery(BubbleListModel &model, int width = 720)
@@ -160,9 +182,13 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     ASSERT_TRUE(root);
 
     // Every kind of bubble is drawn.
-    EXPECT_EQ(all("servicePill").size(), model.rowCount());
+    int serviceRows = 0;
+    for (int row = 0; row < model.rowCount(); ++row)
+        serviceRows += model.bubbleAt(row)->kind() == u"service" ? 1 : 0;
+    ASSERT_GT(serviceRows, 0);
     const auto pills = all("servicePill");
-    EXPECT_TRUE(std::any_of(pills.begin(), pills.end(), [](QQuickItem *p) { return p->isVisible(); }));
+    EXPECT_EQ(pills.size(), serviceRows);
+    EXPECT_TRUE(std::all_of(pills.begin(), pills.end(), [](QQuickItem *p) { return p->isVisible() && p->height() > 0; }));
     EXPECT_FALSE(all("preBlock").isEmpty());
     EXPECT_EQ(all("quoteBlock").size(), 2);
     EXPECT_FALSE(all("uploadOverlay").isEmpty());
@@ -174,6 +200,12 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     ASSERT_NE(player, animated.end());
     auto *sticker = qobject_cast<StickerFrameItem *>(*player);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sticker->framesShown() > 0; }, 20000));
+    // The video sticker plays too before the first picture is taken.
+    const auto videos = all("videoSticker");
+    ASSERT_EQ(videos.size(), 1);
+    auto *video = qobject_cast<StickerFrameItem *>(videos.first());
+    ASSERT_TRUE(video);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video->framesShown() > 0; }, 20000));
     // Pictures and the custom emoji image arrive off the UI thread.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto pictures = all("mediaPicture");
@@ -216,6 +248,178 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     view.reset();
 }
 
+namespace {
+
+// The visible items of that name under an item.
+QList<QQuickItem *> shownUnder(QQuickItem *item, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!item || !item->isVisible())
+        return found;
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem *child : item->childItems())
+        found += shownUnder(child, name);
+    return found;
+}
+
+// The glyphs drawn under an item, left to right.
+QStringList glyphsUnder(QQuickItem *item)
+{
+    QList<QQuickItem *> icons;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+        if (!i->isVisible())
+            return;
+        if (i->metaObject()->indexOfProperty("icon") >= 0 && i->property("icon").typeId() == QMetaType::QString)
+            icons.append(i);
+        for (QQuickItem *child : i->childItems())
+            walk(child);
+    };
+    walk(item);
+    std::sort(icons.begin(), icons.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
+    QStringList names;
+    for (QQuickItem *icon : icons)
+        names.append(icon->property("icon").toString());
+    return names;
+}
+
+} // namespace
+
+// The frame makes only what a message has: avatar, name line, badge, views, edited mark and
+// the ticks of its state.
+TEST_F(BubbleGalleryTest, FramePartsFollowTheMessage)
+{
+    const auto entries = BubbleFixtures::gallery();
+    BubbleFixtures::fill(*rows, entries);
+    QQuickItem *list = showGallery(*rows);
+    ASSERT_TRUE(list);
+    struct Case {
+        const char *entry;
+        bool avatar, nameLine, badge, views, edited;
+        QStringList ticks;
+    };
+    const QList<Case> cases{
+        {"text", true, false, false, false, false, {}},
+        {"outgoing read", true, false, false, false, false, {"check", "check"}},
+        {"emoji only", true, false, false, false, false, {"check"}},
+        {"failed, repeat tail", true, false, true, false, false, {"alert"}},
+        {"uploading photo", true, false, false, false, false, {"clock"}},
+        {"channel post", false, false, false, true, true, {}},
+        {"group with name line", true, true, false, false, false, {}},
+    };
+    for (const Case &c : cases) {
+        int row = -1;
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries[i].name == QLatin1String(c.entry))
+                row = i;
+        }
+        ASSERT_GE(row, 0) << c.entry;
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        ASSERT_TRUE(item) << c.entry;
+        EXPECT_EQ(shownUnder(item, QStringLiteral("bubbleAvatar")).size(), c.avatar ? 1 : 0) << c.entry;
+        EXPECT_EQ(shownUnder(item, QStringLiteral("nameLine")).size(), c.nameLine ? 1 : 0) << c.entry;
+        EXPECT_EQ(shownUnder(item, QStringLiteral("repeatBadge")).size(), c.badge ? 1 : 0) << c.entry;
+        EXPECT_EQ(shownUnder(item, QStringLiteral("metaViews")).size(), c.views ? 1 : 0) << c.entry;
+        EXPECT_EQ(shownUnder(item, QStringLiteral("metaEdited")).size(), c.edited ? 1 : 0) << c.entry;
+        EXPECT_TRUE(shownUnder(item, QStringLiteral("hoverPill")).isEmpty()) << c.entry;
+        const auto ticks = shownUnder(item, QStringLiteral("metaTicks"));
+        ASSERT_EQ(ticks.size(), c.ticks.isEmpty() ? 0 : 1) << c.entry;
+        if (!c.ticks.isEmpty())
+            EXPECT_EQ(glyphsUnder(ticks.first()).join(u' ').toStdString(), c.ticks.join(u' ').toStdString()) << c.entry;
+        if (c.nameLine)
+            EXPECT_EQ(shownUnder(item, QStringLiteral("roleLabel")).size(), 1) << c.entry;
+    }
+}
+
+// The hover pill comes while the pointer is over a bubble, not while messages are selected;
+// its buttons and the badge reach the bubble's signals.
+TEST_F(BubbleGalleryTest, HoverPillAndBadge)
+{
+    const auto entries = BubbleFixtures::gallery();
+    BubbleFixtures::fill(*rows, entries);
+    QQuickItem *list = showGallery(*rows);
+    ASSERT_TRUE(list);
+    auto bubbleAt = [&](const char *name) {
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries[i].name == QLatin1String(name)) {
+                QQuickItem *item = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+                const auto bubbles = shownUnder(item, QStringLiteral("bubbleArea"));
+                return bubbles.isEmpty() ? nullptr : bubbles.first()->parentItem();
+            }
+        }
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    QQuickItem *plain = bubbleAt("text");
+    ASSERT_TRUE(plain);
+    QQuickItem *frame = plain;
+    while (frame && frame->metaObject()->indexOfSignal("showActions(QVariant,QString)") < 0)
+        frame = frame->parentItem();
+    ASSERT_TRUE(frame);
+    QQuickItem *area = shownUnder(frame, QStringLiteral("bubbleArea")).first();
+    QSignalSpy actions(frame, frame->metaObject()->method(frame->metaObject()->indexOfSignal("showActions(QVariant,QString)")));
+    QSignalSpy replies(frame, frame->metaObject()->method(frame->metaObject()->indexOfSignal("reply()")));
+
+    QTest::mouseMove(view.get(), quicktest::centreOf(area));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownUnder(frame, QStringLiteral("hoverPill")).size() == 1; }, 5000));
+    QQuickItem *more = shownUnder(frame, QStringLiteral("hoverMore")).value(0);
+    QQuickItem *reply = shownUnder(frame, QStringLiteral("hoverReply")).value(0);
+    ASSERT_TRUE(more && reply);
+    // At the top corner that faces the middle: beyond the right edge of an incoming bubble.
+    EXPECT_NEAR(shownUnder(frame, QStringLiteral("hoverPill")).first()->mapToItem(area, QPointF(0, 0)).y(), -4, 0.5);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(reply));
+    EXPECT_EQ(replies.count(), 1);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(more));
+    ASSERT_EQ(actions.count(), 1);
+    EXPECT_EQ(actions[0][1].toString(), u"normal");
+    const QRectF anchor = actions[0][0].value<QRectF>();
+    EXPECT_NEAR(anchor.width(), area->width(), 0.5);
+    EXPECT_NEAR(anchor.x(), area->mapToScene(QPointF(0, 0)).x(), 0.5);
+
+    // Away and back while selecting: no pill.
+    QTest::mouseMove(view.get(), QPoint(2, 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownUnder(frame, QStringLiteral("hoverPill")).isEmpty(); }, 5000));
+    frame->setProperty("actionsEnabled", false);
+    QTest::mouseMove(view.get(), quicktest::centreOf(area));
+    QTest::qWait(50);
+    EXPECT_TRUE(shownUnder(frame, QStringLiteral("hoverPill")).isEmpty());
+    frame->setProperty("actionsEnabled", true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownUnder(frame, QStringLiteral("hoverPill")).size() == 1; }, 5000));
+
+    // The "+1" badge repeats the message.
+    QQuickItem *tail = bubbleAt("failed, repeat tail");
+    ASSERT_TRUE(tail);
+    QQuickItem *tailFrame = tail;
+    while (tailFrame && tailFrame->metaObject()->indexOfSignal("repeat()") < 0)
+        tailFrame = tailFrame->parentItem();
+    ASSERT_TRUE(tailFrame);
+    QSignalSpy repeats(tailFrame, tailFrame->metaObject()->method(tailFrame->metaObject()->indexOfSignal("repeat()")));
+    QQuickItem *badge = shownUnder(tailFrame, QStringLiteral("repeatBadge")).value(0);
+    ASSERT_TRUE(badge);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(badge));
+    EXPECT_EQ(repeats.count(), 1);
+}
+
+// A shown list emptied at once, then dropped while its view still stands: the delegates
+// let go of their bubbles without reading through a bubble that is gone.
+TEST_F(BubbleGalleryTest, ClearingOrDroppingAShownListWarnsNothing)
+{
+    BubbleFixtures::fill(*rows, BubbleFixtures::gallery());
+    BubbleFixtures::fill(*rows, BubbleFixtures::blocksAndCards());
+    QQuickItem *root = showGallery(*rows);
+    ASSERT_TRUE(root);
+    rows->clear();
+    QTest::qWait(30);
+    EXPECT_EQ(root->property("count").toInt(), 0);
+    BubbleFixtures::fill(*rows, BubbleFixtures::filesAndPlayers());
+    BubbleFixtures::fill(*rows, BubbleFixtures::albums());
+    QTest::qWait(30);
+    EXPECT_GT(root->property("count").toInt(), 0);
+    rows.reset();
+    QTest::qWait(30);
+}
+
 TEST_F(BubbleGalleryTest, AlbumsOfEachLayoutCase)
 {
     BubbleListModel &model = *rows;
@@ -252,9 +456,18 @@ TEST_F(BubbleGalleryTest, TextTapsRevealSpoilersAndToggleQuotes)
     const QString hidden = spoiler->blockHtml(false, 0, Qt::black, Qt::blue, Qt::gray);
     ASSERT_TRUE(hidden.contains(QStringLiteral("vesk-tap:spoiler/0/12%3A30")));
     QSignalSpy changed(spoiler, &MessageBubbleModel::textChanged);
+    auto shownSpoilers = [&] {
+        const auto runs = all("textRun");
+        return std::count_if(runs.begin(), runs.end(), [](QQuickItem *run) {
+            return run->property("text").toString().contains(QStringLiteral("vesk-tap:spoiler/"));
+        });
+    };
+    EXPECT_EQ(shownSpoilers(), 1);
     spoiler->activate(QStringLiteral("vesk-tap:spoiler/0/12%3A30"));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(spoiler->blockHtml(false, 0, Qt::black, Qt::blue, Qt::gray).contains(QStringLiteral("spoiler")));
+    // The shown text is drawn again without it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownSpoilers() == 0; }, 5000));
     // Revealing cannot be undone.
     spoiler->activate(QStringLiteral("vesk-tap:spoiler/0/12%3A30"));
     EXPECT_EQ(changed.count(), 1);

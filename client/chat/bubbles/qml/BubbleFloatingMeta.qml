@@ -16,30 +16,33 @@ Item {
 
     Loader {
         id: loader
-        active: root.bubble !== null
         sourceComponent: root.content
     }
-    BubbleReactions {
-        visible: root.bubble.floatsMeta && root.bubble.floatChips
+    Loader {
+        active: root.bubble.floatsMeta && root.bubble.floatChips
         x: 8
         y: root.height - height - 6
-        bubble: root.bubble
-        ownSide: root.ownSide
+        sourceComponent: BubbleReactions {
+            bubble: root.bubble
+            ownSide: root.ownSide
+        }
     }
-    Rectangle {
-        objectName: "floatingMeta"
-        visible: root.bubble.floatsMeta && root.bubble.floatMeta
+    Loader {
+        active: root.bubble.floatsMeta && root.bubble.floatMeta
         x: root.width - width - 6
         y: root.height - height - 6
-        width: floatMeta.implicitWidth + (root.bubble.floatMetaPill ? 12 : 0)
-        height: 20
-        radius: 10
-        color: root.bubble.floatMetaPill ? Qt.rgba(0, 0, 0, 0.45) : "transparent"
-        BubbleMeta {
-            id: floatMeta
-            anchors.centerIn: parent
-            bubble: root.bubble
-            metaColor: root.bubble.floatMetaPill ? "white" : root.ownSide ? Qt.rgba(1, 1, 1, 0.72) : AppColors.textTertiary
+        sourceComponent: Rectangle {
+            objectName: "floatingMeta"
+            width: floatMeta.implicitWidth + (root.bubble.floatMetaPill ? 12 : 0)
+            height: 20
+            radius: 10
+            color: root.bubble.floatMetaPill ? Qt.rgba(0, 0, 0, 0.45) : "transparent"
+            BubbleMeta {
+                id: floatMeta
+                anchors.centerIn: parent
+                bubble: root.bubble
+                metaColor: root.bubble.floatMetaPill ? "white" : root.ownSide ? Qt.rgba(1, 1, 1, 0.72) : AppColors.textTertiary
+            }
         }
     }
 }

@@ -19,11 +19,12 @@ Item {
 
     readonly property string kind: bubble.kind
     readonly property bool isSticker: kind === "animatedSticker" || kind === "videoSticker" || kind === "staticSticker"
+    readonly property bool isPlayer: kind === "animatedSticker" || kind === "videoSticker"
     readonly property size box: isSticker ? bubble.stickerSize() : kind === "dice" ? Qt.size(96, 96) : bubble.mediaSize(layoutWidth)
     readonly property real dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
 
     implicitWidth: box.width
-    implicitHeight: kind === "dice" ? diceColumn.implicitHeight + 20 : box.height
+    implicitHeight: kind === "dice" ? dice.height + 20 : box.height
     width: implicitWidth
     height: implicitHeight
 
@@ -32,7 +33,7 @@ Item {
         id: picture
         objectName: "mediaPicture"
         visible: root.kind === "photo" || root.kind === "video" || root.kind === "staticSticker"
-            || ((root.kind === "animatedSticker" && !animated.playing) || (root.kind === "videoSticker" && !video.playing))
+            || (root.isPlayer && !(player.item && player.item.playing))
         anchors.fill: parent
         fileId: root.bubble.imageFileId === "" ? 0 : Number(root.bubble.imageFileId)
         thumbnailId: root.bubble.imageThumbnailId === "" ? 0 : Number(root.bubble.imageThumbnailId)
@@ -40,26 +41,35 @@ Item {
         cover: !root.isSticker || root.kind !== "staticSticker"
         cornerRadius: root.isSticker ? 8 : root.squareCorners ? 0 : 12
     }
-    Rectangle {
-        objectName: "mediaFallback"
-        visible: (root.kind === "photo" || root.kind === "video") && !picture.ready
+    Loader {
+        active: (root.kind === "photo" || root.kind === "video") && !picture.ready
         anchors.fill: parent
-        radius: root.squareCorners ? 0 : 12
-        color: root.kind === "video" ? Qt.rgba(0, 0, 0, 0.26) : AppColors.groupedBackground
+        sourceComponent: Rectangle {
+            objectName: "mediaFallback"
+            radius: root.squareCorners ? 0 : 12
+            color: root.kind === "video" ? Qt.rgba(0, 0, 0, 0.26) : AppColors.groupedBackground
+        }
     }
-    AnimatedStickerView {
-        id: animated
-        objectName: "animatedSticker"
+    // The player of an animated or video sticker; its first frame is the picture until it plays.
+    Loader {
+        id: player
+        active: root.isPlayer
         anchors.fill: parent
-        visible: root.kind === "animatedSticker"
-        fileId: root.kind === "animatedSticker" ? Number(root.bubble.stickerFileId) : 0
+        sourceComponent: root.kind === "animatedSticker" ? animatedPlayer : videoPlayer
     }
-    VideoStickerView {
-        id: video
-        objectName: "videoSticker"
-        anchors.fill: parent
-        visible: root.kind === "videoSticker"
-        fileId: root.kind === "videoSticker" ? Number(root.bubble.stickerFileId) : 0
+    Component {
+        id: animatedPlayer
+        AnimatedStickerView {
+            objectName: "animatedSticker"
+            fileId: Number(root.bubble.stickerFileId)
+        }
+    }
+    Component {
+        id: videoPlayer
+        VideoStickerView {
+            objectName: "videoSticker"
+            fileId: Number(root.bubble.stickerFileId)
+        }
     }
     TapHandler {
         enabled: root.kind !== "dice"
@@ -67,108 +77,117 @@ Item {
     }
 
     // Video: play badge and duration.
-    Rectangle {
-        visible: root.kind === "video"
-        anchors.centerIn: parent
-        width: 48
-        height: 48
-        radius: 24
-        color: Qt.rgba(0, 0, 0, 0.45)
-        Text {
-            anchors.centerIn: parent
-            anchors.horizontalCenterOffset: 2
-            text: "▶"
-            color: "white"
-            font.pixelSize: 20
-        }
-    }
-    Rectangle {
-        objectName: "videoDuration"
-        visible: root.kind === "video" && root.bubble.videoDurationText !== ""
-        x: 6
-        y: parent.height - height - 6
-        width: durationText.implicitWidth + 12
-        height: durationText.implicitHeight + 4
-        radius: height / 2
-        color: Qt.rgba(0, 0, 0, 0.5)
-        Text {
-            id: durationText
-            anchors.centerIn: parent
-            text: root.bubble.videoDurationText
-            color: "white"
-            font.pixelSize: 11
+    Loader {
+        active: root.kind === "video"
+        anchors.fill: parent
+        sourceComponent: Item {
+            Rectangle {
+                anchors.centerIn: parent
+                width: 48
+                height: 48
+                radius: 24
+                color: Qt.rgba(0, 0, 0, 0.45)
+                Text {
+                    anchors.centerIn: parent
+                    anchors.horizontalCenterOffset: 2
+                    text: "▶"
+                    color: "white"
+                    font.pixelSize: 20
+                }
+            }
+            Rectangle {
+                objectName: "videoDuration"
+                visible: root.bubble.videoDurationText !== ""
+                x: 6
+                y: parent.height - height - 6
+                width: durationText.implicitWidth + 12
+                height: durationText.implicitHeight + 4
+                radius: height / 2
+                color: Qt.rgba(0, 0, 0, 0.5)
+                Text {
+                    id: durationText
+                    anchors.centerIn: parent
+                    text: root.bubble.videoDurationText
+                    color: "white"
+                    font.pixelSize: 11
+                }
+            }
         }
     }
 
     // Dice.
-    Column {
-        id: diceColumn
-        visible: root.kind === "dice"
+    Loader {
+        id: dice
+        active: root.kind === "dice"
         anchors.centerIn: parent
-        spacing: 6
-        Text {
-            id: diceText
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: root.bubble.diceEmoji
-            font.pixelSize: 64
-            lineHeight: 1.0
-            scale: 0.88
-            Component.onCompleted: if (root.kind === "dice") diceIn.start()
-            NumberAnimation on scale {
-                id: diceIn
-                running: false
-                from: 0.88
-                to: 1.0
-                duration: 260
-                easing.type: Easing.OutBack
-            }
-        }
-        Rectangle {
-            visible: root.bubble.diceValueText !== ""
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: diceValue.implicitWidth + 16
-            height: diceValue.implicitHeight + 4
-            radius: height / 2
-            color: root.ownSide ? Qt.rgba(1, 1, 1, 0.16) : AppColors.surface
+        sourceComponent: Column {
+            spacing: 6
             Text {
-                id: diceValue
-                anchors.centerIn: parent
-                text: root.bubble.diceValueText
-                color: root.ownSide ? "white" : AppColors.textSecondary
-                font.pixelSize: 13
-                font.bold: true
+                id: diceText
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: root.bubble.diceEmoji
+                font.pixelSize: 64
+                lineHeight: 1.0
+                scale: 0.88
+                Component.onCompleted: diceIn.start()
+                NumberAnimation on scale {
+                    id: diceIn
+                    running: false
+                    from: 0.88
+                    to: 1.0
+                    duration: 260
+                    easing.type: Easing.OutBack
+                }
+            }
+            Rectangle {
+                visible: root.bubble.diceValueText !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: diceValue.implicitWidth + 16
+                height: diceValue.implicitHeight + 4
+                radius: height / 2
+                color: root.ownSide ? Qt.rgba(1, 1, 1, 0.16) : AppColors.surface
+                Text {
+                    id: diceValue
+                    anchors.centerIn: parent
+                    text: root.bubble.diceValueText
+                    color: root.ownSide ? "white" : AppColors.textSecondary
+                    font.pixelSize: 13
+                    font.bold: true
+                }
             }
         }
     }
 
     // Upload overlay: a tap anywhere cancels.
-    Rectangle {
-        objectName: "uploadOverlay"
-        visible: root.ownSide && root.bubble.isSending && !root.isSticker
+    Loader {
+        active: root.ownSide && root.bubble.isSending && !root.isSticker
         anchors.fill: parent
-        radius: root.squareCorners ? 0 : 12
-        color: Qt.rgba(0, 0, 0, 0.35)
-        Rectangle {
-            anchors.centerIn: parent
-            width: 52
-            height: 52
-            radius: 26
-            color: Qt.rgba(0, 0, 0, 0.45)
-            UploadRing {
+        sourceComponent: Rectangle {
+            objectName: "uploadOverlay"
+            radius: root.squareCorners ? 0 : 12
+            color: Qt.rgba(0, 0, 0, 0.35)
+            Rectangle {
                 anchors.centerIn: parent
-                width: 40
-                height: 40
-                progress: root.bubble.uploadProgress
+                width: 52
+                height: 52
+                radius: 26
+                color: Qt.rgba(0, 0, 0, 0.45)
+                UploadRing {
+                    anchors.centerIn: parent
+                    width: 40
+                    height: 40
+                    progress: root.bubble.uploadProgress
+                }
+                Text {
+                    anchors.centerIn: parent
+                    text: "✕"
+                    color: "white"
+                    font.pixelSize: 14
+                }
             }
-            Text {
-                anchors.centerIn: parent
-                text: "✕"
-                color: "white"
-                font.pixelSize: 14
+            TapHandler {
+                onTapped: root.cancelUpload()
             }
-        }
-        TapHandler {
-            onTapped: root.cancelUpload()
         }
     }
 }

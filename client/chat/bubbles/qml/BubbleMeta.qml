@@ -2,7 +2,8 @@ import QtQuick
 import Vesk.Theme
 import Vesk.Components
 
-// Views, edited mark, time and, on the own side, the delivery ticks of one message.
+// Views, edited mark, time and, on the own side, the delivery ticks of one message. Only
+// the time is always made; the other marks come in when the message has them.
 Row {
     id: root
     property var bubble
@@ -11,46 +12,11 @@ Row {
     spacing: 0
     height: 14
 
-    Row {
-        objectName: "metaViews"
-        visible: root.bubble.viewsText !== ""
+    // Views and the edited mark, before the time.
+    Loader {
+        active: root.bubble.viewsText !== "" || root.bubble.isEdited
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 2
-        AppIcon {
-            anchors.verticalCenter: parent.verticalCenter
-            icon: "eye"
-            size: 12
-            color: root.metaColor
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: root.bubble.viewsText
-            color: root.metaColor
-            font.pixelSize: 11
-            font.weight: 500
-        }
-    }
-    Text {
-        visible: root.bubble.viewsText !== ""
-        anchors.verticalCenter: parent.verticalCenter
-        text: "·"
-        color: Qt.rgba(root.metaColor.r, root.metaColor.g, root.metaColor.b, root.metaColor.a * 0.7)
-        font.pixelSize: 11
-        leftPadding: 4
-        rightPadding: 4
-    }
-    AppIcon {
-        objectName: "metaEdited"
-        visible: root.bubble.isEdited
-        anchors.verticalCenter: parent.verticalCenter
-        icon: "pencil"
-        size: 11
-        color: root.metaColor
-    }
-    Item {
-        visible: root.bubble.isEdited
-        width: 3
-        height: 1
+        sourceComponent: leadingMarks
     }
     Text {
         objectName: "metaTime"
@@ -61,39 +27,93 @@ Row {
         font.pixelSize: 11
         font.weight: 500
     }
-    Item {
-        visible: root.bubble.ticks !== 0
-        width: 3
-        height: 1
-    }
-    // 1 failed, 2 sending, 3 read, 4 sent.
-    Item {
-        objectName: "metaTicks"
-        visible: root.bubble.ticks !== 0
+    // A gap of 3, then the ticks.
+    Loader {
+        active: root.bubble.ticks !== 0
         anchors.verticalCenter: parent.verticalCenter
-        width: root.bubble.ticks === 3 ? 16 : 13
-        height: 12
-        AppIcon {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: root.bubble.ticks === 1 || root.bubble.ticks === 2
-            icon: root.bubble.ticks === 1 ? "alert" : "clock"
-            size: root.bubble.ticks === 1 ? 13 : 12
-            color: root.bubble.ticks === 1 ? "#FF5A5A" : root.metaColor
+        sourceComponent: tickMarks
+    }
+
+    Component {
+        id: leadingMarks
+        Row {
+            Loader {
+                active: root.bubble.viewsText !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: Row {
+                    Row {
+                        objectName: "metaViews"
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            icon: "eye"
+                            size: 12
+                            color: root.metaColor
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.bubble.viewsText
+                            color: root.metaColor
+                            font.pixelSize: 11
+                            font.weight: 500
+                        }
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "·"
+                        color: Qt.rgba(root.metaColor.r, root.metaColor.g, root.metaColor.b, root.metaColor.a * 0.7)
+                        font.pixelSize: 11
+                        leftPadding: 4
+                        rightPadding: 4
+                    }
+                }
+            }
+            // The edited mark and the gap of 3 after it.
+            Loader {
+                active: root.bubble.isEdited
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: Item {
+                    width: 11 + 3
+                    height: 11
+                    AppIcon {
+                        objectName: "metaEdited"
+                        icon: "pencil"
+                        size: 11
+                        color: root.metaColor
+                    }
+                }
+            }
         }
-        AppIcon {
-            y: -1
-            visible: root.bubble.ticks >= 3
-            icon: "check"
-            size: 13
-            color: root.metaColor
-        }
-        AppIcon {
-            x: 4
-            y: -1
-            visible: root.bubble.ticks === 3
-            icon: "check"
-            size: 13
-            color: root.metaColor
+    }
+
+    // 1 failed, 2 sending, 3 read (two checks), 4 sent.
+    Component {
+        id: tickMarks
+        Item {
+            readonly property int ticks: root.bubble.ticks
+            objectName: "metaTicks"
+            width: 3 + (ticks === 3 ? 16 : 13)
+            height: 12
+            AppIcon {
+                x: 3
+                // Anchored as the row centres its marks; the checks sit 1 above the box.
+                anchors.verticalCenter: parent.ticks <= 2 ? parent.verticalCenter : undefined
+                y: -1
+                icon: parent.ticks === 1 ? "alert" : parent.ticks === 2 ? "clock" : "check"
+                size: parent.ticks === 2 ? 12 : 13
+                color: parent.ticks === 1 ? "#FF5A5A" : root.metaColor
+            }
+            Loader {
+                active: parent.ticks === 3
+                x: 3 + 4
+                y: -1
+                sourceComponent: AppIcon {
+                    icon: "check"
+                    size: 13
+                    color: root.metaColor
+                }
+            }
         }
     }
 }

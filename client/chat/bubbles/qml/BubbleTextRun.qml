@@ -32,7 +32,7 @@ TextEdit {
         CustomEmojiImages.installed // puts the emoji image provider on this engine
         const dark = ThemeController.dark
         const code = dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
-        root.bubble.textBlocks // re-read after a reveal or toggle
+        root.bubble.textRevision // drawn again after a reveal or toggle
         const body = root.bubble.blockHtml(root.translation, root.blockIndex, root.textColor, root.linkColor, code)
         if (body.indexOf("image://customemoji/") >= 0)
             CustomEmojiImages.generation // drawn again once their images arrived
