@@ -13,10 +13,12 @@ namespace {
 
 const char *const kObjectName = "pipelineWarmUp";
 
-// Opaque and blended fills, rounded and bordered shapes, a gradient, text in the regular
-// and the bold weight, and a mipmapped image; a cover in the launch colour hides them.
+// Opaque and blended fills, rounded and bordered shapes, a gradient, a stroked and filled
+// path, text in the regular and the bold weight, and images with and without mipmaps; a
+// cover in the launch colour hides them.
 const char kScene[] = R"(
 import QtQuick
+import QtQuick.Shapes
 Item {
     width: 48
     height: 48
@@ -32,6 +34,17 @@ Item {
     Text { y: 8; text: "Vesk"; font.pixelSize: 14 }
     Text { y: 24; text: "Vesk"; font.pixelSize: 14; font.bold: true }
     Image { x: 32; y: 8; width: 16; height: 16; source: "qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg"; sourceSize: Qt.size(32, 32); mipmap: true; smooth: true }
+    Image { x: 32; y: 24; width: 16; height: 16; source: "qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg"; sourceSize: Qt.size(16, 16); smooth: true }
+    Shape {
+        y: 32; width: 16; height: 16
+        ShapePath {
+            strokeColor: "#007AFF"; strokeWidth: 2; fillColor: "#80007AFF"
+            capStyle: ShapePath.RoundCap; joinStyle: ShapePath.RoundJoin
+            startX: 2; startY: 2
+            PathLine { x: 14; y: 8 }
+            PathLine { x: 2; y: 14 }
+        }
+    }
     Rectangle { anchors.fill: parent; z: 1; color: "#E8E8ED" }
 }
 )";
