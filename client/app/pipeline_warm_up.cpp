@@ -20,29 +20,39 @@ const char kScene[] = R"(
 import QtQuick
 import QtQuick.Shapes
 Item {
-    width: 48
+    width: 96
     height: 48
-    Rectangle { width: 8; height: 8; color: "#007AFF" }
-    Rectangle { x: 8; width: 8; height: 8; color: "#80007AFF" }
-    Rectangle { x: 16; width: 8; height: 8; radius: 3; color: "#007AFF" }
-    Rectangle { x: 24; width: 8; height: 8; radius: 3; color: "#80007AFF"; border.width: 1; border.color: "#C6C6C8" }
-    Rectangle { x: 32; width: 8; height: 8; border.width: 1; border.color: "#C6C6C8"; color: "transparent" }
-    Rectangle {
-        x: 40; width: 8; height: 8
-        gradient: Gradient { GradientStop { position: 0; color: "#80007AFF" } GradientStop { position: 1; color: "#007AFF" } }
-    }
-    Text { y: 8; text: "Vesk"; font.pixelSize: 14 }
-    Text { y: 24; text: "Vesk"; font.pixelSize: 14; font.bold: true }
-    Image { x: 32; y: 8; width: 16; height: 16; source: "qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg"; sourceSize: Qt.size(32, 32); mipmap: true; smooth: true }
-    Image { x: 32; y: 24; width: 16; height: 16; source: "qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg"; sourceSize: Qt.size(16, 16); smooth: true }
-    Shape {
-        y: 32; width: 16; height: 16
-        ShapePath {
-            strokeColor: "#007AFF"; strokeWidth: 2; fillColor: "#80007AFF"
-            capStyle: ShapePath.RoundCap; joinStyle: ShapePath.RoundJoin
-            startX: 2; startY: 2
-            PathLine { x: 14; y: 8 }
-            PathLine { x: 2; y: 14 }
+    // Once as drawn plainly and once inside a clip, as the views draw most of theirs.
+    Repeater {
+        model: 2
+        Item {
+            x: index * 48
+            width: 48
+            height: 48
+            clip: index === 1
+            Rectangle { width: 8; height: 8; color: "#007AFF" }
+            Rectangle { x: 8; width: 8; height: 8; color: "#80007AFF" }
+            Rectangle { x: 16; width: 8; height: 8; radius: 3; color: "#007AFF" }
+            Rectangle { x: 24; width: 8; height: 8; radius: 3; color: "#80007AFF"; border.width: 1; border.color: "#C6C6C8" }
+            Rectangle { x: 32; width: 8; height: 8; border.width: 1; border.color: "#C6C6C8"; color: "transparent" }
+            Rectangle {
+                x: 40; width: 8; height: 8
+                gradient: Gradient { GradientStop { position: 0; color: "#80007AFF" } GradientStop { position: 1; color: "#007AFF" } }
+            }
+            Text { y: 8; text: "Vesk"; font.pixelSize: 14 }
+            Text { y: 24; text: "Vesk"; font.pixelSize: 14; font.bold: true }
+            Image { x: 32; y: 8; width: 16; height: 16; source: "qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg"; sourceSize: Qt.size(36, 36); mipmap: true; smooth: true }
+            Image { x: 32; y: 24; width: 16; height: 16; source: "qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg"; sourceSize: Qt.size(18, 18); smooth: true }
+            Shape {
+                y: 32; width: 16; height: 16
+                ShapePath {
+                    strokeColor: "#007AFF"; strokeWidth: 2; fillColor: "#80007AFF"
+                    capStyle: ShapePath.RoundCap; joinStyle: ShapePath.RoundJoin
+                    startX: 2; startY: 2
+                    PathLine { x: 14; y: 8 }
+                    PathLine { x: 2; y: 14 }
+                }
+            }
         }
     }
     Rectangle { anchors.fill: parent; z: 1; color: "#E8E8ED" }
