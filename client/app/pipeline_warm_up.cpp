@@ -15,7 +15,7 @@ const char *const kObjectName = "pipelineWarmUp";
 
 // Opaque and blended fills, rounded and bordered shapes, a gradient, a stroked and filled
 // path, text in the regular and the bold weight, and images with and without mipmaps; a
-// cover in the launch colour hides them.
+// cover in the window's launch colour hides them.
 const char kScene[] = R"(
 import QtQuick
 import QtQuick.Shapes
@@ -55,7 +55,8 @@ Item {
             }
         }
     }
-    Rectangle { anchors.fill: parent; z: 1; color: "#E8E8ED" }
+    property color cover: "#E8E8ED"
+    Rectangle { anchors.fill: parent; z: 1; color: parent.cover }
 }
 )";
 
@@ -86,6 +87,7 @@ void start(QQuickView &view, std::function<void()> then)
         return;
     }
     scene->setObjectName(QLatin1String(kObjectName));
+    scene->setProperty("cover", view.color());
     scene->setParent(view.contentItem());
     scene->setParentItem(view.contentItem());
     QPointer<QQuickView> target(&view);
