@@ -14,8 +14,9 @@ namespace {
 const char *const kObjectName = "pipelineWarmUp";
 
 // Opaque and blended fills, rounded and bordered shapes, a gradient, a stroked and filled
-// path, text in the regular and the bold weight, and images with and without mipmaps; a
-// cover in the window's launch colour hides them.
+// path, text in the regular and the bold weight, and images with and without mipmaps whose
+// sizes are not powers of two (the rasteriser compiles those apart), each drawn plainly and
+// inside a clip, as the views draw theirs; a cover in the window's launch colour hides them.
 const char kScene[] = R"(
 import QtQuick
 import QtQuick.Shapes
