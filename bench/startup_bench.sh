@@ -6,7 +6,9 @@
 #
 #   bench/startup_bench.sh [runs] [default|software]
 #
-# VESK_BUILD_DIR selects the build (default: build/). The programs run with no network but
+# VESK_BUILD_DIR selects the build (default: build/). VESK_BASELINE_BUILD_DIR names an earlier
+# build of Vesk to run interleaved with both as "base", so that a change is measured old and
+# new in the same run; its figures and the ratio to it are printed as well. The programs run with no network but
 # loopback where a private network namespace can be made, and with no session bus.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,7 +17,9 @@ runs="${1:-5}"
 renderer="${2:-default}"
 vesk="$build_dir/bin/Vesk"
 bare="$build_dir/bin/bare_quick_window"
-for program in "$vesk" "$bare"; do
+base=""
+[[ -n "${VESK_BASELINE_BUILD_DIR:-}" ]] && base="$VESK_BASELINE_BUILD_DIR/bin/Vesk"
+for program in "$vesk" "$bare" $base; do
   [[ -x "$program" ]] || { echo "startup-bench: $program is not built" >&2; exit 1; }
 done
 
@@ -83,12 +87,14 @@ mkdir -p "$work/cache"
 # One untimed run of each warms the shared caches.
 run_once "$vesk" vesk 0 >/dev/null
 run_once "$bare" bare 0 >/dev/null
+if [[ -n "$base" ]]; then run_once "$base" base 0 >/dev/null; fi
 
 results="$work/results"
 : >"$results"
 for index in $(seq "$runs"); do
   run_once "$vesk" vesk "$index" >>"$results"
   run_once "$bare" bare "$index" >>"$results"
+  if [[ -n "$base" ]]; then run_once "$base" base "$index" >>"$results"; fi
 done
 
 echo "start-up, $runs interleaved runs each, renderer: $renderer"
@@ -119,4 +125,10 @@ awk '
     if (vs > 0 && bs > 0) printf "  %-22s ratio %.2fx\n", "", vs / bs
     vr = stats("RSS after 5 s", rss, nr, "vesk", "MB"); br = stats("RSS after 5 s", rss, nr, "bare", "MB")
     if (vr > 0 && br > 0) printf "  %-22s ratio %.2fx\n", "", vr / br
+    if (nr["base"] > 0) {
+      print "  earlier build, interleaved:"
+      om = stats("window mapped", mapped, nm, "base", "ms"); if (om > 0 && bm > 0) printf "  %-22s ratio %.2fx\n", "", om / bm
+      os = stats("first screen drawn", screen, ns, "base", "ms"); if (os > 0 && bs > 0) printf "  %-22s ratio %.2fx\n", "", os / bs
+      orss = stats("RSS after 5 s", rss, nr, "base", "MB"); if (orss > 0 && br > 0) printf "  %-22s ratio %.2fx\n", "", orss / br
+    }
   }' "$results"

@@ -5,6 +5,7 @@
 #include "keyboard_dismiss_on_tap.h"
 #include "launch_screen.h"
 #include "non_fatal_font_errors.h"
+#include "pipeline_warm_up.h"
 #include "platform/preferences.h"
 #include "platform/private_files.h"
 #include "tdlib/td_client.h"
@@ -42,6 +43,7 @@ void runAppWithNonFatalFontErrors(QQuickView &view, VeskAppState *state)
     KeyboardDismissOnTap::install(view);
     view.setInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state)}});
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/App/VeskApp.qml")));
+    PipelineWarmUp::finish(view);
     for (const QQmlError &error : view.errors())
         qCCritical(lcStartup) << "root view:" << error.toString();
 }
@@ -83,7 +85,8 @@ void start(QQuickView &view)
     PrivateFiles::securePrivateFolders();
     closeTdLibOnQuit();
     // The window comes up with its launch colour first and the views load right after that
-    // frame, so it is on screen at once; a window that is not shown soon loads them anyway.
+    // frame, so it is on screen at once, while the next frame compiles the shaders that the
+    // views will need; a window that is not shown soon loads them anyway.
     QPointer<QQuickView> target(&view);
     auto started = std::make_shared<bool>(false);
     auto run = [target, started] {
@@ -94,9 +97,10 @@ void start(QQuickView &view)
         CrashReporter::shared().init(configureCrashReporter, [&shown] { bootstrapAndRunApp(shown); });
     };
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    *firstFrame = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [firstFrame, run] {
+    *firstFrame = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [firstFrame, target, started, run] {
         QObject::disconnect(*firstFrame);
-        run();
+        if (target && !*started)
+            PipelineWarmUp::start(*target, run);
     }, Qt::QueuedConnection);
     QTimer::singleShot(kViewLoadFallbackMs, &view, run);
 }

@@ -47,10 +47,13 @@ void FirstLaunchTermsGateViewModel::checkAfterFirstFrame(QQuickWindow *window)
         afterFrame();
         return;
     }
+    // The launch screen goes after the first frame that shows the views, the gate's among
+    // them: that frame is the one to check after, with no frame more.
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(&launch, &LaunchScreen::released, this, [connection, afterFrame] {
+    *connection = connect(&launch, &LaunchScreen::released, this, [self, connection] {
         disconnect(*connection);
-        afterFrame();
+        if (self)
+            self->check();
     });
 }
 

@@ -2,6 +2,7 @@
 #include "app/app_startup.h"
 #include "app/crash_reporter.h"
 #include "app/launch_screen.h"
+#include "app/pipeline_warm_up.h"
 #include "app/vesk_app_state.h"
 #include "auth/api_credentials_config.h"
 #include "auth/auth_manager.h"
@@ -14,6 +15,8 @@
 
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSGRendererInterface>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -78,4 +81,32 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     state->locale()->setLocale(std::nullopt);
     EXPECT_FALSE(LocalizationScope::shared().locale());
     Preferences::setShared(nullptr);
+}
+
+// The views load once the warm-up frame is synchronised, exactly once, and the warm-up
+// leaves nothing in the window; without a window on screen they load at once.
+TEST(AppStart, ShaderWarmUpRunsTheNextStepOnceAndLeavesNothingBehind)
+{
+    QQuickView hidden;
+    int hiddenRuns = 0;
+    PipelineWarmUp::start(hidden, [&] { ++hiddenRuns; });
+    EXPECT_EQ(hiddenRuns, 1);
+
+    QQuickView view;
+    view.resize(200, 200);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.isExposed(); }));
+    int runs = 0;
+    bool sceneWhileLoading = false;
+    PipelineWarmUp::start(view, [&] {
+        ++runs;
+        sceneWhileLoading = view.contentItem()->findChild<QQuickItem *>("pipelineWarmUp") != nullptr;
+    });
+    ASSERT_TRUE(waitUntil([&] { return runs > 0; }));
+    QTest::qWait(50);
+    EXPECT_EQ(runs, 1);
+    // A hardware renderer draws the scene; the software one has nothing to compile.
+    EXPECT_EQ(sceneWhileLoading, view.rendererInterface()->graphicsApi() != QSGRendererInterface::Software);
+    PipelineWarmUp::finish(view);
+    EXPECT_FALSE(view.contentItem()->findChild<QQuickItem *>("pipelineWarmUp"));
 }

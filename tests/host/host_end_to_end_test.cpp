@@ -131,8 +131,9 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     EXPECT_GE(window->height(), 480);
 
     ASSERT_TRUE(waitUntil([] { return !LaunchScreen::shared().isHeld(); }));
-    QObject *sheet = window->rootObject()->findChild<QObject *>("termsSheet");
-    ASSERT_TRUE(sheet);
+    // The sheet is made when it first shows, after the splash's frame.
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window->rootObject()->findChild<QObject *>("termsSheet")) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return isOpened(sheet); }));
     writeScreenshotSet(*window, "01-terms-gate");
 

@@ -100,8 +100,9 @@ TEST(HostKeyboard, FirstLaunchToTheCodeStepWithoutTheMouse)
     MouseCounter mouse;
     window->installEventFilter(&mouse);
     ASSERT_TRUE(waitUntil([] { return !LaunchScreen::shared().isHeld(); }));
-    QObject *sheet = window->rootObject()->findChild<QObject *>("termsSheet");
-    ASSERT_TRUE(sheet);
+    // The sheet is made when it first shows, after the splash's frame.
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window->rootObject()->findChild<QObject *>("termsSheet")) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     ASSERT_TRUE(waitUntil([&] { return focusName(*window) == "acceptButton"; })) << focusName(*window).toStdString();
 

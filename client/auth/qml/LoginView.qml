@@ -1,6 +1,5 @@
 import QtQuick
 import Vesk.Auth
-import Vesk.Settings
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vesk.Theme
@@ -33,23 +32,43 @@ FocusScope {
     Connections {
         target: root.model
         function onCountryPickerRequested() {
-            countryPicker.open()
+            root.popup(countryPickerComponent).open()
         }
         function onAccountRestoreRequested() {
-            root.pageRequested(backupPage, {}, result => { if (root) root.model.accountRestoreClosed(result) })
+            root.pageRequested(root.page("qrc:/qt/qml/Vesk/Auth/LoginBackupPage.qml"), {loginModel: root.model},
+                               result => { if (root) root.model.accountRestoreClosed(result) })
         }
         function onApiSetupRequested() {
-            root.pageRequested(apiCredentialsPage, {}, () => {})
+            root.pageRequested(root.page("qrc:/qt/qml/Vesk/Auth/LoginApiCredentialsPage.qml"), {loginModel: root.model},
+                               () => {})
         }
         function onProxySetupRequested(guideFromLogin) {
-            root.pageRequested(proxyPage, {loginMode: true, guideFromLogin: guideFromLogin, showBack: true},
+            root.pageRequested(root.page("qrc:/qt/qml/Vesk/Settings/ProxyView.qml"),
+                               {loginMode: true, guideFromLogin: guideFromLogin, showBack: true},
                                result => { if (root) root.model.networkPageClosed(result) })
         }
         function onNetworkRescueRequested() {
-            root.pageRequested(rescuePage, {}, result => { if (root) root.model.networkPageClosed(result) })
+            root.pageRequested(root.page("qrc:/qt/qml/Vesk/Settings/NetworkRescueWizard.qml"), {},
+                               result => { if (root) root.model.networkPageClosed(result) })
         }
-        function onBackOptionsRequested() { backSheet.open() }
-        function onTermsRequested() { termsSheet.open() }
+        function onBackOptionsRequested() { root.popup(backSheetComponent).open() }
+        function onTermsRequested() { root.popup(termsSheetComponent).open() }
+    }
+
+    // Pages and sheets are compiled and made on first use, so the first screen loads only
+    // what it shows.
+    property var pageComponents: ({})
+    function page(url) {
+        if (!pageComponents[url])
+            pageComponents[url] = Qt.createComponent(url)
+        return pageComponents[url]
+    }
+    property var popups: ({})
+    function popup(component) {
+        const key = component.toString()
+        if (!popups[key])
+            popups[key] = component.createObject(root)
+        return popups[key]
     }
 
     ChatWallpaperLayer {
@@ -221,46 +240,20 @@ FocusScope {
         }
     }
 
-    LoginBackSheet {
-        id: backSheet
-        model: root.model
-    }
-    TermsSheet {
-        id: termsSheet
-    }
-    CountryPickerView {
-        id: countryPicker
-        onSelected: country => root.model.selectCountry(country.dialCode)
-    }
-
-    // The network pages come from the settings module, so they are named here as components.
     Component {
-        id: proxyPage
-        ProxyView {}
-    }
-    Component {
-        id: rescuePage
-        NetworkRescueWizard {}
-    }
-    Component {
-        id: backupPage
-        AccountBackupView {
-            model: AccountBackupViewModel {
-                showManagement: false
-                closeAfterRestore: true
-                returnsTrueOnBack: true
-                restorableOnly: true
-                authManager: root.model.auth
-                accountStore: root.model.accountStore
-            }
+        id: backSheetComponent
+        LoginBackSheet {
+            model: root.model
         }
     }
     Component {
-        id: apiCredentialsPage
-        ApiCredentialsView {
-            model: ApiCredentialsViewModel {
-                onSaved: root.model.apiCredentialsSaved()
-            }
+        id: termsSheetComponent
+        TermsSheet {}
+    }
+    Component {
+        id: countryPickerComponent
+        CountryPickerView {
+            onSelected: country => root.model.selectCountry(country.dialCode)
         }
     }
 
