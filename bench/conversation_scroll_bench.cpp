@@ -169,13 +169,17 @@ void ScrollBack(benchmark::State &state)
             if (last >= 0)
                 frames.ms << now - last;
             last = now;
-            if (s.scroller->firstVisibleMessageId() <= goal) {
+            const qint64 top = s.scroller->firstVisibleMessageId();
+            if (top != 0 && top <= goal) {
                 done = true;
                 return;
             }
             const QPointF at(list->width() / 2, list->height() / 2);
             QWheelEvent wheel(list->mapToScene(at), list->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
+            // As from the window system: the list's flick works out the wheel's speed from
+            // event times and drops an event without one.
+            wheel.setTimestamp(ulong(clock.elapsed()) + 1);
             QCoreApplication::sendEvent(g_view, &wheel);
             g_view->update();
         });
