@@ -249,7 +249,6 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     spin(200);
     ConversationSession::setClientForTests(&client);
-    const double rssBefore = residentMb();
 
     QQuickView view;
     g_view = &view;
@@ -264,6 +263,8 @@ int main(int argc, char **argv)
     }
     g_component = &component;
     spin(200);
+    // With the window and its scene graph up: what the screen adds is measured from here.
+    const double rssBefore = residentMb();
 
     benchmark::RegisterBenchmark("OpenAtLatest", OpenAtLatest)->Unit(benchmark::kMillisecond)->Iterations(kOpens)->UseManualTime();
     benchmark::RegisterBenchmark("OpenAtFocusMessage", OpenAtFocusMessage)->Unit(benchmark::kMillisecond)->Iterations(kOpens)->UseManualTime();

@@ -582,15 +582,14 @@ QJsonObject FakeWorld::searchChatMessages(int clientId, const QJsonObject &r)
     const std::map<qint64, QJsonObject> &all = stored == m_messages.cend() ? none : *stored;
     for (auto entry = all.crbegin(); entry != all.crend(); ++entry) {
         const QJsonObject *it = &entry->second;
+        const bool pinnedOnly = filter == QLatin1StringView("searchMessagesFilterPinned");
+        if (pinnedOnly && !it->value(QLatin1StringView("is_pinned")).toBool())
+            continue;
         const QJsonObject content = it->value(QLatin1StringView("content")).toObject();
         if (!query.isEmpty() && !contentText(content).contains(query, Qt::CaseInsensitive))
             continue;
-        if (filter == QLatin1StringView("searchMessagesFilterPinned")) {
-            if (!it->value(QLatin1StringView("is_pinned")).toBool())
-                continue;
-        } else if (!matchesFilter(content, filter)) {
+        if (!pinnedOnly && !matchesFilter(content, filter))
             continue;
-        }
         if (!sender.isEmpty() && it->value(QLatin1StringView("sender_id")).toObject() != sender)
             continue;
         found << *it;
