@@ -43,6 +43,7 @@ namespace {
 constexpr int kMessages = 20000;
 constexpr int kScrollBack = 2000;
 constexpr int kOpens = 6;
+constexpr ulong kNotchMs = 40;
 constexpr qint64 kMe = 100001;
 constexpr qint64 kPeer = 100002;
 
@@ -176,6 +177,7 @@ void ScrollBack(benchmark::State &state)
         clock.start();
         double last = -1;
         bool done = false;
+        ulong notches = 0;
         const auto connection = QObject::connect(g_view, &QQuickWindow::frameSwapped, g_view, [&] {
             const double now = double(clock.nsecsElapsed()) / 1e6;
             if (last >= 0)
@@ -190,8 +192,9 @@ void ScrollBack(benchmark::State &state)
             QWheelEvent wheel(list->mapToScene(at), list->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
             // As from the window system: the list's flick works out the wheel's speed from
-            // event times and drops an event without one.
-            wheel.setTimestamp(ulong(clock.elapsed()) + 1);
+            // event times and drops an event without one. Notches 40 ms apart, a quick spin
+            // of the wheel, whatever the frames take: the same speed in every run.
+            wheel.setTimestamp(ulong(++notches) * kNotchMs);
             QCoreApplication::sendEvent(g_view, &wheel);
             g_view->update();
         });
