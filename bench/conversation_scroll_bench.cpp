@@ -1,10 +1,11 @@
 // The conversation screen over a chat of 20,000 messages of the scripted account, under
 // Xvfb with the default renderer: the time from creating the screen to its first frame at
-// the latest messages and at a focus message in the middle, and the frame times
+// the latest messages and at a focus message in the middle (the first open, which loads the
+// screen's types, and the median of the opens after it), and the frame times
 // (QQuickWindow::frameSwapped intervals) while the wheel scrolls back through 2,000
 // messages with older pages loading as it goes. Prints median and 95th percentile frame
-// times and the resident memory after the scroll. Re-runs itself under xvfb-run when no
-// display is set.
+// times and the resident memory with the screen open and after the scroll, both counted
+// from the shown window. Re-runs itself under xvfb-run when no display is set.
 #include "bench_figures.h"
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
