@@ -1,10 +1,11 @@
 // The conversation screen over a chat of 20,000 messages of the scripted account, under
 // Xvfb with the default renderer: the time from creating the screen to its first frame at
-// the latest messages and at a focus message in the middle, and the frame times
+// the latest messages and at a focus message in the middle (the first open, which loads the
+// screen's types, and the median of the opens after it), and the frame times
 // (QQuickWindow::frameSwapped intervals) while the wheel scrolls back through 2,000
 // messages with older pages loading as it goes. Prints median and 95th percentile frame
-// times and the resident memory after the scroll. Re-runs itself under xvfb-run when no
-// display is set.
+// times and the resident memory with the screen open and after the scroll, both counted
+// from the shown window. Re-runs itself under xvfb-run when no display is set.
 #include "bench_figures.h"
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
@@ -42,6 +43,8 @@ namespace {
 
 constexpr int kMessages = 20000;
 constexpr int kScrollBack = 2000;
+constexpr int kOpens = 6;
+constexpr ulong kNotchMs = 40;
 constexpr qint64 kMe = 100001;
 constexpr qint64 kPeer = 100002;
 
@@ -83,11 +86,13 @@ void spin(int ms)
 QQuickView *g_view = nullptr;
 QQmlComponent *g_component = nullptr;
 QList<qint64> g_ids;
-double g_firstFrameLatestMs = 0;
-double g_firstFrameFocusMs = 0;
+// The first open of each kind (its types still to load) and the ones after it.
+QList<double> g_firstFrameLatestMs;
+QList<double> g_firstFrameFocusMs;
 Frames g_scroll;
 int g_scrolledMessages = 0;
 double g_rssAfter = 0;
+double g_rssOpen = 0;
 int g_rowsAfter = 0;
 int g_delegatesAfter = 0;
 
@@ -129,10 +134,14 @@ Screen openScreen(qint64 focus, double *elapsedMs)
 void OpenAtLatest(benchmark::State &state)
 {
     for (auto _ : state) {
-        Screen s = openScreen(0, &g_firstFrameLatestMs);
-        state.SetIterationTime(g_firstFrameLatestMs / 1000);
+        double ms = 0;
+        Screen s = openScreen(0, &ms);
+        g_firstFrameLatestMs << ms;
+        state.SetIterationTime(ms / 1000);
         s.item->setParentItem(nullptr);
         s.item->deleteLater();
+        // Outside an event loop deferred deletes wait for the next one: the old screen goes now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         spin(100);
     }
 }
@@ -140,10 +149,14 @@ void OpenAtLatest(benchmark::State &state)
 void OpenAtFocusMessage(benchmark::State &state)
 {
     for (auto _ : state) {
-        Screen s = openScreen(g_ids.at(kMessages / 2), &g_firstFrameFocusMs);
-        state.SetIterationTime(g_firstFrameFocusMs / 1000);
+        double ms = 0;
+        Screen s = openScreen(g_ids.at(kMessages / 2), &ms);
+        g_firstFrameFocusMs << ms;
+        state.SetIterationTime(ms / 1000);
         s.item->setParentItem(nullptr);
         s.item->deleteLater();
+        // Outside an event loop deferred deletes wait for the next one: the old screen goes now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         spin(100);
     }
 }
@@ -156,6 +169,7 @@ void ScrollBack(benchmark::State &state)
         Screen s = openScreen(0, &ignored);
         auto *list = s.item->property("transcriptView").value<QQuickItem *>();
         spin(200);
+        g_rssOpen = residentMb();
         const qint64 startTop = s.scroller->firstVisibleMessageId();
         const int startIndex = int(g_ids.indexOf(startTop));
         const qint64 goal = g_ids.at(std::max(0, startIndex - kScrollBack));
@@ -164,18 +178,24 @@ void ScrollBack(benchmark::State &state)
         clock.start();
         double last = -1;
         bool done = false;
+        ulong notches = 0;
         const auto connection = QObject::connect(g_view, &QQuickWindow::frameSwapped, g_view, [&] {
             const double now = double(clock.nsecsElapsed()) / 1e6;
             if (last >= 0)
                 frames.ms << now - last;
             last = now;
-            if (s.scroller->firstVisibleMessageId() <= goal) {
+            const qint64 top = s.scroller->firstVisibleMessageId();
+            if (top != 0 && top <= goal) {
                 done = true;
                 return;
             }
             const QPointF at(list->width() / 2, list->height() / 2);
             QWheelEvent wheel(list->mapToScene(at), list->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
+            // As from the window system: the list's flick works out the wheel's speed from
+            // event times and drops an event without one. Notches 40 ms apart, a quick spin
+            // of the wheel, whatever the frames take: the same speed in every run.
+            wheel.setTimestamp(ulong(++notches) * kNotchMs);
             QCoreApplication::sendEvent(g_view, &wheel);
             g_view->update();
         });
@@ -197,6 +217,8 @@ void ScrollBack(benchmark::State &state)
         state.SetIterationTime(std::accumulate(frames.ms.cbegin(), frames.ms.cend(), 0.0) / 1000);
         s.item->setParentItem(nullptr);
         s.item->deleteLater();
+        // Outside an event loop deferred deletes wait for the next one: the old screen goes now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         spin(100);
     }
 }
@@ -231,7 +253,6 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     spin(200);
     ConversationSession::setClientForTests(&client);
-    const double rssBefore = residentMb();
 
     QQuickView view;
     g_view = &view;
@@ -246,9 +267,11 @@ int main(int argc, char **argv)
     }
     g_component = &component;
     spin(200);
+    // With the window and its scene graph up: what the screen adds is measured from here.
+    const double rssBefore = residentMb();
 
-    benchmark::RegisterBenchmark("OpenAtLatest", OpenAtLatest)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-    benchmark::RegisterBenchmark("OpenAtFocusMessage", OpenAtFocusMessage)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("OpenAtLatest", OpenAtLatest)->Unit(benchmark::kMillisecond)->Iterations(kOpens)->UseManualTime();
+    benchmark::RegisterBenchmark("OpenAtFocusMessage", OpenAtFocusMessage)->Unit(benchmark::kMillisecond)->Iterations(kOpens)->UseManualTime();
     benchmark::RegisterBenchmark("ScrollBack2000", ScrollBack)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -256,12 +279,18 @@ int main(int argc, char **argv)
 
     std::printf("\nchat of %d messages; renderer: %s\n", kMessages,
                 view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "hardware (default scene graph)");
-    std::printf("first frame at the latest messages: %.1f ms (goal: at most 150 ms)\n", g_firstFrameLatestMs);
-    std::printf("first frame at a focus message in the middle: %.1f ms (goal: at most 150 ms)\n", g_firstFrameFocusMs);
+    auto opens = [](const char *where, const QList<double> &ms) {
+        if (ms.isEmpty())
+            return;
+        std::printf("first frame at %s: %.1f ms the first time, median %.1f ms of the %lld opens after it (goal: at most 150 ms)\n",
+                    where, ms.first(), percentile(ms.mid(1), 0.5), static_cast<long long>(ms.size() - 1));
+    };
+    opens("the latest messages", g_firstFrameLatestMs);
+    opens("a focus message in the middle", g_firstFrameFocusMs);
     std::printf("scrolling back %d messages with pages loading (%lld frames): median %.2f ms, 95th percentile %.2f ms (goal: at most 16 ms)\n",
                 g_scrolledMessages, static_cast<long long>(g_scroll.ms.size()), g_scroll.at(0.5), g_scroll.at(0.95));
-    std::printf("resident memory: %.1f MB before opening, %.1f MB after the scroll (%d transcript rows, %d row delegates alive)\n",
-                rssBefore, g_rssAfter, g_rowsAfter, g_delegatesAfter);
+    std::printf("resident memory: %.1f MB before opening, %.1f MB with the screen open at the latest messages, %.1f MB after the scroll (%d transcript rows, %d row delegates alive)\n",
+                rssBefore, g_rssOpen, g_rssAfter, g_rowsAfter, g_delegatesAfter);
     ConversationSession::setClientForTests(nullptr);
     client.shutdown();
     return 0;

@@ -58,6 +58,8 @@ double readScale(const Preferences &prefs, const QString &key, double min, doubl
 ThemeController::ThemeController(std::shared_ptr<Preferences> prefs, QObject *parent)
     : QObject(parent), m_prefs(std::move(prefs))
 {
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { m_resolvedFamilies.clear(); });
     Preferences &p = *m_prefs;
     m_mode = AppearanceMode::fromName(p.getString(QStringLiteral("appearanceMode")).value_or(QString()))
                  .value_or(AppearanceMode::System);
@@ -299,9 +301,13 @@ QString ThemeController::effectiveMonospaceFontLabel() const
 QStringList ThemeController::installedFamilies(const QStringList &families) const
 {
     return LinuxFontFamilies::resolveAll(families, [this](const QString &family) -> std::optional<QStringList> {
-        if (!family.startsWith(QLatin1StringView("VeskEmoji_")))
-            return std::nullopt;
-        return emojiFontCatalog().engineFamilies(family);
+        if (family.startsWith(QLatin1StringView("VeskEmoji_")))
+            return emojiFontCatalog().engineFamilies(family);
+        // Asking the font database is slow and every styled text asks: kept until fonts change.
+        auto it = m_resolvedFamilies.constFind(family);
+        if (it == m_resolvedFamilies.cend())
+            it = m_resolvedFamilies.insert(family, LinuxFontFamilies::resolve(family));
+        return QStringList{*it};
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QFont>
+#include <QHash>
 #include <QObject>
 #include <QQmlEngine>
 #include <QStringList>
@@ -179,6 +180,8 @@ private:
     std::optional<QString> m_emojiRuntimeFamily;
     EmojiFontCatalog *m_emojiCatalog = nullptr;
     QStringList m_chain;
+    // Stored family names mapped to installed ones, until the fonts change.
+    mutable QHash<QString, QString> m_resolvedFamilies;
     double m_fontScale = 1.0;
     double m_interfaceScale = 1.0;
     QString m_wallpaperId;

@@ -117,8 +117,10 @@ BubbleContext TranscriptModel::context(const TranscriptEntry &entry, const ChatM
     return c;
 }
 
-void TranscriptModel::retire(Row &row)
+void TranscriptModel::retire(const Row &row) const
 {
+    if (!row.bubbles.empty())
+        --m_builtRows;
     // A removed row's delegate lives on for a while and its bindings keep reading the
     // bubble: the engine deletes a bubble the view has seen once nothing refers to it.
     for (auto &bubble : row.bubbles) {
@@ -134,11 +136,33 @@ void TranscriptModel::retire(Row &row)
     row.exposed = false;
 }
 
-void TranscriptModel::build(Row &row) const
+void TranscriptModel::ensureBuilt(const Row &row) const
 {
-    retire(row);
+    row.lastUse = ++m_useClock;
+    if (!row.bubbles.empty())
+        return;
     for (const ChatMessagePtr &m : row.entry.messages)
         row.bubbles.push_back(MessageBubbleModel::build(m, context(row.entry, m)));
+    // Released in batches, so that scrolling does not sort the rows at every step.
+    if (++m_builtRows > kKeptRows + kKeptRows / 4)
+        releaseLeastRecent();
+}
+
+void TranscriptModel::releaseLeastRecent() const
+{
+    std::vector<const Row *> built;
+    for (const Row &r : m_rows) {
+        if (!r.bubbles.empty())
+            built.push_back(&r);
+    }
+    if (int(built.size()) <= kKeptRows) {
+        m_builtRows = int(built.size());
+        return;
+    }
+    const auto cut = built.end() - kKeptRows;
+    std::nth_element(built.begin(), cut, built.end(), [](const Row *a, const Row *b) { return a->lastUse < b->lastUse; });
+    for (auto it = built.begin(); it != cut; ++it)
+        retire(**it);
 }
 
 bool TranscriptModel::sameBuild(const Row &row, const TranscriptEntry &entry, const QList<bool> &flags) const
@@ -199,7 +223,6 @@ void TranscriptModel::refresh()
                 Row r;
                 r.entry = grouped.at(i);
                 r.readFlags = readFlags(r.entry);
-                build(r);
                 fresh.push_back(std::move(r));
             }
             const int n = int(fresh.size());
@@ -215,9 +238,10 @@ void TranscriptModel::refresh()
         const TranscriptEntry &entry = grouped.at(next);
         const QList<bool> flags = readFlags(entry);
         if (!sameBuild(r, entry, flags)) {
+            // New bubbles when the view asks again, as it does on the change.
+            retire(r);
             r.entry = entry;
             r.readFlags = flags;
-            build(r);
             emit dataChanged(index(row), index(row));
         } else {
             r.entry.index = entry.index;
@@ -241,9 +265,11 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
     case KeyRole:
         return row.entry.key;
     case BubbleRole:
+        ensureBuilt(row);
         row.exposed = true;
         return QVariant::fromValue(static_cast<QObject *>(row.bubbles.front().get()));
     case AlbumBubblesRole: {
+        ensureBuilt(row);
         row.exposed = true;
         QVariantList list;
         for (const auto &b : row.bubbles)

@@ -65,6 +65,10 @@ public:
 
     // Regroups now; the model's signals do this on their own.
     void refresh();
+    // Rows whose bubble models exist now.
+    int builtRowCount() const { return m_builtRows; }
+    // Rows whose bubbles are kept once the view has moved on from them.
+    static constexpr int kKeptRows = 160;
 
 signals:
     void chatChanged();
@@ -75,13 +79,19 @@ private:
         TranscriptEntry entry;
         // What the row was built from: a change of any of these rebuilds its bubbles.
         QList<bool> readFlags;
-        std::vector<std::unique_ptr<MessageBubbleModel>> bubbles;
+        // Built when the view first asks for them; empty until then.
+        mutable std::vector<std::unique_ptr<MessageBubbleModel>> bubbles;
         // The bubbles were handed to the view and may be bound in its delegates.
         mutable bool exposed = false;
+        // When the view last asked for the bubbles.
+        mutable quint64 lastUse = 0;
     };
-    void build(Row &row) const;
+    // The row's bubbles, built on first use; rows the view has not asked for lately give
+    // theirs up, so that what is kept follows the view, not the length of the chat.
+    void ensureBuilt(const Row &row) const;
+    void releaseLeastRecent() const;
     // Bubble models the view has seen go once no delegate holds them any more.
-    static void retire(Row &row);
+    void retire(const Row &row) const;
     QList<bool> readFlags(const TranscriptEntry &entry) const;
     BubbleContext context(const TranscriptEntry &entry, const ChatMessagePtr &message) const;
     bool sameBuild(const Row &row, const TranscriptEntry &entry, const QList<bool> &flags) const;
@@ -90,6 +100,8 @@ private:
 
     QPointer<ChatViewModel> m_chat;
     std::vector<Row> m_rows; // newest first
+    mutable quint64 m_useClock = 0;
+    mutable int m_builtRows = 0;
     QSet<qint64> m_dirty;
     QList<QMetaObject::Connection> m_connections;
     // Header values the rows depend on.

@@ -295,3 +295,41 @@ Rectangle {
     EXPECT_EQ(target.locations.size(), 1);
     view.reset();
 }
+
+// The emoji panel makes its cells when it first shows, not with every composer, and keeps
+// them once made; a cell puts its emoji into the field.
+TEST_F(PanelsScreenTest, EmojiCellsAreMadeWhenThePanelFirstShows)
+{
+    PanelComposerTarget target;
+    ComposerViewModel vm;
+    vm.setTarget(&target);
+    ASSERT_NE(view->showQml(R"(
+import QtQuick
+import Vesk.Theme
+import Vesk.Chat.Composer
+Rectangle {
+    id: page
+    required property ComposerViewModel vm
+    color: AppColors.background
+    ComposerBar { vm: page.vm; width: page.width; anchors.bottom: parent.bottom }
+})", {{"vm", QVariant::fromValue(&vm)}}, {800, 600}),
+              nullptr);
+    waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(view->findAll("emojiCell").isEmpty());
+
+    vm.togglePanel(QStringLiteral("emoji"));
+    ASSERT_TRUE(waitUntil([&] { return !view->findAll("emojiCell").isEmpty(); }));
+    QQuickItem *cell = view->findAll("emojiCell").first();
+    ASSERT_TRUE(waitUntil([&] { return cell->isVisible() && cell->height() > 0; }));
+    const QString emoji = cell->property("modelData").toString();
+    ASSERT_FALSE(emoji.isEmpty());
+    view->click(cell);
+    EXPECT_TRUE(vm.controller()->text().contains(emoji));
+
+    // Closed and opened again: the same cells.
+    const int made = int(view->findAll("emojiCell").size());
+    vm.togglePanel(QStringLiteral("emoji"));
+    vm.togglePanel(QStringLiteral("emoji"));
+    EXPECT_EQ(int(view->findAll("emojiCell").size()), made);
+    view.reset();
+}

@@ -74,3 +74,55 @@ TEST_F(ConversationTest, TranscriptRowsFollowTheWindowWithoutResets)
     transcript.setChat(nullptr);
     EXPECT_EQ(transcript.count(), 0);
 }
+
+namespace {
+
+// One private chat far longer than the rows whose bubbles are kept.
+class LongTranscriptTest : public ConversationTest {
+protected:
+    static constexpr qint64 kPeer = 100002;
+    QJsonObject world() override
+    {
+        WorldBuilder::UserSpec me;
+        me.id = world::kMe;
+        me.firstName = QStringLiteral("Alex");
+        WorldBuilder b(me);
+        WorldBuilder::UserSpec peer;
+        peer.id = kPeer;
+        peer.firstName = QStringLiteral("Dana");
+        b.addUser(peer);
+        b.addPrivateChat(kPeer);
+        b.addTextMessages(kPeer, 3 * TranscriptModel::kKeptRows, {kPeer, world::kMe}, QStringLiteral("Talk"));
+        return b.build();
+    }
+};
+
+} // namespace
+
+// Bubble models are made when the view asks for a row and given up by rows it has not asked
+// for lately: a long scroll keeps a bounded number, and a row asked for again gets a fresh
+// bubble of its own message.
+TEST_F(LongTranscriptTest, BubblesAreMadeOnDemandAndBoundedByTheView)
+{
+    ChatViewModel &m = open(kPeer, true);
+    TranscriptModel transcript;
+    transcript.setChat(&m);
+    while (transcript.count() < 2 * TranscriptModel::kKeptRows && m.canLoadOlder())
+        ASSERT_TRUE(awaitTask(m.loadOlder()));
+    ASSERT_GE(transcript.count(), 2 * TranscriptModel::kKeptRows);
+    EXPECT_EQ(transcript.builtRowCount(), 0);
+
+    auto bubbleId = [&](int row) {
+        auto *bubble = qobject_cast<MessageBubbleModel *>(transcript.data(transcript.index(row), TranscriptModel::BubbleRole).value<QObject *>());
+        return bubble ? bubble->messageIdText().toLongLong() : 0;
+    };
+    const int limit = TranscriptModel::kKeptRows + TranscriptModel::kKeptRows / 4;
+    for (int row = 0; row < transcript.count(); ++row) {
+        ASSERT_EQ(bubbleId(row), transcript.firstMessageIdAt(row)) << "row " << row;
+        ASSERT_LE(transcript.builtRowCount(), limit);
+    }
+    // The newest rows were given up on the way; asked again, they come back.
+    EXPECT_EQ(bubbleId(0), transcript.firstMessageIdAt(0));
+    EXPECT_EQ(bubbleId(transcript.count() - 1), transcript.firstMessageIdAt(transcript.count() - 1));
+    EXPECT_LE(transcript.builtRowCount(), limit);
+}

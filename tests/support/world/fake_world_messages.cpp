@@ -170,22 +170,22 @@ QJsonObject FakeWorld::getChatHistory(int clientId, const QJsonObject &r)
         return error(400, QStringLiteral("Parameter offset must be greater than or equal to -limit"));
     limit = std::min(limit, 100);
     // Newest first: start at from_message_id (0: the last message) or the next older one,
-    // reach -offset messages newer, take limit in all.
-    QList<QJsonObject> newestFirst = history(chatId);
-    std::reverse(newestFirst.begin(), newestFirst.end());
-    qsizetype start = 0;
-    if (from != 0) {
-        start = newestFirst.size();
-        for (qsizetype i = 0; i < newestFirst.size(); ++i) {
-            if (int64Of(newestFirst.at(i).value(QLatin1StringView("id"))) <= from) {
-                start = i;
-                break;
-            }
-        }
-    }
-    const qsizetype end = std::min<qsizetype>(newestFirst.size(), start + offset + limit);
+    // reach -offset messages newer, take limit in all. Walks the stored map, no copy of it.
+    static const std::map<qint64, QJsonObject> none;
+    const auto found = m_messages.constFind(chatId);
+    const std::map<qint64, QJsonObject> &byId = found == m_messages.cend() ? none : *found;
+    const qsizetype size = qsizetype(byId.size());
+    // Index (newest first) of the first message not newer than from: the count of newer ones.
+    const qsizetype start = from != 0 ? qsizetype(std::distance(byId.upper_bound(from), byId.end())) : 0;
+    const qsizetype end = std::min<qsizetype>(size, start + offset + limit);
     const qsizetype begin = std::max<qsizetype>(0, start + offset);
-    const QList<QJsonObject> window = begin < end ? newestFirst.mid(begin, end - begin) : QList<QJsonObject>();
+    QList<QJsonObject> window;
+    if (begin < end) {
+        auto it = byId.crbegin();
+        std::advance(it, begin);
+        for (qsizetype i = begin; i < end; ++i, ++it)
+            window << it->second;
+    }
     announceChat(clientId, chatId);
     return messagesAnswer(clientId, window, static_cast<int>(window.size()));
 }
@@ -577,17 +577,19 @@ QJsonObject FakeWorld::searchChatMessages(int clientId, const QJsonObject &r)
     const QString filter = typeOf(r.value(QLatin1StringView("filter")).toObject());
     const QJsonObject sender = r.value(QLatin1StringView("sender_id")).toObject();
     QList<QJsonObject> found; // newest first
-    const QList<QJsonObject> all = history(chatId);
-    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+    static const std::map<qint64, QJsonObject> none;
+    const auto stored = m_messages.constFind(chatId);
+    const std::map<qint64, QJsonObject> &all = stored == m_messages.cend() ? none : *stored;
+    for (auto entry = all.crbegin(); entry != all.crend(); ++entry) {
+        const QJsonObject *it = &entry->second;
+        const bool pinnedOnly = filter == QLatin1StringView("searchMessagesFilterPinned");
+        if (pinnedOnly && !it->value(QLatin1StringView("is_pinned")).toBool())
+            continue;
         const QJsonObject content = it->value(QLatin1StringView("content")).toObject();
         if (!query.isEmpty() && !contentText(content).contains(query, Qt::CaseInsensitive))
             continue;
-        if (filter == QLatin1StringView("searchMessagesFilterPinned")) {
-            if (!it->value(QLatin1StringView("is_pinned")).toBool())
-                continue;
-        } else if (!matchesFilter(content, filter)) {
+        if (!pinnedOnly && !matchesFilter(content, filter))
             continue;
-        }
         if (!sender.isEmpty() && it->value(QLatin1StringView("sender_id")).toObject() != sender)
             continue;
         found << *it;

@@ -13,6 +13,10 @@ Item {
 
     implicitHeight: 286
     height: visible ? implicitHeight : 0
+    // The rows are built when the panel first shows, not with every conversation.
+    property bool opened: false
+    onVisibleChanged: if (visible) opened = true
+    Component.onCompleted: if (visible) opened = true
 
     ListView {
         id: list
@@ -21,7 +25,7 @@ Item {
         width: root.width - 16
         height: root.height - strip.height
         clip: true
-        model: root.panel
+        model: root.opened ? root.panel : null
         reuseItems: true
         ScrollBar.vertical: ScrollBar {}
         delegate: Item {
@@ -94,7 +98,7 @@ Item {
         width: root.width - 8
         height: 50
         clip: true
-        model: [{ "id": "standard", "glyph": "🙂" }].concat(root.panel.packTabs)
+        model: root.opened ? [{ "id": "standard", "glyph": "🙂" }].concat(root.panel.packTabs) : []
         delegate: AbstractButton {
             required property var modelData
             width: 44

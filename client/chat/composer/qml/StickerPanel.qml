@@ -12,6 +12,10 @@ Item {
 
     implicitHeight: 286
     height: visible ? implicitHeight : 0
+    // The stickers are built when the panel first shows, not with every conversation.
+    property bool opened: false
+    onVisibleChanged: if (visible) opened = true
+    Component.onCompleted: if (visible) opened = true
 
     Text {
         objectName: "stickerPanelStatus"
@@ -39,7 +43,7 @@ Item {
         clip: true
         cellWidth: Math.floor(width / 4)
         cellHeight: cellWidth
-        model: root.panel
+        model: root.opened ? root.panel : null
         reuseItems: true
         ScrollBar.vertical: ScrollBar {}
         delegate: AbstractButton {
@@ -96,7 +100,7 @@ Item {
         width: root.width - 8
         height: 50
         clip: true
-        model: root.panel.tabs
+        model: root.opened ? root.panel.tabs : []
         delegate: AbstractButton {
             required property var modelData
             width: 44

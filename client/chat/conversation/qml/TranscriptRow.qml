@@ -89,24 +89,27 @@ Item {
         }
     }
 
-    // Selection mode: the circle, and the row's own input switched off under a click area.
-    Rectangle {
-        objectName: "selectionCircle"
-        visible: root.selectable
+    // Selection mode: the circle, made only while messages are selected, and the row's own
+    // input switched off under a click area.
+    Loader {
+        active: root.selectable
         x: 16
-        y: content.y + (content.height - height) / 2
-        width: 24
-        height: 24
-        radius: 12
-        color: root.selected ? AppTheme.brand : "transparent"
-        border.width: root.selected ? 0 : 1.4
-        border.color: AppColors.textTertiary
-        AppIcon {
-            anchors.centerIn: parent
-            visible: root.selected
-            icon: "check"
-            size: 17
-            color: "white"
+        y: content.y + (content.height - 24) / 2
+        sourceComponent: Rectangle {
+            objectName: "selectionCircle"
+            width: 24
+            height: 24
+            radius: 12
+            color: root.selected ? AppTheme.brand : "transparent"
+            border.width: root.selected ? 0 : 1.4
+            border.color: AppColors.textTertiary
+            AppIcon {
+                anchors.centerIn: parent
+                visible: root.selected
+                icon: "check"
+                size: 17
+                color: "white"
+            }
         }
     }
     MouseArea {
