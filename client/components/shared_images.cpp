@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <cmath>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSvgRenderer>
 
 namespace {
@@ -113,17 +112,8 @@ QImage SharedImageDrawing::renderAvatar(const QUrl &source, QSize size, bool rou
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box(QPointF(0, 0), QSizeF(size));
-    const double side = std::min(box.width(), box.height());
-    const double radius = rounded ? side * 0.3 : side / 2;
-    QPainterPath clip;
-    clip.addRoundedRect(box, radius, radius);
-    painter.setClipPath(clip);
-    const QSizeF scaled = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-    painter.drawImage(QRectF(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
-                             scaled.width(), scaled.height()), picture);
+    const double side = std::min(size.width(), size.height());
+    ClippedImage::drawClipped(&painter, picture, QRectF(QPointF(0, 0), QSizeF(size)), rounded ? side * 0.3 : side / 2, true);
     return image;
 }
 
