@@ -147,7 +147,7 @@ TEST_F(ImageLoadingTest, AvatarShowsTheInitialThenTheDownloadedPhoto)
     auto *avatar = find("avatar");
     ASSERT_TRUE(avatar);
     EXPECT_EQ(find<QQuickItem>("avatarInitial")->property("text").toString(), "A");
-    EXPECT_TRUE(find("avatarPlaceholder")->isVisible());
+    EXPECT_TRUE(find("avatarInitial")->isVisible());
     EXPECT_EQ(imageItemsUnder(root), 0) << "the letter placeholder needs no image";
     shot(QStringLiteral("avatar-initials"));
 
@@ -156,7 +156,8 @@ TEST_F(ImageLoadingTest, AvatarShowsTheInitialThenTheDownloadedPhoto)
     auto *state = avatar->property("avatarState").value<PhotoAvatarState *>();
     ASSERT_TRUE(waitUntil([&] { return !state->downloadedPath().isEmpty(); }));
     EXPECT_EQ(source.requests, QList<qint64>{17});
-    ASSERT_TRUE(waitUntil([&] { return !find("avatarPlaceholder")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return avatar->property("pictureReady").toBool(); }));
+    EXPECT_FALSE(find("avatarInitial")->isVisible());
     const QImage image = shot(QStringLiteral("avatar-photo"));
     EXPECT_EQ(image.pixelColor(32, 32), QColor(0x20, 0xC0, 0x40)) << "the photo, clipped to a circle";
     EXPECT_NE(image.pixelColor(2, 2), QColor(0x20, 0xC0, 0x40)) << "corners outside the circle";
@@ -212,7 +213,7 @@ TEST_F(ImageLoadingTest, AvatarsOfOneFileAndSizeShareOneDecodedPicture)
     ASSERT_TRUE(waitUntil([&] { return !broken51->downloadedPath().isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(find("broken")->property("pictureReady").toBool());
-    EXPECT_TRUE(findIn(find("broken"), QStringLiteral("avatarPlaceholder"))->isVisible());
+    EXPECT_TRUE(findIn(find("broken"), QStringLiteral("avatarInitial"))->isVisible());
 }
 
 TEST(SharedImageDrawing, AvatarsAreClippedToTheirShape)

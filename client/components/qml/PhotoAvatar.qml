@@ -5,7 +5,9 @@ import Vesk.Components
 
 // The picture of a person or chat as a circle or rounded square: the downloaded photo,
 // else its mini thumbnail, else a coloured initial; with an optional online dot.
-Item {
+// The letter placeholder is the rounded rectangle itself, so it needs no mask or image;
+// it turns transparent (and draws nothing) while the photo shows.
+Rectangle {
     id: root
     property string name: ""
     property alias fileId: avatar.fileId
@@ -20,28 +22,23 @@ Item {
     height: size
     implicitWidth: size
     implicitHeight: size
+    radius: rounded ? size * 0.3 : size / 2
+    antialiasing: true
+    color: pictureReady ? "transparent" : avatar.placeholderColor
 
     PhotoAvatarState {
         id: avatar
         name: root.name
     }
 
-    // The placeholder is a rounded rectangle itself, so it needs no mask or image.
-    Rectangle {
-        objectName: "avatarPlaceholder"
-        anchors.fill: parent
-        radius: root.rounded ? root.size * 0.3 : root.size / 2
-        antialiasing: true
-        color: avatar.placeholderColor
+    Text {
+        objectName: "avatarInitial"
+        anchors.centerIn: parent
         visible: !root.pictureReady
-        Text {
-            objectName: "avatarInitial"
-            anchors.centerIn: parent
-            text: avatar.initial
-            color: "white"
-            font.pixelSize: root.size * 0.42
-            font.weight: 500
-        }
+        text: avatar.initial
+        color: "white"
+        font.pixelSize: root.size * 0.42
+        font.weight: 500
     }
 
     // The photo, clipped when decoded at the box's size in device pixels and shared between
