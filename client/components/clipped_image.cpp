@@ -99,19 +99,23 @@ void ClippedImage::reload()
     update();
 }
 
+void ClippedImage::drawClipped(QPainter *painter, const QImage &image, const QRectF &box, double radius, bool cover)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (radius > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(box, radius, radius);
+        painter->setClipPath(clip);
+    }
+    const QSizeF scaled = QSizeF(image.size()).scaled(box.size(), cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
+    painter->drawImage(target, image);
+}
+
 void ClippedImage::paint(QPainter *painter)
 {
     if (m_image.isNull() || width() <= 0 || height() <= 0)
         return;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box(0, 0, width(), height());
-    if (m_radius > 0) {
-        QPainterPath clip;
-        clip.addRoundedRect(box, m_radius, m_radius);
-        painter->setClipPath(clip);
-    }
-    const QSizeF scaled = QSizeF(m_image.size()).scaled(box.size(), m_cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-    const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
-    painter->drawImage(target, m_image);
+    drawClipped(painter, m_image, QRectF(0, 0, width(), height()), m_radius, m_cover);
 }

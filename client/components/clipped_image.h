@@ -38,6 +38,9 @@ public:
     // Decodes a picture from a file or data address at the requested size.
     static QImage decode(const QUrl &source, const QSize &requested);
 
+    // Draws the image centred in the box, covering or fitting it, clipped to rounded corners.
+    static void drawClipped(QPainter *painter, const QImage &image, const QRectF &box, double radius, bool cover);
+
     void paint(QPainter *painter) override;
 
 signals:

@@ -1,4 +1,5 @@
 #include "components/frosted_surface.h"
+#include "components/shared_images.h"
 #include "components/toast.h"
 #include "l10n/localization_scope.h"
 #include "theme/app_colors.h"
@@ -352,6 +353,56 @@ TEST_F(ComponentsViewTest, CommonViewsGallery)
     auto *grid = find("grid");
     EXPECT_EQ(grid->property("tileWidth").toDouble(), 80);
     shotBoth(QStringLiteral("common-views"));
+}
+
+TEST(SharedImageDrawing, EveryIconDrawsItsStrokeInItsColour)
+{
+    const QStringList names = {"back", "forward", "search", "info", "chat", "close", "eye", "pencil", "clock", "check",
+                               "alert", "reply", "more", "jump", "share", "play", "comment", "file", "pin", "phone",
+                               "video", "boxChecked", "box"};
+    const QColor colour(0x10, 0x60, 0xE0, 0x80);
+    for (const QString &name : names) {
+        const QImage icon = SharedImageDrawing::renderIcon(name, {48, 48}, colour);
+        ASSERT_EQ(icon.size(), QSize(48, 48)) << name.toStdString();
+        int covered = 0;
+        bool ownColour = true;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const QColor pixel = icon.pixelColor(x, y);
+                covered += pixel.alpha() == 0x80;
+                ownColour &= pixel.alpha() < 0x40 || (pixel.red() < 0x20 && pixel.blue() > 0xC0);
+            }
+        EXPECT_GT(covered, 40) << name.toStdString() << ": a visible stroke";
+        EXPECT_TRUE(ownColour) << name.toStdString();
+        EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << name.toStdString();
+    }
+    EXPECT_TRUE(SharedImageDrawing::renderIcon(QStringLiteral("nosuch"), {24, 24}, colour).isNull());
+    EXPECT_TRUE(SharedImages::iconAddress(QStringLiteral("nosuch"), colour, 24).isEmpty());
+    IconImageProvider provider;
+    EXPECT_EQ(provider.requestImage(QStringLiteral("close/ff0000ff"), nullptr, {}).size(), QSize(24, 24)) << "natural size";
+    EXPECT_EQ(provider.requestImage(QStringLiteral("close/ff0000ff/30"), nullptr, {}).size(), QSize(30, 30));
+    EXPECT_EQ(SharedImages::pixelSide(17, 1.25), 22) << "the ceiling of the device pixels";
+    EXPECT_TRUE(provider.requestImage(QStringLiteral("close/zz"), nullptr, {24, 24}).isNull());
+    EXPECT_TRUE(provider.requestImage(QStringLiteral("close"), nullptr, {24, 24}).isNull());
+}
+
+TEST_F(ComponentsViewTest, IconsFollowTheirColourAndSize)
+{
+    QQuickItem *root = show(QStringLiteral(R"(
+        Row {
+            AppIcon { objectName: "icon"; icon: "close"; size: 24; color: "#ff0000" }
+            AppIcon { objectName: "big"; icon: "box"; size: 37.5; color: AppColors.textPrimary }
+            AppIcon { objectName: "unknown"; icon: "nosuch"; size: 24 }
+        })"), {100, 40});
+    ASSERT_TRUE(root);
+    EXPECT_EQ(findIn(find("big"), QStringLiteral("iconImage"))->property("sourceSize").toSize(), QSize(38, 38)) << "drawn at its pixel size";
+    EXPECT_EQ(findIn(find("unknown"), QStringLiteral("iconImage"))->property("status").toInt(), 0) << "an unknown glyph shows nothing";
+    QImage image = shot(QStringLiteral("icon-colours"));
+    EXPECT_EQ(image.pixelColor(12, 12), QColor(Qt::red)) << "the crossing of the strokes";
+    EXPECT_EQ(image.pixelColor(1, 12), QColor(Qt::white));
+    find("icon")->setProperty("color", QColor(Qt::blue));
+    image = shot(QStringLiteral("icon-colours"));
+    EXPECT_EQ(image.pixelColor(12, 12), QColor(Qt::blue));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "components/image_file_source.h"
 #include "components/photo_avatar.h"
+#include "components/shared_images.h"
 #include "components/td_file_image_source.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
@@ -13,6 +14,7 @@
 #include "view_fixture.h"
 
 #include <QCoro/QCoroTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -68,6 +70,15 @@ QString writePicture(const QTemporaryDir &dir, const QString &name, QColor colou
     const QString path = dir.filePath(name);
     image.save(path);
     return path;
+}
+
+// Items that hold a picture of their own: images and painted items.
+int imageItemsUnder(QQuickItem *item)
+{
+    int count = item->inherits("QQuickImageBase") || item->inherits("QQuickPaintedItem") ? 1 : 0;
+    for (QQuickItem *child : item->childItems())
+        count += imageItemsUnder(child);
+    return count;
 }
 
 class ImageLoadingTest : public ViewTest {
@@ -136,7 +147,8 @@ TEST_F(ImageLoadingTest, AvatarShowsTheInitialThenTheDownloadedPhoto)
     auto *avatar = find("avatar");
     ASSERT_TRUE(avatar);
     EXPECT_EQ(find<QQuickItem>("avatarInitial")->property("text").toString(), "A");
-    EXPECT_TRUE(find("avatarPlaceholder")->isVisible());
+    EXPECT_TRUE(find("avatarInitial")->isVisible());
+    EXPECT_EQ(imageItemsUnder(root), 0) << "the letter placeholder needs no image";
     shot(QStringLiteral("avatar-initials"));
 
     source.never.clear();
@@ -144,16 +156,89 @@ TEST_F(ImageLoadingTest, AvatarShowsTheInitialThenTheDownloadedPhoto)
     auto *state = avatar->property("avatarState").value<PhotoAvatarState *>();
     ASSERT_TRUE(waitUntil([&] { return !state->downloadedPath().isEmpty(); }));
     EXPECT_EQ(source.requests, QList<qint64>{17});
-    ASSERT_TRUE(waitUntil([&] { return !find("avatarPlaceholder")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return avatar->property("pictureReady").toBool(); }));
+    EXPECT_FALSE(find("avatarInitial")->isVisible());
     const QImage image = shot(QStringLiteral("avatar-photo"));
     EXPECT_EQ(image.pixelColor(32, 32), QColor(0x20, 0xC0, 0x40)) << "the photo, clipped to a circle";
     EXPECT_NE(image.pixelColor(2, 2), QColor(0x20, 0xC0, 0x40)) << "corners outside the circle";
+    EXPECT_EQ(imageItemsUnder(root), 1);
 
     // The same file again costs nothing; another account asks again.
     state->load();
     EXPECT_EQ(source.requests.size(), 1);
     source.switchSlot(1);
     ASSERT_TRUE(waitUntil([&] { return source.requests.size() == 2; }));
+}
+
+TEST_F(ImageLoadingTest, AvatarsOfOneFileAndSizeShareOneDecodedPicture)
+{
+    const QString green = writePicture(dir, QStringLiteral("shared.png"), QColor(0x20, 0xC0, 0x40));
+    source.paths.insert(50, green);
+    QFile broken(dir.filePath(QStringLiteral("broken.png")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    source.paths.insert(51, broken.fileName());
+    QQuickItem *root = show(QStringLiteral(R"(
+        Row {
+            PhotoAvatar { objectName: "first"; name: "Ann"; size: 40 }
+            PhotoAvatar { objectName: "same"; name: "Ann"; size: 40 }
+            PhotoAvatar { objectName: "larger"; name: "Ann"; size: 40.5 }
+            PhotoAvatar { objectName: "broken"; name: "Bob"; size: 40 }
+        })"), {170, 42});
+    ASSERT_TRUE(root);
+    find("first")->setProperty("fileId", 50);
+    find("broken")->setProperty("fileId", 51);
+    ASSERT_TRUE(waitUntil([&] { return find("first")->property("pictureReady").toBool(); }));
+    auto *picture = findIn(find("first"), QStringLiteral("avatarPicture"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->property("sourceSize").toSize(), QSize(40, 40)) << "decoded at its pixel size";
+
+    // The file changes under the cache: an avatar of the same size reuses the decoded
+    // picture, one of another size decodes the file again.
+    writePicture(dir, QStringLiteral("shared.png"), Qt::red);
+    find("same")->setProperty("fileId", 50);
+    find("larger")->setProperty("fileId", 50);
+    ASSERT_TRUE(waitUntil([&] {
+        return find("same")->property("pictureReady").toBool() && find("larger")->property("pictureReady").toBool();
+    }));
+    EXPECT_EQ(findIn(find("larger"), QStringLiteral("avatarPicture"))->property("sourceSize").toSize(), QSize(41, 41));
+    const QImage image = shot(QStringLiteral("avatar-shared"));
+    EXPECT_EQ(image.pixelColor(20, 20), QColor(0x20, 0xC0, 0x40));
+    EXPECT_EQ(image.pixelColor(60, 20), QColor(0x20, 0xC0, 0x40)) << "the shared picture";
+    EXPECT_EQ(image.pixelColor(100, 20), QColor(Qt::red)) << "another size is decoded anew";
+
+    // A file that cannot be read keeps the initial.
+    auto *broken51 = find("broken")->property("avatarState").value<PhotoAvatarState *>();
+    ASSERT_TRUE(waitUntil([&] { return !broken51->downloadedPath().isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find("broken")->property("pictureReady").toBool());
+    EXPECT_TRUE(findIn(find("broken"), QStringLiteral("avatarInitial"))->isVisible());
+}
+
+TEST(SharedImageDrawing, AvatarsAreClippedToTheirShape)
+{
+    QTemporaryDir dir;
+    const QUrl green = QUrl::fromLocalFile(writePicture(dir, QStringLiteral("a.png"), QColor(0x20, 0xC0, 0x40)));
+    const QImage circle = SharedImageDrawing::renderAvatar(green, {40, 40}, false);
+    const QImage square = SharedImageDrawing::renderAvatar(green, {40, 40}, true);
+    ASSERT_EQ(circle.size(), QSize(40, 40));
+    EXPECT_EQ(circle.pixelColor(20, 20), QColor(0x20, 0xC0, 0x40));
+    EXPECT_EQ(circle.pixelColor(4, 4).alpha(), 0) << "outside the circle";
+    EXPECT_EQ(square.pixelColor(4, 4), QColor(0x20, 0xC0, 0x40)) << "inside the 12 px corner";
+    EXPECT_EQ(square.pixelColor(0, 0).alpha(), 0);
+    const QImage large = SharedImageDrawing::renderAvatar(green, {128, 128}, false);
+    EXPECT_EQ(large.size(), QSize(128, 128)) << "a small file still fills a larger box";
+
+    // What cannot be read gives nothing, through the provider too.
+    AvatarImageProvider provider;
+    const QString encoded = SharedImages::avatarAddress(green, false, 40).path().mid(1);
+    EXPECT_EQ(provider.requestImage(encoded, nullptr, {40, 40}).size(), QSize(40, 40));
+    for (const QString &id : {QStringLiteral("x/40/abc"), QStringLiteral("c/40/%%%"), QStringLiteral("c/40/"), QStringLiteral("c"), QStringLiteral("")})
+        EXPECT_TRUE(provider.requestImage(id, nullptr, {40, 40}).isNull()) << id.toStdString();
+    for (const QUrl &url : {QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.png"))),
+                            QUrl(QStringLiteral("https://example.org/a.png")), QUrl(QStringLiteral("data:image/png;base64,@@"))})
+        EXPECT_TRUE(SharedImageDrawing::renderAvatar(url, {40, 40}, false).isNull()) << url.toString().toStdString();
 }
 
 TEST_F(ImageLoadingTest, AvatarLoadRules)

@@ -5,7 +5,9 @@ import Vesk.Components
 
 // The picture of a person or chat as a circle or rounded square: the downloaded photo,
 // else its mini thumbnail, else a coloured initial; with an optional online dot.
-Item {
+// The letter placeholder is the rounded rectangle itself, so it needs no mask or image;
+// it turns transparent (and draws nothing) while the photo shows.
+Rectangle {
     id: root
     property string name: ""
     property alias fileId: avatar.fileId
@@ -14,47 +16,42 @@ Item {
     property bool rounded: false
     property bool online: false
     readonly property alias avatarState: avatar
+    readonly property bool pictureReady: picture.item !== null && picture.item.status === Image.Ready
 
     width: size
     height: size
     implicitWidth: size
     implicitHeight: size
+    radius: rounded ? size * 0.3 : size / 2
+    antialiasing: true
+    color: pictureReady ? "transparent" : avatar.placeholderColor
 
     PhotoAvatarState {
         id: avatar
         name: root.name
     }
 
-    Item {
-        id: shape
-        anchors.fill: parent
-        readonly property real cornerRadius: root.rounded ? root.size * 0.3 : root.size / 2
+    Text {
+        objectName: "avatarInitial"
+        anchors.centerIn: parent
+        visible: !root.pictureReady
+        text: avatar.initial
+        color: "white"
+        font.pixelSize: root.size * 0.42
+        font.weight: 500
+    }
 
-        // The placeholder is a rounded rectangle itself, so it needs no mask.
-        Rectangle {
-            objectName: "avatarPlaceholder"
-            anchors.fill: parent
-            radius: shape.cornerRadius
-            antialiasing: true
-            color: avatar.placeholderColor
-            visible: !picture.ready
-            Text {
-                objectName: "avatarInitial"
-                anchors.centerIn: parent
-                text: avatar.initial
-                color: "white"
-                font.pixelSize: root.size * 0.42
-                font.weight: 500
-            }
-        }
-        ClippedImage {
-            id: picture
+    // The photo, clipped when decoded at the box's size in device pixels and shared between
+    // avatars of one file and size; made only once there is something to show.
+    Loader {
+        id: picture
+        anchors.fill: parent
+        active: avatar.source.toString() !== ""
+        sourceComponent: Image {
             objectName: "avatarPicture"
-            anchors.fill: parent
-            cornerRadius: shape.cornerRadius
-            source: avatar.source
-            sourceSize: Qt.size(Math.ceil(root.size * Screen.devicePixelRatio), Math.ceil(root.size * Screen.devicePixelRatio))
-            cover: true
+            source: SharedImages.avatarUrl(avatar.source, root.rounded, root.size, Screen.devicePixelRatio)
+            fillMode: Image.Stretch
+            smooth: true
         }
     }
 
