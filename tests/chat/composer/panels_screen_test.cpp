@@ -82,6 +82,20 @@ protected:
         Preferences::setShared(previous);
     }
     void shotBoth(const QString &name) { view->shotBoth(QStringLiteral("chat/composer"), name, *theme); }
+    // The composer bar at the bottom of an 800x600 page.
+    QQuickItem *showBar(ComposerViewModel &vm)
+    {
+        return view->showQml(R"(
+import QtQuick
+import Vesk.Theme
+import Vesk.Chat.Composer
+Rectangle {
+    id: page
+    required property ComposerViewModel vm
+    color: AppColors.background
+    ComposerBar { vm: page.vm; width: page.width; anchors.bottom: parent.bottom }
+})", {{"vm", QVariant::fromValue(&vm)}}, {800, 600});
+    }
     void press(QQuickItem *item, QPoint offset = {})
     {
         QTest::mousePress(view->window(), Qt::LeftButton, {}, quicktest::centreOf(item) + offset);
@@ -258,17 +272,7 @@ TEST_F(PanelsScreenTest, TheBarOpensThePanelsItHolds)
     PanelComposerTarget target;
     ComposerViewModel vm;
     vm.setTarget(&target);
-    ASSERT_NE(view->showQml(R"(
-import QtQuick
-import Vesk.Theme
-import Vesk.Chat.Composer
-Rectangle {
-    id: page
-    required property ComposerViewModel vm
-    color: AppColors.background
-    ComposerBar { vm: page.vm; width: page.width; anchors.bottom: parent.bottom }
-})", {{"vm", QVariant::fromValue(&vm)}}, {800, 600}),
-              nullptr);
+    ASSERT_NE(showBar(vm), nullptr);
     vm.togglePanel(QStringLiteral("voice"));
     auto *voice = view->find("composerVoicePanel");
     ASSERT_NE(voice, nullptr);
@@ -303,17 +307,7 @@ TEST_F(PanelsScreenTest, EmojiCellsAreMadeWhenThePanelFirstShows)
     PanelComposerTarget target;
     ComposerViewModel vm;
     vm.setTarget(&target);
-    ASSERT_NE(view->showQml(R"(
-import QtQuick
-import Vesk.Theme
-import Vesk.Chat.Composer
-Rectangle {
-    id: page
-    required property ComposerViewModel vm
-    color: AppColors.background
-    ComposerBar { vm: page.vm; width: page.width; anchors.bottom: parent.bottom }
-})", {{"vm", QVariant::fromValue(&vm)}}, {800, 600}),
-              nullptr);
+    ASSERT_NE(showBar(vm), nullptr);
     waitUntil([] { return false; }, 50);
     EXPECT_TRUE(view->findAll("emojiCell").isEmpty());
 
