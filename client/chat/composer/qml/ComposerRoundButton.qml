@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
 
-// A circular 36 button of the composer showing one glyph; filled in the brand colour.
+// A circular 36 button of the composer showing one glyph, or an outline icon when a path
+// on the 24-unit grid is given; filled in the brand colour.
 AbstractButton {
     id: root
     property string glyph: ""
+    property string path: ""
     property bool filled: false
     signal secondaryClicked()
 
@@ -20,13 +22,24 @@ AbstractButton {
                            : root.checked ? AppColors.selection
                            : root.hovered ? AppColors.hover : "transparent"
     }
-    contentItem: Text {
-        text: root.glyph
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        font.pixelSize: root.glyph.length > 2 ? 13 : 18
-        font.weight: Font.DemiBold
-        color: root.filled ? "white" : AppColors.textSecondary
+    contentItem: Item {
+        PanelGlyph {
+            anchors.centerIn: parent
+            visible: root.path.length > 0
+            size: 20
+            path: root.path
+            color: root.filled ? "white" : AppColors.textSecondary
+        }
+        Text {
+            anchors.fill: parent
+            visible: root.path.length === 0
+            text: root.glyph
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: root.glyph.length > 2 ? 13 : 18
+            font.weight: Font.DemiBold
+            color: root.filled ? "white" : AppColors.textSecondary
+        }
     }
 
     TapHandler {
