@@ -46,6 +46,20 @@ const QHash<QString, QString> &iconPaths()
                                                       "A 3 3 0 0 1 3 18 L 3 6 A 3 3 0 0 1 6 3 Z M 7.5 12 L 10.5 15 L 16.5 9")},
         {QStringLiteral("box"), QStringLiteral("M 6 3 L 18 3 A 3 3 0 0 1 21 6 L 21 18 A 3 3 0 0 1 18 21 L 6 21 "
                                                "A 3 3 0 0 1 3 18 L 3 6 A 3 3 0 0 1 6 3 Z")},
+        // The composer's strip and function panel.
+        {QStringLiteral("mic"), QStringLiteral("M 9 5 A 3 3 0 0 1 15 5 L 15 11 A 3 3 0 0 1 9 11 Z M 5.5 10.5 A 6.5 6.5 0 0 0 18.5 10.5 "
+                                               "M 12 17 L 12 21 M 8.5 21 L 15.5 21")},
+        {QStringLiteral("image"), QStringLiteral("M 3 5 L 21 5 L 21 19 L 3 19 Z M 3 16 L 8.5 11 L 13 15 L 16 12.5 L 21 17 "
+                                                 "M 16 7.5 A 1.5 1.5 0 1 1 15.99 7.5 Z")},
+        {QStringLiteral("camera"), QStringLiteral("M 3 8 L 7 8 L 9 5 L 15 5 L 17 8 L 21 8 L 21 19 L 3 19 Z "
+                                                  "M 12 9.5 A 3.75 3.75 0 1 1 11.99 9.5 Z")},
+        {QStringLiteral("sticker"), QStringLiteral("M 4 4 L 20 4 L 20 13 L 13 20 L 4 20 Z M 20 13 L 15 13 A 2 2 0 0 0 13 15 L 13 20")},
+        {QStringLiteral("smile"), QStringLiteral("M 12 3 A 9 9 0 1 1 11.99 3 Z M 8 14 A 4.5 4.5 0 0 0 16 14 M 9 9.5 L 9 10 "
+                                                 "M 15 9.5 L 15 10")},
+        {QStringLiteral("plus"), QStringLiteral("M 12 5 L 12 19 M 5 12 L 19 12")},
+        {QStringLiteral("poll"), QStringLiteral("M 5 20 L 5 11 M 10 20 L 10 5 M 15 20 L 15 9 M 20 20 L 20 14")},
+        {QStringLiteral("music"), QStringLiteral("M 9 18 A 2.5 2.5 0 1 1 4 18 A 2.5 2.5 0 1 1 9 18 Z M 9 18 L 9 5 L 19 3 L 19 16 "
+                                                 "M 19 16 A 2.5 2.5 0 1 1 14 16 A 2.5 2.5 0 1 1 19 16 Z")},
     };
     return paths;
 }

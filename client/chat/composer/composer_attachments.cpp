@@ -38,9 +38,10 @@ QString someNames(const QStringList &paths)
     return names.join(QStringLiteral(", ")) + (paths.size() > 3 ? QStringLiteral(", …") : QString());
 }
 
-QVariantMap entry(const QString &id, const QString &label, const QString &glyph)
+QVariantMap entry(const QString &id, const QString &label, const QString &glyph, const QString &iconName)
 {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("label"), label}, {QStringLiteral("glyph"), glyph}};
+    return {{QStringLiteral("id"), id}, {QStringLiteral("label"), label}, {QStringLiteral("glyph"), glyph},
+            {QStringLiteral("icon"), iconName}};
 }
 
 // Runs a file dialog without blocking and answers the chosen files.
@@ -117,31 +118,33 @@ void ComposerAttachments::toast(const QString &key, const QString &value)
 
 QVariantList ComposerAttachments::tiles() const
 {
-    return {entry(QStringLiteral("voiceCall"), t(QStringLiteral("composerVoiceCall")), QStringLiteral("📞")),
-            entry(QStringLiteral("videoCall"), t(QStringLiteral("composerVideoCall")), QStringLiteral("📹")),
-            entry(QStringLiteral("location"), t(QStringLiteral("composerLocation")), QStringLiteral("📍")),
-            entry(QStringLiteral("file"), t(QStringLiteral("topicPostContentFile")), QStringLiteral("📄")),
-            entry(QStringLiteral("poll"), t(QStringLiteral("composerPoll")), QStringLiteral("📊")),
-            entry(QStringLiteral("audio"), t(QStringLiteral("composerAudio")), QStringLiteral("🎵")),
-            entry(QStringLiteral("richText"), t(QStringLiteral("composerRichText")), QStringLiteral("📝")),
-            entry(QStringLiteral("checklist"), t(QStringLiteral("composerChecklist")), QStringLiteral("☑"))};
+    return {entry(QStringLiteral("voiceCall"), t(QStringLiteral("composerVoiceCall")), QStringLiteral("📞"), QStringLiteral("phone")),
+            entry(QStringLiteral("videoCall"), t(QStringLiteral("composerVideoCall")), QStringLiteral("📹"), QStringLiteral("video")),
+            entry(QStringLiteral("location"), t(QStringLiteral("composerLocation")), QStringLiteral("📍"), QStringLiteral("pin")),
+            entry(QStringLiteral("file"), t(QStringLiteral("topicPostContentFile")), QStringLiteral("📄"), QStringLiteral("file")),
+            entry(QStringLiteral("poll"), t(QStringLiteral("composerPoll")), QStringLiteral("📊"), QStringLiteral("poll")),
+            entry(QStringLiteral("audio"), t(QStringLiteral("composerAudio")), QStringLiteral("🎵"), QStringLiteral("music")),
+            entry(QStringLiteral("richText"), t(QStringLiteral("composerRichText")), QStringLiteral("📝"), QStringLiteral("pencil")),
+            entry(QStringLiteral("checklist"), t(QStringLiteral("composerChecklist")), QStringLiteral("☑"), QStringLiteral("boxChecked"))};
 }
 
 QVariantList ComposerAttachments::icons() const
 {
     const QString panel = m_composer->panel();
-    auto icon = [](const QString &id, const QString &tooltip, const QString &glyph, bool on) {
+    auto icon = [](const QString &id, const QString &tooltip, const QString &glyph, const QString &iconName, bool on) {
         return QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("tooltip"), tooltip},
-                           {QStringLiteral("glyph"), glyph}, {QStringLiteral("highlighted"), on}};
+                           {QStringLiteral("glyph"), glyph}, {QStringLiteral("icon"), iconName},
+                           {QStringLiteral("highlighted"), on}};
     };
     const bool anyOpen = panel != u"none";
-    return {icon(QStringLiteral("voice"), t(QStringLiteral("composerHoldToTalk")), QStringLiteral("🎤"), panel == u"voice"),
-            icon(QStringLiteral("photos"), t(QStringLiteral("composerImage")), QStringLiteral("🖼"), false),
-            icon(QStringLiteral("camera"), t(QStringLiteral("composerCamera")), QStringLiteral("📷"), false),
-            icon(QStringLiteral("sticker"), t(QStringLiteral("composerStickers")), QStringLiteral("🗂"), panel == u"sticker"),
-            icon(QStringLiteral("emoji"), t(QStringLiteral("composerEmoji")), QStringLiteral("🙂"), panel == u"emoji"),
+    return {icon(QStringLiteral("voice"), t(QStringLiteral("composerHoldToTalk")), QStringLiteral("🎤"), QStringLiteral("mic"), panel == u"voice"),
+            icon(QStringLiteral("photos"), t(QStringLiteral("composerImage")), QStringLiteral("🖼"), QStringLiteral("image"), false),
+            icon(QStringLiteral("camera"), t(QStringLiteral("composerCamera")), QStringLiteral("📷"), QStringLiteral("camera"), false),
+            icon(QStringLiteral("sticker"), t(QStringLiteral("composerStickers")), QStringLiteral("🗂"), QStringLiteral("sticker"), panel == u"sticker"),
+            icon(QStringLiteral("emoji"), t(QStringLiteral("composerEmoji")), QStringLiteral("🙂"), QStringLiteral("smile"), panel == u"emoji"),
             icon(QStringLiteral("more"), t(anyOpen ? QStringLiteral("composerClosePanel") : QStringLiteral("composerMore")),
-                 anyOpen ? QStringLiteral("✕") : QStringLiteral("+"), panel == u"function")};
+                 anyOpen ? QStringLiteral("✕") : QStringLiteral("+"), anyOpen ? QStringLiteral("close") : QStringLiteral("plus"),
+                 panel == u"function")};
 }
 
 void ComposerAttachments::pressIcon(const QString &id)

@@ -47,9 +47,9 @@ class ComposerAttachments : public QObject {
     Q_PROPERTY(MediaSendSheetModel *mediaSheet READ mediaSheet NOTIFY mediaSheetChanged)
     // The open poll or checklist page, or null.
     Q_PROPERTY(ListComposerModel *listComposer READ listComposer NOTIFY listComposerChanged)
-    // The function panel's tiles: {id, label, glyph}.
+    // The function panel's tiles: {id, label, glyph, icon}; icon names a glyph of the app's icon set.
     Q_PROPERTY(QVariantList tiles READ tiles CONSTANT)
-    // The icon strip: {id, tooltip, glyph, highlighted}; follows the open panel.
+    // The icon strip: {id, tooltip, glyph, icon, highlighted}; follows the open panel.
     Q_PROPERTY(QVariantList icons READ icons NOTIFY iconsChanged)
     // The feature asked for last that nothing else has opened yet ("" when none).
     Q_PROPERTY(QString featurePanel READ featurePanel NOTIFY featurePanelChanged)

@@ -201,7 +201,7 @@ Item {
                 ComposerRoundButton {
                     objectName: "composerScheduleButton"
                     visible: root.vm.mode !== "edit"
-                    path: "M 12 3.5 A 8.5 8.5 0 1 1 11.99 3.5 Z M 12 7.5 L 12 12 L 15 14"
+                    iconName: "clock"
                     ToolTip.visible: hovered
                     ToolTip.text: L10n.Strings.tr("composerScheduleSend")
                     onClicked: root.vm.schedule()

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
+import Vesk.Components
 
-// A circular 36 button of the composer showing one glyph, or an outline icon when a path
-// on the 24-unit grid is given; filled in the brand colour.
+// A circular 36 button of the composer showing one glyph, or an icon of the app's set when
+// one is named; filled in the brand colour.
 AbstractButton {
     id: root
     property string glyph: ""
-    property string path: ""
+    property string iconName: ""
     property bool filled: false
     signal secondaryClicked()
 
@@ -23,16 +24,16 @@ AbstractButton {
                            : root.hovered ? AppColors.hover : "transparent"
     }
     contentItem: Item {
-        PanelGlyph {
+        AppIcon {
             anchors.centerIn: parent
-            visible: root.path.length > 0
+            visible: root.iconName.length > 0
+            icon: root.iconName || "info"
             size: 20
-            path: root.path
             color: root.filled ? "white" : AppColors.textSecondary
         }
         Text {
             anchors.fill: parent
-            visible: root.path.length === 0
+            visible: root.iconName.length === 0
             text: root.glyph
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

@@ -7,14 +7,6 @@ import Vesk.Chat.Composer
 // The function panel: eight tiles in rows of five; a tile closes the panel, then acts.
 Item {
     id: root
-    readonly property var appIcons: ({
-        "voiceCall": "phone", "videoCall": "video", "location": "pin", "file": "file",
-        "richText": "pencil", "checklist": "boxChecked"
-    })
-    readonly property var paths: ({
-        "poll": "M 5 20 L 5 11 M 10 20 L 10 5 M 15 20 L 15 9 M 20 20 L 20 14",
-        "audio": "M 9 18 A 2.5 2.5 0 1 1 4 18 A 2.5 2.5 0 1 1 9 18 Z M 9 18 L 9 5 L 19 3 L 19 16 M 19 16 A 2.5 2.5 0 1 1 14 16 A 2.5 2.5 0 1 1 19 16 Z"
-    })
     required property ComposerAttachments attachments
 
     implicitHeight: grid.implicitHeight + 24
@@ -46,18 +38,9 @@ Item {
                     radius: 14
                     showBorder: true
                 }
-                // The app's icon set where it has the glyph, an outline of our own otherwise.
                 AppIcon {
                     anchors.centerIn: square
-                    visible: root.appIcons[tile.modelData.id] !== undefined
-                    icon: root.appIcons[tile.modelData.id] || "info"
-                    size: 22
-                    color: AppColors.textPrimary
-                }
-                PanelGlyph {
-                    anchors.centerIn: square
-                    visible: root.paths[tile.modelData.id] !== undefined
-                    path: root.paths[tile.modelData.id] || ""
+                    icon: tile.modelData.icon
                     size: 22
                     color: AppColors.textPrimary
                 }
