@@ -3,6 +3,7 @@
 #include "l10n/app_strings.h"
 
 #include <QLinearGradient>
+#include <QtMath>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <algorithm>
@@ -171,7 +172,29 @@ void ChatWallpaperPainter::setCornerRadius(double radius)
         return;
     m_cornerRadius = radius;
     emit cornerRadiusChanged();
+    updateTextureSize();
     update();
+}
+
+void ChatWallpaperPainter::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    updateTextureSize();
+}
+
+// The wallpaper is smooth gradients only, so a large one is painted at a quarter of its
+// size and stretched with linear filtering: a full-window wallpaper then costs 180 kB
+// instead of 3 MB per copy. A rounded clip keeps full size for its sharp edge.
+void ChatWallpaperPainter::updateTextureSize()
+{
+    constexpr double kMinScaledArea = 320.0 * 240.0;
+    constexpr int kScale = 4;
+    const QSizeF full = size();
+    if (m_cornerRadius > 0 || full.width() * full.height() < kMinScaledArea) {
+        setTextureSize(full.toSize());
+        return;
+    }
+    setTextureSize(QSize(qMax(1, qCeil(full.width() / kScale)), qMax(1, qCeil(full.height() / kScale))));
 }
 
 void ChatWallpaperPainter::paint(QPainter *painter)

@@ -70,12 +70,17 @@ public:
 
     void paint(QPainter *painter) override;
 
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 signals:
     void wallpaperIdChanged();
     void darkChanged();
     void cornerRadiusChanged();
 
 private:
+    void updateTextureSize();
+
     QString m_id;
     bool m_dark = false;
     double m_cornerRadius = 0;
