@@ -262,6 +262,10 @@ QCoro::Task<ProxyConfig> ProxyConfig::load(std::shared_ptr<Preferences> prefs, s
     const std::shared_ptr<Preferences> store = storeOr(std::move(prefs));
     const std::shared_ptr<ProxySecretStore> secure = secretsOr(std::move(secrets));
     ProxyConfig config = fromPrefs(*store);
+    // With no proxy ever saved there is nothing of it in the secure store either, and the
+    // store (a keyring over D-Bus) is not woken for nothing.
+    if (!config.configured && config.server.isEmpty())
+        co_return config;
     // An item of the secure store wins over an old preference entry.
     if (const std::optional<QString> password = co_await secure->read(kPassword))
         config.password = *password;
