@@ -16,7 +16,6 @@
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QTimer>
@@ -36,32 +35,14 @@ constexpr int kViewLoadFallbackMs = 300;
 
 QPointer<VeskAppState> root;
 
-const QUrl &rootViewUrl()
-{
-    static const QUrl url(QStringLiteral("qrc:/qt/qml/Vesk/App/VeskApp.qml"));
-    return url;
-}
-
-// Starts compiling the root view and its imports on the engine's loader thread at once,
-// while the UI thread shows the launch frame and builds the app state; the view's own
-// load later finds the compiled types there instead of waiting for them.
-void preloadRootView(QQuickView &view)
-{
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    auto *preload = new QQmlComponent(view.engine(), rootViewUrl(), QQmlComponent::Asynchronous, &view);
-    QObject::connect(preload, &QQmlComponent::statusChanged, preload, [preload](QQmlComponent::Status status) {
-        if (status == QQmlComponent::Ready || status == QQmlComponent::Error)
-            preload->deleteLater();
-    });
-}
-
 void runAppWithNonFatalFontErrors(QQuickView &view, VeskAppState *state)
 {
     NonFatalFontErrors::install();
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     KeyboardDismissOnTap::install(view);
     view.setInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state)}});
-    view.setSource(rootViewUrl());
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/App/VeskApp.qml")));
     PipelineWarmUp::finish(view);
     for (const QQmlError &error : view.errors())
         qCCritical(lcStartup) << "root view:" << error.toString();
@@ -103,7 +84,6 @@ void start(QQuickView &view)
     LaunchScreen::shared().hold();
     PrivateFiles::securePrivateFolders();
     closeTdLibOnQuit();
-    preloadRootView(view);
     // The window comes up with its launch colour first and the views load right after that
     // frame, so it is on screen at once, while the next frame compiles the shaders that the
     // views will need; a window that is not shown soon loads them anyway.

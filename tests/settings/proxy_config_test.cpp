@@ -55,7 +55,32 @@ private:
     QStringList m_refused;
 };
 
+// A secure store that counts its reads.
+class CountingSecretStore : public MemorySecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString name) override
+    {
+        ++reads;
+        co_return co_await MemorySecretStore::read(name);
+    }
+    int reads = 0;
+};
+
 } // namespace
+
+TEST(ProxyConfigTest, SecureStoreIsReadOnlyOnceAProxyIsSaved)
+{
+    auto prefs = std::make_shared<MemoryPreferences>();
+    auto secrets = std::make_shared<CountingSecretStore>();
+    awaitTask(ProxyConfig::load(prefs, secrets));
+    EXPECT_EQ(secrets->reads, 0);
+
+    awaitTask(record("socks5", "proxy.example", 1080, "user", "pw").copy(false).save(prefs, secrets));
+    secrets->reads = 0;
+    const ProxyConfig saved = awaitTask(ProxyConfig::load(prefs, secrets));
+    EXPECT_EQ(secrets->reads, 2);
+    EXPECT_EQ(saved.password, "pw");
+}
 
 TEST(ProxyConfigTest, LoadsDefaultsWhenNothingIsSaved)
 {
