@@ -6,6 +6,7 @@
 #include "launch_screen.h"
 #include "non_fatal_font_errors.h"
 #include "pipeline_warm_up.h"
+#include "platform/first_screen_gate.h"
 #include "platform/preferences.h"
 #include "platform/private_files.h"
 #include "tdlib/td_client.h"
@@ -82,6 +83,7 @@ void closeTdLibOnQuit()
 void start(QQuickView &view)
 {
     LaunchScreen::shared().hold();
+    FirstScreenGate::hold();
     PrivateFiles::securePrivateFolders();
     closeTdLibOnQuit();
     // The window comes up with its launch colour first and the views load right after that

@@ -5,6 +5,7 @@
 #include "legal/legal_document.h"
 #include "platform/preferences.h"
 #include "platform/prefs_migration.h"
+#include "platform/first_screen_gate.h"
 #include "platform/startup_marks.h"
 
 #include <QLoggingCategory>
@@ -64,6 +65,7 @@ void FirstLaunchTermsGateViewModel::check()
     const std::optional<bool> accepted = PrefsMigration::getBool(*m_prefs, kAcceptedKey);
     if (accepted.value_or(false)) {
         StartupMarks::mark("first-screen");
+        FirstScreenGate::release();
         return;
     }
     qCInfo(lcTermsGate) << "terms not accepted yet; showing the terms sheet";
@@ -73,6 +75,7 @@ void FirstLaunchTermsGateViewModel::check()
         *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [connection] {
             disconnect(*connection);
             StartupMarks::mark("first-screen");
+            FirstScreenGate::release();
         }, Qt::QueuedConnection);
     }
 }

@@ -4,6 +4,7 @@
 #include "account_store.h"
 #include "phone_input_format.h"
 #include "platform/clock.h"
+#include "platform/first_screen_gate.h"
 #include "l10n/app_strings.h"
 #include "settings/proxy_auto_switch.h"
 #include "tdlib/td_client.h"
@@ -180,7 +181,8 @@ void LoginViewModel::setAccountStore(AccountStore *store)
 void LoginViewModel::start()
 {
     loadProxy();
-    loadRestorableBackupCount();
+    // Listing the backups reads the keyring on the UI thread: after the first screen.
+    FirstScreenGate::later(this, [this] { loadRestorableBackupCount(); });
     refresh();
 }
 
