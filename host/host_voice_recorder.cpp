@@ -1,89 +1,46 @@
 #include "host_voice_recorder.h"
 
+#include "platform/library_plugin.h"
 #include "platform/platform_exception.h"
-#include "voice_note_encoder.h"
+#include "qt_voice_capture.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
 #include <QFile>
-#include <QLoggingCategory>
-#include <QMediaDevices>
-#include <QPointer>
 
-Q_LOGGING_CATEGORY(lcHostVoice, "vesk.host.voice")
 
-struct QtVoiceCapture::Parts {
-    std::unique_ptr<QAudioSource> source;
-    QPointer<QIODevice> input;
-    VoiceNoteEncoder encoder;
-    std::optional<QString> failure;
+namespace {
 
-    void drain()
+// Stands in for the plugin's capture when the plugin is missing.
+class UnavailableCapture : public VoiceCapture {
+public:
+    QCoro::Task<std::optional<QString>> start(QString) override
     {
-        if (!input || failure)
-            return;
-        const QByteArray pcm = input->readAll();
-        if (!pcm.isEmpty())
-            failure = encoder.write(pcm);
+        co_return QStringLiteral("voice recording is not available");
     }
+    QCoro::Task<> stop() override { co_return; }
+    bool isRecording() const override { return false; }
 };
 
-QtVoiceCapture::QtVoiceCapture() = default;
-QtVoiceCapture::~QtVoiceCapture()
+std::unique_ptr<VoiceCapture> pluginCapture()
 {
-    if (m_parts && m_parts->source)
-        m_parts->source->stop();
+    static const auto create = reinterpret_cast<VoiceCaptureCreateFunction>(
+        resolvePluginSymbol(kVoiceCapturePluginName, kVoiceCaptureCreateSymbol));
+    if (VoiceCapture *capture = create ? create() : nullptr)
+        return std::unique_ptr<VoiceCapture>(capture);
+    return std::make_unique<UnavailableCapture>();
 }
 
-bool QtVoiceCapture::inputAvailable() { return !QMediaDevices::defaultAudioInput().isNull(); }
-
-bool QtVoiceCapture::isRecording() const { return m_parts && m_parts->source; }
-
-QCoro::Task<std::optional<QString>> QtVoiceCapture::start(QString path)
+bool pluginInputAvailable()
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
-        co_return QStringLiteral("no audio input");
-    auto parts = std::make_unique<Parts>();
-    if (std::optional<QString> failure = parts->encoder.open(path))
-        co_return failure;
-    QAudioFormat format;
-    format.setSampleRate(VoiceNoteEncoder::kSampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    parts->source = std::make_unique<QAudioSource>(device, format);
-    parts->input = parts->source->start();
-    if (!parts->input || parts->source->error() != QAudio::NoError) {
-        parts->source.reset();
-        co_return QStringLiteral("the audio input cannot be opened");
-    }
-    Parts *raw = parts.get();
-    QObject::connect(parts->input, &QIODevice::readyRead, parts->input, [raw] { raw->drain(); });
-    m_parts = std::move(parts);
-    m_path = path;
-    co_return std::nullopt;
+    static const auto available = reinterpret_cast<VoiceInputAvailableFunction>(
+        resolvePluginSymbol(kVoiceCapturePluginName, kVoiceInputAvailableSymbol));
+    return available && available();
 }
 
-QCoro::Task<> QtVoiceCapture::stop()
-{
-    if (!m_parts)
-        co_return;
-    std::unique_ptr<Parts> parts = std::move(m_parts);
-    parts->drain();
-    parts->source->stop();
-    parts->source.reset();
-    std::optional<QString> failure = parts->failure;
-    if (std::optional<QString> finished = parts->encoder.finish(); !failure)
-        failure = finished;
-    m_waveform = parts->encoder.waveform();
-    if (failure)
-        qCWarning(lcHostVoice).noquote() << "the recording ended badly:" << *failure;
-    co_return;
-}
+} // namespace
 
 HostVoiceRecorder::HostVoiceRecorder(CaptureFactory factory, InputCheck inputAvailable)
-    : m_factory(factory ? std::move(factory) : CaptureFactory([] { return std::make_unique<QtVoiceCapture>(); })),
-      m_inputAvailable(inputAvailable ? std::move(inputAvailable) : InputCheck(&QtVoiceCapture::inputAvailable))
+    : m_factory(factory ? std::move(factory) : CaptureFactory(&pluginCapture)),
+      m_inputAvailable(inputAvailable ? std::move(inputAvailable) : InputCheck(&pluginInputAvailable))
 {
 }
 

@@ -21,27 +21,6 @@ public:
     virtual QByteArray waveform() const { return {}; }
 };
 
-// The default audio input (Qt Multimedia's QAudioSource) encoded by libavcodec's Opus
-// encoder into an OGG file (libavformat): 48 kHz, mono, 64 kbit/s.
-class QtVoiceCapture : public VoiceCapture {
-public:
-    QtVoiceCapture();
-    ~QtVoiceCapture() override;
-    QCoro::Task<std::optional<QString>> start(QString path) override;
-    QCoro::Task<> stop() override;
-    bool isRecording() const override;
-    QByteArray waveform() const override { return m_waveform; }
-
-    // Whether there is an input to record from.
-    static bool inputAvailable();
-
-private:
-    struct Parts;
-    std::unique_ptr<Parts> m_parts;
-    QString m_path;
-    QByteArray m_waveform;
-};
-
 // "vesk/voice_recorder": records voice notes for the composer into files that the app
 // names; answers "isSupported", "prepare", "start", "stop" and "cancel", and "waveform"
 // with the loudness of the last finished recording (bytes, or nothing).
@@ -52,7 +31,8 @@ public:
     using CaptureFactory = std::function<std::unique_ptr<VoiceCapture>()>;
     using InputCheck = std::function<bool()>;
 
-    // Defaults: QtVoiceCapture and its input check.
+    // Defaults: the voice capture plugin's capture and input check (no input when the
+    // plugin cannot be loaded).
     explicit HostVoiceRecorder(CaptureFactory factory = {}, InputCheck inputAvailable = {});
 
     QCoro::Task<QVariant> handle(MethodCall call);

@@ -1,6 +1,7 @@
 #include "channel_call.h"
 
 #include "host_voice_recorder.h"
+#include "qt_voice_capture.h"
 #include "voice_note_encoder.h"
 #include "support/await_task.h"
 

@@ -1,6 +1,6 @@
 #include "voice_player.h"
 
-#include "qt_media_engine.h"
+#include "platform_media_engine.h"
 
 #include "tdlib/td_image_loader.h"
 
@@ -12,7 +12,7 @@
 Q_LOGGING_CATEGORY(lcMedia, "vesk.chat.media")
 
 VoicePlayer::VoicePlayer(QObject *parent)
-    : VoicePlayer([](qint64 id) { return TdFileCenter::shared().path(id); }, std::make_shared<QtMediaEngine>(), parent)
+    : VoicePlayer([](qint64 id) { return TdFileCenter::shared().path(id); }, std::make_shared<PlatformMediaEngine>(), parent)
 {
 }
 

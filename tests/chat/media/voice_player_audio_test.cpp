@@ -1,5 +1,5 @@
 // Real playback: an Ogg/Opus voice note made at test time, played through Qt Multimedia.
-#include "chat/media/qt_media_engine.h"
+#include "chat/media/platform_media_engine.h"
 #include "chat/media/voice_player.h"
 
 #include "support/await_task.h"
@@ -54,7 +54,7 @@ protected:
     std::unique_ptr<VoicePlayer> playerFor(const QString &path)
     {
         return std::make_unique<VoicePlayer>(
-            [path](qint64) -> QCoro::Task<std::optional<QString>> { co_return path; }, std::make_shared<QtMediaEngine>());
+            [path](qint64) -> QCoro::Task<std::optional<QString>> { co_return path; }, std::make_shared<PlatformMediaEngine>());
     }
 
     QString ffmpeg;
