@@ -2,7 +2,8 @@
 #include "td_library_flags.h"
 
 #include "platform/app_errors.h"
-#include "tdlib/session_string/session_string_layer.h"
+#include "platform/library_plugin.h"
+#include "tdlib/session_string/session_string_plugin.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -14,6 +15,36 @@
 Q_LOGGING_CATEGORY(lcTdBindings, "vesk.tdlib.bindings")
 
 namespace {
+
+const SessionLayerFunctions *sessionLayer()
+{
+    static const SessionLayerFunctions *functions = [] {
+        const auto get = reinterpret_cast<SessionLayerFunction>(
+            resolvePluginSymbol(kSessionLayerPluginName, kSessionLayerSymbol));
+        return get ? get() : nullptr;
+    }();
+    return functions;
+}
+
+constexpr char kNoSessionLayer[] = "session strings are not available: the session-string plugin cannot be loaded";
+
+const char *layerExport(const char *binlogPath, int apiId, int zero, long long userId)
+{
+    const SessionLayerFunctions *layer = sessionLayer();
+    return layer ? layer->exportSessionString(binlogPath, apiId, zero, userId) : nullptr;
+}
+
+int layerImport(const char *sessionString, const char *binlogPath)
+{
+    const SessionLayerFunctions *layer = sessionLayer();
+    return layer ? layer->importSessionString(sessionString, binlogPath) : 1;
+}
+
+const char *layerLastError()
+{
+    const SessionLayerFunctions *layer = sessionLayer();
+    return layer ? layer->lastError() : kNoSessionLayer;
+}
 
 void *lookup(void *handle, const char *name)
 {
@@ -106,9 +137,9 @@ TdBindings::TdBindings(void *handle)
     // A library without any of the three gets our own layer; one that has some of them
     // keeps its own set, so that its failures are never explained by another last error.
     if (!m_export && !m_import && !m_lastError) {
-        m_export = &session_layer::exportSessionString;
-        m_import = &session_layer::importSessionString;
-        m_lastError = &session_layer::lastError;
+        m_export = &layerExport;
+        m_import = &layerImport;
+        m_lastError = &layerLastError;
         m_exportName = QStringLiteral("td_vesk_export_session_string");
         m_importName = QStringLiteral("td_vesk_import_session_string");
         m_lastErrorName = QStringLiteral("td_vesk_last_error");
