@@ -1,8 +1,7 @@
 #include "country.h"
 
 #include "l10n/app_strings.h"
-
-#include <phonenumbers/phonenumberutil.h>
+#include "tdlib/phone_numbers.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -59,22 +58,7 @@ QList<Country> buildTable()
 }
 
 // The region that the phone-number metadata gives "+digits", or "" when it gives none.
-QString regionOf(const QString &digits)
-{
-    using i18n::phonenumbers::PhoneNumber;
-    using i18n::phonenumbers::PhoneNumberUtil;
-    try {
-        const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
-        PhoneNumber number;
-        if (util->Parse("+" + digits.toStdString(), "ZZ", &number) != PhoneNumberUtil::NO_PARSING_ERROR)
-            return {};
-        std::string region;
-        util->GetRegionCodeForNumber(number, &region);
-        return QString::fromStdString(region);
-    } catch (...) {
-        return {};
-    }
-}
+QString regionOf(const QString &digits) { return PhoneNumbers::regionOf(digits); }
 
 } // namespace
 

@@ -1,15 +1,10 @@
 #include "phone_input_format.h"
 
 #include "country.h"
-
-#include <phonenumbers/asyoutypeformatter.h>
-#include <phonenumbers/phonenumberutil.h>
+#include "tdlib/phone_numbers.h"
 
 #include <memory>
 #include <string>
-
-using i18n::phonenumbers::AsYouTypeFormatter;
-using i18n::phonenumbers::PhoneNumberUtil;
 
 QString PhoneInputFormat::digits(const QString &text)
 {
@@ -27,14 +22,7 @@ QString PhoneInputFormat::formatAsYouType(const QString &text)
     const QString d = digits(text);
     if (d.isEmpty())
         return QStringLiteral("+");
-    const std::unique_ptr<AsYouTypeFormatter> formatter(PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter("ZZ"));
-    if (!formatter)
-        return u'+' + d;
-    std::string output;
-    formatter->InputDigit('+', &output);
-    for (const QChar c : d)
-        formatter->InputDigit(static_cast<char32_t>(c.unicode()), &output);
-    const QString result = QString::fromStdString(output).trimmed();
+    const QString result = PhoneNumbers::asYouType(d);
     if (digits(result) != d)
         return u'+' + d;
     return result;

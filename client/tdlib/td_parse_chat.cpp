@@ -2,12 +2,12 @@
 #include "json_helpers.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
+#include "phone_numbers.h"
 #include "td_json_safe.h"
 #include "td_parse.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
-#include <phonenumbers/phonenumberutil.h>
 
 using namespace Qt::StringLiterals;
 
@@ -191,17 +191,8 @@ QString TDParse::formatPhone(const std::optional<QString> &phone)
     if (digits.isEmpty())
         return QString();
     const QString fallback = u'+' + digits;
-    using i18n::phonenumbers::PhoneNumber;
-    using i18n::phonenumbers::PhoneNumberUtil;
-    const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
-    PhoneNumber number;
-    if (util->Parse(fallback.toStdString(), "ZZ", &number) != PhoneNumberUtil::NO_PARSING_ERROR)
-        return fallback;
-    std::string formatted;
-    util->Format(number, PhoneNumberUtil::INTERNATIONAL, &formatted);
-    if (formatted.empty())
-        return fallback;
-    return QString::fromStdString(formatted);
+    const QString formatted = PhoneNumbers::international(fallback);
+    return formatted.isEmpty() ? fallback : formatted;
 }
 
 CurrentUser CurrentUser::fromUser(const QJsonObject &user, qint64 previousUserId)
