@@ -11,6 +11,7 @@
 #include "support/test_wait.h"
 #include "theme/theme_controller.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QHash>
 #include <cmath>
@@ -106,6 +107,24 @@ double darkPlaceholderContrast(QQuickWindow &window, QQuickItem *field)
     return best;
 }
 
+// The libraries of features that the first screen does not use, which load with their
+// first use: none of them is mapped into the process at the first screen.
+QStringList mappedFirstUseLibraries()
+{
+    static const QStringList libraries = {QStringLiteral("libphonenumber.so"), QStringLiteral("libprotobuf.so"),
+                                          QStringLiteral("/libcrypto.so")};
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no /proc/self/maps)")};
+    const QString text = QString::fromLocal8Bit(maps.readAll());
+    QStringList mapped;
+    for (const QString &library : libraries) {
+        if (text.contains(library))
+            mapped.append(library);
+    }
+    return mapped;
+}
+
 } // namespace
 
 // The whole host over the scripted TDLib: terms gate on a first launch, the legal page
@@ -136,6 +155,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     ASSERT_TRUE(waitUntil([&] { return (sheet = window->rootObject()->findChild<QObject *>("termsSheet")) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return isOpened(sheet); }));
     writeScreenshotSet(*window, "01-terms-gate");
+    EXPECT_EQ(mappedFirstUseLibraries(), QStringList());
 
     click(*window, findItem(sheet, "termsRow"));
     QPointer<QObject> page;
