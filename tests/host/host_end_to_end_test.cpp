@@ -155,7 +155,8 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     ASSERT_TRUE(waitUntil([&] { return (sheet = window->rootObject()->findChild<QObject *>("termsSheet")) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return isOpened(sheet); }));
     writeScreenshotSet(*window, "01-terms-gate");
-    EXPECT_EQ(mappedFirstUseLibraries(), QStringList());
+    const QStringList mapped = mappedFirstUseLibraries();
+    EXPECT_TRUE(mapped.isEmpty()) << "mapped at the first screen: " << mapped.join(", ").toStdString();
 
     click(*window, findItem(sheet, "termsRow"));
     QPointer<QObject> page;
