@@ -386,6 +386,31 @@ TEST(SharedImageDrawing, EveryIconDrawsItsStrokeInItsColour)
     EXPECT_TRUE(provider.requestImage(QStringLiteral("close"), nullptr, {24, 24}).isNull());
 }
 
+TEST(SharedImageDrawing, ResourceSvgsDrawOnlyTheAppsOwnSvgFiles)
+{
+    const QUrl logo(QStringLiteral("qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg"));
+    const QUrl address = SharedImages::resourceSvgAddress(logo, 144);
+    ASSERT_FALSE(address.isEmpty());
+    EXPECT_EQ(SharedImages::resourceSvgAddress(QUrl(QStringLiteral(":/qt/qml/Vesk/Components/qml/assets/app_icon.svg")), 144),
+              address);
+    for (const QUrl &refused : {QUrl(QStringLiteral("file:///usr/share/icons/a.svg")),
+                                QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Components/qml/VeskLogo.qml")),
+                                QUrl(QStringLiteral("https://example.com/a.svg"))})
+        EXPECT_TRUE(SharedImages::resourceSvgAddress(refused, 144).isEmpty()) << refused.toString().toStdString();
+    EXPECT_TRUE(SharedImages::resourceSvgAddress(logo, 0).isEmpty());
+
+    ResourceSvgImageProvider provider;
+    const QString id = address.path().mid(1);
+    const QImage image = provider.requestImage(id, nullptr, {});
+    ASSERT_EQ(image.size(), QSize(144, 144));
+    EXPECT_GT(image.pixelColor(72, 72).alpha(), 200) << "the logo's middle is drawn";
+    // An address made by hand for a file of the disk draws nothing.
+    const QString forged = QStringLiteral("144/") + QString::fromLatin1(QByteArray("/etc/hostname.svg").toBase64(
+                                                        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    EXPECT_TRUE(provider.requestImage(forged, nullptr, {}).isNull());
+    EXPECT_TRUE(provider.requestImage(QStringLiteral("144"), nullptr, {}).isNull());
+}
+
 TEST_F(ComponentsViewTest, IconsFollowTheirColourAndSize)
 {
     QQuickItem *root = show(QStringLiteral(R"(

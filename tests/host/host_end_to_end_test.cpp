@@ -112,7 +112,7 @@ double darkPlaceholderContrast(QQuickWindow &window, QQuickItem *field)
 QStringList mappedFirstUseLibraries()
 {
     static const QStringList libraries = {QStringLiteral("libphonenumber.so"), QStringLiteral("libprotobuf.so"),
-                                          QStringLiteral("/libcrypto.so")};
+                                          QStringLiteral("/libcrypto.so"), QStringLiteral("/plugins/imageformats/")};
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return {QStringLiteral("(no /proc/self/maps)")};
@@ -154,9 +154,10 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     QObject *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = window->rootObject()->findChild<QObject *>("termsSheet")) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return isOpened(sheet); }));
-    writeScreenshotSet(*window, "01-terms-gate");
+    // Before the screenshots, which load the image writers.
     const QStringList mapped = mappedFirstUseLibraries();
     EXPECT_TRUE(mapped.isEmpty()) << "mapped at the first screen: " << mapped.join(", ").toStdString();
+    writeScreenshotSet(*window, "01-terms-gate");
 
     click(*window, findItem(sheet, "termsRow"));
     QPointer<QObject> page;

@@ -15,10 +15,10 @@ Item {
         offsetY: 8
         blur: 24
     }
+    // Drawn by the SVG renderer at twice its size, not through the image-format plugins.
     Image {
         anchors.fill: parent
-        source: "assets/app_icon.svg"
-        sourceSize: Qt.size(144, 144)
+        source: SharedImages.resourceSvgUrl(Qt.resolvedUrl("assets/app_icon.svg"), 72, 2)
         fillMode: Image.PreserveAspectCrop
         smooth: true
         mipmap: true
