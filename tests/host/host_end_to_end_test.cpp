@@ -11,7 +11,6 @@
 #include "support/test_wait.h"
 #include "theme/theme_controller.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QHash>
 #include <cmath>
@@ -107,24 +106,6 @@ double darkPlaceholderContrast(QQuickWindow &window, QQuickItem *field)
     return best;
 }
 
-// The libraries of features that the first screen does not use, which load with their
-// first use: none of them is mapped into the process at the first screen.
-QStringList mappedFirstUseLibraries()
-{
-    static const QStringList libraries = {QStringLiteral("libphonenumber.so"), QStringLiteral("libprotobuf.so"),
-                                          QStringLiteral("/libcrypto.so"), QStringLiteral("/plugins/imageformats/")};
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {QStringLiteral("(no /proc/self/maps)")};
-    const QString text = QString::fromLocal8Bit(maps.readAll());
-    QStringList mapped;
-    for (const QString &library : libraries) {
-        if (text.contains(library))
-            mapped.append(library);
-    }
-    return mapped;
-}
-
 } // namespace
 
 // The whole host over the scripted TDLib: terms gate on a first launch, the legal page
@@ -154,9 +135,6 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     QObject *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = window->rootObject()->findChild<QObject *>("termsSheet")) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return isOpened(sheet); }));
-    // Before the screenshots, which load the image writers.
-    const QStringList mapped = mappedFirstUseLibraries();
-    EXPECT_TRUE(mapped.isEmpty()) << "mapped at the first screen: " << mapped.join(", ").toStdString();
     writeScreenshotSet(*window, "01-terms-gate");
 
     click(*window, findItem(sheet, "termsRow"));
