@@ -17,7 +17,8 @@ struct ScannedBarcode {
 using BarcodeDetection = QList<ScannedBarcode>;
 Q_DECLARE_METATYPE(BarcodeDetection)
 
-// QR codes in an image, read with ZXing. Safe on any thread.
+// QR codes in an image, read with ZXing in the scanner plugin; none when the plugin cannot
+// be loaded. Safe on any thread.
 namespace BarcodeDecoder {
 BarcodeDetection decode(const QImage &image);
 } // namespace BarcodeDecoder

@@ -1,20 +1,26 @@
 #include "barcode_scanner.h"
 
+#include "platform/library_plugin.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
-#include <QMediaDevices>
-#include <QVideoSink>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
 namespace {
 // Frames are read at most this often.
 constexpr qint64 kFrameIntervalMs = 150;
+
+std::unique_ptr<BarcodeCamera> pluginCamera(BarcodeCameraListener &listener)
+{
+    static const auto open = reinterpret_cast<BarcodeCameraOpenFunction>(resolvePluginSymbol(kQrScannerPluginName, kBarcodeCameraSymbol));
+    return std::unique_ptr<BarcodeCamera>(open ? open(&listener) : nullptr);
+}
 } // namespace
 
-BarcodeScanner::BarcodeScanner(QObject *parent) : QObject(parent)
+BarcodeScanner::BarcodeScanner(QObject *parent) : QObject(parent), m_cameraFactory(&pluginCamera)
 {
     qRegisterMetaType<BarcodeDetection>();
     m_worker = new QObject;
@@ -27,9 +33,24 @@ BarcodeScanner::BarcodeScanner(QObject *parent) : QObject(parent)
 BarcodeScanner::~BarcodeScanner()
 {
     closeCamera();
+    m_camera.reset();
     // The worker's last decode posts to this object before it goes.
     m_thread.quit();
     m_thread.wait();
+}
+
+BarcodeCamera *BarcodeScanner::camera()
+{
+    if (!m_cameraMade) {
+        m_cameraMade = true;
+        if (m_cameraFactory)
+            m_camera = m_cameraFactory(*this);
+        if (!m_camera)
+            qCWarning(lcAuth) << "the QR scanner has no camera support";
+        else if (m_videoOutput)
+            m_camera->setVideoOutput(m_videoOutput);
+    }
+    return m_camera.get();
 }
 
 void BarcodeScanner::setVideoOutput(QObject *output)
@@ -37,17 +58,12 @@ void BarcodeScanner::setVideoOutput(QObject *output)
     if (output == m_videoOutput)
         return;
     m_videoOutput = output;
-    m_session.setVideoOutput(output);
-    connectSink();
+    // A null output needs no camera yet.
+    if (m_camera)
+        m_camera->setVideoOutput(output);
+    else if (output)
+        camera();
     emit videoOutputChanged();
-}
-
-void BarcodeScanner::connectSink()
-{
-    QObject::disconnect(m_frameConnection);
-    m_sink = m_session.videoSink();
-    if (m_sink)
-        m_frameConnection = connect(m_sink, &QVideoSink::videoFrameChanged, this, &BarcodeScanner::onFrame);
 }
 
 void BarcodeScanner::setStatus(CameraStatus status)
@@ -79,29 +95,23 @@ void BarcodeScanner::stop()
 
 void BarcodeScanner::openCamera()
 {
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    if (cameras.isEmpty()) {
-        qCInfo(lcAuth) << "no camera for the QR scanner";
+    BarcodeCamera *const cam = camera();
+    const int count = cam ? cam->cameraCount() : 0;
+    if (count == 0) {
+        if (cam)
+            qCInfo(lcAuth) << "no camera for the QR scanner";
         setStatus(Failed);
         updateTorch();
         return;
     }
-    m_cameraIndex %= cameras.size();
-    m_camera = std::make_unique<QCamera>(cameras.at(m_cameraIndex));
-    connect(m_camera.get(), &QCamera::activeChanged, this, [this](bool active) {
-        if (m_active)
-            setStatus(active ? Running : Starting);
-        updateTorch();
-    });
-    connect(m_camera.get(), &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &text) {
-        if (error == QCamera::NoError)
-            return;
-        qCWarning(lcAuth) << "camera failed:" << text;
-        setStatus(Failed);
-    });
-    m_session.setCamera(m_camera.get());
+    m_cameraIndex %= count;
     setStatus(Starting);
-    m_camera->start();
+    if (!cam->open(m_cameraIndex)) {
+        qCInfo(lcAuth) << "the QR scanner's camera went away";
+        setStatus(Failed);
+    } else if (cam->isActive()) {
+        setStatus(Running);
+    }
     updateTorch();
 }
 
@@ -109,15 +119,28 @@ void BarcodeScanner::closeCamera()
 {
     if (!m_camera)
         return;
-    m_camera->stop();
-    m_session.setCamera(nullptr);
-    m_camera.reset();
+    m_camera->close();
     updateTorch();
+}
+
+void BarcodeScanner::cameraActiveChanged()
+{
+    // A camera that stops after failing stays failed, not starting.
+    if (m_active && m_camera && (m_camera->isActive() || m_status != Failed))
+        setStatus(m_camera->isActive() ? Running : Starting);
+    updateTorch();
+}
+
+void BarcodeScanner::cameraFailed(const QString &text)
+{
+    qCWarning(lcAuth) << "camera failed:" << text;
+    setStatus(Failed);
 }
 
 void BarcodeScanner::switchCamera()
 {
-    const qsizetype count = QMediaDevices::videoInputs().size();
+    BarcodeCamera *const cam = camera();
+    const int count = cam ? cam->cameraCount() : 0;
     if (count < 2)
         return;
     m_cameraIndex = (m_cameraIndex + 1) % count;
@@ -130,8 +153,8 @@ void BarcodeScanner::switchCamera()
 void BarcodeScanner::updateTorch()
 {
     TorchState torch = TorchUnavailable;
-    if (m_camera && m_camera->isActive() && m_camera->isTorchModeSupported(QCamera::TorchOn))
-        torch = m_camera->torchMode() == QCamera::TorchOn ? TorchOn : TorchOff;
+    if (m_camera && m_camera->isActive() && m_camera->torchSupported())
+        torch = m_camera->torchOn() ? TorchOn : TorchOff;
     if (torch == m_torch)
         return;
     m_torch = torch;
@@ -142,21 +165,21 @@ void BarcodeScanner::toggleTorch()
 {
     if (m_torch == TorchUnavailable || !m_camera)
         return;
-    m_camera->setTorchMode(m_torch == TorchOn ? QCamera::TorchOff : QCamera::TorchOn);
+    m_camera->setTorchOn(m_torch != TorchOn);
     updateTorch();
 }
 
-void BarcodeScanner::onFrame(const QVideoFrame &frame)
+void BarcodeScanner::cameraFrame(std::function<QImage()> image)
 {
-    if (!m_active || m_decodingFrame || !frame.isValid())
+    if (!m_active || m_decodingFrame || !image)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - m_lastFrameMs < kFrameIntervalMs)
         return;
     m_lastFrameMs = now;
     m_decodingFrame = true;
-    QMetaObject::invokeMethod(m_worker, [this, frame] {
-        const BarcodeDetection found = BarcodeDecoder::decode(frame.toImage());
+    QMetaObject::invokeMethod(m_worker, [this, image = std::move(image)] {
+        const BarcodeDetection found = BarcodeDecoder::decode(image());
         QMetaObject::invokeMethod(this, [this, found] { onDecoded(found, false); }, Qt::QueuedConnection);
     });
 }

@@ -1,23 +1,21 @@
 #pragma once
 
+#include "barcode_camera.h"
 #include "barcode_decoder.h"
 
-#include <QCamera>
-#include <QMediaCaptureSession>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
 #include <QUrl>
-#include <QVideoFrame>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <memory>
-
-class QVideoSink;
 
 // The camera QR scanner: runs the camera into a video output, reads QR codes from its
 // frames on a worker thread and reports each detection on the UI thread. It also reads
-// QR codes from an image file.
-class BarcodeScanner : public QObject {
+// QR codes from an image file. The camera comes from the scanner plugin, loaded when first
+// needed; without it the scanner fails.
+class BarcodeScanner : public QObject, private BarcodeCameraListener {
     Q_OBJECT
     QML_ELEMENT
     // Where the camera's frames are shown: a VideoOutput item (or a QVideoSink).
@@ -36,6 +34,10 @@ public:
 
     explicit BarcodeScanner(QObject *parent = nullptr);
     ~BarcodeScanner() override;
+
+    // Test seam: makes the camera (the plugin's unless set); null when there is none.
+    using CameraFactory = std::function<std::unique_ptr<BarcodeCamera>(BarcodeCameraListener &listener)>;
+    void setCameraFactory(CameraFactory factory) { m_cameraFactory = std::move(factory); }
 
     QObject *videoOutput() const { return m_videoOutput; }
     void setVideoOutput(QObject *output);
@@ -61,19 +63,22 @@ signals:
     void imageUnreadable();
 
 private:
+    void cameraActiveChanged() override;
+    void cameraFailed(const QString &text) override;
+    void cameraFrame(std::function<QImage()> image) override;
+
+    // The camera, made on first use; null when it cannot be made.
+    BarcodeCamera *camera();
     void openCamera();
     void closeCamera();
     void setStatus(CameraStatus status);
     void updateTorch();
-    void onFrame(const QVideoFrame &frame);
     void onDecoded(const BarcodeDetection &barcodes, bool fromImage);
-    void connectSink();
 
-    QMediaCaptureSession m_session;
-    std::unique_ptr<QCamera> m_camera;
+    CameraFactory m_cameraFactory;
+    std::unique_ptr<BarcodeCamera> m_camera;
+    bool m_cameraMade = false;
     QPointer<QObject> m_videoOutput;
-    QPointer<QVideoSink> m_sink;
-    QMetaObject::Connection m_frameConnection;
     int m_cameraIndex = 0;
     bool m_active = false;
     CameraStatus m_status = Stopped;

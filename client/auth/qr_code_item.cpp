@@ -1,8 +1,10 @@
 #include "qr_code_item.h"
 
+#include "barcode_camera.h"
+
+#include "platform/library_plugin.h"
+
 #include <QPainter>
-#include <memory>
-#include <qrencode.h>
 
 QrCodeItem::QrCodeItem(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(false); }
 
@@ -47,19 +49,10 @@ QImage QrCodeItem::render(const QString &text)
 {
     if (text.isEmpty())
         return {};
-    const QByteArray bytes = text.toUtf8();
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M), &QRcode_free);
-    if (!code)
-        return {};
-    const int n = code->width;
-    QImage image(n, n, QImage::Format_Mono);
-    image.setColorCount(2);
-    image.setColor(0, qRgb(255, 255, 255));
-    image.setColor(1, qRgb(0, 0, 0));
-    for (int y = 0; y < n; ++y) {
-        for (int x = 0; x < n; ++x)
-            image.setPixel(x, y, (code->data[y * n + x] & 1) ? 1 : 0);
-    }
+    // Null (logged once) when the encoder plugin is missing: no code is drawn.
+    static const auto encode = reinterpret_cast<QrEncodeFunction>(resolvePluginSymbol(kQrEncoderPluginName, kQrEncodeSymbol));
+    QImage image;
+    if (encode)
+        encode(text.toUtf8(), &image);
     return image;
 }

@@ -29,7 +29,7 @@ public:
     void paint(QPainter *painter) override;
 
     // One pixel a module, black on white, no quiet zone; a null image when the text is
-    // empty or cannot be encoded.
+    // empty or cannot be encoded, or the encoder plugin cannot be loaded (logged).
     static QImage render(const QString &text);
 
 signals:
