@@ -43,6 +43,35 @@ QImage qrImage(const QString &text)
     return image;
 }
 
+// A scripted camera: the test says how many cameras there are and when one runs.
+struct FakeCamera : BarcodeCamera {
+    explicit FakeCamera(BarcodeCameraListener &l) : listener(l) {}
+    void setVideoOutput(QObject *o) override { output = o; }
+    int cameraCount() const override { return count; }
+    bool open(int index) override
+    {
+        opened << index;
+        return index < count;
+    }
+    void close() override { running = false; }
+    bool isActive() const override { return running; }
+    bool torchSupported() const override { return true; }
+    bool torchOn() const override { return torch; }
+    void setTorchOn(bool on) override { torch = on; }
+    void setRunning(bool on)
+    {
+        running = on;
+        listener.cameraActiveChanged();
+    }
+
+    BarcodeCameraListener &listener;
+    int count = 2;
+    bool running = false;
+    bool torch = false;
+    QObject *output = nullptr;
+    QList<int> opened;
+};
+
 } // namespace
 
 class QrScannerTest : public TdClientTest {
@@ -167,6 +196,81 @@ TEST_F(QrScannerTest, WithoutACameraTheScannerFailsAndHasNoTorch)
     EXPECT_EQ(scanner.torchState(), BarcodeScanner::TorchUnavailable);
     scanner.stop();
     EXPECT_EQ(scanner.status(), BarcodeScanner::Stopped);
+}
+
+TEST_F(QrScannerTest, TheCameraRunsSwitchesAndItsFramesAreAskedAbout)
+{
+    started();
+    QrLoginScannerViewModel m;
+    m.setClient(client.get());
+    m.setPrompts(&prompts);
+    prompts.answers = {false};
+    BarcodeScanner &scanner = *m.scanner();
+    FakeCamera *camera = nullptr;
+    int made = 0;
+    scanner.setCameraFactory([&](BarcodeCameraListener &listener) {
+        ++made;
+        auto fake = std::make_unique<FakeCamera>(listener);
+        camera = fake.get();
+        return fake;
+    });
+    QObject output;
+    scanner.setVideoOutput(&output);
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->output, &output);
+
+    m.start();
+    EXPECT_EQ(scanner.status(), BarcodeScanner::Starting);
+    EXPECT_EQ(scanner.torchState(), BarcodeScanner::TorchUnavailable);
+    camera->setRunning(true);
+    EXPECT_EQ(scanner.status(), BarcodeScanner::Running);
+    EXPECT_EQ(scanner.torchState(), BarcodeScanner::TorchOff);
+    m.toggleTorch();
+    EXPECT_EQ(scanner.torchState(), BarcodeScanner::TorchOn);
+    m.switchCamera();
+    EXPECT_EQ(camera->opened, (QList<int>{0, 1}));
+    EXPECT_EQ(scanner.status(), BarcodeScanner::Starting);
+    EXPECT_EQ(scanner.torchState(), BarcodeScanner::TorchUnavailable);
+
+    // A frame's picture is made and read off the UI thread.
+    camera->setRunning(true);
+    QSignalSpy detected(&scanner, &BarcodeScanner::detected);
+    camera->listener.cameraFrame([] { return qrImage(kLink); });
+    ASSERT_TRUE(waitUntil([&] { return !prompts.questions.isEmpty(); }));
+    EXPECT_EQ(detected[0][0].value<BarcodeDetection>(), (BarcodeDetection{code(kLink, kLink)}));
+    ASSERT_TRUE(waitUntil([&] { return !m.busy(); }));
+    EXPECT_EQ(camera->opened, (QList<int>{0, 1, 1})) << "stopped to ask, started again after the no";
+    EXPECT_TRUE(fake.requestsOf("confirmQrCodeAuthentication").isEmpty());
+
+    // A camera that stops after failing stays failed.
+    camera->listener.cameraFailed("device lost");
+    EXPECT_EQ(scanner.status(), BarcodeScanner::Failed);
+    camera->setRunning(false);
+    EXPECT_EQ(scanner.status(), BarcodeScanner::Failed);
+    m.closeByUser();
+    EXPECT_EQ(scanner.status(), BarcodeScanner::Stopped);
+    EXPECT_EQ(made, 1);
+}
+
+TEST_F(QrScannerTest, WithoutCameraSupportTheScannerFailsAndMakesNoCameraAgain)
+{
+    BarcodeScanner scanner;
+    int made = 0;
+    scanner.setCameraFactory([&](BarcodeCameraListener &) {
+        ++made;
+        return std::unique_ptr<BarcodeCamera>();
+    });
+    QObject output;
+    scanner.setVideoOutput(&output);
+    scanner.start();
+    EXPECT_EQ(scanner.status(), BarcodeScanner::Failed);
+    scanner.switchCamera();
+    scanner.toggleTorch();
+    EXPECT_EQ(scanner.torchState(), BarcodeScanner::TorchUnavailable);
+    scanner.stop();
+    scanner.start();
+    EXPECT_EQ(scanner.status(), BarcodeScanner::Failed);
+    EXPECT_EQ(made, 1);
 }
 
 TEST_F(QrScannerTest, AQrCodeInAnImageFileIsReadAndConfirmed)
