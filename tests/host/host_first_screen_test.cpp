@@ -23,8 +23,13 @@ TEST(HostFirstScreen, MapsNoLibraryOfAFeatureNotYetUsed)
         QStringLiteral("libphonenumber.so"), // phone-number metadata
         QStringLiteral("libprotobuf.so"),
         QStringLiteral("/libcrypto.so"),          // session strings
-        QStringLiteral("libVeskMediaEngine.so"),  // playback
-        QStringLiteral("libVeskVoiceCapture.so"), // recording
+        QStringLiteral("libQt6Multimedia.so"),    // playback, recording and the camera
+        QStringLiteral("libVeskMediaEngine.so"),
+        QStringLiteral("libVeskVoiceCapture.so"),
+        QStringLiteral("libVeskQrScanner.so"),    // the QR camera and reader
+        QStringLiteral("libZXing.so"),
+        QStringLiteral("libVeskQrEncoder.so"),    // QR codes drawn
+        QStringLiteral("libqrencode.so"),
         QStringLiteral("/plugins/imageformats/"), // pictures other than the app's own SVGs
     };
     for (const QString &library : laterLibraries)
