@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <dlfcn.h>
@@ -196,13 +197,18 @@ void BareJsonDecoding(benchmark::State &state)
     state.SetBytesProcessed(processed / g_texts.size() * g_rates.bytes);
 }
 
-// The UI thread waits in its event loop, as in the app, until the last update has been
-// routed; CPU time is that of the whole process and of the UI thread alone.
-void ReceiveAndRoute(benchmark::State &state)
+// One pass of every text through the stand-in, the receive worker and routing. The UI thread
+// waits in its event loop, as in the app, until the last update has been routed.
+void receiveAndRouteAll(QEventLoop &loop, qint64 &seen)
 {
-    qint64 seen = 0;
-    QEventLoop loop;
-    const int subscription = g_client->updates().subscribe(
+    seen = 0;
+    fakeTd().pushRawBatch(g_texts);
+    loop.exec();
+}
+
+int subscribeAll(QEventLoop &loop, qint64 &seen)
+{
+    return g_client->updates().subscribe(
         g_client,
         {"updateNewChat", "updateUser", "updateNewMessage", "updateChatLastMessage", "updateChatReadInbox"},
         [&seen, &loop](const QJsonObject &object) {
@@ -210,15 +216,21 @@ void ReceiveAndRoute(benchmark::State &state)
             if (++seen == g_texts.size())
                 loop.quit();
         });
+}
+
+// CPU time is that of the whole process and of the UI thread alone.
+void ReceiveAndRoute(benchmark::State &state)
+{
+    qint64 seen = 0;
+    QEventLoop loop;
+    const int subscription = subscribeAll(loop, seen);
     qint64 processed = 0;
     QElapsedTimer timer;
     timer.start();
     const double process0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
     const double ui0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) {
-        seen = 0;
-        fakeTd().pushRawBatch(g_texts);
-        loop.exec();
+        receiveAndRouteAll(loop, seen);
         processed += g_texts.size();
     }
     g_rates.fullCpuNs = (cpuNs(CLOCK_PROCESS_CPUTIME_ID) - process0) / std::max<qint64>(1, processed);
@@ -227,6 +239,57 @@ void ReceiveAndRoute(benchmark::State &state)
     g_client->updates().unsubscribe(subscription);
     state.SetItemsProcessed(processed);
     state.SetBytesProcessed(processed / g_texts.size() * g_rates.bytes);
+}
+
+struct Spread {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
+Spread spreadOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.isEmpty())
+        return {};
+    return {values[values.size() / 2], values.first(), values.last()};
+}
+
+// Bare decoding and the routed pass alternate, so that both see the same load; the ratio of
+// each round is kept and their median printed.
+struct Rounds {
+    // The fastest pass of each kind, the figure least moved by other load.
+    double bestBare = 0;
+    double bestRouted = 0;
+    Spread full;
+    Spread withoutStandIn;
+    Spread ui;
+};
+
+Rounds interleavedRounds(int rounds)
+{
+    qint64 seen = 0;
+    QEventLoop loop;
+    const int subscription = subscribeAll(loop, seen);
+    QList<double> full, without, ui, bares, routeds;
+    for (int round = 0; round < rounds; ++round) {
+        const double bare0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+        decodeAll();
+        const double bare = (cpuNs(CLOCK_THREAD_CPUTIME_ID) - bare0) / g_texts.size();
+        const double process0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+        const double ui0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+        receiveAndRouteAll(loop, seen);
+        const double routed = (cpuNs(CLOCK_PROCESS_CPUTIME_ID) - process0) / g_texts.size();
+        bares << bare;
+        routeds << routed;
+        full << routed / bare;
+        if (qEnvironmentVariableIsSet("VESK_BENCH_ROUNDS_VERBOSE"))
+            std::printf("  round %d: bare %.2f us, routed %.2f us\n", round, bare / 1e3, routed / 1e3);
+        without << (routed - g_rates.standInCpuNs) / bare;
+        ui << (cpuNs(CLOCK_THREAD_CPUTIME_ID) - ui0) / g_texts.size() / bare;
+    }
+    g_client->updates().unsubscribe(subscription);
+    return {spreadOf(bares).low, spreadOf(routeds).low, spreadOf(full), spreadOf(without), spreadOf(ui)};
 }
 
 void RouteByBroadcast(benchmark::State &state)
@@ -301,12 +364,16 @@ int main(int argc, char **argv)
         auto receive = library ? reinterpret_cast<const char *(*)(double)>(dlsym(library, "td_receive")) : nullptr;
         if (receive) {
             const QList<QByteArray> texts = generate(1);
-            const double cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
-            fakeTd().pushRawBatch(texts);
-            qint64 taken = 0;
-            while (receive(0.0))
-                ++taken;
-            g_rates.standInCpuNs = (cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / std::max<qint64>(1, taken);
+            QList<double> perText;
+            for (int pass = 0; pass < 5; ++pass) {
+                const double cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+                fakeTd().pushRawBatch(texts);
+                qint64 taken = 0;
+                while (receive(0.0))
+                    ++taken;
+                perText << (cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / std::max<qint64>(1, taken);
+            }
+            g_rates.standInCpuNs = spreadOf(perText).median;
         }
         if (library)
             dlclose(library);
@@ -365,6 +432,18 @@ int main(int argc, char **argv)
             std::printf("ratio CPU receive -> route without the stand-in's queue / bare decoding: %.2f\n",
                         ours / g_rates.bareCpuNs);
         }
+    }
+    {
+        constexpr int kRounds = 9;
+        const Rounds rounds = interleavedRounds(kRounds);
+        std::printf("%d interleaved rounds, CPU ratio to bare decoding, median (range):\n", kRounds);
+        std::printf("  receive -> route: %.2f (%.2f-%.2f)\n", rounds.full.median, rounds.full.low, rounds.full.high);
+        std::printf("  receive -> route without the stand-in's queue: %.2f (%.2f-%.2f)\n",
+                    rounds.withoutStandIn.median, rounds.withoutStandIn.low, rounds.withoutStandIn.high);
+        std::printf("  UI thread alone: %.2f (%.2f-%.2f)\n", rounds.ui.median, rounds.ui.low, rounds.ui.high);
+        std::printf("  fastest passes: bare %.2f us, receive -> route %.2f us, ratio %.2f; without the stand-in's queue %.2f\n",
+                    rounds.bestBare / 1e3, rounds.bestRouted / 1e3, rounds.bestRouted / rounds.bestBare,
+                    (rounds.bestRouted - g_rates.standInCpuNs) / rounds.bestBare);
     }
     std::printf("routing to 20 listeners of different types, every listener gets every update: %.1f ns/update\n",
                 g_rates.broadcastNs);

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -128,6 +129,7 @@ public:
         m_delays.clear();
         m_requests.clear();
         m_output.clear();
+        m_delayed.clear();
         m_started.clear();
         m_defaults = true;
         m_exportResult.reset();
@@ -185,8 +187,9 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
+            const auto now = Clock::now();
             for (const QByteArray &text : texts)
-                m_output.emplace(Clock::now(), text);
+                m_output.emplace_back(now, text);
         }
         m_ready.notify_all();
     }
@@ -302,18 +305,25 @@ public:
         const auto limit = Clock::now() + std::chrono::milliseconds(static_cast<int>(std::min(timeoutSeconds, 0.05) * 1000));
         for (;;) {
             const auto now = Clock::now();
-            // Ordered by due time; equal times keep their queueing order.
-            const auto earliest = m_output.begin();
-            if (earliest != m_output.end() && earliest->first <= now) {
-                buffer = std::move(earliest->second);
-                m_output.erase(earliest);
+            // Ordered by due time; equal times keep their queueing order, delayed texts first.
+            const auto delayed = m_delayed.begin();
+            const bool takeDelayed = delayed != m_delayed.end()
+                && (m_output.empty() || delayed->first <= m_output.front().first);
+            if (takeDelayed && delayed->first <= now) {
+                buffer = std::move(delayed->second);
+                m_delayed.erase(delayed);
+                return buffer.constData();
+            }
+            if (!takeDelayed && !m_output.empty() && m_output.front().first <= now) {
+                buffer = std::move(m_output.front().second);
+                m_output.pop_front();
                 return buffer.constData();
             }
             if (now >= limit)
                 return nullptr;
             auto wakeAt = limit;
-            if (earliest != m_output.end() && earliest->first < wakeAt)
-                wakeAt = earliest->first;
+            if (delayed != m_delayed.end() && delayed->first < wakeAt)
+                wakeAt = delayed->first;
             m_ready.wait_until(lock, wakeAt);
         }
     }
@@ -400,8 +410,11 @@ private:
     {
         if (clientId != -1)
             object.insert(QStringLiteral("@client_id"), clientId);
-        m_output.emplace(Clock::now() + std::chrono::milliseconds(delayMs),
-                         QJsonDocument(object).toJson(QJsonDocument::Compact));
+        QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        if (delayMs <= 0)
+            m_output.emplace_back(Clock::now(), std::move(text));
+        else
+            m_delayed.emplace(Clock::now() + std::chrono::milliseconds(delayMs), std::move(text));
     }
 
     void reply(int clientId, const QJsonObject &request, QJsonObject answer, int delayMs)
@@ -478,7 +491,9 @@ private:
     QSet<QString> m_never;
     QHash<QString, int> m_delays;
     QList<FakeTdRequest> m_requests;
-    std::multimap<Clock::time_point, QByteArray> m_output;
+    // Texts due at once, in queueing order (their times only grow), and delayed ones by due time.
+    std::deque<std::pair<Clock::time_point, QByteArray>> m_output;
+    std::multimap<Clock::time_point, QByteArray> m_delayed;
     std::optional<QByteArray> m_exportResult;
     int m_importResult = 0;
     std::optional<QByteArray> m_lastError;
