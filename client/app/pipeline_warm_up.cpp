@@ -1,4 +1,5 @@
 #include "pipeline_warm_up.h"
+#include "components/shared_images.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -14,9 +15,12 @@ namespace {
 const char *const kObjectName = "pipelineWarmUp";
 
 // Opaque and blended fills, rounded and bordered shapes, a gradient, a stroked and filled
-// path, text in the regular and the bold weight, and images with and without mipmaps whose
-// sizes are not powers of two (the rasteriser compiles those apart), each drawn plainly and
-// inside a clip, as the views draw theirs; a cover in the window's launch colour hides them.
+// path, text in the regular and the bold weight, and a mipmapped image whose size is not a
+// power of two (the rasteriser compiles those apart), each drawn plainly and inside a clip,
+// as the views draw theirs; a cover in the window's launch colour hides them. The image is
+// drawn by the app's SVG provider, as the logo is, so no image-format plugin loads; no small
+// unmipmapped image is drawn, since that would allocate the 4 MB texture atlas that the
+// first screen does not use.
 const char kScene[] = R"(
 import QtQuick
 import QtQuick.Shapes
@@ -42,8 +46,7 @@ Item {
             }
             Text { y: 8; text: "Vesk"; font.pixelSize: 14 }
             Text { y: 24; text: "Vesk"; font.pixelSize: 14; font.bold: true }
-            Image { x: 32; y: 8; width: 16; height: 16; source: "qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg"; sourceSize: Qt.size(36, 36); mipmap: true; smooth: true }
-            Image { x: 32; y: 24; width: 16; height: 16; source: "qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg"; sourceSize: Qt.size(18, 18); smooth: true }
+            Image { x: 32; y: 8; width: 16; height: 16; source: logo; mipmap: true; smooth: true }
             Shape {
                 y: 32; width: 16; height: 16
                 ShapePath {
@@ -56,6 +59,7 @@ Item {
             }
         }
     }
+    property url logo
     property color cover: "#E8E8ED"
     Rectangle { anchors.fill: parent; z: 1; color: parent.cover }
 }
@@ -81,7 +85,9 @@ void start(QQuickView &view, std::function<void()> then)
     QQmlComponent component(view.engine());
     // No address inside a module folder: that would import the folder before the import path is set.
     component.setData(QByteArray(kScene), QUrl());
-    auto *scene = qobject_cast<QQuickItem *>(component.create());
+    SharedImages::installInto(view.engine());
+    const QUrl logo = SharedImages::resourceSvgAddress(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg")), 36);
+    auto *scene = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("logo"), logo}}));
     if (!scene) {
         qCWarning(lcWarmUp) << "warm-up scene not made:" << component.errorString();
         then();
