@@ -8,6 +8,7 @@
 #include "settings/proxy_view_model.h"
 #include "theme/theme_controller.h"
 
+#include <functional>
 #include <QJSValue>
 #include <QSignalSpy>
 
@@ -223,6 +224,25 @@ TEST_F(LoginViewQmlTest, FlagOpensTheCountryPicker)
     ASSERT_TRUE(popup);
     EXPECT_TRUE(waitUntil([&] { return popup->property("visible").toBool(); }, 3000));
     shot("country-picker");
+
+    // Picking a row reaches the model: the number takes the country's code.
+    keys(QStringLiteral("Germany"));
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    QQuickItem *row = nullptr;
+    std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+        if (item->isVisible() && item->property("text").toString() == u"+49")
+            row = item;
+        for (QQuickItem *child : item->childItems())
+            look(child);
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        look(content);
+        return row != nullptr;
+    }, 3000));
+    click(row);
+    EXPECT_TRUE(waitUntil([&] { return model->phoneText().startsWith(u"+49"); }, 3000)) << qPrintable(model->phoneText());
+    EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 3000));
 }
 
 TEST_F(LoginViewQmlTest, ProxyButtonOpensTheProxyScreenInSignInMode)

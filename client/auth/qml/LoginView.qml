@@ -32,7 +32,8 @@ FocusScope {
     Connections {
         target: root.model
         function onCountryPickerRequested() {
-            root.popup(countryPickerComponent).open()
+            root.popup("CountryPickerView.qml", {}, picker => picker.selected.connect(
+                           country => root.model.selectCountry(country.dialCode))).open()
         }
         function onAccountRestoreRequested() {
             root.pageRequested(root.page("qrc:/qt/qml/Vesk/Auth/LoginBackupPage.qml"), {loginModel: root.model},
@@ -51,8 +52,8 @@ FocusScope {
             root.pageRequested(root.page("qrc:/qt/qml/Vesk/Settings/NetworkRescueWizard.qml"), {},
                                result => { if (root) root.model.networkPageClosed(result) })
         }
-        function onBackOptionsRequested() { root.popup(backSheetComponent).open() }
-        function onTermsRequested() { root.popup(termsSheetComponent).open() }
+        function onBackOptionsRequested() { root.popup("LoginBackSheet.qml", {model: root.model}).open() }
+        function onTermsRequested() { root.popup("TermsSheet.qml", {}).open() }
     }
 
     // Pages and sheets are compiled and made on first use, so the first screen loads only
@@ -63,12 +64,15 @@ FocusScope {
             pageComponents[url] = Qt.createComponent(url)
         return pageComponents[url]
     }
+    // Sheets of this folder, made once on first use; made(sheet) runs once after making it.
     property var popups: ({})
-    function popup(component) {
-        const key = component.toString()
-        if (!popups[key])
-            popups[key] = component.createObject(root)
-        return popups[key]
+    function popup(file, properties, made) {
+        if (!popups[file]) {
+            popups[file] = page(Qt.resolvedUrl(file)).createObject(root, properties)
+            if (made)
+                made(popups[file])
+        }
+        return popups[file]
     }
 
     ChatWallpaperLayer {
@@ -186,17 +190,27 @@ FocusScope {
                 objectName: "stepLoader"
                 Layout.fillWidth: true
                 readonly property int step: root.model.step
+                // Each step is compiled on first use: the first screen loads only its own.
+                readonly property string stepFile: ({
+                    [LoginViewModel.PhoneStep]: "LoginPhoneStep.qml",
+                    [LoginViewModel.CredentialsNotice]: "LoginCredentialsNotice.qml",
+                    [LoginViewModel.RegistrationStep]: "LoginRegistrationStep.qml",
+                    [LoginViewModel.PasswordStep]: "LoginPasswordStep.qml",
+                    [LoginViewModel.CodeStep]: "LoginCodeStep.qml",
+                    [LoginViewModel.FreshSessionWait]: "LoginFreshSessionWait.qml",
+                    [LoginViewModel.QrStep]: "LoginQrStep.qml"
+                })[step] ?? ""
                 focus: true
                 onLoaded: Qt.callLater(root.focusStep)
-                sourceComponent: ({
-                    [LoginViewModel.PhoneStep]: phoneStep,
-                    [LoginViewModel.CredentialsNotice]: credentialsNotice,
-                    [LoginViewModel.RegistrationStep]: registrationStep,
-                    [LoginViewModel.PasswordStep]: passwordStep,
-                    [LoginViewModel.CodeStep]: codeStep,
-                    [LoginViewModel.FreshSessionWait]: freshSessionWait,
-                    [LoginViewModel.QrStep]: qrStep
-                })[step]
+                onStepFileChanged: showStep()
+                Component.onCompleted: showStep()
+                function showStep() {
+                    if (stepFile === "")
+                        source = ""
+                    else
+                        setSource(Qt.resolvedUrl(stepFile),
+                                  step === LoginViewModel.FreshSessionWait ? {} : {model: root.model})
+                }
             }
 
             Text {
@@ -238,51 +252,5 @@ FocusScope {
                 }
             }
         }
-    }
-
-    Component {
-        id: backSheetComponent
-        LoginBackSheet {
-            model: root.model
-        }
-    }
-    Component {
-        id: termsSheetComponent
-        TermsSheet {}
-    }
-    Component {
-        id: countryPickerComponent
-        CountryPickerView {
-            onSelected: country => root.model.selectCountry(country.dialCode)
-        }
-    }
-
-    Component {
-        id: phoneStep
-        LoginPhoneStep { model: root.model }
-    }
-    Component {
-        id: credentialsNotice
-        LoginCredentialsNotice { model: root.model }
-    }
-    Component {
-        id: registrationStep
-        LoginRegistrationStep { model: root.model }
-    }
-    Component {
-        id: passwordStep
-        LoginPasswordStep { model: root.model }
-    }
-    Component {
-        id: codeStep
-        LoginCodeStep { model: root.model }
-    }
-    Component {
-        id: freshSessionWait
-        LoginFreshSessionWait {}
-    }
-    Component {
-        id: qrStep
-        LoginQrStep { model: root.model }
     }
 }
