@@ -30,6 +30,9 @@ TEST(HostFirstScreen, MapsNoLibraryOfAFeatureNotYetUsed)
         QStringLiteral("libZXing.so"),
         QStringLiteral("libVeskQrEncoder.so"),    // QR codes drawn
         QStringLiteral("libqrencode.so"),
+        QStringLiteral("librlottie.so"),          // animated stickers
+        QStringLiteral("libVeskTgsRenderer.so"),
+        QStringLiteral("libavcodec.so"),          // video stickers
         QStringLiteral("/plugins/imageformats/"), // pictures other than the app's own SVGs
     };
     for (const QString &library : laterLibraries)

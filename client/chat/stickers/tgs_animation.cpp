@@ -1,5 +1,8 @@
 #include "tgs_animation.h"
 
+#include "platform/library_plugin.h"
+#include "tgs_frame_source.h"
+
 #include "sticker_decode_pool.h"
 
 #include <QFile>
@@ -8,7 +11,6 @@
 #include <QJsonObject>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrent>
-#include <rlottie.h>
 #include <zlib.h>
 
 std::optional<QByteArray> inflateTgsSticker(const QByteArray &compressed, qsizetype cap)
@@ -137,13 +139,15 @@ std::shared_ptr<TgsAnimation> TgsAnimation::parse(const QByteArray &json)
         return nullptr;
     QJsonObject root = document.object();
     const QByteArray text = stripFileAssets(root) ? QJsonDocument(root).toJson(QJsonDocument::Compact) : json;
-    auto animation = rlottie::Animation::loadFromData(std::string(text.constData(), size_t(text.size())),
-                                                      std::string(), std::string(), false);
-    if (!animation || animation->totalFrame() == 0 || !(animation->frameRate() > 0))
+    static const auto open = reinterpret_cast<TgsOpenFunction>(resolvePluginSymbol(kTgsPluginName, kTgsOpenSymbol));
+    if (!open)
+        return nullptr;
+    std::unique_ptr<TgsFrameSource> animation(open(text.constData(), size_t(text.size())));
+    if (!animation || animation->frameCount() == 0 || !(animation->frameRate() > 0))
         return nullptr;
     std::shared_ptr<TgsAnimation> result(new TgsAnimation());
     result->m_frameRate = animation->frameRate();
-    result->m_frames = int(std::min<size_t>(animation->totalFrame(), 100000));
+    result->m_frames = int(std::min<size_t>(animation->frameCount(), 100000));
     result->m_animation = std::move(animation);
     return result;
 }
@@ -156,8 +160,7 @@ QImage TgsAnimation::render(double progress, QSize size)
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     const size_t frame = size_t(std::clamp(progress, 0.0, 1.0) * double(std::max(0, m_frames - 1)) + 0.5);
-    rlottie::Surface surface(reinterpret_cast<uint32_t *>(image.bits()), size_t(size.width()), size_t(size.height()),
-                             size_t(image.bytesPerLine()));
-    m_animation->renderSync(frame, surface);
+    m_animation->render(frame, reinterpret_cast<uint32_t *>(image.bits()), size_t(size.width()), size_t(size.height()),
+                        size_t(image.bytesPerLine()));
     return image;
 }

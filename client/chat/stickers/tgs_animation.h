@@ -10,9 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace rlottie {
-class Animation;
-}
+class TgsFrameSource;
 
 // The most a TGS file may inflate to; a sticker's animation is far below it.
 inline constexpr qsizetype kTgsInflatedCap = 8 * 1024 * 1024;
@@ -60,7 +58,7 @@ public:
 
 private:
     TgsAnimation() = default;
-    std::unique_ptr<rlottie::Animation> m_animation;
+    std::unique_ptr<TgsFrameSource> m_animation;
     double m_frameRate = 0;
     int m_frames = 0;
 };
