@@ -163,7 +163,9 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
         return list;
     };
     ASSERT_TRUE(waitUntil([&] { return names() == QStringList{"*Alex Morgan", "Sam Second"}; }));
-    EXPECT_EQ(tray.unreadCount(), worldUnread + 1);
+    // The tray hears of the count through the app's own channel, after the badge.
+    EXPECT_TRUE(waitUntil([&] { return tray.unreadCount() == worldUnread + 1; }))
+        << tray.unreadCount() << " unread in the tray, " << worldUnread + 1 << " expected";
     {
         std::unique_ptr<QMenu> menu = tray.buildMenu();
         QAction *second = nullptr;
