@@ -22,8 +22,7 @@ public:
 
 std::unique_ptr<VoiceCapture> pluginCapture()
 {
-    static const auto create = reinterpret_cast<VoiceCaptureCreateFunction>(
-        resolvePluginSymbol(kVoiceCapturePluginName, kVoiceCaptureCreateSymbol));
+    static const auto create = resolvePluginFunction<VoiceCaptureCreateFunction>(kVoiceCapturePluginName, kVoiceCaptureCreateSymbol);
     if (VoiceCapture *capture = create ? create() : nullptr)
         return std::unique_ptr<VoiceCapture>(capture);
     return std::make_unique<UnavailableCapture>();
@@ -31,8 +30,7 @@ std::unique_ptr<VoiceCapture> pluginCapture()
 
 bool pluginInputAvailable()
 {
-    static const auto available = reinterpret_cast<VoiceInputAvailableFunction>(
-        resolvePluginSymbol(kVoiceCapturePluginName, kVoiceInputAvailableSymbol));
+    static const auto available = resolvePluginFunction<VoiceInputAvailableFunction>(kVoiceCapturePluginName, kVoiceInputAvailableSymbol);
     return available && available();
 }
 

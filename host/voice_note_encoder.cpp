@@ -16,7 +16,7 @@ std::optional<QString> VoiceNoteEncoder::open(const QString &path)
     m_peak = 0;
     m_peakSamples = 0;
     static const auto openWriter =
-        reinterpret_cast<OpusWriterOpenFunction>(resolvePluginSymbol(kOpusWriterPluginName, kOpusWriterOpenSymbol));
+        resolvePluginFunction<OpusWriterOpenFunction>(kOpusWriterPluginName, kOpusWriterOpenSymbol);
     if (!openWriter)
         return QStringLiteral("no Opus encoder");
     QString error;

@@ -11,7 +11,7 @@ BarcodeDetection BarcodeDecoder::decode(const QImage &image)
     if (image.isNull())
         return {};
     // Null (logged once) when the scanner plugin is missing: nothing is found.
-    static const auto read = reinterpret_cast<BarcodeReadFunction>(resolvePluginSymbol(kQrScannerPluginName, kBarcodeReadSymbol));
+    static const auto read = resolvePluginFunction<BarcodeReadFunction>(kQrScannerPluginName, kBarcodeReadSymbol);
     BarcodeDetection found;
     if (read)
         read(image, &found);

@@ -15,7 +15,7 @@ constexpr qint64 kFrameIntervalMs = 150;
 
 std::unique_ptr<BarcodeCamera> pluginCamera(BarcodeCameraListener &listener)
 {
-    static const auto open = reinterpret_cast<BarcodeCameraOpenFunction>(resolvePluginSymbol(kQrScannerPluginName, kBarcodeCameraSymbol));
+    static const auto open = resolvePluginFunction<BarcodeCameraOpenFunction>(kQrScannerPluginName, kBarcodeCameraSymbol);
     return std::unique_ptr<BarcodeCamera>(open ? open(&listener) : nullptr);
 }
 } // namespace

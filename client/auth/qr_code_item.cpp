@@ -50,7 +50,7 @@ QImage QrCodeItem::render(const QString &text)
     if (text.isEmpty())
         return {};
     // Null (logged once) when the encoder plugin is missing: no code is drawn.
-    static const auto encode = reinterpret_cast<QrEncodeFunction>(resolvePluginSymbol(kQrEncoderPluginName, kQrEncodeSymbol));
+    static const auto encode = resolvePluginFunction<QrEncodeFunction>(kQrEncoderPluginName, kQrEncodeSymbol);
     QImage image;
     if (encode)
         encode(text.toUtf8(), &image);

@@ -7,7 +7,7 @@ namespace {
 
 PhoneTextFunction resolve(const char *symbol)
 {
-    return reinterpret_cast<PhoneTextFunction>(resolvePluginSymbol(kPhoneNumbersPluginName, symbol));
+    return resolvePluginFunction<PhoneTextFunction>(kPhoneNumbersPluginName, symbol);
 }
 
 } // namespace

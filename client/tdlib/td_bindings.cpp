@@ -19,8 +19,7 @@ namespace {
 const SessionLayerFunctions *sessionLayer()
 {
     static const SessionLayerFunctions *functions = [] {
-        const auto get = reinterpret_cast<SessionLayerFunction>(
-            resolvePluginSymbol(kSessionLayerPluginName, kSessionLayerSymbol));
+        const auto get = resolvePluginFunction<SessionLayerFunction>(kSessionLayerPluginName, kSessionLayerSymbol);
         return get ? get() : nullptr;
     }();
     return functions;

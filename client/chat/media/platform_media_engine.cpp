@@ -27,8 +27,7 @@ public:
 MediaEngine *loadedEngine()
 {
     static MediaEngine *engine = [] {
-        const auto create = reinterpret_cast<MediaEngineCreateFunction>(
-            resolvePluginSymbol(kMediaEnginePluginName, kMediaEngineCreateSymbol));
+        const auto create = resolvePluginFunction<MediaEngineCreateFunction>(kMediaEnginePluginName, kMediaEngineCreateSymbol);
         return create ? create() : nullptr;
     }();
     return engine;

@@ -139,7 +139,7 @@ std::shared_ptr<TgsAnimation> TgsAnimation::parse(const QByteArray &json)
         return nullptr;
     QJsonObject root = document.object();
     const QByteArray text = stripFileAssets(root) ? QJsonDocument(root).toJson(QJsonDocument::Compact) : json;
-    static const auto open = reinterpret_cast<TgsOpenFunction>(resolvePluginSymbol(kTgsPluginName, kTgsOpenSymbol));
+    static const auto open = resolvePluginFunction<TgsOpenFunction>(kTgsPluginName, kTgsOpenSymbol);
     if (!open)
         return nullptr;
     std::unique_ptr<TgsFrameSource> animation(open(text.constData(), size_t(text.size())));

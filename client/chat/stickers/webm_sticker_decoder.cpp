@@ -13,7 +13,7 @@ namespace {
 
 WebmOpenFunction openFunction()
 {
-    static const auto function = reinterpret_cast<WebmOpenFunction>(resolvePluginSymbol(kWebmPluginName, kWebmOpenSymbol));
+    static const auto function = resolvePluginFunction<WebmOpenFunction>(kWebmPluginName, kWebmOpenSymbol);
     return function;
 }
 
