@@ -7,7 +7,7 @@
 namespace {
 
 const char *const kSheet = R"(
-import Vesk.App
+import Vesk.Auth
 Item {
     id: root
     property int calls: 0

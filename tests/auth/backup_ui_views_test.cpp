@@ -46,7 +46,7 @@ protected:
     QQuickItem *page(const QString &element, QObject *model, QSize size = {420, 720})
     {
         view->engine()->rootContext()->setContextProperty(QStringLiteral("testModel"), model);
-        return show(QStringLiteral("import Vesk.App\nItem {\n %1 { anchors.fill: parent; model: testModel }\n"
+        return show(QStringLiteral("import Vesk.Auth\nItem {\n %1 { anchors.fill: parent; model: testModel }\n"
                                    " ToastHost {}\n}\n")
                         .arg(element),
                     size);

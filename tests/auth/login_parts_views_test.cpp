@@ -24,7 +24,7 @@ protected:
     // Shows the view; later look-ups by name search only in it.
     QQuickItem *showApp(const QString &body, QSize size = {420, 200})
     {
-        m_root = show(QStringLiteral("import Vesk.App\n") + body, size);
+        m_root = show(QStringLiteral("import Vesk.Auth\n") + body, size);
         return m_root;
     }
 

@@ -169,7 +169,7 @@ protected:
     QQuickItem *page(const QString &element, QObject *model, const QString &extra = {})
     {
         view->engine()->rootContext()->setContextProperty(QStringLiteral("testModel"), model);
-        return show(QStringLiteral("import Vesk.App\nItem {\n StackView { objectName: \"stack\"; anchors.fill: parent;"
+        return show(QStringLiteral("import Vesk.Settings\nItem {\n StackView { objectName: \"stack\"; anchors.fill: parent;"
                                    " initialItem: %1 { model: testModel; %2 } }\n ToastHost {}\n}\n")
                         .arg(element, extra),
                     {440, 780});

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vesk.App
+import Vesk.Auth
 
 // The screen for the sign-in step: the splash while sign-in starts or logs out, the
 // signed-in area when the account is ready, the login screen otherwise. The login screen

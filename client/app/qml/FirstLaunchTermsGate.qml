@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.App
+import Vesk.Auth
 
 // Shows its content at once and, after the first frame, the terms sheet over it until
 // the terms are accepted. The sheet is made when it first shows: a start with the terms
