@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 #pragma push_macro("signals")
 #undef signals
@@ -50,6 +52,72 @@ void lockDefaultCollection()
     g_list_free(objects);
     g_object_unref(collection);
     g_object_unref(service);
+}
+
+// The app's schema as libsecret's users name it.
+const SecretSchema *backupSchema()
+{
+    static const SecretSchema schema = {
+        "dev.vesk.app.AccountSessionBackup",
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    return &schema;
+}
+
+const std::string kService = AccountSessionBackupKeychain::kDefaultService.toStdString();
+
+struct LibsecretItem {
+    std::string label;
+    std::map<std::string, std::string> attributes;
+    std::string contentType;
+    std::string text;
+};
+
+// The app's item of an id as libsecret finds it, over a session of libsecret's own.
+std::optional<LibsecretItem> libsecretItem(const std::string &account)
+{
+    GError *error = nullptr;
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    EXPECT_TRUE(service) << error->message;
+    if (!service)
+        return std::nullopt;
+    GHashTable *attributes = secret_attributes_build(backupSchema(), "service", kService.c_str(), "account",
+                                                     account.c_str(), nullptr);
+    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
+    GList *items = secret_service_search_sync(service, backupSchema(), attributes, flags, nullptr, &error);
+    g_hash_table_unref(attributes);
+    EXPECT_FALSE(error) << error->message;
+    EXPECT_LE(g_list_length(items), 1u);
+    std::optional<LibsecretItem> found;
+    if (items) {
+        SecretItem *item = SECRET_ITEM(items->data);
+        found.emplace();
+        gchar *label = secret_item_get_label(item);
+        found->label = label;
+        g_free(label);
+        GHashTable *stored = secret_item_get_attributes(item);
+        GHashTableIter iter;
+        gpointer key = nullptr;
+        gpointer value = nullptr;
+        g_hash_table_iter_init(&iter, stored);
+        while (g_hash_table_iter_next(&iter, &key, &value))
+            found->attributes[static_cast<const char *>(key)] = static_cast<const char *>(value);
+        g_hash_table_unref(stored);
+        if (SecretValue *secret = secret_item_get_secret(item)) {
+            found->contentType = secret_value_get_content_type(secret);
+            found->text = secret_value_get_text(secret);
+            secret_value_unref(secret);
+        }
+    }
+    g_list_free_full(items, g_object_unref);
+    g_object_unref(service);
+    return found;
 }
 
 const char *kChildVariable = "VESK_KEYCHAIN_CHILD";
@@ -222,6 +290,54 @@ TEST_F(KeychainTest, BinaryDataRoundTripsUnchanged)
     }
     callHost(kChannel, "saveSession", saveArguments("bytes", every + reversed));
     EXPECT_EQ(stored(), QVariantList{every + reversed});
+}
+
+// Other libsecret users see the same items, and the cipher's padding holds on, short of and
+// past its 16-byte block boundaries (base64 texts of 4 to 1,336 bytes).
+TEST_F(KeychainTest, ItemsMatchWhatLibsecretStoresAtEveryBlockBoundary)
+{
+    QVariantList saved;
+    for (const int size : {1, 11, 12, 13, 23, 24, 25, 48, 1000}) {
+        SCOPED_TRACE(size);
+        QByteArray data(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            data[i] = static_cast<char>(i * 7 + size);
+        const std::string id = std::to_string(size);
+        callHost(kChannel, "saveSession", saveArguments(QString::fromStdString(id), data));
+        saved << data;
+        const std::optional<LibsecretItem> item = libsecretItem(id);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->label, kService);
+        EXPECT_EQ(item->attributes, (std::map<std::string, std::string>{
+                                        {"service", kService},
+                                        {"account", id},
+                                        {"xdg:schema", "dev.vesk.app.AccountSessionBackup"},
+                                    }));
+        EXPECT_EQ(item->contentType, "text/plain");
+        EXPECT_EQ(item->text, data.toBase64().toStdString());
+    }
+    QVariantList items = stored();
+    const auto bytes = [](const QVariant &a, const QVariant &b) { return a.toByteArray() < b.toByteArray(); };
+    std::sort(items.begin(), items.end(), bytes);
+    std::sort(saved.begin(), saved.end(), bytes);
+    EXPECT_EQ(items, saved);
+}
+
+// A backup that libsecret stored, as earlier versions of the app did, is found, read and removed.
+TEST_F(KeychainTest, ABackupStoredThroughLibsecretIsReadAndDeleted)
+{
+    GError *error = nullptr;
+    const QByteArray data("from before\x00\xff", 13);
+    ASSERT_TRUE(secret_password_store_sync(backupSchema(), SECRET_COLLECTION_DEFAULT, kService.c_str(),
+                                           data.toBase64().constData(), nullptr, &error, "service", kService.c_str(),
+                                           "account", "legacy", nullptr))
+        << error->message;
+    EXPECT_EQ(stored(), QVariantList{data});
+    EXPECT_EQ(AccountSessionBackupKeychain().read("legacy"), std::optional<QByteArray>(data));
+    EXPECT_EQ(AccountSessionBackupKeychain().read("other"), std::nullopt);
+    callHost(kChannel, "deleteSession", QVariantMap{{"id", "legacy"}});
+    EXPECT_FALSE(libsecretItem("legacy"));
+    EXPECT_EQ(stored(), QVariantList{});
 }
 
 // Locking the collection cannot be undone without a prompt: this runs on a service of its own.
