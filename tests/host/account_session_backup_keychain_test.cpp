@@ -1,4 +1,5 @@
 #include "account_session_backup_keychain.h"
+#include "account_session_backup_error.h"
 #include "app_delegate.h"
 #include "auth/account_backup_service.h"
 #include "channel_call.h"
@@ -8,10 +9,17 @@
 #include "vesk_channels.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -118,6 +126,149 @@ std::optional<LibsecretItem> libsecretItem(const std::string &account)
     g_list_free_full(items, g_object_unref);
     g_object_unref(service);
     return found;
+}
+
+// A secret as it crosses the bus.
+struct BusSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const BusSecret &secret)
+{
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, BusSecret &secret)
+{
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BusSecret)
+
+namespace {
+
+const QString kPlainSession = QStringLiteral("/org/freedesktop/secrets/session/s1");
+const QString kPlainCollection = QStringLiteral("/org/freedesktop/secrets/collection/c");
+const QString kPlainItem = QStringLiteral("/org/freedesktop/secrets/collection/c/i");
+const QString kPlainPrompt = QStringLiteral("/org/freedesktop/secrets/prompt/p");
+
+// A Secret Service stand-in that offers only plain transfers, holds one unlocked item with
+// the base64 text of "stored", and answers every write and delete with a prompt. It answers
+// on a thread and a connection of its own, as the keychain's calls block.
+class PlainSecretService : public QDBusVirtualObject {
+public:
+    PlainSecretService()
+    {
+        qDBusRegisterMetaType<BusSecret>();
+        qDBusRegisterMetaType<QMap<QDBusObjectPath, BusSecret>>();
+        m_thread.start();
+    }
+    ~PlainSecretService() override
+    {
+        m_connection.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+        m_connection.unregisterObject(QStringLiteral("/org/freedesktop/secrets"), QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(m_connection.name());
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    bool start()
+    {
+        if (!m_connection.isConnected()
+            || !m_connection.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), this,
+                                                   QDBusConnection::SubPath))
+            return false;
+        // Moved after registering, so that the connection's helper objects move along.
+        moveToThread(&m_thread);
+        return m_connection.registerService(QStringLiteral("org.freedesktop.secrets"));
+    }
+
+    QStringList algorithms() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_algorithms;
+    }
+    QStringList dismissed() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_dismissed;
+    }
+    std::optional<BusSecret> sent() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_sent;
+    }
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        const QString member = message.member();
+        const auto path = [](const QString &text) { return QVariant::fromValue(QDBusObjectPath(text)); };
+        QMutexLocker lock(&m_mutex);
+        QDBusMessage reply;
+        if (member == u"OpenSession") {
+            m_algorithms << message.arguments().value(0).toString();
+            reply = m_algorithms.last() == u"plain"
+                        ? message.createReply({QVariant::fromValue(QDBusVariant(QString())), path(kPlainSession)})
+                        : message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+                                                   QStringLiteral("plain transfers only"));
+        } else if (member == u"ReadAlias") {
+            reply = message.createReply(path(kPlainCollection));
+        } else if (member == u"Get") {
+            reply = message.createReply(QVariant::fromValue(QDBusVariant(false)));
+        } else if (member == u"SearchItems") {
+            reply = message.createReply({QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kPlainItem)}),
+                                         QVariant::fromValue(QList<QDBusObjectPath>{})});
+        } else if (member == u"GetSecrets") {
+            const QMap<QDBusObjectPath, BusSecret> secrets{
+                {QDBusObjectPath(kPlainItem),
+                 BusSecret{QDBusObjectPath(kPlainSession), {}, QByteArray("stored").toBase64(), "text/plain"}}};
+            reply = message.createReply(QVariant::fromValue(secrets));
+        } else if (member == u"CreateItem") {
+            m_sent = qdbus_cast<BusSecret>(message.arguments().value(1));
+            reply = message.createReply({path("/"), path(kPlainPrompt)});
+        } else if (member == u"Delete") {
+            reply = message.createReply(path(kPlainPrompt));
+        } else if (member == u"Dismiss") {
+            m_dismissed << message.path();
+            reply = message.createReply();
+        } else {
+            return false;
+        }
+        return connection.send(reply);
+    }
+
+private:
+    QThread m_thread;
+    QDBusConnection m_connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                                 QStringLiteral("vesk-plain-secrets"));
+    mutable QMutex m_mutex;
+    QStringList m_algorithms;
+    QStringList m_dismissed;
+    std::optional<BusSecret> m_sent;
+};
+
+// The status an operation fails with, or 0 when it does not fail.
+template <typename F>
+qint32 failureStatus(F operation)
+{
+    try {
+        operation();
+    } catch (const AccountSessionBackupError &e) {
+        return e.status();
+    }
+    return 0;
 }
 
 const char *kChildVariable = "VESK_KEYCHAIN_CHILD";
@@ -367,6 +518,35 @@ TEST_F(KeychainTest, WithoutADefaultCollectionSavingFails)
     expectFailure("saveSession", saveArguments("1", "x"), "Keychain error -25307");
     EXPECT_EQ(stored(), QVariantList{});
     EXPECT_FALSE(callHost(kChannel, "deleteSession", QVariantMap{{"id", "1"}}).isValid());
+}
+
+// A service without encrypted sessions gets plain ones; a write or delete that would prompt
+// fails instead, and the prompt is dismissed.
+TEST(KeychainOnAPlainService, SecretsTravelInTheClearAndPromptsAreDismissed)
+{
+    if (!inChild()) {
+        runInChild(ChildBus::Activated);
+        return;
+    }
+    PlainSecretService service;
+    ASSERT_TRUE(service.start());
+    const AccountSessionBackupKeychain keychain;
+    EXPECT_TRUE(keychain.isSupported());
+    EXPECT_EQ(service.algorithms(), (QStringList{"dh-ietf1024-sha256-aes128-cbc-pkcs7", "plain"}));
+    EXPECT_EQ(keychain.getAllSessions(), QList<QByteArray>{"stored"});
+    EXPECT_EQ(keychain.read("1"), std::optional<QByteArray>("stored"));
+
+    EXPECT_EQ(failureStatus([&] { keychain.save("1", "new"); }), AccountSessionBackupError::kInteractionNotAllowed);
+    const std::optional<BusSecret> sent = service.sent();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->session.path(), kPlainSession);
+    EXPECT_TRUE(sent->parameters.isEmpty());
+    EXPECT_EQ(sent->value, QByteArray("new").toBase64());
+    EXPECT_EQ(sent->contentType, "text/plain");
+    EXPECT_EQ(failureStatus([&] { keychain.deleteSession("1"); }), AccountSessionBackupError::kInteractionNotAllowed);
+    EXPECT_EQ(service.dismissed(), (QStringList{kPlainPrompt, kPlainPrompt}));
+    // One session for all of it.
+    EXPECT_EQ(service.algorithms().size(), 2);
 }
 
 class KeychainBackupServiceTest : public TdClientTest {
