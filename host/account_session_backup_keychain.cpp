@@ -14,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QMutex>
+#include <cstdlib>
 #include <cstring>
 #include <gcrypt.h>
 #include <memory>
@@ -107,27 +108,28 @@ void initCrypto()
     });
 }
 
-// Bytes in libgcrypt's secure memory, wiped when freed.
+// Bytes in libgcrypt's secure memory, wiped when freed. That pool is small and fixed, so bytes
+// that do not fit live in ordinary memory, wiped as well.
 class SecureBytes {
 public:
     SecureBytes() = default;
     explicit SecureBytes(size_t size)
-        : m_data(static_cast<unsigned char *>(gcry_calloc_secure(size ? size : 1, 1))), m_size(size)
+        : m_data(static_cast<unsigned char *>(gcry_calloc_secure(size ? size : 1, 1))), m_size(size),
+          m_capacity(size ? size : 1)
     {
+        if (!m_data) {
+            m_data = static_cast<unsigned char *>(std::calloc(m_capacity, 1));
+            m_secure = false;
+        }
         if (!m_data)
-            throw CryptoFailure{"no secure memory left"};
+            throw CryptoFailure{"out of memory"};
     }
     SecureBytes(const char *bytes, size_t size) : SecureBytes(size) { std::memcpy(m_data, bytes, size); }
-    ~SecureBytes() { gcry_free(m_data); }
-    SecureBytes(SecureBytes &&other) noexcept : m_data(other.m_data), m_size(other.m_size)
-    {
-        other.m_data = nullptr;
-        other.m_size = 0;
-    }
+    ~SecureBytes() { release(); }
+    SecureBytes(SecureBytes &&other) noexcept { swap(other); }
     SecureBytes &operator=(SecureBytes &&other) noexcept
     {
-        std::swap(m_data, other.m_data);
-        std::swap(m_size, other.m_size);
+        swap(other);
         return *this;
     }
 
@@ -139,8 +141,30 @@ public:
     QByteArray view() const { return QByteArray::fromRawData(reinterpret_cast<const char *>(m_data), qsizetype(m_size)); }
 
 private:
+    void swap(SecureBytes &other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_secure, other.m_secure);
+    }
+    void release() noexcept
+    {
+        if (!m_data)
+            return;
+        if (m_secure) {
+            gcry_free(m_data);
+        } else {
+            explicit_bzero(m_data, m_capacity);
+            std::free(m_data);
+        }
+        m_data = nullptr;
+    }
+
     unsigned char *m_data = nullptr;
     size_t m_size = 0;
+    size_t m_capacity = 0;
+    bool m_secure = true;
 };
 
 void wipe(QByteArray &bytes)

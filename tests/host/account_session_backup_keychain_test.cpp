@@ -444,11 +444,12 @@ TEST_F(KeychainTest, BinaryDataRoundTripsUnchanged)
 }
 
 // Other libsecret users see the same items, and the cipher's padding holds on, short of and
-// past its 16-byte block boundaries (base64 texts of 4 to 1,336 bytes).
+// past its 16-byte block boundaries (base64 texts of 4 to 1,336 bytes), and for a text larger
+// than the process's secure memory.
 TEST_F(KeychainTest, ItemsMatchWhatLibsecretStoresAtEveryBlockBoundary)
 {
     QVariantList saved;
-    for (const int size : {1, 11, 12, 13, 23, 24, 25, 48, 1000}) {
+    for (const int size : {1, 11, 12, 13, 23, 24, 25, 48, 1000, 100000}) {
         SCOPED_TRACE(size);
         QByteArray data(size, Qt::Uninitialized);
         for (int i = 0; i < size; ++i)
