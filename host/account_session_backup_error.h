@@ -10,7 +10,7 @@ class AccountSessionBackupError : public std::exception {
 public:
     enum class Kind { Keychain, InvalidArguments };
 
-    // Statuses of the Secret Service store. A libsecret or D-Bus failure maps to one of these.
+    // Statuses of the Secret Service store. A D-Bus or Secret Service failure maps to one of these.
     // No Secret Service on the session bus (no bus, nobody owns the name, the peer went away).
     static constexpr qint32 kNotAvailable = -25291;
     // No item matched; never reported by a lookup or a delete.

@@ -4,228 +4,585 @@
 #include "host_method_channel.h"
 #include "platform/platform_exception.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QMutex>
+#include <cstdlib>
+#include <cstring>
+#include <gcrypt.h>
 #include <memory>
+#include <mutex>
 #include <optional>
-
-// glib's headers use the name "signals", which Qt defines as a macro.
-#pragma push_macro("signals")
-#undef signals
-#include <libsecret/secret.h>
-#pragma pop_macro("signals")
+#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcKeychain, "vesk.host.keychain")
 
 namespace {
 
 using Error = AccountSessionBackupError;
+using StringMap = QMap<QString, QString>;
 
-// A libsecret service whose prompts are dismissed at once: an unlock would wait for the user.
-struct VeskSecretService {
-    SecretService parent;
+const QString kBusName = QStringLiteral("org.freedesktop.secrets");
+const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString kCollectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
+const QString kItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
+const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.Secret.Session");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+// The path that stands for "no object" (no collection, no prompt).
+const QString kNoObject = QStringLiteral("/");
+const QString kNoSession = QStringLiteral("org.freedesktop.Secret.Error.NoSession");
+const QString kNotSupported = QStringLiteral("org.freedesktop.DBus.Error.NotSupported");
+// The schema name libsecret stores with each item; searches match it too.
+const QString kSchemaName = QStringLiteral("dev.vesk.app.AccountSessionBackup");
+const QString kEncryptedAlgorithm = QStringLiteral("dh-ietf1024-sha256-aes128-cbc-pkcs7");
+const QString kPlainAlgorithm = QStringLiteral("plain");
+const QString kContentType = QStringLiteral("text/plain");
+
+// A secret as it crosses the bus: the session, the cipher parameters (the IV), the value and
+// its content type.
+struct WireSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
 };
-struct VeskSecretServiceClass {
-    SecretServiceClass parent_class;
+
+QDBusArgument &operator<<(QDBusArgument &argument, const WireSecret &secret)
+{
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, WireSecret &secret)
+{
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(WireSecret)
+
+namespace {
+
+// --- Transport encryption: DH key agreement, HKDF-SHA256, AES-128-CBC with PKCS#7 padding.
+
+constexpr size_t kBlockSize = 16;
+constexpr size_t kKeySize = 16;
+constexpr size_t kHashSize = 32;
+
+// The 1024-bit MODP group of RFC 2409 (the second Oakley group); the generator is 2.
+const char kPrimeHex[] = "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74"
+                         "020BBEA63B139B22514A08798E3404DDEF9519B3CD3A431B302B0A6DF25F1437"
+                         "4FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B0BFF5CB6F406B7ED"
+                         "EE386BFB5A899FA5AE9F24117C4B1FE649286651ECE65381FFFFFFFFFFFFFFFF";
+
+struct CryptoFailure {
+    const char *what;
 };
 
-G_DEFINE_TYPE(VeskSecretService, vesk_secret_service, SECRET_TYPE_SERVICE)
-
-void dismiss(SecretPrompt *prompt)
+void initCrypto()
 {
-    GVariant *reply = g_dbus_proxy_call_sync(G_DBUS_PROXY(prompt), "Dismiss", nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                             2000, nullptr, nullptr);
-    if (reply)
-        g_variant_unref(reply);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // libgcrypt is shared with the rest of the process: set it up only if nobody has.
+        if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P))
+            return;
+        gcry_check_version(GCRYPT_VERSION);
+        gcry_control(GCRYCTL_DISABLE_SECMEM_WARN);
+        gcry_control(GCRYCTL_INIT_SECMEM, 32768, 0);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    });
 }
 
-GVariant *refusePromptSync(SecretService *, SecretPrompt *prompt, GCancellable *, const GVariantType *, GError **error)
-{
-    dismiss(prompt);
-    g_set_error_literal(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED, "prompt refused");
-    return nullptr;
-}
-
-void refusePromptAsync(SecretService *self, SecretPrompt *prompt, const GVariantType *, GCancellable *,
-                       GAsyncReadyCallback callback, gpointer userData)
-{
-    dismiss(prompt);
-    GTask *task = g_task_new(self, nullptr, callback, userData);
-    g_task_return_new_error(task, SECRET_ERROR, SECRET_ERROR_IS_LOCKED, "prompt refused");
-    g_object_unref(task);
-}
-
-GVariant *refusePromptFinish(SecretService *, GAsyncResult *result, GError **error)
-{
-    return static_cast<GVariant *>(g_task_propagate_pointer(G_TASK(result), error));
-}
-
-void vesk_secret_service_init(VeskSecretService *) {}
-
-void vesk_secret_service_class_init(VeskSecretServiceClass *klass)
-{
-    SecretServiceClass *service = SECRET_SERVICE_CLASS(klass);
-    service->prompt_sync = refusePromptSync;
-    service->prompt_async = refusePromptAsync;
-    service->prompt_finish = refusePromptFinish;
-}
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GRef = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree {
-    void operator()(GError *error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct ItemListFree {
-    void operator()(GList *list) const { g_list_free_full(list, g_object_unref); }
-};
-using ItemList = std::unique_ptr<GList, ItemListFree>;
-
-const SecretSchema *backupSchema()
-{
-    static const SecretSchema schema = {
-        "dev.vesk.app.AccountSessionBackup",
-        SECRET_SCHEMA_NONE,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    };
-    return &schema;
-}
-
-bool isUnreachable(const GError *error)
-{
-    if (error->domain == G_DBUS_ERROR) {
-        switch (error->code) {
-        case G_DBUS_ERROR_SERVICE_UNKNOWN:
-        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
-        case G_DBUS_ERROR_NO_REPLY:
-        case G_DBUS_ERROR_TIMEOUT:
-        case G_DBUS_ERROR_TIMED_OUT:
-        case G_DBUS_ERROR_DISCONNECTED:
-        case G_DBUS_ERROR_NO_SERVER:
-        case G_DBUS_ERROR_SPAWN_FAILED:
-        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
-        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
-            return true;
-        default:
-            return false;
+// Bytes in libgcrypt's secure memory, wiped when freed. That pool is small and fixed, so bytes
+// that do not fit live in ordinary memory, wiped as well.
+class SecureBytes {
+public:
+    SecureBytes() = default;
+    explicit SecureBytes(size_t size)
+        : m_data(static_cast<unsigned char *>(gcry_calloc_secure(size ? size : 1, 1))), m_size(size),
+          m_capacity(size ? size : 1)
+    {
+        if (!m_data) {
+            m_data = static_cast<unsigned char *>(std::calloc(m_capacity, 1));
+            m_secure = false;
         }
+        if (!m_data)
+            throw CryptoFailure{"out of memory"};
     }
-    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)
-        || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
-        || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND)
-        || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED);
+    SecureBytes(const char *bytes, size_t size) : SecureBytes(size) { std::memcpy(m_data, bytes, size); }
+    ~SecureBytes() { release(); }
+    SecureBytes(SecureBytes &&other) noexcept { swap(other); }
+    SecureBytes &operator=(SecureBytes &&other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+
+    unsigned char *data() const { return m_data; }
+    size_t size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    void truncate(size_t size) { m_size = std::min(size, m_size); }
+    // The bytes without a copy; valid while this lives.
+    QByteArray view() const { return QByteArray::fromRawData(reinterpret_cast<const char *>(m_data), qsizetype(m_size)); }
+
+private:
+    void swap(SecureBytes &other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_secure, other.m_secure);
+    }
+    void release() noexcept
+    {
+        if (!m_data)
+            return;
+        if (m_secure) {
+            gcry_free(m_data);
+        } else {
+            explicit_bzero(m_data, m_capacity);
+            std::free(m_data);
+        }
+        m_data = nullptr;
+    }
+
+    unsigned char *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    bool m_secure = true;
+};
+
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        explicit_bzero(bytes.data(), size_t(bytes.size()));
 }
 
-qint32 statusOf(const GError *error)
+struct MpiRelease {
+    void operator()(gcry_mpi_t mpi) const { gcry_mpi_release(mpi); }
+};
+using Mpi = std::unique_ptr<std::remove_pointer_t<gcry_mpi_t>, MpiRelease>;
+
+struct CipherClose {
+    void operator()(gcry_cipher_hd_t cipher) const { gcry_cipher_close(cipher); }
+};
+using Cipher = std::unique_ptr<std::remove_pointer_t<gcry_cipher_hd_t>, CipherClose>;
+
+struct DigestClose {
+    void operator()(gcry_md_hd_t digest) const { gcry_md_close(digest); }
+};
+using Digest = std::unique_ptr<std::remove_pointer_t<gcry_md_hd_t>, DigestClose>;
+
+// Our half of a key agreement: the group's prime, a private exponent and the public value.
+struct KeyExchange {
+    Mpi prime;
+    Mpi privateKey;
+    QByteArray publicKey;
+};
+
+KeyExchange startKeyExchange()
 {
-    if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
-        return Error::kInteractionNotAllowed;
-    if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT))
-        return Error::kItemNotFound;
-    if (isUnreachable(error))
+    KeyExchange exchange;
+    gcry_mpi_t prime = nullptr;
+    if (gcry_mpi_scan(&prime, GCRYMPI_FMT_HEX, kPrimeHex, 0, nullptr))
+        throw CryptoFailure{"cannot read the group's prime"};
+    exchange.prime.reset(prime);
+    const unsigned bits = gcry_mpi_get_nbits(prime);
+    // Random, not zero, and below half the prime.
+    exchange.privateKey.reset(gcry_mpi_snew(bits));
+    do {
+        gcry_mpi_randomize(exchange.privateKey.get(), bits, GCRY_STRONG_RANDOM);
+        gcry_mpi_clear_highbit(exchange.privateKey.get(), bits - 1);
+    } while (gcry_mpi_cmp_ui(exchange.privateKey.get(), 0) == 0);
+    const Mpi generator(gcry_mpi_set_ui(nullptr, 2));
+    const Mpi publicKey(gcry_mpi_new(bits));
+    gcry_mpi_powm(publicKey.get(), generator.get(), exchange.privateKey.get(), prime);
+    unsigned char *buffer = nullptr;
+    size_t length = 0;
+    if (gcry_mpi_aprint(GCRYMPI_FMT_USG, &buffer, &length, publicKey.get()))
+        throw CryptoFailure{"cannot write the public key"};
+    exchange.publicKey = QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(length));
+    gcry_free(buffer);
+    return exchange;
+}
+
+SecureBytes hmacSha256(const SecureBytes &key, const unsigned char *data, size_t size)
+{
+    gcry_md_hd_t handle = nullptr;
+    if (gcry_md_open(&handle, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC | GCRY_MD_FLAG_SECURE))
+        throw CryptoFailure{"no HMAC-SHA256"};
+    const Digest digest(handle);
+    if (gcry_md_setkey(handle, key.data(), key.size()))
+        throw CryptoFailure{"cannot key HMAC-SHA256"};
+    gcry_md_write(handle, data, size);
+    const unsigned char *mac = gcry_md_read(handle, GCRY_MD_SHA256);
+    if (!mac)
+        throw CryptoFailure{"no HMAC-SHA256 result"};
+    return SecureBytes(reinterpret_cast<const char *>(mac), kHashSize);
+}
+
+// HKDF-SHA256 with no salt and no info, cut to the AES key's size (one output block).
+SecureBytes hkdfSha256(const SecureBytes &input)
+{
+    // No salt means a salt of zeros as long as the hash.
+    const SecureBytes salt(kHashSize);
+    const SecureBytes pseudoRandomKey = hmacSha256(salt, input.data(), input.size());
+    const unsigned char counter = 1;
+    SecureBytes key = hmacSha256(pseudoRandomKey, &counter, 1);
+    key.truncate(kKeySize);
+    return key;
+}
+
+// The session's AES key from the service's public value.
+SecureBytes deriveKey(const KeyExchange &exchange, const QByteArray &peerKey)
+{
+    gcry_mpi_t peerValue = nullptr;
+    if (peerKey.isEmpty()
+        || gcry_mpi_scan(&peerValue, GCRYMPI_FMT_USG, peerKey.constData(), size_t(peerKey.size()), nullptr))
+        throw CryptoFailure{"the service's public key is unreadable"};
+    const Mpi peer(peerValue);
+    // 0, 1 and p - 1 or more would give a secret anyone can guess.
+    const Mpi limit(gcry_mpi_new(0));
+    gcry_mpi_sub_ui(limit.get(), exchange.prime.get(), 1);
+    if (gcry_mpi_cmp_ui(peer.get(), 1) <= 0 || gcry_mpi_cmp(peer.get(), limit.get()) >= 0)
+        throw CryptoFailure{"the service's public key is out of range"};
+
+    const unsigned bits = gcry_mpi_get_nbits(exchange.prime.get());
+    const Mpi shared(gcry_mpi_snew(bits));
+    gcry_mpi_powm(shared.get(), peer.get(), exchange.privateKey.get(), exchange.prime.get());
+    // Big-endian, left-padded with zeros to the prime's length.
+    const size_t primeSize = (bits + 7) / 8;
+    SecureBytes secret(primeSize);
+    size_t written = 0;
+    if (gcry_mpi_print(GCRYMPI_FMT_USG, secret.data(), secret.size(), &written, shared.get()) || written > primeSize)
+        throw CryptoFailure{"cannot write the shared secret"};
+    std::memmove(secret.data() + (primeSize - written), secret.data(), written);
+    std::memset(secret.data(), 0, primeSize - written);
+    return hkdfSha256(secret);
+}
+
+Cipher aes(const SecureBytes &key, const QByteArray &iv)
+{
+    gcry_cipher_hd_t handle = nullptr;
+    if (gcry_cipher_open(&handle, GCRY_CIPHER_AES128, GCRY_CIPHER_MODE_CBC, GCRY_CIPHER_SECURE))
+        throw CryptoFailure{"no AES-128-CBC"};
+    Cipher cipher(handle);
+    if (gcry_cipher_setkey(handle, key.data(), key.size()) || gcry_cipher_setiv(handle, iv.constData(), size_t(iv.size())))
+        throw CryptoFailure{"cannot key AES-128-CBC"};
+    return cipher;
+}
+
+// --- The service session.
+
+// One session with the service; without a key, secrets cross the bus in the clear.
+struct Session {
+    QDBusObjectPath path;
+    SecureBytes key;
+
+    bool encrypted() const { return !key.isEmpty(); }
+};
+
+WireSecret encodeSecret(const Session &session, const QByteArray &text)
+{
+    WireSecret secret{session.path, {}, {}, kContentType};
+    if (!session.encrypted()) {
+        secret.value = text;
+        return secret;
+    }
+    // PKCS#7: 1 to 16 bytes of padding, each holding the padding's length.
+    const size_t size = size_t(text.size());
+    const size_t padding = kBlockSize - size % kBlockSize;
+    SecureBytes block(size + padding);
+    if (size)
+        std::memcpy(block.data(), text.constData(), size);
+    std::memset(block.data() + size, int(padding), padding);
+    secret.parameters.resize(kBlockSize);
+    gcry_randomize(secret.parameters.data(), kBlockSize, GCRY_STRONG_RANDOM);
+    const Cipher cipher = aes(session.key, secret.parameters);
+    if (gcry_cipher_encrypt(cipher.get(), block.data(), block.size(), nullptr, 0))
+        throw CryptoFailure{"encryption failed"};
+    secret.value = QByteArray(reinterpret_cast<const char *>(block.data()), qsizetype(block.size()));
+    return secret;
+}
+
+// The plain bytes of a secret from the service, or nothing when they do not decrypt.
+std::optional<SecureBytes> decodeSecret(const Session &session, const WireSecret &secret)
+{
+    if (!session.encrypted())
+        return SecureBytes(secret.value.constData(), size_t(secret.value.size()));
+    const size_t size = size_t(secret.value.size());
+    if (secret.parameters.size() != qsizetype(kBlockSize) || size == 0 || size % kBlockSize)
+        return std::nullopt;
+    SecureBytes plain(secret.value.constData(), size);
+    const Cipher cipher = aes(session.key, secret.parameters);
+    if (gcry_cipher_decrypt(cipher.get(), plain.data(), plain.size(), nullptr, 0))
+        return std::nullopt;
+    const size_t padding = plain.data()[size - 1];
+    if (padding == 0 || padding > kBlockSize)
+        return std::nullopt;
+    for (size_t i = size - padding; i < size; ++i) {
+        if (plain.data()[i] != padding)
+            return std::nullopt;
+    }
+    plain.truncate(size - padding);
+    return plain;
+}
+
+// --- D-Bus calls.
+
+void registerTypes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qDBusRegisterMetaType<StringMap>();
+        qDBusRegisterMetaType<WireSecret>();
+    });
+}
+
+// The answer of one service call: its arguments, or the D-Bus name and text of its failure.
+struct Reply {
+    QVariantList arguments;
+    QString error;
+    QString detail;
+
+    bool ok() const { return error.isEmpty(); }
+    template <typename T>
+    T at(int index) const { return qdbus_cast<T>(arguments.at(index)); }
+};
+
+// One blocking call; a reply of another signature than expected is a failure.
+Reply send(const QString &path, const QString &interface, const QString &method, const QVariantList &arguments,
+           const QString &signature, int timeout = -1)
+{
+    registerTypes();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return {{}, QStringLiteral("org.freedesktop.DBus.Error.Disconnected"), bus.lastError().message()};
+    QDBusMessage message = QDBusMessage::createMethodCall(kBusName, path, interface, method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = bus.call(message, QDBus::Block, timeout);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return {{}, reply.errorName(), reply.errorMessage()};
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != signature)
+        return {{}, QStringLiteral("org.freedesktop.DBus.Error.InvalidSignature"),
+                QStringLiteral("%1 answered with \"%2\"").arg(method, reply.signature())};
+    return {reply.arguments(), {}, {}};
+}
+
+qint32 statusOf(const QString &error)
+{
+    static const QStringList unreachable{
+        QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+        QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+        QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+        QStringLiteral("org.freedesktop.DBus.Error.Timeout"),
+        QStringLiteral("org.freedesktop.DBus.Error.TimedOut"),
+        QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+        QStringLiteral("org.freedesktop.DBus.Error.NoServer"),
+    };
+    if (unreachable.contains(error) || error.startsWith(u"org.freedesktop.DBus.Error.Spawn."))
         return Error::kNotAvailable;
+    if (error == u"org.freedesktop.Secret.Error.IsLocked")
+        return Error::kInteractionNotAllowed;
+    if (error == u"org.freedesktop.Secret.Error.NoSuchObject" || error == u"org.freedesktop.DBus.Error.UnknownObject")
+        return Error::kItemNotFound;
     return Error::kInternal;
 }
 
-[[noreturn]] void fail(const char *what, qint32 status, const GError *error = nullptr)
+[[noreturn]] void fail(const char *what, qint32 status, const QString &detail = {})
 {
-    qCWarning(lcKeychain).noquote() << what << "failed with status" << status
-                                    << (error ? QString::fromUtf8(error->message) : QString());
+    qCWarning(lcKeychain).noquote() << what << "failed with status" << status << detail;
     throw Error::keychain(status);
 }
 
-[[noreturn]] void fail(const char *what, const ErrorPtr &error) { fail(what, statusOf(error.get()), error.get()); }
-
-GRef<SecretService> openService(GError **error)
+[[noreturn]] void fail(const char *what, const Reply &reply)
 {
-    return GRef<SecretService>(secret_service_open_sync(vesk_secret_service_get_type(), nullptr,
-                                                        SECRET_SERVICE_OPEN_SESSION, nullptr, error));
+    fail(what, statusOf(reply.error), reply.error + QStringLiteral(": ") + reply.detail);
 }
 
-// One service session for the process, opened on first use and reused; a failed open is
-// tried again by the next call.
-QMutex serviceMutex;
-GRef<SecretService> sharedService;
+// One session for the process, opened on first use and reused; a failed open is tried again
+// by the next call.
+QMutex sessionMutex;
+std::shared_ptr<const Session> sharedSession;
 
-GRef<SecretService> sessionService(GError **error)
+// Opens an encrypted session, or a plain one when the service offers no encryption.
+std::shared_ptr<const Session> openSession(QString &why)
 {
-    QMutexLocker lock(&serviceMutex);
-    if (!sharedService)
-        sharedService = openService(error);
-    if (!sharedService)
+    try {
+        initCrypto();
+        const KeyExchange exchange = startKeyExchange();
+        Reply reply = send(kServicePath, kServiceInterface, QStringLiteral("OpenSession"),
+                           {kEncryptedAlgorithm, QVariant::fromValue(QDBusVariant(exchange.publicKey))},
+                           QStringLiteral("vo"));
+        const bool plain = reply.error == kNotSupported;
+        if (plain)
+            reply = send(kServicePath, kServiceInterface, QStringLiteral("OpenSession"),
+                         {kPlainAlgorithm, QVariant::fromValue(QDBusVariant(QString()))}, QStringLiteral("vo"));
+        if (!reply.ok()) {
+            why = reply.error + QStringLiteral(": ") + reply.detail;
+            return {};
+        }
+        auto session = std::make_shared<Session>();
+        session->path = reply.at<QDBusObjectPath>(1);
+        if (plain) {
+            qCWarning(lcKeychain) << "the Secret Service offers no encrypted session; secrets cross the bus in the clear";
+            return session;
+        }
+        try {
+            const QVariant output = reply.at<QDBusVariant>(0).variant();
+            if (output.typeId() != QMetaType::QByteArray)
+                throw CryptoFailure{"the service's public key is not bytes"};
+            session->key = deriveKey(exchange, output.toByteArray());
+        } catch (const CryptoFailure &) {
+            send(session->path.path(), kSessionInterface, QStringLiteral("Close"), {}, QString());
+            throw;
+        }
+        return session;
+    } catch (const CryptoFailure &failure) {
+        why = QString::fromLatin1(failure.what);
         return {};
-    return GRef<SecretService>(static_cast<SecretService *>(g_object_ref(sharedService.get())));
-}
-
-GRef<SecretService> connect()
-{
-    GError *raw = nullptr;
-    GRef<SecretService> opened = sessionService(&raw);
-    ErrorPtr error(raw);
-    if (!opened)
-        fail("connecting to the Secret Service", Error::kNotAvailable, error.get());
-    return opened;
-}
-
-// The schema's attributes; the texts must outlive the table.
-class Attributes {
-public:
-    explicit Attributes(const QString &service, const std::optional<QString> &account = {})
-        : m_service(service.toUtf8()), m_account(account ? account->toUtf8() : QByteArray()),
-          m_table(g_hash_table_new(g_str_hash, g_str_equal))
-    {
-        g_hash_table_insert(m_table, const_cast<char *>("service"), m_service.data());
-        if (account)
-            g_hash_table_insert(m_table, const_cast<char *>("account"), m_account.data());
     }
-    ~Attributes() { g_hash_table_unref(m_table); }
-    Attributes(const Attributes &) = delete;
-    Attributes &operator=(const Attributes &) = delete;
-
-    GHashTable *table() const { return m_table; }
-
-private:
-    QByteArray m_service;
-    QByteArray m_account;
-    GHashTable *m_table;
-};
-
-ItemList search(SecretService *service, const Attributes &attributes, bool loadSecrets)
-{
-    const int flags = SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0);
-    GError *raw = nullptr;
-    ItemList items(secret_service_search_sync(service, backupSchema(), attributes.table(),
-                                              static_cast<SecretSearchFlags>(flags), nullptr, &raw));
-    ErrorPtr error(raw);
-    if (error)
-        fail("searching backups", error);
-    for (GList *l = items.get(); l; l = l->next) {
-        if (secret_item_get_locked(SECRET_ITEM(l->data)))
-            fail("reading a locked backup", Error::kInteractionNotAllowed);
-    }
-    return items;
 }
 
-void deleteMatching(const Attributes &attributes)
+std::shared_ptr<const Session> currentSession(QString &why)
 {
-    GRef<SecretService> service = connect();
-    ItemList items = search(service.get(), attributes, false);
-    for (GList *l = items.get(); l; l = l->next) {
-        GError *raw = nullptr;
-        secret_item_delete_sync(SECRET_ITEM(l->data), nullptr, &raw);
-        ErrorPtr error(raw);
-        if (error && statusOf(error.get()) != Error::kItemNotFound)
-            fail("deleting a backup", error);
+    QMutexLocker lock(&sessionMutex);
+    if (!sharedSession)
+        sharedSession = openSession(why);
+    return sharedSession;
+}
+
+std::shared_ptr<const Session> connect()
+{
+    QString why;
+    std::shared_ptr<const Session> session = currentSession(why);
+    if (!session)
+        fail("connecting to the Secret Service", Error::kNotAvailable, why);
+    return session;
+}
+
+// A call whose failure fails the operation; a session the service no longer knows is
+// opened again by the next call.
+Reply call(const char *what, const QString &path, const QString &interface, const QString &method,
+           const QVariantList &arguments, const QString &signature)
+{
+    Reply reply = send(path, interface, method, arguments, signature);
+    if (!reply.ok()) {
+        if (reply.error == kNoSession) {
+            QMutexLocker lock(&sessionMutex);
+            sharedSession.reset();
+        }
+        fail(what, reply);
+    }
+    return reply;
+}
+
+// A call that would need the user answers with a prompt: it is dismissed, never shown.
+void refusePrompt(const char *what, const QDBusObjectPath &prompt)
+{
+    if (prompt.path() == kNoObject)
+        return;
+    send(prompt.path(), kPromptInterface, QStringLiteral("Dismiss"), {}, QString(), 2000);
+    fail(what, Error::kInteractionNotAllowed, QStringLiteral("prompt refused"));
+}
+
+// The attributes of a service's items (of one id when given), with the schema name that
+// libsecret adds, so that its users see the same items.
+StringMap attributesOf(const QString &service, const std::optional<QString> &account = {})
+{
+    StringMap attributes{{QStringLiteral("service"), service}, {QStringLiteral("xdg:schema"), kSchemaName}};
+    if (account)
+        attributes.insert(QStringLiteral("account"), *account);
+    return attributes;
+}
+
+// The unlocked items that match; any locked one fails, as unlocking it would need a prompt.
+QList<QDBusObjectPath> search(const StringMap &attributes)
+{
+    const Reply reply = call("searching backups", kServicePath, kServiceInterface, QStringLiteral("SearchItems"),
+                             {QVariant::fromValue(attributes)}, QStringLiteral("aoao"));
+    if (!reply.at<QList<QDBusObjectPath>>(1).isEmpty())
+        fail("reading a locked backup", Error::kInteractionNotAllowed);
+    return reply.at<QList<QDBusObjectPath>>(0);
+}
+
+// The bytes of one item, or nothing when its text is not base64.
+std::optional<QByteArray> backupBytes(const Session &session, const WireSecret &secret)
+{
+    const std::optional<SecureBytes> text = decodeSecret(session, secret);
+    if (!text)
+        fail("decrypting a backup", Error::kInternal, QStringLiteral("the secret does not decrypt"));
+    const QByteArray view = text->view();
+    const auto decoded = QByteArray::fromBase64Encoding(view, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        qCWarning(lcKeychain) << "skipped a backup item that is not base64";
+        return std::nullopt;
+    }
+    return *decoded;
+}
+
+// The bytes of the items in their order (of the first that has some, when firstOnly).
+QList<QByteArray> loadBackups(const Session &session, const QList<QDBusObjectPath> &items, bool firstOnly)
+{
+    if (items.isEmpty())
+        return {};
+    const Reply reply = call("reading backups", kServicePath, kServiceInterface, QStringLiteral("GetSecrets"),
+                             {QVariant::fromValue(items), QVariant::fromValue(session.path)},
+                             QStringLiteral("a{o(oayays)}"));
+    QHash<QString, WireSecret> secrets;
+    const QDBusArgument map = reply.arguments.at(0).value<QDBusArgument>();
+    map.beginMap();
+    while (!map.atEnd()) {
+        QDBusObjectPath item;
+        WireSecret secret;
+        map.beginMapEntry();
+        map >> item >> secret;
+        map.endMapEntry();
+        secrets.insert(item.path(), secret);
+    }
+    map.endMap();
+
+    QList<QByteArray> backups;
+    for (const QDBusObjectPath &item : items) {
+        const auto found = secrets.constFind(item.path());
+        // The service gives no secret for an item it cannot open.
+        if (found == secrets.cend())
+            fail("reading a backup", Error::kInteractionNotAllowed);
+        if (std::optional<QByteArray> bytes = backupBytes(session, *found)) {
+            backups << *bytes;
+            if (firstOnly)
+                break;
+        }
+    }
+    return backups;
+}
+
+void deleteMatching(const StringMap &attributes)
+{
+    connect();
+    for (const QDBusObjectPath &item : search(attributes)) {
+        const Reply reply = send(item.path(), kItemInterface, QStringLiteral("Delete"), {}, QStringLiteral("o"));
+        // An item gone meanwhile is what was asked for.
+        if (!reply.ok() && statusOf(reply.error) == Error::kItemNotFound)
+            continue;
+        if (!reply.ok())
+            fail("deleting a backup", reply);
+        refusePrompt("deleting a backup", reply.at<QDBusObjectPath>(0));
     }
 }
 
@@ -292,96 +649,71 @@ QVariant AccountSessionBackupKeychain::handle(const MethodCall &call) const
     throw UnknownMethod{};
 }
 
+
 bool AccountSessionBackupKeychain::isSupported() const
 {
-    GError *raw = nullptr;
-    const bool reachable = sessionService(&raw) != nullptr;
-    ErrorPtr error(raw);
+    QString why;
+    const bool reachable = currentSession(why) != nullptr;
     if (!reachable)
-        qCDebug(lcKeychain).noquote() << "no Secret Service:" << (error ? QString::fromUtf8(error->message) : QString());
+        qCDebug(lcKeychain).noquote() << "no Secret Service:" << why;
     return reachable;
 }
 
 void AccountSessionBackupKeychain::save(const QString &id, const QByteArray &data) const
 {
-    GRef<SecretService> service = connect();
-    GError *raw = nullptr;
-    GRef<SecretCollection> collection(secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
-                                                                       SECRET_COLLECTION_NONE, nullptr, &raw));
-    ErrorPtr error(raw);
-    if (error)
-        fail("opening the default collection", error);
-    if (!collection)
+    const std::shared_ptr<const Session> session = connect();
+    const Reply alias = call("opening the default collection", kServicePath, kServiceInterface,
+                             QStringLiteral("ReadAlias"), {QStringLiteral("default")}, QStringLiteral("o"));
+    const QString collection = alias.at<QDBusObjectPath>(0).path();
+    if (collection == kNoObject)
         fail("opening the default collection", Error::kNoDefaultKeychain);
-    if (secret_collection_get_locked(collection.get()))
+    const Reply locked = call("opening the default collection", collection, kPropertiesInterface, QStringLiteral("Get"),
+                              {kCollectionInterface, QStringLiteral("Locked")}, QStringLiteral("v"));
+    if (locked.at<QDBusVariant>(0).variant().toBool())
         fail("writing to the locked default collection", Error::kInteractionNotAllowed);
 
     // Stored as base64 text: some Secret Service stores keep secrets as text.
-    const QByteArray text = data.toBase64();
-    SecretValue *value = secret_value_new(text.constData(), text.size(), "text/plain");
-    const Attributes attributes(m_service, id);
-    GRef<SecretItem> item(secret_item_create_sync(collection.get(), backupSchema(), attributes.table(),
-                                                  m_service.toUtf8().constData(), value,
-                                                  SECRET_ITEM_CREATE_REPLACE, nullptr, &raw));
-    secret_value_unref(value);
-    error.reset(raw);
-    if (!item)
-        fail("storing a backup", error ? statusOf(error.get()) : Error::kInternal, error.get());
-}
-
-namespace {
-
-// The bytes of one item, or nothing when its text is not base64.
-std::optional<QByteArray> itemBytes(SecretItem *item)
-{
-    SecretValue *value = secret_item_get_secret(item);
-    if (!value)
-        fail("reading a backup", Error::kInteractionNotAllowed);
-    gsize length = 0;
-    const gchar *bytes = secret_value_get(value, &length);
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray(bytes, qsizetype(length)),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    secret_value_unref(value);
-    if (!decoded) {
-        qCWarning(lcKeychain) << "skipped a backup item that is not base64";
-        return std::nullopt;
+    QByteArray text = data.toBase64();
+    WireSecret secret;
+    try {
+        secret = encodeSecret(*session, text);
+    } catch (const CryptoFailure &failure) {
+        wipe(text);
+        fail("encrypting a backup", Error::kInternal, QString::fromLatin1(failure.what));
     }
-    return *decoded;
+    wipe(text);
+    const QVariantMap properties{
+        {QStringLiteral("org.freedesktop.Secret.Item.Label"), m_service},
+        {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(attributesOf(m_service, id))},
+    };
+    const Reply created = call("storing a backup", collection, kCollectionInterface, QStringLiteral("CreateItem"),
+                               {properties, QVariant::fromValue(secret), true}, QStringLiteral("oo"));
+    refusePrompt("storing a backup", created.at<QDBusObjectPath>(1));
+    if (created.at<QDBusObjectPath>(0).path() == kNoObject)
+        fail("storing a backup", Error::kInternal, QStringLiteral("no item made"));
 }
-
-} // namespace
 
 std::optional<QByteArray> AccountSessionBackupKeychain::read(const QString &id) const
 {
-    GRef<SecretService> service = connect();
-    const Attributes attributes(m_service, id);
-    ItemList items = search(service.get(), attributes, true);
-    for (GList *l = items.get(); l; l = l->next) {
-        if (std::optional<QByteArray> bytes = itemBytes(SECRET_ITEM(l->data)))
-            return bytes;
-    }
-    return std::nullopt;
+    const std::shared_ptr<const Session> session = connect();
+    const QList<QByteArray> backups = loadBackups(*session, search(attributesOf(m_service, id)), true);
+    if (backups.isEmpty())
+        return std::nullopt;
+    return backups.first();
 }
 
 QList<QByteArray> AccountSessionBackupKeychain::getAllSessions() const
 {
-    GRef<SecretService> service = connect();
-    const Attributes attributes(m_service);
-    ItemList items = search(service.get(), attributes, true);
-    QList<QByteArray> sessions;
-    for (GList *l = items.get(); l; l = l->next) {
-        if (std::optional<QByteArray> bytes = itemBytes(SECRET_ITEM(l->data)))
-            sessions << *bytes;
-    }
-    return sessions;
+    const std::shared_ptr<const Session> session = connect();
+    return loadBackups(*session, search(attributesOf(m_service)), false);
 }
 
 void AccountSessionBackupKeychain::deleteSession(const QString &id) const
 {
-    deleteMatching(Attributes(m_service, id));
+    deleteMatching(attributesOf(m_service, id));
 }
 
 void AccountSessionBackupKeychain::deleteAllSessions() const
 {
-    deleteMatching(Attributes(m_service));
+    deleteMatching(attributesOf(m_service));
 }

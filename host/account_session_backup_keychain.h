@@ -13,7 +13,10 @@
 // Service, one item per backup id (attributes "service" and "account"), and gives their bytes
 // back unchanged; the secret is the bytes as base64 text.
 //
-// libsecret is used directly: QtKeychain cannot list the items of a service.
+// The service is spoken to directly over D-Bus: QtKeychain cannot list the items of a service.
+// The items are those libsecret makes for the schema "dev.vesk.app.AccountSessionBackup", so
+// its users see them too; secrets cross the bus encrypted unless the service only offers
+// plain transfers.
 // Every call is one synchronous attempt on the calling thread over one service session kept
 // for the process; there is no second, device-only store to fall back to here. No call ever shows a prompt: a locked collection
 // fails with kInteractionNotAllowed instead of waiting for the user; a stalled service is cut

@@ -27,7 +27,7 @@ packages=(
   # async
   qcoro-qt6-dev
   # media, crypto, keychain, stickers, QR, phone numbers
-  libwebrtc-audio-processing-dev libssl-dev qtkeychain-qt6-dev libsecret-1-dev
+  libwebrtc-audio-processing-dev libssl-dev qtkeychain-qt6-dev libgcrypt20-dev libsecret-1-dev
   librlottie-dev zlib1g-dev libpng-dev libqrencode-dev libzxing-dev libphonenumber-dev
   # video stickers: FFmpeg demuxing and the libvpx VP9 decoder, which keeps the alpha plane
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev

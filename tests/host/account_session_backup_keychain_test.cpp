@@ -1,4 +1,5 @@
 #include "account_session_backup_keychain.h"
+#include "account_session_backup_error.h"
 #include "app_delegate.h"
 #include "auth/account_backup_service.h"
 #include "channel_call.h"
@@ -8,11 +9,20 @@
 #include "vesk_channels.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 #pragma push_macro("signals")
 #undef signals
@@ -50,6 +60,215 @@ void lockDefaultCollection()
     g_list_free(objects);
     g_object_unref(collection);
     g_object_unref(service);
+}
+
+// The app's schema as libsecret's users name it.
+const SecretSchema *backupSchema()
+{
+    static const SecretSchema schema = {
+        "dev.vesk.app.AccountSessionBackup",
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    return &schema;
+}
+
+const std::string kService = AccountSessionBackupKeychain::kDefaultService.toStdString();
+
+struct LibsecretItem {
+    std::string label;
+    std::map<std::string, std::string> attributes;
+    std::string contentType;
+    std::string text;
+};
+
+// The app's item of an id as libsecret finds it, over a session of libsecret's own.
+std::optional<LibsecretItem> libsecretItem(const std::string &account)
+{
+    GError *error = nullptr;
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    EXPECT_TRUE(service) << error->message;
+    if (!service)
+        return std::nullopt;
+    GHashTable *attributes = secret_attributes_build(backupSchema(), "service", kService.c_str(), "account",
+                                                     account.c_str(), nullptr);
+    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
+    GList *items = secret_service_search_sync(service, backupSchema(), attributes, flags, nullptr, &error);
+    g_hash_table_unref(attributes);
+    EXPECT_FALSE(error) << error->message;
+    EXPECT_LE(g_list_length(items), 1u);
+    std::optional<LibsecretItem> found;
+    if (items) {
+        SecretItem *item = SECRET_ITEM(items->data);
+        found.emplace();
+        gchar *label = secret_item_get_label(item);
+        found->label = label;
+        g_free(label);
+        GHashTable *stored = secret_item_get_attributes(item);
+        GHashTableIter iter;
+        gpointer key = nullptr;
+        gpointer value = nullptr;
+        g_hash_table_iter_init(&iter, stored);
+        while (g_hash_table_iter_next(&iter, &key, &value))
+            found->attributes[static_cast<const char *>(key)] = static_cast<const char *>(value);
+        g_hash_table_unref(stored);
+        if (SecretValue *secret = secret_item_get_secret(item)) {
+            found->contentType = secret_value_get_content_type(secret);
+            found->text = secret_value_get_text(secret);
+            secret_value_unref(secret);
+        }
+    }
+    g_list_free_full(items, g_object_unref);
+    g_object_unref(service);
+    return found;
+}
+
+// A secret as it crosses the bus.
+struct BusSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const BusSecret &secret)
+{
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, BusSecret &secret)
+{
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BusSecret)
+
+namespace {
+
+const QString kPlainSession = QStringLiteral("/org/freedesktop/secrets/session/s1");
+const QString kPlainCollection = QStringLiteral("/org/freedesktop/secrets/collection/c");
+const QString kPlainItem = QStringLiteral("/org/freedesktop/secrets/collection/c/i");
+const QString kPlainPrompt = QStringLiteral("/org/freedesktop/secrets/prompt/p");
+
+// A Secret Service stand-in that offers only plain transfers, holds one unlocked item with
+// the base64 text of "stored", and answers every write and delete with a prompt. It answers
+// on a thread and a connection of its own, as the keychain's calls block.
+class PlainSecretService : public QDBusVirtualObject {
+public:
+    PlainSecretService()
+    {
+        qDBusRegisterMetaType<BusSecret>();
+        qDBusRegisterMetaType<QMap<QDBusObjectPath, BusSecret>>();
+        m_thread.start();
+    }
+    ~PlainSecretService() override
+    {
+        m_connection.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+        m_connection.unregisterObject(QStringLiteral("/org/freedesktop/secrets"), QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(m_connection.name());
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    bool start()
+    {
+        if (!m_connection.isConnected()
+            || !m_connection.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), this,
+                                                   QDBusConnection::SubPath))
+            return false;
+        // Moved after registering, so that the connection's helper objects move along.
+        moveToThread(&m_thread);
+        return m_connection.registerService(QStringLiteral("org.freedesktop.secrets"));
+    }
+
+    QStringList algorithms() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_algorithms;
+    }
+    QStringList dismissed() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_dismissed;
+    }
+    std::optional<BusSecret> sent() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_sent;
+    }
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        const QString member = message.member();
+        const auto path = [](const QString &text) { return QVariant::fromValue(QDBusObjectPath(text)); };
+        QMutexLocker lock(&m_mutex);
+        QDBusMessage reply;
+        if (member == u"OpenSession") {
+            m_algorithms << message.arguments().value(0).toString();
+            reply = m_algorithms.last() == u"plain"
+                        ? message.createReply({QVariant::fromValue(QDBusVariant(QString())), path(kPlainSession)})
+                        : message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+                                                   QStringLiteral("plain transfers only"));
+        } else if (member == u"ReadAlias") {
+            reply = message.createReply(path(kPlainCollection));
+        } else if (member == u"Get") {
+            reply = message.createReply(QVariant::fromValue(QDBusVariant(false)));
+        } else if (member == u"SearchItems") {
+            reply = message.createReply({QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kPlainItem)}),
+                                         QVariant::fromValue(QList<QDBusObjectPath>{})});
+        } else if (member == u"GetSecrets") {
+            const QMap<QDBusObjectPath, BusSecret> secrets{
+                {QDBusObjectPath(kPlainItem),
+                 BusSecret{QDBusObjectPath(kPlainSession), {}, QByteArray("stored").toBase64(), "text/plain"}}};
+            reply = message.createReply(QVariant::fromValue(secrets));
+        } else if (member == u"CreateItem") {
+            m_sent = qdbus_cast<BusSecret>(message.arguments().value(1));
+            reply = message.createReply({path("/"), path(kPlainPrompt)});
+        } else if (member == u"Delete") {
+            reply = message.createReply(path(kPlainPrompt));
+        } else if (member == u"Dismiss") {
+            m_dismissed << message.path();
+            reply = message.createReply();
+        } else {
+            return false;
+        }
+        return connection.send(reply);
+    }
+
+private:
+    QThread m_thread;
+    QDBusConnection m_connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                                 QStringLiteral("vesk-plain-secrets"));
+    mutable QMutex m_mutex;
+    QStringList m_algorithms;
+    QStringList m_dismissed;
+    std::optional<BusSecret> m_sent;
+};
+
+// The status an operation fails with, or 0 when it does not fail.
+template <typename F>
+qint32 failureStatus(F operation)
+{
+    try {
+        operation();
+    } catch (const AccountSessionBackupError &e) {
+        return e.status();
+    }
+    return 0;
 }
 
 const char *kChildVariable = "VESK_KEYCHAIN_CHILD";
@@ -224,6 +443,55 @@ TEST_F(KeychainTest, BinaryDataRoundTripsUnchanged)
     EXPECT_EQ(stored(), QVariantList{every + reversed});
 }
 
+// Other libsecret users see the same items, and the cipher's padding holds on, short of and
+// past its 16-byte block boundaries (base64 texts of 4 to 1,336 bytes), and for a text larger
+// than the process's secure memory.
+TEST_F(KeychainTest, ItemsMatchWhatLibsecretStoresAtEveryBlockBoundary)
+{
+    QVariantList saved;
+    for (const int size : {1, 11, 12, 13, 23, 24, 25, 48, 1000, 100000}) {
+        SCOPED_TRACE(size);
+        QByteArray data(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            data[i] = static_cast<char>(i * 7 + size);
+        const std::string id = std::to_string(size);
+        callHost(kChannel, "saveSession", saveArguments(QString::fromStdString(id), data));
+        saved << data;
+        const std::optional<LibsecretItem> item = libsecretItem(id);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->label, kService);
+        EXPECT_EQ(item->attributes, (std::map<std::string, std::string>{
+                                        {"service", kService},
+                                        {"account", id},
+                                        {"xdg:schema", "dev.vesk.app.AccountSessionBackup"},
+                                    }));
+        EXPECT_EQ(item->contentType, "text/plain");
+        EXPECT_EQ(item->text, data.toBase64().toStdString());
+    }
+    QVariantList items = stored();
+    const auto bytes = [](const QVariant &a, const QVariant &b) { return a.toByteArray() < b.toByteArray(); };
+    std::sort(items.begin(), items.end(), bytes);
+    std::sort(saved.begin(), saved.end(), bytes);
+    EXPECT_EQ(items, saved);
+}
+
+// A backup that libsecret stored, as earlier versions of the app did, is found, read and removed.
+TEST_F(KeychainTest, ABackupStoredThroughLibsecretIsReadAndDeleted)
+{
+    GError *error = nullptr;
+    const QByteArray data("from before\x00\xff", 13);
+    ASSERT_TRUE(secret_password_store_sync(backupSchema(), SECRET_COLLECTION_DEFAULT, kService.c_str(),
+                                           data.toBase64().constData(), nullptr, &error, "service", kService.c_str(),
+                                           "account", "legacy", nullptr))
+        << error->message;
+    EXPECT_EQ(stored(), QVariantList{data});
+    EXPECT_EQ(AccountSessionBackupKeychain().read("legacy"), std::optional<QByteArray>(data));
+    EXPECT_EQ(AccountSessionBackupKeychain().read("other"), std::nullopt);
+    callHost(kChannel, "deleteSession", QVariantMap{{"id", "legacy"}});
+    EXPECT_FALSE(libsecretItem("legacy"));
+    EXPECT_EQ(stored(), QVariantList{});
+}
+
 // Locking the collection cannot be undone without a prompt: this runs on a service of its own.
 TEST_F(KeychainTest, ALockedCollectionFailsInsteadOfPrompting)
 {
@@ -251,6 +519,35 @@ TEST_F(KeychainTest, WithoutADefaultCollectionSavingFails)
     expectFailure("saveSession", saveArguments("1", "x"), "Keychain error -25307");
     EXPECT_EQ(stored(), QVariantList{});
     EXPECT_FALSE(callHost(kChannel, "deleteSession", QVariantMap{{"id", "1"}}).isValid());
+}
+
+// A service without encrypted sessions gets plain ones; a write or delete that would prompt
+// fails instead, and the prompt is dismissed.
+TEST(KeychainOnAPlainService, SecretsTravelInTheClearAndPromptsAreDismissed)
+{
+    if (!inChild()) {
+        runInChild(ChildBus::Activated);
+        return;
+    }
+    PlainSecretService service;
+    ASSERT_TRUE(service.start());
+    const AccountSessionBackupKeychain keychain;
+    EXPECT_TRUE(keychain.isSupported());
+    EXPECT_EQ(service.algorithms(), (QStringList{"dh-ietf1024-sha256-aes128-cbc-pkcs7", "plain"}));
+    EXPECT_EQ(keychain.getAllSessions(), QList<QByteArray>{"stored"});
+    EXPECT_EQ(keychain.read("1"), std::optional<QByteArray>("stored"));
+
+    EXPECT_EQ(failureStatus([&] { keychain.save("1", "new"); }), AccountSessionBackupError::kInteractionNotAllowed);
+    const std::optional<BusSecret> sent = service.sent();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->session.path(), kPlainSession);
+    EXPECT_TRUE(sent->parameters.isEmpty());
+    EXPECT_EQ(sent->value, QByteArray("new").toBase64());
+    EXPECT_EQ(sent->contentType, "text/plain");
+    EXPECT_EQ(failureStatus([&] { keychain.deleteSession("1"); }), AccountSessionBackupError::kInteractionNotAllowed);
+    EXPECT_EQ(service.dismissed(), (QStringList{kPlainPrompt, kPlainPrompt}));
+    // One session for all of it.
+    EXPECT_EQ(service.algorithms().size(), 2);
 }
 
 class KeychainBackupServiceTest : public TdClientTest {
