@@ -3,6 +3,7 @@
 #include "account_session_backup_error.h"
 #include "host_method_channel.h"
 #include "platform/platform_exception.h"
+#include "secret_service_secret.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -46,37 +47,6 @@ const QString kSchemaName = QStringLiteral("dev.vesk.app.AccountSessionBackup");
 const QString kEncryptedAlgorithm = QStringLiteral("dh-ietf1024-sha256-aes128-cbc-pkcs7");
 const QString kPlainAlgorithm = QStringLiteral("plain");
 const QString kContentType = QStringLiteral("text/plain");
-
-// A secret as it crosses the bus: the session, the cipher parameters (the IV), the value and
-// its content type.
-struct WireSecret {
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const WireSecret &secret)
-{
-    argument.beginStructure();
-    argument << secret.session << secret.parameters << secret.value << secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, WireSecret &secret)
-{
-    argument.beginStructure();
-    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(WireSecret)
-
-namespace {
 
 // --- Transport encryption: DH key agreement, HKDF-SHA256, AES-128-CBC with PKCS#7 padding.
 
@@ -297,9 +267,9 @@ struct Session {
     bool encrypted() const { return !key.isEmpty(); }
 };
 
-WireSecret encodeSecret(const Session &session, const QByteArray &text)
+SecretServiceSecret encodeSecret(const Session &session, const QByteArray &text)
 {
-    WireSecret secret{session.path, {}, {}, kContentType};
+    SecretServiceSecret secret{session.path, {}, {}, kContentType};
     if (!session.encrypted()) {
         secret.value = text;
         return secret;
@@ -321,7 +291,7 @@ WireSecret encodeSecret(const Session &session, const QByteArray &text)
 }
 
 // The plain bytes of a secret from the service, or nothing when they do not decrypt.
-std::optional<SecureBytes> decodeSecret(const Session &session, const WireSecret &secret)
+std::optional<SecureBytes> decodeSecret(const Session &session, const SecretServiceSecret &secret)
 {
     if (!session.encrypted())
         return SecureBytes(secret.value.constData(), size_t(secret.value.size()));
@@ -350,7 +320,7 @@ void registerTypes()
     static std::once_flag once;
     std::call_once(once, [] {
         qDBusRegisterMetaType<StringMap>();
-        qDBusRegisterMetaType<WireSecret>();
+        qDBusRegisterMetaType<SecretServiceSecret>();
     });
 }
 
@@ -522,7 +492,7 @@ QList<QDBusObjectPath> search(const StringMap &attributes)
 }
 
 // The bytes of one item, or nothing when its text is not base64.
-std::optional<QByteArray> backupBytes(const Session &session, const WireSecret &secret)
+std::optional<QByteArray> backupBytes(const Session &session, const SecretServiceSecret &secret)
 {
     const std::optional<SecureBytes> text = decodeSecret(session, secret);
     if (!text)
@@ -544,12 +514,12 @@ QList<QByteArray> loadBackups(const Session &session, const QList<QDBusObjectPat
     const Reply reply = call("reading backups", kServicePath, kServiceInterface, QStringLiteral("GetSecrets"),
                              {QVariant::fromValue(items), QVariant::fromValue(session.path)},
                              QStringLiteral("a{o(oayays)}"));
-    QHash<QString, WireSecret> secrets;
+    QHash<QString, SecretServiceSecret> secrets;
     const QDBusArgument map = reply.arguments.at(0).value<QDBusArgument>();
     map.beginMap();
     while (!map.atEnd()) {
         QDBusObjectPath item;
-        WireSecret secret;
+        SecretServiceSecret secret;
         map.beginMapEntry();
         map >> item >> secret;
         map.endMapEntry();
@@ -674,7 +644,7 @@ void AccountSessionBackupKeychain::save(const QString &id, const QByteArray &dat
 
     // Stored as base64 text: some Secret Service stores keep secrets as text.
     QByteArray text = data.toBase64();
-    WireSecret secret;
+    SecretServiceSecret secret;
     try {
         secret = encodeSecret(*session, text);
     } catch (const CryptoFailure &failure) {

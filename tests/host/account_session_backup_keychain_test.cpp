@@ -1,4 +1,5 @@
 #include "account_session_backup_keychain.h"
+#include "secret_service_secret.h"
 #include "account_session_backup_error.h"
 #include "app_delegate.h"
 #include "auth/account_backup_service.h"
@@ -128,36 +129,6 @@ std::optional<LibsecretItem> libsecretItem(const std::string &account)
     return found;
 }
 
-// A secret as it crosses the bus.
-struct BusSecret {
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const BusSecret &secret)
-{
-    argument.beginStructure();
-    argument << secret.session << secret.parameters << secret.value << secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, BusSecret &secret)
-{
-    argument.beginStructure();
-    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(BusSecret)
-
-namespace {
-
 const QString kPlainSession = QStringLiteral("/org/freedesktop/secrets/session/s1");
 const QString kPlainCollection = QStringLiteral("/org/freedesktop/secrets/collection/c");
 const QString kPlainItem = QStringLiteral("/org/freedesktop/secrets/collection/c/i");
@@ -170,8 +141,8 @@ class PlainSecretService : public QDBusVirtualObject {
 public:
     PlainSecretService()
     {
-        qDBusRegisterMetaType<BusSecret>();
-        qDBusRegisterMetaType<QMap<QDBusObjectPath, BusSecret>>();
+        qDBusRegisterMetaType<SecretServiceSecret>();
+        qDBusRegisterMetaType<QMap<QDBusObjectPath, SecretServiceSecret>>();
         m_thread.start();
     }
     ~PlainSecretService() override
@@ -204,7 +175,7 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_dismissed;
     }
-    std::optional<BusSecret> sent() const
+    std::optional<SecretServiceSecret> sent() const
     {
         QMutexLocker lock(&m_mutex);
         return m_sent;
@@ -231,12 +202,12 @@ public:
             reply = message.createReply({QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kPlainItem)}),
                                          QVariant::fromValue(QList<QDBusObjectPath>{})});
         } else if (member == u"GetSecrets") {
-            const QMap<QDBusObjectPath, BusSecret> secrets{
+            const QMap<QDBusObjectPath, SecretServiceSecret> secrets{
                 {QDBusObjectPath(kPlainItem),
-                 BusSecret{QDBusObjectPath(kPlainSession), {}, QByteArray("stored").toBase64(), "text/plain"}}};
+                 SecretServiceSecret{QDBusObjectPath(kPlainSession), {}, QByteArray("stored").toBase64(), "text/plain"}}};
             reply = message.createReply(QVariant::fromValue(secrets));
         } else if (member == u"CreateItem") {
-            m_sent = qdbus_cast<BusSecret>(message.arguments().value(1));
+            m_sent = qdbus_cast<SecretServiceSecret>(message.arguments().value(1));
             reply = message.createReply({path("/"), path(kPlainPrompt)});
         } else if (member == u"Delete") {
             reply = message.createReply(path(kPlainPrompt));
@@ -256,7 +227,7 @@ private:
     mutable QMutex m_mutex;
     QStringList m_algorithms;
     QStringList m_dismissed;
-    std::optional<BusSecret> m_sent;
+    std::optional<SecretServiceSecret> m_sent;
 };
 
 // The status an operation fails with, or 0 when it does not fail.
@@ -538,7 +509,7 @@ TEST(KeychainOnAPlainService, SecretsTravelInTheClearAndPromptsAreDismissed)
     EXPECT_EQ(keychain.read("1"), std::optional<QByteArray>("stored"));
 
     EXPECT_EQ(failureStatus([&] { keychain.save("1", "new"); }), AccountSessionBackupError::kInteractionNotAllowed);
-    const std::optional<BusSecret> sent = service.sent();
+    const std::optional<SecretServiceSecret> sent = service.sent();
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->session.path(), kPlainSession);
     EXPECT_TRUE(sent->parameters.isEmpty());
