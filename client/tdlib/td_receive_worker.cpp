@@ -1,8 +1,8 @@
 #include "td_receive_worker.h"
 
 #include "td_bindings.h"
+#include "td_update_router.h"
 
-#include <QHash>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -12,11 +12,11 @@ Q_LOGGING_CATEGORY(lcTdReceive, "vesk.tdlib.receive")
 namespace {
 // Texts taken in one go before they cross to the UI thread. Fewer wake the UI thread more
 // often; more keep more decoded objects alive at once, which makes decoding slower.
-constexpr int kMaxBatch = 64;
+constexpr int kMaxBatch = 128;
 // Emptied batches kept for reuse with their capacity.
 constexpr size_t kSpareBatches = 4;
 // Distinct "@type" names kept; names past it are copied per object.
-constexpr qsizetype kMaxTypeNames = 4096;
+constexpr size_t kMaxTypeNames = 4096;
 
 const QLatin1StringView kType("@type");
 const QLatin1StringView kExtra("@extra");
@@ -31,20 +31,20 @@ public:
         if (name.isEmpty())
             return name;
         std::lock_guard lock(m_mutex);
-        auto it = m_names.constFind(name);
-        if (it == m_names.cend()) {
+        auto it = m_names.find(name);
+        if (it == m_names.end()) {
             if (m_names.size() >= kMaxTypeNames)
                 return name;
             // The key's text never moves or changes, so the view stays valid.
             const QString kept(name.constData(), name.size());
-            it = m_names.insert(kept, QString::fromRawData(kept.constData(), kept.size()));
+            it = m_names.emplace(kept, QString::fromRawData(kept.constData(), kept.size())).first;
         }
-        return *it;
+        return it->second;
     }
 
 private:
     std::mutex m_mutex;
-    QHash<QString, QString> m_names;
+    std::unordered_map<QString, QString, TdTypeNameHash> m_names;
 };
 
 TypeNames &typeNames()
