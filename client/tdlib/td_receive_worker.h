@@ -10,12 +10,15 @@
 #include <functional>
 #include <mutex>
 
-// What the receive worker hands to the UI thread: decoded objects with their "@type" and
-// "@client_id" read once, or a raw text that did not decode.
+// What the receive worker hands to the UI thread: decoded objects with their "@type",
+// "@client_id" and "@extra" read once, or a raw text that did not decode.
 struct TdReceived {
     QJsonObject object;
     QByteArray raw;
+    // A view of one kept copy per name: copying it touches no shared count.
     QString type;
+    // The "@extra" when it is a string, else null.
+    QString extra;
     int clientId = -1;
 };
 
@@ -54,4 +57,6 @@ private:
     QSet<int> m_closed;
     std::mutex m_recycleMutex;
     QList<QList<TdReceived>> m_recycled;
+    // Set when m_recycled has batches, so the loop can check it without the lock.
+    std::atomic<bool> m_hasRecycled{false};
 };

@@ -94,7 +94,7 @@ void TdTransport::routeBatch(QList<TdReceived> batch)
 {
     for (const TdReceived &item : std::as_const(batch)) {
         if (item.raw.isNull())
-            route(item.object, item.type, item.clientId);
+            route(item.object, item.type, item.extra, item.clientId);
         else
             routeRaw(item.raw);
     }
@@ -108,16 +108,17 @@ void TdTransport::routeRaw(const QByteArray &text)
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (doc.isObject()) {
         const QJsonObject object = doc.object();
-        route(object, object.value(kType).toString(), object.value(QLatin1StringView("@client_id")).toInt(-1));
+        const QJsonValue extra = object.value(kExtra);
+        route(object, object.value(kType).toString(), extra.isString() ? extra.toString() : QString(),
+              object.value(QLatin1StringView("@client_id")).toInt(-1));
     } else
         qCWarning(lcTdClient) << "dropping a TDLib text that is not a JSON object:" << error.errorString();
 }
 
-void TdTransport::route(const QJsonObject &object, const QString &type, int clientId)
+void TdTransport::route(const QJsonObject &object, const QString &type, const QString &extra, int clientId)
 {
-    const QJsonValue extra = object.value(kExtra);
-    if (extra.isString()) {
-        const auto it = m_pendingRequests.constFind(extra.toString());
+    if (!extra.isNull()) {
+        const auto it = m_pendingRequests.constFind(extra);
         if (it != m_pendingRequests.cend()) {
             std::shared_ptr<Pending> pending = *it;
             m_pendingRequests.erase(it);

@@ -59,7 +59,8 @@ private:
 
     void routeBatch(QList<TdReceived> batch);
     void routeRaw(const QByteArray &text);
-    void route(const QJsonObject &object, const QString &type, int clientId);
+    // `extra` is the object's "@extra" when that is a string, else null.
+    void route(const QJsonObject &object, const QString &type, const QString &extra, int clientId);
     QString nextExtra();
 
     Sink m_sink;

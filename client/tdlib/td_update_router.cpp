@@ -79,8 +79,8 @@ void TdUpdateRouter::remove(const std::shared_ptr<Entry> &entry)
         auto list = m_byType.find(type);
         if (list == m_byType.end())
             continue;
-        list->removeOne(entry);
-        if (list->isEmpty())
+        list->second.removeOne(entry);
+        if (list->second.isEmpty())
             m_byType.erase(list);
     }
     m_byId.remove(entry->id);
@@ -90,11 +90,11 @@ void TdUpdateRouter::deliver(const QJsonObject &update) const { deliver(update, 
 
 void TdUpdateRouter::deliver(const QJsonObject &update, const QString &type) const
 {
-    const auto it = m_byType.constFind(type);
+    const auto it = m_byType.find(type);
     if (it == m_byType.cend())
         return;
     // A copy: handlers may change the subscriptions while this update is delivered.
-    const EntryList entries = *it;
+    const EntryList entries = it->second;
     for (const std::shared_ptr<Entry> &entry : entries) {
         if (entry->removed)
             continue;
@@ -104,6 +104,6 @@ void TdUpdateRouter::deliver(const QJsonObject &update, const QString &type) con
 
 int TdUpdateRouter::subscriberCount(const QString &type) const
 {
-    const auto it = m_byType.constFind(type);
-    return it == m_byType.cend() ? 0 : static_cast<int>(it->size());
+    const auto it = m_byType.find(type);
+    return it == m_byType.cend() ? 0 : static_cast<int>(it->second.size());
 }

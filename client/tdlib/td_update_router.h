@@ -9,6 +9,17 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+
+// A hash of an update's "@type" for lookups on every update, cheaper here than QHash's.
+struct TdTypeNameHash {
+    size_t operator()(const QString &type) const noexcept
+    {
+        return std::hash<std::u16string_view>{}(
+            std::u16string_view(reinterpret_cast<const char16_t *>(type.constData()), static_cast<size_t>(type.size())));
+    }
+};
 
 // Hands each update to the listeners of its "@type" only, synchronously, in the order they
 // subscribed. A subscription lives until it is removed or its context object is destroyed.
@@ -38,7 +49,7 @@ public:
     void deliver(const QJsonObject &update) const;
     // The same, with the update's "@type" already read.
     void deliver(const QJsonObject &update, const QString &type) const;
-    bool hasSubscribers(const QString &type) const { return m_byType.contains(type); }
+    bool hasSubscribers(const QString &type) const { return m_byType.count(type) != 0; }
     int subscriberCount(const QString &type) const;
 
 private:
@@ -52,7 +63,7 @@ private:
 
     void remove(const std::shared_ptr<Entry> &entry);
 
-    QHash<QString, EntryList> m_byType;
+    std::unordered_map<QString, EntryList, TdTypeNameHash> m_byType;
     QHash<int, std::shared_ptr<Entry>> m_byId;
     QHash<int, QStringList> m_typesById;
     QHash<QObject *, QList<int>> m_idsByContext;
