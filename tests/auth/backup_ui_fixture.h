@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/barcode_scanner.h"
 #include "components/screen_prompts.h"
 #include "platform/channel_registry.h"
 #include "platform/platform_exception.h"
@@ -10,6 +11,13 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
+#include <memory>
+
+// A scanner that finds no camera, whatever this machine has.
+inline void withoutCamera(BarcodeScanner &scanner)
+{
+    scanner.setCameraFactory([](BarcodeCameraListener &) { return std::unique_ptr<BarcodeCamera>(); });
+}
 
 // Dialogs and toasts as a script: each question takes the next queued answer (else the
 // default) and is kept with its options; a held question waits until released.

@@ -211,8 +211,9 @@ TEST_F(BackupViewsTest, ApiCredentialsPageFiltersTheIdAndSaves)
 TEST_F(BackupViewsTest, ScannerPageShowsTheCameraFailureAndAsksBeforeApproving)
 {
     auto *m = keep(std::make_unique<QrLoginScannerViewModel>());
+    withoutCamera(*m->scanner());
     ASSERT_TRUE(page("QrLoginScannerView", m, {420, 720}));
-    EXPECT_TRUE(find("cameraFailed")->isVisible()) << "no camera on this machine";
+    EXPECT_TRUE(find("cameraFailed")->isVisible());
     EXPECT_FALSE(find("torchButton")->property("tappable").toBool());
     snap("qr-login-scanner");
     EXPECT_DOUBLE_EQ(find("scannerFrame")->width(), 420 * 0.68);

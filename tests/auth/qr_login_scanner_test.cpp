@@ -80,6 +80,7 @@ protected:
     {
         started();
         vm = std::make_unique<QrLoginScannerViewModel>();
+        withoutCamera(*vm->scanner());
         vm->setClient(client.get());
         vm->setPrompts(&prompts);
         vm->start();
