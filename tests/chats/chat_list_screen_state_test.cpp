@@ -252,8 +252,9 @@ TEST_F(ChatListStateWorldTest, TheItemsKeepTheArchiveRowInPlaceThroughMoves)
     ASSERT_TRUE(waitUntil([&] { return m.count() == 5; }));
     EXPECT_TRUE(items.data(items.index(3), ChatListItemsModel::IsArchiveRole).toBool());
     for (int i = 0; i < items.count(); ++i) {
-        if (i != 3)
+        if (i != 3) {
             EXPECT_EQ(items.data(items.index(i), ChatRowsModel::ChatIdRole).toLongLong(), m.chatIdAt(items.sourceRow(i)));
+        }
     }
     items.setArchiveIndex(0);
     EXPECT_EQ(items.sourceRow(0), -1);

@@ -22,7 +22,6 @@ QJsonObject json(const char *text)
     return o;
 }
 
-QJsonObject ok() { return {{"@type", "ok"}}; }
 QJsonObject refusal(const char *message) { return {{"@type", "error"}, {"code", 400}, {"message", message}}; }
 
 ChatMessagePtr incoming(qint64 chatId, qint64 id, qint64 senderId, const QString &senderName)

@@ -311,8 +311,9 @@ TEST_F(BarsOnScreenTest, EachChatKindShowsItsPartInItsPlace)
         SCOPED_TRACE(c.shot);
         QQuickItem *screen = showScreen(c.chatId);
         ASSERT_TRUE(screen);
-        if (c.shown.contains("pinnedBar"))
+        if (c.shown.contains("pinnedBar")) {
             ASSERT_TRUE(waitUntil([&] { return view->find("pinnedBar", true) != nullptr; }));
+        }
         for (const char *name : parts)
             EXPECT_EQ(view->find(name, true) != nullptr, c.shown.contains(QLatin1StringView(name))) << name;
         view->shotBoth(kShots, c.shot, *theme);
