@@ -494,7 +494,12 @@ QList<QDBusObjectPath> search(const StringMap &attributes)
 // The bytes of one item, or nothing when its text is not base64.
 std::optional<QByteArray> backupBytes(const Session &session, const SecretServiceSecret &secret)
 {
-    const std::optional<SecureBytes> text = decodeSecret(session, secret);
+    std::optional<SecureBytes> text;
+    try {
+        text = decodeSecret(session, secret);
+    } catch (const CryptoFailure &failure) {
+        fail("decrypting a backup", Error::kInternal, QString::fromLatin1(failure.what));
+    }
     if (!text)
         fail("decrypting a backup", Error::kInternal, QStringLiteral("the secret does not decrypt"));
     const QByteArray view = text->view();
@@ -618,7 +623,6 @@ QVariant AccountSessionBackupKeychain::handle(const MethodCall &call) const
     }
     throw UnknownMethod{};
 }
-
 
 bool AccountSessionBackupKeychain::isSupported() const
 {
