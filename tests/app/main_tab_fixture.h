@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/main_tab_view_model.h"
+#include "app/shell/main_tab_view_model.h"
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "chats/chat_list_controller.h"
@@ -50,7 +50,7 @@ protected:
         model->setTheme(theme.get());
         model->setUnread(unread.get());
         auto *component = new QQmlComponent(view->engine(), view.get());
-        component->setData("import Vesk.App\nMainTabView {}", QUrl(QStringLiteral("qrc:/test/Tabs.qml")));
+        component->setData("import Vesk.App.Shell\nMainTabView {}", QUrl(QStringLiteral("qrc:/test/Tabs.qml")));
         if (!component->isReady()) {
             ADD_FAILURE() << component->errorString().toStdString();
             return nullptr;

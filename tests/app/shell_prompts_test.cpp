@@ -1,5 +1,5 @@
-#include "app/app_review_prompt.h"
-#include "app/growth_features_prompt.h"
+#include "app/shell/app_review_prompt.h"
+#include "app/shell/growth_features_prompt.h"
 #include "app/push_device_registrar.h"
 #include "desktop/desktop_fixture.h"
 #include "platform/channel_registry.h"

@@ -1,4 +1,4 @@
-#include "app/split_layout_state.h"
+#include "app/shell/split_layout_state.h"
 #include "chat/conversation/conversation_session.h"
 #include "main_tab_fixture.h"
 #include "support/fake_clock.h"

@@ -34,7 +34,53 @@ TEST(HostFirstScreen, MapsNoLibraryOfAFeatureNotYetUsed)
         QStringLiteral("libVeskTgsRenderer.so"),
         QStringLiteral("libavcodec.so"),          // video stickers
         QStringLiteral("/plugins/imageformats/"), // pictures other than the app's own SVGs
+        QStringLiteral("libAppShell.so"),         // the signed-in views and their components
+        QStringLiteral("libVeskChats.so"),
+        QStringLiteral("libVeskChatConversation.so"),
+        QStringLiteral("libVeskChatComposer.so"),
+        QStringLiteral("libQt6Positioning.so"),   // the user's position, shared from the composer
     };
     for (const QString &library : laterLibraries)
         EXPECT_FALSE(text.contains(library)) << library.toStdString() << " is mapped at the first screen";
+}
+
+// The real program signed in over the scripted account: the signed-in views load with their
+// library, and the chat list they show asks for the chats.
+TEST(HostFirstScreen, SignedInViewsLoadWithTheirLibraryAtSignIn)
+{
+    QTemporaryDir home;
+    saveApiCredentials(home.path());
+    {
+        SettingsPreferences prefs(preferencesPath(home.path()));
+        prefs.setBool(QStringLiteral("vesk.terms.accepted.v2"), true);
+        prefs.setBool(QStringLiteral("growthFeatures.promptSeen"), true);
+    }
+    const QString journal = home.path() + QStringLiteral("/requests.jsonl");
+    QProcessEnvironment env = isolatedEnvironment(home.path());
+    env.insert(QStringLiteral("VESK_FAKE_WORLD"), QStringLiteral("standard"));
+    env.insert(QStringLiteral("VESK_FAKE_TD_JOURNAL"), journal);
+    QProcess vesk;
+    QByteArray output;
+    vesk.setProcessEnvironment(env);
+    vesk.setProcessChannelMode(QProcess::MergedChannels);
+    vesk.start(QStringLiteral(VESK_BINARY), {});
+    ASSERT_TRUE(vesk.waitForStarted());
+    const auto journalHas = [&](const char *text) {
+        QFile file(journal);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+    };
+    const bool listed = waitUntil([&] {
+        outputContains(vesk, output, "");
+        return journalHas("\"@type\":\"loadChats\"");
+    }, 60000);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(vesk.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLocal8Bit(maps.readAll());
+    vesk.terminate();
+    ASSERT_TRUE(waitForExit(vesk, output, 30000)) << output.toStdString();
+
+    ASSERT_TRUE(listed) << "the chat list never asked for the chats\n" << output.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("libAppShell.so")));
+    EXPECT_TRUE(text.contains(QStringLiteral("libVeskChatConversation.so")));
+    EXPECT_FALSE(output.contains("signed-in views cannot be shown")) << output.toStdString();
 }

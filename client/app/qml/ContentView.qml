@@ -67,21 +67,15 @@ Item {
         id: splashPage
         SplashView {}
     }
-    // The signed-in views are compiled on first sign-in, not before the first frame.
+    // The signed-in views load with their library on first sign-in, not before the first frame.
     Component {
         id: signedInPage
         Loader {
             objectName: "signedInLoader"
-            MainTabViewModel {
-                id: tabsModel
-                display: content.appState ? content.appState.display : null
-                theme: content.appState ? content.appState.theme : null
-                unread: content.appState ? content.appState.unread : null
-            }
             Component.onCompleted: {
-                setSource("MainTabView.qml", {model: tabsModel})
-                if (item)
-                    tabsModel.startPrompts(item)
+                const view = SignedInViews.load()
+                if (view.toString() !== "")
+                    setSource(view, {appState: content.appState})
             }
         }
     }

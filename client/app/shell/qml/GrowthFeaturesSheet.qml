@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Vesk.App
+import Vesk.App.Shell
 import Vesk.Theme
 import Vesk.Components
 import Vesk.L10n as L10n
