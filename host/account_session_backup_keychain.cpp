@@ -393,6 +393,12 @@ std::shared_ptr<const Session> sharedSession;
 // Opens an encrypted session, or a plain one when the service offers no encryption.
 std::shared_ptr<const Session> openSession(QString &why)
 {
+    // Without a session bus there is no service to ask: no key is made for it.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        why = QStringLiteral("org.freedesktop.DBus.Error.Disconnected: ") + bus.lastError().message();
+        return {};
+    }
     try {
         initCrypto();
         const KeyExchange exchange = startKeyExchange();

@@ -1,5 +1,4 @@
 #include "pipeline_warm_up.h"
-#include "components/shared_images.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -14,16 +13,15 @@ namespace {
 
 const char *const kObjectName = "pipelineWarmUp";
 
-// Opaque and blended fills, rounded and bordered shapes, a gradient, a stroked and filled
-// path, text in the regular and the bold weight, and a mipmapped image whose size is not a
-// power of two (the rasteriser compiles those apart), each drawn plainly and inside a clip,
-// as the views draw theirs; a cover in the window's launch colour hides them. The image is
-// drawn by the app's SVG provider, as the logo is, so no image-format plugin loads; no small
-// unmipmapped image is drawn, since that would allocate the 4 MB texture atlas that the
-// first screen does not use.
+// Opaque and blended fills, rounded and bordered shapes and text, each drawn plainly and
+// inside a clip, as the views draw theirs; a cover in the window's launch colour hides them.
+// Only what the first screen draws: a software rasteriser compiles each kind apart, and
+// every kind compiled costs memory for good. The first screen's only picture, the logo,
+// has a texture of its own without mipmaps, which compiles in no time; a mipmapped image
+// here would take most of the warm-up and a small plain one would allocate the 4 MB texture
+// atlas that the first screen does not use.
 const char kScene[] = R"(
 import QtQuick
-import QtQuick.Shapes
 Item {
     width: 96
     height: 48
@@ -39,27 +37,9 @@ Item {
             Rectangle { x: 8; width: 8; height: 8; color: "#80007AFF" }
             Rectangle { x: 16; width: 8; height: 8; radius: 3; color: "#007AFF" }
             Rectangle { x: 24; width: 8; height: 8; radius: 3; color: "#80007AFF"; border.width: 1; border.color: "#C6C6C8" }
-            Rectangle { x: 32; width: 8; height: 8; border.width: 1; border.color: "#C6C6C8"; color: "transparent" }
-            Rectangle {
-                x: 40; width: 8; height: 8
-                gradient: Gradient { GradientStop { position: 0; color: "#80007AFF" } GradientStop { position: 1; color: "#007AFF" } }
-            }
             Text { y: 8; text: "Vesk"; font.pixelSize: 14 }
-            Text { y: 24; text: "Vesk"; font.pixelSize: 14; font.bold: true }
-            Image { x: 32; y: 8; width: 16; height: 16; source: logo; mipmap: true; smooth: true }
-            Shape {
-                y: 32; width: 16; height: 16
-                ShapePath {
-                    strokeColor: "#007AFF"; strokeWidth: 2; fillColor: "#80007AFF"
-                    capStyle: ShapePath.RoundCap; joinStyle: ShapePath.RoundJoin
-                    startX: 2; startY: 2
-                    PathLine { x: 14; y: 8 }
-                    PathLine { x: 2; y: 14 }
-                }
-            }
         }
     }
-    property url logo
     property color cover: "#E8E8ED"
     Rectangle { anchors.fill: parent; z: 1; color: parent.cover }
 }
@@ -85,9 +65,7 @@ void start(QQuickView &view, std::function<void()> then)
     QQmlComponent component(view.engine());
     // No address inside a module folder: that would import the folder before the import path is set.
     component.setData(QByteArray(kScene), QUrl());
-    SharedImages::installInto(view.engine());
-    const QUrl logo = SharedImages::resourceSvgAddress(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg")), 36);
-    auto *scene = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("logo"), logo}}));
+    auto *scene = qobject_cast<QQuickItem *>(component.create());
     if (!scene) {
         qCWarning(lcWarmUp) << "warm-up scene not made:" << component.errorString();
         then();

@@ -13,7 +13,6 @@ namespace {
 
 const QString kIcons = QStringLiteral("vesk-icon");
 const QString kAvatars = QStringLiteral("vesk-avatar");
-const QString kResourceSvgs = QStringLiteral("vesk-svg");
 constexpr int kSideMax = 1024;
 
 const QHash<QString, QString> &iconPaths()
@@ -160,31 +159,6 @@ QImage IconImageProvider::requestImage(const QString &id, QSize *size, const QSi
     return image;
 }
 
-QImage ResourceSvgImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
-{
-    // <side>/<base64url of the resource path>
-    const QStringList parts = id.split(u'/');
-    QImage image;
-    if (parts.size() == 2) {
-        const std::optional<QString> path = decode(parts.at(1));
-        // Only the app's own resources: the address names no file of the disk.
-        if (path && path->startsWith(u":/") && path->endsWith(u".svg")) {
-            QSvgRenderer renderer(*path);
-            const QSize side = sideFrom(parts.at(0), requestedSize, 24);
-            if (renderer.isValid() && !side.isEmpty()) {
-                image = QImage(side, QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::transparent);
-                QPainter painter(&image);
-                painter.setRenderHint(QPainter::Antialiasing);
-                renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(side)));
-            }
-        }
-    }
-    if (size)
-        *size = image.size();
-    return image;
-}
-
 QImage AvatarImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     // <c|r>/<side>/<base64url of the source address>
@@ -218,8 +192,6 @@ void SharedImages::installInto(QQmlEngine *engine)
         engine->addImageProvider(kIcons, new IconImageProvider());
     if (!engine->imageProvider(kAvatars))
         engine->addImageProvider(kAvatars, new AvatarImageProvider());
-    if (!engine->imageProvider(kResourceSvgs))
-        engine->addImageProvider(kResourceSvgs, new ResourceSvgImageProvider());
 }
 
 int SharedImages::pixelSide(double logical, double devicePixelRatio)
@@ -236,16 +208,16 @@ QUrl SharedImages::iconAddress(const QString &name, const QColor &color, int sid
     return QUrl(QStringLiteral("image://%1/%2/%3/%4").arg(kIcons, name, color.name(QColor::HexArgb).mid(1)).arg(side));
 }
 
-QUrl SharedImages::resourceSvgAddress(const QUrl &source, int side)
+QString SharedImages::resourceSvgPath(const QUrl &source)
 {
     QString path;
     if (source.scheme() == u"qrc")
         path = u':' + source.path();
     else if (source.scheme().isEmpty() && source.path().startsWith(u":/"))
         path = source.path();
-    if (!path.startsWith(u":/") || !path.endsWith(u".svg") || side <= 0)
+    if (!path.startsWith(u":/") || !path.endsWith(u".svg"))
         return {};
-    return QUrl(QStringLiteral("image://%1/%2/%3").arg(kResourceSvgs).arg(side).arg(encode(path)));
+    return path;
 }
 
 QUrl SharedImages::avatarAddress(const QUrl &source, bool rounded, int side)

@@ -28,14 +28,6 @@ public:
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 };
 
-// SVG pictures of the app's own resources, drawn with the SVG renderer itself, so that
-// showing one does not make Qt load every image-format plugin.
-class ResourceSvgImageProvider : public QQuickImageProvider {
-public:
-    ResourceSvgImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
-    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
-};
-
 class AvatarImageProvider : public QQuickImageProvider {
 public:
     AvatarImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
@@ -56,9 +48,9 @@ public:
 
     // The icon's address in the colour at a side in device pixels; empty for an unknown name.
     static QUrl iconAddress(const QString &name, const QColor &color, int side);
-    // The address of an SVG file among the app's resources (":/..." or "qrc:/...") drawn as a
-    // square of the side in device pixels; empty for any other file.
-    static QUrl resourceSvgAddress(const QUrl &source, int side);
+    // The resource path (":/...") of an SVG file among the app's resources, from a ":/..."
+    // or "qrc:/..." address; empty for any other address.
+    static QString resourceSvgPath(const QUrl &source);
     // The clipped photo's address at a side in device pixels; empty for an empty source.
     static QUrl avatarAddress(const QUrl &source, bool rounded, int side);
     // The side in device pixels of a square box: the ceiling of its side times the ratio.
@@ -68,10 +60,6 @@ public:
     Q_INVOKABLE QUrl iconUrl(const QString &name, const QColor &color, double size, double dpr) const
     {
         return iconAddress(name, color, pixelSide(size, dpr));
-    }
-    Q_INVOKABLE QUrl resourceSvgUrl(const QUrl &source, double size, double dpr) const
-    {
-        return resourceSvgAddress(source, pixelSide(size, dpr));
     }
     Q_INVOKABLE QUrl avatarUrl(const QUrl &source, bool rounded, double size, double dpr) const
     {

@@ -1,4 +1,5 @@
 #include "components/frosted_surface.h"
+#include "components/resource_svg_image.h"
 #include "components/shared_images.h"
 #include "components/toast.h"
 #include "l10n/localization_scope.h"
@@ -7,6 +8,9 @@
 #include "view_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 namespace {
@@ -386,29 +390,37 @@ TEST(SharedImageDrawing, EveryIconDrawsItsStrokeInItsColour)
     EXPECT_TRUE(provider.requestImage(QStringLiteral("close"), nullptr, {24, 24}).isNull());
 }
 
-TEST(SharedImageDrawing, ResourceSvgsDrawOnlyTheAppsOwnSvgFiles)
+TEST(SharedImageDrawing, ResourceSvgImagesDrawOnlyTheAppsOwnSvgFiles)
 {
     const QUrl logo(QStringLiteral("qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg"));
-    const QUrl address = SharedImages::resourceSvgAddress(logo, 144);
-    ASSERT_FALSE(address.isEmpty());
-    EXPECT_EQ(SharedImages::resourceSvgAddress(QUrl(QStringLiteral(":/qt/qml/Vesk/Components/qml/assets/app_icon.svg")), 144),
-              address);
-    for (const QUrl &refused : {QUrl(QStringLiteral("file:///usr/share/icons/a.svg")),
-                                QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Components/qml/VeskLogo.qml")),
-                                QUrl(QStringLiteral("https://example.com/a.svg"))})
-        EXPECT_TRUE(SharedImages::resourceSvgAddress(refused, 144).isEmpty()) << refused.toString().toStdString();
-    EXPECT_TRUE(SharedImages::resourceSvgAddress(logo, 0).isEmpty());
+    const QString logoPath = QStringLiteral(":/qt/qml/Vesk/Components/qml/assets/app_icon.svg");
+    EXPECT_EQ(SharedImages::resourceSvgPath(logo), logoPath);
+    EXPECT_EQ(SharedImages::resourceSvgPath(QUrl(logoPath)), logoPath);
 
-    ResourceSvgImageProvider provider;
-    const QString id = address.path().mid(1);
-    const QImage image = provider.requestImage(id, nullptr, {});
-    ASSERT_EQ(image.size(), QSize(144, 144));
-    EXPECT_GT(image.pixelColor(72, 72).alpha(), 200) << "the logo's middle is drawn";
-    // An address made by hand for a file of the disk draws nothing.
-    const QString forged = QStringLiteral("144/") + QString::fromLatin1(QByteArray("/etc/hostname.svg").toBase64(
-                                                        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    EXPECT_TRUE(provider.requestImage(forged, nullptr, {}).isNull());
-    EXPECT_TRUE(provider.requestImage(QStringLiteral("144"), nullptr, {}).isNull());
+    // Draws the item as the scene graph asks it to, on a transparent picture of its size.
+    const auto drawn = [](const QUrl &source) {
+        ResourceSvgImage item;
+        item.setSize({72, 72});
+        item.setSource(source);
+        QImage image(72, 72, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        item.paint(&painter);
+        return image;
+    };
+    EXPECT_GT(drawn(logo).pixelColor(36, 36).alpha(), 200) << "the logo's middle is drawn";
+    // Files of the disk, other resources and other schemes draw nothing.
+    QTemporaryDir dir;
+    QFile disk(dir.filePath(QStringLiteral("a.svg")));
+    ASSERT_TRUE(disk.open(QIODevice::WriteOnly));
+    disk.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)");
+    disk.close();
+    for (const QUrl &refused : {QUrl::fromLocalFile(disk.fileName()),
+                                QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Components/qml/VeskLogo.qml")),
+                                QUrl(QStringLiteral("https://example.com/a.svg"))}) {
+        EXPECT_TRUE(SharedImages::resourceSvgPath(refused).isEmpty()) << refused.toString().toStdString();
+        EXPECT_EQ(drawn(refused).pixelColor(36, 36).alpha(), 0) << refused.toString().toStdString();
+    }
 }
 
 TEST_F(ComponentsViewTest, IconsFollowTheirColourAndSize)

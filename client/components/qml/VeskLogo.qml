@@ -15,12 +15,10 @@ Item {
         offsetY: 8
         blur: 24
     }
-    // Drawn by the SVG renderer at twice its size, not through the image-format plugins.
-    Image {
+    // Drawn by the SVG renderer at its size in device pixels, not through the image-format
+    // plugins, in a texture of its own.
+    ResourceSvgImage {
         anchors.fill: parent
-        source: SharedImages.resourceSvgUrl(Qt.resolvedUrl("assets/app_icon.svg"), 72, 2)
-        fillMode: Image.PreserveAspectCrop
-        smooth: true
-        mipmap: true
+        source: Qt.resolvedUrl("assets/app_icon.svg")
     }
 }
