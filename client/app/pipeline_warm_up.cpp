@@ -40,6 +40,30 @@ Item {
             Text { y: 8; text: "Vesk"; font.pixelSize: 14 }
         }
     }
+    // A frosted surface's blur: its backdrop drawn into a texture, blurred across into
+    // another and down onto the window.
+    Rectangle { id: backdrop; y: 32; width: 16; height: 16; color: "#007AFF" }
+    ShaderEffectSource { id: behind; visible: false; live: true; sourceItem: backdrop }
+    ShaderEffect {
+        id: across
+        width: 16; height: 16; visible: false
+        property var source: behind
+        property vector2d direction: Qt.vector2d(1 / 16, 0)
+        property real spread: 1
+        property vector2d itemSize: Qt.vector2d(16, 16)
+        property real cornerRadius: 0
+        fragmentShader: "qrc:/qt/qml/Vesk/Components/shaders/frosted_blur.frag.qsb"
+    }
+    ShaderEffectSource { id: acrossPass; visible: false; sourceItem: across; hideSource: true }
+    ShaderEffect {
+        x: 16; y: 32; width: 16; height: 16
+        property var source: acrossPass
+        property vector2d direction: Qt.vector2d(0, 1 / 16)
+        property real spread: 1
+        property vector2d itemSize: Qt.vector2d(16, 16)
+        property real cornerRadius: 4
+        fragmentShader: "qrc:/qt/qml/Vesk/Components/shaders/frosted_blur.frag.qsb"
+    }
     property color cover: "#E8E8ED"
     Rectangle { anchors.fill: parent; z: 1; color: parent.cover }
 }

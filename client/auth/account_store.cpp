@@ -2,11 +2,9 @@
 
 #include "account_backup_service.h"
 #include "auth_manager.h"
+#include "platform/account_switch.h"
 #include "platform/time_limit.h"
 
-#include "chat/stickers/custom_emoji_center.h"
-#include "chat/stickers/emoji_store.h"
-#include "chat/stickers/sticker_store.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "tdlib/json_helpers.h"
@@ -136,9 +134,7 @@ void AccountStore::syncUnreadCounts()
 
 void AccountStore::activeAccountChanged()
 {
-    CustomEmojiCenter::shared().reset();
-    EmojiStore::shared().reset();
-    StickerStore::shared().reset();
+    AccountSwitch::activeAccountChanged();
 }
 
 void AccountStore::persistPending()

@@ -1,5 +1,7 @@
 #include "custom_emoji_center.h"
 
+#include "platform/account_switch.h"
+
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 
@@ -72,7 +74,11 @@ CustomEmojiChoice chooseCustomEmojiPlayer(const std::optional<CustomEmojiSticker
 
 CustomEmojiCenter &CustomEmojiCenter::shared()
 {
-    static auto *instance = new CustomEmojiCenter();
+    static auto *instance = [] {
+        auto *center = new CustomEmojiCenter();
+        AccountSwitch::onActiveAccountChanged([center] { center->reset(); });
+        return center;
+    }();
     return *instance;
 }
 

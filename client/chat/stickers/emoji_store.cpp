@@ -1,8 +1,14 @@
 #include "emoji_store.h"
 
+#include "platform/account_switch.h"
+
 EmojiStore &EmojiStore::shared()
 {
-    static EmojiStore *instance = new EmojiStore;
+    static EmojiStore *instance = [] {
+        auto *store = new EmojiStore;
+        AccountSwitch::onActiveAccountChanged([store] { store->reset(); });
+        return store;
+    }();
     return *instance;
 }
 

@@ -1,5 +1,7 @@
 #include "sticker_store.h"
 
+#include "platform/account_switch.h"
+
 #include "l10n/app_strings.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
@@ -11,7 +13,11 @@ using namespace Qt::StringLiterals;
 
 StickerStore &StickerStore::shared()
 {
-    static StickerStore *instance = new StickerStore;
+    static StickerStore *instance = [] {
+        auto *store = new StickerStore;
+        AccountSwitch::onActiveAccountChanged([store] { store->reset(); });
+        return store;
+    }();
     return *instance;
 }
 
