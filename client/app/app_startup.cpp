@@ -99,8 +99,14 @@ void start(QQuickView &view)
         CrashReporter::shared().init(configureCrashReporter, [&shown] { bootstrapAndRunApp(shown); });
     };
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    *firstFrame = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [firstFrame, target, started, run] {
+    // Queued: frames that swap before the first call runs queue calls too; only the first
+    // starts the warm-up.
+    auto warmUpAsked = std::make_shared<bool>(false);
+    *firstFrame = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [firstFrame, warmUpAsked, target, started, run] {
         QObject::disconnect(*firstFrame);
+        if (*warmUpAsked)
+            return;
+        *warmUpAsked = true;
         if (target && !*started)
             PipelineWarmUp::start(*target, run);
     }, Qt::QueuedConnection);

@@ -86,19 +86,22 @@ void start(QQuickView &view, std::function<void()> then)
         then();
         return;
     }
-    QQmlComponent component(view.engine());
-    // No address inside a module folder: that would import the folder before the import path is set.
-    component.setData(QByteArray(kScene), QUrl());
-    auto *scene = qobject_cast<QQuickItem *>(component.create());
-    if (!scene) {
-        qCWarning(lcWarmUp) << "warm-up scene not made:" << component.errorString();
-        then();
-        return;
+    // A warm-up already in the window serves this call too: its frame is the one to wait for.
+    if (!view.contentItem()->findChild<QQuickItem *>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly)) {
+        QQmlComponent component(view.engine());
+        // No address inside a module folder: that would import the folder before the import path is set.
+        component.setData(QByteArray(kScene), QUrl());
+        auto *scene = qobject_cast<QQuickItem *>(component.create());
+        if (!scene) {
+            qCWarning(lcWarmUp) << "warm-up scene not made:" << component.errorString();
+            then();
+            return;
+        }
+        scene->setObjectName(QLatin1String(kObjectName));
+        scene->setProperty("cover", view.color());
+        scene->setParent(view.contentItem());
+        scene->setParentItem(view.contentItem());
     }
-    scene->setObjectName(QLatin1String(kObjectName));
-    scene->setProperty("cover", view.color());
-    scene->setParent(view.contentItem());
-    scene->setParentItem(view.contentItem());
     QPointer<QQuickView> target(&view);
     auto connection = std::make_shared<QMetaObject::Connection>();
     // Synchronising runs on the render thread with the UI thread waiting; the views load

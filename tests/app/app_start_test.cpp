@@ -97,14 +97,19 @@ TEST(AppStart, ShaderWarmUpRunsTheNextStepOnceAndLeavesNothingBehind)
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.isExposed(); }));
     int runs = 0;
+    int againRuns = 0;
     bool sceneWhileLoading = false;
     PipelineWarmUp::start(view, [&] {
         ++runs;
         sceneWhileLoading = view.contentItem()->findChild<QQuickItem *>("pipelineWarmUp") != nullptr;
     });
-    ASSERT_TRUE(waitUntil([&] { return runs > 0; }));
+    // A second start before the frame waits for the same warm-up and adds no scene of its own.
+    PipelineWarmUp::start(view, [&] { ++againRuns; });
+    EXPECT_LE(view.contentItem()->findChildren<QQuickItem *>("pipelineWarmUp").size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return runs > 0 && againRuns > 0; }));
     QTest::qWait(50);
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(againRuns, 1);
     // A hardware renderer draws the scene; the software one has nothing to compile.
     EXPECT_EQ(sceneWhileLoading, view.rendererInterface()->graphicsApi() != QSGRendererInterface::Software);
     PipelineWarmUp::finish(view);
