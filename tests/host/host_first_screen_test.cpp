@@ -4,6 +4,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace {
+
+// What the running program has mapped.
+QString mapsOf(const QProcess &process)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    return maps.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(maps.readAll()) : QString();
+}
+
+} // namespace
+
 // The libraries of features that the first screen does not use load with their first use:
 // the real program at its first screen has none of them mapped.
 TEST(HostFirstScreen, MapsNoLibraryOfAFeatureNotYetUsed)
@@ -12,9 +23,7 @@ TEST(HostFirstScreen, MapsNoLibraryOfAFeatureNotYetUsed)
     QProcess vesk;
     QByteArray output;
     ASSERT_TRUE(startVesk(vesk, isolatedEnvironment(home.path()), output)) << output.toStdString();
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(vesk.processId()));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QString text = QString::fromLocal8Bit(maps.readAll());
+    const QString text = mapsOf(vesk);
     vesk.terminate();
     ASSERT_TRUE(waitForExit(vesk, output, 30000)) << output.toStdString();
 
@@ -61,21 +70,17 @@ TEST(HostFirstScreen, SignedInViewsLoadWithTheirLibraryAtSignIn)
     env.insert(QStringLiteral("VESK_FAKE_TD_JOURNAL"), journal);
     QProcess vesk;
     QByteArray output;
-    vesk.setProcessEnvironment(env);
-    vesk.setProcessChannelMode(QProcess::MergedChannels);
-    vesk.start(QStringLiteral(VESK_BINARY), {});
-    ASSERT_TRUE(vesk.waitForStarted());
+    ASSERT_TRUE(launchVesk(vesk, env));
     const auto journalHas = [&](const char *text) {
         QFile file(journal);
         return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
     };
+    // The output is read as it comes, so that the program never waits on a full pipe.
     const bool listed = waitUntil([&] {
-        outputContains(vesk, output, "");
+        output += vesk.readAll();
         return journalHas("\"@type\":\"loadChats\"");
     }, 60000);
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(vesk.processId()));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QString text = QString::fromLocal8Bit(maps.readAll());
+    const QString text = mapsOf(vesk);
     vesk.terminate();
     ASSERT_TRUE(waitForExit(vesk, output, 30000)) << output.toStdString();
 

@@ -41,13 +41,19 @@ inline bool outputContains(QProcess &process, QByteArray &buffer, const char *te
     return buffer.contains(text);
 }
 
-// Starts the program and waits until it shows its first screen.
-inline bool startVesk(QProcess &process, const QProcessEnvironment &env, QByteArray &output)
+// Starts the program, its output and errors on one channel.
+inline bool launchVesk(QProcess &process, const QProcessEnvironment &env)
 {
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(VESK_BINARY), {});
-    return process.waitForStarted()
+    return process.waitForStarted();
+}
+
+// Starts the program and waits until it shows its first screen.
+inline bool startVesk(QProcess &process, const QProcessEnvironment &env, QByteArray &output)
+{
+    return launchVesk(process, env)
         && waitUntil([&] { return outputContains(process, output, "showing the terms sheet"); }, 60000);
 }
 
