@@ -555,7 +555,6 @@ QList<QByteArray> loadBackups(const Session &session, const QList<QDBusObjectPat
 
 void deleteMatching(const StringMap &attributes)
 {
-    connect();
     for (const QDBusObjectPath &item : search(attributes)) {
         const Reply reply = send(item.path(), kItemInterface, QStringLiteral("Delete"), {}, QStringLiteral("o"));
         // An item gone meanwhile is what was asked for.
@@ -630,13 +629,19 @@ QVariant AccountSessionBackupKeychain::handle(const MethodCall &call) const
     throw UnknownMethod{};
 }
 
+// The service answers; no session is opened for it, as most starts never move a secret.
 bool AccountSessionBackupKeychain::isSupported() const
 {
-    QString why;
-    const bool reachable = currentSession(why) != nullptr;
-    if (!reachable)
-        qCDebug(lcKeychain).noquote() << "no Secret Service:" << why;
-    return reachable;
+    {
+        QMutexLocker lock(&sessionMutex);
+        if (sharedSession)
+            return true;
+    }
+    const Reply reply = send(kServicePath, kPropertiesInterface, QStringLiteral("Get"),
+                             {kServiceInterface, QStringLiteral("Collections")}, QStringLiteral("v"));
+    if (!reply.ok())
+        qCDebug(lcKeychain).noquote() << "no Secret Service:" << reply.error << reply.detail;
+    return reply.ok();
 }
 
 void AccountSessionBackupKeychain::save(const QString &id, const QByteArray &data) const
@@ -675,8 +680,11 @@ void AccountSessionBackupKeychain::save(const QString &id, const QByteArray &dat
 
 std::optional<QByteArray> AccountSessionBackupKeychain::read(const QString &id) const
 {
+    const QList<QDBusObjectPath> items = search(attributesOf(m_service, id));
+    if (items.isEmpty())
+        return std::nullopt;
     const std::shared_ptr<const Session> session = connect();
-    const QList<QByteArray> backups = loadBackups(*session, search(attributesOf(m_service, id)), true);
+    const QList<QByteArray> backups = loadBackups(*session, items, true);
     if (backups.isEmpty())
         return std::nullopt;
     return backups.first();
@@ -684,8 +692,11 @@ std::optional<QByteArray> AccountSessionBackupKeychain::read(const QString &id) 
 
 QList<QByteArray> AccountSessionBackupKeychain::getAllSessions() const
 {
+    const QList<QDBusObjectPath> items = search(attributesOf(m_service));
+    if (items.isEmpty())
+        return {};
     const std::shared_ptr<const Session> session = connect();
-    return loadBackups(*session, search(attributesOf(m_service)), false);
+    return loadBackups(*session, items, false);
 }
 
 void AccountSessionBackupKeychain::deleteSession(const QString &id) const

@@ -503,9 +503,11 @@ TEST(KeychainOnAPlainService, SecretsTravelInTheClearAndPromptsAreDismissed)
     PlainSecretService service;
     ASSERT_TRUE(service.start());
     const AccountSessionBackupKeychain keychain;
+    // Finding the service opens no session: the first secret to move does.
     EXPECT_TRUE(keychain.isSupported());
-    EXPECT_EQ(service.algorithms(), (QStringList{"dh-ietf1024-sha256-aes128-cbc-pkcs7", "plain"}));
+    EXPECT_EQ(service.algorithms(), QStringList{});
     EXPECT_EQ(keychain.getAllSessions(), QList<QByteArray>{"stored"});
+    EXPECT_EQ(service.algorithms(), (QStringList{"dh-ietf1024-sha256-aes128-cbc-pkcs7", "plain"}));
     EXPECT_EQ(keychain.read("1"), std::optional<QByteArray>("stored"));
 
     EXPECT_EQ(failureStatus([&] { keychain.save("1", "new"); }), AccountSessionBackupError::kInteractionNotAllowed);

@@ -48,6 +48,7 @@ TEST(HostFirstScreen, MapsNoLibraryOfAFeatureNotYetUsed)
         QStringLiteral("libVeskChatConversation.so"),
         QStringLiteral("libVeskChatComposer.so"),
         QStringLiteral("libQt6Positioning.so"),   // the user's position, shared from the composer
+        QStringLiteral("/QtQuick/Controls/"),     // a control style: the first screen uses bare templates
     };
     for (const QString &library : laterLibraries)
         EXPECT_FALSE(text.contains(library)) << library.toStdString() << " is mapped at the first screen";

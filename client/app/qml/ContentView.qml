@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
+import Vesk.Components
 import Vesk.App
 import Vesk.Auth
 
@@ -33,7 +34,7 @@ Item {
         if (stack.depth === 0)
             stack.push(page)
         else
-            stack.replace(null, page, {}, StackView.Immediate)
+            stack.replace(null, page, {}, T.StackView.Immediate)
     }
 
     // Pushes a page (a component, or a view of the app module by name); onClosed gets
@@ -50,14 +51,14 @@ Item {
         let result = undefined
         if (item.finished)
             item.finished.connect(r => { result = r })
-        item.StackView.removed.connect(() => onClosed(result))
+        item.T.StackView.removed.connect(() => onClosed(result))
     }
 
     // The launch screen goes after the first frame, whichever page that frame shows.
     readonly property QtObject hostWindow: Window.window
     onHostWindowChanged: LaunchScreen.releaseAfterFrame(hostWindow)
 
-    StackView {
+    PageStack {
         id: stack
         objectName: "contentStack"
         anchors.fill: parent

@@ -1,6 +1,6 @@
 import QtQuick
 import Vesk.App
-import QtQuick.Controls
+import Vesk.Components
 
 // The splash: logo and a small progress ring. Its first frame releases the launch screen.
 Rectangle {
@@ -28,11 +28,10 @@ Rectangle {
             }
         }
 
-        BusyIndicator {
+        Spinner {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 22
             height: 22
-            running: true
         }
     }
 

@@ -1,7 +1,7 @@
 import QtQuick
 import Vesk.App
 import Vesk.Components
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // The root view: the first-launch terms gate over the content view, at the interface scale.
 Item {
@@ -38,7 +38,7 @@ Item {
     // Toasts lie over every page, sheet and dialog of the window, at the interface scale.
     Item {
         // Read again once the root view is in its window, where the overlay exists.
-        parent: root.Window.window ? root.Overlay.overlay : null
+        parent: root.Window.window ? root.T.Overlay.overlay : null
         z: 1000
         enabled: false
         width: parent ? parent.width / scaled.interfaceScale : 0

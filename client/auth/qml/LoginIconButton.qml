@@ -1,6 +1,6 @@
 import QtQuick
 import Vesk.Auth
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Vesk.Theme
 import Vesk.Components
 
@@ -72,7 +72,7 @@ Item {
     FocusRing {
         radius: 12
     }
-    ToolTip.visible: (mouse.containsMouse || root.activeFocus) && root.tooltip !== ""
-    ToolTip.text: root.tooltip
-    ToolTip.delay: 500
+    T.ToolTip.visible: (mouse.containsMouse || root.activeFocus) && root.tooltip !== ""
+    T.ToolTip.text: root.tooltip
+    T.ToolTip.delay: 500
 }

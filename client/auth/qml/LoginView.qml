@@ -1,6 +1,6 @@
 import QtQuick
 import Vesk.Auth
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Vesk.Theme
 import Vesk.Components
@@ -25,7 +25,7 @@ FocusScope {
         if (stepLoader.item && stepLoader.item.focusFirst)
             stepLoader.item.focusFirst()
     }
-    StackView.onActivated: focusStep()
+    T.StackView.onActivated: focusStep()
     Keys.onEscapePressed: event => { event.accepted = root.model.refusesPop; if (event.accepted) root.model.showPhoneEntry() }
     Keys.onBackPressed: event => { event.accepted = root.model.refusesPop; if (event.accepted) root.model.showPhoneEntry() }
 
@@ -134,8 +134,8 @@ FocusScope {
         contentHeight: column.implicitHeight + 48
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: DesktopScrollBar {
-            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        T.ScrollBar.vertical: DesktopScrollBar {
+            policy: scroller.contentHeight > scroller.height ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
         }
 
         ColumnLayout {

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Vesk.Auth
 import Vesk.Legal
@@ -11,7 +11,7 @@ import Vesk.L10n as L10n
 // terms of service and the messaging service's own terms, and an accept button. What
 // accepting means is the owner's: acceptHandler runs on a tap (it may return a promise);
 // the sheet closes once it is done and stays open when it fails.
-Popup {
+T.Popup {
     id: sheet
     objectName: "termsSheet"
     // A tap outside or Escape closes the sheet.
@@ -26,7 +26,9 @@ Popup {
 
     modal: true
     focus: true
-    closePolicy: dismissible ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose
+    closePolicy: dismissible ? (T.Popup.CloseOnPressOutside | T.Popup.CloseOnEscape) : T.Popup.NoAutoClose
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
     width: Math.min(parent ? parent.width - 24 : 480, 560)
     height: Math.min(implicitHeight, parent ? parent.height * 0.9 : 640)
     x: parent ? (parent.width - width) / 2 : 0
@@ -58,6 +60,9 @@ Popup {
             radius: parent.radius
             color: AppColors.card
         }
+    }
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.07)
     }
 
     function submit() {
@@ -201,16 +206,25 @@ Popup {
             }
         }
 
-        ScrollView {
+        // Reaches into the sheet's right padding, where its scrollbar runs beside the text.
+        Flickable {
+            id: termsScroll
+            readonly property real barSpace: 14
             Layout.fillWidth: true
+            Layout.rightMargin: -barSpace
             Layout.fillHeight: true
             Layout.preferredHeight: scrolled.implicitHeight
             clip: true
-            contentWidth: availableWidth
+            contentWidth: width
+            contentHeight: scrolled.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            T.ScrollBar.vertical: DesktopScrollBar {
+                policy: termsScroll.contentHeight > termsScroll.height ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
+            }
 
             ColumnLayout {
                 id: scrolled
-                width: parent ? parent.width : sheet.availableWidth
+                width: termsScroll.width - termsScroll.barSpace
                 spacing: 10
                 Text {
                     Layout.fillWidth: true

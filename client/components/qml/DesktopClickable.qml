@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Vesk.Theme
 import Vesk.Components
 
@@ -43,7 +43,7 @@ Item {
     HoverHandler {
         id: hover
     }
-    ToolTip.visible: root.tooltip.length > 0 && root.hovered
-    ToolTip.delay: 400
-    ToolTip.text: root.tooltip
+    T.ToolTip.visible: root.tooltip.length > 0 && root.hovered
+    T.ToolTip.delay: 400
+    T.ToolTip.text: root.tooltip
 }

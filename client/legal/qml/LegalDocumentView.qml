@@ -2,11 +2,11 @@ import QtQuick
 import Vesk.Legal
 import Vesk.Theme
 import Vesk.Components
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // A full page with one legal document, rendered from its Markdown in the theme's colours;
 // the back control or Escape returns to what was below.
-Popup {
+T.Popup {
     id: page
     objectName: "legalDocumentView"
     property alias document: viewModel.document
@@ -21,12 +21,15 @@ Popup {
     height: parent ? parent.height : 0
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: T.Popup.CloseOnEscape
     padding: 0
     onOpened: KeyboardFocus.take(flick)
 
     background: Rectangle {
         color: AppColors.background
+    }
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.07)
     }
 
     contentItem: Item {
@@ -98,7 +101,7 @@ Popup {
             contentHeight: body.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: DesktopScrollBar {}
+            T.ScrollBar.vertical: DesktopScrollBar {}
 
             // Arrow and page keys scroll as well.
             Keys.onUpPressed: flick.scrollBy(-48)
