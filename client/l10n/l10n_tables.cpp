@@ -41,9 +41,10 @@ L10nTable readTable(const QString &path)
         const qsizetype end = bytes.indexOf('"', pos);
         if (end < 0)
             break;
-        const QString key = QString::fromUtf8(bytes.mid(pos, end - pos));
-        if (table.texts.contains(key))
-            table.order.append(key);
+        // The order shares the table's own keys.
+        const auto found = table.texts.constFind(QString::fromUtf8(bytes.mid(pos, end - pos)));
+        if (found != table.texts.cend())
+            table.order.append(found.key());
         pos = end;
     }
     return table;

@@ -6,6 +6,8 @@
 #include <QtMath>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QQuickWindow>
+#include <QSGImageNode>
 #include <algorithm>
 
 namespace {
@@ -141,20 +143,20 @@ QList<WallpaperOrb> ChatWallpapers::orbs(const QSizeF &size)
     return result;
 }
 
-ChatWallpaperPainter::ChatWallpaperPainter(QQuickItem *parent) : QQuickPaintedItem(parent)
+ChatWallpaperPainter::ChatWallpaperPainter(QQuickItem *parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
 }
 
 void ChatWallpaperPainter::setWallpaperId(const QString &id)
 {
     if (id == m_id)
         return;
-    const bool repaint = ChatWallpapers::byId(id).id != ChatWallpapers::byId(m_id).id;
+    const bool changed = ChatWallpapers::byId(id).id != ChatWallpapers::byId(m_id).id;
     m_id = id;
     emit wallpaperIdChanged();
-    if (repaint)
-        update();
+    if (changed)
+        repaint();
 }
 
 void ChatWallpaperPainter::setDark(bool dark)
@@ -163,7 +165,7 @@ void ChatWallpaperPainter::setDark(bool dark)
         return;
     m_dark = dark;
     emit darkChanged();
-    update();
+    repaint();
 }
 
 void ChatWallpaperPainter::setCornerRadius(double radius)
@@ -172,38 +174,73 @@ void ChatWallpaperPainter::setCornerRadius(double radius)
         return;
     m_cornerRadius = radius;
     emit cornerRadiusChanged();
-    updateTextureSize();
-    update();
+    repaint();
 }
 
 void ChatWallpaperPainter::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    updateTextureSize();
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        repaint();
+}
+
+void ChatWallpaperPainter::repaint()
+{
+    m_pictureDirty = true;
+    update();
 }
 
 // The wallpaper is smooth gradients only, so a large one is painted at a quarter of its
 // size and stretched with linear filtering: a full-window wallpaper then costs 180 kB
-// instead of 3 MB per copy. A rounded clip keeps full size for its sharp edge.
-void ChatWallpaperPainter::updateTextureSize()
+// instead of 3 MB. A rounded clip keeps full size for its sharp edge.
+QSize ChatWallpaperPainter::textureSize(qreal devicePixelRatio) const
 {
     constexpr double kMinScaledArea = 320.0 * 240.0;
     constexpr int kScale = 4;
     const QSizeF full = size();
-    if (m_cornerRadius > 0 || full.width() * full.height() < kMinScaledArea) {
-        setTextureSize(full.toSize());
-        return;
-    }
-    setTextureSize(QSize(qMax(1, qCeil(full.width() / kScale)), qMax(1, qCeil(full.height() / kScale))));
+    if (m_cornerRadius > 0 || full.width() * full.height() < kMinScaledArea)
+        return QSize(qMax(1, qCeil(full.width() * devicePixelRatio)), qMax(1, qCeil(full.height() * devicePixelRatio)));
+    return QSize(qMax(1, qCeil(full.width() / kScale)), qMax(1, qCeil(full.height() / kScale)));
 }
 
-void ChatWallpaperPainter::paint(QPainter *painter)
+QImage ChatWallpaperPainter::render(qreal devicePixelRatio) const
 {
-    painter->setRenderHint(QPainter::Antialiasing);
+    const QSize pixels = textureSize(devicePixelRatio);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (width() <= 0 || height() <= 0)
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels.width() / width(), pixels.height() / height());
     if (m_cornerRadius > 0) {
         QPainterPath clip;
         clip.addRoundedRect(QRectF(QPointF(0, 0), size()), m_cornerRadius, m_cornerRadius);
-        painter->setClipPath(clip);
+        painter.setClipPath(clip);
     }
-    ChatWallpapers::byId(m_id).paint(*painter, size(), m_dark);
+    ChatWallpapers::byId(m_id).paint(painter, size(), m_dark);
+    return image;
+}
+
+QSGNode *ChatWallpaperPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<QSGImageNode *>(oldNode);
+    if (width() <= 0 || height() <= 0 || !window()) {
+        delete node;
+        m_pictureDirty = true;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        m_pictureDirty = true;
+    }
+    if (m_pictureDirty) {
+        // The window keeps the picture in its texture; this copy goes once it is made.
+        node->setTexture(window()->createTextureFromImage(render(window()->effectiveDevicePixelRatio())));
+        m_pictureDirty = false;
+    }
+    node->setRect(boundingRect());
+    return node;
 }

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QPainter>
 #include <QPointF>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QSizeF>
 #include <QString>
 
@@ -46,8 +46,9 @@ bool isKnown(const QString &id);
 QList<WallpaperOrb> orbs(const QSizeF &size);
 } // namespace ChatWallpapers
 
-// Paints a wallpaper by id for a brightness; repaints only when either changes.
-class ChatWallpaperPainter : public QQuickPaintedItem {
+// Paints a wallpaper by id for a brightness; repaints only when either changes. The picture
+// is painted once into a texture of its own and kept only there.
+class ChatWallpaperPainter : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
 
@@ -68,9 +69,13 @@ public:
     double cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(double radius);
 
-    void paint(QPainter *painter) override;
+    // The size in pixels of the picture painted for the item's size and device pixel ratio.
+    QSize textureSize(qreal devicePixelRatio) const;
+    // The picture for the current size, at that texture size.
+    QImage render(qreal devicePixelRatio) const;
 
 protected:
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 signals:
@@ -79,9 +84,10 @@ signals:
     void cornerRadiusChanged();
 
 private:
-    void updateTextureSize();
+    void repaint();
 
     QString m_id;
     bool m_dark = false;
     double m_cornerRadius = 0;
+    bool m_pictureDirty = true;
 };

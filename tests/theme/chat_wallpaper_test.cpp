@@ -63,3 +63,28 @@ TEST(ChatWallpapers, BrightnessChangesTheColours)
 }
 
 } // namespace
+
+// The item paints a large wallpaper at a quarter of its size, a small or rounded one at full
+// size in device pixels, and the picture is the wallpaper's own, clipped by the corners.
+TEST(ChatWallpaperPainter, PaintsAQuarterPictureForLargeAreasAndFullForRoundedTiles)
+{
+    ChatWallpaperPainter item;
+    item.setWallpaperId(QStringLiteral("dusk"));
+    item.setSize(QSizeF(1001, 760));
+    EXPECT_EQ(item.textureSize(2), QSize(251, 190));
+    const QImage quarter = item.render(1);
+    ASSERT_EQ(quarter.size(), QSize(251, 190));
+    // Opaque everywhere, and the same top as the wallpaper painted directly.
+    EXPECT_EQ(qAlpha(quarter.pixel(0, 0)), 255);
+    EXPECT_EQ(qAlpha(quarter.pixel(250, 189)), 255);
+    EXPECT_NEAR(qGray(quarter.pixel(125, 0)), qGray(render("dusk", {1001, 760}, false).pixel(500, 0)), 8);
+
+    item.setSize(QSizeF(200, 100));
+    EXPECT_EQ(item.textureSize(2), QSize(400, 200));
+    item.setCornerRadius(16);
+    item.setSize(QSizeF(1001, 760));
+    EXPECT_EQ(item.textureSize(1), QSize(1001, 760));
+    const QImage rounded = item.render(1);
+    EXPECT_EQ(qAlpha(rounded.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(rounded.pixel(500, 380)), 255);
+}
