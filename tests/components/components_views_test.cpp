@@ -1,4 +1,5 @@
 #include "components/frosted_surface.h"
+#include "components/path_glyph.h"
 #include "components/resource_svg_image.h"
 #include "components/shared_images.h"
 #include "components/toast.h"
@@ -420,6 +421,33 @@ TEST(SharedImageDrawing, ResourceSvgImagesDrawOnlyTheAppsOwnSvgFiles)
                                 QUrl(QStringLiteral("https://example.com/a.svg"))}) {
         EXPECT_TRUE(SharedImages::resourceSvgPath(refused).isEmpty()) << refused.toString().toStdString();
         EXPECT_EQ(drawn(refused).pixelColor(36, 36).alpha(), 0) << refused.toString().toStdString();
+    }
+}
+
+// A path glyph draws its path data in its colour, filled only when asked; text that is not
+// path data cannot reach the drawn document.
+TEST(SharedImageDrawing, PathGlyphsDrawOnlyPathData)
+{
+    const auto drawn = [](const QString &path, bool filled) {
+        PathGlyph item;
+        item.setSize({24, 24});
+        item.setPath(path);
+        item.setColor(QColor(0, 0, 255));
+        item.setFilled(filled);
+        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        item.paint(&painter);
+        return image;
+    };
+    const QString square = QStringLiteral("M 4 4 L 20 4 L 20 20 L 4 20 Z");
+    EXPECT_EQ(drawn(square, false).pixelColor(4, 12).blue(), 255) << "the outline is drawn";
+    EXPECT_EQ(drawn(square, false).pixelColor(12, 12).alpha(), 0) << "an outline is not filled";
+    EXPECT_EQ(drawn(square, true).pixelColor(12, 12), QColor(0, 0, 255));
+    for (const QString &refused : {QString(), QStringLiteral("M 4 4\" /><rect width=\"24\" height=\"24"),
+                                   QStringLiteral("M 4 4 L 20 20 <")}) {
+        EXPECT_TRUE(PathGlyph::document(refused, Qt::black, 1.8, true).isEmpty()) << refused.toStdString();
+        EXPECT_EQ(drawn(refused, true).pixelColor(12, 12).alpha(), 0) << refused.toStdString();
     }
 }
 

@@ -49,6 +49,7 @@ TEST(HostFirstScreen, MapsNoLibraryOfAFeatureNotYetUsed)
         QStringLiteral("libVeskChatComposer.so"),
         QStringLiteral("libQt6Positioning.so"),   // the user's position, shared from the composer
         QStringLiteral("/QtQuick/Controls/"),     // a control style: the first screen uses bare templates
+        QStringLiteral("libQt6QuickShapes.so"),   // shapes: the first screen's glyphs are drawn as SVG
     };
     for (const QString &library : laterLibraries)
         EXPECT_FALSE(text.contains(library)) << library.toStdString() << " is mapped at the first screen";
