@@ -84,12 +84,14 @@ T.Popup {
         })
     }
 
-    Component {
-        id: legalPage
-        LegalDocumentView {}
-    }
+    // The document page loads on its first use, not with the sheet.
     function openDocument(document) {
-        const page = legalPage.createObject(sheet.parent, {document: document})
+        const component = Qt.createComponent("qrc:/qt/qml/Vesk/Legal/LegalDocumentView.qml")
+        const page = component.status === Component.Ready ? component.createObject(sheet.parent, {document: document}) : null
+        if (!page) {
+            console.warn("vesk: the document page could not be opened:", component.errorString())
+            return
+        }
         page.closed.connect(page.destroy)
         page.open()
     }
