@@ -391,6 +391,16 @@ TEST(SharedImageDrawing, EveryIconDrawsItsStrokeInItsColour)
     EXPECT_TRUE(provider.requestImage(QStringLiteral("close"), nullptr, {24, 24}).isNull());
 }
 
+// Draws a painted item as the scene graph asks it to, on a transparent picture of its size.
+QImage paintedPicture(QQuickPaintedItem &item)
+{
+    QImage image(item.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    item.paint(&painter);
+    return image;
+}
+
 TEST(SharedImageDrawing, ResourceSvgImagesDrawOnlyTheAppsOwnSvgFiles)
 {
     const QUrl logo(QStringLiteral("qrc:/qt/qml/Vesk/Components/qml/assets/app_icon.svg"));
@@ -398,16 +408,11 @@ TEST(SharedImageDrawing, ResourceSvgImagesDrawOnlyTheAppsOwnSvgFiles)
     EXPECT_EQ(SharedImages::resourceSvgPath(logo), logoPath);
     EXPECT_EQ(SharedImages::resourceSvgPath(QUrl(logoPath)), logoPath);
 
-    // Draws the item as the scene graph asks it to, on a transparent picture of its size.
     const auto drawn = [](const QUrl &source) {
         ResourceSvgImage item;
         item.setSize({72, 72});
         item.setSource(source);
-        QImage image(72, 72, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        item.paint(&painter);
-        return image;
+        return paintedPicture(item);
     };
     EXPECT_GT(drawn(logo).pixelColor(36, 36).alpha(), 200) << "the logo's middle is drawn";
     // Files of the disk, other resources and other schemes draw nothing.
@@ -434,11 +439,7 @@ TEST(SharedImageDrawing, PathGlyphsDrawOnlyPathData)
         item.setPath(path);
         item.setColor(QColor(0, 0, 255));
         item.setFilled(filled);
-        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        item.paint(&painter);
-        return image;
+        return paintedPicture(item);
     };
     const QString square = QStringLiteral("M 4 4 L 20 4 L 20 20 L 4 20 Z");
     EXPECT_EQ(drawn(square, false).pixelColor(4, 12).blue(), 255) << "the outline is drawn";
