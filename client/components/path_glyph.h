@@ -29,9 +29,6 @@ public:
     bool filled() const { return m_filled; }
     void setFilled(bool filled);
 
-    // The SVG document drawn for a path, or nothing for a path that is not only path data.
-    static QByteArray document(const QString &path, const QColor &color, double strokeWidth, bool filled);
-
     void paint(QPainter *painter) override;
 
 signals:

@@ -94,17 +94,29 @@ QString SharedImageDrawing::iconPath(const QString &name)
     return iconPaths().value(name);
 }
 
+QByteArray SharedImageDrawing::pathDocument(const QString &path, double strokeWidth, bool filled)
+{
+    static const QString kPathCharacters = QStringLiteral("MmLlHhVvCcSsQqTtAaZz0123456789.,-+eE \t\n");
+    if (path.trimmed().isEmpty())
+        return {};
+    for (const QChar c : path) {
+        if (!kPathCharacters.contains(c))
+            return {};
+    }
+    return QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"24\" height=\"24\">"
+        "<path d=\"%1\" fill=\"%2\" stroke=\"#000\" stroke-width=\"%3\" stroke-linecap=\"round\" "
+        "stroke-linejoin=\"round\"/></svg>")
+        .arg(path, filled ? QStringLiteral("#000") : QStringLiteral("none"), QString::number(strokeWidth, 'g', 4))
+        .toUtf8();
+}
+
 QImage SharedImageDrawing::renderIcon(const QString &name, QSize size, const QColor &color)
 {
-    const QString path = iconPath(name);
-    if (path.isEmpty() || size.isEmpty() || !color.isValid())
+    const QByteArray document = pathDocument(iconPath(name), 2, false);
+    if (document.isEmpty() || size.isEmpty() || !color.isValid())
         return {};
-    // The paths are fixed text from the table above, so the document holds nothing else.
-    const QString document = QStringLiteral(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"24\" height=\"24\">"
-        "<path d=\"%1\" fill=\"none\" stroke=\"#000\" stroke-width=\"2\" stroke-linecap=\"round\" "
-        "stroke-linejoin=\"round\"/></svg>").arg(path);
-    QSvgRenderer renderer(document.toUtf8());
+    QSvgRenderer renderer(document);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

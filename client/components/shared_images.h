@@ -14,6 +14,9 @@
 namespace SharedImageDrawing {
 // The outline path of an icon on the 24-unit grid; empty for an unknown name.
 QString iconPath(const QString &name);
+// An SVG document of one path on the 24-unit grid, stroked in black with round caps and
+// joins and filled when asked; empty when the text is anything but path commands and numbers.
+QByteArray pathDocument(const QString &path, double strokeWidth, bool filled);
 // The icon stroked in the colour at the size in device pixels; null for an unknown name
 // or an empty size.
 QImage renderIcon(const QString &name, QSize size, const QColor &color);

@@ -447,7 +447,7 @@ TEST(SharedImageDrawing, PathGlyphsDrawOnlyPathData)
     EXPECT_EQ(drawn(square, true).pixelColor(12, 12), QColor(0, 0, 255));
     for (const QString &refused : {QString(), QStringLiteral("M 4 4\" /><rect width=\"24\" height=\"24"),
                                    QStringLiteral("M 4 4 L 20 20 <")}) {
-        EXPECT_TRUE(PathGlyph::document(refused, Qt::black, 1.8, true).isEmpty()) << refused.toStdString();
+        EXPECT_TRUE(SharedImageDrawing::pathDocument(refused, 1.8, true).isEmpty()) << refused.toStdString();
         EXPECT_EQ(drawn(refused, true).pixelColor(12, 12).alpha(), 0) << refused.toStdString();
     }
 }
