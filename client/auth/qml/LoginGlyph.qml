@@ -11,7 +11,6 @@ Item {
     property real size: 24
     property color color: AppColors.textPrimary
     property bool solid: false
-    readonly property real unit: size / 24
 
     implicitWidth: size
     implicitHeight: size

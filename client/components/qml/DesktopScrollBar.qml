@@ -6,7 +6,6 @@ import QtQuick.Templates as T
 // no track. Horizontal lists get none. Built on the bare template, so screens that use it
 // load no control style.
 T.ScrollBar {
-    id: bar
     policy: T.ScrollBar.AlwaysOn
     orientation: Qt.Vertical
     interactive: true
