@@ -16,6 +16,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VESK_BUILD_DIR:-$root/build}"
 export VESK_BUILD_DIR="$build_dir"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# Debug builds would hash the build folder too; without this a clone elsewhere reuses nothing.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 
 check=0
 tour=0

@@ -15,6 +15,8 @@ fi
 export VESK_BUILD_DIR="$build_dir"
 # Paths under the checkout are hashed relative to it, so clones elsewhere reuse the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# Debug builds would hash the build folder too; without this a clone elsewhere reuses nothing.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "${cmake_args[@]}" >/dev/null
