@@ -1,6 +1,8 @@
 #include "bubble_text.h"
 
 #include "platform/preferences.h"
+#include "theme/app_text_style.h"
+#include "theme/theme_controller.h"
 
 #include <QHash>
 #include <QMutex>
@@ -472,8 +474,30 @@ QString spansPlainText(const QList<BubbleTextSpan> &spans)
     return text;
 }
 
+namespace {
+
+// The CSS font list of code: the user's monospace choice, then the generic family.
+QString codeFontFamilies(const HtmlColors &colors)
+{
+    QStringList families;
+    if (const ThemeController *theme = ThemeController::current())
+        families = theme->codeTextStyle(AppTextStyleValue{colors.fontSize, {}, {}}).families();
+    QStringList quoted;
+    for (QString family : families) {
+        static const QRegularExpression unsafe(QStringLiteral("[\\\\'\"<>&;]"));
+        family.remove(unsafe);
+        if (!family.trimmed().isEmpty())
+            quoted.append(u'\'' + family + u'\'');
+    }
+    quoted.append(QStringLiteral("monospace"));
+    return quoted.join(u',');
+}
+
+} // namespace
+
 QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors)
 {
+    QString codeFamilies;
     QString html;
     html.reserve(spans.size() * 64);
     const double emojiSize = colors.emojiSize > 0 ? colors.emojiSize : double(int(std::max(20.0, 1.15 * colors.fontSize)));
@@ -514,8 +538,11 @@ QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors)
             css += QLatin1String("text-decoration:line-through;");
         else
             css += QLatin1String("text-decoration:none;");
-        if (s.monospace || span.kind == BubbleTextSpan::InlineCode || span.kind == BubbleTextSpan::InlineMath)
-            css += QLatin1String("font-family:monospace;");
+        if (s.monospace || span.kind == BubbleTextSpan::InlineCode || span.kind == BubbleTextSpan::InlineMath) {
+            if (codeFamilies.isEmpty())
+                codeFamilies = codeFontFamilies(colors);
+            css += QStringLiteral("font-family:%1;").arg(codeFamilies);
+        }
         if (s.subscript)
             css += QLatin1String("vertical-align:sub;");
         else if (s.superscript)

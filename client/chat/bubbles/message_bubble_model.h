@@ -184,6 +184,7 @@ class MessageBubbleModel : public QObject {
     Q_PROPERTY(bool fileUploading READ fileUploading CONSTANT)
     // Document row: the TDLib file (0 without one), its size in bytes, downloaded at parse.
     Q_PROPERTY(qint64 fileId READ fileId CONSTANT)
+    Q_PROPERTY(bool hasDocument READ hasDocument CONSTANT)
     Q_PROPERTY(qint64 fileSize READ fileSize CONSTANT)
     Q_PROPERTY(bool fileDownloaded READ fileDownloaded CONSTANT)
     // Voice note card: file (0 without one), seconds, TDLib's packed waveform.
@@ -282,7 +283,8 @@ public:
     double floatBottomPadding() const { return m_float.bottomPadding; }
     bool floatChips() const { return m_float.chips; }
     bool floatMeta() const { return m_float.meta; }
-    bool floatMetaPill() const { return m_float.pill; }
+    // A location's meta sits over its map, so it gets the dark pill as media do.
+    bool floatMetaPill() const { return m_float.pill || (m_float.meta && m_kind == u"location"); }
     QVariantList buttonRows() const { return m_buttonRows; }
     bool showCommentRow() const;
     bool hasButtons() const { return showCommentRow() || !m_buttonRows.isEmpty(); }
@@ -304,6 +306,7 @@ public:
     bool hasFileCaption() const { return m_fileCaption; }
     bool fileUploading() const { return m_ownSide && m_message && m_message->isSending; }
     qint64 fileId() const;
+    bool hasDocument() const { return m_message && m_message->document; }
     qint64 fileSize() const { return m_message && m_message->document ? m_message->document->size : 0; }
     bool fileDownloaded() const { return m_message && m_message->document && m_message->document->isDownloaded; }
     qint64 voiceFileId() const;

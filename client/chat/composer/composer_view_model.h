@@ -135,9 +135,16 @@ public:
     Q_INVOKABLE void openRichTextComposer();
     // Opens the location picker at the point; the picked point is sent.
     Q_INVOKABLE void openLocationPicker(double latitude, double longitude);
-    // Where the picker opens from the function panel; its own button finds the device.
+    // The function panel's location tile: the picker opens at the device's position, or at
+    // the default one when there is no position source or it fails (access refused, no fix).
     static constexpr double kDefaultLatitude = 39.9087;
     static constexpr double kDefaultLongitude = 116.3975;
+    static constexpr int kPositionTimeoutMs = 15000;
+    void openLocationAtDevicePosition();
+    // Seam for tests: makes the source the location tile asks, parented to the given object
+    // (default: the system's); null for none.
+    using PositionSourceFactory = std::function<QGeoPositionInfoSource *(QObject *parent)>;
+    void setPositionSourceFactory(PositionSourceFactory factory) { m_positionFactory = std::move(factory); }
 
     // Coroutines behind send() and schedule().
     QCoro::Task<> sendCurrentText();
@@ -193,4 +200,7 @@ private:
     VoiceRecorderPanel *m_voicePanel;
     QPointer<RichTextComposerModel> m_richTextComposer;
     QPointer<LocationPickerModel> m_locationPicker;
+    PositionSourceFactory m_positionFactory;
+    // The source asked for the device's position, while the answer is awaited.
+    QPointer<QGeoPositionInfoSource> m_positionSource;
 };

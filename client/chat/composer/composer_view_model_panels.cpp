@@ -5,6 +5,8 @@
 
 #include "l10n/app_strings.h"
 
+#include <QGeoPositionInfoSource>
+#include <QTimer>
 
 void ComposerViewModel::connectPanels()
 {
@@ -14,12 +16,46 @@ void ComposerViewModel::connectPanels()
     connect(m_attachments, &ComposerAttachments::featureRequested, this, [this](const QString &id) {
         if (id == u"location") {
             m_attachments->closeFeature();
-            openLocationPicker(kDefaultLatitude, kDefaultLongitude);
+            openLocationAtDevicePosition();
         } else if (id == u"richText") {
             m_attachments->closeFeature();
             openRichTextComposer();
         }
     });
+}
+
+void ComposerViewModel::openLocationAtDevicePosition()
+{
+    if (!m_target || m_locationPicker || m_positionSource)
+        return;
+    QGeoPositionInfoSource *source = m_positionFactory ? m_positionFactory(this)
+                                                       : QGeoPositionInfoSource::createDefaultSource(this);
+    if (!source) {
+        openLocationPicker(kDefaultLatitude, kDefaultLongitude);
+        return;
+    }
+    m_positionSource = source;
+    auto finish = [this, source](std::optional<QGeoCoordinate> at) {
+        if (m_positionSource != source)
+            return;
+        m_positionSource.clear();
+        source->disconnect(this);
+        source->stopUpdates();
+        if (source->parent() == this)
+            source->deleteLater();
+        if (at)
+            openLocationPicker(at->latitude(), at->longitude());
+        else
+            openLocationPicker(kDefaultLatitude, kDefaultLongitude);
+    };
+    connect(source, &QGeoPositionInfoSource::positionUpdated, this, [finish](const QGeoPositionInfo &info) {
+        finish(info.isValid() && info.coordinate().isValid() ? std::optional(info.coordinate()) : std::nullopt);
+    });
+    connect(source, &QGeoPositionInfoSource::errorOccurred, this,
+            [finish](QGeoPositionInfoSource::Error) { finish(std::nullopt); });
+    // A source that never answers still lets the picker open.
+    QTimer::singleShot(kPositionTimeoutMs + 1000, source, [finish] { finish(std::nullopt); });
+    source->requestUpdate(kPositionTimeoutMs);
 }
 
 void ComposerViewModel::openRichTextComposer()

@@ -44,6 +44,14 @@ void CustomEmojiPackStore::loadIfNeeded()
     load();
 }
 
+void CustomEmojiPackStore::setPacks(QList<CustomEmojiPack> packs)
+{
+    ++m_generation;
+    m_packs = std::move(packs);
+    m_loadRequested = true;
+    emit changed();
+}
+
 void CustomEmojiPackStore::reset()
 {
     ++m_generation;

@@ -35,6 +35,8 @@ public:
     void setClient(TdClient *client) { m_client = client; }
     void loadIfNeeded();
     void reset();
+    // Seam for tests: the sets as a load would leave them.
+    void setPacks(QList<CustomEmojiPack> packs);
 
 signals:
     void changed();

@@ -4,6 +4,9 @@
 #include "emoji_catalog.h"
 #include "l10n/app_strings.h"
 
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
 EmojiPanelModel::EmojiPanelModel(QObject *parent) : QAbstractListModel(parent)
 {
     connect(&CustomEmojiPackStore::shared(), &CustomEmojiPackStore::changed, this, [this] {
@@ -58,10 +61,14 @@ QVariantList EmojiPanelModel::packTabs() const
     QVariantList tabs;
     for (const CustomEmojiPack &pack : CustomEmojiPackStore::shared().packs()) {
         const StickerStore::Item &first = pack.stickers.first();
+        // The first user-perceived character of the title, for a set without emoji or cover.
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, pack.title);
+        const qsizetype firstEnd = pack.title.isEmpty() ? 0 : std::max<qsizetype>(1, graphemes.toNextBoundary());
         tabs.append(QVariantMap{{QStringLiteral("id"), QString::number(pack.id)},
                                 {QStringLiteral("title"), pack.title},
-                                {QStringLiteral("glyph"), first.emoji.isEmpty() ? pack.title.left(1) : first.emoji},
-                                {QStringLiteral("customEmojiId"), QString::number(first.customEmojiId)}});
+                                {QStringLiteral("glyph"), pack.title.left(firstEnd)},
+                                {QStringLiteral("customEmojiId"), first.customEmojiId ? QString::number(first.customEmojiId) : QString()},
+                                {QStringLiteral("coverFileId"), pack.cover ? pack.cover->id : qint64(0)}});
     }
     return tabs;
 }

@@ -14,7 +14,8 @@ class EmojiPanelModel : public QAbstractListModel {
     QML_UNCREATABLE("owned by the composer")
     // The selected tab; a set that is gone shows the standard catalogue.
     Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY tabChanged)
-    // The tab strip after the standard tab: {id, title, glyph, customEmojiId}.
+    // The tab strip after the standard tab: {id, title, glyph, customEmojiId ("" for none),
+    // coverFileId (0 for none)}.
     Q_PROPERTY(QVariantList packTabs READ packTabs NOTIFY packTabsChanged)
 
 public:

@@ -70,12 +70,15 @@ QVariantList StickerPanelModel::tabs() const
 {
     QVariantList tabs;
     for (const StickerStore::Pack &pack : StickerStore::shared().packs()) {
-        const qint64 cover = pack.cover ? (pack.cover->thumbnail ? pack.cover->thumbnail->id : pack.cover->fileId) : 0;
+        // The cover is drawn as the sticker it is: animated, video or still.
         tabs.append(QVariantMap{{QStringLiteral("id"), QString::number(pack.id)},
                                 {QStringLiteral("title"), pack.title},
                                 {QStringLiteral("glyph"), pack.title.left(1)},
                                 {QStringLiteral("isRecent"), pack.id == StickerStore::kRecentPackId},
-                                {QStringLiteral("coverFileId"), cover}});
+                                {QStringLiteral("coverFileId"), pack.cover ? pack.cover->fileId : qint64(0)},
+                                {QStringLiteral("coverThumbnailId"), pack.cover && pack.cover->thumbnail ? pack.cover->thumbnail->id : qint64(0)},
+                                {QStringLiteral("coverIsTgs"), pack.cover && pack.cover->isTgs},
+                                {QStringLiteral("coverIsWebm"), pack.cover && pack.cover->isWebm}});
     }
     return tabs;
 }

@@ -2,7 +2,6 @@
 
 #include "chat_request.h"
 #include "chat_view_model.h"
-#include "chat/bubbles/bubble_text.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
 #include "tdlib/json_helpers.h"
@@ -276,10 +275,10 @@ void RepliesSheetModel::countReply(ChatMessagePtr message)
     emit replySent(message->id);
 }
 
-QString RepliesSheetModel::replyHtml(int row, const QColor &text, const QColor &link, const QColor &codeBackground) const
+void RepliesSheetModel::fillReplyText(int row, TelegramRichTextModel *content) const
 {
-    if (row < 0 || row >= m_replies.count())
-        return {};
+    if (!content || row < 0 || row >= m_replies.count())
+        return;
     const ChatMessage &m = *m_replies.rows().at(row).message;
     qsizetype start = 0;
     qsizetype end = m.text.size();
@@ -287,8 +286,22 @@ QString RepliesSheetModel::replyHtml(int row, const QColor &text, const QColor &
         ++start;
     while (end > start && m.text.at(end - 1).isSpace())
         --end;
-    if (start == end)
-        return SheetTexts::trimmedOrPlaceholder(QString()).toHtmlEscaped();
-    const QList<BubbleTextSpan> spans = BubbleText::entitySpans(m.text, start, end, m.textEntities, {});
-    return BubbleText::spansHtml(spans, {text, link, codeBackground, 15});
+    if (start == end) {
+        content->setContent(SheetTexts::trimmedOrPlaceholder(QString()), {});
+        return;
+    }
+    // Entities keep their letters: cut to the trimmed text and moved with it.
+    QList<MessageTextEntity> entities;
+    for (MessageTextEntity e : m.textEntities) {
+        if (e.offset < 0 || e.offset >= end || e.length <= 0)
+            continue;
+        const qint64 from = std::max<qint64>(e.offset, start);
+        const qint64 to = std::min<qint64>(e.offset + std::min<qint64>(e.length, end), end);
+        if (from >= to)
+            continue;
+        e.offset = from - start;
+        e.length = to - from;
+        entities.append(e);
+    }
+    content->setContent(m.text.mid(start, end - start), entities);
 }

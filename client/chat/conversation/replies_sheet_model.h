@@ -2,6 +2,7 @@
 
 #include "chat_view_model.h"
 #include "message_sheet_list.h"
+#include "chat/bubbles/telegram_rich_text_model.h"
 
 #include <QColor>
 #include <QHash>
@@ -76,8 +77,9 @@ public:
     Q_INVOKABLE void reload();
     Q_INVOKABLE void send();
 
-    // A reply's text, trimmed, with its formatting as rich text; "[Message]" when blank.
-    Q_INVOKABLE QString replyHtml(int row, const QColor &text, const QColor &link, const QColor &codeBackground) const;
+    // Puts a reply's text, trimmed, with its formatting into a rich text view's content;
+    // "[Message]" when blank.
+    Q_INVOKABLE void fillReplyText(int row, TelegramRichTextModel *content) const;
 
     // The cached thread of the shown message; none until found.
     std::optional<ThreadTarget> thread() const { return m_thread; }

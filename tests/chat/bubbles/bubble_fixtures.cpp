@@ -380,6 +380,49 @@ QList<Entry> albums()
     return list;
 }
 
+QList<Entry> albumForms()
+{
+    QList<Entry> list;
+    qint64 id = 4000;
+    {
+        Entry twelve{QStringLiteral("group album of twelve"), {}, group()};
+        for (int i = 0; i < 12; ++i) {
+            const QJsonObject content = i == 2 ? td::videoContent(fileObject(900), fileObject(kVideoThumbFile), 12, 1280, 720)
+                : photo(kPhotoFile, 1000, 800 + 50 * i, i == 1 ? formattedText(QStringLiteral("The second carries the caption")) : QJsonObject{});
+            auto m = parse(message(++id, false, content, 1700000000 + 60 * i));
+            m->senderName = QStringLiteral("Dana Park");
+            if (i == 0) {
+                m->replyToMessageId = qint64(101);
+                m->replyToSenderName = QStringLiteral("Bo Chen");
+                m->replyToText = QStringLiteral("Photos from the ridge?");
+            }
+            twelve.messages.append(m);
+        }
+        list.append(twelve);
+    }
+    {
+        const qint64 date = 1700000000;
+        auto make = [&](const QString &text, ChatMessageFields fields) {
+            return std::make_shared<ChatMessage>(10, date, ++id, false, text, std::move(fields));
+        };
+        Entry files{QStringLiteral("file group"), {}, {}};
+        files.context.peerTitle = QStringLiteral("Ann Lee");
+        files.messages.append(make(QStringLiteral("Both for the trip"),
+                                   {.document = MessageDocument{QStringLiteral("lake-loop-map.pdf"), 2400000, TdFileRef{921}, false}}));
+        files.messages.append(make(QStringLiteral("[Music]"),
+                                   {.music = MessageMusic{QStringLiteral("Campfire"), QStringLiteral("The Trail Band"), std::nullopt, TdFileRef{922}, 125}}));
+        list.append(files);
+    }
+    {
+        Entry own{QStringLiteral("own pair"), {}, {}};
+        own.context.isRead = true;
+        for (int i = 0; i < 2; ++i)
+            own.messages.append(parse(message(++id, true, photo(kPhotoFile, 1000, 1000))));
+        list.append(own);
+    }
+    return list;
+}
+
 QList<Entry> mixed(int n)
 {
     const QList<Entry> kinds = gallery();

@@ -53,6 +53,10 @@ QList<Entry> blocksAndCards();
 QList<Entry> filesAndPlayers();
 // Albums of each layout case.
 QList<Entry> albums();
+// Albums as the conversation shows them: a group's twelve photos and a video with a reply,
+// a caption on the second and "+2" on the tenth; a file group of a document and a song; an
+// own pair of photos.
+QList<Entry> albumForms();
 // A mixed transcript of n bubbles for the benchmark.
 QList<Entry> mixed(int n);
 

@@ -8,6 +8,7 @@
 #include "chat/media/document_file_row_state.h"
 #include "chat/media/playback_card_state.h"
 #include "chat/media/voice_player.h"
+#include "components/date_text.h"
 #include "components/view_fixture.h"
 #include "support/loopback_http_server.h"
 
@@ -18,6 +19,8 @@
 #include <QPainter>
 #include <QBuffer>
 #include <QSignalSpy>
+#include <QTextCursor>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -437,6 +440,227 @@ TEST_F(BubbleGalleryTest, AlbumsOfEachLayoutCase)
     save(QStringLiteral("albums-dark"));
     theme->setMode(AppearanceMode::Light);
     view.reset();
+}
+
+// An album carries its sender, reply quote, one caption and the last message's meta; its
+// tiles open pictures and play videos, and its menu acts on the captioned message.
+TEST_F(BubbleGalleryTest, AlbumsCarryTheirFrameAndReachTheirTargets)
+{
+    const auto entries = BubbleFixtures::albumForms();
+    BubbleFixtures::fill(*rows, entries);
+    QQuickItem *list = showGallery(*rows);
+    ASSERT_TRUE(list);
+    auto rowItem = [&](int row) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        return item;
+    };
+    auto albumOf = [](QQuickItem *item) {
+        while (item && item->metaObject()->indexOfSignal("showActions(QVariant,QVariant,QString)") < 0)
+            item = item->parentItem();
+        return item;
+    };
+    auto idOf = [&](int row, int index) { return entries[row].messages[index]->id; };
+
+    QQuickItem *twelve = rowItem(0);
+    ASSERT_TRUE(twelve);
+    const auto cells = shownUnder(twelve, QStringLiteral("albumCell"));
+    ASSERT_EQ(cells.size(), 10);
+    const auto more = shownUnder(twelve, QStringLiteral("albumMoreCover"));
+    ASSERT_EQ(more.size(), 1);
+    EXPECT_EQ(more.first()->parentItem(), cells.last());
+    EXPECT_EQ(more.first()->childItems().first()->property("text").toString(), "+2");
+    ASSERT_EQ(shownUnder(twelve, QStringLiteral("albumPlayBadge")).size(), 1);
+    EXPECT_EQ(shownUnder(twelve, QStringLiteral("albumAvatar")).size(), 1);
+    EXPECT_EQ(shownUnder(twelve, QStringLiteral("replyQuote")).size(), 1);
+    const auto name = shownUnder(twelve, QStringLiteral("albumSenderName"));
+    ASSERT_EQ(name.size(), 1);
+    EXPECT_EQ(name.first()->property("text").toString(), "Dana Park");
+    const auto captions = shownUnder(twelve, QStringLiteral("albumCaption"));
+    ASSERT_EQ(captions.size(), 1);
+    QString captionText;
+    for (QQuickItem *run : shownUnder(captions.first(), QStringLiteral("textRun")))
+        captionText += run->property("text").toString();
+    EXPECT_TRUE(captionText.contains("The second carries the caption")) << captionText.toStdString();
+    // The pill tells the time of the twelfth message, not of the tenth.
+    const auto pill = shownUnder(twelve, QStringLiteral("albumMetaPill"));
+    ASSERT_EQ(pill.size(), 1);
+    const auto times = shownUnder(pill.first(), QStringLiteral("metaTime"));
+    ASSERT_EQ(times.size(), 1);
+    EXPECT_EQ(times.first()->property("text").toString(), DateText::bubbleLabelAt(entries[0].messages[11]->date));
+
+    QQuickItem *album = albumOf(cells.first());
+    ASSERT_TRUE(album);
+    QSignalSpy images(album, SIGNAL(openImage(QVariant)));
+    QSignalSpy videos(album, SIGNAL(playVideo(QVariant)));
+    QSignalSpy menus(album, SIGNAL(showActions(QVariant,QVariant,QString)));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(cells.at(0)));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(cells.at(2)));
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0][0].toLongLong(), idOf(0, 0));
+    ASSERT_EQ(videos.size(), 1);
+    EXPECT_EQ(videos[0][0].toLongLong(), idOf(0, 2));
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, quicktest::centreOf(cells.at(0)));
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, quicktest::centreOf(cells.at(2)));
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0][0].toLongLong(), idOf(0, 1)) << "the menu acts on the captioned message";
+    EXPECT_EQ(menus[0][2].toString(), "normal");
+    EXPECT_EQ(menus[1][2].toString(), "video");
+    EXPECT_NEAR(menus[1][1].value<QRectF>().width(), cells.at(2)->width(), 0.5);
+
+    // Files and songs: a row each, the caption at the end.
+    QQuickItem *files = rowItem(1);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(shownUnder(files, QStringLiteral("albumFileGroup")).size(), 1);
+    EXPECT_TRUE(shownUnder(files, QStringLiteral("albumCell")).isEmpty());
+    const auto fileRows = shownUnder(files, QStringLiteral("albumFileRow"));
+    ASSERT_EQ(fileRows.size(), 2);
+    EXPECT_EQ(shownUnder(fileRows.at(0), QStringLiteral("documentFileRow")).size(), 1);
+    const auto titles = shownUnder(fileRows.at(1), QStringLiteral("albumSongTitle"));
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles.first()->property("text").toString(), "Campfire");
+    EXPECT_EQ(shownUnder(fileRows.at(1), QStringLiteral("albumSongGlyph")).size(), 1);
+    EXPECT_EQ(shownUnder(files, QStringLiteral("albumCaption")).size(), 1);
+    QQuickItem *fileAlbum = albumOf(fileRows.at(1));
+    ASSERT_TRUE(fileAlbum);
+    QSignalSpy rowMenus(fileAlbum, SIGNAL(showActions(QVariant,QVariant,QString)));
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, quicktest::centreOf(fileRows.at(1)));
+    ASSERT_EQ(rowMenus.size(), 1);
+    EXPECT_EQ(rowMenus[0][0].toLongLong(), idOf(1, 1)) << "a row's menu is its own message's";
+
+    // Own albums sit on the right with the own avatar; no name line.
+    QQuickItem *own = rowItem(2);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(shownUnder(own, QStringLiteral("albumSenderName")).isEmpty());
+    const auto ownCells = shownUnder(own, QStringLiteral("albumCell"));
+    ASSERT_EQ(ownCells.size(), 2);
+    EXPECT_GT(ownCells.last()->mapToScene({}).x(), list->width() / 2);
+    save(QStringLiteral("album-forms-light"));
+    theme->setMode(AppearanceMode::Dark);
+    view->setColor(QColor(0x1C, 0x1C, 0x1E));
+    QTest::qWait(50);
+    save(QStringLiteral("album-forms-dark"));
+    theme->setMode(AppearanceMode::Light);
+}
+
+namespace {
+
+double luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// A translucent colour drawn over an opaque one.
+QColor over(const QColor &top, const QColor &under)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
+                            top.blueF() * a + under.blueF() * (1 - a));
+}
+
+} // namespace
+
+// Roles at N % replace their alpha; lines are 1.35 x the font size apart; code takes the
+// user's monospace font; the meta stays readable; a right click on a video offers its menu.
+TEST_F(BubbleGalleryTest, TextMetricsColoursAndVideoMenu)
+{
+    theme->setMonospaceFontChoice(AppMonospaceFontChoice::Custom);
+    theme->setCustomMonospaceFontFamily(QStringLiteral("DejaVu Sans Mono"));
+    auto entries = BubbleFixtures::gallery();
+    entries += BubbleFixtures::blocksAndCards();
+    BubbleFixtures::fill(*rows, entries);
+    QQuickItem *list = showGallery(*rows);
+    ASSERT_TRUE(list);
+    auto rowOf = [&](const char *name) {
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries[i].name == QLatin1String(name)) {
+                QQuickItem *item = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+                return item;
+            }
+        }
+        return static_cast<QQuickItem *>(nullptr);
+    };
+
+    const auto quotes = shownUnder(rowOf("quote"), QStringLiteral("quoteBlock"));
+    ASSERT_EQ(quotes.size(), 1);
+    EXPECT_NEAR(quotes.first()->property("color").value<QColor>().alphaF(), 0.65, 0.01);
+    const auto previews = all("linkPreview");
+    ASSERT_FALSE(previews.isEmpty());
+    bool incomingPreview = false;
+    for (QQuickItem *p : previews) {
+        const QColor fill = p->property("color").value<QColor>();
+        if (fill.red() == 255 && fill.alphaF() > 0.5) {
+            incomingPreview = true;
+            EXPECT_NEAR(fill.alphaF(), 0.85, 0.01);
+        }
+    }
+    EXPECT_TRUE(incomingPreview);
+
+    // Ten lines of the quote at 14: 18.9 apart, not the font's own spacing times 1.35.
+    QQuickItem *quoteText = nullptr;
+    std::function<void(QQuickItem *)> findRun = [&](QQuickItem *i) {
+        if (!quoteText && i->property("lineCount").toInt() >= 10)
+            quoteText = i;
+        for (QQuickItem *c : i->childItems())
+            findRun(c);
+    };
+    findRun(rowOf("expandable quote"));
+    ASSERT_TRUE(quoteText);
+    const int lines = quoteText->property("lineCount").toInt();
+    EXPECT_NEAR(quoteText->height() / lines, 14 * 1.35, 0.6) << quoteText->height() << " for " << lines << " lines";
+
+    // The code span is drawn in the chosen monospace family.
+    QQuickItem *codeRun = nullptr;
+    for (QQuickItem *run : shownUnder(rowOf("entities"), QStringLiteral("textRun")))
+        codeRun = run;
+    ASSERT_TRUE(codeRun);
+    QTextDocument *doc = codeRun->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    const QString plain = doc->toPlainText();
+    const int code = int(plain.indexOf(QStringLiteral("code")));
+    ASSERT_GE(code, 0);
+    QTextCursor cursor(doc);
+    cursor.setPosition(code + 1);
+    EXPECT_TRUE(cursor.charFormat().fontFamilies().toStringList().contains(QStringLiteral("DejaVu Sans Mono")))
+        << cursor.charFormat().fontFamilies().toStringList().join(u',').toStdString();
+    cursor.setPosition(int(plain.indexOf(QStringLiteral("bold"))) + 1);
+    EXPECT_FALSE(cursor.charFormat().fontFamilies().toStringList().contains(QStringLiteral("DejaVu Sans Mono")));
+
+    // Incoming times on the dark fill, and the time over a location's map, stay readable.
+    theme->setMode(AppearanceMode::Dark);
+    QTest::qWait(30);
+    const auto incomingTimes = shownUnder(rowOf("text"), QStringLiteral("metaTime"));
+    ASSERT_EQ(incomingTimes.size(), 1);
+    const QColor darkFill = over(QColor::fromRgbF(0x3A / 255.0, 0x3A / 255.0, 0x3C / 255.0, 0.78), Qt::black);
+    EXPECT_GE(contrast(incomingTimes.first()->property("color").value<QColor>(), darkFill), 4.5);
+    theme->setMode(AppearanceMode::Light);
+    QTest::qWait(30);
+    const auto venueMeta = shownUnder(rowOf("venue"), QStringLiteral("floatingMeta"));
+    ASSERT_EQ(venueMeta.size(), 1);
+    const QColor pill = venueMeta.first()->property("color").value<QColor>();
+    const auto venueTimes = shownUnder(venueMeta.first(), QStringLiteral("metaTime"));
+    ASSERT_EQ(venueTimes.size(), 1);
+    EXPECT_GE(contrast(venueTimes.first()->property("color").value<QColor>(), over(pill, QColor(0xE0, 0xE0, 0xE0))), 3.0);
+
+    // A right click on a video opens the menu with its muted-playback source.
+    QQuickItem *video = rowOf("video");
+    ASSERT_TRUE(video);
+    QQuickItem *frame = shownUnder(video, QStringLiteral("bubbleArea")).value(0);
+    ASSERT_TRUE(frame);
+    QQuickItem *bubble = frame;
+    while (bubble && bubble->metaObject()->indexOfSignal("showActions(QVariant,QString)") < 0)
+        bubble = bubble->parentItem();
+    ASSERT_TRUE(bubble);
+    QSignalSpy actions(bubble, SIGNAL(showActions(QVariant,QString)));
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, quicktest::centreOf(frame));
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0][1].toString(), "video");
+    save(QStringLiteral("text-metrics-light"));
 }
 
 TEST_F(BubbleGalleryTest, TextTapsRevealSpoilersAndToggleQuotes)

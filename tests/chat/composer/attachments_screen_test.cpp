@@ -103,7 +103,8 @@ TEST_F(AttachmentsScreenTest, FunctionPanelOpensFromTheStripAndATileClosesIt)
     EXPECT_EQ(vm.panel(), "none");
     ASSERT_TRUE(waitUntil([&] { return find("composerFeaturePlaceholder") != nullptr; }));
     shotBoth("feature-placeholder");
-    // The location tile opens the picker.
+    // The location tile opens the picker (here with no position source: at the default place).
+    vm.setPositionSourceFactory([](QObject *) -> QGeoPositionInfoSource * { return nullptr; });
     vm.attachments()->closeFeature();
     vm.setPanel("function");
     ASSERT_TRUE(waitUntil([&] { return find("composerTile_location") != nullptr; }));

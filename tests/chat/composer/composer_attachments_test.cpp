@@ -216,6 +216,7 @@ TEST_F(AttachmentsTest, IconStripAndFeatureSeams)
     EXPECT_EQ(vm.panel(), "none");
 
     // Location and rich text open their own pages; a call this chat cannot make stays asked.
+    vm.setPositionSourceFactory([](QObject *) -> QGeoPositionInfoSource * { return nullptr; });
     QSignalSpy requested(attachments(), &ComposerAttachments::featureRequested);
     for (const char *id : {"location", "richText", "voiceCall"}) {
         vm.setPanel("function");

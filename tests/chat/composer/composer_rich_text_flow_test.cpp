@@ -3,7 +3,13 @@
 #include "chat/composer/composer_view_model.h"
 #include "chat/composer/rich_text_composer_model.h"
 
+#include "chat/composer/composer_attachments.h"
+#include "support/test_wait.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QGeoPositionInfoSource>
+#include <QNmeaPositionInfoSource>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,7 +32,69 @@ protected:
     ComposerViewModel vm;
 };
 
+// A position source that refuses every request, as the system's does when access is denied.
+class RefusingSource : public QGeoPositionInfoSource {
+public:
+    explicit RefusingSource(QObject *parent) : QGeoPositionInfoSource(parent) {}
+    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 1000; }
+    Error error() const override { return AccessError; }
+    void startUpdates() override {}
+    void stopUpdates() override {}
+    void requestUpdate(int) override
+    {
+        ++requests;
+        QMetaObject::invokeMethod(this, [this] { emit errorOccurred(AccessError); }, Qt::QueuedConnection);
+    }
+    int requests = 0;
+};
+
 } // namespace
+
+TEST_F(RichTextFlowTest, LocationTileOpensThePickerAtTheDevicePosition)
+{
+    auto pressTile = [&] {
+        vm.setPanel(QStringLiteral("function"));
+        vm.attachments()->pressTile(QStringLiteral("location"));
+    };
+    // A position source with a fix: the picker opens there.
+    QBuffer nmea;
+    nmea.setData("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+                 "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n");
+    nmea.open(QIODevice::ReadOnly);
+    vm.setPositionSourceFactory([&](QObject *parent) {
+        auto *source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode, parent);
+        source->setDevice(&nmea);
+        return source;
+    });
+    pressTile();
+    ASSERT_TRUE(waitUntil([&] { return vm.locationPicker() != nullptr; }));
+    EXPECT_NEAR(vm.locationPicker()->latitude(), 48.1173, 1e-4);
+    EXPECT_NEAR(vm.locationPicker()->longitude(), 11.516667, 1e-4);
+    vm.locationPicker()->back();
+    ASSERT_EQ(vm.locationPicker(), nullptr);
+
+    // Access refused, or no source at all: the default position.
+    int refused = 0;
+    vm.setPositionSourceFactory([&](QObject *parent) {
+        auto *source = new RefusingSource(parent);
+        QObject::connect(source, &QObject::destroyed, [&] { ++refused; });
+        return source;
+    });
+    pressTile();
+    ASSERT_TRUE(waitUntil([&] { return vm.locationPicker() != nullptr; }));
+    EXPECT_DOUBLE_EQ(vm.locationPicker()->latitude(), ComposerViewModel::kDefaultLatitude);
+    EXPECT_DOUBLE_EQ(vm.locationPicker()->longitude(), ComposerViewModel::kDefaultLongitude);
+    vm.locationPicker()->back();
+    // The source is let go once it has answered.
+    EXPECT_TRUE(waitUntil([&] { return refused == 1; }));
+
+    vm.setPositionSourceFactory([](QObject *) -> QGeoPositionInfoSource * { return nullptr; });
+    pressTile();
+    ASSERT_NE(vm.locationPicker(), nullptr);
+    EXPECT_DOUBLE_EQ(vm.locationPicker()->latitude(), ComposerViewModel::kDefaultLatitude);
+}
 
 TEST_F(RichTextFlowTest, SendsTheResultAndClearsTheField)
 {

@@ -5,6 +5,7 @@
 #include "components/image_file_source.h"
 #include "support/world/td_objects.h"
 #include "chat/composer/composer_view_model.h"
+#include "chat/composer/custom_emoji_pack_store.h"
 #include "chat/composer/emoji_panel_model.h"
 #include "chat/stickers/sticker_store.h"
 #include "platform/preferences.h"
@@ -264,6 +265,31 @@ TEST_F(ComposerScreenTest, ReplyAndEditBanners)
     EXPECT_EQ(vm.mode(), "plain");
 }
 
+// The schedule sheet fits a small window, buttons included, and hides what is under it.
+TEST_F(ComposerScreenTest, ScheduleSheetFitsTheWindowAndIsOpaque)
+{
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        show(size);
+        vm.controller()->setTextWithCursorAtEnd(QStringLiteral("later please"));
+        vm.schedule();
+        ASSERT_NE(vm.scheduleSheet(), nullptr);
+        QQuickItem *confirm = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            confirm = find("scheduleConfirm");
+            return confirm && confirm->isVisible() && confirm->height() > 0;
+        }));
+        const QRectF button = confirm->mapRectToScene(QRectF(0, 0, confirm->width(), confirm->height()));
+        EXPECT_LE(button.bottom(), size.height()) << size.width() << "x" << size.height();
+        EXPECT_GE(button.top(), 0);
+        QQuickItem *background = find("scheduleSheetBackground");
+        ASSERT_TRUE(background);
+        EXPECT_DOUBLE_EQ(background->property("color").value<QColor>().alphaF(), 1.0);
+        shotBoth(QStringLiteral("composer-schedule-sheet-%1").arg(size.width()));
+        vm.scheduleSheet()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return vm.scheduleSheet() == nullptr; }));
+    }
+}
+
 TEST_F(ComposerScreenTest, ReplyKeyboardSendsButtonTexts)
 {
     auto b = [](const char *text) { return MessageButton{.text = QString::fromUtf8(text), .type = QStringLiteral("keyboardButtonTypeText")}; };
@@ -294,6 +320,44 @@ TEST_F(ComposerScreenTest, EmojiPanelInsertsAtTheCursor)
     EXPECT_EQ(vm.panel(), "emoji");
 }
 
+// A custom-emoji set is drawn as its emoji, at 34 in the grid; its tab shows the first emoji,
+// else the cover, else the title's first letter.
+TEST_F(ComposerScreenTest, EmojiPanelDrawsSetsAsTheirEmoji)
+{
+    auto item = [](qint64 file, qint64 customEmojiId) {
+        return StickerStore::Item{.fileId = file, .emoji = QStringLiteral("🔥"), .customEmojiId = customEmojiId};
+    };
+    CustomEmojiPackStore::shared().setPacks({{31, "Cats", std::nullopt, {item(61, 5551), item(62, 5552)}},
+                                             {32, "Covered", TdFileRef{.id = 77}, {item(63, 0)}},
+                                             {33, u"Ünder"_qs, std::nullopt, {item(64, 0)}}});
+    show({460, 420});
+    click(find("composerEmojiToggle"));
+    ASSERT_EQ(vm.panel(), "emoji");
+    auto shown = [&](const char *name) {
+        QList<QQuickItem *> items;
+        for (QQuickItem *i : findAll(name)) {
+            if (i->isVisible())
+                items.append(i);
+        }
+        return items;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown("emojiTabEmoji").size() == 1; }));
+    EXPECT_EQ(shown("emojiTabEmoji").first()->property("customEmojiId").toLongLong(), 5551);
+    EXPECT_EQ(shown("emojiTabEmoji").first()->property("size").toDouble(), 28);
+    ASSERT_EQ(shown("emojiTabCover").size(), 1);
+    EXPECT_EQ(shown("emojiTabCover").first()->property("fileId").toLongLong(), 77);
+    EXPECT_EQ(vm.emojiPanel()->packTabs().at(2).toMap().value("glyph").toString(), u"Ü"_qs);
+
+    vm.emojiPanel()->setTab("31");
+    ASSERT_TRUE(waitUntil([&] { return shown("customEmojiCell").size() == 2; }));
+    const QList<QQuickItem *> cells = shown("customEmojiCell");
+    EXPECT_EQ(cells.at(0)->property("customEmojiId").toLongLong(), 5551);
+    EXPECT_EQ(cells.at(1)->property("customEmojiId").toLongLong(), 5552);
+    EXPECT_EQ(cells.at(0)->property("size").toDouble(), 34);
+    shotBoth("composer-emoji-panel-set");
+    CustomEmojiPackStore::shared().reset();
+}
+
 TEST_F(ComposerScreenTest, StickerPanelSendsAndCloses)
 {
     auto item = [](qint64 id, const char *emoji) {
@@ -308,6 +372,11 @@ TEST_F(ComposerScreenTest, StickerPanelSendsAndCloses)
     QTest::qWait(20);
     const QList<QQuickItem *> cells = findAll("stickerCell");
     ASSERT_EQ(cells.size(), 5);
+    // Each cell is the sticker's preview, not a thumbnail.
+    const QList<QQuickItem *> previews = findAll("stickerCellPreview");
+    ASSERT_EQ(previews.size(), 5);
+    EXPECT_EQ(previews.at(1)->property("fileId").toLongLong(), 2);
+    EXPECT_EQ(QString::fromLatin1(previews.at(1)->metaObject()->className()).section(u'_', 0, 0), "StickerPreview");
     shotBoth("composer-sticker-panel");
     click(cells.at(2));
     ASSERT_EQ(target.stickers.size(), 1);

@@ -320,6 +320,14 @@ TEST_F(ConversationScreenTest, ARightClickOnABubbleOpensTheMenuWhoseActionsReach
     QQuickItem *field = firstShown("selectionSheetField");
     EXPECT_EQ(field->property("selectedText").toString(), QString(chat->messageById(newest)->text));
     EXPECT_TRUE(field->hasActiveFocus());
+    // The whole sheet stays inside the window.
+    QQuickItem *sheetPanel = firstShown("selectionSheetPanel");
+    ASSERT_TRUE(sheetPanel);
+    const QRectF sheetRect = sheetPanel->mapRectToScene(QRectF(0, 0, sheetPanel->width(), sheetPanel->height()));
+    EXPECT_TRUE(QRectF(0, 0, view->width(), view->height()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(sheetRect))
+        << sheetRect.x() << "," << sheetRect.y() << " " << sheetRect.width() << "x" << sheetRect.height();
+    const QRectF fieldRect = field->mapRectToScene(QRectF(0, 0, field->width(), std::min(field->height(), 40.0)));
+    EXPECT_TRUE(sheetRect.contains(fieldRect));
     shot(QStringLiteral("conversation-text-selection"));
     QTest::keyClick(view.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return firstShown("selectionSheetField") == nullptr; }));

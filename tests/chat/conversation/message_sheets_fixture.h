@@ -88,7 +88,7 @@ protected:
         bold.replyToMessageId = root;
         const qint64 late = b.addMessage(kTalk, bold);
         const qint64 early = reply(kOther, QStringLiteral("First"), kStart + 8000);
-        WorldBuilder::MessageSpec asChannel = from(0, text(QStringLiteral("From the channel")), kStart + 8500);
+        WorldBuilder::MessageSpec asChannel = from(0, text(QStringLiteral("From the channel: https://example.org/notes")), kStart + 8500);
         asChannel.senderChatId = kQuietChannel;
         asChannel.replyToMessageId = root;
         const qint64 channelReply = b.addMessage(kTalk, asChannel);

@@ -14,6 +14,8 @@
 #include "theme/theme_controller.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
+#include <optional>
 
 namespace {
 
@@ -156,6 +158,29 @@ TEST_F(MessageSheetsScreenTest, RepliesSheetShowsTheThreadAndPostsAReply)
     const QList<QQuickItem *> names = view->findAll("replyName");
     EXPECT_EQ(textOf(names.value(0)), "Eli");
     view->shotBoth(kShots, "replies-sheet", *theme);
+
+    // A link in a reply is drawn by the rich text view and leaves the sheet as openLink.
+    QQuickItem *sheetItem = view->find("repliesSheet");
+    ASSERT_TRUE(sheetItem);
+    QSignalSpy links(sheetItem, SIGNAL(openLink(QString)));
+    QQuickItem *linked = nullptr;
+    for (QQuickItem *item : view->findAll("richText")) {
+        if (item->property("text").toString().contains(QStringLiteral("https://example.org/notes")))
+            linked = item;
+    }
+    ASSERT_TRUE(linked);
+    std::optional<QPointF> linkPoint;
+    for (int x = 2; x < int(linked->width()) && !linkPoint; x += 3) {
+        QString link;
+        QMetaObject::invokeMethod(linked, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x),
+                                  Q_ARG(qreal, linked->height() / 2));
+        if (!link.isEmpty())
+            linkPoint = linked->mapToScene(QPointF(x + 2, linked->height() / 2));
+    }
+    ASSERT_TRUE(linkPoint);
+    QTest::mouseClick(view->window(), Qt::LeftButton, {}, linkPoint->toPoint());
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0].at(0).toString(), "https://example.org/notes");
 
     QQuickItem *field = view->find("replyField");
     ASSERT_TRUE(field && view->find("repliesComposer", true));

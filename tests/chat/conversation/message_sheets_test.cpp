@@ -219,13 +219,16 @@ TEST_F(RepliesSheetTest, LoadsTheThreadOldestFirstWithoutRootPostOrServiceMessag
     EXPECT_EQ(idsOf(*s.replies()), replyIds);
     EXPECT_EQ(column(*s.replies(), &MessageSheetRow::name), (QStringList{"Eli", "Quiet", "Dana", "Dana"}));
     EXPECT_EQ(column(*s.replies(), &MessageSheetRow::text),
-              (QStringList{"First", "From the channel", "Second!", t("chatSearchMessageResultLabel")}));
+              (QStringList{"First", "From the channel: https://example.org/notes", "Second!", t("chatSearchMessageResultLabel")}));
     EXPECT_EQ(scrolled.count(), 1);
     // The formatting stays on its letters once the blanks are trimmed.
-    const QString html = s.replyHtml(2, Qt::black, Qt::blue, Qt::gray);
-    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("font-weight:600;[^>]*>Second</span>")))) << html.toStdString();
-    EXPECT_FALSE(html.contains(QStringLiteral("  "))) << html.toStdString();
-    EXPECT_EQ(s.replyHtml(3, Qt::black, Qt::blue, Qt::gray), t("chatSearchMessageResultLabel"));
+    TelegramRichTextModel content;
+    s.fillReplyText(2, &content);
+    EXPECT_EQ(content.text(), "Second!");
+    const QString html = content.segmentHtml(0, Qt::black, Qt::blue, Qt::gray, 15);
+    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("font-weight:700;[^>]*>Second</span>")))) << html.toStdString();
+    s.fillReplyText(3, &content);
+    EXPECT_EQ(content.text(), t("chatSearchMessageResultLabel"));
     // The thread lives in the discussion group; the history is asked of the post.
     ASSERT_EQ(s.thread()->chatId, kTalk);
     const FakeTdRequest history = sent("getMessageThreadHistory").value(0);

@@ -5,6 +5,9 @@ import Vesk.Theme
 // content is padded below when chips are shown.
 Item {
     id: root
+    BubblePalette {
+        id: colors
+    }
     required property var bubble
     property bool ownSide: false
     // The content, drawn first.
@@ -41,7 +44,7 @@ Item {
                 id: floatMeta
                 anchors.centerIn: parent
                 bubble: root.bubble
-                metaColor: root.bubble.floatMetaPill ? "white" : root.ownSide ? Qt.rgba(1, 1, 1, 0.72) : AppColors.textTertiary
+                metaColor: root.bubble.floatMetaPill ? "white" : root.ownSide ? Qt.rgba(1, 1, 1, 0.72) : colors.incomingMeta
             }
         }
     }

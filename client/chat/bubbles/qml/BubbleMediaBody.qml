@@ -5,6 +5,9 @@ import Vesk.Theme
 // videos draw their own meta and chips; stickers and dice get them floating below.
 Column {
     id: root
+    BubblePalette {
+        id: colors
+    }
     required property var bubble
     property bool ownSide: false
     property real maxBubbleWidth: 300
@@ -45,7 +48,7 @@ Column {
                 id: captionMeta
                 visible: root.bubble.showMeta
                 bubble: root.bubble
-                metaColor: root.ownSide ? Qt.rgba(1, 1, 1, 0.72) : AppColors.textTertiary
+                metaColor: root.ownSide ? Qt.rgba(1, 1, 1, 0.72) : colors.incomingMeta
                 x: parent.width - 12 - implicitWidth + 2
                 y: parent.height - 10 - height + 1
             }

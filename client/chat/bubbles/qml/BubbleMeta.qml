@@ -62,7 +62,7 @@ Row {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "·"
-                        color: Qt.rgba(root.metaColor.r, root.metaColor.g, root.metaColor.b, root.metaColor.a * 0.7)
+                        color: Qt.rgba(root.metaColor.r, root.metaColor.g, root.metaColor.b, 0.7)
                         font.pixelSize: 11
                         leftPadding: 4
                         rightPadding: 4

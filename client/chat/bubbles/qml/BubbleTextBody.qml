@@ -9,10 +9,13 @@ import Vesk.L10n as L10n
 // text and the time; every other part comes in through a loader of its own.
 Item {
     id: root
+    BubblePalette {
+        id: colors
+    }
     required property var bubble
     property bool ownSide: false
     property real maxBubbleWidth: 300
-    property color metaColor: AppColors.textTertiary
+    property color metaColor: colors.incomingMeta
 
     readonly property real padX: bubble.emojiOnly ? 10 : 12
     readonly property real padY: bubble.emojiOnly ? 7 : 10

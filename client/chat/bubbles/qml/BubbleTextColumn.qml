@@ -12,6 +12,8 @@ Column {
     property color textColor: ownSide ? "white" : AppColors.textPrimary
     property color linkColor: ownSide ? "white" : AppColors.accent
     property real fontSize: 14
+    // Line spacing of the runs as a multiple of their font size; 0: the bubble's rule.
+    property real lineHeightFactor: 0
     property real metaWidth: 0
     readonly property var blocks: !bubble ? [] : translation ? bubble.translationBlocks : bubble.textBlocks
 
@@ -41,6 +43,7 @@ Column {
             linkColor: root.linkColor
             maxWidth: root.maxWidth
             pixelSize: root.fontSize
+            lineHeightFactor: root.lineHeightFactor > 0 ? root.lineHeightFactor : pixelSize >= 30 ? 1.15 : 1.35
             trailingSpace: runView.block.inlineMeta ? root.metaWidth : 0
         }
     }
@@ -122,7 +125,7 @@ Column {
             height: quoteColumn.implicitHeight + 14
             radius: 20
             clip: true
-            color: ThemeController.dark ? Qt.rgba(0x3A / 255, 0x3A / 255, 0x3C / 255, 0.55 * 0.65) : Qt.rgba(1, 1, 1, 0.45 * 0.65)
+            color: ThemeController.dark ? Qt.rgba(0x3A / 255, 0x3A / 255, 0x3C / 255, 0.65) : Qt.rgba(1, 1, 1, 0.65)
             // The bar follows the rounded corners: the left edge of a rounded box.
             Item {
                 width: 3

@@ -15,6 +15,9 @@ TextEdit {
     // Room kept at the end of the last line for the meta row.
     property real trailingSpace: 0
     readonly property bool providerReady: CustomEmojiImages.installed
+    // Lines a fixed multiple of the font size apart, not of the font's own line height.
+    property real lineHeightFactor: pixelSize >= 30 ? 1.15 : 1.35
+    readonly property real lineHeightPx: Math.round(pixelSize * lineHeightFactor)
 
     readOnly: true
     selectByMouse: true
@@ -33,13 +36,14 @@ TextEdit {
         const dark = ThemeController.dark
         const code = dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
         root.bubble.textRevision // drawn again after a reveal or toggle
+        ThemeController.codeFontFamilies // and after the monospace font changed
         const body = root.bubble.blockHtml(root.translation, root.blockIndex, root.textColor, root.linkColor, code)
         if (body.indexOf("image://customemoji/") >= 0)
             CustomEmojiImages.generation // drawn again once their images arrived
         const spacer = root.trailingSpace > 0
             ? "<span style=\"font-size:11px\">" + "\u2003".repeat(Math.ceil(root.trailingSpace / 11) + 1) + "</span>" : ""
-        const lineHeight = root.pixelSize >= 30 ? 115 : 135
-        return "<div style=\"line-height:" + lineHeight + "%; white-space:pre-wrap\">" + body + spacer + "</div>"
+        return "<div style=\"line-height:" + root.lineHeightPx + "px; -qt-line-height-type:fixed; white-space:pre-wrap\">"
+            + body + spacer + "</div>"
     }
     onLinkActivated: link => { if (root.bubble) root.bubble.activate(link) }
 

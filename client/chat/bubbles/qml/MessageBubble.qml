@@ -9,6 +9,9 @@ import Vesk.Chat.Stickers
 // made only for them.
 Item {
     id: root
+    BubblePalette {
+        id: colors
+    }
     // A MessageBubbleModel.
     required property var bubble
     // Width of the transcript row.
@@ -38,7 +41,7 @@ Item {
     readonly property bool isText: bubble.kind === "text"
     readonly property bool isMedia: bubble.isMedia
     readonly property bool isCard: bubble.isCard
-    readonly property color metaColor: ownSide && (isText || isCard) ? Qt.rgba(1, 1, 1, 0.72) : AppColors.textTertiary
+    readonly property color metaColor: ownSide && (isText || isCard) ? Qt.rgba(1, 1, 1, 0.72) : colors.incomingMeta
     property bool hovering: hover.hovered
     readonly property bool hasButtons: bubble.hasButtons
 
@@ -127,7 +130,7 @@ Item {
                     }
                     TapHandler {
                         acceptedButtons: Qt.RightButton
-                        onTapped: root.openActions("normal")
+                        onTapped: root.openActions(root.bubble.kind === "video" ? "video" : "normal")
                     }
                     TapHandler {
                         onLongPressed: root.openActions(root.bubble.kind === "video" ? "video" : "normal")

@@ -10,6 +10,8 @@ Column {
     // A TelegramRichTextModel; its text and entities come from C++ or its text property.
     required property TelegramRichTextModel content
     property real pixelSize: 15
+    // Line spacing as a multiple of the font size; 0: the font's own.
+    property real lineHeight: 0
     property color textColor: AppColors.textPrimary
     // null: the theme's accent colour.
     property var linkColor: null
@@ -67,12 +69,15 @@ Column {
                         if (!root.content)
                             return ""
                         root.content.segments // re-read when the content changes
+                        ThemeController.codeFontFamilies // and when the monospace font changes
                         CustomEmojiImages.installed // puts the emoji image provider on this engine
                         const code = ThemeController.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
                         const html = root.content.segmentHtml(segment.modelData.index, root.textColor, root.resolvedLinkColor, code, root.pixelSize)
                         if (html.indexOf("image://customemoji/") >= 0)
                             CustomEmojiImages.generation // drawn again once their images arrived
-                        return "<div style=\"white-space:pre-wrap\">" + html + "</div>"
+                        const spacing = root.lineHeight > 0
+                            ? "line-height:" + Math.round(root.pixelSize * root.lineHeight) + "px; -qt-line-height-type:fixed; " : ""
+                        return "<div style=\"" + spacing + "white-space:pre-wrap\">" + html + "</div>"
                     }
                     onLinkActivated: link => { if (root.content) root.content.activate(link) }
                     HoverHandler {

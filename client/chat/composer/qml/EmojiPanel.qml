@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Chat.Composer
+import Vesk.Chat.Stickers
 
 // The emoji panel: the catalogue or a custom-emoji set above, the tab strip below.
 Item {
@@ -62,13 +63,27 @@ Item {
                             radius: 8
                             color: parent.hovered ? AppColors.hover : "transparent"
                         }
-                        contentItem: Text {
-                            text: parent.modelData
-                            font.pixelSize: rowItem.kind === "custom" ? 30 : 28
-                            font.family: "Noto Color Emoji"
-                            color: AppColors.textPrimary
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
+                        contentItem: Item {
+                            // A set's emoji is drawn as itself, the catalogue's as text.
+                            CustomEmojiView {
+                                objectName: "customEmojiCell"
+                                visible: rowItem.kind === "custom"
+                                anchors.centerIn: parent
+                                size: 34
+                                color: AppColors.textPrimary
+                                customEmojiId: rowItem.kind === "custom" ? Number(rowItem.customEmojiIds[parent.parent.index] || 0) : 0
+                            }
+                            Text {
+                                visible: rowItem.kind !== "custom"
+                                anchors.fill: parent
+                                text: parent.parent.modelData
+                                textFormat: Text.PlainText
+                                font.pixelSize: 28
+                                font.family: "Noto Color Emoji"
+                                color: AppColors.textPrimary
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
                         }
                         onClicked: {
                             if (rowItem.kind === "custom")
@@ -108,12 +123,38 @@ Item {
                 radius: 10
                 color: root.panel.tab === parent.modelData.id ? AppColors.selection : "transparent"
             }
-            contentItem: Text {
-                text: parent.modelData.glyph
-                font.pixelSize: 22
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                color: AppColors.textPrimary
+            // A set shows its first emoji, else its cover, else the first letter of its title.
+            readonly property bool hasEmoji: (modelData.customEmojiId || "") !== ""
+            readonly property bool hasCover: !hasEmoji && (modelData.coverFileId || 0) !== 0
+            contentItem: Item {
+                CustomEmojiView {
+                    objectName: "emojiTabEmoji"
+                    visible: parent.parent.hasEmoji
+                    anchors.centerIn: parent
+                    size: 28
+                    color: AppColors.textPrimary
+                    customEmojiId: parent.parent.hasEmoji ? Number(parent.parent.modelData.customEmojiId) : 0
+                }
+                TDImage {
+                    objectName: "emojiTabCover"
+                    visible: parent.parent.hasCover
+                    anchors.centerIn: parent
+                    width: 28
+                    height: 28
+                    cover: true
+                    borderRadius: 4
+                    fileId: parent.parent.hasCover ? parent.parent.modelData.coverFileId : 0
+                }
+                Text {
+                    visible: !parent.parent.hasEmoji && !parent.parent.hasCover
+                    anchors.fill: parent
+                    text: parent.parent.modelData.glyph
+                    textFormat: Text.PlainText
+                    font.pixelSize: 22
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: AppColors.textPrimary
+                }
             }
             onClicked: root.panel.tab = modelData.id
         }

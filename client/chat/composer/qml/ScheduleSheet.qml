@@ -19,9 +19,16 @@ Popup {
     width: Math.min(420, parent ? parent.width : 420)
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
+    // Never taller than the window: the wheels give way first.
+    readonly property real windowHeight: parent ? parent.height : 600
+    readonly property real wheelHeight: Math.max(120, Math.min(220, windowHeight - 24 - topPadding - bottomPadding
+                                                                 - grip.height - heading.height - buttons.height - 3 * sheetColumn.spacing))
+    height: Math.min(implicitHeight, windowHeight)
     padding: 16
+    // Opaque: the composer and the transcript do not show through.
     background: Rectangle {
-        color: AppColors.card
+        objectName: "scheduleSheetBackground"
+        color: Qt.tint(AppColors.background, AppColors.card)
         radius: 28
         Rectangle {
             anchors.bottom: parent.bottom
@@ -47,10 +54,12 @@ Popup {
     }
 
     Column {
+        id: sheetColumn
         width: parent.width
         spacing: 12
 
         Rectangle {
+            id: grip
             anchors.horizontalCenter: parent.horizontalCenter
             width: 36
             height: 4
@@ -58,14 +67,16 @@ Popup {
             color: AppColors.separator
         }
         Text {
+            id: heading
             text: L10n.Strings.tr("composerSchedulePickTime")
             font.pixelSize: 17
             font.weight: Font.DemiBold
             color: AppColors.textPrimary
         }
         Row {
+            id: wheels
             objectName: "scheduleWheels"
-            height: 220
+            height: root.wheelHeight
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
             Tumbler {
@@ -119,6 +130,7 @@ Popup {
             }
         }
         Row {
+            id: buttons
             anchors.right: parent.right
             spacing: 8
             Button {

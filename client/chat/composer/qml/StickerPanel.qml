@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Chat.Composer
+import Vesk.Chat.Stickers
 
 // The sticker panel: the shown pack's stickers in 4 columns above, the pack tabs below.
 Item {
@@ -54,6 +55,7 @@ Item {
             required property bool isTgs
             required property bool isWebm
             objectName: "stickerCell"
+            padding: 6
             width: grid.cellWidth
             height: grid.cellHeight
             hoverEnabled: true
@@ -61,24 +63,13 @@ Item {
                 radius: 6
                 color: parent.hovered ? AppColors.hover : "transparent"
             }
-            contentItem: Item {
-                Text {
-                    anchors.centerIn: parent
-                    visible: image.imageState.source.toString().length === 0
-                    text: parent.parent.emoji.length > 0 ? parent.parent.emoji : "🎴"
-                    font.pixelSize: 36
-                    font.family: "Noto Color Emoji"
-                }
-                TDImage {
-                    id: image
-                    visible: imageState.source.toString().length > 0
-                    anchors.fill: parent
-                    anchors.margins: 6
-                    cover: false
-                    borderRadius: 6
-                    fileId: parent.parent.isTgs || parent.parent.isWebm ? parent.parent.thumbnailFileId : parent.parent.fileId
-                    thumbnailId: parent.parent.thumbnailFileId
-                }
+            contentItem: StickerPreview {
+                objectName: "stickerCellPreview"
+                fileId: parent.fileId
+                thumbnailId: parent.thumbnailFileId
+                isTgs: parent.isTgs
+                isWebm: parent.isWebm
+                radius: 6
             }
             onClicked: root.vm.sendSticker(index)
         }
@@ -119,14 +110,17 @@ Item {
                     font.pixelSize: 20
                     color: parent.parent.selected ? AppColors.accent : AppColors.textPrimary
                 }
-                TDImage {
+                StickerPreview {
+                    objectName: "stickerTabCover"
                     anchors.centerIn: parent
                     width: 28
                     height: 28
                     visible: !parent.parent.modelData.isRecent && parent.parent.modelData.coverFileId !== 0
-                    cover: false
-                    borderRadius: 4
-                    fileId: parent.parent.modelData.coverFileId
+                    fileId: visible ? parent.parent.modelData.coverFileId : 0
+                    thumbnailId: visible ? parent.parent.modelData.coverThumbnailId : 0
+                    isTgs: parent.parent.modelData.coverIsTgs
+                    isWebm: parent.parent.modelData.coverIsWebm
+                    radius: 4
                 }
             }
             onClicked: root.panel.choosePack(modelData.id)

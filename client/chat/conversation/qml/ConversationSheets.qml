@@ -73,6 +73,7 @@ Item {
         active: repliesModel.shown
         sourceComponent: RepliesSheet {
             sheet: repliesModel
+            onOpenLink: link => root.screen.openLink(link)
         }
     }
     Loader {

@@ -31,7 +31,9 @@ FocusScope {
         id: panel
         objectName: "selectionSheetPanel"
         width: Math.min(root.width, 760)
-        height: Math.min(root.height - 24, handle.height + 24 + scroller.height + 24)
+        // Grip, gaps and text: the text scrolls rather than push the sheet past the bottom.
+        readonly property real chrome: handle.anchors.topMargin + handle.height + scroller.anchors.topMargin + 24
+        height: chrome + scroller.height
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         radius: 18
@@ -72,7 +74,8 @@ FocusScope {
             anchors.right: parent.right
             anchors.leftMargin: 20
             anchors.rightMargin: 12
-            height: Math.min(field.implicitHeight, (root.Window.height > 0 ? root.Window.height : root.height) * 0.62)
+            height: Math.max(0, Math.min(field.implicitHeight, (root.Window.height > 0 ? root.Window.height : root.height) * 0.62,
+                                         root.height - 24 - panel.chrome))
             contentWidth: width
             contentHeight: field.implicitHeight
             clip: true

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
+import Vesk.Chat.Bubbles
 import Vesk.Chat.Conversation
 import Vesk.L10n as L10n
 
@@ -9,6 +10,8 @@ import Vesk.L10n as L10n
 MessageSheetFrame {
     id: root
     required property RepliesSheetModel sheet
+    // A link in a reply was tapped.
+    signal openLink(string link)
 
     objectName: "repliesSheet"
     shown: sheet.shown
@@ -66,6 +69,15 @@ MessageSheetFrame {
             objectName: "replyRow"
             width: ListView.view.width
             height: bubble.height
+            // The text with its formatting, filled again when the row shows another text.
+            TelegramRichTextModel {
+                id: replyContent
+                onOpenLinkRequested: link => root.openLink(link)
+            }
+            function fill() { root.sheet.fillReplyText(reply.index, replyContent) }
+            onTextChanged: fill()
+            onIndexChanged: fill()
+            Component.onCompleted: fill()
             PhotoAvatar {
                 id: avatar
                 x: 16
@@ -117,21 +129,14 @@ MessageSheetFrame {
                             textFormat: Text.PlainText
                         }
                     }
-                    Text {
+                    TelegramRichText {
                         objectName: "replyText"
                         // The plain text, for finding and reading out.
                         readonly property string plainText: reply.text
                         width: parent.width
-                        text: {
-                            reply.text // again when the row changes
-                            const code = AppColors.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
-                            const body = root.sheet.replyHtml(reply.index, AppColors.textPrimary, AppColors.accent, code)
-                            return "<div style=\"line-height:135%; white-space:pre-wrap\">" + body + "</div>"
-                        }
-                        font.pixelSize: 15
-                        wrapMode: Text.Wrap
-                        color: AppColors.textPrimary
-                        textFormat: Text.RichText
+                        pixelSize: 15
+                        lineHeight: 1.35
+                        content: replyContent
                     }
                 }
             }

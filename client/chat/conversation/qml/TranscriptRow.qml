@@ -152,7 +152,13 @@ Item {
             width: column.width
             bubbles: root.shownAlbum
             layout: root.albumLayout
-            onOpenImage: index => root.openImage(Number(root.shownAlbum[index].messageId))
+            actionsEnabled: root.actionsEnabled
+            onOpenImage: messageId => root.openImage(messageId)
+            onPlayVideo: messageId => root.playVideo(messageId)
+            onShowActions: (messageId, anchor, source) => root.showActions(messageId, anchor, source)
+            onOpenSenderProfile: messageId => root.openSenderProfile(messageId)
+            onMentionSender: messageId => root.mentionSender(messageId)
+            onJumpToMessage: id => root.jumpToMessage(id)
         }
     }
 }
