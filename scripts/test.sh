@@ -20,7 +20,10 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "${cmake_args[@]}" >/dev/null
+build_start=$(date +%s)
 cmake --build "$build_dir" --parallel "$(nproc)"
+build_seconds=$(($(date +%s) - build_start))
+echo "test: build took ${build_seconds} s"
 
 export QT_QPA_PLATFORM=offscreen
 # The tests that load the real TDLib (label real_tdlib) run in a private network namespace
@@ -31,4 +34,8 @@ if ! "${isolate[@]}" ip link set lo up >/dev/null 2>&1; then
   echo "test: no private network namespace can be made here; the real-TDLib tests will be skipped" >&2
 fi
 cd "$build_dir"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+test_start=$(date +%s)
+status=0
+ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+echo "test: build took ${build_seconds} s, tests took $(($(date +%s) - test_start)) s"
+exit $status

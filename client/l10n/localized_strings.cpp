@@ -3,9 +3,7 @@
 #include "app_localizations.h"
 #include "localization_scope.h"
 #include "telegram_text.h"
-#include "telegram_text.h"
 
-#include <QCoreApplication>
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -47,15 +45,6 @@ LocalizedStrings *LocalizedStrings::create(QQmlEngine *, QJSEngine *engine)
     return strings;
 }
 
-void LocalizedStrings::registerQmlType()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    qmlRegisterSingletonType<LocalizedStrings>("Vesk.L10n", 1, 0, "Strings", &LocalizedStrings::create);
-}
-
 QString LocalizedStrings::localeKey() const { return AppLocalizations::of(this).localeKey(); }
 
 QString LocalizedStrings::lookup(const QString &key, const QVariantMap &args) const
@@ -73,9 +62,3 @@ void LocalizedStrings::bump()
     ++m_revision;
     emit changed();
 }
-
-namespace {
-void registerStringsSingleton() { LocalizedStrings::registerQmlType(); }
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(registerStringsSingleton)

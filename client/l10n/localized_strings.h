@@ -3,6 +3,7 @@
 #include <QJSValue>
 #include <QObject>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
 class QQmlEngine;
@@ -13,6 +14,8 @@ class QQmlEngine;
 //     text: Strings.tr("chatDelete")
 class LocalizedStrings : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Strings)
+    QML_SINGLETON
     // Looks up a key with optional arguments ({value1: 3}) in the current locale.
     Q_PROPERTY(QJSValue tr READ tr NOTIFY changed)
     // The same for texts that may come from the applied TDLib language pack.
@@ -25,8 +28,6 @@ public:
     explicit LocalizedStrings(QJSEngine *engine, QObject *parent = nullptr);
 
     static LocalizedStrings *create(QQmlEngine *qmlEngine, QJSEngine *engine);
-    // Registers the singleton with QML; done once when the application starts.
-    static void registerQmlType();
 
     QJSValue tr() const { return m_tr; }
     QJSValue tg() const { return m_tg; }

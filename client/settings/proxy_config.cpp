@@ -4,6 +4,7 @@
 
 #include "platform/prefs_migration.h"
 #include "tdlib/json_helpers.h"
+#include "tdlib/td_client.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
@@ -306,6 +307,20 @@ QCoro::Task<> ProxyConfig::save(std::shared_ptr<Preferences> prefs, std::shared_
         }
     }
     usableListenable().set(config.isUsable());
+}
+
+QCoro::Task<> ProxyConfig::applyAndSave(TdClient &td, std::shared_ptr<Preferences> prefs,
+                                        std::shared_ptr<ProxySecretStore> secrets) const
+{
+    bool applied = true;
+    try {
+        co_await td.applyProxyConfig(tdSetting());
+    } catch (const std::exception &) {
+        applied = false;
+    }
+    co_await save(prefs, secrets);
+    if (!applied)
+        co_await td.applySavedProxyToActive();
 }
 
 QCoro::Task<> ProxyConfig::disable(std::shared_ptr<Preferences> prefs, std::shared_ptr<ProxySecretStore> secrets)

@@ -11,6 +11,7 @@
 
 class Preferences;
 class ProxySecretStore;
+class TdClient;
 
 // Whether the saved proxy is usable: false until the first load; listeners hear only
 // changes.
@@ -77,6 +78,11 @@ struct ProxyConfig {
     // The password and the secret go to the secure store; a value moved there leaves
     // the preferences. Sets the usable flag.
     QCoro::Task<> save(std::shared_ptr<Preferences> prefs = {}, std::shared_ptr<ProxySecretStore> secrets = {}) const;
+    // Applies the record to the active TDLib client and saves it; where the client does not
+    // take it (one not ready yet), saves it first and applies the saved record. Throws when
+    // saving or applying the saved record fails.
+    QCoro::Task<> applyAndSave(TdClient &td, std::shared_ptr<Preferences> prefs = {},
+                               std::shared_ptr<ProxySecretStore> secrets = {}) const;
     // Saves the saved record again switched off, everything else kept.
     static QCoro::Task<> disable(std::shared_ptr<Preferences> prefs = {},
                                  std::shared_ptr<ProxySecretStore> secrets = {});

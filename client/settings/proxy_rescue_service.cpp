@@ -192,17 +192,7 @@ QCoro::Task<ProxyRescueResult> ProxyRescueService::selectFastestIncludingCatalog
     report(ProxyRescuePhase::Enabling, label, bound);
     QString failure;
     try {
-        bool applied = true;
-        try {
-            co_await td.applyProxyConfig(record.tdSetting());
-        } catch (const std::exception &) {
-            applied = false;
-        }
-        if (!applied) {
-            co_await record.save(m_prefs, m_secrets);
-            co_await td.applySavedProxyToActive();
-        }
-        co_await record.save(m_prefs, m_secrets);
+        co_await record.applyAndSave(td, m_prefs, m_secrets);
         co_await switcher().setEnabled(true);
     } catch (const std::exception &e) {
         failure = errorText(e);

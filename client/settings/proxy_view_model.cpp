@@ -402,20 +402,11 @@ QCoro::Task<> ProxyViewModel::enableRemote(ProxyCatalogEntry entry)
     QString failure;
     try {
         if (loginMode) {
-            bool applied = true;
-            try {
-                co_await td.applyProxyConfig(record.tdSetting());
-            } catch (const std::exception &) {
-                applied = false;
-            }
-            if (!applied) {
-                co_await record.save(prefs, secrets);
-                td.applySavedProxyToActive();
-            }
+            co_await record.applyAndSave(td, prefs, secrets);
         } else {
             co_await td.applyProxyConfig(record.tdSetting());
+            co_await record.save(prefs, secrets);
         }
-        co_await record.save(prefs, secrets);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
         if (failure.isEmpty())

@@ -1,5 +1,4 @@
 #include "l10n/localization_scope.h"
-#include "l10n/localized_strings.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -11,7 +10,6 @@ namespace {
 
 TEST(LocalizedStringsQml, BoundLabelsFollowALocaleSwitch)
 {
-    LocalizedStrings::registerQmlType();
     LocalizationScope::shared().setLocale(AppLocale("en"));
     QQmlEngine engine;
     QQmlComponent component(&engine);

@@ -307,6 +307,22 @@ TEST_F(ProxyViewsTest, CatalogOnlyAndPickingACatalogProxy)
     EXPECT_FALSE(awaitTask(ProxyConfig::load(prefs, secrets)).enabled);
 }
 
+TEST_F(ProxyViewsTest, SignInPickOfACatalogProxyThatTdlibRefusesSaysSo)
+{
+    ProxyViewModel *m = proxyModel(true);
+    ASSERT_TRUE(page("ProxyView", m, "loginMode: true"));
+    ASSERT_TRUE(waitUntil([&] { return !m->loading() && !m->catalogLoading() && !m->pingingAll() && rows(m).size() == 2; }));
+    fake.respond("addProxy", [](int, const QJsonObject &) { return std::optional<QJsonObject>(error()); });
+
+    // Applied directly, then through the saved record: the second refusal ends in a toast.
+    const int added = count("addProxy");
+    m->pickRow(1);
+    ASSERT_TRUE(waitUntil([&] { return !prompts.toasts.isEmpty(); }));
+    EXPECT_EQ(prompts.toasts, QStringList{"proxyAddFailed"});
+    EXPECT_GE(count("addProxy") - added, 2);
+    EXPECT_TRUE(m->noProxySelected());
+}
+
 TEST_F(ProxyViewsTest, FailedCatalogShowsItsRowAndRetries)
 {
     server.respond("/proxies.json", {503, "down"});

@@ -1,6 +1,7 @@
 #include "map_thumbnail_model.h"
 
 #include "components/image_file_source.h"
+#include "components/web_mercator.h"
 #include "platform/preferences.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
@@ -13,7 +14,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <cmath>
-#include <numbers>
 
 using namespace Qt::StringLiterals;
 
@@ -92,11 +92,8 @@ QList<MapTileItem> MapThumbnailModel::tilesFor(const QString &urlTemplate, doubl
         return {};
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || zoom < 0 || zoom > 22)
         return {};
-    const double world = double(kTileSize) * std::pow(2.0, zoom);
-    const double lat = std::clamp(latitude, -85.05112878, 85.05112878) * std::numbers::pi / 180.0;
-    const double px = (std::clamp(longitude, -180.0, 180.0) + 180.0) / 360.0 * world;
-    const double py = (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / std::numbers::pi) / 2.0 * world;
-    const double left = px - width / 2.0, top = py - height / 2.0;
+    const QPointF centre = WebMercator::project(latitude, longitude, zoom);
+    const double left = centre.x() - width / 2.0, top = centre.y() - height / 2.0;
     const qint64 count = qint64(1) << zoom;
     QList<MapTileItem> tiles;
     for (qint64 ty = qint64(std::floor(top / kTileSize)); double(ty * kTileSize) < top + height; ++ty) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/web_mercator.h"
+
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QJsonObject>
@@ -44,7 +46,7 @@ public:
     static constexpr int kWidth = 220;
     static constexpr int kHeight = 120;
     static constexpr int kZoom = 16;
-    static constexpr int kTileSize = 256;
+    static constexpr int kTileSize = WebMercator::kTileSize;
 
     explicit MapThumbnailModel(QObject *parent = nullptr);
 

@@ -1,22 +1,12 @@
 #pragma once
 
+#include "components/web_mercator.h"
+
 #include <QAbstractListModel>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-
-// Spherical Web Mercator (EPSG:3857) over 256-pixel tiles: world pixel positions at a zoom.
-namespace WebMercator {
-
-constexpr int kTileSize = 256;
-double worldSize(int zoom);
-// Degrees to world pixels; latitudes are clamped to the projection's ±85.0511°.
-QPointF project(double latitude, double longitude, int zoom);
-// World pixels to (latitude, longitude); x wraps around the world.
-QPointF unproject(QPointF world, int zoom);
-
-} // namespace WebMercator
 
 // The raster tiles that cover a viewport centred on a world point, with their places in
 // the viewport and their addresses under a server's {z}/{x}/{y}.png template. Tiles keep

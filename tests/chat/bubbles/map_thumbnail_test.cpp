@@ -68,6 +68,16 @@ TEST(MapTiles, TheBoxIsCoveredByTilesAroundThePlace)
     // Across the date line the tile numbers wrap.
     const auto dateLine = MapThumbnailModel::tilesFor(server, 0.001, 179.999, 16, 220, 120);
     EXPECT_TRUE(std::any_of(dateLine.begin(), dateLine.end(), [](const MapTileItem &t) { return t.url.contains(u"/16/0/"); }));
+    // A longitude past the date line is the place on the other side, not the edge.
+    const auto urls = [&](double lon) {
+        QStringList out;
+        for (const MapTileItem &t : MapThumbnailModel::tilesFor(server, 10, lon, 16, 220, 120))
+            out << t.url;
+        return out;
+    };
+    EXPECT_EQ(urls(190), urls(-170));
+    EXPECT_EQ(urls(-540 + 8.5612), urls(8.5612 - 180));
+    EXPECT_EQ(urls(1e12).size(), urls(0).size());
 
     // Only http(s) addresses that name all three places are used.
     for (const char *bad : {"file:///tmp/{z}/{x}/{y}.png", "javascript:alert(1)//{z}/{x}/{y}", "https://tiles.example/{z}/{x}.png",
