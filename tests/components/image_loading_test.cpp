@@ -5,10 +5,10 @@
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
-#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_image_loader.h"
 #include "support/fake_clock.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/td_file_ref.h"
 #include "view_fixture.h"
@@ -341,7 +341,7 @@ TEST_F(ImageLoadingTest, ImageViewShowsFillThenPictureWithRing)
 TEST_F(ImageLoadingTest, AvatarDownloadsThroughTheScriptedTdLib)
 {
     auto prefs = std::make_shared<MemoryPreferences>();
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
+    TdClient client(scriptedClientOptions(prefs, dir.path()));
     awaitTask(client.start());
     TdFileCenter files(client);
     TdFileImageSource tdSource(client, files);

@@ -1,4 +1,3 @@
-#include "auth/api_credentials_config.h"
 #include "l10n/app_strings.h"
 #include "platform/platform_exception.h"
 #include "components/view_fixture.h"
@@ -13,8 +12,8 @@
 #include "support/fake_clock.h"
 #include "support/fake_td.h"
 #include "support/loopback_http_server.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
-#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QAbstractItemModelTester>
@@ -40,6 +39,13 @@ public:
     bool answer = true;
 };
 
+// The saved proxy, as the app gives it to its clients.
+QCoro::Task<TdProxySetting> savedProxy(std::shared_ptr<Preferences> prefs)
+{
+    const ProxyConfig config = co_await ProxyConfig::load(std::move(prefs));
+    co_return config.tdSetting();
+}
+
 QJsonObject mtproto(const QString &secret) { return {{"@type", "proxyTypeMtproto"}, {"secret", secret}}; }
 QJsonObject socks() { return {{"@type", "proxyTypeSocks5"}, {"username", ""}, {"password", ""}}; }
 
@@ -64,8 +70,7 @@ protected:
     {
         ViewTest::SetUp();
         ProxyCatalog::resetCache();
-        ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path(), [p = prefs] { return savedProxy(p); }));
         awaitTask(client->start());
         ASSERT_TRUE(waitUntil([&] { return client->activeClientId() != 0; }));
         server.respond("/proxies.json", {200, kCatalog});

@@ -1,12 +1,11 @@
-#include "auth/api_credentials_config.h"
 #include "l10n/app_strings.h"
 #include "settings/telegram_language_controller.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_td.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
-#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QJsonArray>
@@ -47,8 +46,7 @@ protected:
     void SetUp() override
     {
         AppStrings::setDefaultLocaleTag(QStringLiteral("en_US"));
-        ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-        td = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        td = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path()));
         awaitTask(td->start());
         fake.answer("setOption", ok());
         fake.answer("getLocalizationTargetInfo", targetInfo({}));
@@ -290,7 +288,7 @@ TEST(TelegramLanguageControllerNoClient, FailsWhenNoTdlibClientBecomesActive)
     FakeClock clock;
     QTemporaryDir dir;
     auto prefs = std::make_shared<MemoryPreferences>();
-    TdClient idle(TdClientProviders::options(prefs, dir.path()));
+    TdClient idle(scriptedClientOptions(prefs, dir.path()));
     TelegramLanguageController controller(&idle);
     QSignalSpy retries(&controller, &TelegramLanguageController::retryScheduled);
     awaitTask(controller.initialize(prefs));

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "tdlib/td_client.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class Preferences;
+
+// Options for a TdClient over the scripted TDLib as the app makes one once credentials are
+// set: the store, the data directory and the test API pair. savedProxy: where the test keeps
+// a saved proxy of its own.
+inline TdClient::Options scriptedClientOptions(std::shared_ptr<Preferences> prefs, QString appSupportPath,
+                                               std::function<QCoro::Task<TdProxySetting>()> savedProxy = {})
+{
+    TdClient::Providers providers;
+    providers.credentials = [] { return TdApiCredentials{12345, QStringLiteral("0123456789abcdef0123456789abcdef")}; };
+    providers.savedProxy = std::move(savedProxy);
+    return TdClient::Options{std::move(prefs), std::move(appSupportPath), std::move(providers)};
+}
