@@ -159,6 +159,7 @@ Item {
             onOpenSenderProfile: messageId => root.openSenderProfile(messageId)
             onMentionSender: messageId => root.mentionSender(messageId)
             onJumpToMessage: id => root.jumpToMessage(id)
+            onOpenLink: link => root.openLink(link)
         }
     }
 }
