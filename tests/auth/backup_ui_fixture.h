@@ -5,11 +5,10 @@
 #include "platform/channel_registry.h"
 #include "platform/platform_exception.h"
 #include "support/fake_backup_keychain.h"
+#include "support/test_gate.h"
 
-#include <QCoro/QCoroSignal>
 #include <QList>
 #include <QStringList>
-#include <QTimer>
 #include <QVariantMap>
 #include <memory>
 
@@ -33,7 +32,7 @@ public:
         questions << Question{titleKey, options};
         if (holdNext) {
             holdNext = false;
-            co_await qCoro(&gate, &QTimer::timeout);
+            co_await gate.wait();
         }
         co_return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
     }
@@ -50,24 +49,10 @@ public:
     QList<bool> answers;
     bool defaultAnswer = true;
     bool holdNext = false;
-    // Started by the test to let a held question answer.
-    QTimer gate;
+    // Released by the test to let a held question answer.
+    Gate gate;
     QList<Question> questions;
     QStringList toasts;
-};
-
-// A task step that waits until the test releases it.
-struct Gate {
-    QTimer timer;
-    bool waiting = false;
-    Gate() { timer.setSingleShot(true); }
-    QCoro::Task<> wait()
-    {
-        waiting = true;
-        co_await qCoro(&timer, &QTimer::timeout);
-        waiting = false;
-    }
-    void release() { timer.start(0); }
 };
 
 // The host's keychain side of the backup channel, in memory, with the records the screens list.

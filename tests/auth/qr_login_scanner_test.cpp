@@ -128,7 +128,7 @@ TEST_F(QrScannerTest, AConfirmedLinkIsApprovedAndThePageClosesWithTrue)
     m.switchCamera();
     m.toggleTorch();
 
-    prompts.gate.start(0);
+    prompts.gate.release();
     ASSERT_TRUE(waitUntil([&] { return closed.size() == 1; }));
     EXPECT_EQ(closed[0][0], QVariant(true));
     EXPECT_EQ(prompts.toasts, QStringList{"privacyLoginQrAccepted"});

@@ -11,9 +11,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// Menus need a widgets application.
-bool veskTestUsesWidgets = true;
-
 namespace {
 
 // The colour of the image at a logical point.

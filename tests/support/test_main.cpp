@@ -4,15 +4,9 @@
 #include "tdlib/td_client.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include <memory>
 #include <unistd.h>
-
-// A test program whose tests show widgets (menus, the tray) defines this as true, and runs
-// on a widgets application.
-extern bool veskTestUsesWidgets __attribute__((weak));
 
 namespace {
 
@@ -34,9 +28,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("VESK_TDJSON"))
         qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
-    const std::unique_ptr<QGuiApplication> app = &veskTestUsesWidgets && veskTestUsesWidgets
-                                                     ? std::make_unique<QApplication>(argc, argv)
-                                                     : std::make_unique<QGuiApplication>(argc, argv);
+    // A widgets application, as the app's own: every test program is built with QtWidgets,
+    // whose QtTest helpers take the application for a QApplication.
+    QApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("VeskTests"));
     QGuiApplication::setApplicationName(QStringLiteral("VeskTests"));
     testing::InitGoogleTest(&argc, argv);

@@ -9,7 +9,7 @@
 #include <QHash>
 #include <QPropertyAnimation>
 #include <QTimer>
-#include <QCoroSignal>
+#include <QCoroTimer>
 
 using namespace TranscriptPositioning;
 
@@ -31,7 +31,7 @@ QCoro::Task<> nextTurn()
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(0);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await timer;
 }
 
 } // namespace

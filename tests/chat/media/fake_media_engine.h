@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chat/media/media_engine.h"
+#include "support/test_gate.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -10,17 +10,6 @@
 #include <memory>
 #include <stdexcept>
 
-
-// A signal to hold a step back until the test lets it go.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    QCoro::Task<> wait() { co_await qCoro(this, &Gate::opened); }
-    void open() { emit opened(); }
-
-signals:
-    void opened();
-};
 
 // An engine player driven by the test: it records what it is asked, initialises at once
 // (or when its gate opens) and moves only when told.
