@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcReveal, "vesk.platform.reveal")
 
@@ -33,7 +34,10 @@ QCoro::Task<bool> FileReveal::reveal(QString path)
                                                            QStringLiteral("/org/freedesktop/FileManager1"),
                                                            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)} << QString();
+        QPointer<FileReveal> self(this);
         const QDBusMessage reply = co_await m_bus.asyncCall(call, m_timeoutMs);
+        if (!self)
+            co_return false;
         if (reply.type() == QDBusMessage::ReplyMessage)
             co_return true;
         qCDebug(lcReveal) << "file manager did not answer:" << reply.errorName();

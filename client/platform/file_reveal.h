@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -9,7 +10,8 @@
 // Shows a local file selected in the desktop's file manager: the freedesktop
 // FileManager1.ShowItems call on the session bus, else the file's folder opened by the
 // desktop's default handler. Nothing goes through a shell.
-class FileReveal {
+class FileReveal : public QObject {
+    Q_OBJECT
 public:
     // Opens a local folder; true when the desktop took it.
     using FolderOpener = std::function<bool(const QUrl &folder)>;
@@ -19,7 +21,8 @@ public:
     FileReveal(QDBusConnection bus, FolderOpener openFolder);
 
     // True when the file exists and the file manager was asked to select it (or its folder
-    // was opened); false for a missing file or when neither worked.
+    // was opened); false for a missing file, when neither worked, and when the revealer is
+    // destroyed before the file manager answers.
     QCoro::Task<bool> reveal(QString path);
 
     // The process's revealer; tests install their own.

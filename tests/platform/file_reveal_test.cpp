@@ -1,13 +1,17 @@
 #include "platform/file_reveal.h"
 
 #include "support/await_task.h"
+#include "support/test_wait.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -24,6 +28,21 @@ public slots:
     {
         shown << uris;
         startupIds << startupId;
+    }
+};
+
+// A file manager that takes the call and never answers it.
+class SilentFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    int calls = 0;
+
+public slots:
+    Q_SCRIPTABLE void ShowItems(const QStringList &, const QString &, const QDBusMessage &message)
+    {
+        message.setDelayedReply(true);
+        ++calls;
     }
 };
 
@@ -57,6 +76,15 @@ protected:
 
     QDBusConnection connect(const QString &name) { return QDBusConnection::connectToBus(address, name); }
 
+    // Puts the object on the bus as the desktop's file manager.
+    bool serveFileManager(QObject *manager)
+    {
+        QDBusConnection managerBus = connect(QStringLiteral("file-manager"));
+        return managerBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), manager,
+                                         QDBusConnection::ExportScriptableSlots)
+            && managerBus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+    }
+
     FileReveal revealer(QList<QUrl> *folders)
     {
         return FileReveal(connect(QStringLiteral("app")), [folders](const QUrl &folder) {
@@ -76,10 +104,7 @@ protected:
 TEST_F(FileRevealTest, AsksTheFileManagerToSelectTheFile)
 {
     FileManagerStandIn manager;
-    QDBusConnection managerBus = connect(QStringLiteral("file-manager"));
-    ASSERT_TRUE(managerBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
-                                          QDBusConnection::ExportScriptableSlots));
-    ASSERT_TRUE(managerBus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    ASSERT_TRUE(serveFileManager(&manager));
 
     QList<QUrl> folders;
     FileReveal reveal = revealer(&folders);
@@ -106,14 +131,34 @@ TEST_F(FileRevealTest, WithoutAFileManagerOpensTheFolder)
 TEST_F(FileRevealTest, MissingFileIsNotRevealed)
 {
     FileManagerStandIn manager;
-    QDBusConnection managerBus = connect(QStringLiteral("file-manager"));
-    managerBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportScriptableSlots);
-    managerBus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+    ASSERT_TRUE(serveFileManager(&manager));
     QList<QUrl> folders;
     FileReveal reveal = revealer(&folders);
     for (const QString &path : {dir.filePath(QStringLiteral("gone.pdf")), QString()})
         EXPECT_FALSE(awaitTask(reveal.reveal(path))) << path.toStdString();
     EXPECT_TRUE(manager.shown.isEmpty());
+    EXPECT_TRUE(folders.isEmpty());
+}
+
+TEST_F(FileRevealTest, RevealerDestroyedBeforeTheAnswerTouchesNothing)
+{
+    SilentFileManager manager;
+    ASSERT_TRUE(serveFileManager(&manager));
+    QList<QUrl> folders;
+    auto reveal = std::make_unique<FileReveal>(connect(QStringLiteral("app")), [&folders](const QUrl &folder) {
+        folders << folder;
+        return true;
+    });
+    reveal->setTimeoutMs(200);
+    std::optional<bool> result;
+    auto running = [](FileReveal *reveal, QString file, std::optional<bool> *result) -> QCoro::Task<> {
+        *result = co_await reveal->reveal(std::move(file));
+    }(reveal.get(), file, &result);
+    ASSERT_TRUE(waitUntil([&] { return manager.calls == 1; }));
+    reveal.reset();
+    // The call times out after the revealer is gone; the folder is not opened for it.
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
     EXPECT_TRUE(folders.isEmpty());
 }
 

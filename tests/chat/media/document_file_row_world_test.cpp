@@ -52,6 +52,8 @@ protected:
     }
     void TearDown() override
     {
+        // A reveal still waiting for the file manager ends before the bus and the revealer go.
+        EXPECT_TRUE(waitUntil([&] { return pendingReveals == 0; }));
         downloads.reset();
         center.reset();
         if (client)
@@ -85,9 +87,17 @@ protected:
     std::unique_ptr<DocumentFileRowState> row()
     {
         auto state = std::make_unique<DocumentFileRowState>(
-            *downloads, [this](QString path) { return reveal->reveal(std::move(path)); }, [](const QUrl &) { return false; });
+            *downloads, [this](QString path) { return counted(std::move(path)); }, [](const QUrl &) { return false; });
         state->setDocument(documentFileId, QStringLiteral("trip-plan.pdf"), 2048, false);
         return state;
+    }
+
+    QCoro::Task<bool> counted(QString path)
+    {
+        ++pendingReveals;
+        const bool shown = co_await reveal->reveal(std::move(path));
+        --pendingReveals;
+        co_return shown;
     }
 
     FakeTdControl &fake = fakeTd();
@@ -100,6 +110,7 @@ protected:
     QProcess bus;
     RecordingFileManager manager;
     std::unique_ptr<FileReveal> reveal;
+    int pendingReveals = 0;
 };
 
 } // namespace
