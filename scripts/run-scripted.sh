@@ -9,8 +9,10 @@
 #   scripts/run-scripted.sh --check         starts offscreen, waits for the signed-in state
 #   scripts/run-scripted.sh --tour          under Xvfb: opens the first chat from the chat list,
 #                                           scrolls back through it, types a text and sends it,
-#                                           sends a text with a bold word and an emoji, and checks
-#                                           that both were sent into the world
+#                                           sends a text with a bold word and an emoji, pastes a
+#                                           picture and sends it from the media send sheet, and
+#                                           checks that all three were sent into the world; the
+#                                           scene graph draws with OpenGL (Mesa under Xvfb)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VESK_BUILD_DIR:-$root/build}"
@@ -66,7 +68,8 @@ if [[ $tour -eq 1 ]]; then
   mkdir -p "$shots"
   export VESK_FAKE_TD_JOURNAL="$journal"
   export QT_QPA_PLATFORM=xcb
-  unset WAYLAND_DISPLAY
+  unset WAYLAND_DISPLAY QT_QUICK_BACKEND
+  export QSG_RHI_BACKEND=opengl
   exec 3< <(Xvfb -displayfd 1 -screen 0 1280x900x24 -nolisten tcp 2>/dev/null)
   xvfb_pid=$!
   read -r display_number <&3
@@ -74,7 +77,9 @@ if [[ $tour -eq 1 ]]; then
   log="$profile/vesk.log"
   "$build_dir/bin/Vesk" "$@" >"$log" 2>&1 &
   pid=$!
+  clip_pid=""
   cleanup() {
+    [[ -z "$clip_pid" ]] || kill -TERM "$clip_pid" 2>/dev/null || true
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     kill -TERM "$xvfb_pid" 2>/dev/null || true
@@ -145,9 +150,27 @@ assert text["text"] == "Formatted text \U0001F600 tour", text
 bold = [e for e in text["entities"] if e["type"]["@type"] == "textEntityTypeBold"]
 assert [(e["offset"], e["length"]) for e in bold] == [(0, 9)], text["entities"]
 PY
+  # A picture pasted into the composer opens the media send sheet; its button sends it.
+  xclip -quiet -selection clipboard -t image/png -i "$root/tests/support/world/media/avatar.png" &
+  clip_pid=$!
+  sleep 0.5
+  xdotool key ctrl+v
+  sleep 3
+  kill -0 "$pid" 2>/dev/null || fail "the app ended when the media send sheet opened"
+  shot 06-send-sheet
+  # The sheet's send button: the sheet is 86 % of the window high and centred.
+  xdotool mousemove --window "$window" 500 712 click 1
+  for _ in $(seq 1 50); do
+    grep -F '"@type":"sendMessage"' "$journal" 2>/dev/null | grep -qF inputMessagePhoto && break
+    sleep 0.1
+  done
+  sleep 1
+  shot 07-sent-photo
+  kill -0 "$pid" 2>/dev/null || fail "the app ended after the photo was sent"
+  grep -F '"@type":"sendMessage"' "$journal" | grep -qF inputMessagePhoto || fail "the pasted picture was not sent"
   grep -qF '"@type":"openChat"' "$journal" || fail "no chat was opened"
   [[ $(grep -cF '"@type":"getChatHistory"' "$journal") -ge 3 ]] || fail "no older pages were loaded while scrolling back"
-  echo "run-scripted: tour done: a chat opened from the list, scrolled back, sent \"$text\" and a formatted text with an emoji; screenshots: $shots"
+  echo "run-scripted: tour done: a chat opened from the list, scrolled back, sent \"$text\", a formatted text with an emoji and a pasted picture; screenshots: $shots"
   exit 0
 fi
 

@@ -35,7 +35,9 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool dbus dbus-x11 gnome-keyring
+  xvfb xauth xdotool xclip dbus dbus-x11 gnome-keyring
+  # the OpenGL scene graph under Xvfb (Mesa's software GL)
+  libgl1-mesa-dri libglx-mesa0
   # tests that load the real TDLib run in a private network namespace
   util-linux iproute2
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji ffmpeg

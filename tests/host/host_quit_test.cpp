@@ -17,59 +17,6 @@
 
 namespace {
 
-// A private X server for the windowed runs: keys and window sizes reach the program
-// through it, by xdotool.
-class XServer {
-public:
-    XServer()
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-            return;
-        m_process.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-        if (!m_process.waitForStarted())
-            return;
-        QByteArray line;
-        if (!waitUntil([&] {
-                line += m_process.readAllStandardOutput();
-                return line.contains('\n');
-            }, 30000))
-            return;
-        m_display = ":" + QString::fromLatin1(line.trimmed());
-    }
-    ~XServer()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(10000);
-    }
-    const QString &display() const { return m_display; }
-
-    // Runs xdotool on this display; true when it succeeded.
-    bool xdotool(const QStringList &arguments) const
-    {
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", m_display);
-        tool.setProcessEnvironment(env);
-        tool.start("xdotool", arguments);
-        return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
-const QStringList kFindWindow{"search", "--sync", "--onlyvisible", "--name", "^Vesk$"};
-
-QProcessEnvironment windowedEnvironment(const QString &home, const XServer &x)
-{
-    QProcessEnvironment env = isolatedEnvironment(home);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", x.display());
-    env.insert("QT_LOGGING_RULES", "vesk.host.window.debug=true");
-    return env;
-}
-
 mode_t modeOf(const QString &path)
 {
     struct stat st {};
@@ -77,10 +24,6 @@ mode_t modeOf(const QString &path)
 }
 
 } // namespace
-
-#define REQUIRE_X(x) \
-    if ((x).display().isEmpty()) \
-        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
 
 // The handler only hands the signal to the event loop, which asks to quit.
 TEST(HostQuit, QuitSignalsArriveOnTheEventLoop)

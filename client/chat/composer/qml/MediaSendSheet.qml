@@ -135,16 +135,19 @@ Popup {
                             font.pixelSize: 26
                             color: "white"
                         }
-                        Text {
+                        // A drawn mark on a dark disc: outlined text takes its glyphs as
+                        // alpha masks, which a colour emoji font overruns on the GL renderer.
+                        Rectangle {
+                            objectName: "sendSheetThumbPlay"
                             anchors.right: parent.right
                             anchors.bottom: parent.bottom
                             anchors.margins: 4
                             visible: cell.kind === "video" || cell.kind === "animation"
-                            text: "▶"
-                            font.pixelSize: 11
-                            color: "white"
-                            style: Text.Outline
-                            styleColor: Qt.rgba(0, 0, 0, 0.5)
+                            width: 18
+                            height: 18
+                            radius: 9
+                            color: Qt.rgba(0, 0, 0, 0.5)
+                            AppIcon { anchors.centerIn: parent; icon: "play"; size: 12; color: "white" }
                         }
                     }
                     Rectangle {
