@@ -77,7 +77,9 @@ TEST(MapTiles, TheBoxIsCoveredByTilesAroundThePlace)
     };
     EXPECT_EQ(urls(190), urls(-170));
     EXPECT_EQ(urls(-540 + 8.5612), urls(8.5612 - 180));
-    EXPECT_EQ(urls(1e12).size(), urls(0).size());
+    const QStringList far = urls(1e12);
+    EXPECT_FALSE(far.isEmpty());
+    EXPECT_EQ(far, urls(1e12 + 360));
 
     // Only http(s) addresses that name all three places are used.
     for (const char *bad : {"file:///tmp/{z}/{x}/{y}.png", "javascript:alert(1)//{z}/{x}/{y}", "https://tiles.example/{z}/{x}.png",
