@@ -68,11 +68,12 @@ QImage grabDisplay(const QString &display, const QString &path)
 
 // Does the step, then waits a while for its effect; again, a few times, while the window
 // is still settling.
-bool retried(const std::function<void()> &step, const std::function<bool()> &done, int tries = 6)
+bool retried(const std::function<void()> &step, const std::function<bool()> &done, int tries)
 {
     for (int i = 0; i < tries; ++i) {
         step();
-        if (waitUntil(done, 5000))
+        // Generous: a sanitizer build under load draws its first frames slowly.
+        if (waitUntil(done, 20000))
             return true;
     }
     return false;
@@ -126,7 +127,7 @@ TEST(SendSheetWindow, PastedImageOpensTheSheetAndSendsUnderOpenGl)
 
     // The first chat of the list, once the list is drawn at that size.
     ASSERT_TRUE(retried([&] { x.xdotool(at(kFirstChat, window)); },
-                        [&] { return journalOf(journal).contains("\"@type\":\"openChat\""); }, 12))
+                        [&] { return journalOf(journal).contains("\"@type\":\"openChat\""); }, 4))
         << output.toStdString();
 
     QImage photo(640, 480, QImage::Format_RGB32);
