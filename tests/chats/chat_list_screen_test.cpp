@@ -120,11 +120,10 @@ TEST_F(ChatListScreenTest, DeletingAsksFirstAndARefusalShowsAToast)
     settle();
 }
 
-TEST_F(ChatListScreenTest, TheFolderMenuSelectsAFolderAndThePlusMenuReportsItsEntry)
+TEST_F(ChatListScreenTest, TheFolderMenuSelectsAFolderAndThePlusMenuOpensItsEntry)
 {
     QQuickItem *screen = showScreen();
     ASSERT_TRUE(screen);
-    auto created = spyOn(screen, "createRequested(QString)");
     click(find("filterButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("filterOption").size() == 3; }));
     // The check mark is on All; a folder without unread chats shows no badge.
@@ -135,9 +134,7 @@ TEST_F(ChatListScreenTest, TheFolderMenuSelectsAFolderAndThePlusMenuReportsItsEn
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("filterMenu") == nullptr && findAll("plusMenuItem").size() == 3; }));
     shotBoth(QStringLiteral("plus-menu"));
     click(findAll("plusMenuItem").at(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return created->size() == 1; }));
-    EXPECT_EQ(created->at(0).at(0).toString(), "chatListCreateGroup");
-    EXPECT_FALSE(find("plusMenu"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("plusMenu") == nullptr; }));
     // Its place opens over the list, with a way back.
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("createPlaceHeader") && !find("chatList"); }))
         << (find("createPlaceHeader") != nullptr) << (find("chatList") != nullptr);

@@ -272,6 +272,12 @@ void MainTabViewModel::handlePendingChatDeepLink()
                            request->messageId ? QVariant(*request->messageId) : QVariant());
 }
 
+void MainTabViewModel::openChat(qint64 chatId, const QString &title, const QVariant &messageId)
+{
+    setSelectedIndex(Messages);
+    emit openChatRequested(chatId, title.isEmpty() ? chatTitle(chatId) : title, messageId);
+}
+
 void MainTabViewModel::retryOpenChat(qint64 chatId, const QString &title, const QVariant &messageId)
 {
     int &retries = m_retries[chatId];

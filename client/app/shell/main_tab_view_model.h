@@ -107,6 +107,9 @@ public:
     // Puts back a chat-open request whose navigator did not exist yet; gives up after
     // kMaxDeepLinkRetries.
     Q_INVOKABLE void retryOpenChat(qint64 chatId, const QString &title, const QVariant &messageId);
+    // Shows the Messages tab and opens the chat there (its navigator back to the list first);
+    // messageId: null for the chat's default position.
+    Q_INVOKABLE void openChat(qint64 chatId, const QString &title, const QVariant &messageId);
     // Takes a pending chat-open request, if any (also done on every request).
     Q_INVOKABLE void handlePendingChatDeepLink();
     // The title of a chat of the list; empty for a chat it does not hold.

@@ -122,8 +122,8 @@ public:
         Q_UNUSED(video);
         return false;
     }
-    // Opens a link or a mini app of a reply-keyboard button; the default does nothing.
-    virtual void openLink(const QString &url) { Q_UNUSED(url); }
+    // Opens a link or a mini app of a reply-keyboard button; the default hands the link on.
+    virtual void openLink(const QString &url) { emit linkRequested(url); }
     virtual bool openMiniApp(qint64 botUserId, const QString &buttonText, const QString &url)
     {
         Q_UNUSED(botUserId);
@@ -134,6 +134,10 @@ public:
 
 signals:
     void changed();
+    // A link that a button or the bot menu leads to, for the conversation's link handling.
+    void linkRequested(const QString &url);
+    // A call the composer's call entry asks for, for the conversation's openers.
+    void callRequested(bool video);
 
 protected:
     // Leaves edit mode after a send, dropping the kept draft; clears the one-shot state.

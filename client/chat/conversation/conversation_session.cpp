@@ -99,6 +99,8 @@ void ConversationSession::componentComplete()
             emit closeRequested(QString());
     });
     connect(m_target, &ComposerTarget::changed, this, &ConversationSession::replyChanged);
+    connect(m_target, &ComposerTarget::linkRequested, this, &ConversationSession::linkRequested);
+    connect(m_target, &ComposerTarget::callRequested, this, &ConversationSession::callRequested);
     connect(m_chat.get(), &ChatViewModel::chatDeleted, this,
             [this] { emit closeRequested(QStringLiteral("chatClosedAsDeleted")); });
     // Refused actions of the model (pin, delete, leave, ...) are reported here.

@@ -96,8 +96,10 @@ signals:
     void topicsReady();
     // The screen has to close; the notice is a string key (empty: none).
     void closeRequested(const QString &notice);
-    // A link a button or a bot's answer leads to.
+    // A link a button, the composer or a bot's answer leads to.
     void linkRequested(const QString &link);
+    // The composer's call entry was used.
+    void callRequested(bool video);
     // The menu asked for a post's comments.
     void repliesRequested(qint64 messageId);
     // The menu asked to select part of a message's text (never empty).

@@ -160,3 +160,9 @@ void SendComposerTarget::sendCommand(const QString &command)
     handOverSendDate();
     m_model->sendCommand(command);
 }
+
+bool SendComposerTarget::startCall(bool video)
+{
+    emit callRequested(video);
+    return true;
+}

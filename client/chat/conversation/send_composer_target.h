@@ -32,6 +32,8 @@ public:
     void sendChecklist(const QString &title, const QStringList &tasks) override;
     void sendAudio(const QString &path) override;
     void sendCommand(const QString &command) override;
+    // The conversation's openers place the call, or say why not.
+    bool startCall(bool video) override;
 
 private:
     // Copies the model's state; notifies once.

@@ -50,6 +50,11 @@ QCoro::Task<std::optional<ProxyLinkAction>> ItemLinkContext::showProxySheet(Prox
     if (!engine)
         co_return std::nullopt;
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Links/ProxyLinkSheet.qml")));
+    if (!component.isReady()) {
+        // Creating from a component that did not load crashes; say why instead.
+        qCWarning(lcLinks) << QStringLiteral("proxy link sheet did not load:") << component.errorString();
+        co_return std::nullopt;
+    }
     QQuickItem *parent = m_item->window()->contentItem();
     QPointer<QObject> popup = component.createWithInitialProperties(
         {{QStringLiteral("state"), QVariant::fromValue(state)}, {QStringLiteral("parent"), QVariant::fromValue(parent)}},

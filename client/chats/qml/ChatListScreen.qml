@@ -23,8 +23,8 @@ Item {
     signal chatActivated(var chatId)
     signal messageActivated(var chatId, var messageId)
     signal proxySettingsRequested()
-    // A plus menu entry by its key; its screen belongs to its own part of the app.
-    signal createRequested(string key)
+    // The own avatar was tapped while no drawer is given: the own profile.
+    signal profileRequested()
     // The own emoji status was tapped, to change it.
     signal emojiStatusPickerRequested(var customEmojiId)
     // A bot's main mini app, from its row's Open chip.
@@ -96,8 +96,8 @@ Item {
         const icons = { chatListCreateGroup: "group", chatListCreateChannel: "channel", chatListAddFriendOrGroup: "person" }
         if (icons[key] === undefined)
             return
+        // The place of a plus menu entry; its screens belong to later parts of the app.
         openPage("qrc:/qt/qml/Vesk/Chats/CreatePlacePage.qml", { titleKey: key, icon: icons[key], showsBack: true })
-        root.createRequested(key)
     }
     function showContextMenu(chatId, scenePoint) {
         plusMenuOpen = false
@@ -127,7 +127,7 @@ Item {
             listState: listState
             viewModel: root.viewModel
             topInset: root.topInset
-            onAvatarTapped: if (root.drawer) root.drawer.open()
+            onAvatarTapped: root.drawer ? root.drawer.open() : root.profileRequested()
             onEmojiStatusTapped: id => root.emojiStatusPickerRequested(id)
             onProxyTapped: root.proxySettingsRequested()
             onFilterTapped: { root.filterMenuOpen = true; root.plusMenuOpen = false }

@@ -293,11 +293,20 @@ Item {
             Component {
                 id: messagesRoot
                 ChatListScreen {
+                    id: chatList
                     viewModel: root.model.chatList
                     controller: root.model.chatListController
                     navigator: tab.navigator
                     selectedChatId: tab.selectedChatId
                     onChatActivated: chatId => root.openChatPage(tab.navigator, chatId, root.model.chatTitle(chatId), null)
+                    // A found message opens its chat around it.
+                    onMessageActivated: (chatId, messageId) =>
+                        root.openChatPage(tab.navigator, chatId, root.model.chatTitle(chatId), messageId)
+                    onProxySettingsRequested: openers.open(OpenerRegistry.ProxySettings, chatList, [false])
+                    onProfileRequested: openers.open(OpenerRegistry.Profile, chatList, [0, ""])
+                    onEmojiStatusPickerRequested: id => openers.open(OpenerRegistry.EmojiStatusPicker, chatList, [String(id)])
+                    onMiniAppRequested: (botUserId, chatId, title) =>
+                        openers.open(OpenerRegistry.MiniApp, chatList, [botUserId, chatId, title, ""])
                 }
             }
             Component {
@@ -343,10 +352,113 @@ Item {
         }
     }
 
+    // The one opener registry: every tap, link and menu entry of the signed-in views that
+    // leads elsewhere goes through it. The targets that exist register here; the others show
+    // their fallback.
+    OpenerRegistry {
+        id: openers
+        objectName: "openerRegistry"
+        view: root
+        Component.onCompleted: root.registerOpeners()
+    }
+
+    // The navigator a page asked for from the context opens on: the context's own, else the
+    // shown tab's.
+    function navigatorFor(context) {
+        if (context && context.navigator && root.tabOf(context.navigator))
+            return context.navigator
+        return root.navigatorOf(root.shownIndex)
+    }
+    // withNavigator: the page takes the navigator it is on.
+    function pushPage(context, page, properties, withNavigator) {
+        const navigator = root.navigatorFor(context)
+        if (!navigator)
+            return null
+        if (withNavigator)
+            properties.navigator = navigator
+        return navigator.push(page, properties)
+    }
+    function registerOpeners() {
+        openers.setTarget(OpenerRegistry.Chat, (context, chatId, title, messageId) => {
+            const navigator = context && context.navigator && root.tabOf(context.navigator) ? context.navigator : null
+            if (navigator)
+                root.openChatPage(navigator, chatId, title !== "" ? title : root.model.chatTitle(chatId), messageId)
+            else
+                root.model.openChat(chatId, title, messageId)
+            return true
+        })
+        openers.setTarget(OpenerRegistry.Search, () => { root.model.openSearch(); return true })
+        openers.setTarget(OpenerRegistry.Root, () => {
+            const navigator = root.navigatorOf(root.shownIndex)
+            if (navigator && navigator.depth > 1)
+                navigator.pop(null, StackView.Immediate)
+            return true
+        })
+        openers.setTarget(OpenerRegistry.StickerSet, (context, setId) =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Stickers/StickerSetDetailView.qml", {setId: setId}, true) !== null)
+        openers.setTarget(OpenerRegistry.Sticker, (context, sticker) =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Stickers/StickerViewer.qml", {
+                animatedFileId: sticker.animatedFileId, videoFileId: sticker.videoFileId,
+                imageFileId: sticker.imageFileId, setId: sticker.setId}, true) !== null)
+        openers.setTarget(OpenerRegistry.ProxySettings, (context, addForm) =>
+            root.pushPage(context, addForm ? "qrc:/qt/qml/Vesk/Settings/ProxyEditView.qml"
+                                           : "qrc:/qt/qml/Vesk/Settings/ProxyView.qml", {}) !== null)
+        openers.setTarget(OpenerRegistry.ChatPicker, (context, titleKey) => {
+            const picker = openers.makeChatPicker(titleKey)
+            const page = root.pushPage(context, linkChatPicker, {picker: picker}, false)
+            if (!page)
+                return false
+            const close = () => { if (page.StackView.view) page.StackView.view.pop() }
+            picker.chatPicked.connect(close)
+            picker.cancelled.connect(close)
+            return picker
+        })
+        // The conversation's own sheets, for the screens that offer them.
+        openers.setTarget(OpenerRegistry.PinnedMessages, context => {
+            if (!context || !context.sheets)
+                return false
+            context.sheets.openPinnedMessages()
+            return true
+        })
+        openers.setTarget(OpenerRegistry.ScheduledMessages, context => {
+            if (!context || !context.sheets)
+                return false
+            context.sheets.openScheduledMessages()
+            return true
+        })
+    }
+
+    // The chat picker a link asks for (a bot to add to a group, a text to share).
+    Component {
+        id: linkChatPicker
+        Item {
+            id: pickerPage
+            property ChatPickerModel picker: null
+            property StackView navigator: null
+            Loader {
+                anchors.fill: parent
+                active: pickerPage.picker !== null
+                sourceComponent: ChatPickerPage { picker: pickerPage.picker }
+            }
+        }
+    }
+
     Component {
         id: chatPage
         ConversationScreen {
+            id: conversation
             objectName: "chatPlacePage"
+            onOpenLink: link => openers.openLink(conversation, link)
+            onOpenImage: id => openers.openImage(conversation, conversation.chat, id)
+            onPlayVideo: id => openers.playVideo(conversation, conversation.chat, id, false)
+            onOpenSticker: id => openers.openSticker(conversation, conversation.chat, id)
+            onOpenLocation: id => openers.openLocation(conversation, conversation.chat, id)
+            onOpenSenderProfile: id => openers.openSenderProfile(conversation, conversation.chat, id)
+            onStartCall: isVideo => openers.startCall(conversation, conversation.chat, isVideo)
+            onMessageActionRequested: (action, id) => openers.messageAction(conversation, conversation.chat, action, id)
+            onOpenChatInfo: openers.open(OpenerRegistry.ChatInfo, conversation, [conversation.chatId, conversation.title])
+            onOpenSummary: openers.open(OpenerRegistry.Summary, conversation, [conversation.chatId])
+            onOpenTopicMode: topicId => openers.open(OpenerRegistry.TopicMode, conversation, [conversation.chatId, topicId])
         }
     }
 

@@ -33,6 +33,7 @@ QtObject {
             pinned: root.pinned
             firstVisibleMessageId: root.screen.firstVisibleMessageId
             lastVisibleMessageId: root.screen.lastVisibleMessageId
+            onListRequested: root.screen.sheets.openPinnedMessages()
         },
         BottomNavigation {
             parent: root.screen.bottomNavigation

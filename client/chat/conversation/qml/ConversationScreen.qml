@@ -50,14 +50,12 @@ FocusScope {
     readonly property bool dropHovering: dropArea.containsDrag && root.acceptsDrops
     readonly property bool acceptsDrops: chat !== null && chat.canSendMessages && !selecting && !chat.tosRestricted
 
-    // What bubbles and the header ask for that other views answer.
-    signal showActions(var messageId, var anchor, string source)
+    // What bubbles and the header ask for that other views answer: the shell's openers.
     signal openSenderProfile(var messageId)
     signal openImage(var messageId)
     signal playVideo(var messageId)
     signal openSticker(var messageId)
     signal cancelUpload(var messageId)
-    signal openComments(var messageId)
     // A call record was tapped: call back with the same kind.
     signal startCall(bool isVideo)
     signal openLocation(var messageId)
@@ -97,6 +95,7 @@ FocusScope {
         openAtLatest: root.openAtLatest
         onTopicsReady: topicSelector.open()
         onLinkRequested: link => root.openLink(link)
+        onCallRequested: isVideo => root.startCall(isVideo)
         onCloseRequested: notice => {
             if (notice !== "")
                 session.toast(root, notice)
@@ -232,10 +231,7 @@ FocusScope {
             scroller: scroller
             actionsEnabled: !root.selecting
             selection: selectionModel
-            onShowActions: (id, anchor, source) => {
-                root.showMessageActions(id, anchor, source)
-                root.showActions(id, anchor, source)
-            }
+            onShowActions: (id, anchor, source) => root.showMessageActions(id, anchor, source)
             onReply: id => session.reply(id)
             onRepeat: id => session.repeat(id)
             onOpenSenderProfile: id => root.openSenderProfile(id)
@@ -246,7 +242,7 @@ FocusScope {
             onCancelUpload: id => root.cancelUpload(id)
             onJumpToMessage: id => root.jumpToMessage(id)
             onPressButton: (id, row, column) => session.pressButton(root, id, row, column)
-            onOpenComments: id => { sheets.openReplies(id); root.openComments(id) }
+            onOpenComments: id => sheets.openReplies(id)
             onToggleChecklistTask: (id, taskId, done) => { if (root.chat) root.chat.requestToggleChecklistTask(id, taskId, done) }
             onCallBack: isVideo => root.startCall(isVideo)
             onOpenLocation: id => root.openLocation(id)

@@ -4,13 +4,16 @@ import Vesk.Components
 import Vesk.Chat.Conversation
 
 // The pinned-message bar: a pin mark, the message on one line, arrows through the chat's
-// pinned messages and a close mark. A tap elsewhere scrolls to the message.
+// pinned messages and a close mark. The pin mark opens the list of pinned messages; a tap
+// elsewhere scrolls to the message.
 Rectangle {
     id: root
     required property PinnedBarModel pinned
     // The visible range of the transcript, so that a tap on a message on screen stays put.
     property var firstVisibleMessageId: 0
     property var lastVisibleMessageId: 0
+    // The pin mark was tapped.
+    signal listRequested()
 
     // The model may go first when the screen closes.
     visible: pinned !== null && pinned.visible
@@ -51,6 +54,15 @@ Rectangle {
         icon: "pin"
         size: 20
         color: AppTheme.brand
+    }
+    // Above the message area, so that its tap is the pin mark's alone.
+    MouseArea {
+        objectName: "pinnedListButton"
+        x: 10
+        width: pin.x + pin.width + 4 - x
+        height: parent.height
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.listRequested()
     }
     Text {
         objectName: "pinnedText"

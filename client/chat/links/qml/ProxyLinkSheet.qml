@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Shapes
 import Vesk.Theme
 import Vesk.Components
+import Vesk.Chat.Links
 
 // A shared proxy: its type, server and port, a latency test on request, and add or cancel.
 Popup {
