@@ -225,7 +225,7 @@ QCoro::Task<> ChatListViewModel::lookUpSender(QString key, QJsonObject request, 
     m_senderLookups.remove(key);
     std::optional<QString> name;
     if (answer)
-        name = isUser ? std::optional<QString>(TDParse::userName(*answer)) : TdText::str(*answer, "title"_L1);
+        name = isUser ? std::optional<QString>(TDParse::userName(*answer)) : TdText::name(*answer, "title"_L1);
     const auto waiting = m_senderWaiters.constFind(key);
     const QSet<qint64> waiters = waiting == m_senderWaiters.cend() ? QSet<qint64>{chatId} : *waiting;
     m_senderWaiters.remove(key);

@@ -148,7 +148,7 @@ void ChatListViewModel::subscribe()
     });
     on("updateChatTitle", [this](const QJsonObject &u) {
         const auto id = TdJson::integer(u, "chat_id"_L1);
-        const auto title = TdText::str(u, "title"_L1);
+        const auto title = TdText::name(u, "title"_L1);
         if (id && title && mutate(*id, [&](ChatSummary &c) { c.title = *title; }))
             scheduleResort();
     });

@@ -559,7 +559,7 @@ QCoro::Task<> GlobalSearchModel::runMessages(QString query, Tab tab, quint64 gen
             const QJsonObject r8 = request("getChat", {{u"chat_id"_s, *chatId}});
             const QJsonObject chat = co_await client->query(r8);
             const QString title = isSavedMessagesChat(chat, me) ? AppStrings::t(u"savedMessagesTitle"_s)
-                                                                  : TdText::str(chat, "title"_L1).value_or(QString());
+                                                                  : TdText::name(chat, "title"_L1).value_or(QString());
             source = {title, TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1))};
         } catch (...) {
         }

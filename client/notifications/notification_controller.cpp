@@ -5,10 +5,12 @@
 #include "l10n/app_strings.h"
 #include "settings/keyword_blocker.h"
 #include "tdlib/td_client.h"
+#include "tdlib/td_json_safe.h"
 #include "tdlib/td_parse.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QTextBoundaryFinder>
 
 Q_LOGGING_CATEGORY(lcNotifications, "vesk.notifications")
 
@@ -80,6 +82,22 @@ QString NotificationController::bodyText(const QJsonObject &content)
     return text.isEmpty() ? AppStrings::t(QStringLiteral("chatSearchMessageResultLabel")) : text;
 }
 
+QString NotificationController::shownBody(const QString &text)
+{
+    if (text.size() <= kBodyLength)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(kBodyLength - 1);
+    qsizetype cut = graphemes.isAtBoundary() ? graphemes.position() : graphemes.toPreviousBoundary();
+    if (cut <= 0) {
+        // One character longer than the whole body (a letter under hundreds of marks).
+        cut = kBodyLength - 1;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+    }
+    return text.left(cut) + QChar(0x2026);
+}
+
 bool NotificationController::isMuted(const QJsonObject &chat)
 {
     const std::optional<qint64> muteFor = integer(chat.value("notification_settings").toObject().value("mute_for"));
@@ -121,10 +139,10 @@ QCoro::Task<> NotificationController::notify(QJsonObject message)
     const QString text = bodyText(message.value("content").toObject());
     if (KeywordBlocker::shared().matches(text))
         co_return;
-    QString title = chat->value("title").toString();
+    QString title = TdText::nameOr(*chat, QLatin1StringView("title"));
     if (title.isEmpty())
         title = kAppTitle;
-    QString body = text;
+    QString body = shownBody(text);
     if (m_contentHidden && m_contentHidden()) {
         title = kAppTitle;
         body = AppStrings::t(QStringLiteral("chatSearchMessageResultLabel"));
@@ -161,7 +179,7 @@ QCoro::Task<> NotificationController::open(quint32 id)
     // A chat that is gone meanwhile opens nothing.
     if (!self || !chat || m_client->activeSlot() != target.slot)
         co_return;
-    QString title = chat->value("title").toString();
+    QString title = TdText::nameOr(*chat, QLatin1StringView("title"));
     if (title.isEmpty())
         title = kAppTitle;
     ChatDeepLinkController::shared().openChat(target.chatId, target.messageId, title);

@@ -45,6 +45,10 @@ public:
 
     // The one-line body of a message content: its text, or "[Message]" when it has none.
     static QString bodyText(const QJsonObject &content);
+    // A body as a notification shows it: up to kBodyLength characters, cut at a character
+    // boundary (never inside an emoji or a letter with its marks) and ended with "…".
+    static constexpr qsizetype kBodyLength = 300;
+    static QString shownBody(const QString &text);
     // Whether a chat's notification settings mute it.
     static bool isMuted(const QJsonObject &chat);
 

@@ -33,4 +33,25 @@ inline std::optional<QString> typeOpt(const QJsonObject &object)
     return str(object, QLatin1StringView("@type"));
 }
 
+// A name or title from outside as it is shown: without the explicit direction controls
+// (embeddings, overrides, isolates), so that "\u202Egnp.exe" cannot show as "exe.png" nor
+// reorder the text around it.
+inline QString name(QString text)
+{
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
+    return text;
+}
+
+inline std::optional<QString> name(const QJsonObject &object, QLatin1StringView key)
+{
+    if (std::optional<QString> text = str(object, key))
+        return name(std::move(*text));
+    return std::nullopt;
+}
+
+inline QString nameOr(const QJsonObject &object, QLatin1StringView key) { return name(strOr(object, key)); }
+
 } // namespace TdText

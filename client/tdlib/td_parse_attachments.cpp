@@ -98,11 +98,11 @@ MessageMusic musicAttachment(const QJsonObject &audio)
 {
     MessageMusic m;
     const auto miniThumb = TDParse::decodeMiniThumb(TdJson::obj(audio, "album_cover_minithumbnail"_L1));
-    auto title = TDParse::_cleanString(TdText::str(audio, "title"_L1));
+    auto title = TDParse::_cleanString(TdText::name(audio, "title"_L1));
     if (!title)
-        title = TDParse::_cleanString(TdText::str(audio, "file_name"_L1));
+        title = TDParse::_cleanString(TdText::name(audio, "file_name"_L1));
     m.title = title.value_or(AppStrings::t(u"profileDetailMusic"_s));
-    m.performer = TDParse::_cleanString(TdText::str(audio, "performer"_L1));
+    m.performer = TDParse::_cleanString(TdText::name(audio, "performer"_L1));
     m.cover = TDParse::fileRef(thumbnailFile(audio, "album_cover_thumbnail"_L1), miniThumb);
     m.file = TDParse::fileRef(TdJson::obj(audio, "audio"_L1));
     m.duration = TdJson::integer(audio, "duration"_L1).value_or(0);
@@ -112,7 +112,7 @@ MessageMusic musicAttachment(const QJsonObject &audio)
 MediaAttachment documentAttachment(const QJsonObject &document)
 {
     MediaAttachment a;
-    QString fileName = TdText::strOr(document, "file_name"_L1);
+    QString fileName = TdText::nameOr(document, "file_name"_L1);
     if (fileName.isEmpty())
         fileName = telegramText(u"topicPostContentFile"_s);
     const qsizetype dot = fileName.lastIndexOf(u'.');

@@ -98,7 +98,7 @@ ChatSummaryPtr TDParse::chat(const QJsonObject &chat)
     }
 
     auto summary = std::make_shared<ChatSummary>(*id, userId, lastMessage);
-    summary->title = TdText::str(chat, "title"_L1).value_or(u"\u2014"_s);
+    summary->title = TdText::name(chat, "title"_L1).value_or(u"\u2014"_s);
     summary->lastMessageText = preview;
     summary->lastMessageId = lastMessageId;
     summary->lastMessageDate = lastMessageDate;
@@ -130,7 +130,7 @@ QString TDParse::userName(const QJsonObject &user)
 {
     QStringList parts;
     for (QLatin1StringView key : {"first_name"_L1, "last_name"_L1}) {
-        const QString part = TdText::strOr(user, key);
+        const QString part = TdText::nameOr(user, key);
         if (!part.isEmpty())
             parts.append(part);
     }

@@ -457,12 +457,12 @@ ChatMessagePtr TDParse::message(const QJsonObject &m)
                 forwardFromUserId = TdJson::integer(*origin, "sender_user_id"_L1);
             } else if (originType == u"messageOriginChat") {
                 forwardFromChatId = TdJson::integer(*origin, "sender_chat_id"_L1);
-                forwardSenderName = _cleanString(TdText::str(*origin, "author_signature"_L1));
+                forwardSenderName = _cleanString(TdText::name(*origin, "author_signature"_L1));
             } else if (originType == u"messageOriginChannel") {
                 forwardFromChatId = TdJson::integer(*origin, "chat_id"_L1);
-                forwardSenderName = _cleanString(TdText::str(*origin, "author_signature"_L1));
+                forwardSenderName = _cleanString(TdText::name(*origin, "author_signature"_L1));
             } else if (originType == u"messageOriginHiddenUser") {
-                forwardSenderName = TdText::str(*origin, "sender_name"_L1);
+                forwardSenderName = TdText::name(*origin, "sender_name"_L1);
             }
         }
     }
@@ -504,7 +504,7 @@ ChatMessagePtr TDParse::message(const QJsonObject &m)
     f.contentType = type;
     f.senderTitle = _cleanString(TdText::str(m, "sender_tag"_L1));
     if (!f.senderTitle)
-        f.senderTitle = _cleanString(TdText::str(m, "author_signature"_L1));
+        f.senderTitle = _cleanString(TdText::name(m, "author_signature"_L1));
     f.mediaAlbumId = TdJson::integer(m, "media_album_id"_L1).value_or(0);
 
     f.checklist = checklistAttachment(content);

@@ -218,6 +218,51 @@ TEST_F(NotificationControllerTest, EscapesTheBodyForAServerThatReadsMarkup)
     EXPECT_EQ(server->notifications().first().body, "&lt;b&gt;bold&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;link&lt;/a&gt;");
 }
 
+// A long message shows as its start, cut to what a notification holds; a keyword past the
+// cut still silences it. A title that would reverse itself shows as typed.
+TEST_F(NotificationControllerTest, CutsALongBodyAndKeepsTheTitleInOrder)
+{
+    scriptedTitle = QString(QChar(0x202E)) + QStringLiteral("gnp.exe");
+    pushMessage(text(QString(100000, u'x')));
+    ASSERT_TRUE(waitUntil([&] { return server->notifications().size() == 1; }));
+    EXPECT_EQ(server->notifications().first().body, QString(NotificationController::kBodyLength - 1, u'x') + QChar(0x2026));
+    EXPECT_EQ(server->notifications().first().summary, "gnp.exe");
+
+    pushMessage(text(QString(5000, u'y') + QStringLiteral(" casino")));
+    flush();
+    EXPECT_EQ(server->notifications().size(), 2);
+}
+
+TEST(NotificationBodyTest, CutsBetweenCharacters)
+{
+    const qsizetype n = NotificationController::kBodyLength;
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one character, 8 units
+    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+    const struct {
+        const char *what;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"short", QStringLiteral("Hello"), QStringLiteral("Hello")},
+        {"exactly the length", QString(n, u'a'), QString(n, u'a')},
+        {"plain cut", QString(n + 1, u'a'), QString(n - 1, u'a') + QChar(0x2026)},
+        {"emoji across the cut", QString(n - 2, u'a') + family, QString(n - 2, u'a') + QChar(0x2026)},
+        {"flag across the cut", QString(n - 2, u'a') + flag + "b", QString(n - 2, u'a') + QChar(0x2026)},
+        {"mark after the cut", QString(n - 2, u'a') + QStringLiteral("e\u0301bb"), QString(n - 2, u'a') + QChar(0x2026)},
+        {"emoji before the cut", QString(n - 9, u'a') + family + "bbb", QString(n - 9, u'a') + family + QChar(0x2026)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NotificationController::shownBody(c.text), c.shown) << c.what;
+    // One character longer than a whole body is cut, but not inside a surrogate pair.
+    QString marks = QStringLiteral("a\u0301");
+    for (int i = 0; i < 400; ++i)
+        marks += QStringLiteral("\U0001D167");
+    const QString shown = NotificationController::shownBody(marks);
+    EXPECT_LE(shown.size(), n);
+    EXPECT_FALSE(shown.at(shown.size() - 2).isHighSurrogate());
+    EXPECT_TRUE(marks.startsWith(shown.chopped(1)));
+}
+
 // The latest request wins and is handed out once.
 TEST(ChatDeepLinkControllerTest, KeepsOnlyTheLatestRequestUntilTaken)
 {

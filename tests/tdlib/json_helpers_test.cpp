@@ -1,5 +1,6 @@
 #include "platform/app_errors.h"
 #include "tdlib/json_helpers.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,4 +95,28 @@ TEST(TdJson, TextReadersThrowOnOtherKinds)
     EXPECT_THROW(TdJson::str(parse(R"({"v": 5})"), v), TypeError);
     EXPECT_THROW(TdJson::type(parse(R"({"@type": {}})")), TypeError);
     EXPECT_EQ(TdJson::type(parse(R"({"@type": "ok"})")), QString("ok"));
+}
+
+// Names and titles keep every character but the explicit direction controls, which would
+// let a name reorder itself ("\u202Egnp.exe" showing as "exe.png") or the text after it.
+TEST(TdText, NamesLoseTheirDirectionControls)
+{
+    const struct {
+        QString raw;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("Ann Lee"), QStringLiteral("Ann Lee")},
+        {QString(QChar(0x202E)) + "gnp.exe", QStringLiteral("gnp.exe")},
+        {QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De"), QStringLiteral("abcde")},
+        {QStringLiteral("\u2066x\u2067y\u2068z\u2069"), QStringLiteral("xyz")},
+        // Marks that only take a side stay, as do right-to-left letters.
+        {QStringLiteral("\u200Fשלום\u200E"), QStringLiteral("\u200Fשלום\u200E")},
+        {QStringLiteral("<b>x</b>"), QStringLiteral("<b>x</b>")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TdText::name(c.raw), c.shown) << c.raw.toStdString();
+    EXPECT_EQ(TdText::name(parse("{\"v\": \"\\u202Etxt.exe\"}"), v), QString("txt.exe"));
+    EXPECT_EQ(TdText::name(parse(R"({"v": 5})"), v), std::nullopt);
+    EXPECT_EQ(TdText::nameOr(parse(R"({})"), v), QString());
 }

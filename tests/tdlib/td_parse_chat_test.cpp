@@ -141,6 +141,11 @@ TEST(TdParseChatTest, UserNames)
     for (const Case &c : cases)
         EXPECT_EQ(TDParse::userName(userFixture(QString::fromUtf8(c.fixture))), c.name) << c.fixture;
     EXPECT_EQ(TDParse::userName(tdObject(R"({"last_name":"Lee"})")), u"Lee"_s);
+    // An override in the first name reaches neither it nor the last name.
+    EXPECT_EQ(TDParse::userName(tdObject(R"({"first_name":"\u202Eann","last_name":"Lee"})")), u"ann Lee"_s);
+    const ChatSummaryPtr chat = TDParse::chat(tdObject(R"({"@type":"chat","id":5,"title":"\u202Egnp.exe","type":{"@type":"chatTypeBasicGroup","basic_group_id":1}})"));
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->title, u"gnp.exe"_s);
     EXPECT_EQ(TDParse::userName(tdObject("{}")), AppStrings::t(u"chatUserFallbackName"_s, {{u"value1"_s, u"0"_s}}));
 }
 

@@ -62,6 +62,7 @@ Popup {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: L10n.Strings.tr("countryPickerCancel")
                 font: AppTextStyle.live.bodyFont()
                 color: AppTheme.brand
@@ -83,6 +84,7 @@ Popup {
                 width: Math.min(implicitWidth, parent.width - 2 * 96)
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: L10n.Strings.tr("countryPickerSelectCountryOrRegion")
                 font: AppTextStyle.live.bodyFont(600)
                 color: AppColors.textPrimary
@@ -132,6 +134,7 @@ Popup {
                     anchors.fill: parent
                     verticalAlignment: Text.AlignVCenter
                     visible: search.text.length === 0
+                    textFormat: Text.PlainText
                     text: L10n.Strings.tr("countryPickerSearchPlaceholder")
                     font: search.font
                     color: AppColors.textSecondary
@@ -205,6 +208,7 @@ Popup {
                     anchors.leftMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
                     width: 28
+                    textFormat: Text.PlainText
                     text: row.flag
                     font.pixelSize: 22
                 }
@@ -214,6 +218,7 @@ Popup {
                     anchors.right: dial.left
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: row.name
                     elide: Text.ElideRight
                     font: AppTextStyle.live.bodyFont()
@@ -224,6 +229,7 @@ Popup {
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: "+" + row.dialCode
                     font: AppTextStyle.live.bodyFont()
                     color: AppColors.textSecondary

@@ -20,6 +20,7 @@ ColumnLayout {
         objectName: "codePrompt"
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: L10n.Strings.tr(root.model.codePromptKey, root.model.codePromptArgs)
         font.pixelSize: 13
         color: AppColors.textSecondary
@@ -55,6 +56,7 @@ ColumnLayout {
         objectName: "resendButton"
         visible: !root.model.fetchingReviewCode
         Layout.alignment: Qt.AlignHCenter
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("loginResendVerificationCode") + root.model.resendSuffix
         font.pixelSize: 14
         font.weight: Font.Medium

@@ -23,6 +23,7 @@ ColumnLayout {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("loginTelegramApiCredentialsMissing")
         font.pixelSize: 17
         font.weight: Font.DemiBold
@@ -32,6 +33,7 @@ ColumnLayout {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("loginTelegramApiSecretsInstructions") + " "
               + L10n.Strings.tr("loginTelegramApiPortalInstructions")
         font.pixelSize: 13

@@ -13,6 +13,7 @@ ColumnLayout {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("accountBackupFreshSessionWaiting")
         font.pixelSize: 16
         font.weight: Font.DemiBold

@@ -46,6 +46,7 @@ Item {
         Text {
             id: badgeLabel
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: root.badgeText
             color: "white"
             font.pixelSize: 10

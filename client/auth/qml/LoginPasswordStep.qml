@@ -19,6 +19,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: root.model.passwordHint !== ""
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("loginPasswordHint", {value1: root.model.passwordHint})
         font.pixelSize: 13
         color: AppColors.textSecondary

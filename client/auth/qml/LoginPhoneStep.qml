@@ -39,6 +39,7 @@ ColumnLayout {
             Text {
                 anchors.centerIn: parent
                 visible: root.model.countryFlag !== ""
+                textFormat: Text.PlainText
                 text: root.model.countryFlag
                 font.pixelSize: 30
             }
@@ -94,6 +95,7 @@ ColumnLayout {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("loginCodeWillBeSentToNumber")
         font.pixelSize: 12
         color: AppColors.textTertiary

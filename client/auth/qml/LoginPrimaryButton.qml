@@ -35,6 +35,7 @@ Item {
     Text {
         anchors.centerIn: parent
         visible: !root.busy
+        textFormat: Text.PlainText
         text: root.label
         font: AppTextStyle.live.titleFont(600)
         color: "white"

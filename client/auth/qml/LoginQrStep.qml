@@ -17,6 +17,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("loginQrCodeTitle")
         font.pixelSize: 18
         font.weight: Font.DemiBold
@@ -26,6 +27,7 @@ ColumnLayout {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("loginQrCodeSubtitle")
         font.pixelSize: 13
         color: AppColors.textSecondary
@@ -67,6 +69,7 @@ ColumnLayout {
         border.color: root.model.busy ? AppColors.textTertiary : AppTheme.brand
         Text {
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: L10n.Strings.tr("loginRefreshQrCode")
             font.pixelSize: 15
             font.weight: Font.DemiBold
@@ -81,6 +84,7 @@ ColumnLayout {
     Text {
         objectName: "reenterPhoneButton"
         Layout.alignment: Qt.AlignHCenter
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("loginReenterPhoneNumber")
         font.pixelSize: 14
         color: AppTheme.brand

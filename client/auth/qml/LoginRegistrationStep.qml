@@ -18,6 +18,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("loginNewAccountNicknamePrompt")
         font.pixelSize: 13
         color: AppColors.textSecondary

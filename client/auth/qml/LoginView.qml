@@ -159,6 +159,7 @@ FocusScope {
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
                     text: L10n.Strings.tr("loginTelegramAccountTitle")
                     font: AppTextStyle.live.bodyFont()
                     color: AppColors.textSecondary
@@ -218,6 +219,7 @@ FocusScope {
                 Layout.fillWidth: true
                 visible: root.model.errorText !== ""
                 wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
                 text: root.model.errorText
                 font.pixelSize: 13
                 color: AppTheme.unreadBadge
@@ -235,6 +237,7 @@ FocusScope {
                 objectName: "termsButton"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
+                textFormat: Text.PlainText
                 text: L10n.Strings.tr("loginTermsButton")
                 font.pixelSize: 14
                 font.weight: Font.DemiBold

@@ -124,12 +124,14 @@ T.Popup {
             }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.title
                 font: AppTextStyle.live.bodyFont(600)
                 color: AppColors.textPrimary
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 text: tile.caption
                 font: AppTextStyle.live.captionFont()
                 color: AppColors.textSecondary
@@ -194,6 +196,7 @@ T.Popup {
                 }
                 Text {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: L10n.Strings.tr("loginTermsTitle")
                     font.pixelSize: 22
                     font.weight: Font.ExtraBold
@@ -233,6 +236,7 @@ T.Popup {
                     Layout.bottomMargin: 4
                     wrapMode: Text.WordWrap
                     lineHeight: 1.48
+                    textFormat: Text.PlainText
                     text: L10n.Strings.tr("loginTermsBody")
                     font.pixelSize: 15
                     color: AppColors.textSecondary
@@ -285,6 +289,7 @@ T.Popup {
             Text {
                 anchors.centerIn: parent
                 visible: !sheet.busy
+                textFormat: Text.PlainText
                 text: L10n.Strings.tr("loginTermsAccept")
                 font.pixelSize: 16
                 font.weight: Font.Bold

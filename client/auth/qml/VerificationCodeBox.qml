@@ -38,6 +38,7 @@ Item {
     Text {
         objectName: "codeBoxCharacter"
         anchors.centerIn: parent
+        textFormat: Text.PlainText
         text: box.character
         color: AppColors.textPrimary
         font.pixelSize: 24

@@ -97,6 +97,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         visible: root.counter !== ""
+        textFormat: Text.PlainText
         text: root.counter
         color: AppColors.textTertiary
         font.pixelSize: 12

@@ -4,6 +4,7 @@
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QPointer>
 
@@ -94,7 +95,7 @@ QCoro::Task<> CustomEmojiPackStore::load()
     QList<CustomEmojiPack> packs;
     for (const QJsonObject &set : std::as_const(sets)) {
         const std::optional<qint64> id = TdJson::integer(set, "id"_L1);
-        const std::optional<QString> title = TdJson::str(set, "title"_L1);
+        const std::optional<QString> title = TdText::name(set, "title"_L1);
         if (!id || !title)
             continue;
         try {

@@ -8,6 +8,7 @@
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -321,7 +322,7 @@ QCoro::Task<> ChatViewModel::loadChatHeader(quint64 session)
 
 void ChatViewModel::applyChat(const QJsonObject &chat)
 {
-    if (const auto title = TdJson::str(chat, "title"_L1))
+    if (const auto title = TdText::name(chat, "title"_L1))
         m_title = *title;
     m_chatPhoto = TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1));
     m_lastReadOutboxId = TdJson::integer(chat, "last_read_outbox_message_id"_L1).value_or(0);

@@ -8,6 +8,7 @@
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
 #include "tdlib/td_parse.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QLoggingCategory>
 
@@ -498,7 +499,7 @@ QCoro::Task<ChatSenderInfo> ChatViewModel::reactionSenderInfo(qint64 senderId)
         try {
             const QJsonObject request12 = QJsonObject{{u"@type"_s, u"getChat"_s}, {u"chat_id"_s, senderId}};
             const QJsonObject chat = co_await ask(request12);
-            const QString title = chat.value("title"_L1).toString();
+            const QString title = TdText::nameOr(chat, "title"_L1);
             if (!title.isEmpty())
                 info.name = title;
             info.photo = TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1));

@@ -7,6 +7,7 @@
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
 #include "tdlib/td_parse.h"
+#include "tdlib/td_json_safe.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,7 +57,7 @@ QCoro::Task<std::optional<MessageSenderOption>> ChatViewModel::messageSenderOpti
             const QJsonObject chat = co_await ask(request2);
             if (!self)
                 co_return std::nullopt;
-            const QString title = chat.value("title"_L1).toString();
+            const QString title = TdText::nameOr(chat, "title"_L1);
             if (!title.isEmpty())
                 option.name = title;
             option.photo = TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1));

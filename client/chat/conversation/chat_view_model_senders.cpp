@@ -7,6 +7,7 @@
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
+#include "tdlib/td_json_safe.h"
 
 using namespace Qt::StringLiterals;
 
@@ -80,7 +81,7 @@ QCoro::Task<> ChatViewModel::resolveSender(quint64 session, qint64 senderId)
         const ChatAnswer chat = co_await askChat(m_client, request(u"getChat"_s, "chat_id"_L1, senderId), kRequestLimit);
         if (!self)
             co_return;
-        const QString title = chat ? chat.value->value(u"title"_s).toString() : QString();
+        const QString title = chat ? TdText::nameOr(*chat.value, "title"_L1) : QString();
         info.name = title.isEmpty() ? TelegramTextSource::shared().text(u"chatInfoGroupMembers"_s) : title;
         if (chat)
             info.photo = TDParse::smallPhoto(TdJson::obj(*chat.value, "photo"_L1));
@@ -228,7 +229,7 @@ QCoro::Task<> ChatViewModel::resolveQuotedSender(quint64 session, qint64 message
         const ChatAnswer answer = co_await askChat(m_client, ask, kRequestLimit);
         if (!self || !serving(session) || !answer)
             co_return;
-        name = senderId < 1 ? answer.value->value(u"title"_s).toString() : TDParse::userName(*answer.value);
+        name = senderId < 1 ? TdText::nameOr(*answer.value, "title"_L1) : TDParse::userName(*answer.value);
     }
     if (name.isEmpty())
         co_return;
@@ -263,7 +264,7 @@ QCoro::Task<> ChatViewModel::resolveForwardName(quint64 session, qint64 messageI
     const ChatAnswer answer = co_await askChat(m_client, ask, kRequestLimit);
     if (!self || !serving(session) || !answer)
         co_return;
-    const QString name = isUser ? TDParse::userName(*answer.value) : answer.value->value(u"title"_s).toString();
+    const QString name = isUser ? TDParse::userName(*answer.value) : TdText::nameOr(*answer.value, "title"_L1);
     const ChatMessagePtr record = m_byId.value(messageId);
     if (!record)
         co_return;

@@ -5,6 +5,7 @@
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -174,7 +175,7 @@ QCoro::Task<std::optional<SheetSender>> resolveSheetSender(TdClient *client, qin
             found.name = TDParse::userName(*answer.value);
             photo = TDParse::smallPhoto(TdJson::obj(*answer.value, QLatin1StringView("profile_photo")));
         } else {
-            found.name = TdJson::str(*answer.value, QLatin1StringView("title")).value_or(QString());
+            found.name = TdText::nameOr(*answer.value, QLatin1StringView("title"));
             if (found.name.isEmpty())
                 found.name = untitledChatName;
             photo = TDParse::smallPhoto(TdJson::obj(*answer.value, QLatin1StringView("photo")));

@@ -10,6 +10,7 @@
 #include "settings/proxy_secret_store.h"
 #include "settings/theme_pack.h"
 #include "tdlib/json_helpers.h"
+#include "tdlib/td_json_safe.h"
 #include "tdlib/td_client.h"
 
 #include <QDateTime>
@@ -324,7 +325,7 @@ QCoro::Task<> LinkHandler::openChat(Context context, std::optional<qint64> chatI
     try {
         const QJsonObject getChatRequest{{kType, QStringLiteral("getChat")}, {QStringLiteral("chat_id"), *chatId}};
         const QJsonObject chat = co_await query(getChatRequest);
-        title = text(chat, "title");
+        title = TdText::nameOr(chat, QLatin1StringView("title"));
     } catch (...) {
         title.clear();
     }
@@ -496,7 +497,7 @@ QCoro::Task<> LinkHandler::joinInvite(Context context, QString link)
     }
     if (!context->isMounted())
         co_return;
-    QString title = text(info, "title");
+    QString title = TdText::nameOr(info, QLatin1StringView("title"));
     if (title.isEmpty())
         title = AppStrings::t(QStringLiteral("linkHandlerGroupLabel"));
     ConfirmDialogOptions options;
@@ -527,7 +528,7 @@ QCoro::Task<> LinkHandler::joinFolderInvite(Context context, QString link)
     if (title.isEmpty())
         title = text(name, "text");
     if (title.isEmpty())
-        title = text(folder, "title");
+        title = TdText::nameOr(folder, QLatin1StringView("title"));
     if (title.isEmpty())
         title = AppStrings::t(QStringLiteral("chatInfoChatFolders"));
     if (!context->isMounted())

@@ -5,6 +5,7 @@
 #include "components/toast.h"
 #include "l10n/app_strings.h"
 #include "tdlib/json_helpers.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QLoggingCategory>
 
@@ -61,7 +62,7 @@ QCoro::Task<> StickerSetDetailState::load()
                                     {u"isWebm"_s, item.isWebm},
                                     {u"emoji"_s, item.emoji}};
         }
-        m_title = answer.value("title"_L1).toString();
+        m_title = TdText::nameOr(answer, "title"_L1);
         m_stickers = stickers;
         m_installed = TdJson::boolean(answer, "is_installed"_L1).value_or(false);
     } catch (const std::exception &error) {

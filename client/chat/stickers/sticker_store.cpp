@@ -6,6 +6,7 @@
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QPointer>
 
@@ -155,7 +156,7 @@ QCoro::Task<> StickerStore::load()
             co_return;
         for (const QJsonObject &set : TdJson::objects(answer, "sets"_L1).value_or(QList<QJsonObject>{})) {
             const std::optional<qint64> id = TdJson::integer(set, "id"_L1);
-            const std::optional<QString> title = TdJson::str(set, "title"_L1);
+            const std::optional<QString> title = TdText::name(set, "title"_L1);
             if (!id || !title)
                 continue;
             packs.append({*id, *title, coverItem(set), {}, false});

@@ -2,6 +2,7 @@
 
 #include "l10n/telegram_text.h"
 #include "tdlib/json_helpers.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QPointer>
 
@@ -39,7 +40,7 @@ QCoro::Task<> StickerViewerState::load()
     }
     if (!self)
         co_return;
-    const QString title = answer.value("title"_L1).toString().trimmed();
+    const QString title = TdText::nameOr(answer, "title"_L1).trimmed();
     if (!title.isEmpty())
         m_title = title;
     m_installed = TdJson::boolean(answer, "is_installed"_L1).value_or(false);

@@ -65,6 +65,7 @@ Item {
         Text {
             objectName: "archiveTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: L10n.Strings.tr("archivedChatsGroupAssistant")
             font: AppTextStyle.live.bodyFont(500)
             color: AppColors.textPrimary
@@ -81,6 +82,7 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 14
         y: 13
+        textFormat: Text.PlainText
         text: archivedLatest.latestDate > 0 ? DateText.listLabel(archivedLatest.latestDate) : ""
         font.pixelSize: 12
         color: AppColors.textTertiary

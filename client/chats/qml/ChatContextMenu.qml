@@ -81,6 +81,7 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: L10n.Strings.tr(modelData.labelKey)
                         font.pixelSize: 15
                         color: modelData.labelKey === "chatDelete" ? AppTheme.tagRed : AppColors.textPrimary

@@ -111,6 +111,7 @@ FrostedBar {
                     color: AppTheme.onlineDot
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: L10n.Strings.tr("chatOnline")
                     font.pixelSize: 12
                     color: AppColors.textSecondary
@@ -128,6 +129,7 @@ FrostedBar {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, 100)
                 rightPadding: 6
+                textFormat: Text.PlainText
                 text: root.folderShown ? L10n.Strings.tr(root.viewModel.filters.count > 0 ? currentTitle() : "") : ""
                 font.pixelSize: 14
                 color: AppColors.textSecondary

@@ -178,6 +178,7 @@ Item {
                 width: parent.width
                 sourceComponent: Text {
                     objectName: "sponsorText"
+                    textFormat: Text.PlainText
                     text: L10n.Strings.tr("chatListProxySponsor")
                     color: AppTheme.brand
                     font: AppTextStyle.live.footnoteFont(500)
@@ -213,6 +214,7 @@ Item {
                 Text {
                     id: chipText
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: L10n.Strings.tr("miniAppOpen")
                     color: AppTheme.brand
                     font: AppTextStyle.live.captionFont(600)
@@ -240,6 +242,7 @@ Item {
                 visible: !root.sponsored
                 anchors.right: parent.right
                 y: 14
+                textFormat: Text.PlainText
                 text: row.lastMessageDate > 0 ? DateText.listLabel(row.lastMessageDate) : ""
                 font: AppTextStyle.live.captionFont()
                 color: AppColors.textTertiary
@@ -272,6 +275,7 @@ Item {
                     Text {
                         id: joinText
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: L10n.Strings.tr("chatListProxySponsorJoin")
                         color: "white"
                         font: AppTextStyle.live.captionFont(600)

@@ -56,6 +56,7 @@ ChatDropdown {
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: L10n.Strings.tr(modelData.key)
                     font.pixelSize: 16
                     color: AppColors.textPrimary

@@ -128,6 +128,7 @@ FocusScope {
                     Text {
                         anchors.fill: parent
                         visible: field.text.length === 0
+                        textFormat: Text.PlainText
                         text: L10n.Strings.tr("topicChatSearch")
                         font: field.font
                         color: AppColors.textTertiary
@@ -177,6 +178,7 @@ FocusScope {
                 Text {
                     id: label
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: tabButton.modelData
                     font.pixelSize: 15
                     font.weight: tabButton.current ? Font.Bold : Font.Medium
@@ -365,6 +367,7 @@ FocusScope {
                         anchors.right: parent.right
                         anchors.rightMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: hitRow.dateLabel
                         font.pixelSize: 13
                         color: AppColors.textTertiary

@@ -19,6 +19,7 @@ Rectangle {
     Text {
         anchors.centerIn: parent
         width: parent.width - 16
+        textFormat: Text.PlainText
         text: root.label
         font: AppTextStyle.live.bodyFont(600)
         color: root.destructive || root.primary ? "white" : AppColors.textPrimary

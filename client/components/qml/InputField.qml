@@ -97,6 +97,7 @@ FrostedSurface {
             anchors.fill: parent
             verticalAlignment: Text.AlignVCenter
             visible: field.text.length === 0
+            textFormat: Text.PlainText
             text: L10n.Strings.tr(root.hint)
             font: field.font
             // Readable against the field in both themes.

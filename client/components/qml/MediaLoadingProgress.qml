@@ -52,6 +52,7 @@ Item {
         objectName: "progressLabel"
         anchors.centerIn: parent
         visible: root.determinate
+        textFormat: Text.PlainText
         text: root.label
         color: "white"
         font.pixelSize: 14

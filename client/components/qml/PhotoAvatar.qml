@@ -35,6 +35,7 @@ Rectangle {
         objectName: "avatarInitial"
         anchors.centerIn: parent
         visible: !root.pictureReady
+        textFormat: Text.PlainText
         text: avatar.initial
         color: "white"
         font.pixelSize: root.size * 0.42

@@ -25,6 +25,7 @@ FrostedPill {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: L10n.Strings.tr("topicChatSearch")
             font: AppTextStyle.live.calloutFont()
             color: AppColors.textTertiary

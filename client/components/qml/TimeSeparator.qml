@@ -13,6 +13,7 @@ Item {
         id: label
         objectName: "separatorLabel"
         anchors.centerIn: parent
+        textFormat: Text.PlainText
         text: DateText.separatorLabel(root.date)
         font: AppTextStyle.live.captionFont()
         color: AppColors.textSecondary

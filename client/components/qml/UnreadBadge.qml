@@ -70,6 +70,7 @@ Item {
         Text {
             objectName: "badgeText"
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: root.text
             font: AppTextStyle.live.captionFont(600)
             color: "white"

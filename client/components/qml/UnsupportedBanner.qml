@@ -24,6 +24,7 @@ Rectangle {
         }
         Text {
             width: row.width - 18 - 12
+            textFormat: Text.PlainText
             text: L10n.Strings.tr("appIconUnsupported")
             font: AppTextStyle.live.footnoteFont()
             color: AppColors.textSecondary

@@ -64,6 +64,7 @@ FocusScope {
         Text {
             objectName: "statusIcon"
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: root.model.phase === "failed" ? "⊘" : root.model.phase === "done" ? "✓" : "🌐"
             font.pixelSize: 64
             color: root.model.phase === "failed" ? AppTheme.unreadBadge

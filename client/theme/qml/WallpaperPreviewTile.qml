@@ -41,6 +41,7 @@ Column {
     Text {
         objectName: "tileLabel"
         width: parent.width
+        textFormat: Text.PlainText
         text: L10n.Strings.tr(root.labelKey)
         font: AppTextStyle.live.captionFont()
         color: root.selected ? AppTheme.brand : AppColors.textSecondary

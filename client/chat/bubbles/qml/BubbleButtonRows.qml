@@ -41,6 +41,7 @@ Column {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, root.maxWidth - 22 - 18 - 17 - 14)
+                textFormat: Text.PlainText
                 text: root.bubble.commentText
                 color: colors.primaryText
                 font.pixelSize: 14
@@ -85,6 +86,7 @@ Column {
                         objectName: "inlineButtonText"
                         leftPadding: 8
                         rightPadding: 8
+                        textFormat: Text.PlainText
                         text: button.modelData.text
                         color: button.linkLike ? colors.accent : colors.primaryText
                         font.pixelSize: 14

@@ -33,6 +33,7 @@ Item {
         Text {
             objectName: "callText"
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: root.bubble.callText
             color: root.lineColor
             font.pixelSize: 15

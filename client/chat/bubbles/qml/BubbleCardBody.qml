@@ -130,6 +130,7 @@ BubbleFloatingMeta {
                 x: 12
                 y: 10
                 width: Math.min(implicitWidth, root.maxBubbleWidth - 24)
+                textFormat: Text.PlainText
                 text: root.bubble.cardLabel
                 color: root.ownSide ? "white" : AppColors.textPrimary
                 font.pixelSize: 14

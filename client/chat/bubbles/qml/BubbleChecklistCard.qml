@@ -38,6 +38,7 @@ Rectangle {
         Text {
             objectName: "checklistTitle"
             width: Math.min(implicitWidth, parent.width)
+            textFormat: Text.PlainText
             text: root.bubble.checklistTitle
             color: root.textColor
             font.pixelSize: 15
@@ -48,6 +49,7 @@ Rectangle {
             objectName: "checklistCounter"
             topPadding: 4
             bottomPadding: 8
+            textFormat: Text.PlainText
             text: root.bubble.checklistCounter
             color: root.mutedColor
             font.pixelSize: 13
@@ -82,6 +84,7 @@ Rectangle {
                         id: taskText
                         x: 28
                         width: Math.min(implicitWidth, parent.width - 28)
+                        textFormat: Text.PlainText
                         text: task.modelData.text
                         color: root.textColor
                         font.pixelSize: 15

@@ -47,6 +47,7 @@ Rectangle {
             Text {
                 visible: root.preview.siteName !== ""
                 width: parent.width
+                textFormat: Text.PlainText
                 text: root.preview.siteName
                 color: root.linkColor
                 font.pixelSize: 12
@@ -57,6 +58,7 @@ Rectangle {
             Text {
                 visible: root.preview.title !== ""
                 width: parent.width
+                textFormat: Text.PlainText
                 text: root.preview.title
                 color: root.textColor
                 font.pixelSize: 15
@@ -79,6 +81,7 @@ Rectangle {
             Text {
                 visible: root.preview.displayUrl !== ""
                 width: parent.width
+                textFormat: Text.PlainText
                 text: root.preview.displayUrl
                 color: root.ownSide ? colors.white(0.75) : colors.secondaryText
                 font.pixelSize: 12

@@ -31,6 +31,7 @@ Rectangle {
         Text {
             objectName: "locationTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: root.bubble.locationTitle
             color: colors.primaryText
             font.pixelSize: 15
@@ -43,6 +44,7 @@ Rectangle {
             visible: root.bubble.locationAddress !== ""
             width: parent.width
             topPadding: 3
+            textFormat: Text.PlainText
             text: root.bubble.locationAddress
             color: colors.secondaryText
             font.pixelSize: 12

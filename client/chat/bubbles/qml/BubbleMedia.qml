@@ -107,6 +107,7 @@ Item {
                 Text {
                     id: durationText
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: root.bubble.videoDurationText
                     color: "white"
                     font.pixelSize: 11
@@ -125,6 +126,7 @@ Item {
             Text {
                 id: diceText
                 anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
                 text: root.bubble.diceEmoji
                 font.pixelSize: 64
                 lineHeight: 1.0
@@ -149,6 +151,7 @@ Item {
                 Text {
                     id: diceValue
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: root.bubble.diceValueText
                     color: root.ownSide ? "white" : AppColors.textSecondary
                     font.pixelSize: 13

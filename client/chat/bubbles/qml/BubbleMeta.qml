@@ -22,6 +22,7 @@ Row {
         objectName: "metaTime"
         visible: text !== ""
         anchors.verticalCenter: parent.verticalCenter
+        textFormat: Text.PlainText
         text: root.bubble.timeText
         color: root.metaColor
         font.pixelSize: 11
@@ -53,6 +54,7 @@ Row {
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
                             text: root.bubble.viewsText
                             color: root.metaColor
                             font.pixelSize: 11

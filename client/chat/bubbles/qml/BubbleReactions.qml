@@ -45,11 +45,13 @@ Flow {
                 Text {
                     visible: chip.modelData.customEmojiId === ""
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: chip.modelData.emoji
                     font.pixelSize: 14
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: chip.modelData.count
                     color: chip.textColor
                     font.pixelSize: 12

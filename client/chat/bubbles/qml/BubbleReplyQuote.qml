@@ -53,6 +53,7 @@ Rectangle {
             id: preview
             objectName: "replyPreview"
             width: Math.min(implicitWidth, parent.width)
+            textFormat: Text.PlainText
             text: root.bubble.replyText
             color: root.mutedColor
             font.pixelSize: 14

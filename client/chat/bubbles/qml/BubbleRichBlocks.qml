@@ -46,6 +46,7 @@ Column {
                         Text {
                             id: mathText
                             objectName: "mathSource"
+                            textFormat: Text.PlainText
                             text: block.modelData.tex
                             color: root.textColor
                             font.pixelSize: 15

@@ -94,6 +94,7 @@ Item {
                     Text {
                         id: forwardText
                         width: Math.min(implicitWidth, root.innerMax - 15)
+                        textFormat: Text.PlainText
                         text: root.bubble.forwardedFrom
                         color: root.ownSide ? "white" : AppColors.textSecondary
                         font.pixelSize: 12
@@ -223,6 +224,7 @@ Item {
                                 running: root.visible
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: L10n.Strings.tr("messageBubbleTranslating")
                                 color: root.ownSide ? Qt.rgba(1, 1, 1, 0.7) : AppColors.textSecondary
                                 font.pixelSize: 13
@@ -231,6 +233,7 @@ Item {
                     }
                     Text {
                         visible: !root.bubble.isTranslating
+                        textFormat: Text.PlainText
                         text: L10n.Strings.tr("messageActionTranslate")
                         color: root.ownSide ? Qt.rgba(1, 1, 1, 0.7) : AppColors.textSecondary
                         font.pixelSize: 12

@@ -80,6 +80,7 @@ Column {
                         x: 10
                         y: 5
                         width: parent.width - 20
+                        textFormat: Text.PlainText
                         text: preView.block.language
                         color: AppColors.textSecondary
                         font.pixelSize: 11
@@ -164,6 +165,7 @@ Column {
                 Text {
                     objectName: "quoteToggle"
                     visible: quoteBox.block.expandable
+                    textFormat: Text.PlainText
                     text: quoteBox.block.expanded ? L10n.Strings.tr("messageBubbleCollapse") : L10n.Strings.tr("messageBubbleExpandQuote")
                     color: AppTheme.brand
                     font.pixelSize: 12

@@ -78,6 +78,7 @@ Item {
                 width: parent.width - 20
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                textFormat: Text.PlainText
                 text: root.bubble.serviceText
                 color: "white"
                 font.pixelSize: 12
@@ -247,6 +248,8 @@ Item {
             }
             Text {
                 id: senderNameText
+                objectName: "senderName"
+                textFormat: Text.PlainText
                 text: root.bubble.senderName
                 color: root.bubble.senderNameColor.valid ? root.bubble.senderNameColor : AppColors.textSecondary
                 font.pixelSize: 12

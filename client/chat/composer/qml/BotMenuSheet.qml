@@ -48,6 +48,7 @@ Popup {
                 width: 28
                 anchors.verticalCenter: parent.verticalCenter
                 horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
                 text: row.modelData.kind === "webApp" ? "🌐" : "/"
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
@@ -61,6 +62,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: row.modelData.title
                     elide: Text.ElideRight
                     font.pixelSize: 15
@@ -70,6 +72,7 @@ Popup {
                     id: subtitle
                     width: parent.width
                     visible: text.length > 0
+                    textFormat: Text.PlainText
                     text: row.modelData.subtitle
                     elide: Text.ElideRight
                     font.pixelSize: 12

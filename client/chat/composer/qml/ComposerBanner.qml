@@ -37,6 +37,7 @@ Item {
             anchors.right: close.left
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: root.text
             font.pixelSize: 13
             color: AppColors.textSecondary

@@ -181,6 +181,7 @@ Item {
                     anchors.right: flick.right
                     anchors.verticalCenter: flick.verticalCenter
                     visible: edit.length === 0 && edit.preeditText.length === 0
+                    textFormat: Text.PlainText
                     text: root.vm.placeholder
                     font.pixelSize: 16
                     color: AppColors.textTertiary

@@ -34,6 +34,7 @@ AbstractButton {
         Text {
             anchors.fill: parent
             visible: root.iconName.length === 0
+            textFormat: Text.PlainText
             text: root.glyph
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

@@ -43,6 +43,7 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 4
                 x: 4
+                textFormat: Text.PlainText
                 text: rowItem.title
                 font.pixelSize: 13
                 font.weight: Font.DemiBold

@@ -17,6 +17,7 @@ Rectangle {
         width: parent.width - 80
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("composerFeatureUnavailable")
         font.pixelSize: 14
         color: AppColors.textSecondary

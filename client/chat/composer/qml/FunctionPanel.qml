@@ -51,6 +51,7 @@ Item {
                     width: parent.width - 4
                     x: 2
                     horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
                     text: tile.modelData.label
                     elide: Text.ElideRight
                     maximumLineCount: 1

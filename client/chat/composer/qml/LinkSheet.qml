@@ -42,6 +42,7 @@ Popup {
         spacing: 12
 
         Text {
+            textFormat: Text.PlainText
             text: L10n.Strings.tr("composerLinkTitle")
             font.pixelSize: 17
             font.weight: Font.DemiBold
@@ -71,6 +72,7 @@ Popup {
             objectName: "linkError"
             width: parent.width
             visible: root.editor.error.length > 0
+            textFormat: Text.PlainText
             text: root.editor.error
             wrapMode: Text.Wrap
             font.pixelSize: 13

@@ -45,6 +45,7 @@ Popup {
             topInset: 0
             trailing: Text {
                 objectName: "listComposerSend"
+                textFormat: Text.PlainText
                 text: L10n.Strings.tr("composerSend")
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
@@ -189,6 +190,7 @@ Popup {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: root.composer.addLabel
                                 font.pixelSize: 16
                                 color: AppTheme.brand
@@ -207,6 +209,7 @@ Popup {
                     x: 14
                     width: parent.width - 28
                     visible: text.length > 0
+                    textFormat: Text.PlainText
                     text: root.composer.problem
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
@@ -215,6 +218,7 @@ Popup {
                 Text {
                     x: 14
                     width: parent.width - 28
+                    textFormat: Text.PlainText
                     text: root.composer.note
                     wrapMode: Text.Wrap
                     font.pixelSize: 13

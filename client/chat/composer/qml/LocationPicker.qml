@@ -28,6 +28,7 @@ Rectangle {
             Text {
                 id: sendLabel
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: L10n.Strings.tr("composerSend")
                 color: "white"
                 font.pixelSize: 14
@@ -157,6 +158,7 @@ Rectangle {
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: root.picker.addressText
             font.pixelSize: 14
             color: AppColors.textPrimary

@@ -79,6 +79,7 @@ Item {
             color: Qt.rgba(1, 1, 1, 0.1)
             Text {
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: root.kind === "document" ? "📄" : root.kind === "photo" ? "🖼" : "🎬"
                 font.pixelSize: 40
                 color: "white"
@@ -87,6 +88,7 @@ Item {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: root.sheet.currentFileName
             elide: Text.ElideMiddle
             font.pixelSize: 16
@@ -98,6 +100,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             visible: text.length > 0
+            textFormat: Text.PlainText
             text: root.sheet.currentSizeText
             font.pixelSize: 13
             color: Qt.rgba(1, 1, 1, 0.6)

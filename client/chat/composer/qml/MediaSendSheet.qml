@@ -44,6 +44,7 @@ Popup {
             Behavior on color { ColorAnimation { duration: 150 } }
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: chip.text
             verticalAlignment: Text.AlignVCenter
             font.pixelSize: 13
@@ -73,6 +74,7 @@ Popup {
                 Text {
                     objectName: "sendSheetTitle"
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: root.sheet.title
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
@@ -131,6 +133,7 @@ Popup {
                         Text {
                             anchors.centerIn: parent
                             visible: !thumb.visible
+                            textFormat: Text.PlainText
                             text: cell.kind === "document" ? "📄" : cell.kind === "photo" ? "🖼" : "🎬"
                             font.pixelSize: 26
                             color: "white"
@@ -229,6 +232,7 @@ Popup {
                         AppIcon { anchors.verticalCenter: parent.verticalCenter; icon: "pencil"; size: 16; color: "white" }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
                             text: L10n.Strings.tr("mediaSendEdit")
                             font.pixelSize: 14
                             color: "white"
@@ -278,6 +282,7 @@ Popup {
                         anchors.left: captionFlick.left
                         anchors.verticalCenter: parent.verticalCenter
                         visible: caption.length === 0
+                        textFormat: Text.PlainText
                         text: L10n.Strings.tr("imageEditDescriptionPlaceholder")
                         font.pixelSize: 15
                         color: Qt.rgba(1, 1, 1, 0.45)
@@ -298,6 +303,7 @@ Popup {
                     focusPolicy: Qt.NoFocus
                     background: Rectangle { radius: 14; color: AppTheme.brand }
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: root.sheet.title
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -318,6 +324,7 @@ Popup {
             color: Qt.rgba(0, 0, 0, 0.6)
             Text {
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: L10n.Strings.tr("composerDropToSend")
                 font.pixelSize: 18
                 font.weight: Font.DemiBold

@@ -48,6 +48,7 @@ Item {
                             border.color: Qt.rgba(AppColors.separator.r, AppColors.separator.g, AppColors.separator.b, 0.7)
                         }
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: parent.modelData
                             font.pixelSize: 15
                             font.weight: Font.Medium

@@ -29,6 +29,7 @@ FrostedCard {
             objectName: "tableTitle"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - buttons.width - 4
+            textFormat: Text.PlainText
             text: "▦  " + L10n.Strings.tr("richTextComposerInsertTable") + " " + root.number
             font.pixelSize: 14
             font.weight: Font.DemiBold

@@ -58,6 +58,7 @@ Item {
                 objectName: "richCancel"
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: L10n.Strings.tr("countryPickerCancel")
                 font.pixelSize: 16
                 color: AppColors.textPrimary
@@ -68,6 +69,7 @@ Item {
                 width: parent.width - 200
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: root.composer.title
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
@@ -78,6 +80,7 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: root.composer.submitText
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
@@ -107,6 +110,7 @@ Item {
                 visible: root.composer.media.length === 0
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: "🖼  " + L10n.Strings.tr("richTextComposerPhotoVideo")
                 font.pixelSize: 15
                 color: AppTheme.brand
@@ -142,6 +146,7 @@ Item {
                     Text {
                         anchors.centerIn: parent
                         visible: tile.modelData === "" || thumb.status !== Image.Ready
+                        textFormat: Text.PlainText
                         text: tile.modelData === "" ? "+" : root.composer.isVideoPath(tile.modelData) ? "🎬" : "🖼"
                         font.pixelSize: 26
                         color: AppColors.textSecondary
@@ -265,6 +270,7 @@ Item {
                                 }
                                 Text {
                                     visible: !root.composer.hasAnyText && field.length === 0
+                                    textFormat: Text.PlainText
                                     text: root.composer.hintText
                                     font.pixelSize: 16
                                     color: AppColors.textTertiary

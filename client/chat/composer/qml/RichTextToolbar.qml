@@ -39,6 +39,7 @@ Flickable {
         Text {
             id: text
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: chip.label
             font.pixelSize: 15
             font.weight: Font.DemiBold

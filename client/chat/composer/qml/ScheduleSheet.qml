@@ -68,6 +68,7 @@ Popup {
         }
         Text {
             id: heading
+            textFormat: Text.PlainText
             text: L10n.Strings.tr("composerSchedulePickTime")
             font.pixelSize: 17
             font.weight: Font.DemiBold
@@ -87,6 +88,7 @@ Popup {
                 wrap: false
                 delegate: Text {
                     required property int index
+                    textFormat: Text.PlainText
                     text: root.dayAt(index).toLocaleDateString(Qt.locale(), "ddd d MMM")
                     font.pixelSize: 16
                     color: AppColors.textPrimary
@@ -103,6 +105,7 @@ Popup {
                 model: 24
                 delegate: Text {
                     required property int index
+                    textFormat: Text.PlainText
                     text: String(index).padStart(2, "0")
                     font.pixelSize: 16
                     color: AppColors.textPrimary
@@ -119,6 +122,7 @@ Popup {
                 model: 60
                 delegate: Text {
                     required property int index
+                    textFormat: Text.PlainText
                     text: String(index).padStart(2, "0")
                     font.pixelSize: 16
                     color: AppColors.textPrimary

@@ -57,6 +57,7 @@ Popup {
                     anchors.right: trailing.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: parent.parent.modelData.name
                     font.pixelSize: 16
                     color: AppColors.textPrimary
@@ -67,6 +68,7 @@ Popup {
                     anchors.right: parent.right
                     anchors.rightMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: parent.parent.modelData.premium ? L10n.Strings.tr("premiumLabel")
                                                           : parent.parent.modelData.selected ? "✓" : ""
                     font.pixelSize: parent.parent.modelData.premium ? 13 : 18

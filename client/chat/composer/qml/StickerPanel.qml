@@ -22,6 +22,7 @@ Item {
         objectName: "stickerPanelStatus"
         anchors.centerIn: grid
         visible: root.panel.statusText.length > 0
+        textFormat: Text.PlainText
         text: root.panel.statusText
         font.pixelSize: 14
         color: AppColors.textSecondary
@@ -106,6 +107,7 @@ Item {
                 Text {
                     anchors.centerIn: parent
                     visible: parent.parent.modelData.isRecent || parent.parent.modelData.coverFileId === 0
+                    textFormat: Text.PlainText
                     text: parent.parent.modelData.isRecent ? "🕘" : parent.parent.modelData.glyph
                     font.pixelSize: 20
                     color: parent.parent.selected ? AppColors.accent : AppColors.textPrimary

@@ -20,6 +20,7 @@ Item {
             width: Math.min(implicitWidth, root.width - 32)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
             text: root.panel.statusText
             font.pixelSize: 13
             color: root.panel.cancelArmed ? AppTheme.tagRed : AppColors.textSecondary
@@ -30,6 +31,7 @@ Item {
         Text {
             objectName: "voiceTime"
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: root.panel.timeText
             font.pixelSize: 16
             font.weight: Font.Medium

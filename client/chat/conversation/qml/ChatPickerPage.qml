@@ -73,6 +73,7 @@ Rectangle {
             onTextEdited: root.picker.query = text
             Text {
                 visible: field.text.length === 0
+                textFormat: Text.PlainText
                 text: L10n.Strings.tr("topicChatSearch")
                 font: field.font
                 color: AppColors.textTertiary

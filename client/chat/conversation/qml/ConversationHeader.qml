@@ -68,6 +68,7 @@ FrostedBar {
                     id: titleText
                     objectName: "conversationTitle"
                     width: Math.min(implicitWidth, parent.width - (chevron.visible ? chevron.width + 4 : 0))
+                    textFormat: Text.PlainText
                     text: root.title
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -88,6 +89,7 @@ FrostedBar {
                 objectName: "conversationSubtitle"
                 visible: root.subtitle !== ""
                 width: parent.width
+                textFormat: Text.PlainText
                 text: root.subtitle
                 elide: Text.ElideRight
                 maximumLineCount: 1

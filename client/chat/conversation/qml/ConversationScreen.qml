@@ -350,6 +350,7 @@ FocusScope {
         color: Qt.rgba(0, 0, 0, AppColors.dark ? 0.56 : 0.18)
         Text {
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: L10n.Strings.tr("composerDropToSend")
             color: "white"
             font.pixelSize: 18

@@ -128,6 +128,7 @@ Item {
                 spacing: 10
                 Text {
                     objectName: "deleteCancel"
+                    textFormat: Text.PlainText
                     text: L10n.Strings.tr("countryPickerCancel")
                     font.pixelSize: 16
                     font.bold: true
@@ -144,6 +145,7 @@ Item {
                 Text {
                     objectName: "deleteConfirm"
                     readonly property bool enabledNow: root.options ? root.options.canConfirm : false
+                    textFormat: Text.PlainText
                     text: L10n.Strings.tr("chatDelete")
                     font.pixelSize: 16
                     font.bold: true

@@ -22,6 +22,7 @@ FrostedBar {
         Text {
             id: cancelText
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: L10n.Strings.tr("countryPickerCancel")
             color: AppTheme.brand
             font.pixelSize: 15
@@ -30,6 +31,7 @@ FrostedBar {
     Text {
         objectName: "selectionCount"
         anchors.centerIn: parent
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("chatSelectedMessagesCount", {value1: root.count})
         color: AppColors.textPrimary
         font.pixelSize: 15

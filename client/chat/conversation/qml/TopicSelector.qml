@@ -75,6 +75,7 @@ Popup {
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: L10n.Strings.tr(row.modelData.name)
                 elide: Text.ElideRight
                 maximumLineCount: 1

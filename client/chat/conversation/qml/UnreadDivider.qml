@@ -18,6 +18,7 @@ Item {
     Text {
         id: label
         anchors.centerIn: parent
+        textFormat: Text.PlainText
         text: L10n.Strings.tr("chatNewMessagesDivider")
         font.pixelSize: 12
         color: AppColors.textSecondary

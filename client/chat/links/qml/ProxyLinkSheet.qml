@@ -57,6 +57,7 @@ Popup {
         Text {
             anchors.centerIn: parent
             width: parent.width - 16
+            textFormat: Text.PlainText
             text: button.label
             font: AppTextStyle.live.bodyFont(600)
             color: button.primary ? "white" : AppColors.textPrimary
@@ -149,6 +150,7 @@ Popup {
                             id: typeText
                             objectName: "typePill"
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: root.state.typeLabel
                             font: AppTextStyle.live.captionFont(700)
                             color: AppTheme.brand
@@ -229,6 +231,7 @@ Popup {
                             Text {
                                 id: chipText
                                 anchors.centerIn: parent
+                                textFormat: Text.PlainText
                                 text: root.state.pingLabel
                                 font: AppTextStyle.live.footnoteFont(700)
                                 color: AppTheme.brand

@@ -81,6 +81,7 @@ Item {
         Text {
             objectName: "documentTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: root.rowState.fileName
             color: root.titleColor
             font.pixelSize: 15

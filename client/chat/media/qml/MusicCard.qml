@@ -56,6 +56,7 @@ Rectangle {
                 Text {
                     objectName: "musicTitle"
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: root.title
                     color: AppColors.textPrimary
                     font.pixelSize: 18
@@ -69,6 +70,7 @@ Rectangle {
                     objectName: "musicPerformer"
                     width: parent.width
                     visible: text.length > 0
+                    textFormat: Text.PlainText
                     text: card.trimmedText(root.performer)
                     color: AppColors.textSecondary
                     font.pixelSize: 16
@@ -174,6 +176,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: L10n.Strings.tr("messageBubbleMusicProvider")
                     color: AppColors.textSecondary
                     font.pixelSize: 14
@@ -229,6 +232,7 @@ Rectangle {
                 anchors.rightMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
                 horizontalAlignment: Text.AlignRight
+                textFormat: Text.PlainText
                 text: card.musicTimeText
                 font.pixelSize: 11
                 color: AppColors.textSecondary

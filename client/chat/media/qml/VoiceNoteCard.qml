@@ -123,6 +123,7 @@ Item {
         objectName: "voiceTime"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
+        textFormat: Text.PlainText
         text: card.voiceTimeText
         font.pixelSize: 12
         color: root.ownSide ? Qt.rgba(1, 1, 1, 0.9) : AppColors.textSecondary

@@ -34,6 +34,7 @@ EscDismissible {
         height: 52
         Text {
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: L10n.Strings.tr("stickerSetDetailTitle")
             color: AppColors.textPrimary
             font.pixelSize: 17
@@ -111,6 +112,7 @@ EscDismissible {
                     Text {
                         objectName: "stickerSetCardTitle"
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: detail.title
                         color: AppColors.textPrimary
                         font.pixelSize: 16
@@ -121,6 +123,7 @@ EscDismissible {
                     }
                     Text {
                         objectName: "stickerSetCount"
+                        textFormat: Text.PlainText
                         text: detail.countText
                         color: AppColors.textSecondary
                         font.pixelSize: 13
@@ -150,6 +153,7 @@ EscDismissible {
                         id: label
                         anchors.centerIn: parent
                         visible: !detail.busy
+                        textFormat: Text.PlainText
                         text: detail.installed ? L10n.Strings.tr("chatInfoRemove") : L10n.Strings.tr("imageEditAdd")
                         color: detail.installed ? AppColors.textSecondary : "white"
                         font.pixelSize: 14

@@ -113,6 +113,7 @@ EscDismissible {
                 objectName: "stickerSetTitle"
                 width: parent.width - 58 - 14 - (trailingLabel.visible ? trailingLabel.width + 12 : 0)
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: viewer.setTitle
                 color: AppColors.textPrimary
                 font.pixelSize: 18
@@ -127,6 +128,7 @@ EscDismissible {
                 spacing: 8
                 Text {
                     objectName: "stickerSetState"
+                    textFormat: Text.PlainText
                     text: viewer.installed ? L10n.Strings.tr("stickerViewerInCollection") : L10n.Strings.tr("stickerViewerView")
                     color: AppColors.textSecondary
                     font.pixelSize: 16
