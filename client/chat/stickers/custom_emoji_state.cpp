@@ -9,7 +9,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPointer>
@@ -141,14 +141,17 @@ QCoro::Task<QImage> customEmojiStill(qint64 id, QSize pixels, QColor tint)
     auto &center = CustomEmojiCenter::shared();
     if (id != 0 && !center.get(id)) {
         center.request(id);
-        QTimer limit;
-        limit.setSingleShot(true);
-        limit.start(10000);
-        while (!center.get(id) && limit.isActive()) {
-            const auto got = co_await qCoro(&center, &CustomEmojiCenter::resolved, std::chrono::milliseconds(10000));
-            if (!got)
-                break;
-        }
+        // Waits for the answer or the limit on a timer that the frame owns: a signal
+        // awaited with a timeout could resume a frame that had already timed out.
+        QTimer wait;
+        wait.setSingleShot(true);
+        QObject::connect(&center, &CustomEmojiCenter::resolved, &wait, [&wait, &center, id] {
+            if (center.get(id))
+                wait.start(0);
+        });
+        wait.start(10000);
+        if (!center.get(id))
+            co_await wait;
     }
     const auto sticker = center.get(id);
     const double size = std::max(pixels.width(), pixels.height());
