@@ -12,7 +12,8 @@
 #                                           sends a text with a bold word and an emoji, pastes a
 #                                           picture and sends it from the media send sheet, and
 #                                           checks that all three were sent into the world; the
-#                                           scene graph draws with OpenGL (Mesa under Xvfb)
+#                                           scene graph draws with OpenGL (Mesa under Xvfb); finds in
+#                                           the chat with Ctrl+F and clears the global search with Escape
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VESK_BUILD_DIR:-$root/build}"
@@ -168,9 +169,45 @@ PY
   shot 07-sent-photo
   kill -0 "$pid" 2>/dev/null || fail "the app ended after the photo was sent"
   grep -F '"@type":"sendMessage"' "$journal" | grep -qF inputMessagePhoto || fail "the pasted picture was not sent"
+  # Keys: Ctrl+F in the open chat searches in it (not the list); Escape closes the bar, then
+  # the chat. Ctrl+F on the list opens the global search; Escape with text clears the field
+  # and keeps the search open, so the next word is searched alone.
+  # Waits up to 3 s for a request of type $1 holding the query $2.
+  asked() {
+    for _ in $(seq 1 30); do
+      grep -F "\"@type\":\"$1\"" "$journal" 2>/dev/null | grep -qF "\"query\":\"$2\"" && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  xdotool mousemove --window "$window" 670 "${VESK_TOUR_COMPOSER_Y:-715}" click 1
+  sleep 0.3
+  xdotool key ctrl+f
+  sleep 0.5
+  xdotool type --delay 15 "Earlier"
+  asked searchChatMessages Earlier || fail "Ctrl+F in the open chat did not search it"
+  shot 08-find-in-chat
+  xdotool key Escape
+  sleep 0.3
+  xdotool key Escape
+  sleep 0.8
+  xdotool key ctrl+f
+  sleep 0.8
+  xdotool type --delay 15 "Dana"
+  asked searchChats Dana || fail "Ctrl+F on the list did not open the search"
+  xdotool key Escape
+  sleep 0.3
+  xdotool type --delay 15 "Gus"
+  asked searchChats Gus || fail "Escape did not clear the search field (or closed the search)"
+  shot 09-search-after-escape
+  ! asked searchChats DanaG || fail "Escape left the search text in place"
+  xdotool key Escape
+  sleep 0.3
+  xdotool key Escape
+  sleep 0.5
   grep -qF '"@type":"openChat"' "$journal" || fail "no chat was opened"
   [[ $(grep -cF '"@type":"getChatHistory"' "$journal") -ge 3 ]] || fail "no older pages were loaded while scrolling back"
-  echo "run-scripted: tour done: a chat opened from the list, scrolled back, sent \"$text\", a formatted text with an emoji and a pasted picture; screenshots: $shots"
+  echo "run-scripted: tour done: a chat opened from the list, scrolled back, sent \"$text\", a formatted text with an emoji and a pasted picture, found in the chat and cleared the search with the keyboard; screenshots: $shots"
   exit 0
 fi
 

@@ -56,6 +56,16 @@ void EmojiPanelModel::setTab(const QString &tab)
     rebuild();
 }
 
+void EmojiPanelModel::setColumns(int columns)
+{
+    columns = std::max(columns, kColumns);
+    if (m_columns == columns)
+        return;
+    m_columns = columns;
+    emit columnsChanged();
+    rebuild();
+}
+
 QVariantList EmojiPanelModel::packTabs() const
 {
     QVariantList tabs;
@@ -85,9 +95,9 @@ QList<EmojiPanelModel::Row> EmojiPanelModel::buildRows() const
     const qint64 id = m_tab.toLongLong(&ok);
     if (m_tab != u"standard" && ok) {
         if (const CustomEmojiPack *pack = CustomEmojiPackStore::shared().pack(id)) {
-            for (qsizetype i = 0; i < pack->stickers.size(); i += kColumns) {
+            for (qsizetype i = 0; i < pack->stickers.size(); i += m_columns) {
                 Row row{QStringLiteral("custom"), {}, {}, {}};
-                for (qsizetype j = i; j < std::min<qsizetype>(i + kColumns, pack->stickers.size()); ++j) {
+                for (qsizetype j = i; j < std::min<qsizetype>(i + m_columns, pack->stickers.size()); ++j) {
                     row.emojis.append(pack->stickers.at(j).emoji);
                     row.customEmojiIds.append(QString::number(pack->stickers.at(j).customEmojiId));
                 }
@@ -98,8 +108,8 @@ QList<EmojiPanelModel::Row> EmojiPanelModel::buildRows() const
     }
     for (const EmojiCategory &category : emojiCategories()) {
         rows.append({QStringLiteral("title"), AppStrings::t(category.titleKey), {}, {}});
-        for (qsizetype i = 0; i < category.emojis.size(); i += kColumns)
-            rows.append({QStringLiteral("emoji"), {}, category.emojis.mid(i, kColumns), {}});
+        for (qsizetype i = 0; i < category.emojis.size(); i += m_columns)
+            rows.append({QStringLiteral("emoji"), {}, category.emojis.mid(i, m_columns), {}});
     }
     return rows;
 }

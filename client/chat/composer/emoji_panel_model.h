@@ -5,7 +5,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-// The emoji panel's content as rows of at most 8 cells, built lazily by the view: for the
+// The emoji panel's content as rows of `columns` cells (8 or more), built lazily by the view: for the
 // standard tab a title row and the emoji rows of each category, for a custom-emoji set its
 // emoji rows. Tabs: "standard" and each installed set's id in decimal.
 class EmojiPanelModel : public QAbstractListModel {
@@ -17,6 +17,8 @@ class EmojiPanelModel : public QAbstractListModel {
     // The tab strip after the standard tab: {id, title, glyph, customEmojiId ("" for none),
     // coverFileId (0 for none)}.
     Q_PROPERTY(QVariantList packTabs READ packTabs NOTIFY packTabsChanged)
+    // Cells a row holds: the view's width in cells, never fewer than kColumns.
+    Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
 
 public:
     enum Role { KindRole = Qt::UserRole + 1, TitleRole, EmojisRole, CustomEmojiIdsRole };
@@ -32,6 +34,8 @@ public:
     QString tab() const { return m_tab; }
     void setTab(const QString &tab);
     QVariantList packTabs() const;
+    int columns() const { return m_columns; }
+    void setColumns(int columns);
 
     // The panel was opened: loads the custom-emoji sets once.
     void open();
@@ -39,6 +43,7 @@ public:
 signals:
     void tabChanged();
     void packTabsChanged();
+    void columnsChanged();
 
 private:
     struct Row {
@@ -53,5 +58,6 @@ private:
 
     QString m_tab = QStringLiteral("standard");
     QString m_shownTab;
+    int m_columns = kColumns;
     QList<Row> m_rows;
 };

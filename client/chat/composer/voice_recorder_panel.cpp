@@ -31,8 +31,10 @@ void VoiceRecorderPanel::setTarget(ComposerTarget *target)
 
 QString VoiceRecorderPanel::statusText() const
 {
+    // The host answers false when it has no input device at all: there is no permission
+    // to ask for on this platform.
     if (!m_ready)
-        return AppStrings::t(QStringLiteral("composerMicrophonePermissionRequired"));
+        return m_noInput ? AppStrings::t(QStringLiteral("composerMicrophoneNotFound")) : QString();
     if (!m_recording)
         return AppStrings::t(QStringLiteral("composerHoldToTalk"));
     return AppStrings::t(m_cancelArmed ? QStringLiteral("composerReleaseFingerToCancel")
@@ -127,12 +129,11 @@ QCoro::Task<> VoiceRecorderPanel::prepareRecorder()
     m_preparing = false;
     if (!m_open)
         co_return;
-    if (allowed) {
-        m_ready = true;
-        emit stateChanged();
-    } else {
-        emit toastRequested(QStringLiteral("composerMicrophonePermissionRequired"));
-    }
+    m_ready = allowed;
+    m_noInput = !allowed;
+    emit stateChanged();
+    if (!allowed)
+        emit toastRequested(QStringLiteral("composerMicrophoneNotFound"));
 }
 
 QCoro::Task<> VoiceRecorderPanel::startRecording()

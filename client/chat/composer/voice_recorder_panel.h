@@ -75,6 +75,8 @@ private:
     bool m_open = false;
     bool m_ready = false;
     bool m_preparing = false;
+    // The host answered that there is no microphone.
+    bool m_noInput = false;
     bool m_starting = false;
     bool m_recording = false;
     bool m_cancelArmed = false;

@@ -69,9 +69,9 @@ QString headerTitle(const QString &title, bool isGroupOrChannel, int memberCount
     return title;
 }
 
-QString subtitle(bool isGroupOrChannel, bool peerOnline, const QString &peerStatusText, const QString &action)
+QString subtitle(bool noPresence, bool peerOnline, const QString &peerStatusText, const QString &action)
 {
-    const QString base = isGroupOrChannel ? QString() : peerOnline ? AppStrings::t(u"chatOnline"_s) : peerStatusText;
+    const QString base = noPresence ? QString() : peerOnline ? AppStrings::t(u"chatOnline"_s) : peerStatusText;
     if (base.isEmpty())
         return action;
     if (action.isEmpty())

@@ -20,7 +20,7 @@ QString chatActionSubtitle(const QMap<qint64, ChatActionInfo> &actions, bool isG
 // Title with the member count of a group, as "Team(42)".
 QString headerTitle(const QString &title, bool isGroupOrChannel, int memberCount);
 // Presence and chat actions joined by " · ".
-QString subtitle(bool isGroupOrChannel, bool peerOnline, const QString &peerStatusText, const QString &actionText);
+QString subtitle(bool noPresence, bool peerOnline, const QString &peerStatusText, const QString &actionText);
 
 // The topics of a "forumTopics" answer, in answer order; topics without an id are skipped.
 QList<ForumTopicOption> forumTopics(const QJsonObject &answer);

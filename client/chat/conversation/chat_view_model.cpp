@@ -91,7 +91,9 @@ QString ChatViewModel::headerTitle() const { return ChatTexts::headerTitle(m_tit
 
 QString ChatViewModel::subtitle() const
 {
-    return ChatTexts::subtitle(m_isGroupOrChannel, m_peerOnline, m_peerStatusText,
+    // Groups, channels, bots and the own Saved Messages have no presence to show.
+    const bool noPresence = m_isGroupOrChannel || m_isBot || m_isSavedMessages;
+    return ChatTexts::subtitle(noPresence, m_peerOnline, m_peerStatusText,
                                ChatTexts::chatActionSubtitle(m_chatActions, m_isGroupOrChannel));
 }
 
@@ -237,8 +239,10 @@ QCoro::Task<> ChatViewModel::loadChatHeader(quint64 session)
             const ChatAnswer me = co_await askChat(m_client, request(u"getMe"_s), kRequestLimit);
             if (!self || !serving(session))
                 co_return;
-            if (me && TdJson::integer(*me.value, "id"_L1) == peer)
+            if (me && TdJson::integer(*me.value, "id"_L1) == peer) {
+                m_isSavedMessages = true;
                 m_title = AppStrings::t(u"savedMessagesTitle"_s);
+            }
             const QJsonObject ask2 = request(u"getUser"_s, {{u"user_id"_s, peer}});
             const ChatAnswer user = co_await askChat(m_client, ask2, kRequestLimit);
             if (!self || !serving(session))

@@ -507,6 +507,8 @@ private:
     std::optional<QString> m_lastSavedDraftText;
     bool m_peerOnline = false;
     QString m_peerStatusText;
+    // The chat is the user's own Saved Messages.
+    bool m_isSavedMessages = false;
     qint64 m_lastReadOutboxId = 0;
     qint64 m_lastReadInboxId = 0;
     int m_unreadCount = 0;

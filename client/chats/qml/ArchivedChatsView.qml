@@ -12,6 +12,18 @@ Item {
     property ChatRowsModel chats: null
     property ChatListViewModel viewModel: null
     property bool showsBack: true
+    onShowsBackChanged: applyBack()
+    // Pushed on any navigator, even as its only page (a StackView never pops its last one).
+    function applyBack() {
+        header.onBack = !showsBack ? null : function() {
+            if (root.navigator) {
+                if (root.navigator.depth > 1)
+                    root.navigator.pop()
+                else
+                    root.navigator.clear()
+            }
+        }
+    }
     property StackView navigator: StackView.view
     signal chatActivated(var chatId)
 
@@ -25,8 +37,7 @@ Item {
         width: parent.width
         title: L10n.Strings.tr("archivedChatsGroupAssistant")
         autoBack: false
-        // Pushed on any navigator, even as its only page (a StackView never pops its last one).
-        Component.onCompleted: if (root.showsBack) header.onBack = function() { if (root.navigator) { if (root.navigator.depth > 1) root.navigator.pop(); else root.navigator.clear() } }
+        Component.onCompleted: root.applyBack()
     }
     ListView {
         objectName: "archivedChatsList"

@@ -20,6 +20,8 @@ Item {
     // The side drawer the own avatar opens.
     property DrawerController drawer: null
     property real topInset: 0
+    // Pages open beside the list (the split layout's detail pane), where they have no back.
+    property bool pagesBesideList: false
     signal chatActivated(var chatId)
     signal messageActivated(var chatId, var messageId)
     signal proxySettingsRequested()
@@ -70,11 +72,20 @@ Item {
         }
     }
 
-    function openPage(url, properties) {
-        return root.navigator.push(url, properties)
+    // The page's back button (named by backProperty) follows the layout.
+    function openPage(url, properties, backProperty) {
+        properties[backProperty] = !root.pagesBesideList
+        const page = root.navigator.push(url, properties)
+        if (page)
+            page[backProperty] = Qt.binding(() => !root.pagesBesideList)
+        return page
+    }
+    function closeDropdowns() {
+        plusMenuOpen = false
+        filterMenuOpen = false
     }
     function openSearch() {
-        const page = openPage("qrc:/qt/qml/Vesk/Chats/SearchView.qml", { showBack: true, client: root.viewModel.client })
+        const page = openPage("qrc:/qt/qml/Vesk/Chats/SearchView.qml", { client: root.viewModel.client }, "showBack")
         if (page) {
             page.chatActivated.connect(chatId => root.chatActivated(chatId))
             page.messageActivated.connect((chatId, messageId) => root.messageActivated(chatId, messageId))
@@ -82,7 +93,7 @@ Item {
     }
     function openArchive() {
         const page = openPage("qrc:/qt/qml/Vesk/Chats/ArchivedChatsView.qml",
-                              { chats: root.viewModel.archiveSnapshot(), viewModel: root.viewModel, showsBack: true })
+                              { chats: root.viewModel.archiveSnapshot(), viewModel: root.viewModel }, "showsBack")
         if (page)
             page.chatActivated.connect(chatId => root.chatActivated(chatId))
     }
@@ -97,11 +108,10 @@ Item {
         if (icons[key] === undefined)
             return
         // The place of a plus menu entry; its screens belong to later parts of the app.
-        openPage("qrc:/qt/qml/Vesk/Chats/CreatePlacePage.qml", { titleKey: key, icon: icons[key], showsBack: true })
+        openPage("qrc:/qt/qml/Vesk/Chats/CreatePlacePage.qml", { titleKey: key, icon: icons[key] }, "showsBack")
     }
     function showContextMenu(chatId, scenePoint) {
-        plusMenuOpen = false
-        filterMenuOpen = false
+        closeDropdowns()
         const actions = listState.actionsFor(chatId)
         if (actions.length === 0)
             return

@@ -12,6 +12,18 @@ Item {
     property string titleKey: ""
     property string icon: ""
     property bool showsBack: true
+    onShowsBackChanged: applyBack()
+    // Pushed on any navigator, even as its only page (a StackView never pops its last one).
+    function applyBack() {
+        header.onBack = !showsBack ? null : function() {
+            if (root.navigator) {
+                if (root.navigator.depth > 1)
+                    root.navigator.pop()
+                else
+                    root.navigator.clear()
+            }
+        }
+    }
     property StackView navigator: StackView.view
 
     Rectangle {
@@ -24,8 +36,7 @@ Item {
         width: parent.width
         title: L10n.Strings.tr(root.titleKey)
         autoBack: false
-        // Pushed on any navigator, even as its only page (a StackView never pops its last one).
-        Component.onCompleted: if (root.showsBack) header.onBack = function() { if (root.navigator) { if (root.navigator.depth > 1) root.navigator.pop(); else root.navigator.clear() } }
+        Component.onCompleted: root.applyBack()
     }
     Column {
         anchors.centerIn: parent

@@ -327,3 +327,36 @@ TEST_F(PanelsScreenTest, EmojiCellsAreMadeWhenThePanelFirstShows)
     EXPECT_EQ(int(view->findAll("emojiCell").size()), made);
     view.reset();
 }
+
+// Emoji cells keep about one size: a wide window puts more of them in a row (never fewer
+// than 8), so that more than one row shows.
+TEST_F(PanelsScreenTest, EmojiGridKeepsItsCellSizeOnAWideWindow)
+{
+    PanelComposerTarget target;
+    ComposerViewModel vm;
+    vm.setTarget(&target);
+    ASSERT_NE(showBar(vm), nullptr);
+    vm.togglePanel(QStringLiteral("emoji"));
+    // The cells of the fullest row shown.
+    const auto firstRow = [&] {
+        QHash<QQuickItem *, QList<QQuickItem *>> rows;
+        QList<QQuickItem *> fullest;
+        for (QQuickItem *cell : view->findAll("emojiCell")) {
+            QList<QQuickItem *> &row = rows[cell->parentItem()];
+            row << cell;
+            if (row.size() > fullest.size())
+                fullest = row;
+        }
+        return fullest;
+    };
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080), QSize(320, 600)}) {
+        SCOPED_TRACE(size.width());
+        view->resize(size);
+        const int columns = std::max(8, (size.width() - 16) / 48);
+        ASSERT_TRUE(waitUntil([&] { return firstRow().size() == columns; })) << firstRow().size();
+        const QQuickItem *cell = firstRow().first();
+        EXPECT_LE(cell->width(), size.width() <= 400 ? 48 : 56);
+        EXPECT_EQ(cell->height(), cell->width());
+    }
+    shotBoth(QStringLiteral("composer-emoji-320"));
+}

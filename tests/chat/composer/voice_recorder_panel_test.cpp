@@ -100,7 +100,7 @@ protected:
 
 TEST_F(VoicePanelTest, OpeningAsksForTheMicrophoneOnce)
 {
-    EXPECT_EQ(panel().statusText(), QStringLiteral("Microphone permission required"));
+    EXPECT_EQ(panel().statusText(), QString());
     vm->togglePanel(QStringLiteral("voice"));
     EXPECT_TRUE(panel().ready());
     EXPECT_EQ(panel().statusText(), QStringLiteral("Hold to talk"));
@@ -110,12 +110,15 @@ TEST_F(VoicePanelTest, OpeningAsksForTheMicrophoneOnce)
     EXPECT_EQ(host.calls, QStringList{"prepare"});
 }
 
-TEST_F(VoicePanelTest, RefusedMicrophoneToastsAndAsksAgainOnPress)
+// The host says no when it has no input device: the panel says so, not that a permission is
+// missing.
+TEST_F(VoicePanelTest, NoMicrophoneToastsAndAsksAgainOnPress)
 {
     host.allow = false;
     vm->togglePanel(QStringLiteral("voice"));
     EXPECT_FALSE(panel().ready());
-    EXPECT_EQ(prompts.toasts, QStringList{"composerMicrophonePermissionRequired"});
+    EXPECT_EQ(prompts.toasts, QStringList{"composerMicrophoneNotFound"});
+    EXPECT_EQ(panel().statusText(), QStringLiteral("No microphone found"));
     panel().press(10);
     panel().release();
     EXPECT_EQ(host.calls, (QStringList{"prepare", "prepare", "prepare"}));

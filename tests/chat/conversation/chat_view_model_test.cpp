@@ -259,6 +259,26 @@ TEST_F(ConversationTest, HeaderOfEachChatKind)
     EXPECT_EQ(m.composerNotice(), t("chatYouAreMuted"));
 }
 
+// Presence is a person's: Saved Messages and bots show none, an offline contact shows when
+// it was last seen.
+TEST_F(ConversationTest, SubtitleShowsPresenceOfPeopleOnly)
+{
+    const struct {
+        qint64 chatId;
+        bool lastSeen;
+    } cases[] = {{world::kSavedMessages, false}, {world::kHelperBotChat, false}, {world::kEliChat, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chatId);
+        ChatViewModel &m = open(c.chatId);
+        if (c.lastSeen)
+            EXPECT_TRUE(m.subtitle().startsWith("Last seen")) << m.subtitle().toStdString();
+        else
+            EXPECT_EQ(m.subtitle(), "");
+        tester.reset();
+        model.reset();
+    }
+}
+
 TEST_F(ConversationTest, BotMenuAndPaidMessages)
 {
     fake.respond("getUserFullInfo", [](int, const QJsonObject &r) -> std::optional<QJsonObject> {

@@ -81,7 +81,8 @@ void WorldBuilder::addUser(const UserSpec &u)
                                         {"first_name", u.firstName},
                                         {"last_name", u.lastName},
                                         {"phone_number", u.bot ? QString() : QStringLiteral("1555%1").arg(u.id)},
-                                        {"status", td::userStatus(u.online, m_startDate + 400000)},
+                                        // TDLib shows no presence for bots.
+                                        {"status", u.bot ? td::obj("userStatusEmpty", {}) : td::userStatus(u.online, m_startDate + 400000)},
                                         {"accent_color_id", u.accentColorId},
                                         {"is_contact", u.contact},
                                         {"is_mutual_contact", u.contact},

@@ -23,6 +23,8 @@ Item {
     // A chat opened with the arrow keys in the split layout leaves the keyboard on the list,
     // so that the next arrow opens the next chat; a click in the pane or Enter hands it over.
     property bool holdListFocus: false
+    // A press in the split layout's detail pane; the list's dropdowns close on it.
+    signal detailPressed()
 
     Binding {
         target: root.layout
@@ -297,7 +299,12 @@ Item {
                     viewModel: root.model.chatList
                     controller: root.model.chatListController
                     navigator: tab.navigator
+                    pagesBesideList: root.split
                     selectedChatId: tab.selectedChatId
+                    Connections {
+                        target: root
+                        function onDetailPressed() { chatList.closeDropdowns() }
+                    }
                     onChatActivated: chatId => root.openChatPage(tab.navigator, chatId, root.model.chatTitle(chatId), null)
                     // A found message opens its chat around it.
                     onMessageActivated: (chatId, messageId) =>
@@ -325,7 +332,14 @@ Item {
         z: 100
         PointHandler {
             acceptedButtons: Qt.AllButtons
-            onActiveChanged: if (active) root.holdListFocus = false
+            onActiveChanged: {
+                if (!active)
+                    return
+                root.holdListFocus = false
+                const p = detail.mapFromItem(null, point.scenePosition.x, point.scenePosition.y)
+                if (root.split && detail.contains(p))
+                    root.detailPressed()
+            }
         }
     }
 
@@ -462,13 +476,64 @@ Item {
         }
     }
 
+    // Escape, the arrows, Enter and Ctrl+F reach the item with the keyboard first and come
+    // here only when nothing on the way takes them: a menu's Escape, the search's arrows and
+    // Enter, the open chat's Ctrl+F. Window shortcuts stand in while nothing below this view
+    // has the keyboard.
+    readonly property bool keysFromWindow: {
+        const item = Window.activeFocusItem
+        return item !== root && (item === null || model.isInside(root, item))
+    }
+    Keys.onPressed: event => event.accepted = root.handleKey(event.key, event.modifiers)
+    function handleKey(key, modifiers) {
+        const plain = (modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (key === Qt.Key_F && modifiers === Qt.ControlModifier) {
+            model.openSearch()
+            return true
+        }
+        if (!plain)
+            return false
+        switch (key) {
+        case Qt.Key_Escape:
+            onWillPop()
+            return true
+        case Qt.Key_Up:
+            navigate(-1)
+            return true
+        case Qt.Key_Down:
+            navigate(1)
+            return true
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+            activate()
+            return true
+        }
+        return false
+    }
     Shortcut {
         sequences: ["Escape"]
+        enabled: root.keysFromWindow
         onActivated: root.onWillPop()
     }
     Shortcut {
         sequences: ["Ctrl+F"]
+        enabled: root.keysFromWindow
         onActivated: root.model.openSearch()
+    }
+    Shortcut {
+        sequences: ["Up"]
+        enabled: root.keysFromWindow
+        onActivated: root.navigate(-1)
+    }
+    Shortcut {
+        sequences: ["Down"]
+        enabled: root.keysFromWindow
+        onActivated: root.navigate(1)
+    }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: root.keysFromWindow
+        onActivated: root.activate()
     }
     Repeater {
         model: 4
@@ -480,27 +545,16 @@ Item {
             }
         }
     }
-    Shortcut {
-        sequences: ["Up"]
-        onActivated: root.navigate(-1)
-    }
-    Shortcut {
-        sequences: ["Down"]
-        onActivated: root.navigate(1)
-    }
-    Shortcut {
-        sequences: ["Return", "Enter"]
-        onActivated: {
-            const inField = root.focusInTextField()
-            const handOver = root.split && root.holdListFocus && !inField
-            root.holdListFocus = false
-            root.model.activateChatListSelection(inField)
-            // Enter on the list of the split layout moves the keyboard into the open chat.
-            if (handOver) {
-                const navigator = root.navigatorOf(MainTabViewModel.Messages)
-                if (navigator && navigator.depth > 1)
-                    Qt.callLater(() => root.model.focusNamedItem(navigator.currentItem, "composerField"))
-            }
+    function activate() {
+        const inField = focusInTextField()
+        const handOver = split && holdListFocus && !inField
+        holdListFocus = false
+        model.activateChatListSelection(inField)
+        // Enter on the list of the split layout moves the keyboard into the open chat.
+        if (handOver) {
+            const navigator = navigatorOf(MainTabViewModel.Messages)
+            if (navigator && navigator.depth > 1)
+                Qt.callLater(() => model.focusNamedItem(navigator.currentItem, "composerField"))
         }
     }
     function navigate(delta) {

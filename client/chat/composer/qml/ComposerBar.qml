@@ -158,6 +158,10 @@ Item {
                             if (root.vm.handleKey(event.key, event.modifiers))
                                 event.accepted = true
                         }
+                        // Tab moves the keyboard on instead of typing a tab.
+                        activeFocusOnTab: true
+                        Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                        Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     }
 
                     ComposerTextDocument {

@@ -10,7 +10,15 @@ Item {
     id: root
     required property ComposerViewModel vm
     readonly property EmojiPanelModel panel: vm.emojiPanel
-    readonly property real cell: Math.floor((width - 16) / 8)
+    // Cells keep about one size: a wide window shows more of them in a row, never fewer than 8.
+    readonly property int columns: Math.max(8, Math.floor((width - 16) / 48))
+    readonly property real cell: Math.floor((width - 16) / columns)
+    Binding {
+        target: root.panel
+        property: "columns"
+        value: root.columns
+        when: root.opened
+    }
 
     implicitHeight: 286
     height: visible ? implicitHeight : 0

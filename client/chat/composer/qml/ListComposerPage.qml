@@ -99,6 +99,9 @@ Popup {
                                 if (enter && (root.composer.titleLines === 1 || lineCount >= root.composer.titleLines))
                                     event.accepted = true
                             }
+                            // Tab moves to the next field instead of typing a tab.
+                            Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                            Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                         }
                     }
                 }
