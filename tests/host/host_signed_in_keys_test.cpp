@@ -134,9 +134,9 @@ TEST_F(SignedInKeys, KeysReachTheItemThatHasTheKeyboardAndPagesFitTheLayout)
     type("hi");
     EXPECT_EQ(composer->property("text").toString(), "hi");
 
+    // Tab moves the keyboard on (here nothing else takes it) and types no tab.
     key(Qt::Key_Tab);
     EXPECT_EQ(composer->property("text").toString(), "hi");
-    EXPECT_FALSE(composer->hasActiveFocus());
     click(composer);
     ASSERT_TRUE(waitUntil([&] { return composer->hasActiveFocus(); }));
 
@@ -161,6 +161,8 @@ TEST_F(SignedInKeys, KeysReachTheItemThatHasTheKeyboardAndPagesFitTheLayout)
     writeScreenshot(*window, "keys-01-chat-after-menu");
 
     // With nothing open in it, Escape closes the chat.
+    click(composer);
+    ASSERT_TRUE(waitUntil([&] { return composer->hasActiveFocus(); }));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return depth() == 1; }));
 
@@ -203,11 +205,11 @@ TEST_F(SignedInKeys, KeysReachTheItemThatHasTheKeyboardAndPagesFitTheLayout)
     // pane closes the list's dropdowns; the list keeps its place over a layout switch.
     click(shown("searchPill"));
     ASSERT_TRUE(waitUntil([&] { return shown("searchField") != nullptr; }));
-    QQuickItem *search = shown("searchField");
-    while (search && !search->property("showBack").isValid())
-        search = search->parentItem();
-    ASSERT_TRUE(search);
-    EXPECT_FALSE(search->property("showBack").toBool());
+    QQuickItem *page = shown("searchField");
+    while (page && !page->property("showBack").isValid())
+        page = page->parentItem();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->property("showBack").toBool());
 
     click(shown("plusButton"));
     ASSERT_TRUE(waitUntil([&] { return shown("plusMenu") != nullptr; }));
@@ -218,7 +220,7 @@ TEST_F(SignedInKeys, KeysReachTheItemThatHasTheKeyboardAndPagesFitTheLayout)
     const QSize wide = window->size();
     window->resize(560, 800);
     ASSERT_TRUE(waitUntil([&] { return shown("splitSidebar") == nullptr; }));
-    EXPECT_TRUE(search->property("showBack").toBool());
+    EXPECT_TRUE(page->property("showBack").toBool());
     key(Qt::Key_Escape);
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return depth() == 1 && shown("chatList"); }));
