@@ -167,7 +167,9 @@ bool FakeWorld::serves(const QString &type)
         "joinChat", "leaveChat", "sendBotStartMessage", "setChatDraftMessage",
         // Comment threads, pins and scheduled messages.
         "getMessageProperties", "getMessageThread", "getMessageThreadHistory", "unpinChatMessage",
-        "getChatScheduledMessages"};
+        "getChatScheduledMessages",
+        // Reactions and forwarding.
+        "addMessageReaction", "removeMessageReaction", "getMessageAddedReactions", "forwardMessages"};
     return types.contains(type);
 }
 
@@ -180,6 +182,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     auto userId = [&] { return int64Of(r.value(QLatin1StringView("user_id"))); };
     const QJsonObject chatNotFound = error(400, QStringLiteral("Chat not found"));
     if (auto answer = handleThreads(clientId, type, r))
+        return answer;
+    if (auto answer = handleReactions(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);

@@ -111,6 +111,11 @@ private:
     QJsonObject getForumTopics(int clientId, const QJsonObject &r);
     QJsonObject viewMessages(int clientId, const QJsonObject &r);
     QJsonObject sendMessage(int clientId, const QJsonObject &r);
+    // Empty when the user may write in the chat, else the error; channel: a channel post.
+    QJsonObject writeCheck(qint64 chatId, bool *channel) const;
+    // A new outgoing message with its pending and final updates (or scheduled, by options).
+    QJsonObject postOutgoing(qint64 chatId, bool channel, const QJsonObject &content, const QJsonObject &extra,
+                             const QJsonObject &options);
     QJsonObject sendMessageAlbum(int clientId, const QJsonObject &r);
     QJsonObject editMessageText(int clientId, const QJsonObject &r);
     QJsonObject deleteMessages(int clientId, const QJsonObject &r);
@@ -120,6 +125,11 @@ private:
     QJsonObject searchChats(int clientId, const QJsonObject &r, bool publicOnly);
     QJsonObject toggleChatIsPinned(int clientId, const QJsonObject &r);
     QJsonObject joinChat(int clientId, const QJsonObject &r);
+    // Reactions and forwarding (fake_world_reactions.cpp).
+    std::optional<QJsonObject> handleReactions(int clientId, const QString &type, const QJsonObject &r);
+    QJsonObject setReaction(const QJsonObject &r, bool add);
+    QJsonObject addedReactions(int clientId, const QJsonObject &r);
+    QJsonObject forwardMessages(int clientId, const QJsonObject &r);
     // Comment threads, pins and scheduled messages (fake_world_threads.cpp).
     void loadThreads(const QJsonObject &world);
     std::optional<QJsonObject> handleThreads(int clientId, const QString &type, const QJsonObject &r);
@@ -151,6 +161,7 @@ private:
     };
     QList<Thread> m_threads;
     QMap<qint64, std::map<qint64, QJsonObject>> m_scheduled; // chat -> id -> scheduled message
+    QMap<qint64, QMap<qint64, QMap<QString, int>>> m_reactionDates; // chat -> message -> own reaction -> date
     QList<QJsonObject> m_folderInfos;
     QMap<int, QJsonObject> m_folders;
     QMap<int, QJsonObject> m_files;

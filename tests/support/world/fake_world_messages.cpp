@@ -355,35 +355,68 @@ QJsonObject FakeWorld::contentFromInput(const QJsonObject &input, QString *probl
     return {};
 }
 
-QJsonObject FakeWorld::sendMessage(int, const QJsonObject &r)
+QJsonObject FakeWorld::writeCheck(qint64 chatId, bool *channel) const
 {
-    const qint64 chatId = int64Of(r.value(QLatin1StringView("chat_id")));
     if (!m_chats.contains(chatId))
         return error(400, QStringLiteral("Chat not found"));
     // Members of groups, and channel admins, may write.
     const QJsonObject type = m_chats.value(chatId).value(QLatin1StringView("type")).toObject();
     QJsonObject status;
-    bool channel = false;
+    *channel = false;
     if (typeOf(type) == QLatin1StringView("chatTypeBasicGroup"))
         status = m_basicGroups.value(int64Of(type.value(QLatin1StringView("basic_group_id")))).value(QLatin1StringView("status")).toObject();
     if (typeOf(type) == QLatin1StringView("chatTypeSupergroup")) {
         const QJsonObject sg = m_supergroups.value(int64Of(type.value(QLatin1StringView("supergroup_id"))));
         status = sg.value(QLatin1StringView("status")).toObject();
-        channel = sg.value(QLatin1StringView("is_channel")).toBool();
+        *channel = sg.value(QLatin1StringView("is_channel")).toBool();
     }
     const QString s = typeOf(status);
     const bool admin = s == QLatin1StringView("chatMemberStatusCreator") || s == QLatin1StringView("chatMemberStatusAdministrator");
-    if (s == QLatin1StringView("chatMemberStatusLeft") || s == QLatin1StringView("chatMemberStatusBanned") || (channel && !admin))
+    if (s == QLatin1StringView("chatMemberStatusLeft") || s == QLatin1StringView("chatMemberStatusBanned") || (*channel && !admin))
         return error(400, QStringLiteral("Have no write access to the chat"));
+    return {};
+}
+
+QJsonObject FakeWorld::sendMessage(int, const QJsonObject &r)
+{
+    const qint64 chatId = int64Of(r.value(QLatin1StringView("chat_id")));
+    bool channel = false;
+    if (const QJsonObject refused = writeCheck(chatId, &channel); !refused.isEmpty())
+        return refused;
     QString problem;
     const QJsonObject content = contentFromInput(r.value(QLatin1StringView("input_message_content")).toObject(), &problem);
     if (content.isEmpty())
         return error(400, problem);
+    QJsonObject extra;
+    const QJsonObject replyTo = r.value(QLatin1StringView("reply_to")).toObject();
+    if (typeOf(replyTo) == QLatin1StringView("inputMessageReplyToMessage"))
+        extra.insert(QStringLiteral("reply_to"),
+                     td::obj("messageReplyToMessage", {{"chat_id", chatId}, {"message_id", replyTo.value(QLatin1StringView("message_id"))}}));
+    return postOutgoing(chatId, channel, content, extra, r.value(QLatin1StringView("options")).toObject());
+}
 
-    auto &messages = m_messages[chatId];
-    const qint64 pendingId = (messages.empty() ? 0 : messages.rbegin()->first) + 1;
-    const int date = std::max(m_now, lastMessage(chatId).value(QLatin1StringView("date")).toInt()) + 1;
-    m_now = date;
+QJsonObject FakeWorld::postOutgoing(qint64 chatId, bool channel, const QJsonObject &content, const QJsonObject &extra,
+                                    const QJsonObject &options)
+{
+    // A scheduled message waits in the chat's scheduled list and touches nothing else.
+    const QJsonObject scheduling = options.value(QLatin1StringView("scheduling_state")).toObject();
+    const QString schedulingType = typeOf(scheduling);
+    if (!scheduling.isEmpty() && schedulingType != QLatin1StringView("messageSchedulingStateSendAtDate")
+        && schedulingType != QLatin1StringView("messageSchedulingStateSendWhenOnline"))
+        return error(400, QStringLiteral("Invalid message scheduling state specified"));
+    const bool scheduled = !scheduling.isEmpty();
+    if (schedulingType == QLatin1StringView("messageSchedulingStateSendAtDate")
+        && scheduling.value(QLatin1StringView("send_date")).toInteger() <= m_now)
+        return error(400, QStringLiteral("Schedule date is in the past"));
+
+    auto &messages = scheduled ? m_scheduled[chatId] : m_messages[chatId];
+    const qint64 pendingId = scheduled ? (messages.empty() ? 1 : messages.rbegin()->first + 1)
+                                       : (messages.empty() ? 0 : messages.rbegin()->first) + 1;
+    int date = 0;
+    if (!scheduled) {
+        date = std::max(m_now, lastMessage(chatId).value(QLatin1StringView("date")).toInt()) + 1;
+        m_now = date;
+    }
     QJsonObject message = td::obj("message", {{"id", pendingId},
                                               {"sender_id", channel ? td::senderChat(chatId) : td::senderUser(m_me)},
                                               {"chat_id", chatId},
@@ -393,24 +426,29 @@ QJsonObject FakeWorld::sendMessage(int, const QJsonObject &r)
                                               {"can_be_saved", true},
                                               {"date", date},
                                               {"content", content}});
-    const QJsonObject replyTo = r.value(QLatin1StringView("reply_to")).toObject();
-    if (typeOf(replyTo) == QLatin1StringView("inputMessageReplyToMessage"))
-        message.insert(QStringLiteral("reply_to"),
-                       td::obj("messageReplyToMessage", {{"chat_id", chatId}, {"message_id", replyTo.value(QLatin1StringView("message_id"))}}));
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        message.insert(it.key(), it.value());
+    if (scheduled)
+        message.insert(QStringLiteral("scheduling_state"), complete(scheduling));
     message = complete(message);
     messages[pendingId] = message;
     postAll(td::obj("updateNewMessage", {{"message", message}}));
-    refreshLastMessage(chatId, true);
-    setUnread(chatId, m_chats.value(chatId).value(QLatin1StringView("unread_count")).toInt(),
-              int64Of(m_chats.value(chatId).value(QLatin1StringView("last_read_inbox_message_id"))));
+    if (!scheduled) {
+        refreshLastMessage(chatId, true);
+        setUnread(chatId, m_chats.value(chatId).value(QLatin1StringView("unread_count")).toInt(),
+                  int64Of(m_chats.value(chatId).value(QLatin1StringView("last_read_inbox_message_id"))));
+    }
 
     // The outcome, after the scripted delay.
     messages.erase(pendingId);
     QJsonObject done = message;
     done.remove(QStringLiteral("sending_state"));
     if (m_sendOutcome.succeed) {
-        done.insert(QStringLiteral("id"), nextMessageId(chatId));
-        messages[int64Of(done.value(QLatin1StringView("id")))] = done;
+        // Scheduled messages get ids of their own kind; here simply the next free one.
+        const qint64 id = scheduled ? ((messages.empty() ? 0 : messages.rbegin()->first / kServerStep) + 1) * kServerStep
+                                    : nextMessageId(chatId);
+        done.insert(QStringLiteral("id"), id);
+        messages[id] = done;
         postAll(td::obj("updateMessageSendSucceeded", {{"message", done}, {"old_message_id", pendingId}}),
                 m_sendOutcome.delayMs);
     } else {
@@ -421,6 +459,15 @@ QJsonObject FakeWorld::sendMessage(int, const QJsonObject &r)
         messages[pendingId + 1] = done;
         postAll(td::obj("updateMessageSendFailed", {{"message", done}, {"old_message_id", pendingId}, {"error", err}}),
                 m_sendOutcome.delayMs);
+    }
+    if (scheduled) {
+        QJsonObject &chat = m_chats[chatId];
+        if (!chat.value(QLatin1StringView("has_scheduled_messages")).toBool()) {
+            chat.insert(QStringLiteral("has_scheduled_messages"), true);
+            postAll(td::obj("updateChatHasScheduledMessages", {{"chat_id", chatId}, {"has_scheduled_messages", true}}),
+                    m_sendOutcome.delayMs);
+        }
+        return message;
     }
     const QJsonObject last = lastMessage(chatId);
     m_chats[chatId].insert(QStringLiteral("last_message"), last);

@@ -41,9 +41,9 @@ void richHistory(B &b, qint64 chatId, qint64 peer)
     const QString entities = QStringLiteral("Bold, a link https://example.org and @dana_c with code");
     b.addMessage(chatId, from(peer, td::textContent(td::formattedText(
                                         entities, {{0, 4, td::entityType("textEntityTypeBold")},
-                                                   {14, 19, td::entityType("textEntityTypeUrl")},
-                                                   {38, 7, td::entityType("textEntityTypeMention")},
-                                                   {51, 4, td::entityType("textEntityTypeCode")}}))));
+                                                   {13, 19, td::entityType("textEntityTypeUrl")},
+                                                   {37, 7, td::entityType("textEntityTypeMention")},
+                                                   {50, 4, td::entityType("textEntityTypeCode")}}))));
     b.addMessage(chatId, from(peer, b.photoMessage(true, QStringLiteral("The view from the top"))));
     b.addMessage(chatId, from(kMe, b.photoMessage(false)));
     b.addMessage(chatId, from(peer, b.videoMessage(QStringLiteral("Short clip"))));

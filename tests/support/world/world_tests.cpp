@@ -351,6 +351,125 @@ TEST_F(WorldTest, SendingGivesAPendingMessageThenTheOutcome)
     EXPECT_EQ(empty["code"].toInt(), 400);
 }
 
+// Each entity of the standard world covers the text its type names.
+TEST_F(WorldTest, EntitiesCoverTheirText)
+{
+    int checked = 0;
+    for (const qint64 chatId : world.chatIds(td::chatListMain())) {
+        for (const QJsonObject &m : world.history(chatId)) {
+            const QJsonObject text = m["content"].toObject()["text"].toObject();
+            const QString body = text["text"].toString();
+            for (const QJsonValue &v : text["entities"].toArray()) {
+                const QJsonObject e = v.toObject();
+                const int offset = e["offset"].toInt();
+                const int length = e["length"].toInt();
+                ASSERT_LE(offset + length, body.size()) << body.toStdString();
+                const QString covered = body.mid(offset, length);
+                const QString type = typeOf(e["type"].toObject());
+                SCOPED_TRACE(covered.toStdString() + " " + type.toStdString());
+                EXPECT_EQ(covered.trimmed(), covered);
+                if (type == "textEntityTypeUrl") {
+                    EXPECT_TRUE(covered.startsWith("https://"));
+                } else if (type == "textEntityTypeMention") {
+                    EXPECT_TRUE(covered.startsWith('@'));
+                } else if (type == "textEntityTypeCode") {
+                    EXPECT_FALSE(covered.contains(' '));
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 4);
+}
+
+TEST_F(WorldTest, ReactionsAreAddedAndRemovedWithTheirUpdate)
+{
+    const qint64 chat = world::kEliChat;
+    const qint64 id = int64Of(world.history(chat).last()["id"]);
+    auto reactions = [&] {
+        return world.history(chat).last()["interaction_info"].toObject()["reactions"].toObject()["reactions"].toArray();
+    };
+    const QJsonObject heart = td::obj("reactionTypeEmoji", {{"emoji", "❤"}});
+    take();
+    EXPECT_EQ(typeOf(ask(td::obj("addMessageReaction", {{"chat_id", chat}, {"message_id", id}, {"reaction_type", heart},
+                                                        {"is_big", false}, {"update_recent_reactions", true}}))), "ok");
+    ASSERT_EQ(reactions().size(), 1);
+    EXPECT_EQ(reactions()[0].toObject()["total_count"].toInt(), 1);
+    EXPECT_TRUE(reactions()[0].toObject()["is_chosen"].toBool());
+    QList<QJsonObject> updates = take("updateMessageInteractionInfo");
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(int64Of(updates[0]["message_id"]), id);
+
+    // Who reacted: the user, once.
+    const QJsonObject added = ask(td::obj("getMessageAddedReactions", {{"chat_id", chat}, {"message_id", id},
+                                                                       {"reaction_type", heart}, {"offset", ""}, {"limit", 100}}));
+    ASSERT_EQ(added["reactions"].toArray().size(), 1);
+    EXPECT_EQ(int64Of(added["reactions"][0]["sender_id"]["user_id"]), world::kMe);
+
+    // Adding it again changes nothing; removing it clears the list.
+    ask(td::obj("addMessageReaction", {{"chat_id", chat}, {"message_id", id}, {"reaction_type", heart},
+                                       {"is_big", false}, {"update_recent_reactions", true}}));
+    EXPECT_TRUE(take("updateMessageInteractionInfo").isEmpty());
+    EXPECT_EQ(typeOf(ask(td::obj("removeMessageReaction", {{"chat_id", chat}, {"message_id", id}, {"reaction_type", heart}}))), "ok");
+    EXPECT_TRUE(reactions().isEmpty());
+    EXPECT_EQ(take("updateMessageInteractionInfo").size(), 1);
+
+    EXPECT_EQ(ask(td::obj("addMessageReaction", {{"chat_id", chat}, {"message_id", 1}, {"reaction_type", heart},
+                                                 {"is_big", false}, {"update_recent_reactions", true}}))["code"].toInt(), 400);
+}
+
+TEST_F(WorldTest, ForwardsArriveAsNewMessagesWithTheirOrigin)
+{
+    const QJsonObject source = world.history(world::kEliChat).last();
+    const int before = int(world.history(world::kDanaChat).size());
+    take();
+    const QJsonObject answer = ask(td::obj("forwardMessages", {{"chat_id", world::kDanaChat},
+                                                               {"from_chat_id", world::kEliChat},
+                                                               {"message_ids", QJsonArray{source["id"]}},
+                                                               {"options", td::obj("messageSendOptions")},
+                                                               {"send_copy", false},
+                                                               {"remove_caption", false}}));
+    ASSERT_EQ(typeOf(answer), "messages");
+    ASSERT_EQ(answer["messages"].toArray().size(), 1);
+    EXPECT_EQ(world.history(world::kDanaChat).size(), before + 1);
+    const QJsonObject forwarded = world.history(world::kDanaChat).last();
+    EXPECT_EQ(forwarded["content"], source["content"]);
+    EXPECT_FALSE(forwarded["forward_info"].toObject().isEmpty());
+    EXPECT_EQ(take("updateMessageSendSucceeded").size(), 1);
+
+    // A copy has no origin; a message that is not there gives a null entry.
+    const QJsonObject copy = ask(td::obj("forwardMessages", {{"chat_id", world::kDanaChat},
+                                                             {"from_chat_id", world::kEliChat},
+                                                             {"message_ids", QJsonArray{source["id"], 7}},
+                                                             {"options", td::obj("messageSendOptions")},
+                                                             {"send_copy", true},
+                                                             {"remove_caption", false}}));
+    ASSERT_EQ(copy["messages"].toArray().size(), 2);
+    EXPECT_TRUE(copy["messages"][1].isNull());
+    EXPECT_FALSE(world.history(world::kDanaChat).last().contains("forward_info"));
+}
+
+TEST_F(WorldTest, ScheduledSendsWaitInTheScheduledList)
+{
+    const QJsonObject lastBefore = world.chat(world::kEliChat)["last_message"].toObject();
+    const int before = int(world.history(world::kEliChat).size());
+    take();
+    const QJsonObject options = td::obj("messageSendOptions", {{"scheduling_state", td::obj("messageSchedulingStateSendAtDate", {{"send_date", 2'000'000'000}})}});
+    const QJsonObject pending = ask(td::obj("sendMessage", {{"chat_id", world::kEliChat},
+                                                            {"options", options},
+                                                            {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText("Later")}})}}));
+    EXPECT_EQ(typeOf(pending["scheduling_state"].toObject()), "messageSchedulingStateSendAtDate");
+    EXPECT_EQ(world.history(world::kEliChat).size(), before);
+    EXPECT_EQ(world.chat(world::kEliChat)["last_message"].toObject(), lastBefore);
+    const QList<QJsonObject> done = take("updateMessageSendSucceeded");
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_TRUE(done[0]["message"].toObject()["scheduling_state"].isObject());
+    const QJsonObject list = ask(td::obj("getChatScheduledMessages", {{"chat_id", world::kEliChat}}));
+    ASSERT_EQ(list["messages"].toArray().size(), 1);
+    EXPECT_EQ(list["messages"][0]["content"]["text"]["text"].toString(), "Later");
+    EXPECT_TRUE(world.chat(world::kEliChat)["has_scheduled_messages"].toBool());
+}
+
 TEST_F(WorldTest, EditAndDeleteFollowTheLastMessage)
 {
     const qint64 chatId = world::kHelperBotChat;
