@@ -4,6 +4,9 @@
 #include "l10n/telegram_text.h"
 #include "tdlib/json_helpers.h"
 
+#include <array>
+#include <span>
+
 using namespace Qt::StringLiterals;
 
 namespace ChatTexts {
@@ -188,13 +191,40 @@ QString joinedText(const QStringList &names, int unnamed)
                          {{u"value1"_s, names.join(AppStrings::t(u"listSeparator"_s))}, {u"value2"_s, others}});
 }
 
-qint64 paidMessageStars(const QJsonObject &o)
+namespace {
+
+std::optional<qint64> firstStars(const QJsonObject &o, std::span<const QLatin1StringView> keys)
 {
-    for (QLatin1StringView key : {"paid_message_star_count"_L1, "outgoing_paid_message_star_count"_L1, "star_count"_L1}) {
+    for (QLatin1StringView key : keys) {
         if (const auto v = TdJson::integer(o, key))
             return std::max<qint64>(0, *v);
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+qint64 paidMessageStars(const QJsonObject &o)
+{
+    // The first field present wins, even when it is 0.
+    static constexpr std::array<QLatin1StringView, 4> own = {
+        "outgoing_paid_message_star_count"_L1, "paid_message_star_count"_L1, "send_paid_message_star_count"_L1,
+        "paid_messages_star_count"_L1};
+    const std::span<const QLatin1StringView> nested(own.data(), 3);
+    if (const auto v = firstStars(o, own))
+        return *v;
+    for (QLatin1StringView inner : {"direct_messages_chat_topic"_L1, "paid_message_settings"_L1}) {
+        if (const auto v = firstStars(TdJson::obj(o, inner).value_or(QJsonObject()), nested))
+            return *v;
+    }
     return 0;
+}
+
+qint64 paidMessageStarsUpdate(const QJsonObject &update)
+{
+    static constexpr std::array<QLatin1StringView, 3> keys = {
+        "paid_message_star_count"_L1, "outgoing_paid_message_star_count"_L1, "star_count"_L1};
+    return firstStars(update, keys).value_or(0);
 }
 
 qint64 autoDeleteSeconds(const QJsonObject &o, QLatin1StringView fallbackKey)

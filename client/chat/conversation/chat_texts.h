@@ -40,6 +40,8 @@ QString joinedText(const QStringList &names, int unnamed);
 
 // Stars per message of a chat, supergroup, full info or send check; 0 when none.
 qint64 paidMessageStars(const QJsonObject &object);
+// The same price as an updateChatPaidMessageStarCount gives it.
+qint64 paidMessageStarsUpdate(const QJsonObject &update);
 // The auto-delete time of a chat object or an update; 0 when none.
 qint64 autoDeleteSeconds(const QJsonObject &object, QLatin1StringView fallbackKey);
 

@@ -114,3 +114,33 @@ TEST(ChatTexts, JoinNoticesAndReplyPreviews)
     ChatMessage location(1, 0, 4, false, "", {.location = MessageLocation{}});
     EXPECT_EQ(ChatTexts::replyPreview(location), t("composerLocationPreview"));
 }
+
+TEST(ChatTexts, PaidMessagePriceTakesTheFirstFieldPresent)
+{
+    struct Case {
+        const char *name;
+        QJsonObject object;
+        qint64 stars;
+    };
+    const QList<Case> cases = {
+        {"own price wins even at 0", {{"paid_message_star_count", 10}, {"outgoing_paid_message_star_count", 0}}, 0},
+        {"chat price", {{"paid_message_star_count", 10}}, 10},
+        {"send check", {{"@type", "canSendMessageToUserResultUserHasPaidMessages"}, {"outgoing_paid_message_star_count", 25}}, 25},
+        {"plural name", {{"paid_messages_star_count", 7}}, 7},
+        {"text and double", {{"send_paid_message_star_count", "12"}, {"paid_messages_star_count", 1}}, 12},
+        {"negative", {{"outgoing_paid_message_star_count", -5}}, 0},
+        {"topic", {{"direct_messages_chat_topic", QJsonObject{{"paid_message_star_count", 3.9}}}}, 3},
+        {"settings", {{"paid_message_settings", QJsonObject{{"send_paid_message_star_count", 4}}}}, 4},
+        {"topic before settings",
+         {{"direct_messages_chat_topic", QJsonObject{{"paid_message_star_count", 2}}},
+          {"paid_message_settings", QJsonObject{{"paid_message_star_count", 9}}}},
+         2},
+        {"star_count alone is not a price", {{"star_count", 9}}, 0},
+        {"none", {}, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ChatTexts::paidMessageStars(c.object), c.stars) << c.name;
+
+    EXPECT_EQ(ChatTexts::paidMessageStarsUpdate({{"paid_message_star_count", 6}, {"outgoing_paid_message_star_count", 1}}), 6);
+    EXPECT_EQ(ChatTexts::paidMessageStarsUpdate({{"star_count", 8}}), 8);
+}
