@@ -51,6 +51,7 @@ void ComposerViewModel::setTarget(ComposerTarget *target)
         m_syncing = true;
         m_controller->setText(m_target->draftText());
         m_syncing = false;
+        m_typedSinceSync = false;
         m_lastEditId = m_target->editTarget() ? std::optional<qint64>(m_target->editTarget()->id) : std::nullopt;
         connect(m_target, &ComposerTarget::changed, this, &ComposerViewModel::syncFromTarget);
     }
@@ -98,13 +99,21 @@ void ComposerViewModel::syncFromTarget()
     const std::optional<qint64> e = edit ? std::optional<qint64>(edit->id) : std::nullopt;
     const QString draft = m_target->draftText();
     if (e == m_lastEditId) {
-        // While the user works in the field, the other side's text is not pulled in.
-        if (!m_fieldFocused && !m_composing && draft != m_controller->text())
+        // While the user works in the field, the other side's text is not pulled in unless it
+        // keeps what the user typed (an inserted mention); a focused field the user has not
+        // typed in yet takes it (a draft that loads late).
+        const QString field = m_controller->text();
+        const bool keepsTyping = !m_typedSinceSync || draft.startsWith(field);
+        if ((!m_fieldFocused || keepsTyping) && !m_composing && draft != field) {
             m_controller->setTextWithCursorAtEnd(draft);
+            m_typedSinceSync = false;
+        }
     } else {
         m_lastEditId = e;
-        if (e || draft != m_controller->text())
+        if (e || draft != m_controller->text()) {
             m_controller->setTextWithCursorAtEnd(draft);
+            m_typedSinceSync = false;
+        }
         if (e)
             emit focusRequested();
     }
@@ -116,6 +125,7 @@ void ComposerViewModel::onTextChanged()
 {
     if (m_syncing || !m_target)
         return;
+    m_typedSinceSync = true;
     const FormattedTextPayload formatted = m_controller->toFormatted();
     m_target->setDraft(m_controller->text(), formatted.entities, formatted.text);
     updateHasText();

@@ -188,6 +188,8 @@ private:
     bool m_composing = false;
     bool m_hasText = false;
     bool m_syncing = false;
+    // The user changed the field since its text was last taken from the target.
+    bool m_typedSinceSync = false;
     bool m_senderPickerOpen = false;
     QString m_panel = QStringLiteral("none");
     std::optional<qint64> m_lastEditId;

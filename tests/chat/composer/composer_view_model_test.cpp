@@ -198,11 +198,21 @@ TEST_F(ComposerTest, DraftRestoreAndRemoteDraftRules)
     // Showing the draft stores nothing.
     EXPECT_TRUE(other.drafts.isEmpty());
 
-    // A draft from another device while the user types is not pulled in.
+    // A draft that loads after the field took focus, before the user typed, is shown.
     vm.setFieldFocused(true);
+    target.setDraftText("saved earlier");
+    EXPECT_EQ(vm.controller()->text(), "saved earlier");
+
+    // A draft from another device while the user types is not pulled in.
     type("mine");
     target.setDraftText("from elsewhere");
     EXPECT_EQ(vm.controller()->text(), "mine");
+    // An insertion after what the user typed (a mention) is shown at once.
+    target.setDraftText("mine @Ann Lee ");
+    EXPECT_EQ(vm.controller()->text(), "mine @Ann Lee ");
+    type("mine @Ann Lee hi");
+    target.setDraftText("from elsewhere");
+    EXPECT_EQ(vm.controller()->text(), "mine @Ann Lee hi");
     vm.setFieldFocused(false);
     target.setDraftText("later");
     EXPECT_EQ(vm.controller()->text(), "later");
