@@ -1,5 +1,6 @@
 // Throughput of turning TDLib message objects into ChatMessage records, next to bare JSON
 // decoding of the same texts.
+#include "ratio_reporter.h"
 #include "tdlib/td_parse.h"
 
 #include <QCoreApplication>
@@ -205,21 +206,6 @@ BENCHMARK(BM_DecodeAndParseMessages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkdownPass64k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeMarkdownJson64k)->Unit(benchmark::kMicrosecond);
 
-// Console output plus the time per pass of each benchmark, for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> secondsPerPass;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                secondsPerPass[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 // Heap bytes in use, from the allocator's own count.
 size_t heapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
 
@@ -278,10 +264,7 @@ int main(int argc, char **argv)
     std::printf("%d messages, %lld bytes of JSON\n", kMessageCount, static_cast<long long>(corpus().bytes));
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto find = [&](const char *name) {
-        const auto it = reporter.secondsPerPass.find(name);
-        return it == reporter.secondsPerPass.end() ? 0.0 : it->second;
-    };
+    const auto find = [&](const char *name) { return reporter.find(name); };
     const double decode = find("BM_DecodeJson");
     const double parse = find("BM_ParseMessages");
     const double both = find("BM_DecodeAndParseMessages");

@@ -178,7 +178,8 @@ QVariant HostStatusTray::handle(const MethodCall &call)
 
 QString HostStatusTray::toolTip() const
 {
-    return m_unreadCount >= 1 ? QString::number(m_unreadCount) : QStringLiteral("Vesk");
+    const QString name = QStringLiteral("Vesk");
+    return m_unreadCount >= 1 ? name + QStringLiteral(" (") + QString::number(m_unreadCount) + u')' : name;
 }
 
 QImage HostStatusTray::currentIcon() const
@@ -191,7 +192,7 @@ void HostStatusTray::refreshAppearance()
     if (m_menu)
         fillMenu(*m_menu);
     if (m_tray) {
-        m_tray->setIcon(QIcon(QPixmap::fromImage(currentIcon())));
+        m_tray->setIcon(iconOf(currentIcon()));
         m_tray->setToolTip(toolTip());
     }
     emit appearanceChanged();
@@ -225,7 +226,7 @@ void HostStatusTray::fillMenu(QMenu &menu)
         QString title = name;
         if (count && *count >= 1)
             title += QStringLiteral(" (") + QString::number(*count) + QLatin1Char(')');
-        QAction *row = menu.addAction(QIcon(QPixmap::fromImage(avatarImage(path, name))), title);
+        QAction *row = menu.addAction(iconOf(avatarImage(path, name)), title);
         row->setObjectName(QStringLiteral("trayAccount"));
         row->setData(slot && *slot >= std::numeric_limits<int>::min() && *slot <= std::numeric_limits<int>::max()
                          ? QVariant(int(*slot))
@@ -286,13 +287,44 @@ QImage HostStatusTray::makeTemplateIcon()
             return image;
         source = appIcon.pixmap(image.size()).toImage();
     }
+    // A template: only its alpha counts, drawn in the desktop's text colour with a one-pixel
+    // rim in its window colour, so that it reads on a light panel and on a dark one alike.
+    const QPalette palette = QGuiApplication::palette();
+    const auto tinted = [&](const QColor &colour) {
+        QImage glyph = blankImage(kIconSize, kIconSize);
+        QPainter painter(&glyph);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, kIconSize, kIconSize), source);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRectF(0, 0, kIconSize, kIconSize), colour);
+        return glyph;
+    };
+    const QImage rim = tinted(palette.color(QPalette::Window));
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, kIconSize, kIconSize), source);
-    // A template: only its alpha counts, in the desktop's text colour.
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(0, 0, kIconSize, kIconSize), QGuiApplication::palette().color(QPalette::WindowText));
+    const qreal pixel = 1.0 / kPixelRatio;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx)
+            painter.drawImage(QPointF(dx * pixel, dy * pixel), rim);
+    }
+    painter.drawImage(QPointF(0, 0), tinted(palette.color(QPalette::WindowText)));
     return image;
+}
+
+QIcon HostStatusTray::iconOf(const QImage &image)
+{
+    QIcon icon;
+    if (image.isNull())
+        return icon;
+    QImage full = image;
+    full.setDevicePixelRatio(1);
+    icon.addPixmap(QPixmap::fromImage(full));
+    const QSize logical = image.deviceIndependentSize().toSize();
+    if (logical != image.size() && !logical.isEmpty()) {
+        QImage small = image.scaled(logical, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        small.setDevicePixelRatio(1);
+        icon.addPixmap(QPixmap::fromImage(small));
+    }
+    return icon;
 }
 
 QImage HostStatusTray::iconWithBadge(const QImage &base, int count)

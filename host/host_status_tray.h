@@ -2,6 +2,7 @@
 
 #include "platform/channel_registry.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -43,7 +44,7 @@ public:
     int unreadCount() const { return m_unreadCount; }
     const QString &openLabel() const { return m_openLabel; }
     const QString &quitLabel() const { return m_quitLabel; }
-    // The count in decimal when at least 1, else "Vesk"; never capped.
+    // "Vesk", and with a count of at least 1 the count in parentheses after it; never capped.
     QString toolTip() const;
     // The icon as it is shown now.
     QImage currentIcon() const;
@@ -70,6 +71,9 @@ public:
     // right ("99+" above 99).
     static QImage iconWithBadge(const QImage &base, int count);
     static QImage avatarImage(const QString &path, const QString &name);
+    // An icon that holds the image at each of its resolutions as a pixmap of ratio 1: the
+    // tray host exports an icon's pixmaps by their pixel size and paints them as they are.
+    static QIcon iconOf(const QImage &image);
 
     // Brings the main window back: restored if minimised, shown, raised and activated.
     static void activateMainWindow();

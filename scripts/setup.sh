@@ -31,6 +31,8 @@ packages=(
   # media, crypto, keychain, stickers, QR, phone numbers
   libwebrtc-audio-processing-dev libssl-dev qtkeychain-qt6-dev libgcrypt20-dev libsecret-1-dev
   librlottie-dev zlib1g-dev libpng-dev libqrencode-dev libzxing-dev libphonenumber-dev
+  # keyword rules: PCRE2 with its match limits
+  libpcre2-dev
   # video stickers: FFmpeg demuxing and the libvpx VP9 decoder, which keeps the alpha plane
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # tests and benchmarks

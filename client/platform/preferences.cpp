@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -170,6 +171,12 @@ SettingsPreferences::SettingsPreferences(const QString &filePath)
     // Credentials and proxy settings live here: the folder and the file are the user's only.
     PrivateFiles::ensureFolder(QFileInfo(filePath).absolutePath());
     PrivateFiles::ensureFile(filePath);
+    // QSettings locks "<file>.lock" while it writes; a process killed meanwhile leaves it.
+    // A lock whose owner is gone is taken over and removed here (one held by a live process
+    // is left alone).
+    QLockFile leftover(filePath + QStringLiteral(".lock"));
+    if (leftover.tryLock(0))
+        leftover.unlock();
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 

@@ -2,7 +2,7 @@
 
 #include <QHash>
 #include <QObject>
-#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -17,6 +17,7 @@ public:
     static KeywordBlocker &shared();
 
     explicit KeywordBlocker(QObject *parent = nullptr);
+    ~KeywordBlocker() override;
 
     // Reads the rules, the list address and the switch; does not notify.
     void initialize(std::shared_ptr<Preferences> prefs);
@@ -25,24 +26,41 @@ public:
     // case-insensitive regular expression, "/.../flags" one that ignores case with the
     // flag i; any other rule, or one whose expression is empty or invalid, is a
     // case-insensitive keyword.
+    //
+    // The work is bounded: an expression sees at most kExpressionTextLimit code units of the
+    // text and gets kExpressionStepLimit steps of the engine per text. An expression that runs
+    // out of them has failed: it is reported (ruleFailed, failedRules) and acts as a keyword
+    // from then on, like an expression that does not compile.
     bool matches(const QString &text) const;
 
     QStringList keywords() const { return m_rules; }
     QString listUrl() const { return m_listUrl; }
     bool filteringEnabled() const { return m_enabled; }
+    // The rules whose expression ran out of its budget, in rule order.
+    QStringList failedRules() const;
 
     // Trimmed, without empty rules and without repeats that differ only in case.
     static QStringList normalized(const QStringList &rules);
 
+    static constexpr qsizetype kExpressionTextLimit = 8192;
+    static constexpr quint32 kExpressionStepLimit = 200000;
+
 signals:
     void changed();
+    // Queued: an expression rule ran out of its budget and is now taken as a keyword.
+    void ruleFailed(const QString &rule);
 
 private:
-    const std::optional<QRegularExpression> &expressionFor(const QString &rule) const;
+    struct Expression;
+    const Expression *expressionFor(const QString &rule) const;
 
     std::shared_ptr<Preferences> m_prefs;
     QStringList m_rules;
     QString m_listUrl;
     bool m_enabled = true;
-    mutable QHash<QString, std::optional<QRegularExpression>> m_expressions;
+    // Each rule's compiled expression (null for a keyword), made once.
+    mutable QHash<QString, std::shared_ptr<const Expression>> m_expressions;
+    mutable QSet<QString> m_failed;
+    struct Engine;
+    mutable std::unique_ptr<Engine> m_engine;
 };

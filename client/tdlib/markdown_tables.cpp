@@ -1,6 +1,8 @@
 // Inline markdown markers and pipe tables in message texts.
 #include "td_parse.h"
 
+#include "entity_range.h"
+
 #include <QRegularExpression>
 #include <QtNumeric>
 #include <algorithm>
@@ -35,15 +37,6 @@ const QRegularExpression &separatorRegExp()
 {
     static const QRegularExpression re(QRegularExpression::anchoredPattern(u":?-{3,}:?"_s));
     return re;
-}
-
-// Where an entity ends; TDLib's ranges may lie anywhere, so the sum saturates at the 64-bit bounds.
-qint64 saturatedEnd(const MessageTextEntity &entity)
-{
-    qint64 end = 0;
-    if (qAddOverflow(entity.offset, entity.length, &end))
-        return entity.length > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return end;
 }
 
 QString rightTrimmed(const QString &text)
@@ -267,11 +260,11 @@ MarkdownTableExtraction TDParse::_extractMarkdownTables(const QString &text,
     result.text = rightTrimmed(remaining);
 
     for (const MessageTextEntity &entity : entities) {
-        const qint64 entityEnd = saturatedEnd(entity);
+        const qint64 stop = entityEnd(entity);
         qint64 shift = 0;
         bool removed = false;
         for (const Range &r : ranges) {
-            if (r.begin >= entityEnd)
+            if (r.begin >= stop)
                 continue;
             if (r.end <= entity.offset) {
                 shift += r.end - r.begin;

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -112,6 +113,46 @@ TEST(HostTrayDrawing, BadgedIcon)
     EXPECT_EQ(HostStatusTray::iconWithBadge(icon, 100), HostStatusTray::iconWithBadge(icon, 150000));
 }
 
+// The pixmaps a tray host is given, painted as it paints them (by pixel size, at ratio 1):
+// the glyph fills the image, in dark pixels with a light rim, badge or none.
+TEST(HostTrayDrawing, ExportedPixmapsHoldTheWholeIcon)
+{
+    const QImage glyph = HostStatusTray::makeTemplateIcon();
+    for (const QImage &image : {glyph, HostStatusTray::iconWithBadge(glyph, 7)}) {
+        const QIcon icon = HostStatusTray::iconOf(image);
+        // One pixmap a resolution, each of ratio 1.
+        const QSize logical = image.deviceIndependentSize().toSize();
+        EXPECT_TRUE(icon.availableSizes().contains(logical));
+        EXPECT_TRUE(icon.availableSizes().contains(logical * HostStatusTray::kPixelRatio));
+        for (const QSize size : icon.availableSizes()) {
+            QImage exported(size, QImage::Format_ARGB32);
+            exported.fill(Qt::transparent);
+            QPainter painter(&exported);
+            painter.drawImage(0, 0, icon.pixmap(size).toImage());
+            painter.end();
+            QRect drawn;
+            int dark = 0;
+            int light = 0;
+            for (int y = 0; y < exported.height(); ++y) {
+                for (int x = 0; x < exported.width(); ++x) {
+                    const QColor c = exported.pixelColor(x, y);
+                    if (c.alpha() < 128)
+                        continue;
+                    drawn |= QRect(x, y, 1, 1);
+                    if (c.lightness() < 100)
+                        ++dark;
+                    else if (c.lightness() > 180)
+                        ++light;
+                }
+            }
+            EXPECT_GT(drawn.width(), size.width() * 2 / 3) << size.width();
+            EXPECT_GT(drawn.height(), size.height() * 2 / 3) << size.width();
+            EXPECT_GT(dark, 0) << size.width();
+            EXPECT_GT(light, 0) << size.width();
+        }
+    }
+}
+
 // A photo fills the circle; without one, a grey circle with the name's first character,
 // upper-cased and whole (an emoji with its modifier counts as one).
 TEST(HostTrayDrawing, Avatars)
@@ -150,7 +191,8 @@ TEST(HostTrayDrawing, Avatars)
 }
 
 // "update" changes each field on its own: a bad value leaves its field, a negative count
-// becomes 0, an empty label keeps the previous one; the tooltip shows the whole count.
+// becomes 0, an empty label keeps the previous one; the tooltip names the app and shows the
+// whole count.
 TEST_F(HostStatusTrayTest, UpdatesTakeEachFieldOnItsOwn)
 {
     EXPECT_EQ(tray.toolTip(), "Vesk");
@@ -162,7 +204,7 @@ TEST_F(HostStatusTrayTest, UpdatesTakeEachFieldOnItsOwn)
 
     update(QVariantMap{{"unreadCount", 150}, {"openLabel", "Ouvrir Vesk"}, {"quitLabel", "Quitter"}});
     EXPECT_EQ(tray.unreadCount(), 150);
-    EXPECT_EQ(tray.toolTip(), "150");
+    EXPECT_EQ(tray.toolTip(), "Vesk (150)");
     EXPECT_EQ(tray.currentIcon(), HostStatusTray::iconWithBadge(HostStatusTray::makeTemplateIcon(), 100));
 
     const struct {
@@ -236,6 +278,7 @@ TEST_F(HostStatusTrayTest, TrayOrNoTray)
     EXPECT_EQ(withTray.trayIcon()->toolTip(), "Vesk");
     EXPECT_EQ(withTray.trayIcon()->contextMenu(), withTray.menu());
     update(QVariantMap{{"unreadCount", 4}, {"accounts", QVariantList{account(0, "Alex", true, 4)}}});
-    ASSERT_TRUE(waitUntil([&] { return withTray.trayIcon()->toolTip() == "4"; }));
+    ASSERT_TRUE(waitUntil([&] { return withTray.trayIcon()->toolTip() == "Vesk (4)"; }));
+    EXPECT_TRUE(withTray.trayIcon()->icon().availableSizes().contains(QSize(HostStatusTray::kBadgedWidth, HostStatusTray::kIconSize)));
     EXPECT_EQ(rows(*withTray.menu()), (QStringList{"*Alex (4)", "-", "Open Vesk", "Quit"}));
 }

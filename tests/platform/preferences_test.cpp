@@ -1,5 +1,8 @@
 #include "platform/preferences.h"
 
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -54,6 +57,48 @@ TEST(Preferences, SettingsFileKeepsTypesAcrossReopen)
     SettingsPreferences reopened(path);
     expectTyped(reopened);
     EXPECT_EQ(reopened.keys().size(), 5);
+}
+
+TEST(Preferences, LockLeftByAKilledWriterIsRecovered)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs.ini");
+    const QString lockPath = path + ".lock";
+    // A lock file as QSettings writes it, owned by a process that has ended.
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QByteArray contents;
+    {
+        QLockFile mine(lockPath);
+        ASSERT_TRUE(mine.tryLock(0));
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents = file.readAll();
+        mine.unlock();
+    }
+    contents = QByteArray::number(deadPid) + contents.mid(contents.indexOf('\n'));
+    {
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    {
+        SettingsPreferences p(path);
+        EXPECT_FALSE(QFile::exists(lockPath));
+        p.setString("s", "x");
+    }
+    EXPECT_FALSE(QFile::exists(lockPath));
+    EXPECT_EQ(SettingsPreferences(path).getString("s"), QString("x"));
+
+    // A lock held by a live process stays.
+    QLockFile held(lockPath);
+    ASSERT_TRUE(held.tryLock(0));
+    SettingsPreferences reopened(path);
+    EXPECT_TRUE(QFile::exists(lockPath));
+    EXPECT_TRUE(held.isLocked());
 }
 
 TEST(Preferences, SettingsFileIgnoresForeignValues)

@@ -1,6 +1,7 @@
 #include "bubble_text.h"
 
 #include "platform/preferences.h"
+#include "tdlib/entity_range.h"
 #include "theme/app_text_style.h"
 #include "theme/theme_controller.h"
 
@@ -93,7 +94,7 @@ QList<BubbleTextBlock> richTextRuns(const QString &text, const QList<MessageText
     qint64 cursor = 0;
     for (const auto *entity : blocks) {
         const qint64 start = clampPosition(text, entity->offset, 0, length);
-        const qint64 end = clampPosition(text, entity->offset + std::max<qint64>(0, entity->length), start, length);
+        const qint64 end = clampPosition(text, entityEnd(*entity), start, length);
         if (end <= cursor || end == start)
             continue;
         if (cursor < start)
@@ -200,10 +201,10 @@ QList<BubbleTextSpan> entitySpans(const QString &text, qint64 start, qint64 end,
     for (const auto &e : entities) {
         if (e.isBlockQuote() || e.length <= 0)
             continue;
-        if (!(e.offset < end && start < e.offset + e.length))
+        if (!(e.offset < end && start < entityEnd(e)))
             continue;
         const qint64 s = clampPosition(text, e.offset, start, end);
-        const qint64 t = clampPosition(text, e.offset + e.length, s, end);
+        const qint64 t = clampPosition(text, entityEnd(e), s, end);
         if (t > s)
             relevant.append({&e, s, t});
     }
@@ -234,7 +235,7 @@ QList<BubbleTextSpan> entitySpans(const QString &text, qint64 start, qint64 end,
         for (int i : open) {
             const auto &r = relevant[i];
             if (r.entity->type == kCustomEmoji && r.entity->customEmojiId && *r.entity->customEmojiId != 0
-                && r.entity->offset == cursor && r.entity->offset + r.entity->length <= end) {
+                && r.entity->offset == cursor && entityEnd(*r.entity) <= end) {
                 emoji = &r;
                 break;
             }
@@ -439,11 +440,64 @@ bool isEmojiOnlyText(const QString &text)
     return clusters >= 2;
 }
 
+namespace {
+
+// Percent-encoded UTF-8, except that a lone surrogate (which UTF-8 cannot carry) is written
+// "%uXXXX"; percent-encoding never writes a "u" after "%", so the two cannot be confused.
+QString tapValueEncoded(const QString &value)
+{
+    QString out;
+    qsizetype from = 0;
+    auto flush = [&](qsizetype to) {
+        out += QString::fromLatin1(QUrl::toPercentEncoding(value.mid(from, to - from)));
+    };
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (!c.isSurrogate())
+            continue;
+        flush(i);
+        out += QStringLiteral("%u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        from = i + 1;
+    }
+    flush(value.size());
+    return out;
+}
+
+QString tapValueDecoded(const QString &encoded)
+{
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = encoded.indexOf(QStringLiteral("%u"), from);
+        if (at < 0) {
+            out += QUrl::fromPercentEncoding(encoded.mid(from).toLatin1());
+            return out;
+        }
+        bool ok = false;
+        const QString digits = encoded.mid(at + 2, 4);
+        const ushort unit = digits.size() == 4 ? digits.toUShort(&ok, 16) : 0;
+        out += QUrl::fromPercentEncoding(encoded.mid(from, at - from).toLatin1());
+        if (ok) {
+            out += QChar(unit);
+            from = at + 6;
+        } else {
+            out += QStringLiteral("%u");
+            from = at + 2;
+        }
+    }
+}
+
+} // namespace
+
 QString encodeTap(const BubbleTapTarget &target)
 {
     static const char *kinds[] = {"none", "open", "command", "profile", "spoiler", "copy"};
     return QStringLiteral("vesk-tap:") + QLatin1String(kinds[target.kind]) + u'/' + QString::number(target.userId)
-        + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(target.value));
+        + u'/' + tapValueEncoded(target.value);
 }
 
 BubbleTapTarget decodeTap(const QString &href)
@@ -462,7 +516,7 @@ BubbleTapTarget decodeTap(const QString &href)
     BubbleTapTarget target;
     target.kind = BubbleTapTarget::Kind(kind);
     target.userId = rest.mid(a + 1, b - a - 1).toLongLong();
-    target.value = QUrl::fromPercentEncoding(rest.mid(b + 1).toLatin1());
+    target.value = tapValueDecoded(rest.mid(b + 1));
     return target;
 }
 

@@ -1,5 +1,7 @@
 #include "telegram_rich_text.h"
 
+#include "tdlib/entity_range.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -43,7 +45,7 @@ QList<MessageTextEntity> validEntities(qint64 length, const QList<MessageTextEnt
 {
     QList<MessageTextEntity> valid;
     for (const auto &e : entities) {
-        if (e.length > 0 && e.offset >= 0 && e.offset < length && e.offset + e.length <= length)
+        if (e.length > 0 && e.offset >= 0 && e.offset < length && entityEnd(e) <= length)
             valid.append(e);
     }
     std::stable_sort(valid.begin(), valid.end(), [](const MessageTextEntity &a, const MessageTextEntity &b) {
@@ -56,7 +58,7 @@ QList<Piece> pieces(const QString &text, const QList<MessageTextEntity> &valid)
 {
     QList<qint64> bounds{0, text.size()};
     for (const auto &e : valid)
-        bounds << e.offset << e.offset + e.length;
+        bounds << e.offset << entityEnd(e);
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
     QList<Piece> out;
@@ -65,7 +67,7 @@ QList<Piece> pieces(const QString &text, const QList<MessageTextEntity> &valid)
         if (piece.start >= piece.end)
             continue;
         for (const auto &e : valid) {
-            if (e.offset < piece.end && e.offset + e.length > piece.start)
+            if (e.offset < piece.end && entityEnd(e) > piece.start)
                 piece.covering.append(e);
         }
         out.append(piece);
@@ -211,10 +213,10 @@ QList<MessageTextEntity> sliceEntities(const QList<MessageTextEntity> &entities,
 {
     QList<MessageTextEntity> out;
     for (const auto &e : entities) {
-        if (e.isBlockQuote() || e.offset >= b || e.offset + e.length <= a)
+        if (e.isBlockQuote() || e.offset >= b || entityEnd(e) <= a)
             continue;
         const qint64 start = std::clamp(e.offset, a, b);
-        const qint64 end = std::clamp(e.offset + e.length, start, b);
+        const qint64 end = std::clamp(entityEnd(e), start, b);
         if (start >= end)
             continue;
         MessageTextEntity copy = e;
@@ -253,7 +255,7 @@ QList<Segment> segments(const QString &text, const QList<MessageTextEntity> &ent
     for (const auto &q : quotes) {
         // A quote that begins inside an earlier one starts where that one ended.
         const qint64 start = std::clamp<qint64>(std::max(q.offset, cursor), 0, length);
-        const qint64 end = std::clamp<qint64>(q.offset + q.length, start, length);
+        const qint64 end = std::clamp<qint64>(entityEnd(q), start, length);
         if (cursor >= end)
             continue;
         if (cursor < start)

@@ -21,8 +21,6 @@ namespace {
 const QString kClipboardChannel = QStringLiteral("vesk/clipboard");
 // The public link host of the service: such menu addresses open as links, not mini apps.
 const QString kPublicLinkHost = QStringLiteral("t.me/");
-// Files left in the outgoing folder by earlier runs go after a day.
-constexpr qint64 kOutgoingFileAgeMax = 24 * 3600;
 
 QString t(const QString &key, const QString &value = {})
 {
@@ -98,7 +96,7 @@ ComposerAttachments::ComposerAttachments(ComposerViewModel *composer) : QObject(
     });
     static bool swept = false;
     if (!std::exchange(swept, true))
-        ComposerTempFiles::sweep(kOutgoingFileAgeMax);
+        ComposerTempFiles::sweepEarlierRuns();
 }
 
 ComposerAttachments::~ComposerAttachments()

@@ -21,8 +21,10 @@ std::optional<QString> write(const QString &prefix, const QString &extension, co
 bool owns(const QString &path);
 // Removes the file when it is one of the folder's; other paths are left alone.
 void release(const QString &path);
-// Removes the folder's files older than the given age (those of earlier runs whose upload
-// is long over).
-void sweep(qint64 maxAgeSeconds);
+// Removes the folder's files that this process did not write (left by an earlier run that
+// ended without its exit clean-up). The files this process wrote go when it quits.
+void sweepEarlierRuns();
+// Removes the files this process wrote; run when the application quits.
+void removeFilesOfThisRun();
 
 } // namespace ComposerTempFiles

@@ -76,8 +76,22 @@ QString RichTableDraft::escapeCell(const QString &text)
     QString out = text;
     out.replace(u'\n', u' ');
     out.replace(u'\r', u' ');
-    out.replace(QStringLiteral("|"), QStringLiteral("\\|"));
-    return trimmedText(out);
+    // A bar becomes backslash-bar. Readers take a backslash as escaping the next character,
+    // so the backslashes right before a bar are doubled too, or the bar would end the cell.
+    QString escaped;
+    escaped.reserve(out.size() + 8);
+    qsizetype run = 0;
+    for (const QChar c : std::as_const(out)) {
+        if (c == u'\\') {
+            ++run;
+            continue;
+        }
+        escaped += QString(c == u'|' ? 2 * run : run, u'\\');
+        run = 0;
+        escaped += c == u'|' ? QStringLiteral("\\|") : QString(c);
+    }
+    escaped += QString(run, u'\\');
+    return trimmedText(escaped);
 }
 
 QString RichTableDraft::markdownRow(const QStringList &cells, const QList<int> &widths)

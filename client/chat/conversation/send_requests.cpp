@@ -63,7 +63,7 @@ QJsonArray sanitizedEntities(const QString &text, const QJsonArray &entities)
         const QJsonObject type = e.value("type"_L1).toObject();
         if (!offset || !length || *offset < 0 || *offset >= size || *length < 1 || type.isEmpty())
             continue;
-        const qint64 end = std::min(*offset + *length, size);
+        const qint64 end = *offset + std::min(*length, size - *offset);
         // A custom emoji id may pass 2^53: only its decimal text is exact.
         if (type.value("@type"_L1).toString() == u"textEntityTypeCustomEmoji") {
             const QJsonValue id = type.value("custom_emoji_id"_L1);

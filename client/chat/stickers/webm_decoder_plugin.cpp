@@ -1,9 +1,11 @@
 // FFmpeg's side of the WEBM sticker decoder, built as a plugin (see webm_frame_source.h).
+#include "vpx_frame_size.h"
 #include "webm_frame_source.h"
 
 #include <QtGlobal>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,6 +17,8 @@ extern "C" {
 
 namespace {
 
+bool withinBounds(int width, int height) { return width <= kWebmMaxSide && height <= kWebmMaxSide; }
+
 struct Decoder {
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
@@ -22,6 +26,7 @@ struct Decoder {
     AVFrame *frame = nullptr;
     SwsContext *scaler = nullptr;
     int stream = -1;
+    VpxFrameSize::Codec bitstream = VpxFrameSize::Codec::Vp9;
     bool sawFrame = false;
 
     ~Decoder()
@@ -31,6 +36,22 @@ struct Decoder {
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
+    }
+
+    // Whether the frames of the packet, and of its alpha plane, declare no size past the
+    // bound: the decoder allocates for a declared size before it decodes anything.
+    bool packetWithinBounds() const
+    {
+        const auto fits = [this](const uint8_t *data, size_t size) {
+            const std::optional<QSize> declared = VpxFrameSize::largestDeclared(bitstream, data, size);
+            return declared && withinBounds(declared->width(), declared->height());
+        };
+        if (!fits(packet->data, size_t(packet->size)))
+            return false;
+        size_t extraSize = 0;
+        const uint8_t *extra = av_packet_get_side_data(packet, AV_PKT_DATA_MATROSKA_BLOCKADDITIONAL, &extraSize);
+        // Eight bytes of block-addition id, then the alpha plane's own frame.
+        return !extra || extraSize <= 8 || fits(extra + 8, extraSize - 8);
     }
 
     // 0: a frame; 1: end of stream; -1: failure.
@@ -52,8 +73,13 @@ struct Decoder {
             }
             if (read < 0)
                 return -1;
-            if (packet->stream_index == stream)
+            if (packet->stream_index == stream) {
+                if (!packetWithinBounds()) {
+                    av_packet_unref(packet);
+                    return -1;
+                }
                 avcodec_send_packet(codec, packet);
+            }
             av_packet_unref(packet);
         }
     }
@@ -84,17 +110,36 @@ std::unique_ptr<FfmpegWebmSource> openSource(const QString &path)
     av_dict_free(&options);
     if (opened < 0)
         return nullptr;
-    if (avformat_find_stream_info(d.format, nullptr) < 0)
+    // The sizes the container declares, checked before the stream probe decodes a frame; the
+    // probe's decoders are held to the bound as well.
+    const int64_t maxPixels = int64_t(kWebmMaxSide) * kWebmMaxSide;
+    std::vector<AVDictionary *> probeOptions(d.format->nb_streams, nullptr);
+    for (unsigned i = 0; i < d.format->nb_streams; ++i) {
+        const AVCodecParameters *parameters = d.format->streams[i]->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !withinBounds(parameters->width, parameters->height))
+            return nullptr;
+        av_dict_set_int(&probeOptions[i], "max_pixels", maxPixels, 0);
+        av_dict_set(&probeOptions[i], "threads", "1", 0);
+    }
+    const int probed = avformat_find_stream_info(d.format, probeOptions.data());
+    for (AVDictionary *&options : probeOptions)
+        av_dict_free(&options);
+    if (probed < 0)
         return nullptr;
     d.stream = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (d.stream < 0)
         return nullptr;
     AVStream *stream = d.format->streams[d.stream];
+    if (!withinBounds(stream->codecpar->width, stream->codecpar->height))
+        return nullptr;
     const AVCodec *codec = nullptr;
-    if (stream->codecpar->codec_id == AV_CODEC_ID_VP9)
+    if (stream->codecpar->codec_id == AV_CODEC_ID_VP9) {
         codec = avcodec_find_decoder_by_name("libvpx-vp9");
-    else if (stream->codecpar->codec_id == AV_CODEC_ID_VP8)
+        d.bitstream = VpxFrameSize::Codec::Vp9;
+    } else if (stream->codecpar->codec_id == AV_CODEC_ID_VP8) {
         codec = avcodec_find_decoder_by_name("libvpx");
+        d.bitstream = VpxFrameSize::Codec::Vp8;
+    }
     // Video stickers are VP9 (or VP8); no other decoder runs on their bytes.
     if (!codec)
         return nullptr;
@@ -102,6 +147,7 @@ std::unique_ptr<FfmpegWebmSource> openSource(const QString &path)
     if (!d.codec || avcodec_parameters_to_context(d.codec, stream->codecpar) < 0)
         return nullptr;
     d.codec->thread_count = 1;
+    d.codec->max_pixels = maxPixels;
     if (avcodec_open2(d.codec, codec, nullptr) < 0)
         return nullptr;
     d.packet = av_packet_alloc();
@@ -131,8 +177,10 @@ QImage FfmpegWebmSource::nextFrame(QSize size)
         return {};
     d.sawFrame = true;
     AVFrame *f = d.frame;
-    if (f->width <= 0 || f->height <= 0)
+    if (f->width <= 0 || f->height <= 0 || !withinBounds(f->width, f->height)) {
+        av_frame_unref(f);
         return {};
+    }
     const QSize target = QSize(f->width, f->height).scaled(size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     d.scaler = sws_getCachedContext(d.scaler, f->width, f->height, AVPixelFormat(f->format), target.width(),
                                     target.height(), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);

@@ -16,6 +16,10 @@ public:
     virtual QSize videoSize() const = 0;
 };
 
+// Stickers are at most 512 pixels a side and custom emoji 100: a video with a larger side
+// (beyond a margin) is refused before any decoder allocates for it.
+inline constexpr int kWebmMaxSide = 1024;
+
 // The plugin's entry point: a source for the file, or null when it is not a video the
 // plugin decodes.
 using WebmOpenFunction = WebmFrameSource *(*)(const QString &path);

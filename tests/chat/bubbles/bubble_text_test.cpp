@@ -232,8 +232,15 @@ TEST(BubbleText, TapAddressesRoundTrip)
 {
     for (const BubbleTapTarget &target : {BubbleTapTarget{BubbleTapTarget::OpenLink, "https://x.org/a b?c=d&e=\"f\"", 0},
                                           BubbleTapTarget{BubbleTapTarget::OpenProfile, "Ann / Bob", 42},
-                                          BubbleTapTarget{BubbleTapTarget::RevealSpoiler, "4:6", 0}})
-        EXPECT_EQ(decodeTap(encodeTap(target)), target);
+                                          BubbleTapTarget{BubbleTapTarget::RevealSpoiler, "4:6", 0},
+                                          // Lone surrogates, a pair, and text that looks like an escape.
+                                          BubbleTapTarget{BubbleTapTarget::OpenProfile, QString(QChar(0xD83D)) + "x", 7},
+                                          BubbleTapTarget{BubbleTapTarget::OpenLink,
+                                                          "a" + QString(QChar(0xDE00)) + "😀%uD800" + QChar(0xD83D), 0}}) {
+        const QString href = encodeTap(target);
+        EXPECT_EQ(decodeTap(href), target) << href.toStdString();
+        EXPECT_FALSE(href.contains(u'?')) << href.toStdString();
+    }
     EXPECT_EQ(decodeTap("https://x.org").kind, BubbleTapTarget::None);
     EXPECT_EQ(decodeTap("vesk-tap:bogus/0/x").kind, BubbleTapTarget::None);
     // Text is escaped in the rich text; a link address cannot break out of its attribute.
@@ -257,6 +264,19 @@ TEST(BubbleText, BadInputStaysWhole)
         EXPECT_FALSE(!span.text.isEmpty() && span.text.front().isLowSurrogate()) << span.text.toStdString();
         EXPECT_FALSE(!span.text.isEmpty() && span.text.back().isHighSurrogate()) << span.text.toStdString();
     }
+
+    // Ranges at the edge of 64 bits: one that starts far past the text changes nothing, and
+    // one that runs to the largest length covers the rest of the text.
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const auto far = entitySpans(text, 0, text.size(), {entity("textEntityTypeBold", most - 10, most)}, {});
+    ASSERT_EQ(far.size(), 1);
+    EXPECT_FALSE(far[0].style.bold);
+    const auto rest = entitySpans(text, 0, text.size(), {entity("textEntityTypeBold", 1, most)}, {});
+    ASSERT_EQ(rest.size(), 2);
+    EXPECT_EQ(rest[1].text, text.mid(1));
+    EXPECT_TRUE(rest[1].style.bold);
+    const auto quoted = richTextRuns(text, {entity("textEntityTypeBlockQuote", 1, most)}, false, {});
+    EXPECT_EQ(kinds(quoted), "run[0,1] quote[1,7]");
 
     // 5,000 entities over a 64 kB text: every unit is drawn once.
     QString big;

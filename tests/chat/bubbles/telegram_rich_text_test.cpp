@@ -39,7 +39,9 @@ QStringList describe(const QList<BubbleTextSpan> &spans)
 TEST(TelegramRichText, EntitiesOutsideTheTextAreDroppedNotCut)
 {
     const auto valid = validEntities(10, {e(0, 3, "a"), e(8, 5, "past"), e(-1, 2, "negative"), e(4, 0, "empty"),
-                                          e(0, 10, "outer"), e(10, 1, "at end")});
+                                          e(0, 10, "outer"), e(10, 1, "at end"),
+                                          e(1, std::numeric_limits<qint64>::max(), "huge"),
+                                          e(9, std::numeric_limits<qint64>::max() - 4, "wraps")});
     ASSERT_EQ(valid.size(), 2);
     EXPECT_EQ(valid[0].type, u"outer"); // equal offsets: the longer first
     EXPECT_EQ(valid[1].type, u"a");

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -210,4 +211,22 @@ TEST(ComposerTempFilesTest, FilesArePrivateUnpredictableAndOnlyOwnOnesAreRemoved
     ComposerTempFiles::release(*a);
     EXPECT_FALSE(QFileInfo::exists(*a));
     EXPECT_TRUE(QFileInfo::exists(*b));
+}
+
+TEST(ComposerTempFilesTest, NoFileOutlivesTheRun)
+{
+    MediaFiles files;
+    const auto pasted = ComposerTempFiles::write("vesk-paste-", "png", "abc");
+    ASSERT_TRUE(pasted);
+    // A file left by an earlier run that was killed goes at the next start; this run's stay.
+    QFile earlier(QFileInfo(*pasted).dir().filePath("vesk-paste-earlier.png"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+    ComposerTempFiles::sweepEarlierRuns();
+    EXPECT_FALSE(earlier.exists());
+    EXPECT_TRUE(QFileInfo::exists(*pasted));
+    // Quitting the application removes what this run wrote.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_FALSE(QFileInfo::exists(*pasted));
 }

@@ -1,4 +1,5 @@
 #include "chat/composer/rich_table_draft.h"
+#include "tdlib/td_parse.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -49,6 +50,25 @@ TEST(RichTableDraft, ConvertsToPipeTables)
         fill(table, c.rows);
         EXPECT_EQ(table.toMarkdown(), c.markdown) << c.name;
     }
+}
+
+TEST(RichTableDraft, BarsAfterBackslashesStayInTheirCell)
+{
+    RichTableDraft table;
+    fill(table, {{"A", "B"}, {"x\\|y", "z"}, {"\\\\|", "end\\"}});
+    EXPECT_EQ(table.toMarkdown(), "| A      | B    |\n| ------ | ---- |\n| x\\\\\\|y | z    |\n| \\\\\\\\\\| | end\\ |");
+    // Read back the way received messages are read: the same columns, every cell in place.
+    // A reader drops one backslash before each bar, so the backslash and bar both show.
+    const MarkdownTableExtraction read = TDParse::_extractMarkdownTables(table.toMarkdown(), {});
+    ASSERT_EQ(read.blocks.size(), 1);
+    const auto &rows = read.blocks.first().rows;
+    ASSERT_EQ(rows.size(), 3);
+    for (const auto &row : rows)
+        ASSERT_EQ(row.size(), 2);
+    EXPECT_EQ(rows[1][0].text, "x\\\\|y");
+    EXPECT_EQ(rows[1][1].text, "z");
+    EXPECT_EQ(rows[2][0].text, "\\\\\\\\|");
+    EXPECT_EQ(rows[2][1].text, "end\\");
 }
 
 TEST(RichTableDraft, NewTableIsThreeByThreeWithNumberedHeaders)

@@ -98,6 +98,75 @@ QString emptyWebmFile()
                   {"-f", "lavfi", "-i", "color=c=red:s=64x64:d=1", "-frames:v", "0", "-c:v", "libvpx-vp9"});
 }
 
+QString webmSticker(const QString &codec)
+{
+    if (codec == u"vp8")
+        return ffmpeg(QStringLiteral("plain-vp8.webm"),
+                      {"-f", "lavfi", "-i", "testsrc2=s=320x320:d=0.2:r=15", "-c:v", "libvpx", "-auto-alt-ref", "0"});
+    return ffmpeg(QStringLiteral("plain-vp9.webm"),
+                  {"-f", "lavfi", "-i", "testsrc2=s=320x320:d=0.2:r=15,format=yuva420p", "-c:v", "libvpx-vp9",
+                   "-pix_fmt", "yuva420p", "-auto-alt-ref", "0"});
+}
+
+namespace {
+
+// Replaces every occurrence; the number replaced.
+int replaceAll(QByteArray &bytes, const QByteArray &from, const QByteArray &to)
+{
+    int count = 0;
+    for (qsizetype at = bytes.indexOf(from); at >= 0; at = bytes.indexOf(from, at + to.size())) {
+        bytes.replace(at, from.size(), to);
+        ++count;
+    }
+    return count;
+}
+
+void writeBits(QByteArray &bytes, qsizetype bit, int count, quint32 value)
+{
+    for (int i = 0; i < count; ++i, ++bit) {
+        const char mask = char(0x80 >> (bit % 8));
+        if (value >> (count - 1 - i) & 1u)
+            bytes[bit / 8] = char(bytes[bit / 8] | mask);
+        else
+            bytes[bit / 8] = char(bytes[bit / 8] & ~mask);
+    }
+}
+
+} // namespace
+
+QString oversizedWebmFile(const QString &codec, bool inContainer, bool inFrames)
+{
+    const QString plain = webmSticker(codec);
+    if (plain.isEmpty())
+        return {};
+    QFile source(plain);
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = source.readAll();
+    // 13088 = 0x3320 and 12916 = 0x3274; the track's PixelWidth (B0) and PixelHeight (BA)
+    // hold 320 = 0x0140 in two bytes.
+    if (inContainer && (replaceAll(bytes, QByteArray::fromHex("b0820140"), QByteArray::fromHex("b0823320")) != 1
+                        || replaceAll(bytes, QByteArray::fromHex("ba820140"), QByteArray::fromHex("ba823274")) != 1))
+        return {};
+    if (inFrames && codec == u"vp8") {
+        // A key frame: start code 9d 01 2a, then the width and height, little-endian.
+        if (replaceAll(bytes, QByteArray::fromHex("9d012a40014001"), QByteArray::fromHex("9d012a20337432")) == 0)
+            return {};
+    } else if (inFrames) {
+        // A profile-0 key frame (82, sync code 49 83 42), four bits of colour, then the width
+        // and height less one, 16 bits each.
+        int frames = 0;
+        const QByteArray start = QByteArray::fromHex("82498342");
+        for (qsizetype at = bytes.indexOf(start); at >= 0; at = bytes.indexOf(start, at + 1), ++frames) {
+            writeBits(bytes, at * 8 + 36, 16, 13088 - 1);
+            writeBits(bytes, at * 8 + 52, 16, 12916 - 1);
+        }
+        if (frames == 0)
+            return {};
+    }
+    return write(QStringLiteral("huge-%1-%2%3.webm").arg(codec).arg(int(inContainer)).arg(int(inFrames)), bytes);
+}
+
 QString notAnImageFile()
 {
     return write(QStringLiteral("photo.jpg"), QByteArray("this is no picture at all"));

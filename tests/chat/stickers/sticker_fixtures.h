@@ -20,6 +20,11 @@ QString gzipBombFile();
 // one without any frame.
 QString webmFile(const QString &name = QStringLiteral("alpha.webm"));
 QString emptyWebmFile();
+// A 320 x 320 WEBM sticker ("vp8", or "vp9" with alpha), and the same file patched to declare
+// 13088 x 12916 in its container's track, in its key frames' headers, or both (empty when
+// ffmpeg is missing or the bytes are not laid out as expected).
+QString webmSticker(const QString &codec);
+QString oversizedWebmFile(const QString &codec, bool inContainer, bool inFrames);
 // A file with an image name that holds no image.
 QString notAnImageFile();
 

@@ -7,6 +7,7 @@
 #include "chat/stickers/webm_sticker_decoder.h"
 #include "components/image_file_source.h"
 #include "sticker_fixtures.h"
+#include "support/quick_settle.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace StickerFixtures;
 
@@ -26,6 +28,8 @@ namespace {
 class FilesByPath : public ImageFileSource {
 public:
     QHash<qint64, QString> paths;
+    // Lookups answered so far.
+    int answered = 0;
     int activeSlot() const override { return 0; }
     QCoro::Task<std::optional<QString>> path(qint64 fileId) override
     {
@@ -34,6 +38,7 @@ public:
         turn.setSingleShot(true);
         turn.start(1);
         co_await turn;
+        ++answered;
         if (p.isEmpty())
             co_return std::nullopt;
         co_return p;
@@ -184,6 +189,39 @@ TEST(VideoStickers, DecodesWithAlpha)
     EXPECT_FALSE(WebmStickerDecoder::open(QStringLiteral("/nonexistent.webm")));
 }
 
+TEST(VideoStickers, SourcesLargerThanAnyStickerAreRefused)
+{
+    for (const QString &codec : {QStringLiteral("vp8"), QStringLiteral("vp9")}) {
+        const QString plain = webmSticker(codec);
+        if (plain.isEmpty())
+            GTEST_SKIP() << "ffmpeg is missing";
+        // The true size plays.
+        auto fine = WebmStickerDecoder::open(plain);
+        ASSERT_TRUE(fine) << codec.toStdString();
+        EXPECT_FALSE(fine->nextFrame({128, 128}).isNull()) << codec.toStdString();
+
+        struct rusage usage {};
+        for (const auto &[inContainer, inFrames] : {std::pair{true, true}, {true, false}, {false, true}}) {
+            const QString path = oversizedWebmFile(codec, inContainer, inFrames);
+            ASSERT_FALSE(path.isEmpty()) << codec.toStdString() << inContainer << inFrames;
+            getrusage(RUSAGE_SELF, &usage);
+            const long peakBefore = usage.ru_maxrss;
+            auto decoder = WebmStickerDecoder::open(path);
+            // A size the container declares is refused at once; one that only the frames
+            // declare, before the decoder is handed the frame.
+            if (inContainer) {
+                EXPECT_FALSE(decoder) << codec.toStdString();
+            }
+            for (int i = 0; decoder && i < 3; ++i)
+                EXPECT_TRUE(decoder->nextFrame({128, 128}).isNull()) << codec.toStdString() << i;
+            decoder.reset();
+            getrusage(RUSAGE_SELF, &usage);
+            // Decoding at the declared size would take hundreds of MB.
+            EXPECT_LT(usage.ru_maxrss - peakBefore, 100 * 1024) << codec.toStdString() << inContainer << inFrames;
+        }
+    }
+}
+
 TEST(StillImages, DecodedAtTheBoxSizeAndTurned)
 {
     // A 400 x 200 picture stored turned a quarter.
@@ -241,7 +279,9 @@ TEST_F(StickerViewsTest, AnimatedPlaysOffTheUiThreadAndStopsOffScreen)
     view->setPosition({1000, 1000});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->decoding(); }));
     const int shown = view->framesShown();
-    QTest::qWait(150);
+    // Several frames of the window pass without a frame of the sticker.
+    for (int frame = 0; frame < 5; ++frame)
+        ASSERT_TRUE(quicktest::waitForFrame(view->window()));
     EXPECT_LE(view->framesShown(), shown + 1);
     view->setPosition({0, 0});
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->framesShown() > shown + 1; }, 20000));
@@ -260,8 +300,10 @@ TEST_F(StickerViewsTest, BrokenAnimationsFail)
         delete view;
     }
     // A file that cannot be had leaves the view empty, not failed.
+    const int answered = files.answered;
     auto *missing = place<AnimatedStickerView>(5);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.answered > answered; }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(missing->failed());
     EXPECT_FALSE(missing->playing());
     delete missing;
