@@ -352,11 +352,15 @@ TEST_F(PanelsScreenTest, EmojiGridKeepsItsCellSizeOnAWideWindow)
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080), QSize(320, 600)}) {
         SCOPED_TRACE(size.width());
         view->resize(size);
-        const int columns = std::max(8, (size.width() - 16) / 48);
-        ASSERT_TRUE(waitUntil([&] { return firstRow().size() == columns; })) << firstRow().size();
+        // The grid is as wide as the panel's list, which the bar's margins make narrower than the window.
+        QQuickItem *grid = view->find("emojiPanelList");
+        ASSERT_NE(grid, nullptr);
+        const auto columns = [&] { return std::max(8, int(grid->width()) / 48); };
+        ASSERT_TRUE(waitUntil([&] { return grid->width() > 0 && firstRow().size() == columns(); })) << firstRow().size();
         const QQuickItem *cell = firstRow().first();
         EXPECT_LE(cell->width(), size.width() <= 400 ? 48 : 56);
         EXPECT_EQ(cell->height(), cell->width());
     }
     shotBoth(QStringLiteral("composer-emoji-320"));
+    view.reset();
 }
