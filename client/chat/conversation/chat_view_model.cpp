@@ -11,6 +11,7 @@
 #include "tdlib/td_json_safe.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QLoggingCategory>
 
 using namespace Qt::StringLiterals;
@@ -350,6 +351,7 @@ void ChatViewModel::primeLastMessage(const QJsonObject &chat)
     const ChatMessagePtr message = last ? TDParse::message(*last) : nullptr;
     if (!message)
         return;
+    m_latestKnownId = std::max(m_latestKnownId, message->id);
     if (isRestrictionNoticeMessage(*message)) {
         setTosRestricted();
         return;

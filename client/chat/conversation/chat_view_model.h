@@ -217,6 +217,7 @@ public:
     QString draftText() const { return m_draftText; }
     QString draftSendText() const { return m_draftSendText; }
     QString selfLabel() const { return m_selfLabel; }
+    std::optional<TdFileRef> myPhoto() const { return m_myPhoto; }
     std::optional<qint64> myUserId() const { return m_myUserId; }
     std::optional<ChatSenderInfo> cachedSender(qint64 senderId) const;
     bool isDisposed() const { return m_disposed; }
@@ -486,6 +487,8 @@ private:
     bool m_rowsStale = false;
     // Bumped by each jump or return to the latest; only the newest one places its window.
     quint64 m_windowClaim = 0;
+    // The newest message of the chat known here (its last message, or a newer arrival).
+    qint64 m_latestKnownId = 0;
     // Bumped by open, close, dispose and an account switch.
     quint64 m_session = 0;
     int m_activeSlot = -1;

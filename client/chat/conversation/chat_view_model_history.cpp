@@ -144,9 +144,14 @@ QCoro::Task<bool> ChatViewModel::loadAroundMessage(qint64 messageId, bool onlyLo
             notify();
         co_return false;
     }
+    // A window that reaches the chat's newest message is the latest window, not one apart
+    // from it: reading it to its end marks the chat read.
+    qint64 newest = 0;
+    for (const ChatMessagePtr &m : kept)
+        newest = std::max(newest, m->id);
     clearWindow();
     m_hasMoreOlder = true;
-    m_detachedFromLatest = true;
+    m_detachedFromLatest = m_latestKnownId == 0 || newest < m_latestKnownId;
     if (scrollToTarget)
         m_pendingScrollToId = messageId;
     merge(kept);

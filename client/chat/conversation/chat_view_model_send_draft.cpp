@@ -193,18 +193,11 @@ void ChatViewModel::endEditDroppingKept()
 {
     if (!m_editTarget)
         return;
+    // Finishing an edit, or sending anything while editing, drops the draft put aside
+    // when editing began; the composer starts empty. Only cancelling brings it back.
     m_editTarget.reset();
-    // The draft put aside when editing began comes back: finishing an edit never loses it.
-    if (m_keptDraft) {
-        m_draftText = m_keptDraft->text;
-        m_draftSendText = m_keptDraft->displayText.isEmpty() ? m_keptDraft->text : m_keptDraft->displayText;
-        m_draftEntities = m_keptDraft->entities;
-    } else {
-        m_draftText.clear();
-        m_draftSendText.clear();
-        m_draftEntities = {};
-    }
     m_keptDraft.reset();
+    clearDraft(false);
 }
 
 ChatViewModel::SendResult ChatViewModel::editMessageText(qint64 messageId, const QString &text, const QJsonArray &entities)

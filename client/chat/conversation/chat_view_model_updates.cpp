@@ -9,6 +9,7 @@
 #include "tdlib/td_parse.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -50,11 +51,13 @@ void ChatViewModel::handle(const QJsonObject &u)
 
     if (type == u"updateNewMessage") {
         const QJsonObject message = u.value(u"message"_s).toObject();
-        if (!sameId(message, "chat_id"_L1, m_setup.chatId))
+        // A scheduled message belongs to the scheduled list, not to the transcript.
+        if (!sameId(message, "chat_id"_L1, m_setup.chatId) || message.value("scheduling_state"_L1).isObject())
             return;
         const ChatMessagePtr record = TDParse::message(message);
         if (!record)
             return;
+        m_latestKnownId = std::max(m_latestKnownId, record->id);
         merge({record});
         resolveAll({record});
         if (!readReceiptsWithheld()) {
@@ -103,7 +106,7 @@ void ChatViewModel::handle(const QJsonObject &u)
         notify();
     } else if (type == u"updateChatPaidMessageStarCount") {
         if (thisChat)
-            setPaidMessageStarCount(ChatTexts::paidMessageStars(u), true);
+            setPaidMessageStarCount(ChatTexts::paidMessageStarsUpdate(u), true);
     } else if (type == u"updateDeleteMessages") {
         if (thisChat)
             removeMessages(TdJson::int64Array(u, "message_ids"_L1).value_or(QList<qint64>()));
@@ -137,6 +140,13 @@ void ChatViewModel::handle(const QJsonObject &u)
         const auto message = TdJson::obj(u, "message"_L1);
         if (!thisChat && !(message && sameId(*message, "chat_id"_L1, m_setup.chatId)))
             return;
+        if (message && message->value("scheduling_state"_L1).isObject()) {
+            // A message that became scheduled leaves the transcript.
+            const auto oldId = TdJson::integer(u, "old_message_id"_L1);
+            if (oldId && messageById(*oldId))
+                removeMessages({*oldId});
+            return;
+        }
         applySendResult(TdJson::integer(u, "old_message_id"_L1), message);
     } else if (type == u"updateChatReadInbox") {
         if (!thisChat)

@@ -60,6 +60,9 @@ void ConversationNavigator::followScroller()
     if (!m_scroller)
         return;
     setPositioned(m_scroller->positioned());
+    // The opening's own jumps are not the reader's: they neither read nor dismiss anything.
+    if (!m_positioned)
+        return;
     const qreal distance = std::max(0.0, m_scroller->geometry().toBottom());
     const bool towards = m_distance >= 0 && distance < m_distance;
     const bool dragging = m_scroller->view() && m_scroller->view()->property("dragging").toBool();

@@ -8,8 +8,8 @@
 #include "chat_request.h"
 #include "components/toast.h"
 #include "l10n/app_strings.h"
+#include "message_actions_reaction_users.h"
 #include "message_menu_actions.h"
-#include "message_menu_backend.h"
 #include "message_menu_openers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
@@ -155,10 +155,10 @@ bool ConversationSession::mentionSender(qint64 messageId)
     if (!m_chat || !m_target || !m_chat->isGroupOrChannel())
         return false;
     const ChatMessagePtr m = m_chat->messageById(messageId);
-    if (!m || m->senderName.value_or(QString()).isEmpty())
+    if (!m || m->senderName.value_or(QString()).trimmed().isEmpty())
         return false;
-    const QString mention = u'@' + *m->senderName + u' ';
-    m_target->setDraftText(m_target->draftText() + mention);
+    // The model records the mention, so it is sent as a mention of that user.
+    m_chat->insertMention(m);
     return true;
 }
 
@@ -199,10 +199,9 @@ void ConversationSession::pressButton(QQuickItem *context, qint64 messageId, int
         return;
     }
     PressOpener opener(this, context);
-    TdMessageMenuBackend backend(m_client);
     OpenerChat chat{m_chat->chatId(), m_chat->peerUserId(), m_chat->isGroupOrChannel(), m_chat->isBot(),
                     m_chat->myUserId(), QString(), m_chat->title()};
-    TranscriptOpeners(&opener, &backend, BubbleLinkHosts::fromPreferences().shortHost).pressMessageButton(chat, message, button);
+    TranscriptOpeners(&opener, m_chat.get(), BubbleLinkHosts::fromPreferences().shortHost).pressMessageButton(chat, message, button);
 }
 
 QCoro::Task<> ConversationSession::answerButton(QPointer<QQuickItem> context, qint64 messageId, MessageButton button)
@@ -260,6 +259,23 @@ bool ConversationSession::performMessageAction(int action, qint64 messageId)
     default:
         return false;
     }
+}
+
+ReactionUsersModel *ConversationSession::makeReactionUsers(qint64 messageId, int reactionIndex)
+{
+    const ChatMessagePtr message = m_chat ? m_chat->messageById(messageId) : nullptr;
+    if (!message || message->reactions.isEmpty())
+        return nullptr;
+    const MessageReaction openedFor = message->reactions.value(reactionIndex, message->reactions.first());
+    auto *users = new ReactionUsersModel(m_chat.get(), message, openedFor);
+    QQmlEngine::setObjectOwnership(users, QQmlEngine::JavaScriptOwnership);
+    return users;
+}
+
+void ConversationSession::cancelSending(qint64 messageId)
+{
+    if (m_chat && messageId)
+        m_chat->cancelSendingMessage(messageId);
 }
 
 ChatPickerModel *ConversationSession::makeChatPicker()

@@ -2,6 +2,7 @@
 
 #include "chat/composer/composer_target.h"
 #include "chat_view_model.h"
+#include "message_actions_reaction_users.h"
 
 #include <QCoro/QCoroTask>
 #include <QLocale>
@@ -14,6 +15,7 @@
 #include <memory>
 
 class ChatPickerModel;
+
 class TdClient;
 
 // What one conversation screen holds: the chat's model, opened when the screen is complete
@@ -82,6 +84,11 @@ public:
     Q_INVOKABLE bool performMessageAction(int action, qint64 messageId);
     // A chat picker over this session's client, owned by the caller (QML).
     Q_INVOKABLE ChatPickerModel *makeChatPicker();
+    // The users sheet of one reaction of a shown message, owned by the caller (QML); null
+    // when the message has no reactions.
+    Q_INVOKABLE ReactionUsersModel *makeReactionUsers(qint64 messageId, int reactionIndex);
+    // Cancels a message still being sent (its upload).
+    Q_INVOKABLE void cancelSending(qint64 messageId);
     // The language messages are translated into: the UI locale's, with Chinese by script.
     static QString translationTarget(const QLocale &locale);
 

@@ -1,8 +1,39 @@
 #include "message_menu_actions.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace MessageMenu {
+
+namespace {
+
+// Names in declaration order.
+constexpr const char *kActionNames[] = {
+    "copy",     "selectText", "edit",     "translate", "reply",   "replies",      "forward",
+    "report",   "block",      "playMuted", "addToPlaylist", "multiSelect", "pinTodo", "unpinTodo",
+    "readLater", "save",      "saveToDevice", "saveSticker", "viewStickerSet", "delete",
+};
+static_assert(std::size(kActionNames) == size_t(MessageAction::remove) + 1);
+
+} // namespace
+
+QList<MessageAction> allActions()
+{
+    QList<MessageAction> out;
+    for (int i = 0; i <= int(MessageAction::remove); ++i)
+        out << MessageAction(i);
+    return out;
+}
+
+QString textForm(MessageAction action)
+{
+    return QStringLiteral("MessageAction.") + QString::fromLatin1(kActionNames[int(action)]);
+}
+
+QString textForm(MessageActionSource source)
+{
+    return QStringLiteral("MessageActionSource.") + QString::fromLatin1(source == MessageActionSource::video ? "video" : "normal");
+}
 
 QString labelKey(MessageAction action)
 {
@@ -14,6 +45,8 @@ QString labelKey(MessageAction action)
     case MessageAction::reply: return QStringLiteral("messageActionQuote");
     case MessageAction::replies: return QStringLiteral("messageActionReplies");
     case MessageAction::forward: return QStringLiteral("messageActionForward");
+    case MessageAction::report: return QStringLiteral("messageActionReport");
+    case MessageAction::block: return QStringLiteral("messageActionBlock");
     case MessageAction::playMuted: return QStringLiteral("messageActionPlayMuted");
     case MessageAction::addToPlaylist: return QStringLiteral("musicPlayerAddToPlaylist");
     case MessageAction::multiSelect: return QStringLiteral("messageActionMultiSelect");
@@ -39,6 +72,8 @@ QString iconName(MessageAction action)
     case MessageAction::reply: return QStringLiteral("reply");
     case MessageAction::replies: return QStringLiteral("comments");
     case MessageAction::forward: return QStringLiteral("forward");
+    case MessageAction::report: return QStringLiteral("report");
+    case MessageAction::block: return QStringLiteral("block");
     case MessageAction::playMuted: return QStringLiteral("mute");
     case MessageAction::addToPlaylist: return QStringLiteral("playlist");
     case MessageAction::multiSelect: return QStringLiteral("select");

@@ -7,7 +7,8 @@
 #include <QString>
 #include <optional>
 
-// What the message action menu can do, in the order it offers them.
+// Every action on a message, in declaration order; the menu offers all but report and
+// block, which the delete dialog carries out.
 enum class MessageAction {
     copy,
     selectText,
@@ -16,6 +17,8 @@ enum class MessageAction {
     reply,
     replies,
     forward,
+    report,
+    block,
     playMuted,
     addToPlaylist,
     multiSelect,
@@ -33,6 +36,14 @@ enum class MessageAction {
 enum class MessageActionSource { normal, video };
 
 namespace MessageMenu {
+
+// Every action, in declaration order.
+QList<MessageAction> allActions();
+// "MessageAction.<name>" ("MessageAction.delete" for remove), "MessageActionSource.<name>".
+QString textForm(MessageAction action);
+QString textForm(MessageActionSource source);
+// The text selection sheet opens only for a message with text.
+inline bool canSelectText(const QString &text) { return !text.isEmpty(); }
 
 // String-table key of the action's label.
 QString labelKey(MessageAction action);

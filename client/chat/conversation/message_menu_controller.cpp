@@ -3,7 +3,6 @@
 #include "chat_request.h"
 #include "chat_view_model.h"
 #include "l10n/app_strings.h"
-#include "message_menu_backend.h"
 #include "message_menu_delete_options.h"
 #include "message_menu_openers.h"
 #include "reaction_picker_model.h"
@@ -32,13 +31,13 @@ QString errorText(const std::exception &error)
 } // namespace
 
 MessageMenuController::MessageMenuController(QObject *parent)
-    : MessageMenuController(nullptr, nullptr, nullptr, nullptr, parent)
+    : MessageMenuController(nullptr, nullptr, nullptr, parent)
 {
 }
 
-MessageMenuController::MessageMenuController(ChatViewModel *chat, MessageMenuBackend *backend, MessageOpener *opener,
-                                             TdClient *client, QObject *parent)
-    : QObject(parent), m_backend(backend), m_opener(opener), m_client(client),
+MessageMenuController::MessageMenuController(ChatViewModel *chat, MessageOpener *opener, TdClient *client,
+                                             QObject *parent)
+    : QObject(parent), m_opener(opener), m_client(client),
       m_reactions(std::make_unique<ReactionPickerModel>())
 {
     connect(m_reactions.get(), &ReactionPickerModel::changed, this, &MessageMenuController::changed);
@@ -51,15 +50,6 @@ TdClient *MessageMenuController::client() const
 {
     // Without one of its own, the open chat's client.
     return m_client ? m_client : m_chat ? m_chat->tdClient() : nullptr;
-}
-
-std::shared_ptr<MessageMenuBackend> MessageMenuController::backend()
-{
-    if (m_backend)
-        return std::shared_ptr<MessageMenuBackend>(std::shared_ptr<void>(), m_backend);
-    if (!m_ownBackend)
-        m_ownBackend = std::make_shared<TdMessageMenuBackend>(client());
-    return m_ownBackend;
 }
 
 MessageOpener *MessageMenuController::opener()
@@ -199,8 +189,10 @@ QCoro::Task<> MessageMenuController::performTask(MessageAction action)
             m_selection->enter(message->id);
         co_return;
     case MessageAction::save:
+        if (!m_chat)
+            co_return;
         try {
-            co_await backend()->saveToFavorites(m_chat->chatId(), QList<qint64>(1, message->id));
+            co_await m_chat->saveToFavorites(QList<qint64>(1, message->id));
         } catch (const std::exception &error) {
             if (self)
                 emit self->notice(t("chatSaveFailed", errorText(error)));
@@ -221,31 +213,19 @@ QCoro::Task<> MessageMenuController::performTask(MessageAction action)
 
 void MessageMenuController::react(const QString &emoji)
 {
-    detachTask(reactTask({{"@type", "reactionTypeEmoji"}, {"emoji", emoji}}));
+    const ChatMessagePtr message = m_message;
+    dismiss();
+    // Sent without an answer: the new reaction arrives as an update.
+    if (message && m_chat)
+        m_chat->addReaction(message->id, emoji);
 }
 
 void MessageMenuController::reactCustom(const QString &customEmojiId)
 {
-    bool ok = false;
-    const qint64 id = customEmojiId.toLongLong(&ok);
-    if (ok && id != 0)
-        detachTask(reactTask({{"@type", "reactionTypeCustomEmoji"}, {"custom_emoji_id", QString::number(id)}}));
-}
-
-QCoro::Task<> MessageMenuController::reactTask(QJsonObject reactionType)
-{
     const ChatMessagePtr message = m_message;
     dismiss();
-    if (!message || !m_chat)
-        co_return;
-    QPointer<MessageMenuController> self(this);
-    try {
-        co_await backend()->addReaction(m_chat->chatId(), message->id, reactionType);
-    } catch (const std::exception &error) {
-        // Nothing was changed locally; the refusal is shown.
-        if (self)
-            emit self->notice(t("topicPostContentActionFailed") + QStringLiteral(": ") + errorText(error));
-    }
+    if (message && m_chat)
+        m_chat->addCustomReaction(message->id, customEmojiId);
 }
 
 void MessageMenuController::forwardTo(qint64 targetChatId, const QString &targetTitle, bool removeCaption,
@@ -284,8 +264,8 @@ QCoro::Task<> MessageMenuController::confirmDeleteTask()
     const ChatMessagePtr message = m_deleteOptions->message();
     cancelDelete();
     QPointer<MessageMenuController> self(this);
-    const QString text = co_await DeleteOptionsModel::apply(backend(), m_chat->chatId(), message, options);
-    if (self)
+    const QString text = co_await DeleteOptionsModel::apply(m_chat, message, options);
+    if (self && !text.isEmpty())
         emit notice(text);
 }
 

@@ -17,7 +17,6 @@
 #include <QVariantList>
 #include <memory>
 
-class MessageMenuBackend;
 class MessageOpener;
 class TdClient;
 
@@ -49,9 +48,8 @@ class MessageMenuController : public QObject {
     Q_PROPERTY(DeleteOptionsModel *deleteOptions READ deleteOptions NOTIFY deleteOptionsChanged)
 public:
     explicit MessageMenuController(QObject *parent = nullptr);
-    // backend, opener, client: nullptr for the defaults (TDLib, notices, shared client).
-    MessageMenuController(ChatViewModel *chat, MessageMenuBackend *backend, MessageOpener *opener, TdClient *client,
-                          QObject *parent = nullptr);
+    // opener, client: nullptr for the defaults (notices, the chat's client).
+    MessageMenuController(ChatViewModel *chat, MessageOpener *opener, TdClient *client, QObject *parent = nullptr);
     ~MessageMenuController() override;
 
     ChatViewModel *chat() const { return m_chat; }
@@ -85,7 +83,6 @@ public:
     // A reaction closes the menu and is added, even when the user already chose it.
     Q_INVOKABLE void react(const QString &emoji);
     Q_INVOKABLE void reactCustom(const QString &customEmojiId);
-    QCoro::Task<> reactTask(QJsonObject reactionType);
 
     // The chat picker answered a Forward.
     Q_INVOKABLE void forwardTo(qint64 targetChatId, const QString &targetTitle, bool removeCaption, bool removeSender);
@@ -110,14 +107,10 @@ signals:
 private:
     void dismissIfGone();
     TdClient *client() const;
-    // Kept alive by the coroutines that use it.
-    std::shared_ptr<MessageMenuBackend> backend();
     MessageOpener *opener();
 
     QPointer<ChatViewModel> m_chat;
     QPointer<SelectionModel> m_selection;
-    MessageMenuBackend *m_backend = nullptr;
-    std::shared_ptr<MessageMenuBackend> m_ownBackend;
     MessageOpener *m_opener = nullptr;
     std::unique_ptr<MessageOpener> m_ownOpener;
     TdClient *m_client = nullptr;

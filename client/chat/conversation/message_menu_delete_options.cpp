@@ -1,7 +1,7 @@
 #include "message_menu_delete_options.h"
 
 #include "l10n/app_strings.h"
-#include "message_menu_backend.h"
+#include "chat_view_model.h"
 #include "tdlib/td_error.h"
 
 namespace {
@@ -41,7 +41,6 @@ void DeleteOptionsModel::set(bool Options::*field, bool on)
 }
 
 void DeleteOptionsModel::setDeleteMessage(bool on) { set(&Options::deleteMessage, on); }
-void DeleteOptionsModel::setForEveryone(bool on) { set(&Options::forEveryone, on); }
 void DeleteOptionsModel::setReportSpam(bool on) { set(&Options::reportSpam, on && m_showSenderOptions); }
 void DeleteOptionsModel::setBlockSender(bool on) { set(&Options::blockSender, on && m_showSenderOptions); }
 void DeleteOptionsModel::setDeleteAllFromSender(bool on) { set(&Options::deleteAllFromSender, on && m_canDeleteAll); }
@@ -51,22 +50,21 @@ bool DeleteOptionsModel::canConfirm() const
     return m_options.deleteMessage || m_options.reportSpam || m_options.blockSender || m_options.deleteAllFromSender;
 }
 
-QCoro::Task<QString> DeleteOptionsModel::apply(std::shared_ptr<MessageMenuBackend> backend, qint64 chatId, ChatMessagePtr message,
-                                               Options options)
+QCoro::Task<QString> DeleteOptionsModel::apply(QPointer<ChatViewModel> chat, ChatMessagePtr message, Options options)
 {
     try {
-        if (options.reportSpam && !options.blockSender)
-            co_await backend->reportMessage(chatId, message->id);
-        if (options.blockSender)
-            co_await backend->blockAndReportSender(chatId, message->id, message->senderId);
-        if (options.deleteAllFromSender)
-            co_await backend->deleteMessagesFromSender(chatId, message->senderId);
-        else if (options.deleteMessage)
-            co_await backend->deleteMessages(chatId, QList<qint64>(1, message->id), options.forEveryone);
+        if (chat && options.reportSpam && !options.blockSender)
+            co_await chat->reportMessage(message);
+        if (chat && options.blockSender)
+            co_await chat->blockAndReportSender(message);
+        if (chat && options.deleteAllFromSender)
+            co_await chat->deleteMessagesFromSender(message);
+        else if (chat && options.deleteMessage)
+            chat->deleteMessage(message->id);
     } catch (const TdError &error) {
         co_return failedText(error.message());
     } catch (const std::exception &error) {
         co_return failedText(QString::fromUtf8(error.what()));
     }
-    co_return doneText();
+    co_return chat ? doneText() : QString();
 }

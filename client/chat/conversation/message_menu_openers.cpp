@@ -1,8 +1,9 @@
 #include "message_menu_openers.h"
 
+#include "chat_view_model.h"
+
 #include "chat_request.h"
 #include "l10n/app_strings.h"
-#include "message_menu_backend.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -31,8 +32,8 @@ void MessageOpener::toast(QString text)
         onNotice(text);
 }
 
-TranscriptOpeners::TranscriptOpeners(MessageOpener *opener, MessageMenuBackend *backend, QString linkHost)
-    : m_opener(opener), m_backend(backend), m_linkHost(std::move(linkHost))
+TranscriptOpeners::TranscriptOpeners(MessageOpener *opener, ChatViewModel *chat, QString linkHost)
+    : m_opener(opener), m_chat(chat), m_linkHost(std::move(linkHost))
 {
 }
 
@@ -128,7 +129,7 @@ void TranscriptOpeners::pressMessageButton(const OpenerChat &chat, ChatMessagePt
         return;
     }
     if (button.isCallback()) {
-        detachTask(answerCallback(chat.chatId, message->id, button));
+        detachTask(answerCallback(message->id, button));
         return;
     }
     if (button.isKeyboardButton && button.type == u"keyboardButtonTypeText") {
@@ -138,12 +139,15 @@ void TranscriptOpeners::pressMessageButton(const OpenerChat &chat, ChatMessagePt
     m_opener->toast(button.query ? t("chatInlineSwitchButtonUnsupported") : t("chatButtonUnsupported"));
 }
 
-QCoro::Task<> TranscriptOpeners::answerCallback(qint64 chatId, qint64 messageId, MessageButton button) const
+QCoro::Task<> TranscriptOpeners::answerCallback(qint64 messageId, MessageButton button) const
 {
     MessageOpener *opener = m_opener;
+    QPointer<ChatViewModel> chat(m_chat);
+    if (!chat)
+        co_return;
     QJsonObject answer;
     try {
-        answer = co_await m_backend->answerCallbackButton(chatId, messageId, button);
+        answer = co_await chat->answerCallbackButton(messageId, button);
     } catch (const std::exception &) {
         if (opener->isMounted())
             opener->toast(t("topicPostContentActionFailed"));

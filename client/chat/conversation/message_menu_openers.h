@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-class MessageMenuBackend;
+class ChatViewModel;
 
 // The targets that taps in the transcript reach: viewers, the player, profiles, calls,
 // links and mini apps. Screens that do not exist yet are reached through this interface;
@@ -54,7 +54,8 @@ class TranscriptOpeners {
 public:
     // linkHost: the service's public link host ("example.org"), for web-app buttons
     // that lead back into the service.
-    TranscriptOpeners(MessageOpener *opener, MessageMenuBackend *backend, QString linkHost);
+    // chat: the open chat, which asks for a callback button's answer.
+    TranscriptOpeners(MessageOpener *opener, ChatViewModel *chat, QString linkHost);
 
     void openImage(const QList<ChatMessagePtr> &visibleMessages, const ChatMessagePtr &message) const;
     void openSticker(const ChatMessagePtr &message) const;
@@ -65,9 +66,9 @@ public:
     void pressMessageButton(const OpenerChat &chat, ChatMessagePtr message, MessageButton button) const;
 
 private:
-    QCoro::Task<> answerCallback(qint64 chatId, qint64 messageId, MessageButton button) const;
+    QCoro::Task<> answerCallback(qint64 messageId, MessageButton button) const;
 
     MessageOpener *m_opener;
-    MessageMenuBackend *m_backend;
+    ChatViewModel *m_chat;
     QString m_linkHost;
 };

@@ -177,8 +177,10 @@ QCoro::Task<> RepliesSheetModel::load(quint64 session)
         if (!m->isService && !isPost(*m) && !isRoot(*m))
             replies.append(m);
     }
-    std::stable_sort(replies.begin(), replies.end(),
-                     [](const ChatMessagePtr &a, const ChatMessagePtr &b) { return a->date < b->date; });
+    // Oldest first; TDLib answers newest first, and replies of the same second keep their ids' order.
+    std::sort(replies.begin(), replies.end(), [](const ChatMessagePtr &a, const ChatMessagePtr &b) {
+        return std::pair(a->date, a->id) < std::pair(b->date, b->id);
+    });
     const QString untitled = AppStrings::t(u"topicChatUsers"_s);
     // A sender that failed is asked for again by the next load, not by each of its replies.
     QSet<qint64> asked;

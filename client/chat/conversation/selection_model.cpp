@@ -4,7 +4,6 @@
 #include "chat_view_model.h"
 #include "components/confirm_dialog.h"
 #include "l10n/app_strings.h"
-#include "message_menu_backend.h"
 #include "tdlib/td_error.h"
 
 #include <QQuickItem>
@@ -28,10 +27,10 @@ QString errorText(const std::exception &error)
 
 } // namespace
 
-SelectionModel::SelectionModel(QObject *parent) : SelectionModel(nullptr, nullptr, nullptr, parent) {}
+SelectionModel::SelectionModel(QObject *parent) : SelectionModel(nullptr, nullptr, parent) {}
 
-SelectionModel::SelectionModel(ChatViewModel *chat, MessageMenuBackend *backend, TdClient *client, QObject *parent)
-    : QObject(parent), m_backend(backend), m_client(client)
+SelectionModel::SelectionModel(ChatViewModel *chat, TdClient *client, QObject *parent)
+    : QObject(parent), m_client(client)
 {
     setChat(chat);
 }
@@ -42,15 +41,6 @@ TdClient *SelectionModel::client() const
 {
     // Without one of its own, the open chat's client.
     return m_client ? m_client : m_chat ? m_chat->tdClient() : nullptr;
-}
-
-std::shared_ptr<MessageMenuBackend> SelectionModel::backend()
-{
-    if (m_backend)
-        return std::shared_ptr<MessageMenuBackend>(std::shared_ptr<void>(), m_backend);
-    if (!m_ownBackend)
-        m_ownBackend = std::make_shared<TdMessageMenuBackend>(client());
-    return m_ownBackend;
 }
 
 void SelectionModel::setChat(ChatViewModel *chat)
@@ -249,29 +239,22 @@ void SelectionModel::more() { emit notice(t("chatMoreActionsUnsupported")); }
 QCoro::Task<> SelectionModel::deleteSelectedTask()
 {
     const QList<qint64> ids = orderedSelectedIds();
-    if (ids.isEmpty())
+    if (ids.isEmpty() || !m_chat)
         co_return;
-    QPointer<SelectionModel> self(this);
-    const qint64 chatId = m_chat->chatId();
-    const std::shared_ptr<MessageMenuBackend> b = backend();
-    // The confirmation was given; the mode ends at once.
+    // The confirmation was given; the mode ends at once and the messages leave the
+    // transcript (the chat puts them back and says so when TDLib refuses).
     exit();
-    try {
-        co_await b->deleteMessages(chatId, ids, true);
-    } catch (const std::exception &error) {
-        if (self)
-            emit self->notice(t("chatDeleteActionsFailed", errorText(error)));
-    }
+    m_chat->deleteMessages(ids);
 }
 
 QCoro::Task<> SelectionModel::saveSelectedTask()
 {
     const QList<qint64> ids = orderedSelectedIds();
-    if (ids.isEmpty())
+    if (ids.isEmpty() || !m_chat)
         co_return;
     QPointer<SelectionModel> self(this);
     try {
-        co_await backend()->saveToFavorites(m_chat->chatId(), ids);
+        co_await m_chat->saveToFavorites(ids);
     } catch (const std::exception &error) {
         if (self)
             emit self->notice(t("chatSaveFailed", errorText(error)));

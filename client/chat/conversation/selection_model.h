@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class MessageMenuBackend;
 class QQuickItem;
 class TdClient;
 
@@ -33,8 +32,8 @@ class SelectionModel : public QObject {
     Q_PROPERTY(QString deleteConfirmation READ deleteConfirmation NOTIFY changed)
 public:
     explicit SelectionModel(QObject *parent = nullptr);
-    // backend, client: nullptr for TDLib's default and the shared client.
-    SelectionModel(ChatViewModel *chat, MessageMenuBackend *backend, TdClient *client, QObject *parent = nullptr);
+    // client: nullptr for the chat's client.
+    SelectionModel(ChatViewModel *chat, TdClient *client, QObject *parent = nullptr);
     ~SelectionModel() override;
 
     ChatViewModel *chat() const { return m_chat; }
@@ -94,12 +93,8 @@ private:
     void addRange(int fromRow, int toRow);
     void dropVanished();
     TdClient *client() const;
-    // Kept alive by the coroutines that use it.
-    std::shared_ptr<MessageMenuBackend> backend();
 
     QPointer<ChatViewModel> m_chat;
-    MessageMenuBackend *m_backend = nullptr;
-    std::shared_ptr<MessageMenuBackend> m_ownBackend;
     TdClient *m_client = nullptr;
     std::optional<qint64> m_anchor;
     QSet<qint64> m_selected;

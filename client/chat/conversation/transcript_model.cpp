@@ -55,6 +55,7 @@ void TranscriptModel::setChat(ChatViewModel *chat)
         m_chatKind = chatKindOf(*chat);
         m_title = chat->title();
         m_selfLabel = chat->selfLabel();
+        m_selfPhoto = chat->myPhoto();
         refresh();
     }
     emit chatChanged();
@@ -77,15 +78,17 @@ void TranscriptModel::headerChanged()
     const int kind = chatKindOf(chat);
     if (chat.unreadCount() == m_unreadCount && chat.lastReadInboxId() == m_lastReadInboxId
         && chat.lastReadOutboxId() == m_lastReadOutboxId && kind == m_chatKind && chat.title() == m_title
-        && chat.selfLabel() == m_selfLabel)
+        && chat.selfLabel() == m_selfLabel && chat.myPhoto() == m_selfPhoto)
         return;
-    const bool contextChanged = kind != m_chatKind || chat.title() != m_title || chat.selfLabel() != m_selfLabel;
+    const bool contextChanged = kind != m_chatKind || chat.title() != m_title || chat.selfLabel() != m_selfLabel
+        || chat.myPhoto() != m_selfPhoto;
     m_unreadCount = chat.unreadCount();
     m_lastReadInboxId = chat.lastReadInboxId();
     m_lastReadOutboxId = chat.lastReadOutboxId();
     m_chatKind = kind;
     m_title = chat.title();
     m_selfLabel = chat.selfLabel();
+    m_selfPhoto = chat.myPhoto();
     if (contextChanged) {
         for (const ChatMessagePtr &m : chat.visibleMessages())
             m_dirty.insert(m->id);
@@ -112,6 +115,7 @@ BubbleContext TranscriptModel::context(const TranscriptEntry &entry, const ChatM
     if (m_chat)
         c.peerPhoto = m_chat->chatPhoto();
     c.selfLabel = m_selfLabel;
+    c.selfPhoto = m_selfPhoto;
     // A channel post with a discussion shows its comment row.
     c.showComments = m_chatKind == int(BubbleContext::Channel) && message->hasCommentThread;
     return c;
@@ -141,11 +145,27 @@ void TranscriptModel::ensureBuilt(const Row &row) const
     row.lastUse = ++m_useClock;
     if (!row.bubbles.empty())
         return;
-    for (const ChatMessagePtr &m : row.entry.messages)
+    for (const ChatMessagePtr &m : row.entry.messages) {
         row.bubbles.push_back(MessageBubbleModel::build(m, context(row.entry, m)));
+        connectReactions(row.bubbles.back().get(), m->id);
+    }
     // Released in batches, so that scrolling does not sort the rows at every step.
     if (++m_builtRows > kKeptRows + kKeptRows / 4)
         releaseLeastRecent();
+}
+
+void TranscriptModel::connectReactions(MessageBubbleModel *bubble, qint64 messageId) const
+{
+    // Bubbles are made while the view reads the rows; the connections belong to the model.
+    auto *self = const_cast<TranscriptModel *>(this);
+    connect(bubble, &MessageBubbleModel::reactionToggled, self, [self, messageId](int index) {
+        // The current record: whether the user chose the reaction decides add or remove.
+        const ChatMessagePtr message = self->m_chat ? self->m_chat->messageById(messageId) : nullptr;
+        if (message && index >= 0 && index < message->reactions.size())
+            self->m_chat->toggleReaction(message, message->reactions.at(index));
+    });
+    connect(bubble, &MessageBubbleModel::reactionUsersRequested, self,
+            [self, messageId](int index) { emit self->reactionUsersRequested(messageId, index); });
 }
 
 void TranscriptModel::releaseLeastRecent() const

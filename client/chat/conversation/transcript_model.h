@@ -73,6 +73,8 @@ public:
 signals:
     void chatChanged();
     void countChanged();
+    // A reaction chip of this message was held: its users are to be shown.
+    void reactionUsersRequested(qint64 messageId, int reactionIndex);
 
 private:
     struct Row {
@@ -89,6 +91,8 @@ private:
     // The row's bubbles, built on first use; rows the view has not asked for lately give
     // theirs up, so that what is kept follows the view, not the length of the chat.
     void ensureBuilt(const Row &row) const;
+    // A tapped chip toggles the reaction through the chat; a held one asks for its users.
+    void connectReactions(MessageBubbleModel *bubble, qint64 messageId) const;
     void releaseLeastRecent() const;
     // Bubble models the view has seen go once no delegate holds them any more.
     void retire(const Row &row) const;
@@ -111,4 +115,5 @@ private:
     int m_chatKind = 0;
     QString m_title;
     QString m_selfLabel;
+    std::optional<TdFileRef> m_selfPhoto;
 };

@@ -137,6 +137,22 @@ TEST_F(SendTest, EachContentKindGoesOutInTdLibsShapeAndTurnsFromPendingToSent)
     }
 }
 
+// A scheduled send waits in the chat's scheduled list; the transcript never shows it.
+TEST_F(SendTest, AScheduledSendStaysOutOfTheTranscript)
+{
+    ChatViewModel &m = open(world::kEliChat);
+    const QList<qint64> before = shownIds();
+    m.setPendingScheduleDate(2'000'000'000);
+    m.sendFormatted("Later, please");
+    ASSERT_TRUE(waitUntil([&] { return fake.world().chat(world::kEliChat).value("has_scheduled_messages").toBool(); }));
+    settle();
+    EXPECT_EQ(shownIds(), before);
+    // The next send is not scheduled and shows.
+    m.sendFormatted("Now");
+    ASSERT_TRUE(waitUntil([&] { return !m.visibleMessages().last()->isSending && m.visibleMessages().last()->text == "Now"; }));
+    EXPECT_EQ(shownIds().size(), before.size() + 1);
+}
+
 TEST_F(SendTest, FailedAndUnansweredSendsLeaveTheComposerUsable)
 {
     ChatViewModel &m = open(world::kEliChat);
@@ -396,7 +412,8 @@ TEST_F(SendTest, EditsPatchAtOnceSurviveTheAnswerAndRollBackOnRefusal)
     m.setEdit(nullptr);
     EXPECT_EQ(m.draftText(), "My draft");
 
-    // Finished: the copy shows the new text at once, the world's update keeps it, the draft returns.
+    // Finished: the copy shows the new text at once, the world's update keeps it, the draft put
+    // aside is dropped.
     const qsizetype drafts = sent("setChatDraftMessage").size();
     m.setEdit(mine);
     m.setDraft("Original text");
@@ -405,7 +422,7 @@ TEST_F(SendTest, EditsPatchAtOnceSurviveTheAnswerAndRollBackOnRefusal)
     EXPECT_EQ(m.messageById(mine->id)->text, "Original text");
     EXPECT_TRUE(m.messageById(mine->id)->isEdited);
     EXPECT_EQ(m.editTargetId(), 0);
-    EXPECT_EQ(m.draftText(), "My draft");
+    EXPECT_EQ(m.draftText(), "");
     settle();
     EXPECT_EQ(m.messageById(mine->id)->text, "Original text");
     EXPECT_EQ(at(last("editMessageText"), {"input_message_content", "text", "text"}).toString(), "Original text");
@@ -451,7 +468,8 @@ TEST_F(SendTest, SendingEndsEditModeConsumesScheduleAndKeyboardTexts)
     EXPECT_EQ(at(all.at(0).request, {"options", "scheduling_state", "send_date"}).toInteger(), 2'000'000'000);
     EXPECT_FALSE(all.at(1).request.contains("options"));
     EXPECT_EQ(m.editTargetId(), 0);
-    EXPECT_EQ(m.draftText(), "kept");
+    // The draft put aside when editing began is dropped, not restored.
+    EXPECT_EQ(m.draftText(), "");
 }
 
 TEST_F(SendTest, TheComposerSendsThroughTheModel)

@@ -52,7 +52,8 @@ TEST_F(ConversationTest, OpensAtEachStartingPlace)
         qint64 scrollTo;
     } cases[] = {
         {"latest", true, {}, {{0, 0, 40, true}, {0, 0, 40, false}}, worldIds(world::kDanaChat).last(), false, 0},
-        {"last read", false, {}, {{lastRead, -30, 80, true}, {lastRead, -30, 80, false}}, lastRead, true, 0},
+        // Three unread messages: the window around the last read one reaches the newest.
+        {"last read", false, {}, {{lastRead, -30, 80, true}, {lastRead, -30, 80, false}}, lastRead, false, 0},
         {"focus", false, focus, {{focus, -30, 80, false}}, focus, true, focus},
     };
     for (const Case &c : cases) {
@@ -75,6 +76,16 @@ TEST_F(ConversationTest, OpensAtEachStartingPlace)
         tester.reset();
         model.reset();
     }
+}
+
+// 40 unread posts: the window around the last read one ends before the newest.
+TEST_F(ConversationTest, AWindowAroundTheLastReadIsApartFromTheLatestOnlyWhenItEndsEarlier)
+{
+    ChatViewModel &m = open(world::kNewsChat, false);
+    const qint64 lastRead = fake.world().chat(world::kNewsChat).value("last_read_inbox_message_id").toInteger();
+    EXPECT_GE(m.messages()->rowOf(lastRead), 0);
+    EXPECT_TRUE(m.detachedFromLatest());
+    EXPECT_LT(shownIds().last(), worldIds(world::kNewsChat).last());
 }
 
 TEST_F(ConversationTest, HeaderFailureStillLoadsTheLatestWindow)

@@ -34,6 +34,7 @@ namespace {
 constexpr qint64 kPeer = 100002;       // 300 messages, everything read
 constexpr qint64 kUnreadPeer = 100003; // 300 messages, the newest 20 incoming ones unread
 constexpr qint64 kShortPeer = 100004;  // 3 messages
+constexpr qint64 kFewUnreadPeer = 100005; // 300 messages, the newest 3 incoming ones unread
 constexpr int kLong = 300;
 
 class ConversationScreenTest : public ConversationTest {
@@ -45,7 +46,8 @@ protected:
         me.firstName = QStringLiteral("Alex");
         WorldBuilder b(me);
         const QList<std::pair<qint64, QString>> people = {
-            {kPeer, QStringLiteral("Dana")}, {kUnreadPeer, QStringLiteral("Eli")}, {kShortPeer, QStringLiteral("Fay")}};
+            {kPeer, QStringLiteral("Dana")}, {kUnreadPeer, QStringLiteral("Eli")}, {kShortPeer, QStringLiteral("Fay")},
+            {kFewUnreadPeer, QStringLiteral("Gus")}};
         for (const auto &[id, name] : people) {
             WorldBuilder::UserSpec u;
             u.id = id;
@@ -60,6 +62,10 @@ protected:
         b.addTextMessages(kUnreadPeer, kLong, {kUnreadPeer, world::kMe}, QStringLiteral("Catching up, line"));
         b.addPrivateChat(kShortPeer);
         b.addTextMessages(kShortPeer, 3, {kShortPeer}, QStringLiteral("Short"));
+        WorldBuilder::ChatSetup few;
+        few.unreadCount = 3;
+        b.addPrivateChat(kFewUnreadPeer, few);
+        b.addTextMessages(kFewUnreadPeer, kLong, {kFewUnreadPeer, world::kMe}, QStringLiteral("Almost read, line"));
         return b.build();
     }
 
@@ -457,6 +463,37 @@ TEST_F(ConversationScreenTest, OpensAtTheFirstUnreadWithTheDividerAtTwelvePercen
     EXPECT_NEAR(rowY(firstUnread), 0.12 * list->height(), 0.5);
     ASSERT_EQ(shown("unreadDivider").size(), 1);
     shot(QStringLiteral("conversation-first-unread"));
+}
+
+// Opened at the first unread message: the chat is read once its newest message is on
+// screen, and while the reader is above, the banner counts what waits below and one tap
+// on it reaches the newest message and reads the chat.
+TEST_F(ConversationScreenTest, OpenedAtTheFirstUnreadTheChatIsReadAtTheBottom)
+{
+    ASSERT_TRUE(open(kFewUnreadPeer, false));
+    EXPECT_GE(transcript->unreadDividerRow(), 0);
+    EXPECT_FALSE(chat->detachedFromLatest()) << "the window reaches the newest message";
+    ASSERT_TRUE(waitUntil([&] { return !sent("viewMessages").isEmpty(); }));
+    EXPECT_EQ(sent("viewMessages").last().request.value("message_ids").toArray().at(0).toInteger(), newestId(kFewUnreadPeer));
+    ASSERT_TRUE(waitUntil([&] { return fake.world().chat(kFewUnreadPeer).value("unread_count").toInt() == 0; }));
+    EXPECT_EQ(chat->unreadCount(), 0);
+    view.reset();
+    settle();
+    const qsizetype viewed = sent("viewMessages").size();
+
+    ASSERT_TRUE(open(kUnreadPeer, false));
+    EXPECT_EQ(sent("viewMessages").size(), viewed) << "nothing more is read while the newest messages are below";
+    ASSERT_TRUE(waitUntil([&] { return navigator->bannerVisible(); }));
+    EXPECT_EQ(navigator->bannerCount(), 20);
+    EXPECT_TRUE(navigator->bannerPointsDown());
+    EXPECT_FALSE(navigator->jumpButtonVisible()) << "the banner takes the corner";
+    shot(QStringLiteral("conversation-new-messages-banner"));
+    ASSERT_EQ(shown("newMessagesBanner").size(), 1);
+    clickOn(shown("newMessagesBanner").first());
+    ASSERT_TRUE(waitUntil([&] { return scroller->lastVisibleMessageId() == newestId(kUnreadPeer); }));
+    ASSERT_TRUE(waitUntil([&] { return fake.world().chat(kUnreadPeer).value("unread_count").toInt() == 0; }));
+    EXPECT_FALSE(navigator->bannerVisible());
+    EXPECT_FALSE(navigator->jumpButtonVisible());
 }
 
 TEST_F(ConversationScreenTest, OpensAtAFocusMessageAtThirtyPercent)

@@ -1,5 +1,6 @@
 // The delete dialog's switches and the order in which they are applied.
 #include "chat/conversation/message_menu_delete_options.h"
+#include "conversation_fixture.h"
 #include "recording_backend.h"
 #include "support/await_task.h"
 
@@ -50,37 +51,52 @@ TEST(DeleteOptions, SwitchesOfferedPerMessage)
     EXPECT_FALSE(model.canConfirm());
     model.setBlockSender(true);
     EXPECT_TRUE(model.canConfirm());
-    model.setDeleteMessage(true);
-    model.setDeleteAllFromSender(true);
-    EXPECT_FALSE(model.showForEveryone()) << "everything from the sender goes for everyone";
 }
 
-TEST(DeleteOptions, AppliedInOrder)
+// The switches are applied through the chat: what TDLib is asked, in order, and the toast.
+TEST_F(ConversationTest, DeleteOptionsAppliedInOrder)
 {
+    ChatViewModel &chat = open(world::kHikersChat);
+    fake.answer("setMessageSenderBlockList", QJsonObject{{"@type", "ok"}});
+    fake.answer("deleteChatMessagesBySender", QJsonObject{{"@type", "ok"}});
     using O = DeleteOptionsModel::Options;
     struct Case {
         const char *name;
+        qint64 sender;
         O options;
-        QSet<QString> refuse;
-        QStringList calls;
+        bool refuseReport;
+        QStringList calls; // %1: the message, %2: its sender
         QString toast;
+        bool kept;
     } cases[] = {
-        {"delete only", O{}, {}, {"delete:42"}, "Done"},
-        {"delete for me", O{.forEveryone = false}, {}, {"delete:42:me"}, "Done"},
-        {"report alone keeps the message", O{.deleteMessage = false, .reportSpam = true}, {}, {"report:42"}, "Done"},
-        {"report and block report once", O{.reportSpam = true, .blockSender = true}, {},
-         {"blockReport:42", "delete:42"}, "Done"},
-        {"delete all replaces the single delete", O{.deleteAllFromSender = true}, {}, {"deleteAll:7"}, "Done"},
-        {"a failure stops the rest", O{.reportSpam = true, .deleteAllFromSender = true}, {"report"}, {"report:42"},
-         "Could not apply action: REFUSED"},
-        {"a refused delete is not done", O{}, {"delete"}, {"delete:42"}, "Could not apply action: REFUSED"},
+        {"delete only", world::kIvy, O{}, false, {"delete:%1"}, "Done", false},
+        {"report alone keeps the message", world::kIvy, O{.deleteMessage = false, .reportSpam = true}, false,
+         {"report:%1"}, "Done", true},
+        {"a failure stops the rest", world::kIvy, O{.reportSpam = true, .deleteAllFromSender = true}, true, {"report:%1"},
+         "Could not apply action: REFUSED", true},
+        {"delete all replaces the single delete", world::kKim, O{.deleteAllFromSender = true}, false, {"deleteAll:%2"},
+         "Done", false},
+        {"report and block report once", world::kJon, O{.reportSpam = true, .blockSender = true}, false,
+         {"block:%2", "report:%1", "delete:%1"}, "Done", false},
     };
+    MenuJournal journal(fake);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto backend = std::make_shared<RecordingBackend>();
-        backend->refuse = c.refuse;
-        const QString toast = awaitTask(DeleteOptionsModel::apply(backend, 1, incoming(), c.options));
-        EXPECT_EQ(backend->calls, c.calls);
+        ChatMessagePtr message;
+        for (const ChatMessagePtr &m : chat.visibleMessages())
+            if (!m->isOutgoing && !m->isService && m->senderId == c.sender)
+                message = m;
+        ASSERT_TRUE(message);
+        fake.answer("reportChat", c.refuseReport ? QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "REFUSED"}}
+                                                 : QJsonObject{{"@type", "reportChatResultOk"}});
+        journal.clear();
+        const QString toast = awaitTask(DeleteOptionsModel::apply(&chat, message, c.options));
+        settle();
+        QStringList expected;
+        for (const QString &call : c.calls)
+            expected << call.arg(message->id).arg(c.sender);
+        EXPECT_EQ(journal.calls(), expected);
         EXPECT_EQ(toast, c.toast);
+        EXPECT_EQ(chat.messages()->rowOf(message->id) >= 0, c.kept);
     }
 }

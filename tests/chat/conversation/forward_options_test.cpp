@@ -3,7 +3,6 @@
 #include "conversation_fixture.h"
 
 #include "chat/conversation/forward_options.h"
-#include "chat/conversation/message_menu_backend.h"
 #include "chat/conversation/message_menu_delete_options.h"
 #include "tdlib/td_error.h"
 
@@ -164,58 +163,4 @@ TEST_F(ForwardTest, RefusalReachesTheCallerAndIsClassified)
     EXPECT_TRUE(Forwarding::isForwardProtectedError(ForwardBlockedException()));
     EXPECT_EQ(Forwarding::forwardFailureText(ForwardBlockedException()),
               QString::fromUtf8("This message is protected and can’t be forwarded"));
-}
-
-TEST_F(ConversationTest, MenuBackendRequests)
-{
-    fake.answer("reportChat", QJsonObject{{"@type", "reportChatResultOptionRequired"},
-                                          {"title", "Why?"},
-                                          {"options", QJsonArray{QJsonObject{{"@type", "reportOption"}, {"id", "c3BhbQ=="}, {"text", "Spam"}},
-                                                                 QJsonObject{{"@type", "reportOption"}, {"id", "b3RoZXI="}, {"text", "Other"}}}}});
-    fake.answer("setMessageSenderBlockList", QJsonObject{{"@type", "ok"}});
-    fake.answer("deleteChatMessagesBySender", QJsonObject{{"@type", "ok"}});
-    fake.answer("addMessageReaction", QJsonObject{{"@type", "ok"}});
-    fake.answer("forwardMessages", QJsonObject{{"@type", "messages"}, {"total_count", 0}, {"messages", QJsonArray()}});
-    TdMessageMenuBackend backend(client.get());
-    const qint64 chat = world::kHikersChat;
-    const qint64 message = worldIds(chat).last();
-
-    awaitTask(backend.reportMessage(chat, message));
-    const QList<FakeTdRequest> reports = sent("reportChat");
-    ASSERT_EQ(reports.size(), 2) << "an answer asking for a reason is repeated once with the first";
-    EXPECT_EQ(reports[0].request.value("option_id").toString(), "");
-    EXPECT_EQ(reports[1].request.value("option_id").toString(), "c3BhbQ==");
-    EXPECT_EQ(ids(reports[1].request.value("message_ids")), QList<qint64>{message});
-
-    awaitTask(backend.blockAndReportSender(chat, message, world::kIvy));
-    ASSERT_EQ(sent("setMessageSenderBlockList").size(), 1);
-    EXPECT_EQ(at(sent("setMessageSenderBlockList")[0].request, {"sender_id", "user_id"}).toInteger(), world::kIvy);
-    EXPECT_EQ(at(sent("setMessageSenderBlockList")[0].request, {"block_list", "@type"}).toString(), "blockListMain");
-    EXPECT_EQ(sent("reportChat").size(), 4);
-
-    awaitTask(backend.deleteMessagesFromSender(chat, -1001234));
-    EXPECT_EQ(at(sent("deleteChatMessagesBySender")[0].request, {"sender_id", "@type"}).toString(), "messageSenderChat");
-
-    // No sender: refused before any request.
-    EXPECT_THROW(awaitTask(backend.deleteMessagesFromSender(chat, std::nullopt)), TdError);
-    EXPECT_THROW(awaitTask(backend.blockAndReportSender(chat, message, std::nullopt)), TdError);
-    EXPECT_EQ(sent("deleteChatMessagesBySender").size(), 1);
-    EXPECT_EQ(sent("setMessageSenderBlockList").size(), 1);
-
-    awaitTask(backend.deleteMessages(chat, {message}, false));
-    ASSERT_EQ(sent("deleteMessages").size(), 1);
-    EXPECT_FALSE(sent("deleteMessages")[0].request.value("revoke").toBool());
-    awaitTask(backend.deleteMessages(chat, {}, true));
-    EXPECT_EQ(sent("deleteMessages").size(), 1);
-
-    awaitTask(backend.saveToFavorites(chat, {message}));
-    ASSERT_EQ(sent("forwardMessages").size(), 1);
-    EXPECT_EQ(sent("forwardMessages")[0].request.value("chat_id").toInteger(), world::kSavedMessages);
-    EXPECT_FALSE(sent("forwardMessages")[0].request.value("send_copy").toBool());
-
-    awaitTask(backend.addReaction(chat, message, {{"@type", "reactionTypeCustomEmoji"}, {"custom_emoji_id", "5368324170671202286"}}));
-    const QJsonObject reaction = sent("addMessageReaction").first().request;
-    EXPECT_EQ(at(reaction, {"reaction_type", "custom_emoji_id"}).toString(), "5368324170671202286");
-    EXPECT_FALSE(reaction.value("is_big").toBool());
-    EXPECT_TRUE(reaction.value("update_recent_reactions").toBool());
 }

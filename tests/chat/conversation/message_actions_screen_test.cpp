@@ -23,8 +23,9 @@ protected:
         prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
         theme = std::make_unique<ThemeController>(prefs);
         open(world::kDanaChat);
-        selection = std::make_unique<SelectionModel>(model.get(), &backend, client.get());
-        menu = std::make_unique<MessageMenuController>(model.get(), &backend, &opener, client.get());
+        selection = std::make_unique<SelectionModel>(model.get(), client.get());
+        menu = std::make_unique<MessageMenuController>(model.get(), &opener, client.get());
+        journal.clear();
         menu->setSelection(selection.get());
     }
     void TearDown() override
@@ -88,7 +89,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->find("messageMenu", true) != nullptr; }));
     }
 
-    RecordingBackend backend;
+    MenuJournal journal{fake};
     RecordingOpener opener;
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<SelectionModel> selection;
@@ -156,8 +157,8 @@ TEST_F(MessageActionsScreenTest, ReactionPicker)
     const QList<QQuickItem *> cells = view->findAll("reactionCell");
     ASSERT_FALSE(cells.isEmpty());
     view->click(cells.first());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.calls.isEmpty(); }));
-    EXPECT_EQ(backend.calls.first(), QStringLiteral("react:%1:\U0001F44D").arg(textMessage()->id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !journal.calls().isEmpty(); }));
+    EXPECT_EQ(journal.calls().first(), QStringLiteral("react:%1:\U0001F44D").arg(textMessage()->id));
     EXPECT_FALSE(menu->isOpen());
 }
 
@@ -183,14 +184,17 @@ TEST_F(MessageActionsScreenTest, DeleteDialog)
     // The barrier closes it and nothing is done.
     QTest::mouseClick(view->window(), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->deleteOptions() == nullptr; }));
-    EXPECT_TRUE(backend.calls.isEmpty());
+    EXPECT_TRUE(journal.calls().isEmpty());
+    // The dialog has no switch the menu does not offer.
+    EXPECT_FALSE(view->find("deleteOption_forEveryone", true));
 
     openMenu();
     view->click(view->find("menuAction_delete", true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->find("deleteConfirm", true) != nullptr; }));
+    const qint64 deleted = textMessage()->id;
     view->click(view->find("deleteConfirm", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.calls.isEmpty(); }));
-    EXPECT_EQ(backend.calls, QStringList{QStringLiteral("delete:%1").arg(textMessage()->id)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !journal.calls().isEmpty(); }));
+    EXPECT_EQ(journal.calls(), QStringList{QStringLiteral("delete:%1").arg(deleted)});
 }
 
 TEST_F(MessageActionsScreenTest, ChatPickerPage)

@@ -15,11 +15,12 @@ protected:
     {
         ConversationTest::SetUp();
         open(world::kDanaChat);
-        selection = std::make_unique<SelectionModel>(model.get(), &backend, client.get());
-        menu = std::make_unique<MessageMenuController>(model.get(), &backend, &opener, client.get());
+        selection = std::make_unique<SelectionModel>(model.get(), client.get());
+        menu = std::make_unique<MessageMenuController>(model.get(), &opener, client.get());
         menu->setSelection(selection.get());
         notices = std::make_unique<QSignalSpy>(menu.get(), &MessageMenuController::notice);
         selectionNotices = std::make_unique<QSignalSpy>(selection.get(), &SelectionModel::notice);
+        journal.clear();
     }
     void TearDown() override
     {
@@ -50,7 +51,19 @@ protected:
         return out;
     }
 
-    RecordingBackend backend;
+    // Answers of this type are refused with REFUSED while named here.
+    void refuse(const QString &type, const QJsonObject &otherwise)
+    {
+        fake.respond(type, [this, type, otherwise](int, const QJsonObject &) -> std::optional<QJsonObject> {
+            if (refused.contains(type))
+                return QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "REFUSED"}};
+            return otherwise;
+        });
+        refused.insert(type);
+    }
+
+    MenuJournal journal{fake};
+    QSet<QString> refused;
     RecordingOpener opener;
     std::unique_ptr<SelectionModel> selection;
     std::unique_ptr<MessageMenuController> menu;
@@ -89,23 +102,23 @@ TEST_F(MenuTest, ActionsReachTheirTargets)
     struct Case {
         MessageAction action;
         QStringList opener;
-        QStringList backend;
+        QStringList requests;
     } cases[] = {
         {MessageAction::copy, {"copy:" + m->text}, {}},
-        {MessageAction::save, {}, {"save:1"}},
+        {MessageAction::save, {}, {QStringLiteral("forward:%1:1").arg(world::kSavedMessages)}},
         {MessageAction::reply, {}, {}},
         {MessageAction::forward, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.action));
         opener.calls.clear();
-        backend.calls.clear();
+        journal.clear();
         menu->open(m->id);
         menu->perform(int(c.action));
         settle();
         EXPECT_FALSE(menu->isOpen()) << "an action closes the menu";
         EXPECT_EQ(opener.calls, c.opener);
-        EXPECT_EQ(backend.calls, c.backend);
+        EXPECT_EQ(journal.calls(), c.requests);
     }
     ASSERT_EQ(requested.size(), 1);
     EXPECT_EQ(requested.first().at(0).toInt(), int(MessageAction::reply));
@@ -113,7 +126,7 @@ TEST_F(MenuTest, ActionsReachTheirTargets)
     EXPECT_EQ(lastNotices(*notices), QStringList{"Saved to Saved Messages"});
 
     // Save refused: the failure is shown.
-    backend.refuse = {"save"};
+    refuse("forwardMessages", {});
     menu->open(m->id);
     menu->perform(int(MessageAction::save));
     settle();
@@ -163,21 +176,41 @@ TEST_F(MenuTest, DeleteThroughTheDialog)
     ASSERT_TRUE(menu->deleteOptions());
     EXPECT_TRUE(menu->deleteOptions()->showSenderOptions());
     EXPECT_FALSE(menu->deleteOptions()->canDeleteAll()) << "no right to delete others' messages in a private chat";
+    fake.answer("reportChat", QJsonObject{{"@type", "reportChatResultOk"}});
     menu->deleteOptions()->setReportSpam(true);
+    journal.clear();
     menu->confirmDelete();
     settle();
     EXPECT_FALSE(menu->deleteOptions());
-    EXPECT_EQ(backend.calls, (QStringList{QStringLiteral("report:%1").arg(m->id), QStringLiteral("delete:%1").arg(m->id)}));
+    EXPECT_EQ(journal.calls(), (QStringList{QStringLiteral("report:%1").arg(m->id), QStringLiteral("delete:%1").arg(m->id)}));
     EXPECT_EQ(lastNotices(*notices).last(), "Done");
+    // The chat removed it at once, and the world confirmed.
+    EXPECT_FALSE(model->messageById(m->id));
 
     // Cancelled: nothing is done.
-    backend.calls.clear();
-    menu->open(m->id);
+    const ChatMessagePtr other = find([](const ChatMessage &x) { return !x.isOutgoing && !x.isService && x.senderId; });
+    ASSERT_TRUE(other);
+    journal.clear();
+    menu->open(other->id);
     menu->perform(int(MessageAction::remove));
     menu->cancelDelete();
     menu->confirmDelete();
     settle();
-    EXPECT_TRUE(backend.calls.isEmpty());
+    EXPECT_TRUE(journal.calls().isEmpty());
+
+    // Block sender hides the sender's messages before TDLib answers.
+    fake.delay("setMessageSenderBlockList", 200);
+    fake.answer("setMessageSenderBlockList", QJsonObject{{"@type", "ok"}});
+    menu->open(other->id);
+    menu->perform(int(MessageAction::remove));
+    ASSERT_TRUE(menu->deleteOptions());
+    menu->deleteOptions()->setDeleteMessage(false);
+    menu->deleteOptions()->setBlockSender(true);
+    menu->confirmDelete();
+    ASSERT_TRUE(waitUntil([&] { return !sent("setMessageSenderBlockList").isEmpty(); }));
+    EXPECT_EQ(model->messages()->rowOf(other->id), -1) << "hidden at once";
+    EXPECT_TRUE(sent("reportChat").size() == 1) << "the report waits for the block";
+    ASSERT_TRUE(waitUntil([&] { return sent("reportChat").size() == 2; }));
 }
 
 TEST_F(MenuTest, Reactions)
@@ -212,14 +245,7 @@ TEST_F(MenuTest, Reactions)
     menu->react(ReactionPickerModel::quickReactionEmoji().first());
     settle();
     const QString thumbs = QStringLiteral("react:%1:\U0001F44D").arg(m->id);
-    EXPECT_EQ(backend.calls, (QStringList{QStringLiteral("react:%1:601").arg(m->id), thumbs, thumbs}));
-
-    // Refused: the failure is shown.
-    backend.refuse = {"react"};
-    menu->open(m->id);
-    menu->react(QStringLiteral("\U0001F525"));
-    settle();
-    EXPECT_TRUE(lastNotices(*notices).last().contains("REFUSED"));
+    EXPECT_EQ(journal.calls(), (QStringList{QStringLiteral("react:%1:601").arg(m->id), thumbs, thumbs}));
 
     // Without premium: no tabs, the standard emoji only.
     reactions->setSource({{11, {501}}}, false);
@@ -317,12 +343,12 @@ TEST_F(MenuTest, SelectionBulkActions)
     };
 
     // Save: refused keeps the mode; done leaves it.
-    backend.refuse = {"save"};
+    refuse("forwardMessages", QJsonObject{{"@type", "messages"}, {"total_count", 0}, {"messages", QJsonArray()}});
     QList<qint64> ids = selectLast(5);
     awaitTask(selection->saveSelectedTask());
     EXPECT_TRUE(selection->active());
     EXPECT_EQ(lastNotices(*selectionNotices).last(), "Save failed: REFUSED");
-    backend.refuse.clear();
+    refused.clear();
     awaitTask(selection->saveSelectedTask());
     EXPECT_FALSE(selection->active());
     EXPECT_EQ(lastNotices(*selectionNotices).last(), QStringLiteral("Saved %1 messages").arg(ids.size()));
@@ -335,21 +361,24 @@ TEST_F(MenuTest, SelectionBulkActions)
     EXPECT_EQ(lastNotices(*selectionNotices).last(), QString::fromUtf8("This message is protected and can’t be forwarded"));
     fake.answer("getMessageProperties", QJsonObject{{"@type", "messageProperties"}, {"can_be_forwarded", true}});
     fake.answer("forwardMessages", QJsonObject{{"@type", "messages"}, {"total_count", 0}, {"messages", QJsonArray()}});
+    journal.clear();
     awaitTask(selection->forwardSelectedTask(world::kEliChat, "Eli", {}));
     EXPECT_FALSE(selection->active());
-    ASSERT_EQ(sent("forwardMessages").size(), 1);
+    ASSERT_EQ(journal.calls(), QStringList{QStringLiteral("forward:%1:%2").arg(world::kEliChat).arg(ids.size())});
     QList<qint64> forwarded;
-    for (const QJsonValue &v : sent("forwardMessages").first().request.value("message_ids").toArray())
+    for (const QJsonValue &v : sent("forwardMessages").last().request.value("message_ids").toArray())
         forwarded << v.toInteger();
     EXPECT_EQ(forwarded, ids) << "in transcript order";
 
-    // Delete: leaves the mode at once, one request for the range.
+    // Delete: leaves the mode and the transcript at once, one request for the range.
     ids = selectLast(6);
-    backend.calls.clear();
+    journal.clear();
     awaitTask(selection->deleteSelectedTask());
     EXPECT_FALSE(selection->active());
-    ASSERT_EQ(backend.calls.size(), 1);
-    EXPECT_EQ(backend.calls.first().count(u','), ids.size() - 1);
+    for (const qint64 id : ids)
+        EXPECT_EQ(model->messages()->rowOf(id), -1);
+    ASSERT_EQ(journal.calls().size(), 1);
+    EXPECT_EQ(journal.calls().first().count(u','), ids.size() - 1);
 
     selection->more();
     EXPECT_EQ(lastNotices(*selectionNotices).last(), QString::fromUtf8("More actions aren’t supported yet"));
@@ -396,8 +425,7 @@ TEST_F(LongChatTest, SelectingFiveHundredDeletesInOneRequest)
 TEST(TranscriptOpeners, TapsReachTheOpener)
 {
     RecordingOpener opener;
-    RecordingBackend backend;
-    TranscriptOpeners openers(&opener, &backend, QStringLiteral("t.example"));
+    TranscriptOpeners openers(&opener, nullptr, QStringLiteral("t.example"));
     auto msg = [](qint64 id, ChatMessageFields f, bool out = false) {
         return std::make_shared<ChatMessage>(5, 0, id, out, QString(), std::move(f));
     };
@@ -437,11 +465,11 @@ TEST(TranscriptOpeners, TapsReachTheOpener)
     }
 }
 
-TEST(TranscriptOpeners, MessageButtons)
+TEST_F(ConversationTest, TranscriptOpenersMessageButtons)
 {
+    open(world::kHelperBotChat);
     RecordingOpener opener;
-    RecordingBackend backend;
-    TranscriptOpeners openers(&opener, &backend, QStringLiteral("t.example"));
+    TranscriptOpeners openers(&opener, model.get(), QStringLiteral("t.example"));
     const auto message = std::make_shared<ChatMessage>(5, 0, 3, false, QString(), ChatMessageFields{.senderId = 6});
     const OpenerChat bot{5, 6, false, true, 1, "Me", "Helper"};
     const OpenerChat group{5, std::nullopt, true, false, 1, "Me", "Hikers"};
@@ -482,13 +510,18 @@ TEST(TranscriptOpeners, MessageButtons)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         opener.calls.clear();
-        backend.callbackAnswer = c.answer;
+        QJsonObject answer = c.answer;
+        answer.insert("@type", "callbackQueryAnswer");
+        fake.answer("getCallbackQueryAnswer", answer);
         openers.pressMessageButton(c.chat, message, c.button);
+        // A callback's answer comes later.
+        waitUntil([&] { return !opener.calls.isEmpty(); });
         EXPECT_EQ(opener.calls, c.calls);
     }
     // A refused callback.
     opener.calls.clear();
-    backend.refuse = {"callback"};
+    fake.answer("getCallbackQueryAnswer", QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "REFUSED"}});
     openers.pressMessageButton(group, message, button("inlineKeyboardButtonTypeCallback", none));
+    ASSERT_TRUE(waitUntil([&] { return !opener.calls.isEmpty(); }));
     EXPECT_EQ(opener.calls, QStringList{"toast:Action failed"});
 }

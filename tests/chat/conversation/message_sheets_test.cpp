@@ -246,6 +246,22 @@ TEST_F(RepliesSheetTest, LoadsTheThreadOldestFirstWithoutRootPostOrServiceMessag
     EXPECT_TRUE(sent("sendMessage").isEmpty());
 }
 
+TEST_F(RepliesSheetTest, RepliesOfTheSameSecondStayOldestFirst)
+{
+    // TDLib answers newest first; three replies written within one second.
+    QJsonArray messages;
+    for (const qint64 id : {qint64(903) << 20, qint64(902) << 20, qint64(901) << 20})
+        messages.append(td::obj("message", {{"id", id},
+                                            {"chat_id", kTalk},
+                                            {"sender_id", td::senderUser(kPeer)},
+                                            {"date", kStart + 9000},
+                                            {"content", td::textContent(td::formattedText(QString::number(id >> 20)))}}));
+    fake.answer("getMessageThreadHistory", td::obj("messages", {{"total_count", 3}, {"messages", messages}}));
+    RepliesSheetModel &s = sheetFor(post);
+    ASSERT_TRUE(waitUntil([&] { return !s.loading(); }));
+    EXPECT_EQ(column(*s.replies(), &MessageSheetRow::text), (QStringList{"901", "902", "903"}));
+}
+
 struct ThreadCase {
     const char *name;
     std::function<void(FakeTdControl &)> script;

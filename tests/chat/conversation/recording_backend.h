@@ -1,58 +1,63 @@
 #pragma once
 
-#include "chat/conversation/message_menu_backend.h"
+#include "support/fake_td_control.h"
 #include "chat/conversation/message_menu_openers.h"
 #include "tdlib/td_error.h"
 
 #include <QSet>
 #include <QStringList>
 
-// Records the menu's requests as "name:args" and refuses the ones named in refuse.
-class RecordingBackend : public MessageMenuBackend {
+// The requests of the menu, the delete dialog and the selection bar that reached the
+// scripted TDLib since the last clear(), as "name:args": delete:<ids>, deleteAll:<sender>,
+// report:<message id>, block:<sender>, forward:<chat>:<count>, react:<message
+// id>:<emoji or custom emoji id>, unreact:<message id>:<emoji>, callback:<message id>.
+class MenuJournal {
 public:
-    QStringList calls;
-    QSet<QString> refuse;
+    explicit MenuJournal(FakeTdControl &fake) : m_fake(fake) { clear(); }
+    void clear() { m_from = m_fake.requests().size(); }
 
-    QCoro::Task<> deleteMessages(qint64, QList<qint64> ids, bool revoke) override
+    QStringList calls() const
     {
-        QStringList parts;
-        for (qint64 id : ids)
-            parts << QString::number(id);
-        co_await record(QStringLiteral("delete:%1%2").arg(parts.join(u','), revoke ? QString() : QStringLiteral(":me")));
+        QStringList out;
+        const QList<FakeTdRequest> all = m_fake.requests();
+        for (qsizetype i = m_from; i < all.size(); ++i) {
+            const QJsonObject r = all.at(i).request;
+            const QString type = r.value("@type").toString();
+            auto num = [&](const char *key) { return QString::number(r.value(QLatin1StringView(key)).toVariant().toLongLong()); };
+            auto sender = [](const QJsonObject &s) {
+                return QString::number(s.value(s.contains("user_id") ? "user_id" : "chat_id").toVariant().toLongLong());
+            };
+            auto reaction = [&] {
+                const QJsonObject t = r.value("reaction_type").toObject();
+                return t.value("emoji").toString() + t.value("custom_emoji_id").toString();
+            };
+            if (type == "deleteMessages") {
+                QStringList ids;
+                for (const QJsonValue &v : r.value("message_ids").toArray())
+                    ids << QString::number(v.toVariant().toLongLong());
+                out << "delete:" + ids.join(u',');
+            } else if (type == "deleteChatMessagesBySender") {
+                out << "deleteAll:" + sender(r.value("sender_id").toObject());
+            } else if (type == "reportChat") {
+                out << "report:" + QString::number(r.value("message_ids").toArray().at(0).toVariant().toLongLong());
+            } else if (type == "setMessageSenderBlockList") {
+                out << "block:" + sender(r.value("sender_id").toObject());
+            } else if (type == "forwardMessages") {
+                out << "forward:" + num("chat_id") + ":" + QString::number(r.value("message_ids").toArray().size());
+            } else if (type == "addMessageReaction") {
+                out << "react:" + num("message_id") + ":" + reaction();
+            } else if (type == "removeMessageReaction") {
+                out << "unreact:" + num("message_id") + ":" + reaction();
+            } else if (type == "getCallbackQueryAnswer") {
+                out << "callback:" + num("message_id");
+            }
+        }
+        return out;
     }
-    QCoro::Task<> deleteMessagesFromSender(qint64, std::optional<qint64> senderId) override
-    {
-        co_await record(QStringLiteral("deleteAll:%1").arg(senderId.value_or(0)));
-    }
-    QCoro::Task<> reportMessage(qint64, qint64 id) override { co_await record(QStringLiteral("report:%1").arg(id)); }
-    QCoro::Task<> blockAndReportSender(qint64, qint64 id, std::optional<qint64>) override
-    {
-        co_await record(QStringLiteral("blockReport:%1").arg(id));
-    }
-    QCoro::Task<> saveToFavorites(qint64, QList<qint64> ids) override
-    {
-        co_await record(QStringLiteral("save:%1").arg(ids.size()));
-    }
-    QCoro::Task<> addReaction(qint64, qint64 id, QJsonObject type) override
-    {
-        co_await record(QStringLiteral("react:%1:%2").arg(id).arg(
-            type.value("emoji").toString() + type.value("custom_emoji_id").toString()));
-    }
-    QCoro::Task<QJsonObject> answerCallbackButton(qint64, qint64 id, MessageButton) override
-    {
-        co_await record(QStringLiteral("callback:%1").arg(id));
-        co_return callbackAnswer;
-    }
-    QJsonObject callbackAnswer;
 
 private:
-    QCoro::Task<> record(QString call)
-    {
-        calls << call;
-        if (refuse.contains(call.section(u':', 0, 0)))
-            throw TdError(400, QStringLiteral("REFUSED"));
-        co_return;
-    }
+    FakeTdControl &m_fake;
+    qsizetype m_from = 0;
 };
 
 // Records what the openers reach.

@@ -1,5 +1,6 @@
 // The pure builders of send requests and the message menu's small types.
 #include "chat/conversation/message_actions.h"
+#include "chat/conversation/message_menu_actions.h"
 #include "chat/conversation/send_requests.h"
 
 #include <QJsonDocument>
@@ -124,10 +125,10 @@ TEST(SendRequests, DiceAreExactlyTheSixEmoji)
         EXPECT_FALSE(SendRequests::isDiceEmoji(QString::fromUtf8(e))) << e;
 }
 
-TEST(MessageActions, MenuOrderLabelsAndTextForms)
+TEST(MessageAction, DeclarationOrderLabelsAndTextForms)
 {
-    using A = MessageActions::Action;
-    const QList<A> all = MessageActions::all();
+    using A = MessageAction;
+    const QList<A> all = MessageMenu::allActions();
     const QStringList keys{"messageActionCopy",      "messageActionSelectText", "messageActionEdit",
                            "messageActionTranslate", "messageActionQuote",      "messageActionReplies",
                            "messageActionForward",   "messageActionReport",     "messageActionBlock",
@@ -137,13 +138,13 @@ TEST(MessageActions, MenuOrderLabelsAndTextForms)
                            "messageActionSticker",   "chatDelete"};
     ASSERT_EQ(all.size(), keys.size());
     for (qsizetype i = 0; i < all.size(); ++i)
-        EXPECT_EQ(MessageActions::labelKey(all.at(i)), keys.at(i)) << i;
-    EXPECT_EQ(MessageActions::iconName(A::pinTodo), MessageActions::iconName(A::save));
-    EXPECT_EQ(MessageActions::iconName(A::unpinTodo), MessageActions::iconName(A::save));
-    EXPECT_EQ(MessageActions::textForm(A::selectText), "MessageAction.selectText");
-    EXPECT_EQ(MessageActions::textForm(A::remove), "MessageAction.delete");
-    EXPECT_EQ(MessageActions::textForm(MessageActions::Source::video), "MessageActionSource.video");
+        EXPECT_EQ(MessageMenu::labelKey(all.at(i)), keys.at(i)) << i;
+    EXPECT_EQ(MessageMenu::iconName(A::pinTodo), MessageMenu::iconName(A::save));
+    EXPECT_EQ(MessageMenu::iconName(A::unpinTodo), MessageMenu::iconName(A::save));
+    EXPECT_EQ(MessageMenu::textForm(A::selectText), "MessageAction.selectText");
+    EXPECT_EQ(MessageMenu::textForm(A::remove), "MessageAction.delete");
+    EXPECT_EQ(MessageMenu::textForm(MessageActionSource::video), "MessageActionSource.video");
     EXPECT_STREQ(ForwardBlockedException().what(), "ForwardBlockedException");
     EXPECT_EQ(MessageDeleteOptions(), (MessageDeleteOptions{true, false, false, false}));
-    EXPECT_FALSE(MessageActions::canSelectText(""));
+    EXPECT_FALSE(MessageMenu::canSelectText(""));
 }

@@ -75,6 +75,26 @@ TEST_F(ConversationTest, TranscriptRowsFollowTheWindowWithoutResets)
     EXPECT_EQ(transcript.count(), 0);
 }
 
+// The own messages show the user's own photo once the model knows it.
+TEST_F(ConversationTest, OwnBubblesCarryTheUsersPhoto)
+{
+    ChatViewModel &m = open(world::kDanaChat, true);
+    ASSERT_TRUE(waitUntil([&] { return m.myPhoto().has_value(); }));
+    TranscriptModel transcript;
+    transcript.setChat(&m);
+    const ChatMessagePtr own = [&] {
+        for (const ChatMessagePtr &message : m.visibleMessages())
+            if (message->isOutgoing)
+                return message;
+        return ChatMessagePtr();
+    }();
+    ASSERT_TRUE(own);
+    const int row = transcript.rowOfMessage(own->id);
+    auto *bubble = qobject_cast<MessageBubbleModel *>(transcript.data(transcript.index(row), TranscriptModel::BubbleRole).value<QObject *>());
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->avatarFileId(), QString::number(m.myPhoto()->id));
+}
+
 namespace {
 
 // One private chat far longer than the rows whose bubbles are kept.

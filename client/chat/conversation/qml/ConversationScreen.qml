@@ -55,7 +55,6 @@ FocusScope {
     signal openImage(var messageId)
     signal playVideo(var messageId)
     signal openSticker(var messageId)
-    signal cancelUpload(var messageId)
     // A call record was tapped: call back with the same kind.
     signal startCall(bool isVideo)
     signal openLocation(var messageId)
@@ -105,6 +104,7 @@ FocusScope {
     TranscriptModel {
         id: transcriptModel
         chat: session.chat
+        onReactionUsersRequested: (id, index) => sheets.openReactionUsers(session.makeReactionUsers(id, index))
     }
     TranscriptScroller {
         id: scroller
@@ -239,7 +239,7 @@ FocusScope {
             onOpenImage: id => root.openImage(id)
             onPlayVideo: id => root.playVideo(id)
             onOpenSticker: id => root.openSticker(id)
-            onCancelUpload: id => root.cancelUpload(id)
+            onCancelUpload: id => session.cancelSending(id)
             onJumpToMessage: id => root.jumpToMessage(id)
             onPressButton: (id, row, column) => session.pressButton(root, id, row, column)
             onOpenComments: id => sheets.openReplies(id)

@@ -21,6 +21,9 @@ Item {
     function openReplies(messageId) { repliesModel.openFor(messageId) }
     function openPinnedMessages() { pinnedShown = true }
     function openScheduledMessages() { scheduledShown = true; scheduledModel.load() }
+    // Who added each reaction of a message; none: nothing to show.
+    property ReactionUsersModel reactionUsers: null
+    function openReactionUsers(users) { reactionUsers = users }
 
     anchors.fill: parent
 
@@ -83,6 +86,14 @@ Item {
             scheduled: scheduledModel
             shown: true
             onCloseRequested: root.scheduledShown = false
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.reactionUsers !== null
+        sourceComponent: ReactionUsersSheet {
+            users: root.reactionUsers
+            onCloseRequested: root.reactionUsers = null
         }
     }
     Loader {

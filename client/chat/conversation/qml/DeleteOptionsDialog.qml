@@ -69,7 +69,6 @@ Item {
             Repeater {
                 model: root.options ? [
                     {key: "deleteMessage", label: L10n.Strings.tr("chatDeleteOptionDeleteMessage"), shown: true},
-                    {key: "forEveryone", label: L10n.Strings.tr("chatDeleteOptionForEveryone"), shown: root.options.showForEveryone},
                     {key: "reportSpam", label: L10n.Strings.tr("chatDeleteOptionReportSpam"), shown: root.options.showSenderOptions},
                     {key: "blockSender", label: L10n.Strings.tr("chatDeleteOptionBlockSender"), shown: root.options.showSenderOptions},
                     {key: "deleteAllFromSender", label: L10n.Strings.tr("chatDeleteOptionDeleteAllFromSender", {value1: root.options.senderName}), shown: root.options.canDeleteAll}
