@@ -260,9 +260,6 @@ protected:
         }
         EXPECT_GE(screens, 3);
         unheard.removeDuplicates();
-    // The one signal left to another change in progress: the upload cancel of a sending
-    // message goes to the conversation model there.
-    unheard.removeAll(QStringLiteral("ConversationScreen.cancelUpload"));
         EXPECT_TRUE(unheard.isEmpty()) << unheard.join(u", ").toStdString();
     }
 
