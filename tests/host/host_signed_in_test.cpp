@@ -163,9 +163,15 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
         return list;
     };
     ASSERT_TRUE(waitUntil([&] { return names() == QStringList{"*Alex Morgan", "Sam Second"}; }));
-    // The tray hears of the count through the app's own channel, after the badge.
-    EXPECT_TRUE(waitUntil([&] { return tray.unreadCount() == worldUnread + 1; }))
-        << tray.unreadCount() << " unread in the tray, " << worldUnread + 1 << " expected";
+    // The tray hears of the count through the app's own channel, after the badge. The
+    // chat opened from the notification reached its newest message and was read.
+    auto unreadNow = [] {
+        return fakeTd().world().unreadMessageCount(td::chatListMain()).value("unread_unmuted_count").toInt();
+    };
+    EXPECT_TRUE(waitUntil([&] { return fakeTd().world().chat(world::kDanaChat).value("unread_count").toInt() == 0; }));
+    EXPECT_LT(unreadNow(), worldUnread + 1);
+    EXPECT_TRUE(waitUntil([&] { return tray.unreadCount() == unreadNow() && badge && badge->property("count").toInt() == unreadNow(); }))
+        << tray.unreadCount() << " unread in the tray, " << unreadNow() << " expected";
     {
         std::unique_ptr<QMenu> menu = tray.buildMenu();
         QAction *second = nullptr;

@@ -327,6 +327,7 @@ public:
     // Message and chat actions. Tasks throw TdError on refusal; the invokables below
     // catch it and ask for the failure toast (toastRequested).
     void deleteMessages(const QList<qint64> &ids);
+    QCoro::Task<> deleteMessagesNow(QList<qint64> ids);
     QCoro::Task<> deleteMessagesFromSender(ChatMessagePtr message);
     void addReaction(qint64 messageId, const QString &emoji);
     // The id is a decimal text: it may pass what a double holds exactly.

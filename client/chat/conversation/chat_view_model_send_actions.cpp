@@ -51,8 +51,15 @@ QCoro::Task<bool> ChatViewModel::runReported(QCoro::Task<> task, QString toastKe
 
 void ChatViewModel::deleteMessages(const QList<qint64> &ids)
 {
+    runWithToast(deleteMessagesNow(ids), u"chatDeleteActionsFailed"_s);
+}
+
+QCoro::Task<> ChatViewModel::deleteMessagesNow(QList<qint64> ids)
+{
     if (ids.isEmpty() || m_setup.chatId == 0)
-        return;
+        co_return;
+    QPointer<ChatViewModel> self(this);
+    const quint64 session = m_session;
     // The records leave at once and come back when TDLib refuses.
     QList<ChatMessagePtr> removed;
     for (qint64 id : ids)
@@ -66,16 +73,13 @@ void ChatViewModel::deleteMessages(const QList<qint64> &ids)
                               {u"message_ids"_s, messageIds},
                               {u"revoke"_s, true}};
     removeMessages(ids);
-    detachTask([](QPointer<ChatViewModel> self, QJsonObject request, QList<ChatMessagePtr> removed, quint64 session) -> QCoro::Task<> {
-        try {
-            co_await self->ask(request);
-        } catch (const TdError &error) {
-            if (!self || !self->serving(session))
-                co_return;
+    try {
+        co_await ask(request);
+    } catch (const TdError &) {
+        if (self && self->serving(session))
             self->merge(removed);
-            emit self->toastRequested(u"chatDeleteActionsFailed"_s, error.message());
-        }
-    }(QPointer<ChatViewModel>(this), request, removed, m_session));
+        throw;
+    }
 }
 
 void ChatViewModel::cancelSendingMessage(qint64 messageId) { deleteMessages({messageId}); }

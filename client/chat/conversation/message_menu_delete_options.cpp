@@ -59,8 +59,10 @@ QCoro::Task<QString> DeleteOptionsModel::apply(QPointer<ChatViewModel> chat, Cha
             co_await chat->blockAndReportSender(message);
         if (chat && options.deleteAllFromSender)
             co_await chat->deleteMessagesFromSender(message);
-        else if (chat && options.deleteMessage)
-            chat->deleteMessage(message->id);
+        else if (chat && options.deleteMessage) {
+            const QList<qint64> ids{message->id};
+            co_await chat->deleteMessagesNow(ids);
+        }
     } catch (const TdError &error) {
         co_return failedText(error.message());
     } catch (const std::exception &error) {

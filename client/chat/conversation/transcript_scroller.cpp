@@ -423,6 +423,7 @@ QCoro::Task<> TranscriptScroller::restoreSnapshot(double distance)
 QCoro::Task<> TranscriptScroller::bringIntoView(qint64 messageId, double alignment, bool nearestFallback)
 {
     QPointer<TranscriptScroller> self(this);
+    m_readerMoved = true;
     m_scrollTargetId = messageId;
     layout();
     int row = m_transcript->rowOfMessage(messageId);
@@ -479,6 +480,8 @@ void TranscriptScroller::scrollToBottom()
 {
     if (!m_view || !m_chat)
         return;
+    if (m_positioned)
+        m_readerMoved = true;
     if (m_chat->detachedFromLatest()) {
         if (m_returning)
             return;
@@ -527,7 +530,9 @@ QCoro::Task<> TranscriptScroller::fillShortTranscript()
     if (m_fillRunning || m_loadingOlder || !m_view || !m_chat || !m_chat->initialLoadDone()
         || m_chat->detachedFromLatest() || m_focusMessageId || !m_chat->canLoadOlder())
         co_return;
-    auto boundaryMissing = [this] { return !m_openAtLatest && m_chat->unreadCount() > 0 && !boundaryLoaded(); };
+    auto boundaryMissing = [this] {
+        return !m_readerMoved && !m_openAtLatest && m_chat->unreadCount() > 0 && !boundaryLoaded();
+    };
     if (geometry().maxOffset > kAtBottom && !boundaryMissing())
         co_return;
     QPointer<TranscriptScroller> self(this);
@@ -544,7 +549,7 @@ QCoro::Task<> TranscriptScroller::fillShortTranscript()
     }
     m_fillRunning = false;
     // With the boundary now loaded, the divider goes where the opening would have put it.
-    if (!m_openAtLatest && m_chat->unreadCount() > 0 && boundaryLoaded()) {
+    if (!m_readerMoved && !m_openAtLatest && m_chat->unreadCount() > 0 && boundaryLoaded()) {
         if (const auto id = firstUnreadId()) {
             const int row = m_transcript->rowOfMessage(*id);
             if (row >= 0 && geometry().maxOffset > kAtBottom)
@@ -571,6 +576,8 @@ void TranscriptScroller::viewMoved()
     if (m_positioned)
         saveSnapshot();
     const bool moved = updatePin();
+    if (moved && m_positioned && userMoving())
+        m_readerMoved = true;
     Scroll s;
     s.geometry = g;
     s.userScrollingUp = userMoving() && movedUp;
@@ -620,6 +627,7 @@ void TranscriptScroller::scrollPage(int kind)
 {
     if (!m_view || kind < 0 || kind > 3)
         return;
+    m_readerMoved = true;
     const PageKind page = PageKind(kind);
     const Geometry g = geometry();
     const double top = topContentY();

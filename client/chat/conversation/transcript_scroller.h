@@ -143,6 +143,9 @@ private:
     bool m_fillRunning = false;
     bool m_returning = false;
     bool m_keyScrolling = false;
+    // The reader (or a jump they asked for) moved the list since it opened: the opening's
+    // own placement of the unread divider no longer applies.
+    bool m_readerMoved = false;
     double m_lastOffset = 0;
     qint64 m_firstVisible = 0;
     qint64 m_lastVisible = 0;

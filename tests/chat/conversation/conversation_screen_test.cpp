@@ -471,12 +471,12 @@ TEST_F(ConversationScreenTest, OpensAtTheFirstUnreadWithTheDividerAtTwelvePercen
 TEST_F(ConversationScreenTest, OpenedAtTheFirstUnreadTheChatIsReadAtTheBottom)
 {
     ASSERT_TRUE(open(kFewUnreadPeer, false));
-    EXPECT_GE(transcript->unreadDividerRow(), 0);
     EXPECT_FALSE(chat->detachedFromLatest()) << "the window reaches the newest message";
     ASSERT_TRUE(waitUntil([&] { return !sent("viewMessages").isEmpty(); }));
     EXPECT_EQ(sent("viewMessages").last().request.value("message_ids").toArray().at(0).toInteger(), newestId(kFewUnreadPeer));
     ASSERT_TRUE(waitUntil([&] { return fake.world().chat(kFewUnreadPeer).value("unread_count").toInt() == 0; }));
     EXPECT_EQ(chat->unreadCount(), 0);
+    EXPECT_LT(transcript->unreadDividerRow(), 0) << "a read chat has no divider";
     view.reset();
     settle();
     const qsizetype viewed = sent("viewMessages").size();
@@ -492,8 +492,10 @@ TEST_F(ConversationScreenTest, OpenedAtTheFirstUnreadTheChatIsReadAtTheBottom)
     clickOn(shown("newMessagesBanner").first());
     ASSERT_TRUE(waitUntil([&] { return scroller->lastVisibleMessageId() == newestId(kUnreadPeer); }));
     ASSERT_TRUE(waitUntil([&] { return fake.world().chat(kUnreadPeer).value("unread_count").toInt() == 0; }));
-    EXPECT_FALSE(navigator->bannerVisible());
-    EXPECT_FALSE(navigator->jumpButtonVisible());
+    // Both go once the scroll has settled at the bottom.
+    EXPECT_TRUE(waitUntil([&] { return !navigator->bannerVisible() && !navigator->jumpButtonVisible(); }))
+        << "toBottom " << scroller->geometry().toBottom() << " positioned " << scroller->positioned() << " detached "
+        << chat->detachedFromLatest() << " banner " << navigator->bannerVisible();
 }
 
 TEST_F(ConversationScreenTest, OpensAtAFocusMessageAtThirtyPercent)

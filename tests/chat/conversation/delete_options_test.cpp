@@ -64,20 +64,23 @@ TEST_F(ConversationTest, DeleteOptionsAppliedInOrder)
         const char *name;
         qint64 sender;
         O options;
-        bool refuseReport;
-        QStringList calls; // %1: the message, %2: its sender
+        const char *refused; // the request TDLib refuses, if any
+        QStringList calls;   // %1: the message, %2: its sender
         QString toast;
         bool kept;
     } cases[] = {
-        {"delete only", world::kIvy, O{}, false, {"delete:%1"}, "Done", false},
-        {"report alone keeps the message", world::kIvy, O{.deleteMessage = false, .reportSpam = true}, false,
+        {"delete only", world::kIvy, O{}, nullptr, {"delete:%1"}, "Done", false},
+        {"report alone keeps the message", world::kIvy, O{.deleteMessage = false, .reportSpam = true}, nullptr,
          {"report:%1"}, "Done", true},
-        {"a failure stops the rest", world::kIvy, O{.reportSpam = true, .deleteAllFromSender = true}, true, {"report:%1"},
-         "Could not apply action: REFUSED", true},
-        {"delete all replaces the single delete", world::kKim, O{.deleteAllFromSender = true}, false, {"deleteAll:%2"},
-         "Done", false},
-        {"report and block report once", world::kJon, O{.reportSpam = true, .blockSender = true}, false,
+        {"a failure stops the rest", world::kIvy, O{.reportSpam = true, .deleteAllFromSender = true}, "reportChat",
+         {"report:%1"}, "Could not apply action: REFUSED", true},
+        {"delete all replaces the single delete", world::kKim, O{.deleteAllFromSender = true}, nullptr,
+         {"deleteAll:%2"}, "Done", false},
+        {"report and block report once", world::kJon, O{.reportSpam = true, .blockSender = true}, nullptr,
          {"block:%2", "report:%1", "delete:%1"}, "Done", false},
+        // Last: the refusal stays scripted for the rest of the test.
+        {"a refused delete is not done", world::kIvy, O{}, "deleteMessages", {"delete:%1"},
+         "Could not apply action: REFUSED", true},
     };
     MenuJournal journal(fake);
     for (const Case &c : cases) {
@@ -87,14 +90,18 @@ TEST_F(ConversationTest, DeleteOptionsAppliedInOrder)
             if (!m->isOutgoing && !m->isService && m->senderId == c.sender)
                 message = m;
         ASSERT_TRUE(message);
-        fake.answer("reportChat", c.refuseReport ? QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "REFUSED"}}
-                                                 : QJsonObject{{"@type", "reportChatResultOk"}});
+        const QJsonObject refusal{{"@type", "error"}, {"code", 400}, {"message", "REFUSED"}};
+        fake.answer("reportChat", qstrcmp(c.refused, "reportChat") == 0 ? refusal : QJsonObject{{"@type", "reportChatResultOk"}});
+        if (qstrcmp(c.refused, "deleteMessages") == 0)
+            fake.answer("deleteMessages", refusal);
         journal.clear();
         const QString toast = awaitTask(DeleteOptionsModel::apply(&chat, message, c.options));
         settle();
         QStringList expected;
         for (const QString &call : c.calls)
-            expected << call.arg(message->id).arg(c.sender);
+            expected << QString(call)
+                            .replace(QLatin1String("%1"), QString::number(message->id))
+                            .replace(QLatin1String("%2"), QString::number(c.sender));
         EXPECT_EQ(journal.calls(), expected);
         EXPECT_EQ(toast, c.toast);
         EXPECT_EQ(chat.messages()->rowOf(message->id) >= 0, c.kept);

@@ -164,3 +164,57 @@ TEST_F(ForwardTest, RefusalReachesTheCallerAndIsClassified)
     EXPECT_EQ(Forwarding::forwardFailureText(ForwardBlockedException()),
               QString::fromUtf8("This message is protected and can’t be forwarded"));
 }
+
+// What the chat asks TDLib for behind the menu's report, block, delete, save and reaction.
+TEST_F(ConversationTest, MenuActionRequests)
+{
+    fake.answer("reportChat", QJsonObject{{"@type", "reportChatResultOptionRequired"},
+                                          {"title", "Why?"},
+                                          {"options", QJsonArray{QJsonObject{{"@type", "reportOption"}, {"id", "c3BhbQ=="}, {"text", "Spam"}},
+                                                                 QJsonObject{{"@type", "reportOption"}, {"id", "b3RoZXI="}, {"text", "Other"}}}}});
+    fake.answer("setMessageSenderBlockList", QJsonObject{{"@type", "ok"}});
+    fake.answer("deleteChatMessagesBySender", QJsonObject{{"@type", "ok"}});
+    ChatViewModel &chat = open(world::kHikersChat);
+    ChatMessagePtr ivys;
+    for (const ChatMessagePtr &m : chat.visibleMessages())
+        if (!m->isOutgoing && !m->isService && m->senderId == world::kIvy)
+            ivys = m;
+    ASSERT_TRUE(ivys);
+
+    awaitTask(chat.reportMessage(ivys));
+    const QList<FakeTdRequest> reports = sent("reportChat");
+    ASSERT_EQ(reports.size(), 2) << "an answer asking for a reason is repeated once with the first";
+    EXPECT_EQ(reports[0].request.value("option_id").toString(), "");
+    EXPECT_EQ(reports[1].request.value("option_id").toString(), "c3BhbQ==");
+    EXPECT_EQ(ids(reports[1].request.value("message_ids")), QList<qint64>{ivys->id});
+
+    awaitTask(chat.blockAndReportSender(ivys));
+    settle();
+    ASSERT_EQ(sent("setMessageSenderBlockList").size(), 1);
+    EXPECT_EQ(at(sent("setMessageSenderBlockList")[0].request, {"sender_id", "user_id"}).toInteger(), world::kIvy);
+    EXPECT_EQ(at(sent("setMessageSenderBlockList")[0].request, {"block_list", "@type"}).toString(), "blockListMain");
+    EXPECT_EQ(sent("reportChat").size(), 4);
+
+    // No sender: refused before any request.
+    auto anonymous = std::make_shared<ChatMessage>(*ivys);
+    anonymous->senderId.reset();
+    EXPECT_THROW(awaitTask(chat.deleteMessagesFromSender(anonymous)), TdError);
+    EXPECT_THROW(awaitTask(chat.blockAndReportSender(anonymous)), TdError);
+    EXPECT_TRUE(sent("deleteChatMessagesBySender").isEmpty());
+    EXPECT_EQ(sent("setMessageSenderBlockList").size(), 1);
+
+    awaitTask(chat.deleteMessagesNow({}));
+    EXPECT_TRUE(sent("deleteMessages").isEmpty());
+
+    awaitTask(chat.saveToFavorites({ivys->id}));
+    ASSERT_EQ(sent("forwardMessages").size(), 1);
+    EXPECT_EQ(sent("forwardMessages")[0].request.value("chat_id").toInteger(), world::kSavedMessages);
+    EXPECT_FALSE(sent("forwardMessages")[0].request.value("send_copy").toBool());
+
+    ASSERT_TRUE(chat.addCustomReaction(ivys->id, "5368324170671202286"));
+    settle();
+    const QJsonObject reaction = sent("addMessageReaction").first().request;
+    EXPECT_EQ(at(reaction, {"reaction_type", "custom_emoji_id"}).toString(), "5368324170671202286");
+    EXPECT_FALSE(reaction.value("is_big").toBool());
+    EXPECT_TRUE(reaction.value("update_recent_reactions").toBool());
+}

@@ -60,6 +60,8 @@ Flow {
             }
             TapHandler {
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
+                // Takes the press, so the bubble's own menu does not open under a chip.
+                gesturePolicy: TapHandler.ReleaseWithinBounds
                 onTapped: (point, button) => button === Qt.RightButton ? root.bubble.holdReaction(chip.index) : root.bubble.tapReaction(chip.index)
                 onLongPressed: root.bubble.holdReaction(chip.index)
             }

@@ -91,6 +91,8 @@ Item {
     Loader {
         anchors.fill: parent
         active: root.reactionUsers !== null
+        // The sheet takes the keys once it is in place.
+        onLoaded: item.forceActiveFocus()
         sourceComponent: ReactionUsersSheet {
             users: root.reactionUsers
             onCloseRequested: root.reactionUsers = null

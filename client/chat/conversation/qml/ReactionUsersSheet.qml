@@ -17,7 +17,6 @@ FocusScope {
     anchors.fill: parent
     z: 20
     focus: true
-    Component.onCompleted: forceActiveFocus()
     Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
     Keys.onEscapePressed: root.closeRequested()
 
