@@ -4,10 +4,12 @@
 
 #include "detached_task.h"
 #include "l10n/app_strings.h"
+#include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_json_safe.h"
 #include "tdlib/td_parse.h"
+#include "tdlib/td_requests.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,8 +17,7 @@ QCoro::Task<> ChatListViewModel::ensureMeAndSavedMessages(quint64 generation)
 {
     QPointer<ChatListViewModel> self(this);
     try {
-        QJsonObject request = QJsonObject{{u"@type"_s, u"getMe"_s}};
-        const QJsonObject me = co_await query(std::move(request), true);
+        const QJsonObject me = co_await query(TdRequests::getMe(), true);
         if (!self || !alive(generation))
             co_return;
         const auto id = TdJson::integer(me, "id"_L1);
@@ -24,8 +25,7 @@ QCoro::Task<> ChatListViewModel::ensureMeAndSavedMessages(quint64 generation)
             co_return;
         m_meUserId = *id;
         retagSavedMessages();
-        QJsonObject create{{u"@type"_s, u"createPrivateChat"_s}, {u"user_id"_s, *id}, {u"force"_s, false}};
-        const QJsonObject chat = co_await query(std::move(create), true);
+        const QJsonObject chat = co_await query(TdRequests::createPrivateChat(*id), true);
         if (!self || !alive(generation))
             co_return;
         co_await ingestRawChat(chat, true);
@@ -68,13 +68,8 @@ QCoro::Task<> ChatListViewModel::checkForum(qint64 chatId, qint64 supergroupId)
 {
     QPointer<ChatListViewModel> self(this);
     const quint64 generation = m_generation;
-    bool forum = false;
-    try {
-        QJsonObject request = QJsonObject{{u"@type"_s, u"getSupergroup"_s}, {u"supergroup_id"_s, supergroupId}};
-        const QJsonObject supergroup = co_await query(std::move(request), true);
-        forum = TdJson::boolean(supergroup, "is_forum"_L1).value_or(false);
-    } catch (...) {
-    }
+    const std::optional<TdSupergroup> supergroup = co_await AccountSession::of(*m_client).supergroups().supergroup(supergroupId);
+    const bool forum = supergroup && supergroup->isForum;
     if (!self || !alive(generation))
         co_return;
     m_forumChecks.remove(chatId);
@@ -94,12 +89,7 @@ QCoro::Task<> ChatListViewModel::lookUpPeer(qint64 userId)
 {
     QPointer<ChatListViewModel> self(this);
     const quint64 generation = m_generation;
-    std::optional<QJsonObject> user;
-    try {
-        QJsonObject request = QJsonObject{{u"@type"_s, u"getUser"_s}, {u"user_id"_s, userId}};
-        user = co_await query(std::move(request), true);
-    } catch (...) {
-    }
+    const std::optional<TdUser> user = co_await AccountSession::of(*m_client).users().user(userId);
     if (!self || !alive(generation))
         co_return;
     m_peerLookups.remove(userId);
@@ -107,55 +97,35 @@ QCoro::Task<> ChatListViewModel::lookUpPeer(qint64 userId)
         applyPeerUser(*user);
 }
 
-void ChatListViewModel::applyPeerUser(const QJsonObject &user)
+void ChatListViewModel::applyPeerUser(const TdUser &user)
 {
-    const auto id = TdJson::integer(user, "id"_L1);
-    if (!id)
-        return;
-    const bool premium = TdJson::boolean(user, "is_premium"_L1).value_or(false);
-    const qint64 accent = TdJson::integer(user, "accent_color_id"_L1).value_or(-1);
-    qint64 emoji = 0;
-    if (const auto status = TdJson::obj(user, "emoji_status"_L1)) {
-        std::optional<qint64> custom;
-        if (const auto type = TdJson::obj(*status, "type"_L1))
-            custom = TdJson::integer(*type, "custom_emoji_id"_L1);
-        if (!custom)
-            custom = TdJson::integer(*status, "custom_emoji_id"_L1);
-        emoji = custom.value_or(0);
-    }
-    const auto type = TdJson::obj(user, "type"_L1);
-    const bool bot = type && TdText::type(*type) == u"userTypeBot";
-    const bool mainWebApp = bot && TdJson::boolean(*type, "has_main_web_app"_L1).value_or(false);
-
     bool changed = false;
     for (const ChatSummaryPtr &chat : std::as_const(m_chatsById)) {
-        if (chat->userId != *id)
+        if (chat->userId != user.id)
             continue;
-        const ChatKind kind = bot && !chat->isSavedMessages ? ChatKind::bot : chat->kind;
-        if (chat->isPremium == premium && chat->accentColorId == accent && chat->emojiStatusId == emoji
-            && chat->isBot == bot && chat->hasMainWebApp == mainWebApp && chat->kind == kind)
+        const ChatKind kind = user.isBot && !chat->isSavedMessages ? ChatKind::bot : chat->kind;
+        if (chat->isPremium == user.isPremium && chat->accentColorId == user.accentColorId
+            && chat->emojiStatusId == user.emojiStatusId && chat->isBot == user.isBot
+            && chat->hasMainWebApp == user.hasMainWebApp && chat->kind == kind)
             continue;
-        chat->isPremium = premium;
-        chat->accentColorId = accent;
-        chat->emojiStatusId = emoji;
-        chat->isBot = bot;
-        chat->hasMainWebApp = mainWebApp;
+        chat->isPremium = user.isPremium;
+        chat->accentColorId = user.accentColorId;
+        chat->emojiStatusId = user.emojiStatusId;
+        chat->isBot = user.isBot;
+        chat->hasMainWebApp = user.hasMainWebApp;
         chat->kind = kind;
         changed = true;
     }
 
-    // A renamed sender's cached label follows the new name.
-    const QString key = u"user:"_s + QString::number(*id);
-    const auto cached = m_senderNames.find(key);
-    if (cached != m_senderNames.end()) {
-        const QString name = TDParse::userName(user);
-        if (*cached != name) {
-            *cached = name;
-            for (auto it = m_lastSenderKeys.cbegin(); it != m_lastSenderKeys.cend(); ++it) {
-                if (it.value() == key && mutate(it.key(), [&](ChatSummary &c) { c.lastSenderName = name; }))
-                    changed = true;
-            }
-        }
+    // A renamed sender's label follows the new name.
+    const QString key = u"user:"_s + QString::number(user.id);
+    for (auto it = m_lastSenderKeys.cbegin(); it != m_lastSenderKeys.cend(); ++it) {
+        if (it.value() != key)
+            continue;
+        const ChatSummaryPtr chat = m_chatsById.value(it.key());
+        if (chat && chat->lastSenderName && *chat->lastSenderName != user.name
+            && mutate(it.key(), [&](ChatSummary &c) { c.lastSenderName = user.name; }))
+            changed = true;
     }
     if (changed)
         notify();
@@ -172,33 +142,19 @@ void ChatListViewModel::resolveSenderIfNeeded(qint64 chatId, const std::optional
         key = u"self"_s;
         label = AppStrings::t(u"chatMeLabel"_s);
     } else if (const auto sender = lastMessage ? TdJson::obj(*lastMessage, "sender_id"_L1) : std::nullopt) {
+        const std::optional<TdSenderRef> ref = TdSenderRef::from(*sender);
         const QString type = TdText::type(*sender);
-        std::optional<QJsonObject> request;
-        bool isUser = false;
-        if (type == u"messageSenderUser") {
-            const auto userId = TdJson::integer(*sender, "user_id"_L1);
-            if (!userId)
-                return;
-            key = u"user:"_s + QString::number(*userId);
-            request = QJsonObject{{u"@type"_s, u"getUser"_s}, {u"user_id"_s, *userId}};
-            isUser = true;
-        } else if (type == u"messageSenderChat") {
-            const auto senderChatId = TdJson::integer(*sender, "chat_id"_L1);
-            if (!senderChatId)
-                return;
-            if (*senderChatId != chatId) {
-                key = u"chat:"_s + QString::number(*senderChatId);
-                request = QJsonObject{{u"@type"_s, u"getChat"_s}, {u"chat_id"_s, *senderChatId}};
-            }
-        }
-        if (key) {
+        if (!ref && (type == u"messageSenderUser" || type == u"messageSenderChat"))
+            return;
+        // A chat posting as itself shows no sender.
+        if (ref && (ref->isUser || ref->id != chatId)) {
+            key = (ref->isUser ? u"user:"_s : u"chat:"_s) + QString::number(ref->id);
             m_lastSenderKeys.insert(chatId, key);
-            const auto cached = m_senderNames.constFind(*key);
-            if (cached != m_senderNames.cend()) {
-                label = *cached;
+            if (const std::optional<TdSender> known = AccountSession::of(*m_client).cachedSender(*ref)) {
+                label = known->name;
             } else {
                 chat->lastSenderName.reset();
-                detach(lookUpSender(*key, *request, isUser, chatId));
+                detach(lookUpSender(*key, *ref, chatId));
                 return;
             }
         }
@@ -207,34 +163,14 @@ void ChatListViewModel::resolveSenderIfNeeded(qint64 chatId, const std::optional
     chat->lastSenderName = label;
 }
 
-QCoro::Task<> ChatListViewModel::lookUpSender(QString key, QJsonObject request, bool isUser, qint64 chatId)
+QCoro::Task<> ChatListViewModel::lookUpSender(QString key, TdSenderRef ref, qint64 chatId)
 {
     QPointer<ChatListViewModel> self(this);
     const quint64 generation = m_generation;
-    m_senderWaiters[key].insert(chatId);
-    if (m_senderLookups.contains(key))
+    const std::optional<TdSender> sender = co_await AccountSession::of(*m_client).sender(ref);
+    if (!self || !alive(generation) || !sender)
         co_return;
-    m_senderLookups.insert(key);
-    std::optional<QJsonObject> answer;
-    try {
-        answer = co_await query(std::move(request), true);
-    } catch (...) {
-    }
-    if (!self || !alive(generation))
-        co_return;
-    m_senderLookups.remove(key);
-    std::optional<QString> name;
-    if (answer)
-        name = isUser ? std::optional<QString>(TDParse::userName(*answer)) : TdText::name(*answer, "title"_L1);
-    const auto waiting = m_senderWaiters.constFind(key);
-    const QSet<qint64> waiters = waiting == m_senderWaiters.cend() ? QSet<qint64>{chatId} : *waiting;
-    m_senderWaiters.remove(key);
-    if (!name)
-        co_return;
-    m_senderNames.insert(key, *name);
-    for (qint64 waiter : waiters) {
-        if (m_lastSenderKeys.value(waiter) == key)
-            mutate(waiter, [&](ChatSummary &c) { c.lastSenderName = *name; });
-    }
+    if (m_lastSenderKeys.value(chatId) == key)
+        mutate(chatId, [&](ChatSummary &c) { c.lastSenderName = sender->name; });
     scheduleResort();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "settings/keyword_blocker.h"
+#include "tdlib/account_session.h"
 #include "tdlib/chat_membership.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
@@ -165,9 +166,12 @@ void ChatListViewModel::subscribe()
         if (id && mutate(*id, [&](ChatSummary &c) { c.photo = photo; }))
             scheduleResort();
     });
+    // The session has taken the user in before this hears it.
     on("updateUser", [this](const QJsonObject &u) {
-        if (const auto user = TdJson::obj(u, "user"_L1); user && TdJson::integer(*user, "id"_L1))
-            applyPeerUser(*user);
+        const auto user = TdJson::obj(u, "user"_L1);
+        const auto id = user ? TdJson::integer(*user, "id"_L1) : std::nullopt;
+        if (const TdUser *known = id ? AccountSession::of(*m_client).users().find(*id) : nullptr)
+            applyPeerUser(*known);
     });
 }
 

@@ -22,6 +22,8 @@
 // model (in display order), the archived chats and the folder tabs with their unread
 // counts as sub-models. Fed by TDLib answers and the active account's updates; one per
 // screen, started by onAppear and stopped by dispose.
+struct TdSenderRef;
+struct TdUser;
 class ChatListViewModel : public ChatRowsModel {
     Q_OBJECT
     QML_ELEMENT
@@ -175,9 +177,9 @@ private:
     QCoro::Task<> checkForum(qint64 chatId, qint64 supergroupId);
     void resolvePeerIfNeeded(const ChatSummaryPtr &summary);
     QCoro::Task<> lookUpPeer(qint64 userId);
-    void applyPeerUser(const QJsonObject &user);
+    void applyPeerUser(const TdUser &user);
     void resolveSenderIfNeeded(qint64 chatId, const std::optional<QJsonObject> &lastMessage);
-    QCoro::Task<> lookUpSender(QString key, QJsonObject request, bool isUser, qint64 chatId);
+    QCoro::Task<> lookUpSender(QString key, TdSenderRef ref, qint64 chatId);
 
     TdClient *m_client;
     ChatRowsModel m_archived;
@@ -196,10 +198,7 @@ private:
     QHash<qint64, std::optional<QJsonObject>> m_admittingLastMessage;
     QHash<int, QHash<qint64, qint64>> m_folderOrders;
     QHash<qint64, bool> m_joinedByChat;
-    QHash<QString, QString> m_senderNames;
-    QHash<QString, QSet<qint64>> m_senderWaiters;
     QHash<qint64, std::optional<QString>> m_lastSenderKeys;
-    QSet<QString> m_senderLookups;
     QSet<qint64> m_peerLookups;
     QSet<qint64> m_forumChecks;
     QSet<int> m_folderLookups;

@@ -6,6 +6,7 @@
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
+#include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_json_safe.h"
@@ -433,16 +434,12 @@ QCoro::Task<> GlobalSearchModel::runChats(QString query, quint64 generation)
         if (chatIds.contains(chatId))
             co_return;
         chatIds.insert(chatId);
-        try {
-            const QJsonObject r1 = request("getChat", {{u"chat_id"_s, chatId}});
-            const QJsonObject chat = co_await client->query(r1);
-            if (const ChatSummaryPtr summary = TDParse::chat(chat)) {
-                summary->isSavedMessages = isSavedMessagesChat(chat, me);
-                hits << chatHit(summary);
-                if (summary->userId)
-                    userIds.insert(*summary->userId);
-            }
-        } catch (...) {
+        const std::optional<TdChat> chat = co_await AccountSession::of(*client).chats().chat(chatId);
+        if (const ChatSummaryPtr summary = chat ? TDParse::chat(chat->object) : nullptr) {
+            summary->isSavedMessages = isSavedMessagesChat(chat->object, me);
+            hits << chatHit(summary);
+            if (summary->userId)
+                userIds.insert(*summary->userId);
         }
     };
     // A newer search makes the rest of this one pointless.
@@ -472,12 +469,8 @@ QCoro::Task<> GlobalSearchModel::runChats(QString query, quint64 generation)
             if (userIds.contains(userId))
                 continue;
             userIds.insert(userId);
-            try {
-                const QJsonObject r4 = request("getUser", {{u"user_id"_s, userId}});
-                const QJsonObject user = co_await client->query(r4);
-                hits << userHit(userId, user);
-            } catch (...) {
-            }
+            if (const std::optional<TdUser> user = co_await AccountSession::of(*client).users().user(userId))
+                hits << userHit(userId, user->object);
         }
     } catch (...) {
     }
@@ -553,15 +546,12 @@ QCoro::Task<> GlobalSearchModel::runMessages(QString query, Tab tab, quint64 gen
         if (seen.contains(key))
             continue;
         seen.insert(key);
-        // One lookup of the source chat per hit.
+        // The source chat of each hit, from the chat store.
         std::pair<QString, std::optional<TdFileRef>> source;
-        try {
-            const QJsonObject r8 = request("getChat", {{u"chat_id"_s, *chatId}});
-            const QJsonObject chat = co_await client->query(r8);
-            const QString title = isSavedMessagesChat(chat, me) ? AppStrings::t(u"savedMessagesTitle"_s)
-                                                                  : TdText::name(chat, "title"_L1).value_or(QString());
-            source = {title, TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1))};
-        } catch (...) {
+        if (const std::optional<TdChat> chat = co_await AccountSession::of(*client).chats().chat(*chatId)) {
+            const QString title = isSavedMessagesChat(chat->object, me) ? AppStrings::t(u"savedMessagesTitle"_s)
+                                                                          : TdText::name(chat->object, "title"_L1).value_or(QString());
+            source = {title, chat->photo};
         }
         if (!self || generation != m_generation)
             co_return;

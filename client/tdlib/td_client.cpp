@@ -1,5 +1,7 @@
 #include "td_client.h"
 
+#include "account_session.h"
+
 #include "json_helpers.h"
 #include "platform/preferences.h"
 
@@ -89,14 +91,17 @@ void TdClient::onReceived(const QJsonObject &object, const QString &type, int cl
     }
     if (m_unread.ingest(clientId, object, type))
         emit unreadCountsChanged();
-    if (clientId == activeClientId())
+    if (clientId == activeClientId()) {
+        AccountSession::of(*this).ingest(object, type);
         m_router.deliver(object, type);
+    }
 }
 
 void TdClient::emitLocalUpdate(const QJsonObject &update)
 {
     if (m_unread.applyLocalDelta(activeClientId(), update))
         emit unreadCountsChanged();
+    AccountSession::of(*this).ingest(update, update.value(kType).toString());
     m_router.deliver(update);
 }
 
@@ -169,8 +174,11 @@ void TdClient::sendParameters(int clientId)
 void TdClient::setActive(int slot)
 {
     const int previous = activeSlot();
+    const int previousClient = activeClientId();
     if (!m_slots.activate(slot))
         return;
+    if (activeClientId() != previousClient)
+        AccountSession::drop(*this);
     applySavedProxyToClientOnce(activeClientId());
     if (slot != previous) {
         emit unreadCountsChanged();

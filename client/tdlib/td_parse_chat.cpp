@@ -5,6 +5,7 @@
 #include "phone_numbers.h"
 #include "td_json_safe.h"
 #include "td_parse.h"
+#include "user_store.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -203,14 +204,7 @@ CurrentUser CurrentUser::fromUser(const QJsonObject &user, qint64 previousUserId
     u.phone = TDParse::formatPhone(TdText::str(user, "phone_number"_L1));
     u.editableUsername = editableUsernameOf(user);
     u.photo = TDParse::smallPhoto(TdJson::obj(user, "profile_photo"_L1));
-    if (const auto status = TdJson::obj(user, "emoji_status"_L1)) {
-        std::optional<qint64> id;
-        if (const auto type = TdJson::obj(*status, "type"_L1))
-            id = TdJson::integer(*type, "custom_emoji_id"_L1);
-        if (!id)
-            id = TdJson::integer(*status, "custom_emoji_id"_L1);
-        u.emojiStatusId = id.value_or(0);
-    }
+    u.emojiStatusId = TdUser::emojiStatusIdOf(user);
     u.isPremium = TdJson::boolean(user, "is_premium"_L1).value_or(false);
     return u;
 }

@@ -9,6 +9,7 @@
 #include "platform/time_limit.h"
 #include "settings/proxy_secret_store.h"
 #include "settings/theme_pack.h"
+#include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_json_safe.h"
 #include "tdlib/td_client.h"
@@ -321,14 +322,9 @@ QCoro::Task<> LinkHandler::openChat(Context context, std::optional<qint64> chatI
 {
     if (!chatId || *chatId == 0)
         co_return;
-    QString title;
-    try {
-        const QJsonObject getChatRequest{{kType, QStringLiteral("getChat")}, {QStringLiteral("chat_id"), *chatId}};
-        const QJsonObject chat = co_await query(getChatRequest);
-        title = TdText::nameOr(chat, QLatin1StringView("title"));
-    } catch (...) {
-        title.clear();
-    }
+    TdClient &client = m_options.client ? *m_options.client : TdClient::shared();
+    const std::optional<TdChat> chat = co_await AccountSession::of(client).chats().chat(*chatId);
+    const QString title = chat ? chat->title : QString();
     if (m_options.opener->isMounted() && !m_options.opener->openChat(*chatId, title, messageId))
         unsupported(context);
 }
