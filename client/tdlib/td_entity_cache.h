@@ -48,7 +48,10 @@ public:
             [[maybe_unused]] QCoro::Task<> asking =
                 ask(this, id, pending, std::move(request), std::move(query), std::move(guard), std::move(ingest));
         }
-        co_return co_await Awaiter{pending};
+        // Named, not a temporary: GCC 12 mishandles a temporary awaiter here.
+        Awaiter awaiter{pending};
+        std::optional<Record> result = co_await awaiter;
+        co_return result;
     }
 
 private:
