@@ -11,6 +11,8 @@
 #include "tdlib/td_client.h"
 #include "tdlib/td_json_safe.h"
 #include "tdlib/td_parse.h"
+#include "tdlib/td_requests.h"
+#include "tdlib/user_store.h"
 #include "theme/appearance_options.h"
 #include "theme/display_settings.h"
 
@@ -181,9 +183,8 @@ QCoro::Task<> ChatListScreenState::loadMe()
 {
     QPointer<ChatListScreenState> self(this);
     QJsonObject me;
-    const QJsonObject getMe{{u"@type"_s, u"getMe"_s}};
     try {
-        me = co_await client()->query(getMe);
+        me = co_await client()->query(TdRequests::getMe());
     } catch (...) {
         co_return;
     }
@@ -194,12 +195,7 @@ QCoro::Task<> ChatListScreenState::loadMe()
         m_myName = name;
     const auto photo = TDParse::smallPhoto(TdJson::obj(me, "profile_photo"_L1));
     m_myPhotoFileId = photo ? photo->id : 0;
-    m_myEmojiStatusId = 0;
-    if (const auto status = TdJson::obj(me, "emoji_status"_L1)) {
-        const auto type = TdJson::obj(*status, "type"_L1);
-        m_myEmojiStatusId = (type ? TdJson::integer(*type, "custom_emoji_id"_L1) : std::nullopt)
-                                .value_or(TdJson::integer(*status, "custom_emoji_id"_L1).value_or(0));
-    }
+    m_myEmojiStatusId = TdUser::emojiStatusIdOf(me);
     m_myIsPremium = TdJson::boolean(me, "is_premium"_L1).value_or(false);
     m_myUserId = TdJson::integer(me, "id"_L1).value_or(0);
     emit meChanged();
