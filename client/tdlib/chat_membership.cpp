@@ -1,8 +1,8 @@
 #include "chat_membership.h"
 
 #include "json_helpers.h"
-#include "td_client.h"
 #include "td_json_safe.h"
+#include "td_requests.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,11 +23,6 @@ bool isJoinedMemberStatus(const std::optional<QJsonObject> &status)
 
 namespace {
 
-QJsonObject request(const QString &type, const QString &key, qint64 id)
-{
-    return QJsonObject{{QStringLiteral("@type"), type}, {key, id}};
-}
-
 QCoro::Task<bool> joinedFromAnswer(TdQuery query, QJsonObject request)
 {
     const QJsonObject answer = co_await query(std::move(request));
@@ -38,26 +33,22 @@ QCoro::Task<bool> joinedFromAnswer(TdQuery query, QJsonObject request)
 
 QCoro::Task<bool> isJoinedGroupOrChannelChat(qint64 chatId, std::optional<QJsonObject> chat, TdQuery query)
 {
-    if (!query)
-        query = [](QJsonObject request) { return TdClient::shared().query(std::move(request)); };
     try {
         if (!chat)
-            chat = co_await query(request(QStringLiteral("getChat"), QStringLiteral("chat_id"), chatId));
+            chat = co_await query(TdRequests::getChat(chatId));
         const QJsonObject type = TdJson::obj(*chat, "type"_L1).value_or(QJsonObject());
         const QString typeName = TdText::type(type);
         if (typeName == QLatin1StringView("chatTypeBasicGroup")) {
             const auto groupId = TdJson::integer(type, "basic_group_id"_L1);
             if (!groupId)
                 co_return true;
-            co_return co_await joinedFromAnswer(
-                query, request(QStringLiteral("getBasicGroup"), QStringLiteral("basic_group_id"), *groupId));
+            co_return co_await joinedFromAnswer(query, TdRequests::getBasicGroup(*groupId));
         }
         if (typeName == QLatin1StringView("chatTypeSupergroup")) {
             const auto supergroupId = TdJson::integer(type, "supergroup_id"_L1);
             if (!supergroupId)
                 co_return true;
-            co_return co_await joinedFromAnswer(
-                query, request(QStringLiteral("getSupergroup"), QStringLiteral("supergroup_id"), *supergroupId));
+            co_return co_await joinedFromAnswer(query, TdRequests::getSupergroup(*supergroupId));
         }
         co_return true;
     } catch (...) {

@@ -12,7 +12,6 @@ using TdQuery = std::function<QCoro::Task<QJsonObject>(QJsonObject)>;
 bool isJoinedMemberStatus(const std::optional<QJsonObject> &status);
 
 // Whether the signed-in user belongs to a group or channel. Anything that is not a group,
-// and any chat whose membership cannot be read, counts as joined. query defaults to the
-// shared client's query; callers set their own time limit.
-QCoro::Task<bool> isJoinedGroupOrChannelChat(qint64 chatId, std::optional<QJsonObject> chat = std::nullopt,
-                                             TdQuery query = {});
+// and any chat whose membership cannot be read, counts as joined. The caller's query sets
+// its own client and time limit.
+QCoro::Task<bool> isJoinedGroupOrChannelChat(qint64 chatId, std::optional<QJsonObject> chat, TdQuery query);
