@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each fuzz target of the sanitizer build for a while (seconds, default 60), each on
-# its own corpus under the build folder, seeded from the fixtures. Build first with
-# VESK_SANITIZE=1 scripts/test.sh (or the "asan" preset).
+# its own corpus under the build folder, seeded from the fixtures. Configure first with
+# VESK_SANITIZE=1 scripts/test.sh (or the "asan" preset); the targets are built here. An
+# input that takes longer than the timeout counts as a finding, like a crash.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VESK_BUILD_DIR:-$root/build-asan}"
@@ -9,15 +10,18 @@ seconds="${1:-60}"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+targets=(fuzz_td_objects fuzz_markdown fuzz_links fuzz_session_string fuzz_link_rules fuzz_bubble_text
+  fuzz_composer_text fuzz_keyword_blocker fuzz_notification_text)
+cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
 status=0
-for target in fuzz_td_objects fuzz_markdown fuzz_links fuzz_session_string; do
+for target in "${targets[@]}"; do
   program="$build_dir/bin/$target"
   [[ -x "$program" ]] || { echo "fuzz: $program is not built" >&2; exit 1; }
   corpus="$build_dir/fuzz/corpus/$target"
   findings="$build_dir/fuzz/findings/$target"
   mkdir -p "$corpus" "$findings"
   echo "fuzz: $target for ${seconds}s"
-  if ! "$program" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" \
+  if ! "$program" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 -artifact_prefix="$findings/" \
       "$corpus" "$build_dir/fuzz/seeds/$target" >"$build_dir/fuzz/$target.log" 2>&1; then
     echo "fuzz: $target found a fault; see $build_dir/fuzz/$target.log and $findings" >&2
     status=1

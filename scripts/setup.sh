@@ -49,9 +49,10 @@ packages=(
   # TDLib comes from npm
   nodejs npm
 )
-# The sanitizer build and its fuzz targets (VESK_SANITIZE=1) use clang and its runtimes.
+# The sanitizer build and its fuzz targets (VESK_SANITIZE=1) use clang and its runtimes;
+# llvm-symbolizer (llvm) puts file and line into the sanitizers' reports.
 if [[ "${VESK_SANITIZE:-0}" == 1 ]]; then
-  packages+=(clang libclang-rt-14-dev)
+  packages+=(clang libclang-rt-14-dev llvm)
 fi
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test with CTest (offscreen).
+# VESK_TEST_TARGETS="a b ...": builds only these targets and runs only the tests among them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # VESK_SANITIZE=1: the AddressSanitizer and UndefinedBehaviorSanitizer build, with clang,
@@ -20,8 +21,15 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "${cmake_args[@]}" >/dev/null
+targets=()
+ctest_filter=()
+if [[ -n "${VESK_TEST_TARGETS:-}" ]]; then
+  read -r -a targets <<<"$VESK_TEST_TARGETS"
+  ctest_filter=(-R "^($(IFS='|'; echo "${targets[*]}"))\$")
+  targets=(--target "${targets[@]}")
+fi
 build_start=$(date +%s)
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
 build_seconds=$(($(date +%s) - build_start))
 echo "test: build took ${build_seconds} s"
 
@@ -36,6 +44,6 @@ fi
 cd "$build_dir"
 test_start=$(date +%s)
 status=0
-ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+ctest --output-on-failure --parallel "$(nproc)" "${ctest_filter[@]}" "$@" || status=$?
 echo "test: build took ${build_seconds} s, tests took $(($(date +%s) - test_start)) s"
 exit $status
