@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -107,7 +108,10 @@ TEST(AppStart, ShaderWarmUpRunsTheNextStepOnceAndLeavesNothingBehind)
     PipelineWarmUp::start(view, [&] { ++againRuns; });
     EXPECT_LE(view.contentItem()->findChildren<QQuickItem *>("pipelineWarmUp").size(), 1);
     ASSERT_TRUE(waitUntil([&] { return runs > 0 && againRuns > 0; }));
-    QTest::qWait(50);
+    // Another frame comes and goes without another run.
+    QSignalSpy frames(&view, &QQuickWindow::frameSwapped);
+    view.update();
+    ASSERT_TRUE(frames.wait(5000));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(againRuns, 1);
     // A hardware renderer draws the scene; the software one has nothing to compile.

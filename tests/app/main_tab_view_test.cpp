@@ -1,4 +1,5 @@
 #include "main_tab_fixture.h"
+#include "support/quick_settle.h"
 
 // Tabs are chosen by position among the visible ones; a tab's page is made on its first
 // selection and keeps its pages while other tabs show.
@@ -26,7 +27,7 @@ TEST_F(MainTabViewTest, TabsSwitchByPositionAndKeepTheirNavigators)
     key(Qt::Key_Escape);
     EXPECT_EQ(model->selectedIndex(), MainTabViewModel::Contacts);
     const int scrolls = model->chatListController()->scrollRequests();
-    QTest::qWait(250);  // the bar's selection animation
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));  // the bar's selection animation
     tap("tabEntry0");
     EXPECT_EQ(model->selectedIndex(), MainTabViewModel::Messages);
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);

@@ -61,7 +61,7 @@ TEST_F(ShellPromptsTest, ReviewPromptCountsSuccessfulSends)
     const auto sends = [&](int count) {
         for (int i = 0; i < count; ++i)
             sendSucceeded();
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         return waitUntil([&] { return !owned || (!owned->isScheduled() && !owned->isShowing()); });
     };
     ASSERT_TRUE(sends(9));
@@ -116,17 +116,17 @@ TEST_F(ShellPromptsTest, FeatureSheetShowsOnce)
 
     GrowthFeaturesPrompt again(prefs);
     again.start(&context);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return clock.sleeping() == 0; }));
     EXPECT_FALSE(again.sheetShown());
 
     prefs->remove(GrowthFeaturesPrompt::kSeenKey);
     GrowthFeaturesPrompt unmounted(prefs);
     QQuickItem loose;
     unmounted.start(&loose);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return clock.sleeping() == 0; }));
     loose.setParentItem(window.contentItem());
     unmounted.start(&loose);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return clock.sleeping() == 0; }));
     EXPECT_FALSE(unmounted.sheetShown());
     EXPECT_FALSE(prefs->containsKey(GrowthFeaturesPrompt::kSeenKey));
 }
@@ -198,7 +198,8 @@ TEST_F(PushRegistrarTest, RegistersEveryReadyAccount)
     EXPECT_EQ(registrar.lastSignature(), QStringLiteral("0a1b2c|false|%1,%2").arg(me).arg(me + 1));
 
     deliver(QStringLiteral("0a1b2c"));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return !registrar.isBusy(); }));
     EXPECT_EQ(registrations().size(), 2);
 
     // A new token whose registration fails keeps no signature, so the next trigger retries.

@@ -3,6 +3,7 @@
 #include "main_tab_fixture.h"
 #include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
+#include "support/quick_settle.h"
 #include "update/app_upgrader.h"
 
 
@@ -142,7 +143,7 @@ protected:
     {
         for (const QSize size : sizes) {
             resizeTo(size);
-            QTest::qWait(50);
+            ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
             shotBoth(QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height()));
         }
     }
@@ -232,7 +233,7 @@ TEST_F(SplitLayoutTest, DetailPaneBackAndReselection)
 
     // The same chat again keeps its page; another focus message replaces it.
     ChatDeepLinkController::shared().openChat(world::kDanaChat, std::nullopt, QStringLiteral("Dana"));
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     EXPECT_EQ(chatPage(), page.data());
     ChatDeepLinkController::shared().openChat(world::kDanaChat, 42, QStringLiteral("Dana"));
     ASSERT_TRUE(waitUntil([&] { return chatPage() && chatPage() != page.data(); }));
@@ -280,15 +281,15 @@ TEST_F(SplitLayoutTest, ArrowKeysWalkTheChatsBesideTheList)
     key(Qt::Key_Down);
     ASSERT_TRUE(waitUntil([&] { return chatPage() != nullptr; }));
     const qint64 first = chatPage()->property("chatId").toLongLong();
-    QTest::qWait(100);  // the composer asks for the focus after it loads
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));  // the composer asks for the focus after it loads
     EXPECT_FALSE(model->isInTextField(view->activeFocusItem()));
     key(Qt::Key_Down);
     ASSERT_TRUE(waitUntil([&] { return chatPage() && chatPage()->property("chatId").toLongLong() != first; }));
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
-    QTest::qWait(100);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     key(Qt::Key_Up);
     ASSERT_TRUE(waitUntil([&] { return chatPage() && chatPage()->property("chatId").toLongLong() == first; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model->isInTextField(view->activeFocusItem()); }));
     EXPECT_EQ(chatPage()->property("chatId").toLongLong(), first);
@@ -297,10 +298,10 @@ TEST_F(SplitLayoutTest, ArrowKeysWalkTheChatsBesideTheList)
     root()->forceActiveFocus();
     key(Qt::Key_Down);
     ASSERT_TRUE(waitUntil([&] { return chatPage() && chatPage()->property("chatId").toLongLong() != first; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     ASSERT_FALSE(model->isInTextField(view->activeFocusItem()));
     tap("composerField");
-    QTest::qWait(100);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     EXPECT_TRUE(model->isInTextField(view->activeFocusItem()));
 }
 
@@ -328,7 +329,7 @@ TEST_F(SplitLayoutTest, PromptsShowOverTheMainView)
     ASSERT_TRUE(showTabs({1280, 800}));
     awaitTask(AppUpgrader::instance().check());
     ASSERT_TRUE(waitUntil([&] { return shown("updateButton") != nullptr; }));
-    QTest::qWait(300);  // the popup's opening
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));  // the popup's opening
     shotBoth(QStringLiteral("update-alert-1280x800"));
     // Escape means later; once the pause is over the alert comes back.
     key(Qt::Key_Escape);
@@ -337,7 +338,7 @@ TEST_F(SplitLayoutTest, PromptsShowOverTheMainView)
     prefs->setInt(AppUpgrader::kRemindAfterKey, 0);
     awaitTask(AppUpgrader::instance().check());
     ASSERT_TRUE(waitUntil([&] { return shown("updateButton") != nullptr; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     tap("updateButton");
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/vesk/0.2"))});
     ASSERT_TRUE(waitUntil([&] { return !AppUpgrader::instance().alertShown(); }));
@@ -345,7 +346,7 @@ TEST_F(SplitLayoutTest, PromptsShowOverTheMainView)
     FakeClock clock;
     model->startPrompts(root());
     ASSERT_TRUE(waitUntil([&] { return shown("featureTile_proxy") != nullptr; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     shotBoth(QStringLiteral("feature-sheet-1280x800"));
     tap("featureTile_proxy");
     ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 2; }));

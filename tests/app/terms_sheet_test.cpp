@@ -2,6 +2,7 @@
 // sheet closes when it succeeds and stays open when it fails; a dismissible sheet closes on
 // Escape, the gate's does not.
 #include "components/view_fixture.h"
+#include "support/quick_settle.h"
 #include "support/test_wait.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(TermsSheetTest, OnlyADismissibleSheetClosesOnEscape)
         QObject *sheet = open(dismissible);
         ASSERT_TRUE(sheet);
         QTest::keyClick(view.get(), Qt::Key_Escape);
-        QTest::qWait(300);
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
         EXPECT_EQ(sheet->property("visible").toBool(), !dismissible) << dismissible;
         EXPECT_EQ(root->property("calls").toInt(), 0);
     }

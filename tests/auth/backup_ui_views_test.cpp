@@ -6,6 +6,7 @@
 #include "auth/qr_login_scanner_view_model.h"
 #include "auth/session_import_sheet_state.h"
 #include "components/view_fixture.h"
+#include "support/quick_settle.h"
 #include "support/test_wait.h"
 
 #include <QClipboard>
@@ -55,7 +56,7 @@ protected:
     // Writes the window to <output>/auth/<name>.png.
     void snap(const QString &name)
     {
-        QTest::qWait(300);
+        EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
         const QImage image = view->grabWindow();
         const QString dir = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/auth");
         QDir().mkpath(dir);
@@ -138,7 +139,7 @@ TEST_F(BackupViewsTest, BackupPageFromLoginImportsThroughTheSheetAndClosesWithou
     QSignalSpy closed(m, &AccountBackupViewModel::closeRequested);
     click(find("loadSessionRow"));
     ASSERT_TRUE(waitUntil([&] { return popupItem("sessionImportSheet", "sessionField") != nullptr; }));
-    QTest::qWait(400);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     QQuickItem *field = popupItem("sessionImportSheet", "sessionField");
     const int hints = field->property("inputMethodHints").toInt();
     EXPECT_TRUE(hints & Qt::ImhSensitiveData);
@@ -148,7 +149,7 @@ TEST_F(BackupViewsTest, BackupPageFromLoginImportsThroughTheSheetAndClosesWithou
     QGuiApplication::clipboard()->clear();
     click(popupItem("sessionImportSheet", "pasteButton"));
     click(popupItem("sessionImportSheet", "confirmButton"));
-    QTest::qWait(100);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     ASSERT_TRUE(popupItem("sessionImportSheet", "sessionField"));
     EXPECT_TRUE(restored.isEmpty());
 

@@ -3,6 +3,7 @@
 #include "components/view_fixture.h"
 #include "l10n/app_strings.h"
 #include "qstring_printer.h"
+#include "support/quick_settle.h"
 #include "support/test_wait.h"
 
 #include <QGuiApplication>
@@ -43,7 +44,7 @@ protected:
 
     void shotAuth(const QString &name)
     {
-        QTest::qWait(250); // box animations end
+        EXPECT_TRUE(quicktest::waitUntilSettled(view.get())); // box animations end
         const QImage image = view->grabWindow();
         const QString dir = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/auth");
         QDir().mkpath(dir);

@@ -6,6 +6,7 @@
 #include "auth/login_view_model.h"
 #include "settings/proxy_auto_switch.h"
 #include "settings/proxy_view_model.h"
+#include "support/quick_settle.h"
 #include "theme/theme_controller.h"
 
 #include <functional>
@@ -106,7 +107,7 @@ protected:
 
     void shot(const QString &name)
     {
-        QTest::qWait(80);
+        EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
         const QImage image = view->grabWindow();
         const QString dir = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/auth");
         QDir().mkpath(dir);

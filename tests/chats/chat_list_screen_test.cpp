@@ -2,6 +2,7 @@
 #include "chat_list_screen_fixture.h"
 
 #include "components/toast.h"
+#include "support/quick_settle.h"
 #include "td_objects.h"
 #include "theme/appearance_options.h"
 
@@ -98,7 +99,7 @@ TEST_F(ChatListScreenTest, DeletingAsksFirstAndARefusalShowsAToast)
     // Scrolled until its row is clear of the header.
     QMetaObject::invokeMethod(window()->contentItem()->findChild<QQuickItem *>("chatList"), "positionViewAtIndex",
                               Q_ARG(int, model->rowOf(world::kNewsChat)), Q_ARG(int, 1 /* ListView.Center */));
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window()));
     QQuickItem *row = rowOf(world::kNewsChat);
     ASSERT_TRUE(row);
     click(row, Qt::RightButton);
@@ -107,7 +108,7 @@ TEST_F(ChatListScreenTest, DeletingAsksFirstAndARefusalShowsAToast)
     QQuickItem *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window()->contentItem()->findChild<QQuickItem *>("confirmButton")) != nullptr; }));
     EXPECT_EQ(window()->contentItem()->findChild<QQuickItem *>("dialogTitle")->property("text").toString(), "Delete chat?");
-    QTest::qWait(300);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window()));
     click(dialog);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requestsOf("deleteChatHistory").size() == 1; }));
     EXPECT_TRUE(fake.requestsOf("leaveChat").isEmpty());
@@ -171,12 +172,11 @@ TEST_F(ChatListScreenTest, TheArchiveRowOpensTheArchivedChats)
     ASSERT_TRUE(QTest::qWaitFor([&] { return offset() >= 64 && offset() <= 65; })) << offset();
     EXPECT_TRUE(find("searchPill"));
     list->setProperty("contentY", list->property("originY"));
-    QTest::qWait(50);
-    ASSERT_TRUE(find("archiveRow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("archiveRow") != nullptr; }));
     shotBoth(QStringLiteral("archive-row"));
     click(find("archiveRow"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("archivedChatsList") != nullptr; }));
-    QTest::qWait(400);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window()));
     shotBoth(QStringLiteral("archived-chats"));
     // The first archived chat opens.
     QQuickItem *first = nullptr;
@@ -195,7 +195,7 @@ TEST_F(ChatListScreenTest, SearchesEveryTabAndOpensAResult)
     auto activated = spyOn(screen, "chatActivated(QVariant)");
     click(find("searchPill"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("searchField") != nullptr; }));
-    QTest::qWait(400);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window()));
     // The placeholder, and nothing asked yet.
     EXPECT_EQ(find("searchEmpty")->findChild<QQuickItem *>("emptyMessage")->property("text").toString(), "Search chats and contacts");
     EXPECT_TRUE(fake.requestsOf("searchChats").isEmpty());

@@ -314,11 +314,11 @@ TEST_F(ComponentsViewTest, ToastsOpenAndCloseOnTheirOwnTimers)
     QSignalSpy done(center, &ToastCenter::toastDone);
 
     showToast(root, QStringLiteral("notAKeyButAText"));
-    QTest::qWait(100);
+    // The second comes once the first has slid in.
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     center->showToastOverlay(QStringLiteral("Second toast"));
     EXPECT_EQ(center->rowCount(), 2) << "no queue: both are shown";
     EXPECT_EQ(center->data(center->index(0), ToastCenter::MessageRole).toString(), "notAKeyButAText");
-    QTest::qWait(300);
     shotBoth(QStringLiteral("toasts"));
     ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }, 5000));
     EXPECT_EQ(done.at(0).at(0).toInt(), 1) << "each ends on its own timer, first first";
@@ -329,7 +329,7 @@ TEST_F(ComponentsViewTest, ToastsOpenAndCloseOnTheirOwnTimers)
     QSignalSpy lonelyDone(lonely, &ToastCenter::toastDone);
     lonely->showToastOverlay(QStringLiteral("gone"));
     delete lonely;
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(lonelyDone.count(), 0);
 }
 

@@ -51,7 +51,7 @@ TEST_F(DialogsTest, ConfirmAnswersTrueFalseAndDismiss)
     for (const Case &c : {Case{"confirmButton", true}, Case{"cancelButton", false}, Case{"barrier", false}, Case{"escape", false}}) {
         start(confirmDialog(root, QStringLiteral("noSuchTitleKey"), {QStringLiteral("A message that is no key")}));
         ASSERT_TRUE(waitUntil([&] { return button("confirmDialog", "confirmButton") != nullptr; })) << c.press;
-        QTest::qWait(300);
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
         if (QLatin1String(c.press) == QLatin1String("confirmButton")) {
             EXPECT_EQ(button("confirmDialog", "dialogTitle")->property("text").toString(), "noSuchTitleKey");
             EXPECT_EQ(button("confirmDialog", "dialogMessage")->property("text").toString(), "A message that is no key");
@@ -79,7 +79,7 @@ TEST_F(DialogsTest, SingleDestructiveButton)
     options.showCancel = false;
     start(confirmDialog(root, QStringLiteral("Delete everything?"), options));
     ASSERT_TRUE(waitUntil([&] { return button("confirmDialog", "confirmButton") != nullptr; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     auto *confirm = button("confirmDialog", "confirmButton");
     EXPECT_FALSE(button("confirmDialog", "cancelButton")->isVisible());
     EXPECT_EQ(confirm->property("color").value<QColor>(), QColor(0xFF, 0x3B, 0x30));
@@ -113,7 +113,7 @@ TEST_F(DialogsTest, SheetClosesWithAValueOrNone)
     auto run = [](QCoro::Task<QVariant> t, std::optional<QVariant> *out) -> QCoro::Task<> { *out = co_await std::move(t); };
     auto first = run(showAdaptiveSheet(root, &page), &value);
     ASSERT_TRUE(waitUntil([&] { return button("adaptiveSheet", "pickRed") != nullptr; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     auto *sheet = qobject_cast<QObject *>(popup("adaptiveSheet"));
     EXPECT_LE(sheet->property("width").toDouble(), 420);
     EXPECT_LE(sheet->property("height").toDouble(), 400 * 0.78);
@@ -125,7 +125,7 @@ TEST_F(DialogsTest, SheetClosesWithAValueOrNone)
     value.reset();
     auto second = run(showAdaptiveSheet(root, &page), &value);
     ASSERT_TRUE(waitUntil([&] { return button("adaptiveSheet", "pickRed") != nullptr; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(3, 3));
     ASSERT_TRUE(waitUntil([&] { return value.has_value(); }));
     EXPECT_FALSE(value->isValid()) << "dismissed: no value";
@@ -135,7 +135,7 @@ TEST_F(DialogsTest, SheetClosesWithAValueOrNone)
     options.maxWidth = 400;
     auto third = run(showAdaptiveMediaRoute(&page, root, options), &value);
     ASSERT_TRUE(waitUntil([&] { return button("adaptiveMediaRoute", "pickRed") != nullptr; }));
-    QTest::qWait(400);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     auto *media = popup("adaptiveMediaRoute");
     EXPECT_LE(media->property("width").toDouble(), 432);
     EXPECT_GE(media->property("width").toDouble(), 420);

@@ -8,6 +8,7 @@
 #include "platform/channel_registry.h"
 #include "platform/preferences.h"
 #include "support/fake_td.h"
+#include "support/quick_settle.h"
 #include "support/test_wait.h"
 #include "theme/theme_controller.h"
 
@@ -78,7 +79,7 @@ double darkPlaceholderContrast(QQuickWindow &window, QQuickItem *field)
     ThemeController *theme = ThemeController::current();
     const AppearanceMode::Value mode = theme->mode();
     theme->setMode(AppearanceMode::Dark);
-    QTest::qWait(250);
+    EXPECT_TRUE(quicktest::waitUntilSettled(&window));
     const QImage image = window.grabWindow();
     theme->setMode(mode);
     const QRectF box = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
@@ -197,7 +198,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     ASSERT_TRUE(login);
     EXPECT_EQ(login->mapToScene(QPointF(0, 0)).x(), 0);
     EXPECT_EQ(login->width(), window->width());
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
     writeScreenshotSet(*window, "05-phone-number-step");
 
     // The restore action opens the account backup page over the login screen; back returns.
@@ -227,7 +228,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     QQuickItem *toast = findShown(*window, "toast");
     ASSERT_TRUE(toast);
     EXPECT_TRUE(toast->isVisible());
-    QTest::qWait(300);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
     writeScreenshot(*window, "07-import-failure-toast");
 
     // Escape leaves the restore page (it has the keyboard since it opened).

@@ -11,6 +11,7 @@
 #include "platform/preferences.h"
 #include "support/fake_td.h"
 #include "support/notification_server.h"
+#include "support/quick_settle.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
 #include "td_objects.h"
@@ -115,7 +116,7 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
         badge = findShown(*window, "tabBadge");
         return badge && badge->property("count").toInt() == worldUnread;
     }));
-    QTest::qWait(100);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
     writeScreenshot(*window, "signed-in-01-main-tabs");
 
     // A message while the window is in the background: one notification; its click opens
@@ -138,7 +139,7 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
         return page && page->property("chatId").toLongLong() == world::kDanaChat;
     }));
     EXPECT_EQ(page->property("title").toString(), danaTitle);
-    QTest::qWait(400);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
     writeScreenshot(*window, "signed-in-02-chat-from-notification");
 
     // Tab switches keep each navigator's pages.
@@ -189,7 +190,7 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
         QQuickItem *view = findShown(*window, "mainTabView");
         return view && view != tabs && !findShown(*window, "chatPlacePage");
     }));
-    QTest::qWait(200);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
     writeScreenshot(*window, "signed-in-03-second-account");
     Preferences::setShared(nullptr);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTest>
 
+#include "support/quick_settle.h"
 #include "theme/theme_controller.h"
 
 // Writes a picture of the window under the test output folder; gives its path.
@@ -34,7 +35,7 @@ inline void writeScreenshotSet(QQuickWindow &window, const QString &name)
             if (theme)
                 theme->setMode(m);
             // Lets bindings, layouts and colour animations settle.
-            QTest::qWait(250);
+            (void)quicktest::waitUntilSettled(&window);
             writeScreenshot(window, QStringLiteral("%1-%2x%3-%4")
                                         .arg(name)
                                         .arg(size.width())

@@ -84,7 +84,7 @@ protected:
         // Pings in flight finish before the client goes.
         for (ProxyViewModel *m : proxyModels)
             EXPECT_TRUE(waitUntil([m] { return !m->pingingAll(); }));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         ViewTest::TearDown();
         testers.clear();
         models.clear();
@@ -182,7 +182,7 @@ protected:
 
     void snap(const QString &name)
     {
-        QTest::qWait(150);
+        EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
         const QImage image = view->grabWindow();
         const QString out = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/settings");
         QDir().mkpath(out);
@@ -264,8 +264,9 @@ TEST_F(ProxyViewsTest, ListsTdlibProxiesWithCatalogLocationsAndPingsEveryRow)
 
     // The enabled row does nothing; another row is enabled and saved.
     const int enables = count("enableProxy");
+    // The enabled row is known at once: nothing is sent.
     m->pickRow(0);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(count("enableProxy"), enables);
     m->pickRow(1);
     ASSERT_TRUE(waitUntil([&] { return rows(m)[1].toMap()["selected"].toBool(); }));

@@ -11,7 +11,10 @@ public:
     qint64 nowMs() const override { return m_now; }
     QCoro::Task<> sleep(std::chrono::milliseconds delay) override;
     void advance(std::chrono::milliseconds by) { m_now += by.count(); }
+    // Sleeps begun and not yet over.
+    int sleeping() const { return m_sleeping; }
 
 private:
     qint64 m_now = 1'000'000;
+    int m_sleeping = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/quick_settle.h"
 #include "theme/theme_controller.h"
 
 #include <QDir>
@@ -64,7 +65,7 @@ inline std::unique_ptr<QSignalSpy> spyOn(QObject *object, const char *signature)
 // Writes the window to <output>/<subdir>/<name>.png and returns the image.
 inline QImage shot(QQuickWindow *window, const QString &subdir, const QString &name)
 {
-    QTest::qWait(50);
+    EXPECT_TRUE(waitUntilSettled(window)) << name.toStdString();
     const QImage image = window->grabWindow();
     const QString dir = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + u'/' + subdir;
     QDir().mkpath(dir);

@@ -185,6 +185,9 @@ TEST_F(HostFontsTest, StoredNamesAreNormalisedUnlessChangedMeanwhile)
     auto prefs = std::make_shared<MemoryPreferences>();
     prefs->setString("customMonospaceFontFamily", "DejaVuSansMono");
     prefs->setStringList("fontFallbackChain", {"NotoSans-Regular", "Noto Serif"});
+    // Not captured: the handler's coroutine may outlive the lambda it came from.
+    static int answered;
+    answered = 0;
     const auto answer = [](MethodCall call) -> QCoro::Task<QVariant> {
         QVariantList out;
         for (const QVariant &name : call.arguments.toList()) {
@@ -194,6 +197,7 @@ TEST_F(HostFontsTest, StoredNamesAreNormalisedUnlessChangedMeanwhile)
         QTimer timer;
         timer.start(20);
         co_await timer;
+        ++answered;
         co_return out;
     };
     host(answer);
@@ -210,7 +214,9 @@ TEST_F(HostFontsTest, StoredNamesAreNormalisedUnlessChangedMeanwhile)
     prefs->setStringList("fontFallbackChain", {"NotoSans-Regular"});
     ThemeController theme(prefs);
     theme.setFontFallbackChain({"Noto Serif"});
-    QTest::qWait(100);
+    // The stored names' answer arrives after the change.
+    ASSERT_TRUE(waitUntil([&] { return answered == 2; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(theme.fontFallbackChain(), QStringList{"Noto Serif"}) << "the user's change wins";
 }
 

@@ -11,6 +11,7 @@
 #include "components/date_text.h"
 #include "components/view_fixture.h"
 #include "support/loopback_http_server.h"
+#include "support/quick_settle.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlContext>
@@ -112,7 +113,7 @@ protected:
             return nullptr;
         // Tall enough for every row, so one picture holds them all.
         for (int pass = 0; pass < 3; ++pass) {
-            QTest::qWait(30);
+            EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
             const int height = int(root->property("contentHeight").toDouble()) + 10;
             view->resize(width, std::min(height, 8000));
             root->setSize(QSizeF(width, std::min(height, 8000)));
@@ -245,7 +246,7 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     save(QStringLiteral("gallery-light-later-frame"));
     theme->setMode(AppearanceMode::Dark);
     view->setColor(QColor(0x1C, 0x1C, 0x1E));
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     save(QStringLiteral("gallery-dark"));
     theme->setMode(AppearanceMode::Light);
     view.reset();
@@ -385,7 +386,7 @@ TEST_F(BubbleGalleryTest, HoverPillAndBadge)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownUnder(frame, QStringLiteral("hoverPill")).isEmpty(); }, 5000));
     frame->setProperty("actionsEnabled", false);
     QTest::mouseMove(view.get(), quicktest::centreOf(area));
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     EXPECT_TRUE(shownUnder(frame, QStringLiteral("hoverPill")).isEmpty());
     frame->setProperty("actionsEnabled", true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownUnder(frame, QStringLiteral("hoverPill")).size() == 1; }, 5000));
@@ -413,14 +414,14 @@ TEST_F(BubbleGalleryTest, ClearingOrDroppingAShownListWarnsNothing)
     QQuickItem *root = showGallery(*rows);
     ASSERT_TRUE(root);
     rows->clear();
-    QTest::qWait(30);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     EXPECT_EQ(root->property("count").toInt(), 0);
     BubbleFixtures::fill(*rows, BubbleFixtures::filesAndPlayers());
     BubbleFixtures::fill(*rows, BubbleFixtures::albums());
-    QTest::qWait(30);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     EXPECT_GT(root->property("count").toInt(), 0);
     rows.reset();
-    QTest::qWait(30);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
 }
 
 TEST_F(BubbleGalleryTest, AlbumsOfEachLayoutCase)
@@ -436,7 +437,7 @@ TEST_F(BubbleGalleryTest, AlbumsOfEachLayoutCase)
     save(QStringLiteral("albums-light"));
     theme->setMode(AppearanceMode::Dark);
     view->setColor(QColor(0x1C, 0x1C, 0x1E));
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     save(QStringLiteral("albums-dark"));
     theme->setMode(AppearanceMode::Light);
     view.reset();
@@ -701,7 +702,7 @@ TEST_F(BubbleGalleryTest, TextTapsRevealSpoilersAndToggleQuotes)
     EXPECT_FALSE(collapsed.expanded);
     quote->toggleQuote(collapsed.key);
     EXPECT_TRUE(quote->textBlocks().first().value<BubbleTextItem>().expanded);
-    QTest::qWait(30);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     save(QStringLiteral("text-after-taps"));
     quote->toggleQuote(collapsed.key);
     EXPECT_FALSE(quote->textBlocks().first().value<BubbleTextItem>().expanded);
@@ -852,11 +853,11 @@ TEST_F(BubbleGalleryTest, BlocksAndCardsLightAndDark)
     ASSERT_EQ(called.count(), 1);
     EXPECT_TRUE(called[0][0].toBool());
 
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     save(QStringLiteral("blocks-cards-light"));
     theme->setMode(AppearanceMode::Dark);
     view->setColor(QColor(0x1C, 0x1C, 0x1E));
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     save(QStringLiteral("blocks-cards-dark"));
     theme->setMode(AppearanceMode::Light);
     view.reset();
@@ -922,11 +923,11 @@ TEST_F(BubbleGalleryTest, FilesVoiceNotesAndMusicLightAndDark)
     EXPECT_EQ(music[0]->property("lengthSeconds").toInt(), 245);
     EXPECT_EQ(music[1]->property("coverFileId").toLongLong(), 0);
 
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     save(QStringLiteral("files-players-light"));
     theme->setMode(AppearanceMode::Dark);
     view->setColor(QColor(0x1C, 0x1C, 0x1E));
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     save(QStringLiteral("files-players-dark"));
     theme->setMode(AppearanceMode::Light);
 
@@ -980,11 +981,11 @@ Rectangle {
     const double oneLine = all("richText").last()->height();
     const double full = richView->height();
     richView->setProperty("maxLines", 1);
-    QTest::qWait(20);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     EXPECT_LE(firstText->parentItem()->height(), oneLine + 1);
     EXPECT_LT(richView->height(), full);
     richView->setProperty("maxLines", 0);
-    QTest::qWait(20);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     EXPECT_DOUBLE_EQ(richView->height(), full);
     QSignalSpy links(&content, &TelegramRichTextModel::openLinkRequested);
     QQuickItem *first = firstText;
@@ -995,7 +996,7 @@ Rectangle {
     ASSERT_EQ(links.count(), 1);
     save(QStringLiteral("rich-text-light"));
     theme->setMode(AppearanceMode::Dark);
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     save(QStringLiteral("rich-text-dark"));
     theme->setMode(AppearanceMode::Light);
     view.reset();

@@ -25,10 +25,12 @@ protected:
         MapThumbnailModel::setQueryForTests([this](QJsonObject request) -> QCoro::Task<QJsonObject> {
             script.requests.append(request);
             const ScriptedQuery copy = script;
+            int *answered = &this->answered;
             QTimer turn;
             turn.setSingleShot(true);
             turn.start(copy.delayMs);
             co_await turn;
+            ++*answered;
             if (copy.refuse)
                 throw TdError(400, QStringLiteral("LOCATION_INVALID"));
             co_return copy.answer;
@@ -37,6 +39,8 @@ protected:
     void TearDown() override { MapThumbnailModel::setQueryForTests({}); }
 
     ScriptedQuery script;
+    // Requests answered so far (the model takes the answer in the same turn).
+    int answered = 0;
 };
 
 } // namespace
@@ -108,7 +112,7 @@ TEST_F(MapThumbnailTest, AskedOnceWhenFirstShown)
     MapThumbnailModel map;
     map.setLatitude(1);
     map.setLongitude(2);
-    QTest::qWait(5);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(script.requests.isEmpty());
     QSignalSpy picture(&map, &MapThumbnailModel::pictureChanged);
     map.setShown(true);
@@ -118,7 +122,7 @@ TEST_F(MapThumbnailTest, AskedOnceWhenFirstShown)
     map.setShown(false);
     map.setShown(true);
     map.setLatitude(5);
-    QTest::qWait(5);
+    QCoreApplication::processEvents();
     EXPECT_EQ(script.requests.size(), 1);
     EXPECT_DOUBLE_EQ(script.requests[0].value(u"location").toObject().value(u"latitude").toDouble(), 1);
 }
@@ -141,8 +145,9 @@ TEST_F(MapThumbnailTest, FailuresKeepThePlaceholder)
         script.refuse = c.refuse;
         MapThumbnailModel map;
         QSignalSpy picture(&map, &MapThumbnailModel::pictureChanged);
+        const int before = answered;
         map.setShown(true);
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered > before; })) << c.name;
         EXPECT_EQ(picture.count(), 0) << c.name;
         EXPECT_EQ(map.fileId(), 0) << c.name;
         EXPECT_TRUE(map.picture().isEmpty()) << c.name;
@@ -161,7 +166,7 @@ TEST_F(MapThumbnailTest, AnAnswerForAViewThatWentIsDropped)
     QSignalSpy picture(&hidden, &MapThumbnailModel::pictureChanged);
     hidden.setShown(true);
     hidden.setShown(false);
-    QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }));
     EXPECT_EQ(script.requests.size(), 2);
     EXPECT_EQ(picture.count(), 0);
     EXPECT_EQ(hidden.fileId(), 0);

@@ -131,7 +131,7 @@ TEST_F(AttachmentsScreenTest, SendSheetShowsItemsChoicesAndSends)
         EXPECT_EQ(find("sendPreviewSize")->property("text").toString(), "20 KB");
         view->click(find("chipAsFile"));
         EXPECT_TRUE(vm.attachments()->mediaSheet()->sendAsFile());
-        QTest::qWait(200);  // the chips' colour change
+        ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));  // the chips' colour change
         shotBoth("send-sheet-document" + suffix);
         view->click(find("sendSheetClose"));
         ASSERT_TRUE(waitUntil([&] { return find("sendSheetTitle") == nullptr; }));
@@ -217,7 +217,9 @@ TEST_F(AttachmentsScreenTest, AVideoPreviewsWithOnePlayerAtMost)
     sheet->select(1);
     sheet->select(0);
     sheet->select(1);
-    QTest::qWait(300);
+    // The previews have been swapped and the ones let go are gone.
+    ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QList<QObject *> players;
     for (QObject *o : view->window()->findChildren<QObject *>()) {
         if (qobject_cast<QMediaPlayer *>(o))

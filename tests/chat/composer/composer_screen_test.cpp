@@ -311,7 +311,8 @@ TEST_F(ComposerScreenTest, EmojiPanelInsertsAtTheCursor)
     vm.controller()->setValue("ab", 1, 1);
     click(find("composerEmojiToggle"));
     ASSERT_EQ(vm.panel(), "emoji");
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !findAll("emojiCell").isEmpty(); }));
+    ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
     const QList<QQuickItem *> cells = findAll("emojiCell");
     ASSERT_FALSE(cells.isEmpty());
     shotBoth("composer-emoji-panel");
@@ -369,7 +370,8 @@ TEST_F(ComposerScreenTest, StickerPanelSendsAndCloses)
     show({460, 420});
     click(find("composerStickerToggle"));
     ASSERT_EQ(vm.panel(), "sticker");
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("stickerCell").size() == 5; }));
+    ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
     const QList<QQuickItem *> cells = findAll("stickerCell");
     ASSERT_EQ(cells.size(), 5);
     // Each cell is the sticker's preview, not a thumbnail.

@@ -158,8 +158,8 @@ TEST_F(LocationPickerTest, TheLatestRequestWins)
     picker.start(1, 2);
     picker.moveTo(3, 4, 16);
     clock.advance(650ms);
+    // The first answer is let go once the second is asked for: the name is final now.
     ASSERT_TRUE(waitUntil([&] { return !picker.loading(); }));
-    QTest::qWait(50);
     EXPECT_EQ(picker.addressText(), QStringLiteral("Second"));
 }
 

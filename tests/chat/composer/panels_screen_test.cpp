@@ -205,7 +205,7 @@ LocationPicker {}
     }));
     shotBoth(QStringLiteral("location-picker"));
     view->resize({1920, 1080});
-    QTest::qWait(300);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
     shotBoth(QStringLiteral("location-picker-1920"));
 
     // Dragging moves the point under the pin.
@@ -245,8 +245,8 @@ Rectangle {
     RichTextComposerSheet { anchors.fill: parent; composer: page.composer }
 })", {{"composer", QVariant::fromValue(&composer)}}, {800, 600}),
               nullptr);
-    QTest::qWait(300);
-    EXPECT_EQ(view->findAll("tableCell").size(), 9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->findAll("tableCell").size() == 9; }));
+    ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
     shotBoth(QStringLiteral("rich-composer-table"));
 
     view->click(view->find("tableAddRow"));
@@ -254,7 +254,7 @@ Rectangle {
     EXPECT_EQ(view->findAll("tableCell").size(), 12);
     EXPECT_EQ(table->cell(1, 0), QStringLiteral("North"));
     view->resize({1920, 1080});
-    QTest::qWait(300);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
     shotBoth(QStringLiteral("rich-composer-table-1920"));
 
     QSignalSpy finished(&composer, &RichTextComposerModel::finished);

@@ -11,6 +11,7 @@
 #include "components/toast.h"
 #include "conversation_fixture.h"
 #include "recording_backend.h"
+#include "support/quick_settle.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
@@ -158,7 +159,7 @@ protected:
         QDir().mkpath(dir);
         for (const AppearanceMode::Value mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
             theme->setMode(mode);
-            QTest::qWait(60);
+            EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
             const QString suffix = mode == AppearanceMode::Dark ? QStringLiteral("-dark") : QStringLiteral("-light");
             EXPECT_TRUE(view->grabWindow().save(dir + u'/' + name + suffix + QStringLiteral(".png")));
         }
@@ -433,7 +434,7 @@ TEST_F(ConversationScreenTest, AnOlderPageLeavesTheTopMessageStillToThePixel)
     ASSERT_GT(transcript->count(), before);
     for (int frame = 0; frame < 3; ++frame) {
         layout();
-        QTest::qWait(20);
+        ASSERT_TRUE(quicktest::waitForFrame(view.get()));
         EXPECT_EQ(scroller->firstVisibleMessageId(), top);
         EXPECT_DOUBLE_EQ(rowY(top), topY) << "frame " << frame;
         EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), contentY);

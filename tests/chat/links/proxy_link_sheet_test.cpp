@@ -266,7 +266,7 @@ TEST_F(ProxyLinkSheetViewTest, DISABLED_ShowsTestsAndAnswers)
         auto running = body();
         ASSERT_TRUE(waitUntil([&] { return item("proxyLinkSheet") || find("proxyLinkSheet"); }));
         ASSERT_TRUE(waitUntil([&] { return item("addButton") && item("addButton")->width() > 0; }));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         auto *status = find("statusText");
         ASSERT_TRUE(status);
         EXPECT_EQ(status->property("text").toString(), QStringLiteral("Tap “Test speed” to check latency"));

@@ -14,6 +14,8 @@ namespace {
 // A TDLib stand-in whose answers the test hands out one by one.
 struct ScriptedQuery {
     QList<QJsonObject> sent;
+    // Requests whose answer has gone back to the center.
+    int returned = 0;
     std::deque<std::shared_ptr<QPromise<QJsonObject>>> waiting;
 
     CustomEmojiCenter::Query query()
@@ -24,7 +26,15 @@ struct ScriptedQuery {
             promise->start();
             waiting.push_back(promise);
             QFuture<QJsonObject> future = promise->future();
-            co_return co_await future;
+            QJsonObject answer;
+            try {
+                answer = co_await future;
+            } catch (...) {
+                ++returned;
+                throw;
+            }
+            ++returned;
+            co_return answer;
         };
     }
     static QStringList ids(const QJsonObject &request)
@@ -106,7 +116,9 @@ TEST(CustomEmojiCenter, ChunksOf200SentOneAfterTheOther)
     for (qint64 id = 1; id <= 450; ++id)
         center.request(id);
     ASSERT_TRUE(td.waitForSent(1));
-    QTest::qWait(60);
+    // Nothing more is on its way until the first chunk is answered.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(center.isBatchScheduled());
     ASSERT_EQ(td.sent.size(), 1);
     EXPECT_EQ(ScriptedQuery::ids(td.sent[0]).size(), 200);
     // A failed chunk is dropped; the next one still goes.
@@ -136,7 +148,7 @@ TEST(CustomEmojiCenter, ResetDropsAnswersInFlight)
     center.reset();
     EXPECT_TRUE(center.pendingIds().isEmpty());
     td.answer(stickers({sticker(1, "stickerFormatWebp")}));
-    QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return td.returned == 1; }));
     EXPECT_FALSE(center.get(1));
     EXPECT_EQ(resolved.count(), 0);
     // The rest of that flush is never sent.

@@ -6,6 +6,7 @@
 #include "sticker_fixtures.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
+#include "support/quick_settle.h"
 #include "support/test_wait.h"
 
 #include <QCoro/QCoroSignal>
@@ -274,12 +275,11 @@ protected:
     }
     void shots(const QString &name)
     {
-        QTest::qWaitFor([&] { return !view->rootObject()->property("busy").toBool(); });
-        QTest::qWait(300);
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
         quicktest::shotBoth(view.get(), QStringLiteral("chat_stickers"), name + QStringLiteral("-800"), *theme);
         view->resize(1920, 1080);
         view->rootObject()->setSize({1920, 1080});
-        QTest::qWait(100);
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
         quicktest::shotBoth(view.get(), QStringLiteral("chat_stickers"), name + QStringLiteral("-1920"), *theme);
         view->resize(800, 600);
         view->rootObject()->setSize({800, 600});
@@ -302,7 +302,7 @@ TEST_F(StickerScreensTest, ViewerOpensItsSetWhichAddsIt)
 
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(find("stickerSetBar")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return quicktest::findIn(view->contentItem(), "stickerSetGrid", true) != nullptr; }));
-    QTest::qWaitFor([&] { return quicktest::findAll(view->contentItem(), "stickerSetCell").size() == 9; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quicktest::findAll(view->contentItem(), "stickerSetCell").size() == 9; }));
     EXPECT_EQ(quicktest::findAll(view->contentItem(), "stickerSetCell").size(), 9);
     EXPECT_EQ(quicktest::findIn(view->contentItem(), "stickerSetCount", true)->property("text").toString(), "9 stickers");
     shots(QStringLiteral("sticker-set"));
@@ -310,7 +310,7 @@ TEST_F(StickerScreensTest, ViewerOpensItsSetWhichAddsIt)
     tdlib.answer = QJsonObject{{"@type", "ok"}};
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(quicktest::findIn(view->contentItem(), "stickerSetToggle", true)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tdlib.sent.last().value("@type") == "changeStickerSet"; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     shots(QStringLiteral("sticker-set-added"));
 
     // Escape goes back to the viewer.
@@ -322,11 +322,11 @@ TEST_F(StickerScreensTest, ViewerWithoutASetOrFiles)
 {
     QQuickItem *root = showPage("StickerViewer.qml", {}, {800, 600});
     ASSERT_TRUE(root);
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     EXPECT_EQ(find("stickerSetTitle")->property("text").toString(), "Sticker");
     EXPECT_FALSE(quicktest::findIn(view->contentItem(), "stickerSetState", true));
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(find("stickerSetBar")));
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     EXPECT_EQ(root->property("depth").toInt(), 1);
     EXPECT_TRUE(tdlib.sent.isEmpty());
     shots(QStringLiteral("sticker-viewer-placeholder"));
