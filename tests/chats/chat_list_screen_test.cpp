@@ -199,7 +199,8 @@ TEST_F(ChatListScreenTest, SearchesEveryTabAndOpensAResult)
     // The placeholder, and nothing asked yet.
     EXPECT_EQ(find("searchEmpty")->findChild<QQuickItem *>("emptyMessage")->property("text").toString(), "Search chats and contacts");
     EXPECT_TRUE(fake.requestsOf("searchChats").isEmpty());
-    ASSERT_TRUE(find("searchField")->hasActiveFocus());
+    // The field takes the keyboard once the search page is in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("searchField")->hasActiveFocus(); }));
     QTest::keyClick(window(), Qt::Key_A);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !findAll("searchHit").isEmpty(); }));
     shotBoth(QStringLiteral("search-chats"));

@@ -96,7 +96,7 @@ TEST(HostConversation, ReactionsMentionsAndReadingInTheRealWindow)
     // Opened at its first unread message, whose window reaches the newest: read.
     ASSERT_TRUE(waitUntil([&] { return !requestsOf("viewMessages").isEmpty(); }));
     EXPECT_TRUE(waitUntil([&] { return fakeTd().world().chat(world::kDesignChat).value("unread_count").toInt() == 0; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
     writeScreenshot(*window, "conversation-01-reactions");
 
     // Tap: added; tap again: removed.
@@ -122,7 +122,7 @@ TEST(HostConversation, ReactionsMentionsAndReadingInTheRealWindow)
     ASSERT_TRUE(waitUntil([&] { return first(*window, "reactionUsersSheet") != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return !requestsOf("getMessageAddedReactions").isEmpty(); }));
     EXPECT_EQ(shown(*window, "reactionUsersTab").size(), 1);
-    QTest::qWait(300);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
     writeScreenshot(*window, "conversation-02-reaction-users");
     EXPECT_FALSE(first(*window, "messageMenu")) << "a chip's hold opens no message menu";
     QTest::keyClick(window, Qt::Key_Escape);

@@ -102,8 +102,9 @@ TEST(HostHostileNames, MarkupInNamesShowsAsTypedAndFetchesNothing)
     for (const char *name : {"conversationTitle", "senderName", "documentTitle"}) {
         QPointer<QQuickItem> item;
         EXPECT_TRUE(waitUntil([&] { return (item = shownWithText(*window, name, markup)) != nullptr; })) << name;
-        if (item)
+        if (item) {
             EXPECT_EQ(item->property("textFormat").toInt(), 0) << name << " shows plain text";
+        }
     }
     writeScreenshot(*window, "hostile-names");
 

@@ -247,7 +247,8 @@ protected:
         QQuickItem *page = openDana(0);
         ASSERT_TRUE(page);
         ASSERT_TRUE(waitUntil([&] { return findShown(page, QStringLiteral("composerBar")) != nullptr; }));
-        QTest::qWait(300);
+        // Every loader of the screens has made its item.
+        ASSERT_TRUE(quicktest::waitUntilSettled(window));
         QStringList unheard;
         int screens = 0;
         for (const QByteArray &type : {QByteArray("ChatListScreen"), QByteArray("ConversationScreen"), QByteArray("ComposerBar")}) {
@@ -312,7 +313,7 @@ protected:
                 // The sticker viewer exists: it opens over the chat.
                 EXPECT_TRUE(opened.first().at(1).toBool());
                 EXPECT_TRUE(waitUntil([] { return findShown(window->contentItem(), QStringLiteral("stickerViewer")) != nullptr; }));
-                QTest::qWait(200);
+                EXPECT_TRUE(quicktest::waitUntilSettled(window));
                 writeScreenshot(*window, "wiring-02-sticker-viewer");
                 QTest::keyClick(window, Qt::Key_Escape);
                 EXPECT_TRUE(waitUntil([] { return !findShown(window->contentItem(), QStringLiteral("stickerViewer")); }));
@@ -394,7 +395,7 @@ protected:
             QQuickItem *pinned = findShown(page, QStringLiteral("pinnedPage"));
             return pinned && pinned->property("item").value<QQuickItem *>() != nullptr;
         }));
-        QTest::qWait(300);
+        ASSERT_TRUE(quicktest::waitUntilSettled(window));
         writeScreenshot(*window, "wiring-04-pinned-messages");
     }
 

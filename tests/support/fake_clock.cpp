@@ -5,12 +5,13 @@
 
 QCoro::Task<> FakeClock::sleep(std::chrono::milliseconds delay)
 {
+    const std::shared_ptr<State> state = m_state;
+    ++state->sleeping;
     // A short real pause lets other threads' answers arrive between polls.
-    ++m_sleeping;
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(std::chrono::milliseconds(1));
     co_await timer;
-    m_now += delay.count();
-    --m_sleeping;
+    state->now += delay.count();
+    --state->sleeping;
 }

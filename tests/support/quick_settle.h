@@ -2,6 +2,7 @@
 
 #include "support/test_wait.h"
 
+#include <QDebug>
 #include <QQmlProperty>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -11,33 +12,39 @@ namespace quicktest {
 // Whether nothing in the window is on its way anywhere: no animation, transition or behaviour
 // runs (endless ones aside), no popup is opening or closing, no loader is loading, no stack
 // view is between pages and no view moves.
-inline bool isSettled(const QQuickWindow *window)
+// The first object found still on its way goes to moving.
+inline bool isSettled(const QQuickWindow *window, QObject **moving = nullptr)
 {
+    const auto stillMoving = [moving](QObject *object) {
+        if (moving)
+            *moving = object;
+        return false;
+    };
     const QList<QObject *> objects = window->findChildren<QObject *>();
     for (QObject *object : objects) {
         if (object->inherits("QQuickAbstractAnimation") || object->inherits("QQuickTransition")) {
             // An endless animation (a spinner) never ends; it is no change on its way.
-            if (object->property("running").toBool() && object->property("loops").toInt() != -2)
-                return false;
+            if (object->property("running").toBool() && object->property("loops").toInt() >= 0)
+                return stillMoving(object);
         } else if (object->inherits("QQuickBehavior")) {
             // A behaviour is done once its property has reached the value it animates to.
             const QVariant target = object->property("targetValue");
             const QQmlProperty property = object->property("targetProperty").value<QQmlProperty>();
             if (target.isValid() && property.isValid() && property.read() != target)
-                return false;
+                return stillMoving(object);
         } else if (object->inherits("QQuickPopup")) {
             // "opened" turns true when the enter transition ends and false when the exit one starts.
             if (object->property("visible").toBool() != object->property("opened").toBool())
-                return false;
+                return stillMoving(object);
         } else if (object->inherits("QQuickLoader")) {
             if (object->property("status").toInt() == 2) // Loader.Loading
-                return false;
+                return stillMoving(object);
         } else if (object->inherits("QQuickStackView")) {
             if (object->property("busy").toBool())
-                return false;
+                return stillMoving(object);
         } else if (object->inherits("QQuickFlickable")) {
             if (object->property("moving").toBool())
-                return false;
+                return stillMoving(object);
         }
     }
     return true;
@@ -51,11 +58,25 @@ inline bool waitForFrame(QQuickWindow *window, int limitMs = 5000)
     return swapped.wait(limitMs);
 }
 
-// Runs the event loop until the window is settled (and its pending layout has run).
+// Runs the event loop until the window is settled, with what changed laid out: a frame is
+// drawn (polishing every item first) and nothing is on its way after it.
 inline bool waitUntilSettled(QQuickWindow *window, int limitMs = 10000)
 {
-    QCoreApplication::processEvents();
-    return waitUntil([window] { return isSettled(window); }, limitMs);
+    QDeadlineTimer deadline(limitMs);
+    QObject *moving = nullptr;
+    for (;;) {
+        QCoreApplication::processEvents();
+        const int left = int(deadline.remainingTime());
+        if (window->isExposed() && !waitForFrame(window, left))
+            break;
+        if (isSettled(window, &moving))
+            return true;
+        // Once the motion ends, another frame lays out where it ended.
+        if (!waitUntil([&] { return isSettled(window, &moving); }, int(deadline.remainingTime())))
+            break;
+    }
+    qWarning() << "still on its way:" << moving << (moving ? moving->parent() : nullptr);
+    return false;
 }
 
 } // namespace quicktest

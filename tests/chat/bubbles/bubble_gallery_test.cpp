@@ -329,10 +329,12 @@ TEST_F(BubbleGalleryTest, FramePartsFollowTheMessage)
         EXPECT_TRUE(shownUnder(item, QStringLiteral("hoverPill")).isEmpty()) << c.entry;
         const auto ticks = shownUnder(item, QStringLiteral("metaTicks"));
         ASSERT_EQ(ticks.size(), c.ticks.isEmpty() ? 0 : 1) << c.entry;
-        if (!c.ticks.isEmpty())
+        if (!c.ticks.isEmpty()) {
             EXPECT_EQ(glyphsUnder(ticks.first()).join(u' ').toStdString(), c.ticks.join(u' ').toStdString()) << c.entry;
-        if (c.nameLine)
+        }
+        if (c.nameLine) {
             EXPECT_EQ(shownUnder(item, QStringLiteral("roleLabel")).size(), 1) << c.entry;
+        }
     }
 }
 
@@ -539,7 +541,7 @@ TEST_F(BubbleGalleryTest, AlbumsCarryTheirFrameAndReachTheirTargets)
     save(QStringLiteral("album-forms-light"));
     theme->setMode(AppearanceMode::Dark);
     view->setColor(QColor(0x1C, 0x1C, 0x1E));
-    QTest::qWait(50);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     save(QStringLiteral("album-forms-dark"));
     theme->setMode(AppearanceMode::Light);
 }
@@ -634,13 +636,13 @@ TEST_F(BubbleGalleryTest, TextMetricsColoursAndVideoMenu)
 
     // Incoming times on the dark fill, and the time over a location's map, stay readable.
     theme->setMode(AppearanceMode::Dark);
-    QTest::qWait(30);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     const auto incomingTimes = shownUnder(rowOf("text"), QStringLiteral("metaTime"));
     ASSERT_EQ(incomingTimes.size(), 1);
     const QColor darkFill = over(QColor::fromRgbF(0x3A / 255.0, 0x3A / 255.0, 0x3C / 255.0, 0.78), Qt::black);
     EXPECT_GE(contrast(incomingTimes.first()->property("color").value<QColor>(), darkFill), 4.5);
     theme->setMode(AppearanceMode::Light);
-    QTest::qWait(30);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     const auto venueMeta = shownUnder(rowOf("venue"), QStringLiteral("floatingMeta"));
     ASSERT_EQ(venueMeta.size(), 1);
     const QColor pill = venueMeta.first()->property("color").value<QColor>();

@@ -14,8 +14,9 @@ namespace {
 // A TDLib stand-in whose answers the test hands out one by one.
 struct ScriptedQuery {
     QList<QJsonObject> sent;
-    // Requests whose answer has gone back to the center.
-    int returned = 0;
+    // Requests whose answer has gone back to the center. Shared: a request still waiting
+    // when the test ends resumes after this stand-in is gone.
+    std::shared_ptr<int> returned = std::make_shared<int>(0);
     std::deque<std::shared_ptr<QPromise<QJsonObject>>> waiting;
 
     CustomEmojiCenter::Query query()
@@ -25,17 +26,21 @@ struct ScriptedQuery {
             auto promise = std::make_shared<QPromise<QJsonObject>>();
             promise->start();
             waiting.push_back(promise);
-            QFuture<QJsonObject> future = promise->future();
-            QJsonObject answer;
-            try {
-                answer = co_await future;
-            } catch (...) {
-                ++returned;
-                throw;
-            }
-            ++returned;
-            co_return answer;
+            return answerOf(promise->future(), returned);
         };
+    }
+    // Takes only its own arguments: it runs on after the query and its stand-in are gone.
+    static QCoro::Task<QJsonObject> answerOf(QFuture<QJsonObject> future, std::shared_ptr<int> returned)
+    {
+        QJsonObject answer;
+        try {
+            answer = co_await future;
+        } catch (...) {
+            ++*returned;
+            throw;
+        }
+        ++*returned;
+        co_return answer;
     }
     static QStringList ids(const QJsonObject &request)
     {
@@ -148,7 +153,7 @@ TEST(CustomEmojiCenter, ResetDropsAnswersInFlight)
     center.reset();
     EXPECT_TRUE(center.pendingIds().isEmpty());
     td.answer(stickers({sticker(1, "stickerFormatWebp")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return td.returned == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *td.returned == 1; }));
     EXPECT_FALSE(center.get(1));
     EXPECT_EQ(resolved.count(), 0);
     // The rest of that flush is never sent.
