@@ -127,13 +127,20 @@ TEST(HostConversation, ReactionsMentionsAndReadingInTheRealWindow)
     EXPECT_FALSE(first(*window, "messageMenu")) << "a chip's hold opens no message menu";
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return first(*window, "reactionUsersSheet") == nullptr; }));
+    // The sheet's overlay is gone and the list stands still before the avatar is clicked.
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
 
     // A right click on a member's avatar mentions them; the mention goes out as one.
+    // The lowest of Eli's avatars in the transcript: the header, the pinned bar and the
+    // delegates kept above the list's top cover or hold the higher ones.
+    QQuickItem *transcript = first(*window, "transcriptLayer");
+    ASSERT_TRUE(transcript);
+    const QRectF visible = transcript->mapRectToScene(QRectF(0, 0, transcript->width(), transcript->height()));
     QQuickItem *avatar = nullptr;
     for (QQuickItem *a : shown(*window, "bubbleAvatar")) {
-        // The delegates kept above the list's top are not on screen.
         const QPoint centre = centreOf(a);
-        if (a->property("name").toString() == "Eli Brooks" && centre.y() > 0 && centre.y() < window->height())
+        if (a->property("name").toString() == "Eli Brooks" && visible.contains(centre)
+            && (!avatar || centre.y() > centreOf(avatar).y()))
             avatar = a;
     }
     ASSERT_TRUE(avatar);
