@@ -1,0 +1,213 @@
+// Typing in the composer of the conversation screen with a chat of 20,000 messages of the
+// scripted account open, under Xvfb: the UI-thread time of each keystroke, from the key
+// press sent to the window until the posted events it caused are handled (the field's
+// document, the composer's model, the draft and every QML binding they wake), with a frame
+// shown between keystrokes as when a person types. Letters are typed, then half of them
+// erased with Backspace. Prints the median, the 95th percentile and the worst keystroke,
+// and how many times the chat model signalled a change per keystroke. Re-runs itself under
+// xvfb-run when no display is set.
+#include "bench_figures.h"
+#include "app/td_client_providers.h"
+#include "auth/api_credentials_config.h"
+#include "chat/conversation/chat_view_model.h"
+#include "chat/conversation/conversation_session.h"
+#include "chat/conversation/transcript_scroller.h"
+#include "platform/preferences.h"
+#include "support/fake_td.h"
+#include "tdlib/td_client.h"
+#include "theme/display_settings.h"
+#include "theme/theme_controller.h"
+#include "world_builder.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+constexpr int kMessages = 20000;
+constexpr qint64 kMe = 100001;
+constexpr qint64 kPeer = 100002;
+const QString kTyped = QStringLiteral("See you at the station at half past nine, and bring the map we talked about yesterday evening");
+
+QJsonObject longChatWorld()
+{
+    WorldBuilder::UserSpec me;
+    me.id = kMe;
+    me.firstName = QStringLiteral("Alex");
+    WorldBuilder b(me);
+    WorldBuilder::UserSpec peer;
+    peer.id = kPeer;
+    peer.firstName = QStringLiteral("Dana");
+    b.addUser(peer);
+    b.addPrivateChat(kPeer);
+    b.addTextMessages(kPeer, kMessages, {kPeer, kMe, kPeer}, QStringLiteral("A long talk that goes on and on, message"));
+    return b.build();
+}
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+QQuickView *g_view = nullptr;
+QQmlComponent *g_component = nullptr;
+QList<double> g_typingMs;
+QList<double> g_erasingMs;
+int g_chatChanges = 0;
+int g_keystrokes = 0;
+bool g_fieldFocused = false;
+QString g_fieldText;
+
+// Runs until the window showed one more frame (or a while passed).
+void nextFrame()
+{
+    bool swapped = false;
+    const auto connection = QObject::connect(g_view, &QQuickWindow::frameSwapped, g_view, [&swapped] { swapped = true; });
+    g_view->update();
+    QElapsedTimer t;
+    t.start();
+    while (!swapped && t.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(connection);
+}
+
+// One key press and release into the window, as the window system delivers them; the time
+// until the events they posted are handled.
+double keystroke(int key, const QString &text)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(g_view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(g_view, &release);
+    QCoreApplication::sendPostedEvents();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void TypeInComposer(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QVariantMap props{{QStringLiteral("chatId"), kPeer},
+                          {QStringLiteral("title"), QStringLiteral("Dana")},
+                          {QStringLiteral("openAtLatest"), true}};
+        auto *item = qobject_cast<QQuickItem *>(g_component->createWithInitialProperties(props));
+        g_view->setContent(QUrl(), nullptr, item);
+        auto *scroller = item->property("scroller").value<TranscriptScroller *>();
+        QElapsedTimer opening;
+        opening.start();
+        while (!(scroller && scroller->positioned()) && opening.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        spin(500);
+        auto *chat = item->property("chat").value<ChatViewModel *>();
+        auto *field = item->findChild<QQuickItem *>(QStringLiteral("composerField"));
+        if (!chat || !field) {
+            state.SkipWithError("no chat model or composer field");
+            return;
+        }
+        g_view->requestActivate();
+        field->forceActiveFocus();
+        spin(100);
+        g_fieldFocused = field->hasActiveFocus();
+        int changes = 0;
+        const auto counting = QObject::connect(chat, &ChatViewModel::changed, chat, [&changes] { ++changes; });
+        double total = 0;
+        for (const QChar c : kTyped) {
+            const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - u'A') : c.unicode();
+            const double ms = keystroke(key, QString(c));
+            g_typingMs << ms;
+            total += ms;
+            nextFrame();
+        }
+        for (qsizetype i = 0; i < kTyped.size() / 2; ++i) {
+            const double ms = keystroke(Qt::Key_Backspace, QString());
+            g_erasingMs << ms;
+            total += ms;
+            nextFrame();
+        }
+        QObject::disconnect(counting);
+        g_chatChanges = changes;
+        g_keystrokes = int(g_typingMs.size() + g_erasingMs.size());
+        g_fieldText = field->property("text").toString();
+        state.SetIterationTime(total / 1000);
+        item->setParentItem(nullptr);
+        item->deleteLater();
+        // Outside an event loop deferred deletes wait for the next one: the screen goes now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        spin(100);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (const std::optional<int> status = rerunUnderXvfb("composer_typing_bench", argc, argv))
+        return *status;
+    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    auto prefs = std::make_shared<MemoryPreferences>();
+    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
+    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
+    ThemeController theme(prefs);
+    DisplaySettings display(prefs);
+    FakeTdControl &fake = fakeTd();
+    fake.reset();
+    fake.setSchemaCheck(false);
+    TdClient client(TdClientProviders::options(prefs, dir.path()));
+    fake.world().load(longChatWorld());
+    bool started = false;
+    auto starting = [&]() -> QCoro::Task<> {
+        co_await client.start();
+        started = true;
+    }();
+    while (!started)
+        QCoreApplication::processEvents();
+    spin(200);
+    ConversationSession::setClientForTests(&client);
+
+    QQuickView view;
+    g_view = &view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(720, 900);
+    view.show();
+    QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
+    if (!component.isReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    g_component = &component;
+    spin(200);
+
+    benchmark::RegisterBenchmark("TypeInComposer", TypeInComposer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\nchat of %d messages open; the field %s keyboard focus; it holds %lld characters at the end\n", kMessages,
+                g_fieldFocused ? "had" : "did NOT have", static_cast<long long>(g_fieldText.size()));
+    std::printf("typing %lld letters: median %.3f ms, 95th percentile %.3f ms, worst %.3f ms a keystroke (goal: at most 0.5 ms)\n",
+                static_cast<long long>(g_typingMs.size()), percentile(g_typingMs, 0.5), percentile(g_typingMs, 0.95),
+                percentile(g_typingMs, 1.0));
+    std::printf("erasing %lld letters: median %.3f ms, 95th percentile %.3f ms, worst %.3f ms a keystroke\n",
+                static_cast<long long>(g_erasingMs.size()), percentile(g_erasingMs, 0.5), percentile(g_erasingMs, 0.95),
+                percentile(g_erasingMs, 1.0));
+    std::printf("the chat model signalled a change %d times in %d keystrokes\n", g_chatChanges, g_keystrokes);
+    ConversationSession::setClientForTests(nullptr);
+    client.shutdown();
+    return 0;
+}
