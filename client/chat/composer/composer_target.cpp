@@ -12,22 +12,21 @@ bool MessageSenderOption::sameSender(const QJsonObject &other) const
     return TdJson::integer(sender, key) == TdJson::integer(other, key);
 }
 
+ComposerTarget::ComposerTarget(QObject *parent, DraftSession *draft)
+    : QObject(parent), m_draft(draft ? draft : new DraftSession(this))
+{
+}
+
 QString ComposerTarget::inputPlaceholder() const
 {
-    return m_inputPlaceholder.isEmpty() ? AppStrings::t(QStringLiteral("chatMessageInputPlaceholder")) : m_inputPlaceholder;
+    const QString text = chatInputPlaceholder();
+    return text.isEmpty() ? AppStrings::t(QStringLiteral("chatMessageInputPlaceholder")) : text;
 }
 
 QString ComposerTarget::selfLabel() const
 {
-    return m_selfName.isEmpty() ? AppStrings::t(QStringLiteral("chatMeLabel")) : m_selfName;
-}
-
-void ComposerTarget::setDraftText(const QString &text)
-{
-    if (m_draftText == text)
-        return;
-    m_draftText = text;
-    emit changed();
+    const QString name = selfName();
+    return name.isEmpty() ? AppStrings::t(QStringLiteral("chatMeLabel")) : name;
 }
 
 void ComposerTarget::setReplyKeyboard(std::optional<ReplyKeyboardMarkup> keyboard)
@@ -100,38 +99,9 @@ void ComposerTarget::setBotMenu(ComposerBotMenu menu)
     emit changed();
 }
 
-void ComposerTarget::setEdit(ChatMessagePtr message)
-{
-    if (message) {
-        m_replyTarget.reset();
-        if (!m_editTarget)
-            m_draftKeptForEdit = m_draftText;
-        m_editTarget = std::move(message);
-        m_draftText = m_editTarget->editableComposerText();
-    } else {
-        m_editTarget.reset();
-        if (m_draftKeptForEdit) {
-            m_draftText = *m_draftKeptForEdit;
-            m_draftKeptForEdit.reset();
-        }
-    }
-    emit changed();
-}
-
-void ComposerTarget::setReply(ChatMessagePtr message)
-{
-    if (message && m_editTarget) {
-        m_editTarget.reset();
-        m_draftKeptForEdit.reset();
-    }
-    m_replyTarget = std::move(message);
-    emit changed();
-}
-
 void ComposerTarget::consumeSendState()
 {
-    m_editTarget.reset();
-    m_draftKeptForEdit.reset();
-    m_replyTarget.reset();
+    m_draft->endEditDroppingKept();
+    m_draft->takeReply();
     m_sendDate.reset();
 }

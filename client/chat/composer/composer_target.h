@@ -1,5 +1,6 @@
 #pragma once
 
+#include "draft_session.h"
 #include "local_media.h"
 #include "rich_text_format.h"
 #include "chat/stickers/sticker_store.h"
@@ -37,35 +38,45 @@ struct ComposerBotMenu {
     bool operator==(const ComposerBotMenu &) const = default;
 };
 
-// The side of an open conversation that the composer changes: its draft, reply, edit,
-// reply keyboard and send-as state, and the sends. The composer reads the state on every
-// changed() and acts only through the methods. The conversation's SendComposerTarget
-// implements it over the conversation's model.
+// The side of an open conversation that the composer changes: its draft session (text,
+// reply, edit), reply keyboard and send-as state, and the sends. The composer reads and
+// writes the draft session directly, reads the rest on every changed() and acts only
+// through the methods. The conversation's SendComposerTarget implements it over the
+// conversation's model; a target without a model (tests, previews) holds the state set
+// through the setters below.
 class ComposerTarget : public QObject {
     Q_OBJECT
 public:
-    explicit ComposerTarget(QObject *parent = nullptr) : QObject(parent) {}
+    // Without a draft session the target keeps one of its own.
+    explicit ComposerTarget(QObject *parent = nullptr, DraftSession *draft = nullptr);
 
-    // State. Setters notify when the value changed.
-    QString draftText() const { return m_draftText; }
-    ChatMessagePtr editTarget() const { return m_editTarget; }
-    ChatMessagePtr replyTarget() const { return m_replyTarget; }
-    const std::optional<ReplyKeyboardMarkup> &replyKeyboard() const { return m_replyKeyboard; }
-    const QList<MessageSenderOption> &sendAsOptions() const { return m_sendAsOptions; }
-    const std::optional<MessageSenderOption> &selectedSender() const { return m_selectedSender; }
-    bool canChooseMessageSender() const { return m_sendAsOptions.size() >= 2; }
-    qint64 paidMessageStarCount() const { return m_paidMessageStarCount; }
+    DraftSession *draft() const { return m_draft; }
+    QString draftText() const { return m_draft->text(); }
+    ChatMessagePtr editTarget() const { return m_draft->editTarget(); }
+    ChatMessagePtr replyTarget() const { return m_draft->replyTarget(); }
+    // With a message: clears the reply, keeps the draft aside and puts the message's
+    // editable text in its place. With none: puts the kept draft back.
+    void setEdit(ChatMessagePtr message) { m_draft->setEdit(std::move(message)); }
+    void setReply(ChatMessagePtr message) { m_draft->setReply(std::move(message)); }
+
+    // The chat's state.
+    virtual const std::optional<ReplyKeyboardMarkup> &replyKeyboard() const { return m_replyKeyboard; }
+    virtual const QList<MessageSenderOption> &sendAsOptions() const { return m_sendAsOptions; }
+    virtual const std::optional<MessageSenderOption> &selectedSender() const { return m_selectedSender; }
+    bool canChooseMessageSender() const { return sendAsOptions().size() >= 2; }
+    virtual qint64 paidMessageStarCount() const { return m_paidMessageStarCount; }
     QString inputPlaceholder() const;
     // The own display name; "Me" until known.
     QString selfLabel() const;
-    QString title() const { return m_title; }
-    qint64 peerUserId() const { return m_peerUserId; }
+    virtual QString title() const { return m_title; }
+    virtual qint64 peerUserId() const { return m_peerUserId; }
+    virtual qint64 chatId() const { return m_chatId; }
+    virtual ComposerBotMenu botMenu() const { return m_botMenu; }
     // Unix seconds of the next send; consumed by it.
     std::optional<qint64> sendDate() const { return m_sendDate; }
-    qint64 chatId() const { return m_chatId; }
-    const ComposerBotMenu &botMenu() const { return m_botMenu; }
+    void setSendDate(std::optional<qint64> unixSeconds) { m_sendDate = unixSeconds; }
 
-    void setDraftText(const QString &text);
+    // The state of a target without a model. Setters notify when the value changed.
     void setReplyKeyboard(std::optional<ReplyKeyboardMarkup> keyboard);
     void setSendAsOptions(QList<MessageSenderOption> options, std::optional<MessageSenderOption> selected);
     void setPaidMessageStarCount(qint64 count);
@@ -73,12 +84,9 @@ public:
     void setSelfName(const QString &name);
     void setTitle(const QString &title);
     void setPeerUserId(qint64 id);
-    void setSendDate(std::optional<qint64> unixSeconds) { m_sendDate = unixSeconds; }
     void setChatId(qint64 id) { m_chatId = id; }
     void setBotMenu(ComposerBotMenu menu);
 
-    // The field's text changed: text, its entities and the text to send.
-    virtual void setDraft(const QString &text, const QJsonArray &entities, const QString &sendText) = 0;
     virtual void sendTyping() = 0;
     virtual void sendFormatted(const FormattedTextPayload &text) = 0;
     virtual void editMessageText(qint64 messageId, const FormattedTextPayload &text) = 0;
@@ -94,10 +102,6 @@ public:
         Q_UNUSED(latitude);
         Q_UNUSED(longitude);
     }
-    // With a message: clears the reply, keeps the draft aside and puts the message's
-    // editable text in its place. With none: puts the kept draft back.
-    virtual void setEdit(ChatMessagePtr message);
-    virtual void setReply(ChatMessagePtr message);
     virtual void sendKeyboardButtonText(const QString &text) = 0;
     // Shows the choice at once; puts the previous one back and answers false on refusal.
     virtual QCoro::Task<bool> selectMessageSender(MessageSenderOption option) = 0;
@@ -133,6 +137,7 @@ public:
     }
 
 signals:
+    // The chat's state changed (not the draft: its session signals that).
     void changed();
     // A link that a button or the bot menu leads to, for the conversation's link handling.
     void linkRequested(const QString &url);
@@ -143,11 +148,11 @@ protected:
     // Leaves edit mode after a send, dropping the kept draft; clears the one-shot state.
     void consumeSendState();
     void setSelectedSender(std::optional<MessageSenderOption> sender);
+    // The placeholder and own name as the chat has them; empty for the defaults.
+    virtual QString chatInputPlaceholder() const { return m_inputPlaceholder; }
+    virtual QString selfName() const { return m_selfName; }
 
-    QString m_draftText;
-    ChatMessagePtr m_editTarget;
-    ChatMessagePtr m_replyTarget;
-    std::optional<QString> m_draftKeptForEdit;
+    DraftSession *m_draft;
     std::optional<ReplyKeyboardMarkup> m_replyKeyboard;
     QList<MessageSenderOption> m_sendAsOptions;
     std::optional<MessageSenderOption> m_selectedSender;

@@ -42,18 +42,24 @@ void ComposerViewModel::setTarget(ComposerTarget *target)
         return;
     if (m_target)
         disconnect(m_target, nullptr, this, nullptr);
+    if (m_draft)
+        disconnect(m_draft, nullptr, this, nullptr);
     m_target = target;
+    m_draft = target ? target->draft() : nullptr;
     m_voicePanel->setTarget(target);
     m_lastEditId.reset();
     m_lastTypingAtMs.reset();
     if (m_target) {
         // The draft arrives as plain text before anything listens, so it is not stored again.
         m_syncing = true;
-        m_controller->setText(m_target->draftText());
+        m_controller->setText(m_draft->text());
         m_syncing = false;
         m_typedSinceSync = false;
-        m_lastEditId = m_target->editTarget() ? std::optional<qint64>(m_target->editTarget()->id) : std::nullopt;
-        connect(m_target, &ComposerTarget::changed, this, &ComposerViewModel::syncFromTarget);
+        m_lastEditId = m_draft->editTarget() ? std::optional<qint64>(m_draft->editTarget()->id) : std::nullopt;
+        connect(m_target, &ComposerTarget::changed, this, &ComposerViewModel::stateChanged);
+        connect(m_draft, &DraftSession::textReplaced, this, &ComposerViewModel::syncFromDraft);
+        connect(m_draft, &DraftSession::replyChanged, this, &ComposerViewModel::syncFromDraft);
+        connect(m_draft, &DraftSession::editChanged, this, &ComposerViewModel::syncFromDraft);
     }
     updateHasText();
     emit targetChanged();
@@ -91,13 +97,13 @@ void ComposerViewModel::setComposing(bool composing)
     emit composingChanged();
 }
 
-void ComposerViewModel::syncFromTarget()
+void ComposerViewModel::syncFromDraft()
 {
-    if (!m_target)
+    if (!m_draft)
         return;
-    const ChatMessagePtr edit = m_target->editTarget();
+    const ChatMessagePtr edit = m_draft->editTarget();
     const std::optional<qint64> e = edit ? std::optional<qint64>(edit->id) : std::nullopt;
-    const QString draft = m_target->draftText();
+    const QString draft = m_draft->text();
     if (e == m_lastEditId) {
         // While the user works in the field, the other side's text is not pulled in unless it
         // keeps what the user typed (an inserted mention); a focused field the user has not
@@ -127,7 +133,7 @@ void ComposerViewModel::onTextChanged()
         return;
     m_typedSinceSync = true;
     const FormattedTextPayload formatted = m_controller->toFormatted();
-    m_target->setDraft(m_controller->text(), formatted.entities, formatted.text);
+    m_draft->setText(m_controller->text(), formatted.entities, formatted.text);
     updateHasText();
     if (m_controller->text().isEmpty())
         return;

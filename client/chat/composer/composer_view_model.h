@@ -22,8 +22,9 @@
 
 // The composer bar under a conversation: the field's text, drafts and typing actions,
 // sending, editing and scheduling, the reply and edit banners, a bot's reply keyboard, the
-// send-as choice and the emoji and sticker panels. It changes the conversation only
-// through its ComposerTarget.
+// send-as choice and the emoji and sticker panels. The field's text goes straight to the
+// target's draft session, which it follows in turn; everything else it does through its
+// ComposerTarget.
 class ComposerViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -167,7 +168,9 @@ signals:
     void focusRequested();
 
 private:
-    void syncFromTarget();
+    // The draft changed from elsewhere than the field: the field follows where the user
+    // is not typing against it.
+    void syncFromDraft();
     void connectPanels();
     QCoro::Task<> handleRichText(RichTextComposerResult result, ChatMessagePtr edit);
     void onTextChanged();
@@ -179,6 +182,7 @@ private:
     ComposerPrompts &prompts();
 
     QPointer<ComposerTarget> m_target;
+    QPointer<DraftSession> m_draft;
     EmojiTextEditingController *m_controller;
     QPointer<QQuickItem> m_context;
     ItemComposerPrompts m_itemPrompts;

@@ -37,6 +37,8 @@ ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
     m_keywords = m_options.keywords ? m_options.keywords : &KeywordBlocker::shared();
     m_title = m_setup.title;
     m_selfLabel = AppStrings::t(u"chatMeLabel"_s);
+    m_draft = new DraftSession(this);
+    m_draft->setChat(m_client, m_setup.chatId);
     m_senderPatchTimer.setSingleShot(true);
     m_senderPatchTimer.setInterval(kSenderPatchDelay);
     connect(&m_senderPatchTimer, &QTimer::timeout, this, &ChatViewModel::notify);
@@ -67,6 +69,7 @@ void ChatViewModel::setChatId(qint64 chatId)
     if (chatId == m_setup.chatId || m_opened)
         return;
     m_setup.chatId = chatId;
+    m_draft->setChat(m_client, chatId);
     emit changed();
 }
 
@@ -140,7 +143,7 @@ void ChatViewModel::close()
 {
     if (!m_opened)
         return;
-    flushPendingDraftSave();
+    m_draft->flushPendingSave();
     m_opened = false;
     ++m_session;
     if (m_subscription)
@@ -159,8 +162,7 @@ void ChatViewModel::dispose()
     if (m_subscription)
         m_client->updates().unsubscribe(std::exchange(m_subscription, 0));
     m_senderPatchTimer.stop();
-    m_draftSavePending = false;
-    ++m_draftSaveGeneration;
+    m_draft->stop();
     m_chatActionDeadline = 0;
 }
 
@@ -340,9 +342,10 @@ void ChatViewModel::applyChat(const QJsonObject &chat)
     m_isForum = TdJson::boolean(chat, "view_as_topics"_L1).value_or(false);
     m_autoDeleteSeconds = ChatTexts::autoDeleteSeconds(chat, "auto_delete_time"_L1);
     setPaidMessageStarCount(ChatTexts::paidMessageStars(chat), false);
-    applyRemoteDraft(TdJson::obj(chat, "draft_message"_L1), true);
+    m_draft->applyRemote(TdJson::obj(chat, "draft_message"_L1), true);
     const ChatKind kind = TDParse::chatKind(chat);
     m_isGroupOrChannel = kind == ChatKind::group || kind == ChatKind::channel;
+    m_draft->setMentionsRepliedSenders(m_isGroupOrChannel);
 }
 
 void ChatViewModel::primeLastMessage(const QJsonObject &chat)

@@ -26,9 +26,10 @@ class KeywordBlocker;
 class TdClient;
 
 // The model of one open conversation: the window of its history as message rows, its
-// header state, read marking and the draft. Created per open chat; open() starts it,
-// close() ends it in TDLib, dispose() silences it. Answers that arrive for a closed or
-// disposed model, another window or another account are dropped.
+// header state, read marking and the sends. Its draft session (draft(): the composer's
+// draft, reply and edit targets) follows TDLib's chat draft. Created per open chat;
+// open() starts it, close() ends it in TDLib, dispose() silences it. Answers that arrive
+// for a closed or disposed model, another window or another account are dropped.
 class ChatViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -110,14 +111,10 @@ class ChatViewModel : public QObject {
     Q_PROPERTY(qint64 paidMessageStarCount READ paidMessageStarCount NOTIFY changed)
     // Auto-delete time of new messages; 0 = off.
     Q_PROPERTY(qint64 autoDeleteSeconds READ autoDeleteSeconds NOTIFY changed)
-    // The composer's text.
-    Q_PROPERTY(QString draftText READ draftText NOTIFY changed)
     // Own name on outgoing messages.
     Q_PROPERTY(QString selfLabel READ selfLabel NOTIFY changed)
-    // Sending state: composer placeholder, reply and edit targets, send-as switch.
+    // Sending state: composer placeholder, send-as switch.
     Q_PROPERTY(QString inputPlaceholder READ inputPlaceholder NOTIFY changed)
-    Q_PROPERTY(qint64 replyTargetId READ replyTargetId NOTIFY changed)
-    Q_PROPERTY(qint64 editTargetId READ editTargetId NOTIFY changed)
     Q_PROPERTY(bool canChooseMessageSender READ canChooseMessageSender NOTIFY changed)
     // The composer's side of this conversation (a SendComposerTarget owned by the model).
     Q_PROPERTY(ComposerTarget *composerTarget READ composerTarget CONSTANT)
@@ -148,7 +145,6 @@ public:
     static constexpr std::chrono::milliseconds kRequestLimit{15000};
     // Chat actions vanish this long after the last one, on the app clock.
     static constexpr std::chrono::milliseconds kChatActionExpiry{6000};
-    static constexpr std::chrono::milliseconds kDraftSaveDelay{750};
     static constexpr std::chrono::milliseconds kSenderPatchDelay{16};
 
     MessageListModel *messages() { return &m_rows; }
@@ -214,8 +210,6 @@ public:
     QVariantList botCommandsVariant() const;
     qint64 paidMessageStarCount() const { return m_paidMessageStarCount; }
     qint64 autoDeleteSeconds() const { return m_autoDeleteSeconds; }
-    QString draftText() const { return m_draftText; }
-    QString draftSendText() const { return m_draftSendText; }
     QString selfLabel() const { return m_selfLabel; }
     std::optional<TdFileRef> myPhoto() const { return m_myPhoto; }
     std::optional<qint64> myUserId() const { return m_myUserId; }
@@ -251,9 +245,6 @@ public:
     Q_INVOKABLE qint64 consumePendingScrollToId();
     Q_INVOKABLE qint64 consumeRestoreTop();
 
-    // The composer's text on every change; sendText is the text with custom emoji
-    // expanded (the text itself when empty).
-    Q_INVOKABLE void setDraft(const QString &text, const QString &sendText = QString());
     Q_INVOKABLE void sendTyping();
 
     // Pinned bar stepping; nullptr when there is no further message.
@@ -270,6 +261,9 @@ public:
     Q_ENUM(SendResult)
 
     ComposerTarget *composerTarget();
+    // The composer's draft, reply and edit targets: the composer reads and writes it
+    // directly; sends read and consume it.
+    DraftSession *draft() const { return m_draft; }
     SendResult sendFormatted(const QString &text, const QJsonArray &entities = {});
     void sendCommand(const QString &command);
     void sendKeyboardButtonText(const QString &text);
@@ -298,31 +292,16 @@ public:
     // Send-as identities.
     QString inputPlaceholder() const;
     const QList<MessageSenderOption> &messageSenders() const { return m_messageSenders; }
-    std::optional<MessageSenderOption> selectedMessageSender() const { return m_selectedMessageSender; }
+    const std::optional<MessageSenderOption> &selectedMessageSender() const { return m_selectedMessageSender; }
     bool canChooseMessageSender() const { return m_messageSenders.size() >= 2; }
     QCoro::Task<> loadAvailableMessageSenders();
     // Shows the choice at once; puts the previous one back and answers false on refusal.
     QCoro::Task<bool> selectMessageSender(MessageSenderOption option);
     const std::optional<ReplyKeyboardMarkup> &replyKeyboard() const { return m_replyKeyboard; }
 
-    // Draft, reply, mentions and editing.
-    void setDraft(const QString &text, const QJsonArray &entities, const QString &displayText);
-    QString draftDisplayText() const { return m_draftSendText; }
-    const QJsonArray &draftEntities() const { return m_draftEntities; }
-    const QList<DraftMention> &draftMentions() const { return m_draftMentions; }
-    ChatMessagePtr replyTarget() const { return m_replyTarget; }
-    ChatMessagePtr editTarget() const { return m_editTarget; }
-    qint64 replyTargetId() const { return m_replyTarget ? m_replyTarget->id : 0; }
-    qint64 editTargetId() const { return m_editTarget ? m_editTarget->id : 0; }
-    void setReply(ChatMessagePtr message);
-    void insertMention(const ChatMessagePtr &message);
-    void setEdit(ChatMessagePtr message);
-    // Patches the loaded copy at once and puts it back when TDLib refuses the edit.
+    // Patches the loaded copy at once and puts it back when TDLib refuses the edit; ends
+    // edit mode when the draft edits this message.
     SendResult editMessageText(qint64 messageId, const QString &text, const QJsonArray &entities = {});
-    Q_INVOKABLE void replyTo(qint64 messageId) { setReply(messageById(messageId)); }
-    Q_INVOKABLE void cancelReply() { setReply(nullptr); }
-    Q_INVOKABLE void editMessage(qint64 messageId) { setEdit(messageById(messageId)); }
-    Q_INVOKABLE void cancelEdit() { setEdit(nullptr); }
 
     // Message and chat actions. Tasks throw TdError on refusal; the invokables below
     // catch it and ask for the failure toast (toastRequested).
@@ -417,11 +396,7 @@ private:
     Task loadPrivatePaidMessageInfo(quint64 session, qint64 userId);
     void setPaidMessageStarCount(qint64 count, bool notifyChange);
     void applySecretChat(const QJsonObject &secretChat);
-    void applyRemoteDraft(const std::optional<QJsonObject> &draft, bool force);
     QCoro::Task<bool> loadInitialHistory(quint64 session);
-    void scheduleDraftSave();
-    void flushPendingDraftSave();
-    void saveDraftNow();
 
     // The window.
     QCoro::Task<bool> fetchHistory(qint64 fromMessageId, int limit, bool isOlder = false, bool onlyLocal = false,
@@ -506,9 +481,6 @@ private:
     QString m_selfLabel;
     std::optional<qint64> m_myUserId;
     std::optional<TdFileRef> m_myPhoto;
-    QString m_draftText;
-    QString m_draftSendText;
-    std::optional<QString> m_lastSavedDraftText;
     bool m_peerOnline = false;
     QString m_peerStatusText;
     // The chat is the user's own Saved Messages.
@@ -584,9 +556,6 @@ private:
     std::optional<QJsonObject> attachOptions(QJsonObject *request, int messageCount);
     // The caption with TDLib's entities and the missing username mentions; none when blank.
     std::optional<QJsonObject> formattedCaption(const QString &caption);
-    void clearDraft(bool syncRemote);
-    void insertMentionOf(const QString &name, qint64 userId);
-    void endEditDroppingKept();
     QCoro::Task<> editAndRollBack(qint64 messageId, QJsonObject request, QString oldText, bool oldEdited);
     void applyMessageSenderUpdate(const std::optional<QJsonObject> &sender);
     QCoro::Task<std::optional<MessageSenderOption>> messageSenderOption(QJsonObject sender, bool needsPremium);
@@ -600,21 +569,7 @@ private:
     // Runs an action for an invokable: a refusal asks for the toast.
     void runWithToast(QCoro::Task<> task, QString toastKey);
 
-    QJsonArray m_draftEntities;
-    QList<DraftMention> m_draftMentions;
-    quint64 m_draftSaveGeneration = 0;
-    bool m_draftSavePending = false;
-    // One sleeper at a time waits for the latest deadline, on the app clock.
-    qint64 m_draftSaveDeadline = 0;
-    bool m_draftSaverRunning = false;
-    ChatMessagePtr m_replyTarget;
-    ChatMessagePtr m_editTarget;
-    struct KeptDraft {
-        QString text;
-        QString displayText;
-        QJsonArray entities;
-    };
-    std::optional<KeptDraft> m_keptDraft;
+    DraftSession *m_draft;
     std::optional<qint64> m_pendingScheduleDate;
     bool m_botStarted = false;
     bool m_joinRequestSent = false;

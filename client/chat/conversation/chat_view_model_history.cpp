@@ -374,10 +374,10 @@ void ChatViewModel::removeMessages(const QList<qint64> &ids)
             m_pinnedMessage = m_pinnedMessages.at(m_pinnedIndex);
         }
     }
-    if (m_replyTarget && gone.contains(m_replyTarget->id))
-        m_replyTarget.reset();
-    if (m_editTarget && gone.contains(m_editTarget->id))
-        setEdit(nullptr);
+    if (m_draft->replyTarget() && gone.contains(m_draft->replyTargetId()))
+        m_draft->setReply(nullptr);
+    if (m_draft->editTarget() && gone.contains(m_draft->editTargetId()))
+        m_draft->setEdit(nullptr);
     syncActiveReplyKeyboard();
     notify();
 }

@@ -58,11 +58,9 @@ std::optional<QJsonObject> ChatViewModel::attachOptions(QJsonObject *request, in
 
 void ChatViewModel::prepareOutgoing(QJsonObject *request, int messageCount)
 {
-    endEditDroppingKept();
-    if (m_replyTarget) {
-        request->insert(u"reply_to"_s, SendRequests::replyTo(m_replyTarget->id));
-        m_replyTarget.reset();
-    }
+    m_draft->endEditDroppingKept();
+    if (const ChatMessagePtr reply = m_draft->takeReply())
+        request->insert(u"reply_to"_s, SendRequests::replyTo(reply->id));
     attachOptions(request, messageCount);
 }
 
@@ -101,16 +99,16 @@ ChatViewModel::SendResult ChatViewModel::sendFormatted(const QString &text, cons
         return SendResult::tooLong;
     }
     if (entities.isEmpty() && SendRequests::isDiceEmoji(trimmed)) {
-        clearDraft(true);
+        m_draft->clear(true);
         sendContent(SendRequests::diceContent(trimmed));
         notify();
         return SendResult::sent;
     }
     // The draft's mentions are read before clearing the draft empties them.
     QJsonArray all = SendRequests::sanitizedEntities(text, entities);
-    for (const QJsonValue &v : SendRequests::mentionEntities(text, all, m_draftMentions))
+    for (const QJsonValue &v : SendRequests::mentionEntities(text, all, m_draft->mentions()))
         all.append(v);
-    clearDraft(true);
+    m_draft->clear(true);
     sendContent(SendRequests::textContent(text, all));
     notify();
     return SendResult::sent;
@@ -159,7 +157,7 @@ QCoro::Task<> ChatViewModel::sendBotStartTask()
     if (!m_isBot || m_botStarted)
         co_return;
     QPointer<ChatViewModel> self(this);
-    clearDraft(true);
+    m_draft->clear(true);
     m_botStarted = true;
     notify();
     QJsonObject request = sendMessageRequest(m_setup.chatId, SendRequests::textContent(u"/start"_s));
@@ -199,12 +197,7 @@ QCoro::Task<> ChatViewModel::sendAudioFromMessage(qint64 fromChatId, ChatMessage
         QJsonObject request = sendMessageRequest(
             m_setup.chatId, SendRequests::audioFromFileContent(music.file->id, music.duration, music.title,
                                                                music.performer.value_or(QString())));
-        endEditDroppingKept();
-        if (m_replyTarget) {
-            request.insert(u"reply_to"_s, SendRequests::replyTo(m_replyTarget->id));
-            m_replyTarget.reset();
-        }
-        attachOptions(&request, 1);
+        prepareOutgoing(&request, 1);
         try {
             co_await ask(request);
             co_return;

@@ -92,12 +92,12 @@ void ChatViewModel::handle(const QJsonObject &u)
         m_autoDeleteSeconds = ChatTexts::autoDeleteSeconds(chat, "auto_delete_time"_L1);
         setPaidMessageStarCount(ChatTexts::paidMessageStars(chat), false);
         if (chat.contains(u"draft_message"_s))
-            applyRemoteDraft(TdJson::obj(chat, "draft_message"_L1), false);
+            m_draft->applyRemote(TdJson::obj(chat, "draft_message"_L1), false);
         notify();
     } else if (type == u"updateChatDraftMessage") {
         if (!thisChat)
             return;
-        applyRemoteDraft(TdJson::obj(u, "draft_message"_L1), false);
+        m_draft->applyRemote(TdJson::obj(u, "draft_message"_L1), false);
         notify();
     } else if (type == u"updateChatMessageAutoDeleteTime") {
         if (!thisChat)

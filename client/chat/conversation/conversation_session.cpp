@@ -98,7 +98,7 @@ void ConversationSession::componentComplete()
         if (m_client->activeSlot() != m_slot)
             emit closeRequested(QString());
     });
-    connect(m_target, &ComposerTarget::changed, this, &ConversationSession::replyChanged);
+    connect(m_chat->draft(), &DraftSession::replyChanged, this, &ConversationSession::replyChanged);
     connect(m_target, &ComposerTarget::linkRequested, this, &ConversationSession::linkRequested);
     connect(m_target, &ComposerTarget::callRequested, this, &ConversationSession::callRequested);
     connect(m_chat.get(), &ChatViewModel::chatDeleted, this,
@@ -158,7 +158,7 @@ bool ConversationSession::mentionSender(qint64 messageId)
     if (!m || m->senderName.value_or(QString()).trimmed().isEmpty())
         return false;
     // The model records the mention, so it is sent as a mention of that user.
-    m_chat->insertMention(m);
+    m_chat->draft()->insertMention(m);
     return true;
 }
 

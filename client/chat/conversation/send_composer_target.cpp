@@ -2,31 +2,52 @@
 
 #include "chat_view_model.h"
 
-SendComposerTarget::SendComposerTarget(ChatViewModel *model, QObject *parent) : ComposerTarget(parent), m_model(model)
+SendComposerTarget::SendComposerTarget(ChatViewModel *model, QObject *parent)
+    : ComposerTarget(parent, model ? model->draft() : nullptr), m_model(model)
 {
-    if (!m_model)
-        return;
-    connect(m_model, &ChatViewModel::changed, this, &SendComposerTarget::sync);
-    sync();
+    // The model's header state may have changed: the composer reads it again.
+    if (m_model)
+        connect(m_model, &ChatViewModel::changed, this, &ComposerTarget::changed);
 }
 
-void SendComposerTarget::sync()
+namespace {
+const std::optional<ReplyKeyboardMarkup> kNoKeyboard;
+const QList<MessageSenderOption> kNoSenders;
+const std::optional<MessageSenderOption> kNoSender;
+} // namespace
+
+const std::optional<ReplyKeyboardMarkup> &SendComposerTarget::replyKeyboard() const
 {
-    if (!m_model)
-        return;
-    m_draftText = m_model->draftText();
-    m_editTarget = m_model->editTarget();
-    m_replyTarget = m_model->replyTarget();
-    m_replyKeyboard = m_model->replyKeyboard();
-    m_sendAsOptions = m_model->messageSenders();
-    m_selectedSender = m_model->selectedMessageSender();
-    m_paidMessageStarCount = m_model->paidMessageStarCount();
-    m_inputPlaceholder = m_model->inputPlaceholder();
-    m_selfName = m_model->selfLabel();
-    m_title = m_model->title();
-    m_peerUserId = m_model->peerUserId().value_or(0);
-    m_chatId = m_model->chatId();
+    return m_model ? m_model->replyKeyboard() : kNoKeyboard;
+}
+
+const QList<MessageSenderOption> &SendComposerTarget::sendAsOptions() const
+{
+    return m_model ? m_model->messageSenders() : kNoSenders;
+}
+
+const std::optional<MessageSenderOption> &SendComposerTarget::selectedSender() const
+{
+    return m_model ? m_model->selectedMessageSender() : kNoSender;
+}
+
+qint64 SendComposerTarget::paidMessageStarCount() const { return m_model ? m_model->paidMessageStarCount() : 0; }
+
+QString SendComposerTarget::title() const { return m_model ? m_model->title() : QString(); }
+
+qint64 SendComposerTarget::peerUserId() const { return m_model ? m_model->peerUserId().value_or(0) : 0; }
+
+qint64 SendComposerTarget::chatId() const { return m_model ? m_model->chatId() : 0; }
+
+QString SendComposerTarget::chatInputPlaceholder() const { return m_model ? m_model->inputPlaceholder() : QString(); }
+
+QString SendComposerTarget::selfName() const { return m_model ? m_model->selfLabel() : QString(); }
+
+ComposerBotMenu SendComposerTarget::botMenu() const
+{
     ComposerBotMenu menu;
+    if (!m_model)
+        return menu;
     if (const std::optional<BotMenuInfo> info = m_model->botMenu()) {
         menu.isWebApp = info->isWebApp();
         menu.text = info->text;
@@ -34,20 +55,13 @@ void SendComposerTarget::sync()
     }
     for (const BotCommandOption &command : m_model->botCommands())
         menu.commands.append({command.command, command.description});
-    m_botMenu = menu;
-    emit changed();
+    return menu;
 }
 
 void SendComposerTarget::handOverSendDate()
 {
     if (m_sendDate)
         m_model->setPendingScheduleDate(std::exchange(m_sendDate, std::nullopt));
-}
-
-void SendComposerTarget::setDraft(const QString &text, const QJsonArray &entities, const QString &sendText)
-{
-    if (m_model)
-        m_model->setDraft(text, entities, sendText);
 }
 
 void SendComposerTarget::sendTyping()
@@ -84,18 +98,6 @@ void SendComposerTarget::sendLocation(double latitude, double longitude)
         return;
     handOverSendDate();
     m_model->sendLocation(latitude, longitude);
-}
-
-void SendComposerTarget::setEdit(ChatMessagePtr message)
-{
-    if (m_model)
-        m_model->setEdit(std::move(message));
-}
-
-void SendComposerTarget::setReply(ChatMessagePtr message)
-{
-    if (m_model)
-        m_model->setReply(std::move(message));
 }
 
 void SendComposerTarget::sendKeyboardButtonText(const QString &text)

@@ -6,9 +6,9 @@
 
 class ChatViewModel;
 
-// The composer's side of an open conversation: a thin adapter that mirrors the model's
-// draft, reply, edit, keyboard and send-as state and hands every action to the model,
-// the one place that builds send requests.
+// The composer's side of an open conversation: a thin adapter over the model. The draft is
+// the model's draft session, the chat's state is read from the model when asked for, and
+// every action goes to the model, the one place that builds send requests.
 class SendComposerTarget : public ComposerTarget {
     Q_OBJECT
 public:
@@ -16,14 +16,20 @@ public:
 
     ChatViewModel *model() const { return m_model; }
 
-    void setDraft(const QString &text, const QJsonArray &entities, const QString &sendText) override;
+    const std::optional<ReplyKeyboardMarkup> &replyKeyboard() const override;
+    const QList<MessageSenderOption> &sendAsOptions() const override;
+    const std::optional<MessageSenderOption> &selectedSender() const override;
+    qint64 paidMessageStarCount() const override;
+    QString title() const override;
+    qint64 peerUserId() const override;
+    qint64 chatId() const override;
+    ComposerBotMenu botMenu() const override;
+
     void sendTyping() override;
     void sendFormatted(const FormattedTextPayload &text) override;
     void editMessageText(qint64 messageId, const FormattedTextPayload &text) override;
     void sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform) override;
     void sendLocation(double latitude, double longitude) override;
-    void setEdit(ChatMessagePtr message) override;
-    void setReply(ChatMessagePtr message) override;
     void sendKeyboardButtonText(const QString &text) override;
     QCoro::Task<bool> selectMessageSender(MessageSenderOption option) override;
     void sendSticker(const StickerStore::Item &sticker) override;
@@ -35,9 +41,11 @@ public:
     // The conversation's openers place the call, or say why not.
     bool startCall(bool video) override;
 
+protected:
+    QString chatInputPlaceholder() const override;
+    QString selfName() const override;
+
 private:
-    // Copies the model's state; notifies once.
-    void sync();
     // The schedule date set on the composer goes with the next send.
     void handOverSendDate();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/composer/local_media.h"
+#include "chat/composer/text_entities.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -9,13 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-// A mention the user inserted into the draft by tapping a sender: "@" and the name.
-struct DraftMention {
-    QString text;
-    qint64 userId = 0;
-    bool operator==(const DraftMention &) const = default;
-};
 
 // The send settings that the outgoing step adds to a request.
 struct SendOptions {
@@ -35,20 +29,12 @@ constexpr int kAlbumLimit = 10;
 // The six emoji that TDLib sends as an animated dice.
 bool isDiceEmoji(const QString &text);
 
-// The entities kept for the text: each clipped to the text, empty or malformed ones
-// dropped; custom emoji ids stay decimal texts.
-QJsonArray sanitizedEntities(const QString &text, const QJsonArray &entities);
-// {"@type": "formattedText", text, entities}; entities left out when none.
-QJsonObject formattedText(const QString &text, const QJsonArray &entities = {});
-
-// textEntityTypeMentionName entities for the draft mentions: each at its first
-// occurrence that no given entity covers.
-QJsonArray mentionEntities(const QString &text, const QJsonArray &entities, const QList<DraftMention> &mentions);
-// textEntityTypeMention entities for public-username mentions ("@name", 4 to 32 Latin
-// letters, digits or underscores, not after a word character or "@") that overlap none.
-QJsonArray missingUsernameMentions(const QString &text, const QJsonArray &entities);
-// Appends the entities of extra that overlap none in base (nor each other).
-QJsonArray mergeFree(QJsonArray base, const QJsonArray &extra);
+// The entity lists of texts.
+using TextEntities::formattedText;
+using TextEntities::mentionEntities;
+using TextEntities::mergeFree;
+using TextEntities::missingUsernameMentions;
+using TextEntities::sanitizedEntities;
 
 // Contents.
 QJsonObject textContent(const QString &text, const QJsonArray &entities = {});

@@ -184,37 +184,37 @@ TEST_F(ComposerTest, TypingActionsAreAtLeastFourSecondsApart)
     clock.advance(std::chrono::seconds(10));
     vm.controller()->clear();
     EXPECT_EQ(target.typing, 2);
-    EXPECT_EQ(target.drafts.last(), "");
+    EXPECT_EQ(target.draft()->sendText(), "");
 }
 
 TEST_F(ComposerTest, DraftRestoreAndRemoteDraftRules)
 {
     RecordingComposerTarget other;
-    other.setDraftText("kept draft");
+    other.draft()->replaceText("kept draft");
     ComposerViewModel fresh;
     fresh.setTarget(&other);
     EXPECT_EQ(fresh.controller()->text(), "kept draft");
     EXPECT_TRUE(fresh.hasText());
     // Showing the draft stores nothing.
-    EXPECT_TRUE(other.drafts.isEmpty());
+    EXPECT_FALSE(other.draft()->savePending());
 
     // A draft that loads after the field took focus, before the user typed, is shown.
     vm.setFieldFocused(true);
-    target.setDraftText("saved earlier");
+    target.draft()->replaceText("saved earlier");
     EXPECT_EQ(vm.controller()->text(), "saved earlier");
 
     // A draft from another device while the user types is not pulled in.
     type("mine");
-    target.setDraftText("from elsewhere");
+    target.draft()->replaceText("from elsewhere");
     EXPECT_EQ(vm.controller()->text(), "mine");
     // An insertion after what the user typed (a mention) is shown at once.
-    target.setDraftText("mine @Ann Lee ");
+    target.draft()->replaceText("mine @Ann Lee ");
     EXPECT_EQ(vm.controller()->text(), "mine @Ann Lee ");
     type("mine @Ann Lee hi");
-    target.setDraftText("from elsewhere");
+    target.draft()->replaceText("from elsewhere");
     EXPECT_EQ(vm.controller()->text(), "mine @Ann Lee hi");
     vm.setFieldFocused(false);
-    target.setDraftText("later");
+    target.draft()->replaceText("later");
     EXPECT_EQ(vm.controller()->text(), "later");
 }
 
@@ -230,7 +230,7 @@ TEST_F(ComposerTest, BlankTextShowsNoSendAndSendsNothing)
     ASSERT_EQ(target.sent.size(), 1);
     EXPECT_EQ(target.sent.first().text.text, " hi ");
     EXPECT_EQ(vm.controller()->text(), "");
-    EXPECT_EQ(target.drafts.last(), "");
+    EXPECT_EQ(target.draft()->sendText(), "");
 }
 
 TEST_F(ComposerTest, PaidMessagesAskFirstEditsDoNot)

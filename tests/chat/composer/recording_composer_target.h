@@ -21,7 +21,6 @@ public:
 
     QList<Sent> sent;
     QList<Edit> edits;
-    QStringList drafts;  // the send texts of setDraft
     int typing = 0;
     QStringList keyboardTexts;
     QList<StickerStore::Item> stickers;
@@ -34,15 +33,10 @@ public:
     QStringList commands;
     QStringList miniApps;  // "bot|text|url"
 
-    void setDraft(const QString &text, const QJsonArray &, const QString &sendText) override
-    {
-        m_draftText = text;
-        drafts.append(sendText);
-    }
     void sendTyping() override { ++typing; }
     void sendFormatted(const FormattedTextPayload &text) override
     {
-        sent.append({text, m_sendDate, m_replyTarget ? std::optional<qint64>(m_replyTarget->id) : std::nullopt,
+        sent.append({text, sendDate(), replyTarget() ? std::optional<qint64>(replyTarget()->id) : std::nullopt,
                      m_selectedSender ? m_selectedSender->name : QString()});
         consumeSendState();
         emit changed();

@@ -310,13 +310,13 @@ TEST_F(ActionsTest, RepeatAsksBeforeSpendingStars)
                                                            ChatMessageFields{.contentType = QStringLiteral("messagePhoto")});
     EXPECT_FALSE(m.repeatMessage(blank));
     EXPECT_FALSE(m.repeatMessage(photoWithoutImage));
-    m.setReply(text);
+    m.draft()->setReply(text);
     EXPECT_TRUE(m.repeatMessage(text));
     settle();
     QJsonObject request = sent("sendMessage").last().request;
     EXPECT_EQ(at(request, {"input_message_content", "text", "text"}).toString(), "Same here");
     EXPECT_EQ(at(request, {"reply_to", "message_id"}).toInteger(), messageId(2));
-    EXPECT_EQ(m.replyTargetId(), 0);
+    EXPECT_EQ(m.draft()->replyTargetId(), 0);
 
     push(QJsonObject{{"@type", "updateChatPaidMessageStarCount"}, {"chat_id", world::kEliChat}, {"paid_message_star_count", 3}});
     ASSERT_TRUE(waitUntil([&] { return m.paidMessageStarCount() == 3; }));

@@ -49,7 +49,7 @@ protected:
     // Moves the manual clock past the draft delay and lets the save go out.
     void passDraftDelay()
     {
-        ManualClock::instance().advance(ChatViewModel::kDraftSaveDelay);
+        ManualClock::instance().advance(DraftSession::kSaveDelay);
         settle();
     }
 };
@@ -167,18 +167,18 @@ TEST_F(SendTest, FailedAndUnansweredSendsLeaveTheComposerUsable)
     // TDLib never answers: the next texts still go out.
     fake.neverAnswer("sendMessage");
     m.sendFormatted("Into the void");
-    m.setDraft("still typing");
+    m.draft()->setText("still typing");
     m.sendFormatted("And again");
     settle();
     EXPECT_EQ(sent("sendMessage").size(), 3);
-    EXPECT_EQ(m.draftText(), "");
+    EXPECT_EQ(m.draft()->text(), "");
 }
 
 TEST_F(SendTest, TextGuardsSendNothingAndKeepTheDraft)
 {
     ChatViewModel &m = open(world::kEliChat);
     QSignalSpy toasts(&m, &ChatViewModel::toastRequested);
-    m.setDraft("draft");
+    m.draft()->setText("draft");
     EXPECT_EQ(m.sendFormatted("   "), ChatViewModel::SendResult::empty);
     EXPECT_EQ(m.sendFormatted(QString(4097, 'a')), ChatViewModel::SendResult::tooLong);
     EXPECT_EQ(m.sendFormatted(QString(4096, 'a')), ChatViewModel::SendResult::sent);
@@ -225,7 +225,7 @@ TEST_F(SendTest, MediaBundlesSplitIntoAlbumsWithOneCaptionOneReplyAndThePricePer
     };
 
     // 23 photos: 10, 10 and 3; the caption on the very first, the reply with the first album only.
-    m.setReply(incoming(world::kHikersChat, messageId(5), world::kIvy, "Ivy"));
+    m.draft()->setReply(incoming(world::kHikersChat, messageId(5), world::kIvy, "Ivy"));
     m.sendMediaBundle({photos(23), "Look @summit_team", false});
     settle();
     ASSERT_EQ(albumSizes(0), (QList<qsizetype>{10, 10, 3}));
@@ -237,7 +237,7 @@ TEST_F(SendTest, MediaBundlesSplitIntoAlbumsWithOneCaptionOneReplyAndThePricePer
     EXPECT_FALSE(albums.at(1).request["input_message_contents"].toArray().at(0).toObject().contains("caption"));
     EXPECT_EQ(at(albums.at(0).request, {"reply_to", "message_id"}).toInteger(), messageId(5));
     EXPECT_FALSE(albums.at(1).request.contains("reply_to"));
-    EXPECT_EQ(m.replyTargetId(), 0);
+    EXPECT_EQ(m.draft()->replyTargetId(), 0);
 
     // A photo, two documents and an animation: the photo carries the caption.
     qsizetype singles = sent("sendMessage").size();
@@ -293,23 +293,23 @@ TEST_F(SendTest, DraftsAreSavedOnceAfterTheDelayAndComeBackFromTdLib)
     Clock::setShared(&ManualClock::instance());
     ChatViewModel &m = open(world::kEliChat);
     const qsizetype base = sent("setChatDraftMessage").size();
-    m.setDraft("H");
-    m.setDraft("Hel");
-    ManualClock::instance().advance(ChatViewModel::kDraftSaveDelay - std::chrono::milliseconds(1));
-    m.setDraft("Hello");
-    ManualClock::instance().advance(ChatViewModel::kDraftSaveDelay - std::chrono::milliseconds(1));
+    m.draft()->setText("H");
+    m.draft()->setText("Hel");
+    ManualClock::instance().advance(DraftSession::kSaveDelay - std::chrono::milliseconds(1));
+    m.draft()->setText("Hello");
+    ManualClock::instance().advance(DraftSession::kSaveDelay - std::chrono::milliseconds(1));
     settle();
     EXPECT_EQ(sent("setChatDraftMessage").size(), base);
     passDraftDelay();
     ASSERT_EQ(sent("setChatDraftMessage").size(), base + 1);
     EXPECT_EQ(at(last("setChatDraftMessage"), {"draft_message", "content", "text", "text"}).toString(), "Hello");
     // The world's echo changes nothing.
-    EXPECT_EQ(m.draftText(), "Hello");
+    EXPECT_EQ(m.draft()->text(), "Hello");
 
     // Emptied: one null draft, then nothing more.
-    m.setDraft("");
+    m.draft()->setText("");
     passDraftDelay();
-    m.setDraft(" ");
+    m.draft()->setText(" ");
     passDraftDelay();
     ASSERT_EQ(sent("setChatDraftMessage").size(), base + 2);
     EXPECT_TRUE(last("setChatDraftMessage")["draft_message"].isNull());
@@ -317,11 +317,11 @@ TEST_F(SendTest, DraftsAreSavedOnceAfterTheDelayAndComeBackFromTdLib)
     // A formatted draft is written on every save; a plain one only when it changed.
     const QJsonArray bold{QJsonObject{{"@type", "textEntity"}, {"offset", 0}, {"length", 4},
                                       {"type", QJsonObject{{"@type", "textEntityTypeBold"}}}}};
-    m.setDraft("Bold", bold, "Bold");
+    m.draft()->setText("Bold", bold, "Bold");
     passDraftDelay();
-    m.setDraft("Bold", bold, "Bold");
+    m.draft()->setText("Bold", bold, "Bold");
     passDraftDelay();
-    m.setDraft("Bold");
+    m.draft()->setText("Bold");
     passDraftDelay();
     EXPECT_EQ(sent("setChatDraftMessage").size(), base + 4);
 
@@ -330,13 +330,13 @@ TEST_F(SendTest, DraftsAreSavedOnceAfterTheDelayAndComeBackFromTdLib)
                      {"draft_message", json(R"({"@type": "draftMessage", "date": 1, "content": {"@type": "draftMessageContentText",
                                                 "text": {"@type": "formattedText", "text": "From phone", "entities": []}}})")}});
     settle();
-    EXPECT_EQ(m.draftText(), "From phone");
-    m.setDraft("Typing");
+    EXPECT_EQ(m.draft()->text(), "From phone");
+    m.draft()->setText("Typing");
     push(QJsonObject{{"@type", "updateChatDraftMessage"}, {"chat_id", world::kEliChat}, {"positions", QJsonArray()},
                      {"draft_message", json(R"({"@type": "draftMessage", "date": 1, "content": {"@type": "draftMessageContentText",
                                                 "text": {"@type": "formattedText", "text": "Old", "entities": []}}})")}});
     settle();
-    EXPECT_EQ(m.draftText(), "Typing");
+    EXPECT_EQ(m.draft()->text(), "Typing");
 
     // Leaving saves what is pending; opening again restores it from TDLib.
     m.close();
@@ -344,7 +344,7 @@ TEST_F(SendTest, DraftsAreSavedOnceAfterTheDelayAndComeBackFromTdLib)
     tester.reset();
     model.reset();
     ChatViewModel &again = open(world::kEliChat);
-    EXPECT_EQ(again.draftText(), "Typing");
+    EXPECT_EQ(again.draft()->text(), "Typing");
 }
 
 TEST_F(SendTest, RepliesInsertMentionsThatBecomeEntities)
@@ -352,14 +352,14 @@ TEST_F(SendTest, RepliesInsertMentionsThatBecomeEntities)
     Clock::setShared(&ManualClock::instance());
     ChatViewModel &m = open(world::kHikersChat);
     const ChatMessagePtr ann = incoming(world::kHikersChat, messageId(7), world::kIvy, "Ann Lee");
-    m.setReply(ann);
-    EXPECT_EQ(m.draftText(), "@Ann Lee ");
-    m.setReply(ann);
-    EXPECT_EQ(m.draftText(), "@Ann Lee ");
-    ASSERT_EQ(m.draftMentions().size(), 1);
+    m.draft()->setReply(ann);
+    EXPECT_EQ(m.draft()->text(), "@Ann Lee ");
+    m.draft()->setReply(ann);
+    EXPECT_EQ(m.draft()->text(), "@Ann Lee ");
+    ASSERT_EQ(m.draft()->mentions().size(), 1);
 
     // The composer types on; the mention survives and is sent as an entity with the reply.
-    m.setDraft("@Ann Lee see you");
+    m.draft()->setText("@Ann Lee see you");
     m.sendFormatted("@Ann Lee see you");
     settle();
     const QJsonObject request = last("sendMessage");
@@ -371,28 +371,28 @@ TEST_F(SendTest, RepliesInsertMentionsThatBecomeEntities)
     EXPECT_EQ(entities.at(0)["length"].toInt(), 8);
     // The draft went first, emptied; the reply was consumed.
     EXPECT_TRUE(last("setChatDraftMessage")["draft_message"].isNull());
-    EXPECT_EQ(m.replyTargetId(), 0);
-    EXPECT_TRUE(m.draftMentions().isEmpty());
+    EXPECT_EQ(m.draft()->replyTargetId(), 0);
+    EXPECT_TRUE(m.draft()->mentions().isEmpty());
 
     // A separator before the mention only when needed; a deleted mention is dropped.
-    m.setDraft("Hey");
-    m.insertMention(incoming(world::kHikersChat, 1, world::kJon, " Jon "));
-    EXPECT_EQ(m.draftText(), "Hey @Jon ");
-    m.setDraft("Hey ");
-    EXPECT_TRUE(m.draftMentions().isEmpty());
+    m.draft()->setText("Hey");
+    m.draft()->insertMention(incoming(world::kHikersChat, 1, world::kJon, " Jon "));
+    EXPECT_EQ(m.draft()->text(), "Hey @Jon ");
+    m.draft()->setText("Hey ");
+    EXPECT_TRUE(m.draft()->mentions().isEmpty());
 
     // Outgoing messages and private chats insert nothing.
     auto own = incoming(world::kHikersChat, 2, world::kMe, "Alex");
     own->isOutgoing = true;
-    m.setDraft("");
-    m.setReply(own);
-    EXPECT_EQ(m.draftText(), "");
+    m.draft()->setText("");
+    m.draft()->setReply(own);
+    EXPECT_EQ(m.draft()->text(), "");
     m.close();
     tester.reset();
     model.reset();
     ChatViewModel &dana = open(world::kDanaChat);
-    dana.setReply(incoming(world::kDanaChat, 3, world::kDana, "Dana Cole"));
-    EXPECT_EQ(dana.draftText(), "");
+    dana.draft()->setReply(incoming(world::kDanaChat, 3, world::kDana, "Dana Cole"));
+    EXPECT_EQ(dana.draft()->text(), "");
 }
 
 TEST_F(SendTest, EditsPatchAtOnceSurviveTheAnswerAndRollBackOnRefusal)
@@ -405,24 +405,24 @@ TEST_F(SendTest, EditsPatchAtOnceSurviveTheAnswerAndRollBackOnRefusal)
     const ChatMessagePtr mine = m.visibleMessages().last();
 
     // Editing puts the draft aside; cancelling brings it back.
-    m.setDraft("My draft");
-    m.setEdit(mine);
-    EXPECT_EQ(m.draftText(), "Orignal text");
-    EXPECT_EQ(m.editTargetId(), mine->id);
-    m.setEdit(nullptr);
-    EXPECT_EQ(m.draftText(), "My draft");
+    m.draft()->setText("My draft");
+    m.draft()->setEdit(mine);
+    EXPECT_EQ(m.draft()->text(), "Orignal text");
+    EXPECT_EQ(m.draft()->editTargetId(), mine->id);
+    m.draft()->setEdit(nullptr);
+    EXPECT_EQ(m.draft()->text(), "My draft");
 
     // Finished: the copy shows the new text at once, the world's update keeps it, the draft put
     // aside is dropped.
     const qsizetype drafts = sent("setChatDraftMessage").size();
-    m.setEdit(mine);
-    m.setDraft("Original text");
+    m.draft()->setEdit(mine);
+    m.draft()->setText("Original text");
     passDraftDelay();
     EXPECT_EQ(m.editMessageText(mine->id, " Original text "), ChatViewModel::SendResult::sent);
     EXPECT_EQ(m.messageById(mine->id)->text, "Original text");
     EXPECT_TRUE(m.messageById(mine->id)->isEdited);
-    EXPECT_EQ(m.editTargetId(), 0);
-    EXPECT_EQ(m.draftText(), "");
+    EXPECT_EQ(m.draft()->editTargetId(), 0);
+    EXPECT_EQ(m.draft()->text(), "");
     settle();
     EXPECT_EQ(m.messageById(mine->id)->text, "Original text");
     EXPECT_EQ(at(last("editMessageText"), {"input_message_content", "text", "text"}).toString(), "Original text");
@@ -444,8 +444,8 @@ TEST_F(SendTest, EditsPatchAtOnceSurviveTheAnswerAndRollBackOnRefusal)
     auto photo = std::make_shared<ChatMessage>(world::kEliChat, 1, messageId(3), true, QStringLiteral("[Photo]"),
                                                ChatMessageFields{.contentType = QStringLiteral("messagePhoto"),
                                                                  .image = TdFileRef{9}});
-    m.setEdit(photo);
-    EXPECT_EQ(m.draftText(), "");
+    m.draft()->setEdit(photo);
+    EXPECT_EQ(m.draft()->text(), "");
     fake.answer("editMessageCaption", json(R"({"@type": "error", "code": 400, "message": "MESSAGE_NOT_MODIFIED"})"));
     EXPECT_EQ(m.editMessageText(photo->id, ""), ChatViewModel::SendResult::sent);
     settle();
@@ -457,8 +457,8 @@ TEST_F(SendTest, SendingEndsEditModeConsumesScheduleAndKeyboardTexts)
 {
     ChatViewModel &m = open(world::kEliChat);
     const ChatMessagePtr target = m.visibleMessages().last();
-    m.setDraft("kept");
-    m.setEdit(target);
+    m.draft()->setText("kept");
+    m.draft()->setEdit(target);
     m.setPendingScheduleDate(2'000'000'000);
     m.sendSticker({.fileId = 5, .width = 1, .height = 1, .emoji = "x"});
     m.sendAudio("/tmp/a.mp3");
@@ -467,9 +467,9 @@ TEST_F(SendTest, SendingEndsEditModeConsumesScheduleAndKeyboardTexts)
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(at(all.at(0).request, {"options", "scheduling_state", "send_date"}).toInteger(), 2'000'000'000);
     EXPECT_FALSE(all.at(1).request.contains("options"));
-    EXPECT_EQ(m.editTargetId(), 0);
+    EXPECT_EQ(m.draft()->editTargetId(), 0);
     // The draft put aside when editing began is dropped, not restored.
-    EXPECT_EQ(m.draftText(), "");
+    EXPECT_EQ(m.draft()->text(), "");
 }
 
 TEST_F(SendTest, TheComposerSendsThroughTheModel)
@@ -491,6 +491,46 @@ TEST_F(SendTest, TheComposerSendsThroughTheModel)
     EXPECT_FALSE(target.sendDate());
     EXPECT_EQ(target.inputPlaceholder(), m.inputPlaceholder());
     EXPECT_GT(changes.size(), 0);
+}
+
+// The composer works on the chat's draft session: typing leaves the chat model silent and
+// still reaches TDLib's draft; what the model or TDLib changes in the draft reaches the field.
+TEST_F(SendTest, TypingGoesToTheDraftSessionNotThroughTheChatModel)
+{
+    Clock::setShared(&ManualClock::instance());
+    ChatViewModel &m = open(world::kHikersChat);
+    ComposerViewModel vm;
+    vm.setTarget(m.composerTarget());
+    QSignalSpy chatChanges(&m, &ChatViewModel::changed);
+    vm.setFieldFocused(true);
+    vm.controller()->setText("Hel");
+    vm.controller()->setText("Hello");
+    EXPECT_EQ(chatChanges.size(), 0);
+    EXPECT_EQ(m.draft()->text(), "Hello");
+    passDraftDelay();
+    EXPECT_EQ(at(last("setChatDraftMessage"), {"draft_message", "content", "text", "text"}).toString(), "Hello");
+
+    // A reply to Ann puts her mention after the typed text and shows the reply banner.
+    m.draft()->setReply(incoming(world::kHikersChat, messageId(7), world::kIvy, "Ann Lee"));
+    EXPECT_EQ(vm.mode(), "reply");
+    EXPECT_EQ(vm.controller()->text(), "Hello @Ann Lee ");
+    // Sending clears the field, the draft and the reply.
+    vm.send();
+    settle();
+    EXPECT_EQ(at(last("sendMessage"), {"reply_to", "message_id"}).toInteger(), messageId(7));
+    EXPECT_EQ(vm.controller()->text(), "");
+    EXPECT_EQ(vm.mode(), "plain");
+    EXPECT_EQ(m.draft()->text(), "");
+
+    // Another device's draft shows in a field the user is not typing in, once the emptied
+    // field's save went out.
+    vm.setFieldFocused(false);
+    passDraftDelay();
+    push(QJsonObject{{"@type", "updateChatDraftMessage"}, {"chat_id", world::kHikersChat}, {"positions", QJsonArray()},
+                     {"draft_message", json(R"({"@type": "draftMessage", "date": 1, "content": {"@type": "draftMessageContentText",
+                                                "text": {"@type": "formattedText", "text": "From phone"}}})")}});
+    settle();
+    EXPECT_EQ(vm.controller()->text(), "From phone");
 }
 
 // The composer's attachments over the open chat: what the send sheet hands over reaches

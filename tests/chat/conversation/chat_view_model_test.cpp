@@ -487,8 +487,8 @@ TEST_F(ConversationTest, TermsRestrictionFromTheChatButNotFromAMember)
 TEST_F(ConversationTest, DraftIsSavedAtCloseAndTypingIsSent)
 {
     ChatViewModel &m = open(world::kEliChat);
-    m.setDraft("Half a tho");
-    m.setDraft("Half a thought");
+    m.draft()->setText("Half a tho");
+    m.draft()->setText("Half a thought");
     m.sendTyping();
     m.close();
     settle();
