@@ -182,6 +182,8 @@ TEST_F(SignedInKeys, KeysReachTheItemThatHasTheKeyboardAndPagesFitTheLayout)
     }));
     type("Dana");
     ASSERT_TRUE(waitUntil([&] { return shown("searchHit") != nullptr; }));
+    // The search page has slid in and its hits are laid out.
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
     // Escape with text clears the field and keeps the search.
     key(Qt::Key_Escape);
     EXPECT_EQ(field->property("text").toString(), QString());
@@ -213,6 +215,8 @@ TEST_F(SignedInKeys, KeysReachTheItemThatHasTheKeyboardAndPagesFitTheLayout)
 
     click(shown("plusButton"));
     ASSERT_TRUE(waitUntil([&] { return shown("plusMenu") != nullptr; }));
+    // The menu has opened before the press beside it.
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
     click(shown("splitDetail"));
     ASSERT_TRUE(waitUntil([&] { return shown("plusMenu") == nullptr; }));
 

@@ -59,24 +59,23 @@ inline bool waitForFrame(QQuickWindow *window, int limitMs = 5000)
 }
 
 // Runs the event loop until the window is settled, with what changed laid out: a frame is
-// drawn (polishing every item first) and nothing is on its way after it.
+// drawn (polishing every item first) and nothing is on its way after it. An exposed window
+// is looked over once a frame, not in a busy loop: animations move by frames.
 inline bool waitUntilSettled(QQuickWindow *window, int limitMs = 10000)
 {
     QDeadlineTimer deadline(limitMs);
     QObject *moving = nullptr;
-    for (;;) {
-        QCoreApplication::processEvents();
-        const int left = int(deadline.remainingTime());
-        if (window->isExposed() && !waitForFrame(window, left))
-            break;
-        if (isSettled(window, &moving))
-            return true;
-        // Once the motion ends, another frame lays out where it ended.
-        if (!waitUntil([&] { return isSettled(window, &moving); }, int(deadline.remainingTime())))
-            break;
+    QCoreApplication::processEvents();
+    bool settled = false;
+    if (window->isExposed()) {
+        while (!settled && !deadline.hasExpired() && waitForFrame(window, int(deadline.remainingTime())))
+            settled = isSettled(window, &moving);
+    } else {
+        settled = waitUntil([&] { return isSettled(window, &moving); }, limitMs);
     }
-    qWarning() << "still on its way:" << moving << (moving ? moving->parent() : nullptr);
-    return false;
+    if (!settled)
+        qWarning() << "still on its way:" << moving << (moving ? moving->parent() : nullptr);
+    return settled;
 }
 
 } // namespace quicktest
