@@ -40,7 +40,6 @@
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -240,55 +239,57 @@ BurstFigures measureBurst()
     frames.reserve(total);
     QElapsedTimer clock;
     clock.start();
-    std::atomic<bool> feeding{true};
     const clockid_t uiClock = g.uiClock;
     // frameSwapped comes from the render thread: note its time and the UI thread's CPU time there.
     const auto c = QObject::connect(g.view, &QQuickWindow::frameSwapped, g.view, [&] {
-        if (!feeding.load())
-            return;
         std::lock_guard lock(frameLock);
         frames.append({double(clock.nsecsElapsed()) / 1e6, cpuNs(uiClock) / 1e6});
     }, Qt::DirectConnection);
-    const double cpu0 = cpuNs(g.uiClock);
-    const double wall0 = double(clock.nsecsElapsed());
+    // The feeder notes the window it fed in and the UI thread's CPU time at both ends, so
+    // that a UI thread that falls behind does not stretch the window.
+    double wall0 = 0;
+    double wall1 = 0;
+    double cpu0 = 0;
+    double cpu1 = 0;
+    const QByteArray marker =
+        QJsonDocument(QJsonObject{{"@type", "updateBenchMarker"}, {"@client_id", clientId}}).toJson(QJsonDocument::Compact);
     std::thread feeder([&] {
         const auto start = std::chrono::steady_clock::now();
+        wall0 = double(clock.nsecsElapsed()) / 1e6;
+        cpu0 = cpuNs(uiClock) / 1e6;
         for (int n = 0; n < total; ++n) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(qint64(n) * 1000000 / kBurstPerSecond));
             fakeTd().pushRaw(texts.at(n));
         }
-        feeding.store(false);
+        wall1 = double(clock.nsecsElapsed()) / 1e6;
+        cpu1 = cpuNs(uiClock) / 1e6;
+        fakeTd().pushRaw(marker);
     });
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!feeding.load())
-            loop.quit();
+    // Caught up: the marker queued after the last update has come through and a frame followed.
+    double markedAt = 0;
+    const int subscription = g.client->updates().subscribe(nullptr, {"updateBenchMarker"}, [&](const QJsonObject &) {
+        markedAt = double(clock.nsecsElapsed()) / 1e6;
     });
-    poll.start();
-    loop.exec();
+    untilFrame([&] { return markedAt > 0; }, 900000);
     feeder.join();
-    const double wall1 = double(clock.nsecsElapsed());
-    const double cpu1 = cpuNs(g.uiClock);
-    // Caught up: a marker queued after the last update has come through and a frame followed.
-    bool marked = false;
-    const int marker = g.client->updates().subscribe(nullptr, {"updateBenchMarker"}, [&](const QJsonObject &) { marked = true; });
-    fakeTd().pushRaw(QJsonDocument(QJsonObject{{"@type", "updateBenchMarker"}, {"@client_id", clientId}}).toJson(QJsonDocument::Compact));
-    untilFrame([&] { return marked; }, 300000);
-    f.catchUpMs = (double(clock.nsecsElapsed()) - wall1) / 1e6;
-    g.client->updates().unsubscribe(marker);
+    g.client->updates().unsubscribe(subscription);
     QObject::disconnect(c);
+    f.catchUpMs = markedAt - wall1;
     f.sent = total;
-    f.seconds = (wall1 - wall0) / 1e9;
+    f.seconds = (wall1 - wall0) / 1e3;
     f.uiShare = (cpu1 - cpu0) / (wall1 - wall0);
     QList<double> intervals;
     QList<double> frameCpu;
-    for (qsizetype i = 1; i < frames.size(); ++i) {
-        intervals << frames.at(i).at - frames.at(i - 1).at;
-        frameCpu << frames.at(i).cpu - frames.at(i - 1).cpu;
+    QList<Frame> fed;
+    for (const Frame &frame : std::as_const(frames)) {
+        if (frame.at >= wall0 && frame.at <= wall1)
+            fed << frame;
     }
-    f.frames = int(frames.size());
+    for (qsizetype i = 1; i < fed.size(); ++i) {
+        intervals << fed.at(i).at - fed.at(i - 1).at;
+        frameCpu << fed.at(i).cpu - fed.at(i - 1).cpu;
+    }
+    f.frames = int(fed.size());
     f.frameMs = summary(intervals);
     f.frameCpuMs = summary(frameCpu);
     f.rows = g.chat->messages()->count();
@@ -352,13 +353,13 @@ void BurstWholeChat(benchmark::State &state)
 
 void printReaction(const char *where, const ReactionFigures &f)
 {
-    std::printf("reaction count change, %s (%d rows): UI thread %.0f us median, %.0f us p95 per update; shown after %.2f ms median\n",
-                where, f.rows, f.cpuUs.median, f.cpuUs.p95, f.latencyMs.median);
+    std::printf("reaction count change, %s (%d rows): UI thread %.0f us median (%.0f us beyond an empty frame), %.0f us p95 per update; shown after %.2f ms median\n",
+                where, f.rows, f.cpuUs.median, std::max(0.0, f.cpuUs.median - g.emptyFrameUs), f.cpuUs.p95, f.latencyMs.median);
 }
 
 void printBurst(const char *where, const BurstFigures &f)
 {
-    std::printf("%d updates/s for %.1f s, %s (%d rows): UI thread share %.1f %% (goal at most 10 %%); %d frames, interval median %.2f ms, p95 %.2f ms (goal at most 16 ms); UI thread per frame median %.2f ms, p95 %.2f ms; caught up %.0f ms after the last update\n",
+    std::printf("%d updates/s for %.1f s, %s (%d rows): UI thread share %.1f %% (goal at most 10 %%); %d frames in it, interval median %.2f ms, p95 %.2f ms (goal at most 16 ms); UI thread per frame median %.2f ms, p95 %.2f ms; the screen caught up %.0f ms after the last update\n",
                 kBurstPerSecond, f.seconds, where, f.rows, f.uiShare * 100, f.frames, f.frameMs.median, f.frameMs.p95,
                 f.frameCpuMs.median, f.frameCpuMs.p95, f.catchUpMs);
 }
