@@ -141,6 +141,7 @@ struct Bench {
     clockid_t uiClock = CLOCK_THREAD_CPUTIME_ID;
     int nextCount = 1;
     double emptyFrameUs = 0;
+    double chatChangedUs = 0;
     ReactionFigures reactionWindow;
     ReactionFigures reactionWhole;
     BurstFigures burstWindow;
@@ -434,6 +435,15 @@ int main(int argc, char **argv)
             cpu << (cpuNs(g.uiClock) - cpu0) / 1e3;
         }
         g.emptyFrameUs = percentile(cpu, 0.5);
+        // The chat model's catch-all change signal, as each update emits it, and a frame.
+        cpu.clear();
+        for (int i = 0; i < 50; ++i) {
+            const double cpu0 = cpuNs(g.uiClock);
+            emit g.chat->changed();
+            untilFrame([] { return true; });
+            cpu << (cpuNs(g.uiClock) - cpu0) / 1e3;
+        }
+        g.chatChangedUs = percentile(cpu, 0.5);
     }
 
     benchmark::RegisterBenchmark("ReactionUpdate/latestWindow", ReactionLatestWindow)->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
@@ -445,9 +455,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nchat of %d messages; renderer: %s; an empty frame costs the UI thread %.0f us\n", kMessages,
+    std::printf("\nchat of %d messages; renderer: %s; an empty frame costs the UI thread %.0f us, the chat model's changed signal and a frame %.0f us\n", kMessages,
                 view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "hardware (default scene graph)",
-                g.emptyFrameUs);
+                g.emptyFrameUs, g.chatChangedUs);
     printReaction("latest window", g.reactionWindow);
     printReaction("whole chat loaded", g.reactionWhole);
     printBurst("latest window", g.burstWindow);

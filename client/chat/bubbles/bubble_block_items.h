@@ -14,6 +14,7 @@ public:
     int key = -1;
     bool headerFill = false;
     bool headerText = false;
+    bool operator==(const BubbleTableCellItem &) const = default;
 };
 
 // A table, a formula, or a block that draws nothing.
@@ -35,6 +36,7 @@ public:
     int captionKey = -1;
     int columns = 0;
     QVariantList rows;
+    bool operator==(const BubbleRichBlockItem &) const = default;
 };
 
 // The link preview card's texts and picture.
@@ -62,6 +64,7 @@ public:
     bool hasVideo = false;
     bool mediaFirst = false;
     bool aboveText = false;
+    bool operator==(const BubbleLinkPreviewItem &) const = default;
 };
 
 // One button of an inline keyboard.
@@ -76,6 +79,7 @@ public:
     bool linkLike = false;
     int row = 0;
     int column = 0;
+    bool operator==(const BubbleButtonItem &) const = default;
 };
 
 // One task of a checklist card.
@@ -88,4 +92,5 @@ public:
     int index = 0;
     QString text;
     bool done = false;
+    bool operator==(const BubbleChecklistTaskItem &) const = default;
 };

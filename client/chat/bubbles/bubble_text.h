@@ -52,6 +52,7 @@ struct BubbleTextSpan {
     BubbleTextStyle style;
     BubbleTapTarget tap;
     qint64 customEmojiId = 0;
+    bool operator==(const BubbleTextSpan &) const = default;
 };
 
 // A run of text or a block (pre-formatted code, quote) of a message text.
@@ -69,6 +70,7 @@ struct BubbleTextBlock {
     bool expandable = false;
     bool expanded = true;
     QList<BubbleTextSpan> spans;
+    bool operator==(const BubbleTextBlock &) const = default;
 };
 
 // Reveal and expand state of one bubble, by entity key.

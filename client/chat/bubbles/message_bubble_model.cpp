@@ -9,6 +9,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMetaProperty>
+#include <QVarLengthArray>
 
 using namespace Qt::StringLiterals;
 
@@ -46,14 +48,34 @@ QString kindName(BubbleMetrics::ContentKind kind)
 
 } // namespace
 
-MessageBubbleModel::MessageBubbleModel(QObject *parent) : QObject(parent) {}
+MessageBubbleModel::MessageBubbleModel(QObject *parent)
+    : QObject(parent), m_reactionModel(new BubbleReactionListModel(this))
+{
+}
 
 std::unique_ptr<MessageBubbleModel> MessageBubbleModel::build(ChatMessagePtr message, const BubbleContext &context,
                                                               QObject *parent)
 {
     auto model = std::make_unique<MessageBubbleModel>(parent);
-    MessageBubbleModel &m = *model;
-    m.m_message = std::move(message);
+    model->assign(std::move(message), context);
+    model->syncReactionModel();
+    return model;
+}
+
+void MessageBubbleModel::syncReactionModel()
+{
+    QList<BubbleReactionItem> items;
+    items.reserve(m_reactions.size());
+    for (const QVariant &item : std::as_const(m_reactions))
+        items << item.value<BubbleReactionItem>();
+    m_reactionModel->setItems(items);
+}
+
+void MessageBubbleModel::assign(ChatMessagePtr record, const BubbleContext &context)
+{
+    MessageBubbleModel &m = *this;
+    m.m_record = std::move(record);
+    m.m_message = std::make_shared<ChatMessage>(*m.m_record);
     m.m_context = context;
     m.m_hosts = BubbleLinkHosts::fromPreferences();
     const ChatMessage &msg = *m.m_message;
@@ -104,7 +126,40 @@ std::unique_ptr<MessageBubbleModel> MessageBubbleModel::build(ChatMessagePtr mes
     m.m_emojiOnly = m.m_kind == u"text" && BubbleText::isEmojiOnlyText(msg.text);
     m.buildText();
     m.buildBlocks();
-    return model;
+}
+
+bool MessageBubbleModel::patch(ChatMessagePtr message, const BubbleContext &context)
+{
+    MessageBubbleModel next;
+    next.m_state = m_state;
+    next.assign(std::move(message), context);
+    // What the invokables read is kept for the bubble's lifetime: sizes and the rich pieces.
+    constexpr double probeWidth = 320;
+    const ChatMessage &before = *m_message;
+    const ChatMessage &after = *next.m_message;
+    if (before.imageWidth != after.imageWidth || before.imageHeight != after.imageHeight || m_pieces != next.m_pieces
+        || linkPreviewImageSize(probeWidth) != next.linkPreviewImageSize(probeWidth))
+        return false;
+    // Runs are drawn again when their spans changed.
+    next.m_textRevision = m_blocks == next.m_blocks && m_translation == next.m_translation ? m_textRevision : m_textRevision + 1;
+    const QMetaObject &meta = staticMetaObject;
+    // The chips' rows are this bubble's own and take the new values in place.
+    static const int chips = meta.indexOfProperty("reactionModel");
+    QVarLengthArray<int, 16> notify;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (i == chips || property.read(this) == property.read(&next))
+            continue;
+        if (!property.hasNotifySignal())
+            return false;
+        if (!notify.contains(property.notifySignalIndex()))
+            notify.append(property.notifySignalIndex());
+    }
+    static_cast<MessageBubbleData &>(*this) = std::move(static_cast<MessageBubbleData &>(next));
+    syncReactionModel();
+    for (int index : std::as_const(notify))
+        meta.method(index).invoke(this, Qt::DirectConnection);
+    return true;
 }
 
 QVariantList MessageBubbleModel::itemsOf(const QList<BubbleTextBlock> &blocks)

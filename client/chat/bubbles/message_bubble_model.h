@@ -2,6 +2,7 @@
 
 #include "bubble_block_items.h"
 #include "bubble_blocks.h"
+#include "bubble_reaction_list_model.h"
 #include "bubble_text.h"
 #include "tdlib/chat_message.h"
 
@@ -33,21 +34,7 @@ public:
     bool expandable = false;
     bool expanded = true;
     bool inlineMeta = false;
-};
-
-// One reaction chip.
-struct BubbleReactionItem {
-    Q_GADGET
-    Q_PROPERTY(QString emoji MEMBER emoji CONSTANT)
-    Q_PROPERTY(QString customEmojiId READ customEmojiIdText CONSTANT)
-    Q_PROPERTY(int count MEMBER count CONSTANT)
-    Q_PROPERTY(bool chosen MEMBER chosen CONSTANT)
-public:
-    QString emoji;
-    qint64 customEmojiId = 0;
-    int count = 0;
-    bool chosen = false;
-    QString customEmojiIdText() const { return customEmojiId ? QString::number(customEmojiId) : QString(); }
+    bool operator==(const BubbleTextItem &) const = default;
 };
 
 // What the transcript knows around one message.
@@ -65,11 +52,56 @@ struct BubbleContext {
     std::optional<TdFileRef> selfPhoto;
     // A channel post's comment row may be shown.
     bool showComments = false;
+    bool operator==(const BubbleContext &) const = default;
 };
 
-// One message as its bubble shows it: built once from the record and its context, with
-// the typed values MessageBubble.qml binds to. Taps come back as signals.
-class MessageBubbleModel : public QObject {
+// What a bubble shows, worked out from its record and context; a patch replaces it whole.
+struct MessageBubbleData {
+    // A copy of the record as it was built from: the values before a change stay readable.
+    std::shared_ptr<ChatMessage> m_message;
+    // The shared record, changed in place by a task toggle.
+    ChatMessagePtr m_record;
+    BubbleContext m_context;
+    BubbleLinkHosts m_hosts;
+    BubbleTextState m_state;
+    QString m_kind = QStringLiteral("text");
+    bool m_ownSide = false;
+    QString m_avatarName;
+    std::optional<TdFileRef> m_avatarFile;
+    bool m_showNameLine = false;
+    QColor m_nameColor;
+    int m_role = -1;
+    QString m_roleLabel;
+    qint64 m_emojiStatus = 0;
+    bool m_showMeta = true;
+    bool m_groupImages = true;
+    bool m_darkTheme = false;
+    QString m_timeText;
+    QString m_viewsText;
+    int m_ticks = 0;
+    QVariantList m_reactions;
+    QList<BubbleTextBlock> m_blocks;
+    QList<BubbleTextBlock> m_translation;
+    QVariantList m_textBlocks;
+    int m_textRevision = 0;
+    QVariantList m_translationBlocks;
+    bool m_emojiOnly = false;
+    bool m_hasCaption = false;
+    QString m_forwardedFrom;
+    QString m_videoDuration;
+    bool m_fileCaption = false;
+    BubbleBlocks::FloatingMeta m_float;
+    BubbleLinkPreviewItem m_preview;
+    QVariantList m_richBlocks;
+    QVariantList m_buttonRows;
+    MessageButtonRows m_inlineRows;
+    QList<QList<BubbleTextSpan>> m_pieces;
+};
+
+// One message as its bubble shows it: built from the record and its context, with the typed
+// values MessageBubble.qml binds to; a changed record or context is patched in, and only the
+// properties whose values differ notify. Taps come back as signals.
+class MessageBubbleModel : public QObject, private MessageBubbleData {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built from a message")
@@ -82,126 +114,133 @@ class MessageBubbleModel : public QObject {
     Q_PROPERTY(bool isMedia READ isMedia CONSTANT)
     // Neither text, media nor a service message: one of the cards.
     Q_PROPERTY(bool isCard READ isCard CONSTANT)
-    Q_PROPERTY(QString serviceText READ serviceText CONSTANT)
+    Q_PROPERTY(QString serviceText READ serviceText NOTIFY serviceTextChanged)
     Q_PROPERTY(bool ownSide READ ownSide CONSTANT)
     Q_PROPERTY(bool isChannel READ isChannel CONSTANT)
     Q_PROPERTY(bool showAvatar READ showAvatar CONSTANT)
     // The avatar keeps its place but is not drawn under a grouped message.
-    Q_PROPERTY(bool avatarHidden READ avatarHidden CONSTANT)
-    Q_PROPERTY(QString avatarName READ avatarName CONSTANT)
-    Q_PROPERTY(QString avatarFileId READ avatarFileId CONSTANT)
-    Q_PROPERTY(QByteArray avatarMiniThumbnail READ avatarMiniThumbnail CONSTANT)
-    Q_PROPERTY(bool showNameLine READ showNameLine CONSTANT)
-    Q_PROPERTY(QString senderName READ senderName CONSTANT)
+    Q_PROPERTY(bool avatarHidden READ avatarHidden NOTIFY avatarHiddenChanged)
+    Q_PROPERTY(QString avatarName READ avatarName NOTIFY avatarNameChanged)
+    Q_PROPERTY(QString avatarFileId READ avatarFileId NOTIFY avatarFileIdChanged)
+    Q_PROPERTY(QByteArray avatarMiniThumbnail READ avatarMiniThumbnail NOTIFY avatarMiniThumbnailChanged)
+    Q_PROPERTY(bool showNameLine READ showNameLine NOTIFY showNameLineChanged)
+    Q_PROPERTY(QString senderName READ senderName NOTIFY senderNameChanged)
     // Invalid: the secondary text colour.
-    Q_PROPERTY(QColor senderNameColor READ senderNameColor CONSTANT)
-    Q_PROPERTY(bool senderNameBold READ senderNameBold CONSTANT)
+    Q_PROPERTY(QColor senderNameColor READ senderNameColor NOTIFY senderNameColorChanged)
+    Q_PROPERTY(bool senderNameBold READ senderNameBold NOTIFY senderNameBoldChanged)
     // -1 none, else the MemberRoleKind value; the tag's own label when member tags are on.
-    Q_PROPERTY(int role READ role CONSTANT)
-    Q_PROPERTY(QString roleLabel READ roleLabel CONSTANT)
-    Q_PROPERTY(QString emojiStatusId READ emojiStatusId CONSTANT)
-    Q_PROPERTY(bool isRepeatTail READ isRepeatTail CONSTANT)
+    Q_PROPERTY(int role READ role NOTIFY roleChanged)
+    Q_PROPERTY(QString roleLabel READ roleLabel NOTIFY roleLabelChanged)
+    Q_PROPERTY(QString emojiStatusId READ emojiStatusId NOTIFY emojiStatusIdChanged)
+    Q_PROPERTY(bool isRepeatTail READ isRepeatTail NOTIFY isRepeatTailChanged)
 
-    Q_PROPERTY(bool showMeta READ showMeta CONSTANT)
-    Q_PROPERTY(QString timeText READ timeText CONSTANT)
-    Q_PROPERTY(bool isEdited READ isEdited CONSTANT)
-    Q_PROPERTY(QString viewsText READ viewsText CONSTANT)
+    Q_PROPERTY(bool showMeta READ showMeta NOTIFY showMetaChanged)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY timeTextChanged)
+    Q_PROPERTY(bool isEdited READ isEdited NOTIFY isEditedChanged)
+    Q_PROPERTY(QString viewsText READ viewsText NOTIFY viewsTextChanged)
     // 0 none, 1 failed, 2 sending, 3 read, 4 sent.
-    Q_PROPERTY(int ticks READ ticks CONSTANT)
-    Q_PROPERTY(QVariantList reactions READ reactions CONSTANT)
-    Q_PROPERTY(bool hasReactions READ hasReactions CONSTANT)
+    Q_PROPERTY(int ticks READ ticks NOTIFY ticksChanged)
+    Q_PROPERTY(QVariantList reactions READ reactions NOTIFY reactionsChanged)
+    // The same chips as rows that change in place.
+    Q_PROPERTY(BubbleReactionListModel *reactionModel READ reactionModel CONSTANT)
+    Q_PROPERTY(bool hasReactions READ hasReactions NOTIFY hasReactionsChanged)
 
     Q_PROPERTY(QVariantList textBlocks READ textBlocks NOTIFY textChanged)
     // The text has runs or blocks to show.
     Q_PROPERTY(bool hasText READ hasText NOTIFY textChanged)
     // Counts the text's rebuilds (a spoiler revealed, a quote toggled); runs redraw on it.
     Q_PROPERTY(int textRevision READ textRevision NOTIFY textChanged)
-    Q_PROPERTY(bool emojiOnly READ emojiOnly CONSTANT)
-    Q_PROPERTY(double fontSize READ fontSize CONSTANT)
-    Q_PROPERTY(QString forwardedFrom READ forwardedFrom CONSTANT)
-    Q_PROPERTY(bool showTranslation READ showTranslation CONSTANT)
-    Q_PROPERTY(bool isTranslating READ isTranslating CONSTANT)
+    Q_PROPERTY(bool emojiOnly READ emojiOnly NOTIFY emojiOnlyChanged)
+    Q_PROPERTY(double fontSize READ fontSize NOTIFY fontSizeChanged)
+    Q_PROPERTY(QString forwardedFrom READ forwardedFrom NOTIFY forwardedFromChanged)
+    Q_PROPERTY(bool showTranslation READ showTranslation NOTIFY showTranslationChanged)
+    Q_PROPERTY(bool isTranslating READ isTranslating NOTIFY isTranslatingChanged)
     Q_PROPERTY(QVariantList translationBlocks READ translationBlocks NOTIFY textChanged)
 
-    Q_PROPERTY(bool hasCaption READ hasCaption CONSTANT)
-    Q_PROPERTY(bool groupsCaption READ groupsCaption CONSTANT)
-    Q_PROPERTY(QString imageFileId READ imageFileId CONSTANT)
-    Q_PROPERTY(QString imageThumbnailId READ imageThumbnailId CONSTANT)
-    Q_PROPERTY(QByteArray imageMiniThumbnail READ imageMiniThumbnail CONSTANT)
-    Q_PROPERTY(QString stickerFileId READ stickerFileId CONSTANT)
-    Q_PROPERTY(QString videoDurationText READ videoDurationText CONSTANT)
-    Q_PROPERTY(bool isSending READ isSending CONSTANT)
+    Q_PROPERTY(bool hasCaption READ hasCaption NOTIFY hasCaptionChanged)
+    Q_PROPERTY(bool groupsCaption READ groupsCaption NOTIFY groupsCaptionChanged)
+    Q_PROPERTY(QString imageFileId READ imageFileId NOTIFY imageFileIdChanged)
+    Q_PROPERTY(QString imageThumbnailId READ imageThumbnailId NOTIFY imageThumbnailIdChanged)
+    Q_PROPERTY(QByteArray imageMiniThumbnail READ imageMiniThumbnail NOTIFY imageMiniThumbnailChanged)
+    Q_PROPERTY(QString stickerFileId READ stickerFileId NOTIFY stickerFileIdChanged)
+    Q_PROPERTY(QString videoDurationText READ videoDurationText NOTIFY videoDurationTextChanged)
+    Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
     // -1 while unknown.
-    Q_PROPERTY(double uploadProgress READ uploadProgress CONSTANT)
-    Q_PROPERTY(QString diceEmoji READ diceEmoji CONSTANT)
-    Q_PROPERTY(QString diceValueText READ diceValueText CONSTANT)
+    Q_PROPERTY(double uploadProgress READ uploadProgress NOTIFY uploadProgressChanged)
+    Q_PROPERTY(QString diceEmoji READ diceEmoji NOTIFY diceEmojiChanged)
+    Q_PROPERTY(QString diceValueText READ diceValueText NOTIFY diceValueTextChanged)
     // The label of a card this bubble has no view of its own for.
-    Q_PROPERTY(QString cardLabel READ cardLabel CONSTANT)
+    Q_PROPERTY(QString cardLabel READ cardLabel NOTIFY cardLabelChanged)
 
     // Reply quote.
-    Q_PROPERTY(bool hasReply READ hasReply CONSTANT)
-    Q_PROPERTY(QString replySenderName READ replySenderName CONSTANT)
-    Q_PROPERTY(QString replyDateLabel READ replyDateLabel CONSTANT)
-    Q_PROPERTY(QString replyText READ replyText CONSTANT)
+    Q_PROPERTY(bool hasReply READ hasReply NOTIFY hasReplyChanged)
+    Q_PROPERTY(QString replySenderName READ replySenderName NOTIFY replySenderNameChanged)
+    Q_PROPERTY(QString replyDateLabel READ replyDateLabel NOTIFY replyDateLabelChanged)
+    Q_PROPERTY(QString replyText READ replyText NOTIFY replyTextChanged)
     // Link preview card.
-    Q_PROPERTY(bool hasLinkPreview READ hasLinkPreview CONSTANT)
-    Q_PROPERTY(BubbleLinkPreviewItem linkPreview READ linkPreview CONSTANT)
+    Q_PROPERTY(bool hasLinkPreview READ hasLinkPreview NOTIFY hasLinkPreviewChanged)
+    Q_PROPERTY(BubbleLinkPreviewItem linkPreview READ linkPreview NOTIFY linkPreviewChanged)
     // BubbleRichBlockItem list.
-    Q_PROPERTY(QVariantList richBlocks READ richBlocks CONSTANT)
-    Q_PROPERTY(bool hasRichBlocks READ hasRichBlocks CONSTANT)
+    Q_PROPERTY(QVariantList richBlocks READ richBlocks NOTIFY richBlocksChanged)
+    Q_PROPERTY(bool hasRichBlocks READ hasRichBlocks NOTIFY hasRichBlocksChanged)
     // Meta and reaction chips floating over a non-text content.
-    Q_PROPERTY(bool floatsMeta READ floatsMeta CONSTANT)
-    Q_PROPERTY(double floatBottomPadding READ floatBottomPadding CONSTANT)
-    Q_PROPERTY(bool floatChips READ floatChips CONSTANT)
-    Q_PROPERTY(bool floatMeta READ floatMeta CONSTANT)
-    Q_PROPERTY(bool floatMetaPill READ floatMetaPill CONSTANT)
+    Q_PROPERTY(bool floatsMeta READ floatsMeta NOTIFY floatsMetaChanged)
+    Q_PROPERTY(double floatBottomPadding READ floatBottomPadding NOTIFY floatBottomPaddingChanged)
+    Q_PROPERTY(bool floatChips READ floatChips NOTIFY floatChipsChanged)
+    Q_PROPERTY(bool floatMeta READ floatMeta NOTIFY floatMetaChanged)
+    Q_PROPERTY(bool floatMetaPill READ floatMetaPill NOTIFY floatMetaPillChanged)
     // Inline keyboard: rows of BubbleButtonItem; comment row.
-    Q_PROPERTY(QVariantList buttonRows READ buttonRows CONSTANT)
-    Q_PROPERTY(bool showCommentRow READ showCommentRow CONSTANT)
+    Q_PROPERTY(QVariantList buttonRows READ buttonRows NOTIFY buttonRowsChanged)
+    Q_PROPERTY(bool showCommentRow READ showCommentRow NOTIFY showCommentRowChanged)
     // Inline keyboard rows or the comment row under the content.
-    Q_PROPERTY(bool hasButtons READ hasButtons CONSTANT)
-    Q_PROPERTY(QString commentText READ commentText CONSTANT)
+    Q_PROPERTY(bool hasButtons READ hasButtons NOTIFY hasButtonsChanged)
+    Q_PROPERTY(QString commentText READ commentText NOTIFY commentTextChanged)
     // Call card.
-    Q_PROPERTY(QString callText READ callText CONSTANT)
-    Q_PROPERTY(bool callAlarm READ callAlarm CONSTANT)
-    Q_PROPERTY(bool callIsVideo READ callIsVideo CONSTANT)
+    Q_PROPERTY(QString callText READ callText NOTIFY callTextChanged)
+    Q_PROPERTY(bool callAlarm READ callAlarm NOTIFY callAlarmChanged)
+    Q_PROPERTY(bool callIsVideo READ callIsVideo NOTIFY callIsVideoChanged)
     // Checklist card.
     Q_PROPERTY(QString checklistTitle READ checklistTitle NOTIFY checklistChanged)
     Q_PROPERTY(QString checklistCounter READ checklistCounter NOTIFY checklistChanged)
     Q_PROPERTY(QVariantList checklistTasks READ checklistTasks NOTIFY checklistChanged)
-    Q_PROPERTY(bool canMarkTasks READ canMarkTasks CONSTANT)
+    Q_PROPERTY(bool canMarkTasks READ canMarkTasks NOTIFY canMarkTasksChanged)
     // Location card.
-    Q_PROPERTY(QString locationTitle READ locationTitle CONSTANT)
-    Q_PROPERTY(QString locationAddress READ locationAddress CONSTANT)
-    Q_PROPERTY(double latitude READ latitude CONSTANT)
-    Q_PROPERTY(double longitude READ longitude CONSTANT)
+    Q_PROPERTY(QString locationTitle READ locationTitle NOTIFY locationTitleChanged)
+    Q_PROPERTY(QString locationAddress READ locationAddress NOTIFY locationAddressChanged)
+    Q_PROPERTY(double latitude READ latitude NOTIFY latitudeChanged)
+    Q_PROPERTY(double longitude READ longitude NOTIFY longitudeChanged)
     // File card: name, size and kind glyph; the caption is the text blocks.
-    Q_PROPERTY(QString fileName READ fileName CONSTANT)
-    Q_PROPERTY(QString fileSizeText READ fileSizeText CONSTANT)
-    Q_PROPERTY(QString fileExtension READ fileExtension CONSTANT)
-    Q_PROPERTY(bool hasFileCaption READ hasFileCaption CONSTANT)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
+    Q_PROPERTY(QString fileSizeText READ fileSizeText NOTIFY fileSizeTextChanged)
+    Q_PROPERTY(QString fileExtension READ fileExtension NOTIFY fileExtensionChanged)
+    Q_PROPERTY(bool hasFileCaption READ hasFileCaption NOTIFY hasFileCaptionChanged)
     // Own side while the file is being sent: the upload glyph replaces the file glyph.
-    Q_PROPERTY(bool fileUploading READ fileUploading CONSTANT)
+    Q_PROPERTY(bool fileUploading READ fileUploading NOTIFY fileUploadingChanged)
     // Document row: the TDLib file (0 without one), its size in bytes, downloaded at parse.
-    Q_PROPERTY(qint64 fileId READ fileId CONSTANT)
-    Q_PROPERTY(bool hasDocument READ hasDocument CONSTANT)
-    Q_PROPERTY(qint64 fileSize READ fileSize CONSTANT)
-    Q_PROPERTY(bool fileDownloaded READ fileDownloaded CONSTANT)
+    Q_PROPERTY(qint64 fileId READ fileId NOTIFY fileIdChanged)
+    Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY hasDocumentChanged)
+    Q_PROPERTY(qint64 fileSize READ fileSize NOTIFY fileSizeChanged)
+    Q_PROPERTY(bool fileDownloaded READ fileDownloaded NOTIFY fileDownloadedChanged)
     // Voice note card: file (0 without one), seconds, TDLib's packed waveform.
-    Q_PROPERTY(qint64 voiceFileId READ voiceFileId CONSTANT)
-    Q_PROPERTY(int voiceDuration READ voiceDuration CONSTANT)
-    Q_PROPERTY(QByteArray voiceWaveform READ voiceWaveform CONSTANT)
+    Q_PROPERTY(qint64 voiceFileId READ voiceFileId NOTIFY voiceFileIdChanged)
+    Q_PROPERTY(int voiceDuration READ voiceDuration NOTIFY voiceDurationChanged)
+    Q_PROPERTY(QByteArray voiceWaveform READ voiceWaveform NOTIFY voiceWaveformChanged)
     // Music card; files are 0 when absent.
-    Q_PROPERTY(QString musicTitle READ musicTitle CONSTANT)
-    Q_PROPERTY(QString musicPerformer READ musicPerformer CONSTANT)
-    Q_PROPERTY(qint64 musicFileId READ musicFileId CONSTANT)
-    Q_PROPERTY(qint64 musicCoverFileId READ musicCoverFileId CONSTANT)
-    Q_PROPERTY(int musicDuration READ musicDuration CONSTANT)
+    Q_PROPERTY(QString musicTitle READ musicTitle NOTIFY musicTitleChanged)
+    Q_PROPERTY(QString musicPerformer READ musicPerformer NOTIFY musicPerformerChanged)
+    Q_PROPERTY(qint64 musicFileId READ musicFileId NOTIFY musicFileIdChanged)
+    Q_PROPERTY(qint64 musicCoverFileId READ musicCoverFileId NOTIFY musicCoverFileIdChanged)
+    Q_PROPERTY(int musicDuration READ musicDuration NOTIFY musicDurationChanged)
 
 public:
     explicit MessageBubbleModel(QObject *parent = nullptr);
     static std::unique_ptr<MessageBubbleModel> build(ChatMessagePtr message, const BubbleContext &context,
                                                      QObject *parent = nullptr);
+
+    // Takes a fresh build of the record and context and notifies what differs. False, with
+    // nothing changed, when the change reaches what a bubble keeps for its lifetime (kind,
+    // side, sizes, rich pieces): the caller makes a new bubble then.
+    bool patch(ChatMessagePtr message, const BubbleContext &context);
 
     const ChatMessage *message() const { return m_message.get(); }
 
@@ -232,6 +271,7 @@ public:
     QString viewsText() const { return m_viewsText; }
     int ticks() const { return m_ticks; }
     QVariantList reactions() const { return m_reactions; }
+    BubbleReactionListModel *reactionModel() const { return m_reactionModel; }
     bool hasReactions() const { return !m_reactions.isEmpty(); }
 
     QVariantList textBlocks() const { return m_textBlocks; }
@@ -370,47 +410,94 @@ signals:
     void locationRequested();
     void checklistChanged();
     void checklistTaskToggled(qint64 taskId, bool done);
+    void serviceTextChanged();
+    void avatarHiddenChanged();
+    void avatarNameChanged();
+    void avatarFileIdChanged();
+    void avatarMiniThumbnailChanged();
+    void showNameLineChanged();
+    void senderNameChanged();
+    void senderNameColorChanged();
+    void senderNameBoldChanged();
+    void roleChanged();
+    void roleLabelChanged();
+    void emojiStatusIdChanged();
+    void isRepeatTailChanged();
+    void showMetaChanged();
+    void timeTextChanged();
+    void isEditedChanged();
+    void viewsTextChanged();
+    void ticksChanged();
+    void reactionsChanged();
+    void hasReactionsChanged();
+    void emojiOnlyChanged();
+    void fontSizeChanged();
+    void forwardedFromChanged();
+    void showTranslationChanged();
+    void isTranslatingChanged();
+    void hasCaptionChanged();
+    void groupsCaptionChanged();
+    void imageFileIdChanged();
+    void imageThumbnailIdChanged();
+    void imageMiniThumbnailChanged();
+    void stickerFileIdChanged();
+    void videoDurationTextChanged();
+    void isSendingChanged();
+    void uploadProgressChanged();
+    void diceEmojiChanged();
+    void diceValueTextChanged();
+    void cardLabelChanged();
+    void hasReplyChanged();
+    void replySenderNameChanged();
+    void replyDateLabelChanged();
+    void replyTextChanged();
+    void hasLinkPreviewChanged();
+    void linkPreviewChanged();
+    void richBlocksChanged();
+    void hasRichBlocksChanged();
+    void floatsMetaChanged();
+    void floatBottomPaddingChanged();
+    void floatChipsChanged();
+    void floatMetaChanged();
+    void floatMetaPillChanged();
+    void buttonRowsChanged();
+    void showCommentRowChanged();
+    void hasButtonsChanged();
+    void commentTextChanged();
+    void callTextChanged();
+    void callAlarmChanged();
+    void callIsVideoChanged();
+    void canMarkTasksChanged();
+    void locationTitleChanged();
+    void locationAddressChanged();
+    void latitudeChanged();
+    void longitudeChanged();
+    void fileNameChanged();
+    void fileSizeTextChanged();
+    void fileExtensionChanged();
+    void hasFileCaptionChanged();
+    void fileUploadingChanged();
+    void fileIdChanged();
+    void hasDocumentChanged();
+    void fileSizeChanged();
+    void fileDownloadedChanged();
+    void voiceFileIdChanged();
+    void voiceDurationChanged();
+    void voiceWaveformChanged();
+    void musicTitleChanged();
+    void musicPerformerChanged();
+    void musicFileIdChanged();
+    void musicCoverFileIdChanged();
+    void musicDurationChanged();
 
 private:
+    void assign(ChatMessagePtr record, const BubbleContext &context);
+    void syncReactionModel();
     void buildText();
     void buildBlocks();
     int addPiece(const QString &text, const QList<MessageTextEntity> &entities);
     static QVariantList itemsOf(const QList<BubbleTextBlock> &blocks);
 
-    ChatMessagePtr m_message;
-    BubbleContext m_context;
-    BubbleLinkHosts m_hosts;
-    BubbleTextState m_state;
-    QString m_kind = QStringLiteral("text");
-    bool m_ownSide = false;
-    QString m_avatarName;
-    std::optional<TdFileRef> m_avatarFile;
-    bool m_showNameLine = false;
-    QColor m_nameColor;
-    int m_role = -1;
-    QString m_roleLabel;
-    qint64 m_emojiStatus = 0;
-    bool m_showMeta = true;
-    bool m_groupImages = true;
-    bool m_darkTheme = false;
-    QString m_timeText;
-    QString m_viewsText;
-    int m_ticks = 0;
-    QVariantList m_reactions;
-    QList<BubbleTextBlock> m_blocks;
-    QList<BubbleTextBlock> m_translation;
-    QVariantList m_textBlocks;
-    int m_textRevision = 0;
-    QVariantList m_translationBlocks;
-    bool m_emojiOnly = false;
-    bool m_hasCaption = false;
-    QString m_forwardedFrom;
-    QString m_videoDuration;
-    bool m_fileCaption = false;
-    BubbleBlocks::FloatingMeta m_float;
-    BubbleLinkPreviewItem m_preview;
-    QVariantList m_richBlocks;
-    QVariantList m_buttonRows;
-    MessageButtonRows m_inlineRows;
-    QList<QList<BubbleTextSpan>> m_pieces;
+    // Kept across patches: the chips' view stays bound to it.
+    BubbleReactionListModel *m_reactionModel = nullptr;
 };

@@ -281,13 +281,15 @@ void MessageBubbleModel::openLocation()
 
 void MessageBubbleModel::toggleTask(int index)
 {
-    if (!m_message || !m_message->checklist || !m_message->checklist->canMarkTasksAsDone)
+    // The shared record decides and takes the flip, so that a later patch keeps it.
+    if (!m_record || !m_record->checklist || !m_record->checklist->canMarkTasksAsDone)
         return;
-    auto &tasks = m_message->checklist->tasks;
+    auto &tasks = m_record->checklist->tasks;
     if (index < 0 || index >= tasks.size())
         return;
     MessageChecklistTask &task = tasks[index];
     task.isCompleted = !task.isCompleted;
+    m_message->checklist = m_record->checklist;
     emit checklistChanged();
     emit checklistTaskToggled(task.id, task.isCompleted);
 }

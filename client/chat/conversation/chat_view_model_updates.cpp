@@ -222,12 +222,12 @@ void ChatViewModel::handle(const QJsonObject &u)
         const auto id = TdJson::integer(u, "message_id"_L1);
         if (!thisChat || !id)
             return;
-        // Hidden messages keep what they had.
+        // Hidden messages keep what they had. The message rows signal the change; nothing
+        // of the chat's own state reads it.
         if (const ChatMessagePtr record = m_rows.byId(*id)) {
             const auto info = TdJson::obj(u, "interaction_info"_L1);
             patch(record, [&](ChatMessage &m) { TDParse::applyInteractionInfo(m, info); });
         }
-        notify();
     } else if (type == u"updateChatMessageSender") {
         if (thisChat)
             applyMessageSenderUpdate(TdJson::obj(u, "message_sender_id"_L1));

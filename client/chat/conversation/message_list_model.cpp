@@ -173,8 +173,10 @@ void MessageListModel::replaceAt(int row, const ChatMessagePtr &message)
     if (old == message)
         return;
     const QList<int> roles = changedRoles(*old, *message);
-    if (roles.isEmpty())
+    if (roles.isEmpty()) {
+        emit recordChanged(row);
         return;
+    }
     const QModelIndex at = index(row);
     ++m_counts.dataChanged;
     emit dataChanged(at, at, roles);
@@ -299,8 +301,10 @@ void MessageListModel::patch(const ChatMessagePtr &message, const std::function<
     const ChatMessage before = *message;
     change(*message);
     const QList<int> roles = changedRoles(before, *message);
-    if (roles.isEmpty())
+    if (roles.isEmpty()) {
+        emit recordChanged(row);
         return;
+    }
     const QModelIndex at = index(row);
     ++m_counts.dataChanged;
     emit dataChanged(at, at, roles);

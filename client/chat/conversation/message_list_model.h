@@ -10,7 +10,8 @@
 // The transcript for QML: the shown messages in ascending id order, one row a message,
 // keyed by message id (rows are found by binary search over the ordered ids). A new list
 // is applied as row removals and inserts; a record that changed gets a dataChanged of its
-// row with only the roles whose values differ. Never reset once filled.
+// row with only the roles whose values differ, or recordChanged when no role shows the
+// change. Never reset once filled.
 class MessageListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -82,6 +83,9 @@ public:
 
 signals:
     void countChanged();
+    // The row's record was changed or replaced in what no role shows (entities, buttons,
+    // translation, sender marks).
+    void recordChanged(int row);
 
 private:
     static QVariant value(const ChatMessage &message, int role);

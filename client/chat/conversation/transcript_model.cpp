@@ -4,6 +4,7 @@
 
 #include "chat_view_model.h"
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 
@@ -16,9 +17,33 @@ int chatKindOf(const ChatViewModel &chat)
     return chat.isGroupOrChannel() ? BubbleContext::Group : BubbleContext::Private;
 }
 
+// Whether a change of these message rows reaches what the grouping reads: ids, dates,
+// senders, directions, service and album marks, content types, and the text of the newest
+// two (whose "+1" compares them).
+bool touchesGrouping(int lastRow, int rowCount, const QList<int> &roles)
+{
+    using R = MessageListModel::Role;
+    static const QSet<int> unread{R::SenderNameRole,       R::SenderTitleRole,       R::SenderRoleRole,
+                                  R::SenderPhotoFileIdRole, R::ReplyToMessageIdRole,  R::ReplyToTextRole,
+                                  R::ReplyToSenderNameRole, R::ForwardSenderNameRole, R::IsEditedRole,
+                                  R::IsSendingRole,         R::IsFailedRole,          R::UploadProgressRole,
+                                  R::ViewCountRole,         R::CommentCountRole,      R::ReactionCountRole,
+                                  R::ChecklistRole};
+    if (roles.isEmpty())
+        return true;
+    const bool newest = lastRow >= rowCount - 2;
+    return std::any_of(roles.cbegin(), roles.cend(),
+                       [&](int role) { return role == R::TextRole ? newest : !unread.contains(role); });
+}
+
 } // namespace
 
-TranscriptModel::TranscriptModel(QObject *parent) : QAbstractListModel(parent) {}
+TranscriptModel::TranscriptModel(QObject *parent) : QAbstractListModel(parent)
+{
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kCoalesceMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &TranscriptModel::flush);
+}
 
 TranscriptModel::~TranscriptModel()
 {
@@ -38,6 +63,10 @@ void TranscriptModel::setChat(ChatViewModel *chat)
         retire(r);
     m_rows.clear();
     m_dirty.clear();
+    m_regroupPending = false;
+    m_outboxPending = false;
+    m_contextPending = false;
+    m_flushTimer.stop();
     m_chat = chat;
     endResetModel();
     if (chat) {
@@ -46,7 +75,8 @@ void TranscriptModel::setChat(ChatViewModel *chat)
                       << connect(rows, &QAbstractItemModel::rowsRemoved, this, &TranscriptModel::refresh)
                       << connect(rows, &QAbstractItemModel::rowsMoved, this, &TranscriptModel::refresh)
                       << connect(rows, &QAbstractItemModel::modelReset, this, &TranscriptModel::refresh)
-                      << connect(rows, &QAbstractItemModel::dataChanged, this, &TranscriptModel::markDirty)
+                      << connect(rows, &QAbstractItemModel::dataChanged, this, &TranscriptModel::rowsChanged)
+                      << connect(rows, &MessageListModel::recordChanged, this, &TranscriptModel::recordChanged)
                       << connect(chat, &ChatViewModel::changed, this, &TranscriptModel::headerChanged)
                       << connect(chat, &QObject::destroyed, this, [this] { setChat(nullptr); });
         m_unreadCount = chat->unreadCount();
@@ -62,26 +92,53 @@ void TranscriptModel::setChat(ChatViewModel *chat)
     emit countChanged();
 }
 
-void TranscriptModel::markDirty(const QModelIndex &from, const QModelIndex &to)
+void TranscriptModel::rowsChanged(const QModelIndex &from, const QModelIndex &to, const QList<int> &roles)
 {
     if (!m_chat)
         return;
     const MessageListModel *rows = m_chat->messages();
     for (int r = from.row(); r <= to.row(); ++r)
         m_dirty.insert(rows->messageIdAt(r));
-    refresh();
+    if (touchesGrouping(to.row(), rows->count(), roles))
+        m_regroupPending = true;
+    schedule();
+}
+
+void TranscriptModel::recordChanged(int row)
+{
+    if (!m_chat)
+        return;
+    m_dirty.insert(m_chat->messages()->messageIdAt(row));
+    schedule();
+}
+
+void TranscriptModel::schedule()
+{
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void TranscriptModel::flush()
+{
+    m_flushTimer.stop();
+    if (!m_chat)
+        return;
+    if (m_regroupPending)
+        refresh();
+    else
+        patchDirtyRows();
 }
 
 void TranscriptModel::headerChanged()
 {
     const ChatViewModel &chat = *m_chat;
     const int kind = chatKindOf(chat);
-    if (chat.unreadCount() == m_unreadCount && chat.lastReadInboxId() == m_lastReadInboxId
-        && chat.lastReadOutboxId() == m_lastReadOutboxId && kind == m_chatKind && chat.title() == m_title
-        && chat.selfLabel() == m_selfLabel && chat.myPhoto() == m_selfPhoto)
-        return;
+    const bool boundaryMoved = chat.unreadCount() != m_unreadCount || chat.lastReadInboxId() != m_lastReadInboxId;
+    const bool outboxMoved = chat.lastReadOutboxId() != m_lastReadOutboxId;
     const bool contextChanged = kind != m_chatKind || chat.title() != m_title || chat.selfLabel() != m_selfLabel
         || chat.myPhoto() != m_selfPhoto;
+    if (!boundaryMoved && !outboxMoved && !contextChanged)
+        return;
     m_unreadCount = chat.unreadCount();
     m_lastReadInboxId = chat.lastReadInboxId();
     m_lastReadOutboxId = chat.lastReadOutboxId();
@@ -89,11 +146,13 @@ void TranscriptModel::headerChanged()
     m_title = chat.title();
     m_selfLabel = chat.selfLabel();
     m_selfPhoto = chat.myPhoto();
-    if (contextChanged) {
-        for (const ChatMessagePtr &m : chat.visibleMessages())
-            m_dirty.insert(m->id);
-    }
-    refresh();
+    m_outboxPending = m_outboxPending || outboxMoved;
+    m_contextPending = m_contextPending || contextChanged;
+    // The unread divider moves at once: the scroller places the opening by it.
+    if (boundaryMoved)
+        refresh();
+    else
+        schedule();
 }
 
 QList<bool> TranscriptModel::readFlags(const TranscriptEntry &entry) const
@@ -199,10 +258,80 @@ bool TranscriptModel::sameBuild(const Row &row, const TranscriptEntry &entry, co
     return true;
 }
 
+void TranscriptModel::updateRow(int row, const TranscriptEntry &entry, const QList<bool> &flags)
+{
+    Row &r = m_rows[size_t(row)];
+    const TranscriptEntry old = r.entry;
+    bool patched = !r.bubbles.empty();
+    for (size_t i = 0; patched && i < r.bubbles.size(); ++i)
+        patched = r.bubbles[i]->patch(entry.messages.at(qsizetype(i)), context(entry, entry.messages.at(qsizetype(i))));
+    if (patched) {
+        m_work.patchedBubbles += qint64(r.bubbles.size());
+    } else {
+        // New bubbles when the view asks again, as it does on the change.
+        if (!r.bubbles.empty())
+            ++m_work.rebuiltRows;
+        retire(r);
+    }
+    r.entry = entry;
+    r.readFlags = flags;
+    const QModelIndex at = index(row);
+    if (!patched) {
+        emit dataChanged(at, at);
+        return;
+    }
+    QList<int> roles;
+    if (old.unreadDivider != entry.unreadDivider)
+        roles << UnreadDividerRole;
+    if (old.dateSeparator != entry.dateSeparator)
+        roles << DateSeparatorRole;
+    if (old.first()->date != entry.first()->date)
+        roles << DateRole;
+    if (!roles.isEmpty())
+        emit dataChanged(at, at, roles);
+}
+
+void TranscriptModel::patchDirtyRows()
+{
+    const bool outbox = std::exchange(m_outboxPending, false);
+    const bool allRows = std::exchange(m_contextPending, false);
+    QList<int> rows;
+    if (allRows || outbox) {
+        rows.reserve(count());
+        for (int r = 0; r < count(); ++r)
+            rows << r;
+    } else {
+        for (qint64 id : std::as_const(m_dirty)) {
+            if (const int r = rowOfMessage(id); r >= 0)
+                rows << r;
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    const MessageListModel *list = m_chat->messages();
+    for (int r : std::as_const(rows)) {
+        TranscriptEntry entry = m_rows[size_t(r)].entry;
+        // A changed message may come as a new record in its place.
+        for (ChatMessagePtr &m : entry.messages) {
+            if (ChatMessagePtr shown = list->byId(m->id))
+                m = std::move(shown);
+        }
+        const QList<bool> flags = readFlags(entry);
+        if (allRows || !sameBuild(m_rows[size_t(r)], entry, flags))
+            updateRow(r, entry, flags);
+    }
+    m_dirty.clear();
+}
+
 void TranscriptModel::refresh()
 {
     if (!m_chat)
         return;
+    m_flushTimer.stop();
+    m_regroupPending = false;
+    m_outboxPending = false;
+    const bool allRows = std::exchange(m_contextPending, false);
+    ++m_work.regroups;
     const QList<ChatMessagePtr> &list = m_chat->visibleMessages();
     const QList<TranscriptEntry> grouped =
         TranscriptGrouping::group(list, {m_unreadCount, m_lastReadInboxId});
@@ -257,8 +386,12 @@ void TranscriptModel::refresh()
         Row &r = m_rows[size_t(row)];
         const TranscriptEntry &entry = grouped.at(next);
         const QList<bool> flags = readFlags(entry);
-        if (!sameBuild(r, entry, flags)) {
+        if (r.entry.key == entry.key && (allRows || !sameBuild(r, entry, flags))) {
+            updateRow(row, entry, flags);
+        } else if (r.entry.key != entry.key) {
             // New bubbles when the view asks again, as it does on the change.
+            if (!r.bubbles.empty())
+                ++m_work.rebuiltRows;
             retire(r);
             r.entry = entry;
             r.readFlags = flags;

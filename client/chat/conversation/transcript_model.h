@@ -9,14 +9,18 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QSet>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
 // The transcript rows of an open chat for a bottom-to-top list: row 0 is the newest entry.
 // Each row is one message or one album, with its bubble models, the unread divider and the
-// date separator above it. The chat's message rows are regrouped when they change and the
-// result is applied as row inserts, removals and changes of the rows that differ; a row
-// keeps its key (and its delegate) while it holds the same messages.
+// date separator above it. Rows added, removed or moved in the chat's messages, and a moved
+// unread boundary, regroup the rows at once, applied as row inserts, removals and changes of
+// the rows that differ; a row keeps its key (and its delegate) while it holds the same
+// messages. A changed message is patched into its row's bubbles, which notify only the
+// properties that changed; such changes are gathered and applied once a frame, and regroup
+// only when they touch what the grouping reads.
 class TranscriptModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -65,6 +69,19 @@ public:
 
     // Regroups now; the model's signals do this on their own.
     void refresh();
+    // Applies the gathered message changes now instead of at the next frame.
+    void flush();
+    // Work since construction, for measurements and tests.
+    struct WorkCounts {
+        // Whole-list regroups.
+        qint64 regroups = 0;
+        // Bubbles patched in place, and rows whose bubbles were made again.
+        qint64 patchedBubbles = 0;
+        qint64 rebuiltRows = 0;
+    };
+    WorkCounts workCounts() const { return m_work; }
+    // Message changes wait at most this long to be applied together: one frame.
+    static constexpr int kCoalesceMs = 16;
     // Rows whose bubble models exist now.
     int builtRowCount() const { return m_builtRows; }
     // Rows whose bubbles are kept once the view has moved on from them.
@@ -99,14 +116,30 @@ private:
     QList<bool> readFlags(const TranscriptEntry &entry) const;
     BubbleContext context(const TranscriptEntry &entry, const ChatMessagePtr &message) const;
     bool sameBuild(const Row &row, const TranscriptEntry &entry, const QList<bool> &flags) const;
-    void markDirty(const QModelIndex &from, const QModelIndex &to);
+    // Brings a row that keeps its key to the entry: its bubbles are patched, or made again
+    // when a patch cannot take the change; only the row's roles that changed are signalled.
+    void updateRow(int row, const TranscriptEntry &entry, const QList<bool> &flags);
+    void rowsChanged(const QModelIndex &from, const QModelIndex &to, const QList<int> &roles);
+    void recordChanged(int row);
     void headerChanged();
+    void schedule();
+    // Patches the rows of the changed messages without regrouping.
+    void patchDirtyRows();
 
     QPointer<ChatViewModel> m_chat;
     std::vector<Row> m_rows; // newest first
     mutable quint64 m_useClock = 0;
     mutable int m_builtRows = 0;
+    // Messages changed since the rows were last brought up to date.
     QSet<qint64> m_dirty;
+    // A change touched what the grouping reads.
+    bool m_regroupPending = false;
+    // The read outbox moved: every row's read marks are checked.
+    bool m_outboxPending = false;
+    // The chat's own values (kind, title, photos) changed: every row's bubbles are patched.
+    bool m_contextPending = false;
+    QTimer m_flushTimer;
+    WorkCounts m_work;
     QList<QMetaObject::Connection> m_connections;
     // Header values the rows depend on.
     int m_unreadCount = 0;

@@ -2,9 +2,15 @@
 #include "platform/preferences.h"
 #include "support/world/td_objects.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
+#include <QMetaProperty>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 
 using namespace BubbleFixtures;
 
@@ -136,4 +142,158 @@ TEST(MessageBubbleModel, MediaCaptionsAndSizes)
     auto diceBubble = MessageBubbleModel::build(dice, {});
     EXPECT_EQ(diceBubble->kind(), "dice");
     EXPECT_FALSE(diceBubble->hasCaption());
+}
+
+namespace {
+
+// Counts the notify signals of every property of a bubble.
+class NotifyRecorder {
+public:
+    explicit NotifyRecorder(MessageBubbleModel *bubble)
+    {
+        const QMetaObject &meta = MessageBubbleModel::staticMetaObject;
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+            const QMetaProperty property = meta.property(i);
+            if (property.hasNotifySignal())
+                m_spies.emplace(QString::fromLatin1(property.name()), std::make_unique<QSignalSpy>(bubble, property.notifySignal()));
+        }
+    }
+    // The properties whose notify signal was emitted, in name order.
+    QStringList notified() const
+    {
+        QStringList names;
+        for (const auto &[name, spy] : m_spies) {
+            if (!spy->isEmpty())
+                names << name;
+        }
+        return names;
+    }
+    int count(const QString &property) const { return int(m_spies.at(property)->size()); }
+
+private:
+    std::map<QString, std::unique_ptr<QSignalSpy>> m_spies;
+};
+
+} // namespace
+
+// A record changed in place, or a new context, is patched into the same bubble: its values
+// follow and only the properties whose values differ notify. A change of what a bubble keeps
+// for life (its kind) is refused and leaves the bubble as it was.
+TEST(MessageBubbleModel, PatchesNotifyOnlyWhatChanged)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ChatMessage &, BubbleContext &)> change;
+        // Properties that must notify, and ones that must not.
+        QStringList notified;
+        QStringList quiet;
+        bool patched = true;
+    };
+    const MessageReaction thumbs{QStringLiteral("👍"), 0, 2, false};
+    const QList<Case> cases = {
+        {"nothing", [](ChatMessage &, BubbleContext &) {}, {}, {}},
+        {"a reaction count", [&](ChatMessage &m, BubbleContext &) { m.reactions = {MessageReaction{QStringLiteral("👍"), 0, 3, false}}; },
+         {"reactions"}, {"textBlocks", "hasReactions", "isEdited", "timeText", "ticks"}},
+        {"the last reaction goes and the time moves into the text", [&](ChatMessage &m, BubbleContext &) { m.reactions.clear(); },
+         {"reactions", "hasReactions", "textBlocks", "textRevision"}, {"isEdited", "ticks"}},
+        {"an edit mark", [](ChatMessage &m, BubbleContext &) { m.isEdited = true; }, {"isEdited"}, {"reactions", "textBlocks"}},
+        {"the text", [](ChatMessage &m, BubbleContext &) { m.text = QStringLiteral("hello there"); },
+         {"textBlocks", "textRevision"}, {"reactions", "isEdited"}},
+        {"sent", [](ChatMessage &m, BubbleContext &) { m.isSending = false; }, {"isSending", "ticks"}, {"reactions", "textBlocks"}},
+        {"sent and read", [](ChatMessage &m, BubbleContext &c) { m.isSending = false; c.isRead = true; }, {"ticks"}, {"reactions"}},
+        {"grouped under the previous message", [](ChatMessage &, BubbleContext &c) { c.groupedWithPrevious = true; },
+         {"avatarHidden"}, {"reactions", "ticks"}},
+        {"another kind", [](ChatMessage &m, BubbleContext &) { m.contentType = QStringLiteral("messageDice"); m.diceEmoji = QStringLiteral("🎲"); },
+         {}, {}, false},
+    };
+    for (const Case &c : cases) {
+        auto record = textMessage(true, QStringLiteral("hi"));
+        record->isSending = true;
+        record->reactions = {thumbs};
+        BubbleContext context;
+        const auto bubble = MessageBubbleModel::build(record, context);
+        const QString textBefore = bubble->textBlocks().first().value<BubbleTextItem>().plainText;
+        const int revision = bubble->textRevision();
+        NotifyRecorder recorder(bubble.get());
+        // As the chat model does: the shared record changes in place.
+        c.change(*record, context);
+        ASSERT_EQ(bubble->patch(record, context), c.patched) << c.name;
+        const QStringList notified = recorder.notified();
+        for (const QString &p : c.notified)
+            EXPECT_TRUE(notified.contains(p)) << c.name << ": " << qPrintable(p) << " did not notify";
+        for (const QString &p : c.quiet)
+            EXPECT_FALSE(notified.contains(p)) << c.name << ": " << qPrintable(p) << " notified";
+        for (const QString &p : notified)
+            EXPECT_EQ(recorder.count(p), 1) << c.name << ": " << qPrintable(p);
+        if (!c.patched) {
+            EXPECT_TRUE(notified.isEmpty()) << c.name;
+            EXPECT_EQ(bubble->kind(), "text") << c.name;
+            continue;
+        }
+        // The values are the fresh build's.
+        const auto fresh = MessageBubbleModel::build(record, context);
+        const QMetaObject &meta = MessageBubbleModel::staticMetaObject;
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+            const QMetaProperty p = meta.property(i);
+            if (qstrcmp(p.name(), "textRevision") != 0 && qstrcmp(p.name(), "reactionModel") != 0) {
+                EXPECT_EQ(p.read(bubble.get()), p.read(fresh.get())) << c.name << ": " << p.name();
+            }
+        }
+        EXPECT_EQ(bubble->textRevision() != revision, notified.contains("textRevision")) << c.name;
+        if (!notified.contains("textBlocks")) {
+            EXPECT_EQ(bubble->textBlocks().first().value<BubbleTextItem>().plainText, textBefore) << c.name;
+        }
+    }
+}
+
+// What the reader opened in a bubble stays open when the message changes.
+TEST(MessageBubbleModel, APatchKeepsRevealedSpoilers)
+{
+    auto record = textMessage(false, QStringLiteral("the end is near"), {{4, 3, td::entityType("textEntityTypeSpoiler")}});
+    const auto bubble = MessageBubbleModel::build(record, {});
+    const QString hidden = bubble->blockHtml(false, 0, Qt::black, Qt::blue, Qt::gray);
+    QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));
+    const QRegularExpressionMatch reveal = href.match(hidden);
+    ASSERT_TRUE(reveal.hasMatch());
+    bubble->activate(reveal.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")));
+    const QString shown = bubble->blockHtml(false, 0, Qt::black, Qt::blue, Qt::gray);
+    ASSERT_NE(shown, hidden);
+    record->reactions = {MessageReaction{QStringLiteral("🔥"), 0, 1, false}};
+    ASSERT_TRUE(bubble->patch(record, {}));
+    EXPECT_EQ(bubble->blockHtml(false, 0, Qt::black, Qt::blue, Qt::gray), shown);
+}
+
+// The chips are rows of their own: a new count or choice changes that row's roles in place,
+// another set of reactions replaces the rows.
+TEST(MessageBubbleModel, ReactionChipsChangeInPlace)
+{
+    auto record = textMessage(false, QStringLiteral("hi"));
+    record->reactions = {MessageReaction{QStringLiteral("👍"), 0, 2, false}, MessageReaction{std::nullopt, 77, 1, false}};
+    const auto bubble = MessageBubbleModel::build(record, {});
+    BubbleReactionListModel *chips = bubble->reactionModel();
+    QAbstractItemModelTester tester(chips, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(chips->rowCount(), 2);
+    EXPECT_EQ(chips->data(chips->index(1), BubbleReactionListModel::CustomEmojiIdRole).toString(), "77");
+    QSignalSpy changed(chips, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(chips, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(chips, &QAbstractItemModel::rowsRemoved);
+
+    record->reactions[0].totalCount = 3;
+    record->reactions[1].isChosen = true;
+    ASSERT_TRUE(bubble->patch(record, {}));
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 0);
+    EXPECT_TRUE(changed.at(0).at(2).value<QList<int>>().contains(BubbleReactionListModel::CountRole));
+    EXPECT_FALSE(changed.at(0).at(2).value<QList<int>>().contains(BubbleReactionListModel::ChosenRole));
+    EXPECT_TRUE(changed.at(1).at(2).value<QList<int>>().contains(BubbleReactionListModel::ChosenRole));
+    EXPECT_EQ(chips->data(chips->index(0), BubbleReactionListModel::CountRole).toInt(), 3);
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_TRUE(removed.isEmpty());
+
+    record->reactions = {MessageReaction{QStringLiteral("🔥"), 0, 1, false}};
+    ASSERT_TRUE(bubble->patch(record, {}));
+    ASSERT_EQ(chips->rowCount(), 1);
+    EXPECT_EQ(chips->data(chips->index(0), BubbleReactionListModel::EmojiRole).toString(), QStringLiteral("🔥"));
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(inserted.size(), 1);
 }

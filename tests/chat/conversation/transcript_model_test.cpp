@@ -1,6 +1,8 @@
 #include "chat/conversation/transcript_model.h"
 #include "conversation_fixture.h"
 
+#include <QJsonDocument>
+
 namespace {
 
 QStringList rowKeys(const TranscriptModel &t)
@@ -145,4 +147,77 @@ TEST_F(LongTranscriptTest, BubblesAreMadeOnDemandAndBoundedByTheView)
     EXPECT_EQ(bubbleId(0), transcript.firstMessageIdAt(0));
     EXPECT_EQ(bubbleId(transcript.count() - 1), transcript.firstMessageIdAt(transcript.count() - 1));
     EXPECT_LE(transcript.builtRowCount(), limit);
+}
+
+namespace {
+
+QJsonObject reactionCountUpdate(qint64 chatId, qint64 messageId, int count)
+{
+    const QJsonObject reaction{{"@type", "messageReaction"},
+                               {"type", QJsonObject{{"@type", "reactionTypeEmoji"}, {"emoji", "👍"}}},
+                               {"total_count", count},
+                               {"is_chosen", false}};
+    return {{"@type", "updateMessageInteractionInfo"},
+            {"chat_id", chatId},
+            {"message_id", messageId},
+            {"interaction_info", QJsonObject{{"@type", "messageInteractionInfo"},
+                                             {"reactions", QJsonObject{{"@type", "messageReactions"},
+                                                                       {"reactions", QJsonArray{reaction}}}}}}};
+}
+
+} // namespace
+
+// A reaction count, an edit mark or a new inline keyboard of a shown message is patched into
+// its row's bubble: the same bubble notifies what changed, the row signals nothing and the
+// rows are not regrouped. Changes that arrive together are applied once, at the next frame.
+TEST_F(ConversationTest, MessageChangesPatchTheRowsBubbleOncePerFrame)
+{
+    ChatViewModel &m = open(world::kDanaChat, true);
+    TranscriptModel transcript;
+    QAbstractItemModelTester rowsTester(&transcript, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    transcript.setChat(&m);
+    auto bubbleAt = [&](int row) {
+        return qobject_cast<MessageBubbleModel *>(transcript.data(transcript.index(row), TranscriptModel::BubbleRole).value<QObject *>());
+    };
+    MessageBubbleModel *bubble = bubbleAt(0);
+    ASSERT_TRUE(bubble);
+    const qint64 id = bubble->messageIdText().toLongLong();
+    ASSERT_TRUE(bubble->reactions().isEmpty());
+    ASSERT_TRUE(bubble->buttonRows().isEmpty());
+    QSignalSpy reactions(bubble, &MessageBubbleModel::reactionsChanged);
+    QSignalSpy edited(bubble, &MessageBubbleModel::isEditedChanged);
+    QSignalSpy buttons(bubble, &MessageBubbleModel::buttonRowsChanged);
+    QSignalSpy changes(&transcript, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserts(&transcript, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(&transcript, &QAbstractItemModel::rowsRemoved);
+    const TranscriptModel::WorkCounts before = transcript.workCounts();
+
+    // Ten counts in one go: nothing shows before the frame, then the last count, once.
+    for (int count = 1; count <= 10; ++count)
+        client->updates().deliver(reactionCountUpdate(world::kDanaChat, id, count));
+    EXPECT_TRUE(bubble->reactions().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !bubble->reactions().isEmpty(); }));
+    EXPECT_EQ(bubble->reactions().first().value<BubbleReactionItem>().count, 10);
+    EXPECT_EQ(reactions.size(), 1);
+
+    // An edit, then an inline keyboard on the edited message, a change no row role shows.
+    client->updates().deliver({{"@type", "updateMessageEdited"}, {"chat_id", world::kDanaChat}, {"message_id", id}, {"edit_date", 1}});
+    ASSERT_TRUE(waitUntil([&] { return bubble->isEdited(); }));
+    const QJsonObject keyboard = QJsonDocument::fromJson(R"({"@type":"replyMarkupInlineKeyboard","rows":[[
+        {"@type":"inlineKeyboardButton","text":"Open","type":{"@type":"inlineKeyboardButtonTypeUrl","url":"https://example.org"}}]]})").object();
+    client->updates().deliver({{"@type", "updateMessageEdited"}, {"chat_id", world::kDanaChat}, {"message_id", id},
+                               {"edit_date", 2}, {"reply_markup", keyboard}});
+    ASSERT_TRUE(waitUntil([&] { return !bubble->buttonRows().isEmpty(); }));
+    EXPECT_EQ(edited.size(), 1);
+    EXPECT_EQ(buttons.size(), 1);
+    EXPECT_EQ(reactions.size(), 1);
+
+    EXPECT_EQ(bubbleAt(0), bubble);
+    EXPECT_TRUE(changes.isEmpty());
+    EXPECT_TRUE(inserts.isEmpty());
+    EXPECT_TRUE(removals.isEmpty());
+    const TranscriptModel::WorkCounts after = transcript.workCounts();
+    EXPECT_EQ(after.regroups, before.regroups);
+    EXPECT_EQ(after.rebuiltRows, before.rebuiltRows);
+    EXPECT_GE(after.patchedBubbles, before.patchedBubbles + 3);
 }

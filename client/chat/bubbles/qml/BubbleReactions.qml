@@ -12,22 +12,29 @@ Flow {
     spacing: 6
 
     Repeater {
-        model: root.bubble.reactions
+        // Rows that change in place: a new count redraws its text, the chip stays.
+        model: root.bubble.reactionModel
         delegate: Rectangle {
             id: chip
             objectName: "reactionChip"
-            required property var modelData
+            required property string emoji
+            required property string customEmojiId
+            required property int count
+            required property bool chosen
+            required property var reaction
             required property int index
+            // The chip's BubbleReactionItem, as a Repeater over the list would name it.
+            readonly property var modelData: reaction
             readonly property color accent: root.ownSide ? "white" : AppTheme.brand
-            readonly property color textColor: modelData.chosen ? accent
+            readonly property color textColor: chosen ? accent
                 : root.ownSide ? Qt.rgba(1, 1, 1, 0.92) : AppColors.textSecondary
             width: content.implicitWidth + 15
             height: content.implicitHeight + 6
             radius: 14
-            color: modelData.chosen
+            color: chosen
                 ? (root.ownSide ? Qt.rgba(1, 1, 1, 0.22) : Qt.rgba(AppTheme.brand.r, AppTheme.brand.g, AppTheme.brand.b, 0.16))
                 : (root.ownSide ? Qt.rgba(1, 1, 1, 0.14) : ThemeController.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.06))
-            border.width: modelData.chosen ? 0.5 : 0
+            border.width: chosen ? 0.5 : 0
             border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.45)
 
             Row {
@@ -36,23 +43,23 @@ Flow {
                 y: 3
                 spacing: 4
                 CustomEmojiView {
-                    visible: chip.modelData.customEmojiId !== ""
+                    visible: chip.customEmojiId !== ""
                     anchors.verticalCenter: parent.verticalCenter
-                    customEmojiId: chip.modelData.customEmojiId === "" ? 0 : Number(chip.modelData.customEmojiId)
+                    customEmojiId: chip.customEmojiId === "" ? 0 : Number(chip.customEmojiId)
                     size: 15
                     color: chip.textColor
                 }
                 Text {
-                    visible: chip.modelData.customEmojiId === ""
+                    visible: chip.customEmojiId === ""
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
-                    text: chip.modelData.emoji
+                    text: chip.emoji
                     font.pixelSize: 14
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
-                    text: chip.modelData.count
+                    text: chip.count
                     color: chip.textColor
                     font.pixelSize: 12
                     font.weight: 600
