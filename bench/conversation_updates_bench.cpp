@@ -360,9 +360,14 @@ void printReaction(const char *where, const ReactionFigures &f)
 
 void printBurst(const char *where, const BurstFigures &f)
 {
-    std::printf("%d updates/s for %.1f s, %s (%d rows): UI thread share %.1f %% (goal at most 10 %%); %d frames in it, interval median %.2f ms, p95 %.2f ms (goal at most 16 ms); UI thread per frame median %.2f ms, p95 %.2f ms; the screen caught up %.0f ms after the last update\n",
-                kBurstPerSecond, f.seconds, where, f.rows, f.uiShare * 100, f.frames, f.frameMs.median, f.frameMs.p95,
-                f.frameCpuMs.median, f.frameCpuMs.p95, f.catchUpMs);
+    std::printf("%d updates/s for %.1f s, %s (%d rows): UI thread share %.1f %% (goal at most 10 %%); ", kBurstPerSecond,
+                f.seconds, where, f.rows, f.uiShare * 100);
+    if (f.frames < 2)
+        std::printf("%d frames in it", f.frames);
+    else
+        std::printf("%d frames in it, interval median %.2f ms, p95 %.2f ms (goal at most 16 ms); UI thread per frame median %.2f ms, p95 %.2f ms",
+                    f.frames, f.frameMs.median, f.frameMs.p95, f.frameCpuMs.median, f.frameCpuMs.p95);
+    std::printf("; the screen caught up %.0f ms after the last update\n", f.catchUpMs);
 }
 
 } // namespace
