@@ -13,7 +13,10 @@
 #                                           picture and sends it from the media send sheet, and
 #                                           checks that all three were sent into the world; the
 #                                           scene graph draws with OpenGL (Mesa under Xvfb); finds in
-#                                           the chat with Ctrl+F and clears the global search with Escape
+#                                           the chat with Ctrl+F and clears the global search with Escape;
+#                                           clicks a link it sent (a stand-in URL opener records it),
+#                                           adds a reaction from a chip, opens a message found by the
+#                                           global search and taps a photo
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VESK_BUILD_DIR:-$root/build}"
@@ -68,6 +71,14 @@ if [[ $tour -eq 1 ]]; then
   shots="$profile/tour"
   mkdir -p "$shots"
   export VESK_FAKE_TD_JOURNAL="$journal"
+  # The system's URL opener is a stand-in that records the links it is handed.
+  opened="$profile/opened-links.txt"
+  mkdir -p "$profile/bin"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' "$opened" > "$profile/bin/xdg-open"
+  chmod +x "$profile/bin/xdg-open"
+  export PATH="$profile/bin:$PATH"
+  # The shell's openers log each entry asked for ("open ImageViewer (no target)").
+  export QT_LOGGING_RULES="$QT_LOGGING_RULES;vesk.app.openers.info=true"
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY QT_QUICK_BACKEND
   export QSG_RHI_BACKEND=opengl
@@ -207,7 +218,89 @@ PY
   sleep 0.5
   grep -qF '"@type":"openChat"' "$journal" || fail "no chat was opened"
   [[ $(grep -cF '"@type":"getChatHistory"' "$journal") -ge 3 ]] || fail "no older pages were loaded while scrolling back"
-  echo "run-scripted: tour done: a chat opened from the list, scrolled back, sent \"$text\", a formatted text with an emoji and a pasted picture, found in the chat and cleared the search with the keyboard; screenshots: $shots"
+
+  # Clicks the points ("x,y") in turn until the check (a command) passes; false when none did.
+  click_until() {
+    local check=$1 point
+    shift
+    for point in "$@"; do
+      xdotool mousemove --window "$window" "${point%,*}" "${point#*,}" click 1
+      for _ in 1 2 3 4; do
+        sleep 0.25
+        eval "$check" && return 0
+      done
+    done
+    return 1
+  }
+  # Points of a row from x0 to x1 in steps of 20 at height y.
+  row_points() { local x; for ((x = $1; x <= $2; x += 20)); do echo "$x,$3"; done; }
+  count_of() { grep -cF "\"@type\":\"$1\"" "$journal" || true; }
+  # The global search from the list's search pill opens in the detail pane: the field, the
+  # tabs, then the rows.
+  search_for() {
+    xdotool mousemove --window "$window" 200 "${VESK_TOUR_SEARCH_PILL_Y:-118}" click 1
+    sleep 0.8
+    xdotool type --delay 15 "$1"
+    sleep 1.5
+  }
+  result_rows() { local y; for y in 165 225 285 345; do echo "600,$y"; done; }
+  # Opens a chat by its title from the global search.
+  open_by_search() {
+    search_for "$1"
+    local before
+    before=$(count_of openChat)
+    click_until '[[ $(count_of openChat) -gt $before ]]' $(result_rows) || fail "\"$1\" did not open from the search"
+    sleep 1.5
+  }
+
+  shot 10-after-the-keys
+  # A link sent as text, then clicked in its bubble: the system's opener (a stand-in that
+  # records what it is handed) receives it.
+  open_by_search "Eli Brooks"
+  xdotool mousemove --window "$window" 670 "${VESK_TOUR_COMPOSER_Y:-715}" click 1
+  sleep 0.3
+  xdotool type --delay 15 "https://example.org/tour"
+  xdotool key Return
+  sent_with "example.org/tour" 10b-link-sent
+  [[ -n "$sent" ]] || fail "the link was not sent"
+  # The link starts a little right of the bubble's left edge; the middle of the row first.
+  click_until 'grep -qF "https://example.org/tour" "$opened" 2>/dev/null' 770,652 \
+    $(row_points 700 920 652) $(row_points 700 920 640) $(row_points 700 920 664) \
+    || fail "the clicked link did not reach the system's opener"
+  shot 11-link-opened
+
+  # A reaction chip under the newest message of a group: a click adds the reaction.
+  open_by_search "Design Team"
+  shot 12-design-team
+  before=$(count_of addMessageReaction)
+  click_until '[[ $(count_of addMessageReaction) -gt $before ]]' \
+    $(for y in 668 660 652 644 636 628 620 612; do row_points 760 940 "$y"; done) \
+    || fail "no reaction chip toggled its reaction"
+  sleep 1
+  shot 13-reaction-added
+
+  # A message found by the global search opens its chat around it.
+  search_for "Bring the map"
+  # The messages tab.
+  xdotool mousemove --window "$window" 467 110 click 1
+  sleep 1.5
+  shot 14-search-messages
+  before=$(count_of getMessage)
+  # Nothing but a message matches the text, so a chat that opens around a message (getMessage)
+  # came from that hit.
+  click_until '[[ $(count_of getMessage) -gt $before ]]' $(result_rows) \
+    || fail "no found message opened its chat around it"
+  sleep 1.5
+  shot 15-search-hit-opened
+
+  # A photo of the photo channel: the tap reaches the image viewer's entry.
+  open_by_search "Photo of the Day"
+  shot 16-photo-channel
+  click_until 'grep -qE "open ImageViewer" "$log"' $(for y in 600 520 440 360 280; do row_points 420 700 "$y"; done) \
+    || fail "no photo tap reached the image viewer's entry"
+  sleep 0.8
+  shot 17-photo-opened
+  echo "run-scripted: tour done: a chat opened from the list, scrolled back, sent \"$text\", a formatted text with an emoji and a pasted picture, found in the chat and cleared the search with the keyboard, clicked a link, added a reaction, opened a found message and tapped a photo; screenshots: $shots"
   exit 0
 fi
 

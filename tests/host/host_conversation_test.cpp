@@ -116,6 +116,11 @@ TEST(HostConversation, ReactionsMentionsAndReadingInTheRealWindow)
     }));
     click(*window, first(*window, "reactionChip"));
     ASSERT_TRUE(waitUntil([&] { return requestsOf("removeMessageReaction").size() == 1; }));
+    // The chip is drawn anew with the world's answer before it is held.
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *c = first(*window, "reactionChip");
+        return c && !c->property("modelData").value<BubbleReactionItem>().chosen;
+    }));
 
     // Hold (right click): the users sheet, with a tab for the reaction.
     click(*window, first(*window, "reactionChip"), Qt::RightButton);
@@ -147,7 +152,8 @@ TEST(HostConversation, ReactionsMentionsAndReadingInTheRealWindow)
     click(*window, avatar, Qt::RightButton);
     QQuickItem *field = first(*window, "composerField");
     ASSERT_TRUE(field);
-    ASSERT_TRUE(waitUntil([&] { return field->property("text").toString() == "@Eli Brooks "; }));
+    ASSERT_TRUE(waitUntil([&] { return field->property("text").toString() == "@Eli Brooks "; }))
+        << "composer: " << field->property("text").toString().toStdString() << ", menu open: " << (first(*window, "messageMenu") != nullptr);
     click(*window, field);
     QTest::keyClick(window, 'h');
     QTest::keyClick(window, 'i');

@@ -200,6 +200,11 @@ TEST_F(SignedInKeys, KeysReachTheItemThatHasTheKeyboardAndPagesFitTheLayout)
     writeScreenshot(*window, "keys-02-search-highlight");
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return chatPage() && chatPage()->property("chatId").toLongLong() == world::kDanaChat; }));
+    // The opened chat has the keyboard before Escape closes it.
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QQuickItem *> fields = chatPage() ? allShown(chatPage(), QStringLiteral("composerField")) : QList<QQuickItem *>{};
+        return !fields.isEmpty() && fields.first()->hasActiveFocus();
+    }));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return depth() == 1; }));
 

@@ -180,6 +180,16 @@ protected:
         fakeTd().world().pushIncomingMessage(
             world::kDanaChat, td::senderUser(world::kDana),
             td::textContent(td::formattedText(proxy, {{11, int(proxy.size()) - 11, td::entityType("textEntityTypeUrl")}})));
+        // A text link whose label names another place, and a mention of a member.
+        const QString labelled = QStringLiteral("See example.org/docs here");
+        fakeTd().world().pushIncomingMessage(
+            world::kDanaChat, td::senderUser(world::kDana),
+            td::textContent(td::formattedText(
+                labelled, {{4, 16, td::entityType("textEntityTypeTextUrl", {{"url", "https://elsewhere.example.net/x"}})}})));
+        fakeTd().world().pushIncomingMessage(
+            world::kDanaChat, td::senderUser(world::kDana),
+            td::textContent(td::formattedText(QStringLiteral("Ask Kim about the route"),
+                                              {{4, 3, td::entityType("textEntityTypeMentionName", {{"user_id", world::kKim}})}})));
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
 
@@ -270,6 +280,32 @@ protected:
         clickLinkOf(QStringLiteral("https://example.org/page"));
         ASSERT_TRUE(waitUntil([] { return !recorder.urls.isEmpty(); }));
         EXPECT_EQ(recorder.urls.first(), QUrl(QStringLiteral("https://example.org/page")));
+    }
+
+    void aTextLinkNamingAnotherPlaceIsConfirmedFirst()
+    {
+        recorder.urls.clear();
+        clickLinkOf(QStringLiteral("See example.org/docs"));
+        QQuickItem *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = findShown(window->contentItem(), QStringLiteral("dialogMessage"))) != nullptr; }))
+            << "opened at once: " << recorder.urls.size();
+        EXPECT_TRUE(dialog->property("text").toString().contains("elsewhere.example.net")) << dialog->property("text").toString().toStdString();
+        EXPECT_TRUE(recorder.urls.isEmpty()) << "nothing opens before the confirmation";
+        writeScreenshot(*window, "wiring-00-link-confirmation");
+        click(*window, findShown(window->contentItem(), QStringLiteral("confirmButton")));
+        ASSERT_TRUE(waitUntil([] { return !recorder.urls.isEmpty(); }));
+        EXPECT_EQ(recorder.urls.first(), QUrl(QStringLiteral("https://elsewhere.example.net/x")));
+    }
+
+    void aMentionOpensTheMembersProfile()
+    {
+        QSignalSpy opened(registry.data(), &OpenerRegistry::opened);
+        clickLinkOf(QStringLiteral("Ask Kim"));
+        ASSERT_TRUE(waitUntil([&] {
+            return std::any_of(opened.begin(), opened.end(), [](const QList<QVariant> &o) { return o.at(0).toInt() == int(OpenerRegistry::Profile); });
+        }));
+        const QString fallback = AppStrings::t(OpenerRegistry::fallbackKey(OpenerRegistry::Profile));
+        EXPECT_TRUE(waitUntil([&] { return toastTexts(*window).contains(fallback); })) << toastTexts(*window).join(u", ").toStdString();
     }
 
     void aProxyLinkShowsTheProxySheet()
@@ -413,6 +449,8 @@ TEST_F(HostWiring, EveryWayOutOfTheSignedInScreensReachesItsPlace)
     ASSERT_TRUE(registry);
     everySignalLeavingTheChatListConversationAndComposerHasAReceiver();
     aTextLinkOpensThroughTheSystemOpener();
+    aTextLinkNamingAnotherPlaceIsConfirmedFirst();
+    aMentionOpensTheMembersProfile();
     aProxyLinkShowsTheProxySheet();
     photoVideoAndStickerTapsReachTheirOpeners();
     aGlobalSearchMessageHitOpensTheChatAtThatMessage();

@@ -143,7 +143,7 @@ std::optional<qint64> mentionUserId(const QList<MessageTextEntity> &active)
     return std::nullopt;
 }
 
-QList<BubbleTextSpan> segmentSpans(const QString &segment, QList<MessageTextEntity> active,
+QList<BubbleTextSpan> segmentSpans(const QString &text, const QString &segment, QList<MessageTextEntity> active,
                                    const BubbleTextState &state, const BubbleLinkHosts &hosts)
 {
     std::optional<QString> spoiler;
@@ -179,8 +179,10 @@ QList<BubbleTextSpan> segmentSpans(const QString &segment, QList<MessageTextEnti
         span.tap = {BubbleTapTarget::OpenProfile, segment, *userId};
         return {span};
     }
-    const BubbleTapTarget target = entityTapTarget(segment, active, hosts);
+    BubbleTapTarget target = entityTapTarget(segment, active, hosts);
     if (target.kind != BubbleTapTarget::None) {
+        if (target.kind == BubbleTapTarget::OpenLink)
+            target.label = textLinkLabel(text, active);
         span.tap = target;
         return {span};
     }
@@ -267,7 +269,7 @@ QList<BubbleTextSpan> entitySpans(const QString &text, qint64 start, qint64 end,
             span.text = segment;
             spans.append(span);
         } else {
-            spans.append(segmentSpans(segment, active, state, hosts));
+            spans.append(segmentSpans(text, segment, active, state, hosts));
         }
         cursor = segmentEnd;
     }
@@ -496,8 +498,24 @@ QString tapValueDecoded(const QString &encoded)
 QString encodeTap(const BubbleTapTarget &target)
 {
     static const char *kinds[] = {"none", "open", "command", "profile", "spoiler", "copy"};
-    return QStringLiteral("vesk-tap:") + QLatin1String(kinds[target.kind]) + u'/' + QString::number(target.userId)
+    QString href = QStringLiteral("vesk-tap:") + QLatin1String(kinds[target.kind]) + u'/' + QString::number(target.userId)
         + u'/' + tapValueEncoded(target.value);
+    // Encoded values hold no slash, so the label can follow one.
+    if (!target.label.isEmpty())
+        href += u'/' + tapValueEncoded(target.label);
+    return href;
+}
+
+QString textLinkLabel(const QString &text, const QList<MessageTextEntity> &active)
+{
+    for (auto it = active.rbegin(); it != active.rend(); ++it) {
+        if (it->type != u"textEntityTypeTextUrl")
+            continue;
+        const qint64 from = std::clamp<qint64>(it->offset, 0, text.size());
+        const qint64 to = std::clamp<qint64>(entityEnd(*it), from, text.size());
+        return text.mid(from, to - from);
+    }
+    return {};
 }
 
 BubbleTapTarget decodeTap(const QString &href)
@@ -516,7 +534,10 @@ BubbleTapTarget decodeTap(const QString &href)
     BubbleTapTarget target;
     target.kind = BubbleTapTarget::Kind(kind);
     target.userId = rest.mid(a + 1, b - a - 1).toLongLong();
-    target.value = tapValueDecoded(rest.mid(b + 1));
+    const qsizetype c = rest.indexOf(u'/', b + 1);
+    target.value = tapValueDecoded(rest.mid(b + 1, c < 0 ? -1 : c - b - 1));
+    if (c >= 0)
+        target.label = tapValueDecoded(rest.mid(c + 1));
     return target;
 }
 

@@ -41,6 +41,8 @@ struct BubbleTapTarget {
     // The link, command, spoiler key or text to copy.
     QString value;
     qint64 userId = 0;
+    // What a text link showed in place of its address; empty for the others.
+    QString label = {};
     bool operator==(const BubbleTapTarget &) const = default;
 };
 
@@ -119,6 +121,8 @@ struct HtmlColors {
 // that decodeTap() reads back.
 QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors);
 QString encodeTap(const BubbleTapTarget &target);
+// The whole text of the innermost text link among the entities, for its tap target.
+QString textLinkLabel(const QString &text, const QList<MessageTextEntity> &active);
 BubbleTapTarget decodeTap(const QString &href);
 // The plain text of spans, for copying.
 QString spansPlainText(const QList<BubbleTextSpan> &spans);

@@ -307,7 +307,7 @@ void MessageBubbleModel::activate(const QString &href)
     case BubbleTapTarget::None:
         return;
     case BubbleTapTarget::OpenLink:
-        emit openLinkRequested(target.value);
+        emit openLinkRequested(target.value, target.label);
         return;
     case BubbleTapTarget::SendCommand:
         emit commandRequested(target.value);

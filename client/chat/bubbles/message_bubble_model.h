@@ -397,7 +397,8 @@ public:
 
 signals:
     void textChanged();
-    void openLinkRequested(const QString &link);
+    // label: what a text link showed, when it was one.
+    void openLinkRequested(const QString &link, const QString &label);
     void commandRequested(const QString &command);
     void profileRequested(qint64 userId, const QString &name);
     void textCopied(const QString &text);

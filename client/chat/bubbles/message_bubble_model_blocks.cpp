@@ -239,7 +239,7 @@ QString MessageBubbleModel::pieceHtml(int key, const QColor &text, const QColor 
 void MessageBubbleModel::openLinkPreview()
 {
     if (!m_preview.url.isEmpty())
-        emit openLinkRequested(m_preview.url);
+        emit openLinkRequested(m_preview.url, QString());
 }
 
 void MessageBubbleModel::jumpToReply()

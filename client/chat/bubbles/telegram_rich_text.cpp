@@ -201,6 +201,8 @@ QList<BubbleTextSpan> spans(const QString &text, const QList<MessageTextEntity> 
         } else if (mentionUser) {
             out.append({BubbleTextSpan::Text, part, style, {BubbleTapTarget::OpenProfile, part, *mentionUser}, 0});
         } else if (BubbleTapTarget target = entityTapTarget(part, piece.covering, hosts); target.kind != BubbleTapTarget::None) {
+            if (target.kind == BubbleTapTarget::OpenLink)
+                target.label = BubbleText::textLinkLabel(text, piece.covering);
             out.append({BubbleTextSpan::Text, part, style, target, 0});
         } else {
             out.append(autoLinkSpans(part, style, hosts));

@@ -62,7 +62,7 @@ void TelegramRichTextModel::activate(const QString &href)
     switch (target.kind) {
     case BubbleTapTarget::OpenLink:
         if (!target.value.isEmpty())
-            emit openLinkRequested(target.value);
+            emit openLinkRequested(target.value, target.label);
         return;
     case BubbleTapTarget::OpenProfile:
         emit profileRequested(target.userId, target.value);

@@ -51,7 +51,8 @@ public:
 
 signals:
     void contentChanged();
-    void openLinkRequested(const QString &link);
+    // label: what a text link showed, when it was one.
+    void openLinkRequested(const QString &link, const QString &label);
     void profileRequested(qint64 userId, const QString &name);
     void textCopied(const QString &text);
 

@@ -373,8 +373,10 @@ QList<Entry> albums()
     for (const auto &shape : shapes) {
         Entry entry;
         entry.name = QString::fromLatin1(shape.name);
-        for (const auto &[w, h] : shape.sizes)
-            entry.messages.append(parse(message(++id, id % 2 == 0, photo(kPhotoFile, w, h))));
+        for (const auto &[w, h] : shape.sizes) {
+            ++id;
+            entry.messages.append(parse(message(id, id % 2 == 0, photo(kPhotoFile, w, h))));
+        }
         list.append(entry);
     }
     return list;

@@ -236,7 +236,9 @@ TEST(BubbleText, TapAddressesRoundTrip)
                                           // Lone surrogates, a pair, and text that looks like an escape.
                                           BubbleTapTarget{BubbleTapTarget::OpenProfile, QString(QChar(0xD83D)) + "x", 7},
                                           BubbleTapTarget{BubbleTapTarget::OpenLink,
-                                                          "a" + QString(QChar(0xDE00)) + "😀%uD800" + QChar(0xD83D), 0}}) {
+                                                          "a" + QString(QChar(0xDE00)) + "😀%uD800" + QChar(0xD83D), 0},
+                                          // A text link's label, slashes and all.
+                                          BubbleTapTarget{BubbleTapTarget::OpenLink, "https://x.org/a", 0, "see x.org/b / c"}}) {
         const QString href = encodeTap(target);
         EXPECT_EQ(decodeTap(href), target) << href.toStdString();
         EXPECT_FALSE(href.contains(u'?')) << href.toStdString();

@@ -75,8 +75,12 @@ TEST(MessageBubbleModel, MetaAndEmojiOnly)
 
 TEST(MessageBubbleModel, TapsLeaveThroughSignals)
 {
-    const QString text = QStringLiteral("run /start or see example.org");
-    auto bubble = MessageBubbleModel::build(textMessage(false, text, {{4, 6, td::entityType("textEntityTypeBotCommand")}}), {});
+    const QString text = QStringLiteral("run /start or see example.org or the docs");
+    auto bubble = MessageBubbleModel::build(
+        textMessage(false, text,
+                    {{4, 6, td::entityType("textEntityTypeBotCommand")},
+                     {33, 8, td::entityType("textEntityTypeTextUrl", {{"url", "https://docs.example.net/a/b"}})}}),
+        {});
     QSignalSpy commands(bubble.get(), &MessageBubbleModel::commandRequested);
     QSignalSpy links(bubble.get(), &MessageBubbleModel::openLinkRequested);
     const QString html = bubble->blockHtml(false, 0, Qt::black, Qt::blue, Qt::gray);
@@ -86,11 +90,15 @@ TEST(MessageBubbleModel, TapsLeaveThroughSignals)
         bubble->activate(it.next().captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")));
     ASSERT_EQ(commands.count(), 1);
     EXPECT_EQ(commands.at(0).at(0).toString(), "/start");
-    ASSERT_EQ(links.count(), 1);
+    // A text link carries what it showed, so that the opener can confirm a different place.
+    ASSERT_EQ(links.count(), 2);
     EXPECT_EQ(links.at(0).at(0).toString(), "example.org");
+    EXPECT_EQ(links.at(0).at(1).toString(), "");
+    EXPECT_EQ(links.at(1).at(0).toString(), "https://docs.example.net/a/b");
+    EXPECT_EQ(links.at(1).at(1).toString(), "the docs");
     // Unknown addresses do nothing.
     bubble->activate(QStringLiteral("file:///etc/passwd"));
-    EXPECT_EQ(links.count(), 1);
+    EXPECT_EQ(links.count(), 2);
 }
 
 TEST(MessageBubbleModel, FilesVoiceNotesAndMusicFromTdlib)

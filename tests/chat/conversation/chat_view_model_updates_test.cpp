@@ -115,11 +115,16 @@ TEST_F(ConversationTest, EveryUpdateOfThePrivateChat)
 TEST_F(ConversationTest, GroupStatusUpdatesAreIgnored)
 {
     ChatViewModel &m = open(world::kHikersChat);
+    // What the opening itself brings (reading the chat) has come before the update.
+    settle();
+    if (!sent("viewMessages").isEmpty())
+        ASSERT_TRUE(waitUntil([&] { return m.unreadCount() == 0; }));
+    settle();
     QSignalSpy changed(&m, &ChatViewModel::changed);
     push(QJsonObject{{"@type", "updateUserStatus"}, {"user_id", world::kIvy}, {"status", QJsonObject{{"@type", "userStatusOnline"}, {"expires", 1}}}});
     settle();
     EXPECT_FALSE(m.peerOnline());
-    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(changed.size(), 0) << "unread " << m.unreadCount();
 }
 
 TEST_F(ConversationTest, SendersRolesJoinNoticesAndFallbacks)

@@ -162,7 +162,7 @@ TEST_F(MessageSheetsScreenTest, RepliesSheetShowsTheThreadAndPostsAReply)
     // A link in a reply is drawn by the rich text view and leaves the sheet as openLink.
     QQuickItem *sheetItem = view->find("repliesSheet");
     ASSERT_TRUE(sheetItem);
-    QSignalSpy links(sheetItem, SIGNAL(openLink(QString)));
+    QSignalSpy links(sheetItem, SIGNAL(openLink(QString,QString)));
     QQuickItem *linked = nullptr;
     for (QQuickItem *item : view->findAll("richText")) {
         if (item->property("text").toString().contains(QStringLiteral("https://example.org/notes")))

@@ -136,7 +136,9 @@ private:
     QJsonObject getMessageProperties(const QJsonObject &r) const;
     QJsonObject threadHistory(int clientId, const QJsonObject &r);
     QJsonObject unpinChatMessage(const QJsonObject &r);
-    QJsonObject contentFromInput(const QJsonObject &input, QString *error) const;
+    QJsonObject contentFromInput(const QJsonObject &input, QString *error);
+    // A file record of a local file the app sends, known to the world from then on.
+    QJsonObject sentFile(const QJsonObject &inputFile);
     QJsonObject messagesAnswer(int clientId, const QList<QJsonObject> &messages, int totalCount);
 
     Sink m_sink;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <algorithm>
 
 namespace {
@@ -293,7 +294,17 @@ QJsonObject FakeWorld::viewMessages(int clientId, const QJsonObject &r)
     return td::obj("ok");
 }
 
-QJsonObject FakeWorld::contentFromInput(const QJsonObject &input, QString *problem) const
+QJsonObject FakeWorld::sentFile(const QJsonObject &inputFile)
+{
+    const QString path = inputFile.value(QLatin1StringView("path")).toString();
+    const int id = (m_files.isEmpty() ? 0 : m_files.lastKey()) + 1;
+    const QJsonObject file = td::file(id, QFileInfo(path).size(), path,
+                                      typeOf(inputFile) == QLatin1StringView("inputFileLocal") && QFileInfo::exists(path));
+    m_files.insert(id, file);
+    return file;
+}
+
+QJsonObject FakeWorld::contentFromInput(const QJsonObject &input, QString *problem)
 {
     const QString type = typeOf(input);
     const auto formatted = [](const QJsonObject &text) {
@@ -347,7 +358,23 @@ QJsonObject FakeWorld::contentFromInput(const QJsonObject &input, QString *probl
                                                                           {"performer", audio.value(QLatin1StringView("performer"))}})},
                                                  {"caption", caption}}));
     }
-    for (const char *kind : {"Photo", "Video", "Animation", "Document"}) {
+    // Sent media carry the file they were sent from, as TDLib shows an upload.
+    if (type == QLatin1StringView("inputMessagePhoto")) {
+        const QJsonObject photo = input.value(QLatin1StringView("photo")).toObject();
+        const QJsonObject file = sentFile(photo.value(QLatin1StringView("photo")).toObject());
+        // Sizes left out are the picture's own, as the server's answer gives them.
+        QSize size(photo.value(QLatin1StringView("width")).toInt(), photo.value(QLatin1StringView("height")).toInt());
+        if (size.isEmpty())
+            size = QImageReader(file.value(QLatin1StringView("local")).toObject().value(QLatin1StringView("path")).toString()).size();
+        return complete(td::photoContent(file, file, std::max(size.width(), 0), std::max(size.height(), 0), caption));
+    }
+    if (type == QLatin1StringView("inputMessageDocument")) {
+        const QJsonObject document = input.value(QLatin1StringView("document")).toObject();
+        const QJsonObject file = sentFile(document.value(QLatin1StringView("document")).toObject());
+        const QString name = QFileInfo(file.value(QLatin1StringView("local")).toObject().value(QLatin1StringView("path")).toString()).fileName();
+        return complete(td::documentContent(file, name, QStringLiteral("application/octet-stream"), caption));
+    }
+    for (const char *kind : {"Video", "Animation"}) {
         if (type == QLatin1StringView("inputMessage") + QLatin1StringView(kind))
             return complete(td::obj(QByteArray("message").append(kind).constData(), {{"caption", caption}}));
     }
@@ -740,9 +767,12 @@ QJsonObject FakeWorld::searchChats(int clientId, const QJsonObject &r, bool publ
     for (auto it = m_chats.cbegin(); it != m_chats.cend() && ids.size() < limit; ++it) {
         const QString username = usernameOf(*it);
         const QString title = it->value(QLatin1StringView("title")).toString().toLower();
-        bool titleMatch = false;
-        for (const QString &word : title.split(u' ', Qt::SkipEmptyParts))
-            titleMatch = titleMatch || word.startsWith(query);
+        // As TDLib matches: every word of the query starts a word of the title.
+        const QStringList titleWords = title.split(u' ', Qt::SkipEmptyParts);
+        bool titleMatch = true;
+        for (const QString &queryWord : query.split(u' ', Qt::SkipEmptyParts))
+            titleMatch = titleMatch && std::any_of(titleWords.begin(), titleWords.end(),
+                                                   [&](const QString &word) { return word.startsWith(queryWord); });
         if (publicOnly) {
             if (username.isEmpty() || !(username.contains(query) || titleMatch))
                 continue;

@@ -614,6 +614,9 @@ TEST_F(WorldTest, SearchFindsMessagesAndChats)
         return list;
     };
     EXPECT_EQ(ids(ask(td::obj("searchChats", {{"query", "hik"}, {"limit", 10}}))), QList<qint64>{world::kHikersChat});
+    // Each word of the query starts a word of the title.
+    EXPECT_EQ(ids(ask(td::obj("searchChats", {{"query", "weekend hik"}, {"limit", 10}}))), QList<qint64>{world::kHikersChat});
+    EXPECT_TRUE(ids(ask(td::obj("searchChats", {{"query", "weekend dana"}, {"limit", 10}}))).isEmpty());
     // A public chat the user has not joined is found only by public search.
     EXPECT_TRUE(ids(ask(td::obj("searchChats", {{"query", "public"}, {"limit", 10}}))).isEmpty());
     EXPECT_TRUE(ids(ask(td::obj("searchPublicChats", {{"query", "public_tech"}}))).contains(world::kPublicTechChat));

@@ -462,12 +462,13 @@ Item {
         ConversationScreen {
             id: conversation
             objectName: "chatPlacePage"
-            onOpenLink: link => openers.openLink(conversation, link)
+            onOpenLink: (link, label) => openers.openLink(conversation, link, label)
             onOpenImage: id => openers.openImage(conversation, conversation.chat, id)
             onPlayVideo: id => openers.playVideo(conversation, conversation.chat, id, false)
             onOpenSticker: id => openers.openSticker(conversation, conversation.chat, id)
             onOpenLocation: id => openers.openLocation(conversation, conversation.chat, id)
             onOpenSenderProfile: id => openers.openSenderProfile(conversation, conversation.chat, id)
+            onOpenMentionedProfile: (userId, name) => openers.open(OpenerRegistry.Profile, conversation, [userId, name])
             onStartCall: isVideo => openers.startCall(conversation, conversation.chat, isVideo)
             onMessageActionRequested: (action, id) => openers.messageAction(conversation, conversation.chat, action, id)
             onOpenChatInfo: openers.open(OpenerRegistry.ChatInfo, conversation, [conversation.chatId, conversation.title])

@@ -27,7 +27,8 @@ Item {
     signal openSenderProfile(var messageId)
     signal mentionSender(var messageId)
     signal jumpToMessage(var messageId)
-    signal openLink(string link)
+    signal openLink(string link, string label)
+    signal openMentionedProfile(var userId, string name)
 
     BubblePalette {
         id: colors
@@ -42,7 +43,8 @@ Item {
     }
     Connections {
         target: album.captionBubble
-        function onOpenLinkRequested(link) { root.openLink(link) }
+        function onOpenLinkRequested(link, label) { root.openLink(link, label) }
+        function onProfileRequested(userId, name) { root.openMentionedProfile(userId, name) }
     }
 
     implicitHeight: column.height + 8

@@ -33,7 +33,9 @@ Item {
     signal toggleChecklistTask(var taskId, bool done)
     signal callBack(bool isVideo)
     signal openLocation()
-    signal openLink(string link)
+    signal openLink(string link, string label)
+    // A mention of a user in the text was tapped.
+    signal openMentionedProfile(var userId, string name)
 
     readonly property bool ownSide: bubble.ownSide
     readonly property bool isService: bubble.kind === "service"
@@ -54,7 +56,8 @@ Item {
         function onChecklistTaskToggled(taskId, done) { root.toggleChecklistTask(taskId, done) }
         function onCallRequested(isVideo) { root.callBack(isVideo) }
         function onLocationRequested() { root.openLocation() }
-        function onOpenLinkRequested(link) { root.openLink(link) }
+        function onOpenLinkRequested(link, label) { root.openLink(link, label) }
+        function onProfileRequested(userId, name) { root.openMentionedProfile(userId, name) }
     }
 
     implicitHeight: isService ? servicePill.height + 8 : row.implicitHeight + 14

@@ -59,7 +59,10 @@ FocusScope {
     signal startCall(bool isVideo)
     signal openLocation(var messageId)
     // A link that a message, a button or a bot's answer leads to.
-    signal openLink(string link)
+    // label: what a text link showed in place of its address, else empty.
+    signal openLink(string link, string label)
+    // A mention of a user in a message or a reply was tapped.
+    signal openMentionedProfile(var userId, string name)
     signal openChatInfo()
     signal openSummary()
     // A topic id, or 0 for all topics.
@@ -93,7 +96,7 @@ FocusScope {
         focusMessageId: root.focusMessageId ? root.focusMessageId : 0
         openAtLatest: root.openAtLatest
         onTopicsReady: topicSelector.open()
-        onLinkRequested: link => root.openLink(link)
+        onLinkRequested: link => root.openLink(link, "")
         onCallRequested: isVideo => root.startCall(isVideo)
         onCloseRequested: notice => {
             if (notice !== "")
@@ -246,7 +249,8 @@ FocusScope {
             onToggleChecklistTask: (id, taskId, done) => { if (root.chat) root.chat.requestToggleChecklistTask(id, taskId, done) }
             onCallBack: isVideo => root.startCall(isVideo)
             onOpenLocation: id => root.openLocation(id)
-            onOpenLink: link => root.openLink(link)
+            onOpenLink: (link, label) => root.openLink(link, label)
+            onOpenMentionedProfile: (userId, name) => root.openMentionedProfile(userId, name)
         }
         // The first window has not come yet: its loading state.
         Spinner {

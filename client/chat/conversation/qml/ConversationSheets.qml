@@ -76,7 +76,8 @@ Item {
         active: repliesModel.shown
         sourceComponent: RepliesSheet {
             sheet: repliesModel
-            onOpenLink: link => root.screen.openLink(link)
+            onOpenLink: (link, label) => root.screen.openLink(link, label)
+            onOpenMentionedProfile: (userId, name) => root.screen.openMentionedProfile(userId, name)
         }
     }
     Loader {

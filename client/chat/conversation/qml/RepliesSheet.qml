@@ -11,7 +11,8 @@ MessageSheetFrame {
     id: root
     required property RepliesSheetModel sheet
     // A link in a reply was tapped.
-    signal openLink(string link)
+    signal openLink(string link, string label)
+    signal openMentionedProfile(var userId, string name)
 
     objectName: "repliesSheet"
     shown: sheet.shown
@@ -72,7 +73,8 @@ MessageSheetFrame {
             // The text with its formatting, filled again when the row shows another text.
             TelegramRichTextModel {
                 id: replyContent
-                onOpenLinkRequested: link => root.openLink(link)
+                onOpenLinkRequested: (link, label) => root.openLink(link, label)
+                onProfileRequested: (userId, name) => root.openMentionedProfile(userId, name)
             }
             function fill() { root.sheet.fillReplyText(reply.index, replyContent) }
             onTextChanged: fill()

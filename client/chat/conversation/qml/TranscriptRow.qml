@@ -45,7 +45,8 @@ Item {
     signal toggleChecklistTask(var messageId, var taskId, bool done)
     signal callBack(bool isVideo)
     signal openLocation(var messageId)
-    signal openLink(string link)
+    signal openLink(string link, string label)
+    signal openMentionedProfile(var userId, string name)
 
     objectName: "transcriptRow"
     implicitHeight: column.implicitHeight
@@ -142,7 +143,8 @@ Item {
             onToggleChecklistTask: (taskId, done) => root.toggleChecklistTask(root.firstMessageId, taskId, done)
             onCallBack: isVideo => root.callBack(isVideo)
             onOpenLocation: root.openLocation(root.firstMessageId)
-            onOpenLink: link => root.openLink(link)
+            onOpenLink: (link, label) => root.openLink(link, label)
+            onOpenMentionedProfile: (userId, name) => root.openMentionedProfile(userId, name)
         }
     }
     Component {
@@ -159,7 +161,8 @@ Item {
             onOpenSenderProfile: messageId => root.openSenderProfile(messageId)
             onMentionSender: messageId => root.mentionSender(messageId)
             onJumpToMessage: id => root.jumpToMessage(id)
-            onOpenLink: link => root.openLink(link)
+            onOpenLink: (link, label) => root.openLink(link, label)
+            onOpenMentionedProfile: (userId, name) => root.openMentionedProfile(userId, name)
         }
     }
 }

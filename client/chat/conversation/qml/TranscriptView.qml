@@ -29,7 +29,8 @@ ListView {
     signal toggleChecklistTask(var messageId, var taskId, bool done)
     signal callBack(bool isVideo)
     signal openLocation(var messageId)
-    signal openLink(string link)
+    signal openLink(string link, string label)
+    signal openMentionedProfile(var userId, string name)
 
     model: transcript
     verticalLayoutDirection: ListView.BottomToTop
@@ -77,6 +78,7 @@ ListView {
         onToggleChecklistTask: (id, taskId, done) => list.toggleChecklistTask(id, taskId, done)
         onCallBack: isVideo => list.callBack(isVideo)
         onOpenLocation: id => list.openLocation(id)
-        onOpenLink: link => list.openLink(link)
+        onOpenLink: (link, label) => list.openLink(link, label)
+        onOpenMentionedProfile: (userId, name) => list.openMentionedProfile(userId, name)
     }
 }
