@@ -10,7 +10,7 @@
 #include "support/fake_td.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
-#include "world_builder.h"
+#include "bench_world.h"
 #include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
@@ -59,14 +59,6 @@ QList<qint64> g_chatIds;
 Frames g_plain;
 Frames g_updating;
 qint64 g_updatesSent = 0;
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 QByteArray updateText(QRandomGenerator &rng, qint64 &order, qint64 &messageId, int clientId)
 {

@@ -12,7 +12,7 @@
 #include "settings/keyword_blocker.h"
 #include "support/fake_td.h"
 #include "tdlib/td_client.h"
-#include "world_builder.h"
+#include "bench_world.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,20 +33,7 @@ constexpr qint64 kMe = 100001;
 constexpr qint64 kPeer = 100002;
 constexpr qint64 kStep = 1 << 20;
 
-QJsonObject longChatWorld()
-{
-    WorldBuilder::UserSpec me;
-    me.id = kMe;
-    me.firstName = QStringLiteral("Alex");
-    WorldBuilder b(me);
-    WorldBuilder::UserSpec peer;
-    peer.id = kPeer;
-    peer.firstName = QStringLiteral("Dana");
-    b.addUser(peer);
-    b.addPrivateChat(kPeer);
-    b.addTextMessages(kPeer, kMessages, {kPeer, kMe}, QStringLiteral("Long talk, message"));
-    return b.build();
-}
+QJsonObject longChatWorld() { return longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe}, QStringLiteral("Long talk, message")); }
 
 void runUntil(const std::function<bool()> &done)
 {

@@ -17,7 +17,7 @@
 #include "tdlib/td_client.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
-#include "world_builder.h"
+#include "bench_world.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -38,28 +38,7 @@ constexpr qint64 kMe = 100001;
 constexpr qint64 kPeer = 100002;
 const QString kTyped = QStringLiteral("See you at the station at half past nine, and bring the map we talked about yesterday evening");
 
-QJsonObject longChatWorld()
-{
-    WorldBuilder::UserSpec me;
-    me.id = kMe;
-    me.firstName = QStringLiteral("Alex");
-    WorldBuilder b(me);
-    WorldBuilder::UserSpec peer;
-    peer.id = kPeer;
-    peer.firstName = QStringLiteral("Dana");
-    b.addUser(peer);
-    b.addPrivateChat(kPeer);
-    b.addTextMessages(kPeer, kMessages, {kPeer, kMe, kPeer}, QStringLiteral("A long talk that goes on and on, message"));
-    return b.build();
-}
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+QJsonObject longChatWorld() { return longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe, kPeer}, QStringLiteral("A long talk that goes on and on, message")); }
 
 QQuickView *g_view = nullptr;
 QQmlComponent *g_component = nullptr;

@@ -24,7 +24,7 @@
 #include "tdlib/td_client.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
-#include "world_builder.h"
+#include "bench_world.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -59,20 +59,7 @@ constexpr int kBurstSpread = 60;
 constexpr qint64 kMe = 100001;
 constexpr qint64 kPeer = 100002;
 
-QJsonObject longChatWorld()
-{
-    WorldBuilder::UserSpec me;
-    me.id = kMe;
-    me.firstName = QStringLiteral("Alex");
-    WorldBuilder b(me);
-    WorldBuilder::UserSpec peer;
-    peer.id = kPeer;
-    peer.firstName = QStringLiteral("Dana");
-    b.addUser(peer);
-    b.addPrivateChat(kPeer);
-    b.addTextMessages(kPeer, kMessages, {kPeer, kMe, kPeer}, QStringLiteral("A long talk that goes on and on, message"));
-    return b.build();
-}
+QJsonObject longChatWorld() { return longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe, kPeer}, QStringLiteral("A long talk that goes on and on, message")); }
 
 double cpuNs(clockid_t clock)
 {
