@@ -8,8 +8,7 @@
 
 namespace {
 
-class ExposeMark : public QObject
-{
+class ExposeMark : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override

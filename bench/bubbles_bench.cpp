@@ -126,9 +126,10 @@ void BM_TwentyStickers(benchmark::State &state)
 {
     Setup setup;
     QQmlComponent component(setup.view.engine());
-    component.setData("import QtQuick\nimport Vesk.Chat.Stickers\nGrid { columns: 5; spacing: 4; property var files: []\n"
-                      "Repeater { model: 20; AnimatedStickerView { width: 120; height: 120; fileId: Number(503) } } }",
-                      QUrl("qrc:/bench/S.qml"));
+    component.setData(
+        "import QtQuick\nimport Vesk.Chat.Stickers\nGrid { columns: 5; spacing: 4; property var files: []\n"
+        "Repeater { model: 20; AnimatedStickerView { width: 120; height: 120; fileId: Number(503) } } }",
+        QUrl("qrc:/bench/S.qml"));
     QObject *grid = component.create(setup.view.rootContext());
     if (!grid) {
         state.SkipWithError(component.errorString().toUtf8().constData());
@@ -145,11 +146,14 @@ void BM_TwentyStickers(benchmark::State &state)
     QElapsedTimer clock;
     clock.start();
     bool rendersOnUiThread = false;
-    QObject::connect(&setup.view, &QQuickWindow::frameSwapped, &setup.view, [&] {
-        const std::lock_guard<std::mutex> lock(swapsLock);
-        swaps.append(clock.nsecsElapsed());
-        rendersOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &setup.view, &QQuickWindow::frameSwapped, &setup.view,
+        [&] {
+            const std::lock_guard<std::mutex> lock(swapsLock);
+            swaps.append(clock.nsecsElapsed());
+            rendersOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        },
+        Qt::DirectConnection);
     qint64 busyNs = 0;
     for (auto _ : state) {
         // The event loop as the app runs it: it sleeps while there is nothing to do.
@@ -179,10 +183,11 @@ void BM_TwentyStickers(benchmark::State &state)
     state.counters["frame_gap_max_ms"] = longestGap;
     state.counters["decodes_off_ui"] = decoded;
     state.counters["decodes_on_ui"] = onUi;
-    std::printf("20 stickers (%s, %s render loop): %d frames in 3 s (gap median %.1f ms, longest %.1f ms); UI thread busy "
-                "%.0f ms, %.2f ms per frame; %d sticker frames decoded on workers, %d on the UI thread\n",
-                qPrintable(QGuiApplication::platformName()), rendersOnUiThread ? "UI-thread" : "threaded", frames,
-                percentile(gaps, 0.5), longestGap, busyMs, perFrame, decoded, onUi);
+    std::printf(
+        "20 stickers (%s, %s render loop): %d frames in 3 s (gap median %.1f ms, longest %.1f ms); UI thread busy "
+        "%.0f ms, %.2f ms per frame; %d sticker frames decoded on workers, %d on the UI thread\n",
+        qPrintable(QGuiApplication::platformName()), rendersOnUiThread ? "UI-thread" : "threaded", frames,
+        percentile(gaps, 0.5), longestGap, busyMs, perFrame, decoded, onUi);
     delete grid;
 }
 BENCHMARK(BM_TwentyStickers)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,13 +5,13 @@
 // resident memory before and after loading.
 #include "bench_figures.h"
 
+#include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "chats/chat_list_view_model.h"
 #include "platform/preferences.h"
 #include "support/fake_td.h"
-#include "world_builder.h"
-#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
+#include "world_builder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,10 +40,12 @@ QJsonObject message(QRandomGenerator &rng, qint64 chatId, qint64 id, qint64 date
             {"chat_id", chatId},
             {"is_outgoing", rng.bounded(5) == 0},
             {"date", date},
-            {"content", QJsonObject{{"@type", "messageText"},
-                                    {"text", QJsonObject{{"@type", "formattedText"},
-                                                         {"text", QStringLiteral("message %1 in %2").arg(id).arg(chatId)},
-                                                         {"entities", QJsonArray{}}}}}}};
+            {"content",
+             QJsonObject{{"@type", "messageText"},
+                         {"text",
+                          QJsonObject{{"@type", "formattedText"},
+                                      {"text", QStringLiteral("message %1 in %2").arg(id).arg(chatId)},
+                                      {"entities", QJsonArray{}}}}}}};
 }
 
 QJsonObject mainPosition(qint64 order, bool pinned = false)
@@ -107,7 +109,8 @@ struct ModelFigures {
 qint64 replay()
 {
     bool done = false;
-    const int id = g_client->updates().subscribe(nullptr, {"updateBenchMarker"}, [&](const QJsonObject &) { done = true; });
+    const int id
+        = g_client->updates().subscribe(nullptr, {"updateBenchMarker"}, [&](const QJsonObject &) { done = true; });
     QList<QByteArray> batch = g_texts;
     batch << QJsonDocument(QJsonObject{{"@type", "updateBenchMarker"}, {"@client_id", g_client->activeClientId()}})
                  .toJson(QJsonDocument::Compact);
@@ -216,9 +219,13 @@ int main(int argc, char **argv)
 
     g_texts = generateUpdates(clientId);
     benchmark::RegisterBenchmark("ReceiveIntoChatListModel", ReceiveIntoChatListModel)
-        ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("ReceiveToBareSubscriber", ReceiveToBareSubscriber)
-        ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -226,7 +233,8 @@ int main(int argc, char **argv)
     const ChatRowsModel::SignalCounts after = g_modelFigures.counts;
     const qint64 resorts = g_modelFigures.resorts - resortsBefore;
     const int iterations = 3;
-    std::printf("\n%d chats of the scripted account loaded in %lld ms (%d rows shown)\n", int(g_chatIds.size()), static_cast<long long>(loadMs), model.count());
+    std::printf("\n%d chats of the scripted account loaded in %lld ms (%d rows shown)\n", int(g_chatIds.size()),
+                static_cast<long long>(loadMs), model.count());
     std::printf("resident memory: %.1f MB before loading, %.1f MB with the chats loaded (+%.1f MB)\n", rssBefore,
                 rssLoaded, rssLoaded - rssBefore);
     std::printf("%d updates a pass, %d passes each\n", kUpdates, iterations);

@@ -3,16 +3,16 @@
 // the frame times (QQuickWindow::frameSwapped intervals) while the whole list scrolls at a
 // steady speed, without and with 1,000 updates a second arriving. Prints median and 95th
 // percentile frame times. Re-runs itself under xvfb-run when no display is set.
-#include "bench_figures.h"
+#include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
+#include "bench_figures.h"
+#include "bench_world.h"
 #include "chats/chat_list_view_model.h"
 #include "platform/preferences.h"
 #include "support/fake_td.h"
+#include "tdlib/td_client.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
-#include "bench_world.h"
-#include "app/td_client_providers.h"
-#include "tdlib/td_client.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -24,13 +24,13 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRandomGenerator>
+#include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QSGRendererInterface>
 #include <algorithm>
-#include <numeric>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <numeric>
 #include <unistd.h>
 
 namespace {
@@ -71,17 +71,20 @@ QByteArray updateText(QRandomGenerator &rng, qint64 &order, qint64 &messageId, i
                                   {"sender_id", QJsonObject{{"@type", "messageSenderUser"}, {"user_id", 500001}}},
                                   {"is_outgoing", false},
                                   {"date", 1710000000 + int(messageId % 100000)},
-                                  {"content", QJsonObject{{"@type", "messageText"},
-                                                          {"text", QJsonObject{{"@type", "formattedText"},
-                                                                               {"text", QStringLiteral("update %1").arg(messageId)},
-                                                                               {"entities", QJsonArray{}}}}}}};
+                                  {"content",
+                                   QJsonObject{{"@type", "messageText"},
+                                               {"text",
+                                                QJsonObject{{"@type", "formattedText"},
+                                                            {"text", QStringLiteral("update %1").arg(messageId)},
+                                                            {"entities", QJsonArray{}}}}}}};
         update = {{"@type", "updateChatLastMessage"},
                   {"chat_id", chatId},
                   {"last_message", message},
-                  {"positions", QJsonArray{QJsonObject{{"@type", "chatPosition"},
-                                                       {"list", QJsonObject{{"@type", "chatListMain"}}},
-                                                       {"order", QString::number(++order)},
-                                                       {"is_pinned", false}}}}};
+                  {"positions",
+                   QJsonArray{QJsonObject{{"@type", "chatPosition"},
+                                          {"list", QJsonObject{{"@type", "chatListMain"}}},
+                                          {"order", QString::number(++order)},
+                                          {"is_pinned", false}}}}};
     } else {
         update = {{"@type", "updateChatReadInbox"},
                   {"chat_id", chatId},
@@ -206,7 +209,8 @@ int main(int argc, char **argv)
         component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&model)}}));
     view.setContent(QUrl(), nullptr, screen);
     bool framed = false;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { framed = true; }, Qt::SingleShotConnection);
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view, [&] { framed = true; }, Qt::SingleShotConnection);
     view.show();
     while (!framed)
         QCoreApplication::processEvents();
@@ -226,21 +230,30 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    benchmark::RegisterBenchmark("ScrollWholeList", ScrollWholeList)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("ScrollWholeList", ScrollWholeList)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseManualTime();
     benchmark::RegisterBenchmark("ScrollWholeListWhileUpdating", ScrollWholeListWhileUpdating)
-        ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseManualTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     std::printf("\n%d chats loaded (%d rows); renderer: %s\n", int(g_chatIds.size()), model.count(),
-                view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "hardware (default scene graph)");
+                view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                    ? "software"
+                    : "hardware (default scene graph)");
     std::printf("first page to the list's first frame: %.1f ms\n", firstFrameMs);
-    std::printf("scrolling the whole list (%lld frames, %.0f px a frame): median %.2f ms, 95th percentile %.2f ms (goal: at most 16 ms)\n",
+    std::printf("scrolling the whole list (%lld frames, %.0f px a frame): median %.2f ms, 95th percentile %.2f ms "
+                "(goal: at most 16 ms)\n",
                 static_cast<long long>(g_plain.ms.size()), kStepPx, g_plain.median(), g_plain.p95());
-    std::printf("scrolling while 1,000 updates a second arrive (%lld frames, %lld updates): median %.2f ms, 95th percentile %.2f ms\n",
-                static_cast<long long>(g_updating.ms.size()), static_cast<long long>(g_updatesSent), g_updating.median(),
-                g_updating.p95());
+    std::printf("scrolling while 1,000 updates a second arrive (%lld frames, %lld updates): median %.2f ms, 95th "
+                "percentile %.2f ms\n",
+                static_cast<long long>(g_updating.ms.size()), static_cast<long long>(g_updatesSent),
+                g_updating.median(), g_updating.p95());
     delete screen;
     model.dispose();
     client.shutdown();

@@ -7,12 +7,12 @@
 
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
+#include "bench_world.h"
 #include "chat/conversation/chat_view_model.h"
 #include "platform/preferences.h"
 #include "settings/keyword_blocker.h"
 #include "support/fake_td.h"
 #include "tdlib/td_client.h"
-#include "bench_world.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,7 +33,10 @@ constexpr qint64 kMe = 100001;
 constexpr qint64 kPeer = 100002;
 constexpr qint64 kStep = 1 << 20;
 
-QJsonObject longChatWorld() { return longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe}, QStringLiteral("Long talk, message")); }
+QJsonObject longChatWorld()
+{
+    return longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe}, QStringLiteral("Long talk, message"));
+}
 
 void runUntil(const std::function<bool()> &done)
 {
@@ -53,23 +56,37 @@ QList<QByteArray> generateUpdates(int clientId)
         const int kind = rng.bounded(10);
         if (kind < 3) {
             update = {{"@type", "updateNewMessage"},
-                      {"message", QJsonObject{{"@type", "message"}, {"id", next}, {"chat_id", kPeer},
-                                              {"sender_id", QJsonObject{{"@type", "messageSenderUser"}, {"user_id", kPeer}}},
-                                              {"is_outgoing", false}, {"date", 1710000000 + n},
-                                              {"content", QJsonObject{{"@type", "messageText"},
-                                                                      {"text", QJsonObject{{"@type", "formattedText"},
-                                                                                           {"text", QStringLiteral("live %1").arg(n)},
-                                                                                           {"entities", QJsonArray{}}}}}}}}};
+                      {"message",
+                       QJsonObject{{"@type", "message"},
+                                   {"id", next},
+                                   {"chat_id", kPeer},
+                                   {"sender_id", QJsonObject{{"@type", "messageSenderUser"}, {"user_id", kPeer}}},
+                                   {"is_outgoing", false},
+                                   {"date", 1710000000 + n},
+                                   {"content",
+                                    QJsonObject{{"@type", "messageText"},
+                                                {"text",
+                                                 QJsonObject{{"@type", "formattedText"},
+                                                             {"text", QStringLiteral("live %1").arg(n)},
+                                                             {"entities", QJsonArray{}}}}}}}}};
             next += kStep;
         } else if (kind < 5) {
             update = {{"@type", "updateMessageEdited"}, {"chat_id", kPeer}, {"message_id", someId}, {"edit_date", n}};
         } else if (kind < 8) {
-            update = {{"@type", "updateMessageInteractionInfo"}, {"chat_id", kPeer}, {"message_id", someId},
-                      {"interaction_info", QJsonObject{{"@type", "messageInteractionInfo"},
-                                                       {"reactions", QJsonObject{{"@type", "messageReactions"}, {"reactions", QJsonArray{
-                                                           QJsonObject{{"@type", "messageReaction"},
-                                                                       {"type", QJsonObject{{"@type", "reactionTypeEmoji"}, {"emoji", "👍"}}},
-                                                                       {"total_count", 1 + rng.bounded(9)}, {"is_chosen", false}}}}}}}}};
+            update
+                = {{"@type", "updateMessageInteractionInfo"},
+                   {"chat_id", kPeer},
+                   {"message_id", someId},
+                   {"interaction_info",
+                    QJsonObject{{"@type", "messageInteractionInfo"},
+                                {"reactions",
+                                 QJsonObject{{"@type", "messageReactions"},
+                                             {"reactions",
+                                              QJsonArray{QJsonObject{
+                                                  {"@type", "messageReaction"},
+                                                  {"type", QJsonObject{{"@type", "reactionTypeEmoji"}, {"emoji", "👍"}}},
+                                                  {"total_count", 1 + rng.bounded(9)},
+                                                  {"is_chosen", false}}}}}}}}};
         } else {
             update = {{"@type", kind == 8 ? "updateChatReadInbox" : "updateChatReadOutbox"},
                       {"chat_id", kPeer},
@@ -79,7 +96,8 @@ QList<QByteArray> generateUpdates(int clientId)
         update.insert("@client_id", clientId);
         texts << QJsonDocument(update).toJson(QJsonDocument::Compact);
     }
-    texts << QJsonDocument(QJsonObject{{"@type", "updateBenchMarker"}, {"@client_id", clientId}}).toJson(QJsonDocument::Compact);
+    texts << QJsonDocument(QJsonObject{{"@type", "updateBenchMarker"}, {"@client_id", clientId}})
+                 .toJson(QJsonDocument::Compact);
     return texts;
 }
 
@@ -106,7 +124,8 @@ void OpenAndPageThrough(benchmark::State &state)
         options.client = g_client;
         options.keywords = g_keywords;
         options.suppressReadReceipts = [] { return true; };
-        g_model = std::make_unique<ChatViewModel>(ChatViewModel::Setup{kPeer, {}, true, nullptr, QStringLiteral("Dana")}, options);
+        g_model = std::make_unique<ChatViewModel>(
+            ChatViewModel::Setup{kPeer, {}, true, nullptr, QStringLiteral("Dana")}, options);
         ChatViewModel &m = *g_model;
         QElapsedTimer timer;
         timer.start();
@@ -138,7 +157,8 @@ void LiveUpdates(benchmark::State &state)
     for (auto _ : state) {
         const MessageListModel::SignalCounts start = g_model->messages()->signalCounts();
         bool done = false;
-        const int id = g_client->updates().subscribe(nullptr, {"updateBenchMarker"}, [&](const QJsonObject &) { done = true; });
+        const int id
+            = g_client->updates().subscribe(nullptr, {"updateBenchMarker"}, [&](const QJsonObject &) { done = true; });
         QElapsedTimer timer;
         timer.start();
         fakeTd().pushRawBatch(texts);
@@ -147,7 +167,8 @@ void LiveUpdates(benchmark::State &state)
         g_client->updates().unsubscribe(id);
         g_figures.updatesPerSecond = kUpdates * 1e9 / double(std::max<qint64>(1, ns));
         const MessageListModel::SignalCounts end = g_model->messages()->signalCounts();
-        g_figures.updateSignals = {end.dataChanged - start.dataChanged, end.inserts - start.inserts, end.removals - start.removals};
+        g_figures.updateSignals
+            = {end.dataChanged - start.dataChanged, end.inserts - start.inserts, end.removals - start.removals};
     }
     state.SetItemsProcessed(kUpdates);
 }
@@ -178,8 +199,14 @@ int main(int argc, char **argv)
     auto running = starting();
     runUntil([&] { return started && client.latestChatFoldersUpdate().has_value(); });
 
-    benchmark::RegisterBenchmark("OpenAndPageThrough", OpenAndPageThrough)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-    benchmark::RegisterBenchmark("LiveUpdates", LiveUpdates)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("OpenAndPageThrough", OpenAndPageThrough)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("LiveUpdates", LiveUpdates)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -188,11 +215,13 @@ int main(int argc, char **argv)
     std::printf("paged through %lld messages in %.0f ms: %.0f messages merged/s (%d rows shown)\n",
                 static_cast<long long>(g_figures.merged), g_figures.pagingMs,
                 g_figures.merged * 1000.0 / std::max(1.0, g_figures.pagingMs), g_figures.shown);
-    std::printf("resident memory: %.1f MB before opening, %.1f MB with the whole chat loaded (+%.1f MB; goal at most 40)\n",
-                g_figures.rssBefore, g_figures.rssLoaded, g_figures.rssLoaded - g_figures.rssBefore);
+    std::printf(
+        "resident memory: %.1f MB before opening, %.1f MB with the whole chat loaded (+%.1f MB; goal at most 40)\n",
+        g_figures.rssBefore, g_figures.rssLoaded, g_figures.rssLoaded - g_figures.rssBefore);
     std::printf("%d live updates: %.0f updates/s (%lld dataChanged, %lld inserts, %lld removals)\n", kUpdates,
                 g_figures.updatesPerSecond, static_cast<long long>(g_figures.updateSignals.dataChanged),
-                static_cast<long long>(g_figures.updateSignals.inserts), static_cast<long long>(g_figures.updateSignals.removals));
+                static_cast<long long>(g_figures.updateSignals.inserts),
+                static_cast<long long>(g_figures.updateSignals.removals));
     g_model.reset();
     client.shutdown();
     return 0;

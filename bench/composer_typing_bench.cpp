@@ -6,9 +6,10 @@
 // erased with Backspace. Prints the median, the 95th percentile and the worst keystroke,
 // and how many times the chat model signalled a change per keystroke. Re-runs itself under
 // xvfb-run when no display is set.
-#include "bench_figures.h"
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
+#include "bench_figures.h"
+#include "bench_world.h"
 #include "chat/conversation/chat_view_model.h"
 #include "chat/conversation/conversation_session.h"
 #include "chat/conversation/transcript_scroller.h"
@@ -17,7 +18,6 @@
 #include "tdlib/td_client.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
-#include "bench_world.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -36,9 +36,14 @@ namespace {
 constexpr int kMessages = 20000;
 constexpr qint64 kMe = 100001;
 constexpr qint64 kPeer = 100002;
-const QString kTyped = QStringLiteral("See you at the station at half past nine, and bring the map we talked about yesterday evening");
+const QString kTyped
+    = QStringLiteral("See you at the station at half past nine, and bring the map we talked about yesterday evening");
 
-QJsonObject longChatWorld() { return longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe, kPeer}, QStringLiteral("A long talk that goes on and on, message")); }
+QJsonObject longChatWorld()
+{
+    return longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe, kPeer},
+                                QStringLiteral("A long talk that goes on and on, message"));
+}
 
 QQuickView *g_view = nullptr;
 QQmlComponent *g_component = nullptr;
@@ -53,7 +58,8 @@ QString g_fieldText;
 void nextFrame()
 {
     bool swapped = false;
-    const auto connection = QObject::connect(g_view, &QQuickWindow::frameSwapped, g_view, [&swapped] { swapped = true; });
+    const auto connection
+        = QObject::connect(g_view, &QQuickWindow::frameSwapped, g_view, [&swapped] { swapped = true; });
     g_view->update();
     QElapsedTimer t;
     t.start();
@@ -164,7 +170,8 @@ int main(int argc, char **argv)
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(720, 900);
     view.show();
-    QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
+    QQmlComponent component(view.engine(),
+                            QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
     if (!component.isReady()) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;
@@ -172,14 +179,18 @@ int main(int argc, char **argv)
     g_component = &component;
     spin(200);
 
-    benchmark::RegisterBenchmark("TypeInComposer", TypeInComposer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("TypeInComposer", TypeInComposer)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseManualTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nchat of %d messages open; the field %s keyboard focus; it holds %lld characters at the end\n", kMessages,
-                g_fieldFocused ? "had" : "did NOT have", static_cast<long long>(g_fieldText.size()));
-    std::printf("typing %lld letters: median %.3f ms, 95th percentile %.3f ms, worst %.3f ms a keystroke (goal: at most 0.5 ms)\n",
+    std::printf("\nchat of %d messages open; the field %s keyboard focus; it holds %lld characters at the end\n",
+                kMessages, g_fieldFocused ? "had" : "did NOT have", static_cast<long long>(g_fieldText.size()));
+    std::printf("typing %lld letters: median %.3f ms, 95th percentile %.3f ms, worst %.3f ms a keystroke (goal: at "
+                "most 0.5 ms)\n",
                 static_cast<long long>(g_typingMs.size()), percentile(g_typingMs, 0.5), percentile(g_typingMs, 0.95),
                 percentile(g_typingMs, 1.0));
     std::printf("erasing %lld letters: median %.3f ms, 95th percentile %.3f ms, worst %.3f ms a keystroke\n",

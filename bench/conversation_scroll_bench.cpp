@@ -6,9 +6,10 @@
 // messages with older pages loading as it goes. Prints median and 95th percentile frame
 // times and the resident memory with the screen open and after the scroll, both counted
 // from the shown window. Re-runs itself under xvfb-run when no display is set.
-#include "bench_figures.h"
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
+#include "bench_figures.h"
+#include "bench_world.h"
 #include "chat/conversation/chat_view_model.h"
 #include "chat/conversation/conversation_session.h"
 #include "chat/conversation/transcript_model.h"
@@ -18,7 +19,6 @@
 #include "tdlib/td_client.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
-#include "bench_world.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,7 +60,11 @@ struct Frames {
     }
 };
 
-QJsonObject longChatWorld() { return longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe, kPeer}, QStringLiteral("A long talk that goes on and on, message")); }
+QJsonObject longChatWorld()
+{
+    return longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe, kPeer},
+                                QStringLiteral("A long talk that goes on and on, message"));
+}
 
 QQuickView *g_view = nullptr;
 QQmlComponent *g_component = nullptr;
@@ -239,7 +243,8 @@ int main(int argc, char **argv)
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(720, 900);
     view.show();
-    QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
+    QQmlComponent component(view.engine(),
+                            QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
     if (!component.isReady()) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;
@@ -249,26 +254,40 @@ int main(int argc, char **argv)
     // With the window and its scene graph up: what the screen adds is measured from here.
     const double rssBefore = residentMb();
 
-    benchmark::RegisterBenchmark("OpenAtLatest", OpenAtLatest)->Unit(benchmark::kMillisecond)->Iterations(kOpens)->UseManualTime();
-    benchmark::RegisterBenchmark("OpenAtFocusMessage", OpenAtFocusMessage)->Unit(benchmark::kMillisecond)->Iterations(kOpens)->UseManualTime();
-    benchmark::RegisterBenchmark("ScrollBack2000", ScrollBack)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("OpenAtLatest", OpenAtLatest)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kOpens)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("OpenAtFocusMessage", OpenAtFocusMessage)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kOpens)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("ScrollBack2000", ScrollBack)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseManualTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     std::printf("\nchat of %d messages; renderer: %s\n", kMessages,
-                view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "hardware (default scene graph)");
+                view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                    ? "software"
+                    : "hardware (default scene graph)");
     auto opens = [](const char *where, const QList<double> &ms) {
         if (ms.isEmpty())
             return;
-        std::printf("first frame at %s: %.1f ms the first time, median %.1f ms of the %lld opens after it (goal: at most 150 ms)\n",
+        std::printf("first frame at %s: %.1f ms the first time, median %.1f ms of the %lld opens after it (goal: at "
+                    "most 150 ms)\n",
                     where, ms.first(), percentile(ms.mid(1), 0.5), static_cast<long long>(ms.size() - 1));
     };
     opens("the latest messages", g_firstFrameLatestMs);
     opens("a focus message in the middle", g_firstFrameFocusMs);
-    std::printf("scrolling back %d messages with pages loading (%lld frames): median %.2f ms, 95th percentile %.2f ms (goal: at most 16 ms)\n",
+    std::printf("scrolling back %d messages with pages loading (%lld frames): median %.2f ms, 95th percentile %.2f ms "
+                "(goal: at most 16 ms)\n",
                 g_scrolledMessages, static_cast<long long>(g_scroll.ms.size()), g_scroll.at(0.5), g_scroll.at(0.95));
-    std::printf("resident memory: %.1f MB before opening, %.1f MB with the screen open at the latest messages, %.1f MB after the scroll (%d transcript rows, %d row delegates alive)\n",
+    std::printf("resident memory: %.1f MB before opening, %.1f MB with the screen open at the latest messages, %.1f MB "
+                "after the scroll (%d transcript rows, %d row delegates alive)\n",
                 rssBefore, g_rssOpen, g_rssAfter, g_rowsAfter, g_delegatesAfter);
     ConversationSession::setClientForTests(nullptr);
     client.shutdown();

@@ -11,9 +11,10 @@
 // - the resident memory before opening, with the screen open, and with all 20,000 messages
 //   loaded.
 // Re-runs itself under xvfb-run when no display is set.
-#include "bench_figures.h"
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
+#include "bench_figures.h"
+#include "bench_world.h"
 #include "chat/bubbles/message_bubble_model.h"
 #include "chat/conversation/chat_view_model.h"
 #include "chat/conversation/conversation_session.h"
@@ -24,7 +25,6 @@
 #include "tdlib/td_client.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
-#include "bench_world.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -59,7 +59,11 @@ constexpr int kBurstSpread = 60;
 constexpr qint64 kMe = 100001;
 constexpr qint64 kPeer = 100002;
 
-QJsonObject longChatWorld() { return longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe, kPeer}, QStringLiteral("A long talk that goes on and on, message")); }
+QJsonObject longChatWorld()
+{
+    return longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe, kPeer},
+                                QStringLiteral("A long talk that goes on and on, message"));
+}
 
 double cpuNs(clockid_t clock)
 {
@@ -79,18 +83,27 @@ QByteArray reactionUpdate(int clientId, qint64 messageId, int count)
     const QJsonObject info{{"@type", "messageInteractionInfo"},
                            {"view_count", 0},
                            {"forward_count", 0},
-                           {"reactions", QJsonObject{{"@type", "messageReactions"}, {"reactions", QJsonArray{reaction}},
-                                                     {"are_tags", false}, {"paid_reactors", QJsonArray{}},
-                                                     {"can_get_added_reactions", false}}}};
-    const QJsonObject update{{"@type", "updateMessageInteractionInfo"}, {"chat_id", kPeer}, {"message_id", messageId},
-                             {"interaction_info", info}, {"@client_id", clientId}};
+                           {"reactions",
+                            QJsonObject{{"@type", "messageReactions"},
+                                        {"reactions", QJsonArray{reaction}},
+                                        {"are_tags", false},
+                                        {"paid_reactors", QJsonArray{}},
+                                        {"can_get_added_reactions", false}}}};
+    const QJsonObject update{{"@type", "updateMessageInteractionInfo"},
+                             {"chat_id", kPeer},
+                             {"message_id", messageId},
+                             {"interaction_info", info},
+                             {"@client_id", clientId}};
     return QJsonDocument(update).toJson(QJsonDocument::Compact);
 }
 
 QByteArray editUpdate(int clientId, qint64 messageId, int n)
 {
-    const QJsonObject update{{"@type", "updateMessageEdited"}, {"chat_id", kPeer}, {"message_id", messageId},
-                             {"edit_date", 1710000000 + n}, {"@client_id", clientId}};
+    const QJsonObject update{{"@type", "updateMessageEdited"},
+                             {"chat_id", kPeer},
+                             {"message_id", messageId},
+                             {"edit_date", 1710000000 + n},
+                             {"@client_id", clientId}};
     return QJsonDocument(update).toJson(QJsonDocument::Compact);
 }
 
@@ -143,12 +156,15 @@ bool untilFrame(const std::function<bool()> &done, int limitMs = 5000)
 {
     QEventLoop loop;
     bool reached = false;
-    const auto c = QObject::connect(g.view, &QQuickWindow::frameSwapped, &loop, [&] {
-        if (done()) {
-            reached = true;
-            loop.quit();
-        }
-    }, Qt::QueuedConnection);
+    const auto c = QObject::connect(
+        g.view, &QQuickWindow::frameSwapped, &loop,
+        [&] {
+            if (done()) {
+                reached = true;
+                loop.quit();
+            }
+        },
+        Qt::QueuedConnection);
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     g.view->update();
     loop.exec();
@@ -216,7 +232,8 @@ BurstFigures measureBurst()
     const int total = kBurstPerSecond * kBurstSeconds;
     for (int n = 0; n < total; ++n) {
         const qint64 id = g.ids.at(g.ids.size() - 1 - int(rng.bounded(kBurstSpread)));
-        texts << (rng.bounded(10) < 9 ? reactionUpdate(clientId, id, int(1 + rng.bounded(500))) : editUpdate(clientId, id, n));
+        texts << (rng.bounded(10) < 9 ? reactionUpdate(clientId, id, int(1 + rng.bounded(500)))
+                                      : editUpdate(clientId, id, n));
     }
     struct Frame {
         double at;
@@ -229,18 +246,21 @@ BurstFigures measureBurst()
     clock.start();
     const clockid_t uiClock = g.uiClock;
     // frameSwapped comes from the render thread: note its time and the UI thread's CPU time there.
-    const auto c = QObject::connect(g.view, &QQuickWindow::frameSwapped, g.view, [&] {
-        std::lock_guard lock(frameLock);
-        frames.append({double(clock.nsecsElapsed()) / 1e6, cpuNs(uiClock) / 1e6});
-    }, Qt::DirectConnection);
+    const auto c = QObject::connect(
+        g.view, &QQuickWindow::frameSwapped, g.view,
+        [&] {
+            std::lock_guard lock(frameLock);
+            frames.append({double(clock.nsecsElapsed()) / 1e6, cpuNs(uiClock) / 1e6});
+        },
+        Qt::DirectConnection);
     // The feeder notes the window it fed in and the UI thread's CPU time at both ends, so
     // that a UI thread that falls behind does not stretch the window.
     double wall0 = 0;
     double wall1 = 0;
     double cpu0 = 0;
     double cpu1 = 0;
-    const QByteArray marker =
-        QJsonDocument(QJsonObject{{"@type", "updateBenchMarker"}, {"@client_id", clientId}}).toJson(QJsonDocument::Compact);
+    const QByteArray marker = QJsonDocument(QJsonObject{{"@type", "updateBenchMarker"}, {"@client_id", clientId}})
+                                  .toJson(QJsonDocument::Compact);
     std::thread feeder([&] {
         const auto start = std::chrono::steady_clock::now();
         wall0 = double(clock.nsecsElapsed()) / 1e6;
@@ -255,9 +275,8 @@ BurstFigures measureBurst()
     });
     // Caught up: the marker queued after the last update has come through and a frame followed.
     double markedAt = 0;
-    const int subscription = g.client->updates().subscribe(nullptr, {"updateBenchMarker"}, [&](const QJsonObject &) {
-        markedAt = double(clock.nsecsElapsed()) / 1e6;
-    });
+    const int subscription = g.client->updates().subscribe(
+        nullptr, {"updateBenchMarker"}, [&](const QJsonObject &) { markedAt = double(clock.nsecsElapsed()) / 1e6; });
     untilFrame([&] { return markedAt > 0; }, 900000);
     feeder.join();
     g.client->updates().unsubscribe(subscription);
@@ -341,18 +360,21 @@ void BurstWholeChat(benchmark::State &state)
 
 void printReaction(const char *where, const ReactionFigures &f)
 {
-    std::printf("reaction count change, %s (%d rows): UI thread %.0f us median (%.0f us beyond an empty frame), %.0f us p95 per update; shown after %.2f ms median\n",
-                where, f.rows, f.cpuUs.median, std::max(0.0, f.cpuUs.median - g.emptyFrameUs), f.cpuUs.p95, f.latencyMs.median);
+    std::printf("reaction count change, %s (%d rows): UI thread %.0f us median (%.0f us beyond an empty frame), %.0f "
+                "us p95 per update; shown after %.2f ms median\n",
+                where, f.rows, f.cpuUs.median, std::max(0.0, f.cpuUs.median - g.emptyFrameUs), f.cpuUs.p95,
+                f.latencyMs.median);
 }
 
 void printBurst(const char *where, const BurstFigures &f)
 {
-    std::printf("%d updates/s for %.1f s, %s (%d rows): UI thread share %.1f %% (goal at most 10 %%); ", kBurstPerSecond,
-                f.seconds, where, f.rows, f.uiShare * 100);
+    std::printf("%d updates/s for %.1f s, %s (%d rows): UI thread share %.1f %% (goal at most 10 %%); ",
+                kBurstPerSecond, f.seconds, where, f.rows, f.uiShare * 100);
     if (f.frames < 2)
         std::printf("%d frames in it", f.frames);
     else
-        std::printf("%d frames in it, interval median %.2f ms, p95 %.2f ms (goal at most 16 ms); UI thread per frame median %.2f ms, p95 %.2f ms",
+        std::printf("%d frames in it, interval median %.2f ms, p95 %.2f ms (goal at most 16 ms); UI thread per frame "
+                    "median %.2f ms, p95 %.2f ms",
                     f.frames, f.frameMs.median, f.frameMs.p95, f.frameCpuMs.median, f.frameCpuMs.p95);
     std::printf("; the screen caught up %.0f ms after the last update\n", f.catchUpMs);
 }
@@ -397,7 +419,8 @@ int main(int argc, char **argv)
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(720, 900);
     view.show();
-    QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
+    QQmlComponent component(view.engine(),
+                            QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
     if (!component.isReady()) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;
@@ -438,23 +461,43 @@ int main(int argc, char **argv)
         g.chatChangedUs = percentile(cpu, 0.5);
     }
 
-    benchmark::RegisterBenchmark("ReactionUpdate/latestWindow", ReactionLatestWindow)->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
-    benchmark::RegisterBenchmark("Burst1000PerSecond/latestWindow", BurstLatestWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-    benchmark::RegisterBenchmark("LoadWholeChat", LoadWholeChat)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-    benchmark::RegisterBenchmark("ReactionUpdate/wholeChat", ReactionWholeChat)->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
-    benchmark::RegisterBenchmark("Burst1000PerSecond/wholeChat", BurstWholeChat)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("ReactionUpdate/latestWindow", ReactionLatestWindow)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(1)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("Burst1000PerSecond/latestWindow", BurstLatestWindow)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("LoadWholeChat", LoadWholeChat)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("ReactionUpdate/wholeChat", ReactionWholeChat)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(1)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("Burst1000PerSecond/wholeChat", BurstWholeChat)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseManualTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nchat of %d messages; renderer: %s; an empty frame costs the UI thread %.0f us, the chat model's changed signal and a frame %.0f us\n", kMessages,
-                view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "hardware (default scene graph)",
+    std::printf("\nchat of %d messages; renderer: %s; an empty frame costs the UI thread %.0f us, the chat model's "
+                "changed signal and a frame %.0f us\n",
+                kMessages,
+                view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                    ? "software"
+                    : "hardware (default scene graph)",
                 g.emptyFrameUs, g.chatChangedUs);
     printReaction("latest window", g.reactionWindow);
     printReaction("whole chat loaded", g.reactionWhole);
     printBurst("latest window", g.burstWindow);
     printBurst("whole chat loaded", g.burstWhole);
-    std::printf("resident memory: %.1f MB before opening, %.1f MB with the screen open at the latest messages, %.1f MB with all %d messages loaded\n",
+    std::printf("resident memory: %.1f MB before opening, %.1f MB with the screen open at the latest messages, %.1f MB "
+                "with all %d messages loaded\n",
                 g.rssBefore, g.rssOpen, g.rssWhole, g.chat->messages()->count());
     g.screen->setParentItem(nullptr);
     delete g.screen;

@@ -15,8 +15,9 @@
 
 namespace {
 
-const QStringList kStarterList{"广告", "優惠", "优惠", "加微信", "加V", "免费领取", "点击领取", "限时优惠", "代刷",
-                               "赌场", "博彩", "crypto giveaway", "airdrop", "free money", "click here"};
+const QStringList kStarterList{"广告",     "優惠",       "优惠",      "加微信", "加V",  "免费领取",
+                               "点击领取", "限时优惠",   "代刷",      "赌场",   "博彩", "crypto giveaway",
+                               "airdrop",  "free money", "click here"};
 const QStringList kExpressions{"re:^free\\s+money$", "/bit\\.ly\\/\\w+/i", "re:(?:win|won)\\s+\\d+\\s*(?:usd|\\$)",
                                "regex:t\\.me/\\+[A-Za-z0-9_-]{16}", "/airdrop.*claim/i"};
 const QString kPathological = QStringLiteral("re:(a+)+$");

@@ -12,8 +12,8 @@
 #include <malloc.h>
 #include <map>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,7 +21,10 @@ constexpr int kMessageCount = 50000;
 
 QJsonObject file(qint64 id, qint64 size)
 {
-    return {{"@type", "file"}, {"id", id}, {"size", size}, {"expected_size", size},
+    return {{"@type", "file"},
+            {"id", id},
+            {"size", size},
+            {"expected_size", size},
             {"local", QJsonObject{{"@type", "localFile"}, {"path", ""}, {"is_downloading_completed", false}}},
             {"remote", QJsonObject{{"@type", "remoteFile"}, {"id", QStringLiteral("AgACAgIAAxkBAAI%1").arg(id)}}}};
 }
@@ -52,30 +55,48 @@ QJsonObject content(int i)
     case 5: {
         QJsonArray sizes;
         for (int s : {90, 320, 800, 1280})
-            sizes.append(QJsonObject{{"@type", "photoSize"}, {"type", "x"}, {"photo", file(i * 10 + s, s * 100)},
-                                     {"width", s}, {"height", s * 3 / 4}});
+            sizes.append(QJsonObject{{"@type", "photoSize"},
+                                     {"type", "x"},
+                                     {"photo", file(i * 10 + s, s * 100)},
+                                     {"width", s},
+                                     {"height", s * 3 / 4}});
         return {{"@type", "messagePhoto"},
-                {"photo", QJsonObject{{"@type", "photo"}, {"sizes", sizes},
-                                      {"minithumbnail", QJsonObject{{"@type", "minithumbnail"}, {"width", 40},
-                                                                    {"height", 30}, {"data", "/9j/4AAQSkZJRgABAQAAAQAB"}}}}},
+                {"photo",
+                 QJsonObject{{"@type", "photo"},
+                             {"sizes", sizes},
+                             {"minithumbnail",
+                              QJsonObject{{"@type", "minithumbnail"},
+                                          {"width", 40},
+                                          {"height", 30},
+                                          {"data", "/9j/4AAQSkZJRgABAQAAAQAB"}}}}},
                 {"caption", formatted(i % 2 ? words : QString())}};
     }
     case 6:
         return {{"@type", "messageDocument"},
-                {"document", QJsonObject{{"@type", "document"}, {"file_name", QStringLiteral("report-%1.pdf").arg(i)},
-                                         {"mime_type", "application/pdf"}, {"document", file(i, 250000)}}},
+                {"document",
+                 QJsonObject{{"@type", "document"},
+                             {"file_name", QStringLiteral("report-%1.pdf").arg(i)},
+                             {"mime_type", "application/pdf"},
+                             {"document", file(i, 250000)}}},
                 {"caption", formatted(QString())}};
     case 7:
         return {{"@type", "messageSticker"},
-                {"sticker", QJsonObject{{"@type", "sticker"}, {"set_id", "773947703670341676"}, {"width", 512},
-                                        {"height", 512}, {"emoji", "😀"}, {"format", QJsonObject{{"@type", "stickerFormatTgs"}}},
-                                        {"thumbnail", QJsonObject{{"@type", "thumbnail"}, {"file", file(i * 2, 3000)}}},
-                                        {"sticker", file(i * 2 + 1, 30000)}}}};
+                {"sticker",
+                 QJsonObject{{"@type", "sticker"},
+                             {"set_id", "773947703670341676"},
+                             {"width", 512},
+                             {"height", 512},
+                             {"emoji", "😀"},
+                             {"format", QJsonObject{{"@type", "stickerFormatTgs"}}},
+                             {"thumbnail", QJsonObject{{"@type", "thumbnail"}, {"file", file(i * 2, 3000)}}},
+                             {"sticker", file(i * 2 + 1, 30000)}}}};
     case 8:
         return {{"@type", "messageChatAddMembers"}, {"member_user_ids", QJsonArray{5, 6, 7}}};
     default:
-        return {{"@type", "messageText"},
-                {"text", formatted(QStringLiteral("Prices %1:\n| Item | Cost |\n| --- | --- |\n| Tea | 3 |\n\nThanks").arg(i))}};
+        return {
+            {"@type", "messageText"},
+            {"text",
+             formatted(QStringLiteral("Prices %1:\n| Item | Cost |\n| --- | --- |\n| Tea | 3 |\n\nThanks").arg(i))}};
     }
 }
 
@@ -102,10 +123,12 @@ QJsonObject message(int i)
     if (i % 6 == 0) {
         m.insert("reply_markup",
                  QJsonObject{{"@type", "replyMarkupInlineKeyboard"},
-                             {"rows", QJsonArray{QJsonArray{
-                                          QJsonObject{{"@type", "inlineKeyboardButton"}, {"text", "Open"},
-                                                      {"type", QJsonObject{{"@type", "inlineKeyboardButtonTypeUrl"},
-                                                                           {"url", "https://example.org"}}}}}}}});
+                             {"rows",
+                              QJsonArray{QJsonArray{QJsonObject{{"@type", "inlineKeyboardButton"},
+                                                                {"text", "Open"},
+                                                                {"type",
+                                                                 QJsonObject{{"@type", "inlineKeyboardButtonTypeUrl"},
+                                                                             {"url", "https://example.org"}}}}}}}});
     }
     return m;
 }
@@ -175,7 +198,8 @@ const QString &markdownText()
         int i = 0;
         while (out.size() < 64 * 1024) {
             out += QStringLiteral("Line %1 has **bold** and _italic_ words, a `code` span, ~~old~~ text, "
-                                  "a snake_case name and a lone * star.\n").arg(i++);
+                                  "a snake_case name and a lone * star.\n")
+                       .arg(i++);
         }
         return out;
     }();
@@ -269,9 +293,11 @@ int main(int argc, char **argv)
     const double parse = find("BM_ParseMessages");
     const double both = find("BM_DecodeAndParseMessages");
     if (decode > 0 && parse > 0 && both > 0) {
-        std::printf("parse only: %.0f messages/s, %.1f MB/s of JSON\n", kMessageCount / parse, corpus().bytes / parse / 1e6);
+        std::printf("parse only: %.0f messages/s, %.1f MB/s of JSON\n", kMessageCount / parse,
+                    corpus().bytes / parse / 1e6);
         std::printf("decode + parse: %.0f messages/s, %.1f MB/s\n", kMessageCount / both, corpus().bytes / both / 1e6);
-        std::printf("ratio parse / bare decode: %.2f; (decode + parse) / bare decode: %.2f\n", parse / decode, both / decode);
+        std::printf("ratio parse / bare decode: %.2f; (decode + parse) / bare decode: %.2f\n", parse / decode,
+                    both / decode);
     }
     const double markdown = find("BM_MarkdownPass64k");
     const double markdownDecode = find("BM_DecodeMarkdownJson64k");

@@ -1,9 +1,9 @@
 // Replays a stream of TDLib updates through the scripted TDLib, the receive worker and
 // routing to one subscriber, against bare JSON decoding of the same texts.
-#include "platform/preferences.h"
-#include "auth/api_credentials_config.h"
-#include "support/fake_td.h"
 #include "app/td_client_providers.h"
+#include "auth/api_credentials_config.h"
+#include "platform/preferences.h"
+#include "support/fake_td.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_update_router.h"
 
@@ -27,8 +27,8 @@ constexpr int kUpdates = 100000;
 
 QString words(QRandomGenerator &rng, int count)
 {
-    static const char *vocabulary[] = {"hello", "meeting", "tomorrow", "photo", "Привет", "今日は", "lunch",
-                                       "the", "release", "notes", "👍", "please", "check", "link", "ok"};
+    static const char *vocabulary[] = {"hello",   "meeting", "tomorrow", "photo",  "Привет", "今日は", "lunch", "the",
+                                       "release", "notes",   "👍",        "please", "check",  "link",   "ok"};
     QString text;
     for (int i = 0; i < count; ++i) {
         if (i)
@@ -51,14 +51,17 @@ QJsonObject message(QRandomGenerator &rng, qint64 chatId, qint64 id)
             {"interaction_info", QJsonValue::Null},
             {"reply_to", QJsonValue::Null},
             {"message_thread_id", 0},
-            {"content", QJsonObject{{"@type", "messageText"},
-                                    {"text", QJsonObject{{"@type", "formattedText"},
-                                                         {"text", words(rng, length)},
-                                                         {"entities", QJsonArray{QJsonObject{
-                                                                          {"@type", "textEntity"},
-                                                                          {"offset", 0},
-                                                                          {"length", 4},
-                                                                          {"type", QJsonObject{{"@type", "textEntityTypeBold"}}}}}}}}}}};
+            {"content",
+             QJsonObject{
+                 {"@type", "messageText"},
+                 {"text",
+                  QJsonObject{{"@type", "formattedText"},
+                              {"text", words(rng, length)},
+                              {"entities",
+                               QJsonArray{QJsonObject{{"@type", "textEntity"},
+                                                      {"offset", 0},
+                                                      {"length", 4},
+                                                      {"type", QJsonObject{{"@type", "textEntityTypeBold"}}}}}}}}}}};
 }
 
 // A mix of shapes and sizes like those a signed-in account receives.
@@ -73,25 +76,31 @@ QList<QByteArray> generate(int clientId)
         QJsonObject update;
         switch (rng.bounded(10)) {
         case 0:
-            update = {{"@type", "updateNewChat"},
-                      {"chat", QJsonObject{{"@type", "chat"},
-                                           {"id", chatId},
-                                           {"type", QJsonObject{{"@type", "chatTypeSupergroup"}, {"supergroup_id", 7}, {"is_channel", false}}},
-                                           {"title", words(rng, 3)},
-                                           {"unread_count", rng.bounded(50)},
-                                           {"last_read_inbox_message_id", nextMessageId},
-                                           {"positions", QJsonArray{}},
-                                           {"notification_settings", QJsonObject{{"@type", "chatNotificationSettings"}, {"mute_for", 0}}}}}};
+            update = {
+                {"@type", "updateNewChat"},
+                {"chat",
+                 QJsonObject{
+                     {"@type", "chat"},
+                     {"id", chatId},
+                     {"type",
+                      QJsonObject{{"@type", "chatTypeSupergroup"}, {"supergroup_id", 7}, {"is_channel", false}}},
+                     {"title", words(rng, 3)},
+                     {"unread_count", rng.bounded(50)},
+                     {"last_read_inbox_message_id", nextMessageId},
+                     {"positions", QJsonArray{}},
+                     {"notification_settings", QJsonObject{{"@type", "chatNotificationSettings"}, {"mute_for", 0}}}}}};
             break;
         case 1:
             update = {{"@type", "updateUser"},
-                      {"user", QJsonObject{{"@type", "user"},
-                                           {"id", 100000 + rng.bounded(5000)},
-                                           {"first_name", words(rng, 1)},
-                                           {"last_name", words(rng, 1)},
-                                           {"usernames", QJsonObject{{"@type", "usernames"}, {"active_usernames", QJsonArray{"someone"}}}},
-                                           {"phone_number", ""},
-                                           {"status", QJsonObject{{"@type", "userStatusRecently"}}}}}};
+                      {"user",
+                       QJsonObject{{"@type", "user"},
+                                   {"id", 100000 + rng.bounded(5000)},
+                                   {"first_name", words(rng, 1)},
+                                   {"last_name", words(rng, 1)},
+                                   {"usernames",
+                                    QJsonObject{{"@type", "usernames"}, {"active_usernames", QJsonArray{"someone"}}}},
+                                   {"phone_number", ""},
+                                   {"status", QJsonObject{{"@type", "userStatusRecently"}}}}}};
             break;
         case 2:
         case 3:
@@ -104,10 +113,11 @@ QList<QByteArray> generate(int clientId)
             update = {{"@type", "updateChatLastMessage"},
                       {"chat_id", chatId},
                       {"last_message", message(rng, chatId, nextMessageId)},
-                      {"positions", QJsonArray{QJsonObject{{"@type", "chatPosition"},
-                                                           {"list", QJsonObject{{"@type", "chatListMain"}}},
-                                                           {"order", QString::number(nextMessageId)},
-                                                           {"is_pinned", false}}}}};
+                      {"positions",
+                       QJsonArray{QJsonObject{{"@type", "chatPosition"},
+                                              {"list", QJsonObject{{"@type", "chatListMain"}}},
+                                              {"order", QString::number(nextMessageId)},
+                                              {"is_pinned", false}}}}};
             break;
         default:
             update = {{"@type", "updateChatReadInbox"},
@@ -153,12 +163,26 @@ QList<QJsonObject> g_objects;
 
 // The types of the 20 listeners: the five that the generated stream holds and fifteen
 // others that listeners of a signed-in app handle.
-const QStringList kListenerTypes{
-    "updateNewChat", "updateUser", "updateNewMessage", "updateChatLastMessage", "updateChatReadInbox",
-    "updateChatPosition", "updateChatReadOutbox", "updateUserStatus", "updateFile", "updateConnectionState",
-    "updateAuthorizationState", "updateOption", "updateChatFolders", "updateUnreadChatCount",
-    "updateUnreadMessageCount", "updateMessageContent", "updateDeleteMessages", "updateChatTitle",
-    "updateChatPhoto", "updateLanguagePackStrings"};
+const QStringList kListenerTypes{"updateNewChat",
+                                 "updateUser",
+                                 "updateNewMessage",
+                                 "updateChatLastMessage",
+                                 "updateChatReadInbox",
+                                 "updateChatPosition",
+                                 "updateChatReadOutbox",
+                                 "updateUserStatus",
+                                 "updateFile",
+                                 "updateConnectionState",
+                                 "updateAuthorizationState",
+                                 "updateOption",
+                                 "updateChatFolders",
+                                 "updateUnreadChatCount",
+                                 "updateUnreadMessageCount",
+                                 "updateMessageContent",
+                                 "updateDeleteMessages",
+                                 "updateChatTitle",
+                                 "updateChatPhoto",
+                                 "updateLanguagePackStrings"};
 
 // Every update to every listener, each comparing "@type" itself.
 class Broadcaster : public QObject {
@@ -209,8 +233,7 @@ void receiveAndRouteAll(QEventLoop &loop, qint64 &seen)
 int subscribeAll(QEventLoop &loop, qint64 &seen)
 {
     return g_client->updates().subscribe(
-        g_client,
-        {"updateNewChat", "updateUser", "updateNewMessage", "updateChatLastMessage", "updateChatReadInbox"},
+        g_client, {"updateNewChat", "updateUser", "updateNewMessage", "updateChatLastMessage", "updateChatReadInbox"},
         [&seen, &loop](const QJsonObject &object) {
             benchmark::DoNotOptimize(object);
             if (++seen == g_texts.size())
@@ -438,12 +461,13 @@ int main(int argc, char **argv)
         const Rounds rounds = interleavedRounds(kRounds);
         std::printf("%d interleaved rounds, CPU ratio to bare decoding, median (range):\n", kRounds);
         std::printf("  receive -> route: %.2f (%.2f-%.2f)\n", rounds.full.median, rounds.full.low, rounds.full.high);
-        std::printf("  receive -> route without the stand-in's queue: %.2f (%.2f-%.2f)\n",
-                    rounds.withoutStandIn.median, rounds.withoutStandIn.low, rounds.withoutStandIn.high);
+        std::printf("  receive -> route without the stand-in's queue: %.2f (%.2f-%.2f)\n", rounds.withoutStandIn.median,
+                    rounds.withoutStandIn.low, rounds.withoutStandIn.high);
         std::printf("  UI thread alone: %.2f (%.2f-%.2f)\n", rounds.ui.median, rounds.ui.low, rounds.ui.high);
-        std::printf("  fastest passes: bare %.2f us, receive -> route %.2f us, ratio %.2f; without the stand-in's queue %.2f\n",
-                    rounds.bestBare / 1e3, rounds.bestRouted / 1e3, rounds.bestRouted / rounds.bestBare,
-                    (rounds.bestRouted - g_rates.standInCpuNs) / rounds.bestBare);
+        std::printf(
+            "  fastest passes: bare %.2f us, receive -> route %.2f us, ratio %.2f; without the stand-in's queue %.2f\n",
+            rounds.bestBare / 1e3, rounds.bestRouted / 1e3, rounds.bestRouted / rounds.bestBare,
+            (rounds.bestRouted - g_rates.standInCpuNs) / rounds.bestBare);
     }
     std::printf("routing to 20 listeners of different types, every listener gets every update: %.1f ns/update\n",
                 g_rates.broadcastNs);

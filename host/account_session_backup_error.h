@@ -37,7 +37,10 @@ public:
 
 private:
     AccountSessionBackupError(Kind kind, qint32 status)
-        : m_kind(kind), m_status(status), m_what(description().toStdString()) {}
+        : m_kind(kind),
+          m_status(status),
+          m_what(description().toStdString())
+    {}
 
     Kind m_kind;
     qint32 m_status;

@@ -84,7 +84,8 @@ class SecureBytes {
 public:
     SecureBytes() = default;
     explicit SecureBytes(size_t size)
-        : m_data(static_cast<unsigned char *>(gcry_calloc_secure(size ? size : 1, 1))), m_size(size),
+        : m_data(static_cast<unsigned char *>(gcry_calloc_secure(size ? size : 1, 1))),
+          m_size(size),
           m_capacity(size ? size : 1)
     {
         if (!m_data) {
@@ -108,7 +109,10 @@ public:
     bool isEmpty() const { return m_size == 0; }
     void truncate(size_t size) { m_size = std::min(size, m_size); }
     // The bytes without a copy; valid while this lives.
-    QByteArray view() const { return QByteArray::fromRawData(reinterpret_cast<const char *>(m_data), qsizetype(m_size)); }
+    QByteArray view() const
+    {
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(m_data), qsizetype(m_size));
+    }
 
 private:
     void swap(SecureBytes &other) noexcept
@@ -252,7 +256,8 @@ Cipher aes(const SecureBytes &key, const QByteArray &iv)
     if (gcry_cipher_open(&handle, GCRY_CIPHER_AES128, GCRY_CIPHER_MODE_CBC, GCRY_CIPHER_SECURE))
         throw CryptoFailure{"no AES-128-CBC"};
     Cipher cipher(handle);
-    if (gcry_cipher_setkey(handle, key.data(), key.size()) || gcry_cipher_setiv(handle, iv.constData(), size_t(iv.size())))
+    if (gcry_cipher_setkey(handle, key.data(), key.size())
+        || gcry_cipher_setiv(handle, iv.constData(), size_t(iv.size())))
         throw CryptoFailure{"cannot key AES-128-CBC"};
     return cipher;
 }
@@ -331,8 +336,7 @@ struct Reply {
     QString detail;
 
     bool ok() const { return error.isEmpty(); }
-    template <typename T>
-    T at(int index) const { return qdbus_cast<T>(arguments.at(index)); }
+    template <typename T> T at(int index) const { return qdbus_cast<T>(arguments.at(index)); }
 };
 
 // One blocking call; a reply of another signature than expected is a failure.
@@ -349,7 +353,8 @@ Reply send(const QString &path, const QString &interface, const QString &method,
     if (reply.type() == QDBusMessage::ErrorMessage)
         return {{}, reply.errorName(), reply.errorMessage()};
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != signature)
-        return {{}, QStringLiteral("org.freedesktop.DBus.Error.InvalidSignature"),
+        return {{},
+                QStringLiteral("org.freedesktop.DBus.Error.InvalidSignature"),
                 QStringLiteral("%1 answered with \"%2\"").arg(method, reply.signature())};
     return {reply.arguments(), {}, {}};
 }
@@ -402,9 +407,9 @@ std::shared_ptr<const Session> openSession(QString &why)
     try {
         initCrypto();
         const KeyExchange exchange = startKeyExchange();
-        Reply reply = send(kServicePath, kServiceInterface, QStringLiteral("OpenSession"),
-                           {kEncryptedAlgorithm, QVariant::fromValue(QDBusVariant(exchange.publicKey))},
-                           QStringLiteral("vo"));
+        Reply reply
+            = send(kServicePath, kServiceInterface, QStringLiteral("OpenSession"),
+                   {kEncryptedAlgorithm, QVariant::fromValue(QDBusVariant(exchange.publicKey))}, QStringLiteral("vo"));
         const bool plain = reply.error == kNotSupported;
         if (plain)
             reply = send(kServicePath, kServiceInterface, QStringLiteral("OpenSession"),
@@ -416,7 +421,8 @@ std::shared_ptr<const Session> openSession(QString &why)
         auto session = std::make_shared<Session>();
         session->path = reply.at<QDBusObjectPath>(1);
         if (plain) {
-            qCWarning(lcKeychain) << "the Secret Service offers no encrypted session; secrets cross the bus in the clear";
+            qCWarning(lcKeychain)
+                << "the Secret Service offers no encrypted session; secrets cross the bus in the clear";
             return session;
         }
         try {
@@ -522,9 +528,9 @@ QList<QByteArray> loadBackups(const Session &session, const QList<QDBusObjectPat
 {
     if (items.isEmpty())
         return {};
-    const Reply reply = call("reading backups", kServicePath, kServiceInterface, QStringLiteral("GetSecrets"),
-                             {QVariant::fromValue(items), QVariant::fromValue(session.path)},
-                             QStringLiteral("a{o(oayays)}"));
+    const Reply reply
+        = call("reading backups", kServicePath, kServiceInterface, QStringLiteral("GetSecrets"),
+               {QVariant::fromValue(items), QVariant::fromValue(session.path)}, QStringLiteral("a{o(oayays)}"));
     QHash<QString, SecretServiceSecret> secrets;
     const QDBusArgument map = reply.arguments.at(0).value<QDBusArgument>();
     map.beginMap();
@@ -567,8 +573,7 @@ void deleteMatching(const StringMap &attributes)
 }
 
 // A text map argument's value of a given type, or the argument error.
-template <typename T>
-T argument(const QVariant &arguments, const char *key, QMetaType::Type type)
+template <typename T> T argument(const QVariant &arguments, const char *key, QMetaType::Type type)
 {
     QVariant value;
     if (arguments.typeId() == QMetaType::QVariantMap)
@@ -594,9 +599,8 @@ QString idArgument(const QVariant &arguments)
 
 MethodHandler AccountSessionBackupKeychain::handler(std::shared_ptr<const AccountSessionBackupKeychain> keychain)
 {
-    return syncMethodHandler(kName, [keychain = std::move(keychain)](const MethodCall &call) {
-        return keychain->handle(call);
-    });
+    return syncMethodHandler(
+        kName, [keychain = std::move(keychain)](const MethodCall &call) { return keychain->handle(call); });
 }
 
 QVariant AccountSessionBackupKeychain::handle(const MethodCall &call) const
@@ -704,7 +708,4 @@ void AccountSessionBackupKeychain::deleteSession(const QString &id) const
     deleteMatching(attributesOf(m_service, id));
 }
 
-void AccountSessionBackupKeychain::deleteAllSessions() const
-{
-    deleteMatching(attributesOf(m_service));
-}
+void AccountSessionBackupKeychain::deleteAllSessions() const { deleteMatching(attributesOf(m_service)); }

@@ -58,7 +58,4 @@ void AppDelegate::didFailToRegisterForRemoteNotifications(const QString &descrip
         m_pushChannel->invokeMethod(QStringLiteral("registrationError"), description);
 }
 
-QString AppDelegate::hexToken(const QByteArray &deviceToken)
-{
-    return QString::fromLatin1(deviceToken.toHex());
-}
+QString AppDelegate::hexToken(const QByteArray &deviceToken) { return QString::fromLatin1(deviceToken.toHex()); }

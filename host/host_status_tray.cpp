@@ -93,10 +93,10 @@ HostStatusTray &HostStatusTray::shared()
 }
 
 HostStatusTray::HostStatusTray(QObject *parent)
-    : QObject(parent), m_openLabel(AppStrings::t(QStringLiteral("trayOpenVesk"))),
+    : QObject(parent),
+      m_openLabel(AppStrings::t(QStringLiteral("trayOpenVesk"))),
       m_quitLabel(AppStrings::t(QStringLiteral("trayQuit")))
-{
-}
+{}
 
 HostStatusTray::~HostStatusTray() = default;
 
@@ -213,8 +213,8 @@ void HostStatusTray::fillMenu(QMenu &menu)
         const QVariantMap account = entry.toMap();
         const std::optional<qint64> slot = integerPart(account.value(QStringLiteral("slot")));
         const QString name = account.value(QStringLiteral("name")).metaType().id() == QMetaType::QString
-                                 ? account.value(QStringLiteral("name")).toString()
-                                 : QString();
+            ? account.value(QStringLiteral("name")).toString()
+            : QString();
         const QVariant pathValue = account.value(QStringLiteral("avatarPath"));
         const QString path = pathValue.metaType().id() == QMetaType::QString ? pathValue.toString() : QString();
         const QVariant activeValue = account.value(QStringLiteral("active"));

@@ -6,7 +6,6 @@
 
 #include <QFile>
 
-
 namespace {
 
 // Stands in for the plugin's capture when the plugin is missing.
@@ -22,7 +21,8 @@ public:
 
 std::unique_ptr<VoiceCapture> pluginCapture()
 {
-    static const auto create = resolvePluginFunction<VoiceCaptureCreateFunction>(kVoiceCapturePluginName, kVoiceCaptureCreateSymbol);
+    static const auto create
+        = resolvePluginFunction<VoiceCaptureCreateFunction>(kVoiceCapturePluginName, kVoiceCaptureCreateSymbol);
     if (VoiceCapture *capture = create ? create() : nullptr)
         return std::unique_ptr<VoiceCapture>(capture);
     return std::make_unique<UnavailableCapture>();
@@ -30,7 +30,8 @@ std::unique_ptr<VoiceCapture> pluginCapture()
 
 bool pluginInputAvailable()
 {
-    static const auto available = resolvePluginFunction<VoiceInputAvailableFunction>(kVoiceCapturePluginName, kVoiceInputAvailableSymbol);
+    static const auto available
+        = resolvePluginFunction<VoiceInputAvailableFunction>(kVoiceCapturePluginName, kVoiceInputAvailableSymbol);
     return available && available();
 }
 
@@ -39,8 +40,7 @@ bool pluginInputAvailable()
 HostVoiceRecorder::HostVoiceRecorder(CaptureFactory factory, InputCheck inputAvailable)
     : m_factory(factory ? std::move(factory) : CaptureFactory(&pluginCapture)),
       m_inputAvailable(inputAvailable ? std::move(inputAvailable) : InputCheck(&pluginInputAvailable))
-{
-}
+{}
 
 MethodHandler HostVoiceRecorder::handler(std::shared_ptr<HostVoiceRecorder> recorder)
 {

@@ -11,10 +11,10 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
-#include <QScreen>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLoggingCategory>
+#include <QScreen>
 
 Q_LOGGING_CATEGORY(lcMainWindow, "vesk.host.window", QtInfoMsg)
 
@@ -31,8 +31,7 @@ std::optional<QRect> readFrame(Preferences &prefs)
     if (!text)
         return std::nullopt;
     const QJsonObject frame = QJsonDocument::fromJson(text->toUtf8()).object();
-    const QJsonValue x = frame.value("x"), y = frame.value("y"), w = frame.value("width"),
-                     h = frame.value("height");
+    const QJsonValue x = frame.value("x"), y = frame.value("y"), w = frame.value("width"), h = frame.value("height");
     if (!x.isDouble() || !y.isDouble() || !w.isDouble() || !h.isDouble() || w.toInt() <= 0 || h.toInt() <= 0)
         return std::nullopt;
     return QRect(x.toInt(), y.toInt(), w.toInt(), h.toInt());
@@ -161,7 +160,8 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     // Handled here rather than by a QShortcut, which does not fire on a QQuickView when the
     // application object is a QApplication. Ctrl+Q also where the platform theme binds no
     // Quit key (its Windows-like default).
-    if (event->matches(QKeySequence::Quit) || event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
+    if (event->matches(QKeySequence::Quit)
+        || event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
         event->accept();
         qCInfo(lcMainWindow).noquote() << "🪟 [Vesk] quit from the keyboard";
         emit quitRequested();

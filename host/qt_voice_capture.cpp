@@ -79,12 +79,6 @@ QCoro::Task<> QtVoiceCapture::stop()
     co_return;
 }
 
-extern "C" Q_DECL_EXPORT VoiceCapture *vesk_create_voice_capture()
-{
-    return new QtVoiceCapture;
-}
+extern "C" Q_DECL_EXPORT VoiceCapture *vesk_create_voice_capture() { return new QtVoiceCapture; }
 
-extern "C" Q_DECL_EXPORT bool vesk_voice_input_available()
-{
-    return QtVoiceCapture::inputAvailable();
-}
+extern "C" Q_DECL_EXPORT bool vesk_voice_input_available() { return QtVoiceCapture::inputAvailable(); }

@@ -75,7 +75,8 @@ void QuitSignals::readPending()
     while ((count = ::read(g_pipe[0], bytes, sizeof bytes)) > 0) {
         for (ssize_t i = 0; i < count; ++i) {
             const int signalNumber = bytes[i];
-            qCInfo(lcQuitSignals).noquote() << "🛑 [Vesk] quitting on signal SIG" + QString::fromLatin1(sigabbrev_np(signalNumber));
+            qCInfo(lcQuitSignals).noquote()
+                << "🛑 [Vesk] quitting on signal SIG" + QString::fromLatin1(sigabbrev_np(signalNumber));
             emit quitRequested(signalNumber);
         }
     }

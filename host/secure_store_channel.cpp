@@ -9,10 +9,11 @@ namespace {
 // A non-empty text argument, or the argument failure.
 QString textArgument(const QVariant &arguments, const char *key, bool allowEmpty = false)
 {
-    const QVariant value = arguments.typeId() == QMetaType::QVariantMap ? arguments.toMap().value(QLatin1String(key))
-                                                                        : QVariant();
+    const QVariant value
+        = arguments.typeId() == QMetaType::QVariantMap ? arguments.toMap().value(QLatin1String(key)) : QVariant();
     if (value.typeId() != QMetaType::QString || (!allowEmpty && value.toString().isEmpty()))
-        throw PlatformException(QStringLiteral("secure_store_failed"), QStringLiteral("Invalid secure store arguments"));
+        throw PlatformException(QStringLiteral("secure_store_failed"),
+                                QStringLiteral("Invalid secure store arguments"));
     return value.toString();
 }
 
@@ -20,9 +21,8 @@ QString textArgument(const QVariant &arguments, const char *key, bool allowEmpty
 
 MethodHandler SecureStoreChannel::handler(std::shared_ptr<const SecureStoreChannel> channel)
 {
-    return syncMethodHandler(kName, [channel = std::move(channel)](const MethodCall &call) {
-        return channel->handle(call);
-    });
+    return syncMethodHandler(kName,
+                             [channel = std::move(channel)](const MethodCall &call) { return channel->handle(call); });
 }
 
 QVariant SecureStoreChannel::handle(const MethodCall &call) const
@@ -44,7 +44,7 @@ QVariant SecureStoreChannel::handle(const MethodCall &call) const
         return {};
     } catch (const AccountSessionBackupError &e) {
         const bool unreachable = e.kind() == AccountSessionBackupError::Kind::Keychain
-                                 && e.status() == AccountSessionBackupError::kNotAvailable;
+            && e.status() == AccountSessionBackupError::kNotAvailable;
         throw PlatformException(unreachable ? QStringLiteral("secure_store_unavailable")
                                             : QStringLiteral("secure_store_failed"),
                                 e.description());

@@ -22,13 +22,13 @@ const QByteArray kShowRequest = "show\n";
 
 SingleInstanceGuard::SingleInstanceGuard(QString socketPath, QObject *parent)
     : SingleInstanceGuard(std::move(socketPath), ::getuid(), parent)
-{
-}
+{}
 
 SingleInstanceGuard::SingleInstanceGuard(QString socketPath, uid_t trustedUid, QObject *parent)
-    : QObject(parent), m_key(std::move(socketPath)), m_trustedUid(trustedUid)
-{
-}
+    : QObject(parent),
+      m_key(std::move(socketPath)),
+      m_trustedUid(trustedUid)
+{}
 
 bool SingleInstanceGuard::isPrivateFolder(const QString &path, uid_t uid)
 {
@@ -77,8 +77,7 @@ std::optional<uid_t> SingleInstanceGuard::peerUid(const QLocalSocket &socket)
     struct ucred credentials {};
     socklen_t length = sizeof credentials;
     const auto fd = static_cast<int>(socket.socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
-        || length != sizeof credentials)
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
         return std::nullopt;
     return credentials.uid;
 }
@@ -86,7 +85,8 @@ std::optional<uid_t> SingleInstanceGuard::peerUid(const QLocalSocket &socket)
 bool SingleInstanceGuard::claim()
 {
     if (m_key.isEmpty()) {
-        qCWarning(lcInstance) << "no private folder for the single-instance socket; later starts will open another window";
+        qCWarning(lcInstance)
+            << "no private folder for the single-instance socket; later starts will open another window";
         return true;
     }
     switch (signalRunningInstance()) {
@@ -120,7 +120,8 @@ SingleInstanceGuard::Peer SingleInstanceGuard::signalRunningInstance()
     const std::optional<uid_t> peer = peerUid(socket);
     if (peer != m_trustedUid) {
         qCWarning(lcInstance).noquote() << "🪟 [Vesk] the single-instance socket is held by"
-                                        << (peer ? QStringLiteral("user %1").arg(*peer) : QStringLiteral("an unknown user"))
+                                        << (peer ? QStringLiteral("user %1").arg(*peer)
+                                                 : QStringLiteral("an unknown user"))
                                         << "; ignoring it";
         socket.abort();
         return Peer::Foreign;

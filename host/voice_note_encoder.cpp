@@ -15,8 +15,8 @@ std::optional<QString> VoiceNoteEncoder::open(const QString &path)
     m_peaks.clear();
     m_peak = 0;
     m_peakSamples = 0;
-    static const auto openWriter =
-        resolvePluginFunction<OpusWriterOpenFunction>(kOpusWriterPluginName, kOpusWriterOpenSymbol);
+    static const auto openWriter
+        = resolvePluginFunction<OpusWriterOpenFunction>(kOpusWriterPluginName, kOpusWriterOpenSymbol);
     if (!openWriter)
         return QStringLiteral("no Opus encoder");
     QString error;

@@ -10,8 +10,8 @@ tdlib_dir="$build_dir/tdlib"
 packages=(
   # build
   build-essential cmake ninja-build ccache pkg-config git
-  # the layer check (scripts/check_layers.py)
-  python3
+  # the layer check (scripts/check_layers.py) and the format check (scripts/check-format.sh)
+  python3 clang-format-14
   # UI toolkit
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-svg-dev qt6-multimedia-dev qt6-tools-dev qt6-5compat-dev qt6-shadertools-dev

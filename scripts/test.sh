@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test with CTest (offscreen).
 # VESK_TEST_TARGETS="a b ...": builds only these targets and runs only the tests among them.
+# VESK_JOBS=N: build and test jobs at once (default: one a core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # VESK_SANITIZE=1: the AddressSanitizer and UndefinedBehaviorSanitizer build, with clang,
@@ -29,7 +30,8 @@ if [[ -n "${VESK_TEST_TARGETS:-}" ]]; then
   targets=(--target "${targets[@]}")
 fi
 build_start=$(date +%s)
-cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
+jobs="${VESK_JOBS:-$(nproc)}"
+cmake --build "$build_dir" --parallel "$jobs" "${targets[@]}"
 build_seconds=$(($(date +%s) - build_start))
 echo "test: build took ${build_seconds} s"
 
@@ -44,6 +46,6 @@ fi
 cd "$build_dir"
 test_start=$(date +%s)
 status=0
-ctest --output-on-failure --parallel "$(nproc)" "${ctest_filter[@]}" "$@" || status=$?
+ctest --output-on-failure --parallel "$jobs" "${ctest_filter[@]}" "$@" || status=$?
 echo "test: build took ${build_seconds} s, tests took $(($(date +%s) - test_start)) s"
 exit $status

@@ -400,7 +400,8 @@ int main(int argc, char **argv)
                 continue;
             const Object &root = file.objects.first();
             const QString name = QFileInfo(file.path).baseName();
-            if (guessing.contains(lastPart(root.type)) && !root.bindings.contains("textFormat") && !guessing.contains(name)) {
+            if (guessing.contains(lastPart(root.type)) && !root.bindings.contains("textFormat")
+                && !guessing.contains(name)) {
                 guessing.insert(name);
                 grew = true;
             }

@@ -9,8 +9,8 @@
 #include "platform/first_screen_gate.h"
 #include "platform/preferences.h"
 #include "platform/private_files.h"
-#include "tdlib/td_client.h"
 #include "td_client_providers.h"
+#include "tdlib/td_client.h"
 #include "vesk_app_state.h"
 
 #include <QCoreApplication>
@@ -102,14 +102,17 @@ void start(QQuickView &view)
     // Queued: frames that swap before the first call runs queue calls too; only the first
     // starts the warm-up.
     auto warmUpAsked = std::make_shared<bool>(false);
-    *firstFrame = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [firstFrame, warmUpAsked, target, started, run] {
-        QObject::disconnect(*firstFrame);
-        if (*warmUpAsked)
-            return;
-        *warmUpAsked = true;
-        if (target && !*started)
-            PipelineWarmUp::start(*target, run);
-    }, Qt::QueuedConnection);
+    *firstFrame = QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [firstFrame, warmUpAsked, target, started, run] {
+            QObject::disconnect(*firstFrame);
+            if (*warmUpAsked)
+                return;
+            *warmUpAsked = true;
+            if (target && !*started)
+                PipelineWarmUp::start(*target, run);
+        },
+        Qt::QueuedConnection);
     QTimer::singleShot(kViewLoadFallbackMs, &view, run);
 }
 

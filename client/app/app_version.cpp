@@ -7,10 +7,7 @@ AppVersion AppVersion::current()
     return AppVersion(QStringLiteral(VESK_VERSION_NAME), buildNumberConstant(), commitConstant());
 }
 
-QCoro::Task<AppVersion> AppVersion::load()
-{
-    co_return current();
-}
+QCoro::Task<AppVersion> AppVersion::load() { co_return current(); }
 
 QString AppVersion::buildNumberConstant() { return QStringLiteral(VESK_BUILD_NUMBER); }
 

@@ -8,8 +8,10 @@
 class AppVersion {
 public:
     AppVersion(QString versionName, QString buildNumber, QString commit)
-        : m_versionName(std::move(versionName)), m_buildNumber(std::move(buildNumber)),
-          m_commit(std::move(commit)) {}
+        : m_versionName(std::move(versionName)),
+          m_buildNumber(std::move(buildNumber)),
+          m_commit(std::move(commit))
+    {}
 
     // This build's identity.
     static AppVersion current();

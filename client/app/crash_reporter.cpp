@@ -60,10 +60,7 @@ CrashReporter &CrashReporter::shared()
     return *reporter;
 }
 
-QString CrashReporter::configuredEndpoint()
-{
-    return QStringLiteral(VESK_CRASH_REPORT_ENDPOINT).trimmed();
-}
+QString CrashReporter::configuredEndpoint() { return QStringLiteral(VESK_CRASH_REPORT_ENDPOINT).trimmed(); }
 
 QCoro::Task<> CrashReporter::init(std::function<void(Options &)> configure, std::function<void()> appRunner)
 {

@@ -3,9 +3,9 @@
 #include "l10n/app_strings.h"
 #include "launch_screen.h"
 #include "legal/legal_document.h"
+#include "platform/first_screen_gate.h"
 #include "platform/preferences.h"
 #include "platform/prefs_migration.h"
-#include "platform/first_screen_gate.h"
 #include "platform/startup_marks.h"
 
 #include <QLoggingCategory>
@@ -14,9 +14,9 @@
 Q_LOGGING_CATEGORY(lcTermsGate, "vesk.app.terms")
 
 FirstLaunchTermsGateViewModel::FirstLaunchTermsGateViewModel(std::shared_ptr<Preferences> prefs, QObject *parent)
-    : QObject(parent), m_prefs(std::move(prefs))
-{
-}
+    : QObject(parent),
+      m_prefs(std::move(prefs))
+{}
 
 void FirstLaunchTermsGateViewModel::setPreferences(std::shared_ptr<Preferences> prefs)
 {
@@ -36,11 +36,14 @@ void FirstLaunchTermsGateViewModel::checkAfterFirstFrame(QQuickWindow *window)
         if (!self || !window)
             return;
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(window, &QQuickWindow::frameSwapped, self, [self, connection] {
-            disconnect(*connection);
-            if (self)
-                self->check();
-        }, Qt::QueuedConnection);
+        *connection = connect(
+            window, &QQuickWindow::frameSwapped, self,
+            [self, connection] {
+                disconnect(*connection);
+                if (self)
+                    self->check();
+            },
+            Qt::QueuedConnection);
         window->update();
     };
     LaunchScreen &launch = LaunchScreen::shared();
@@ -72,11 +75,14 @@ void FirstLaunchTermsGateViewModel::check()
     setSheetShowing(true);
     if (m_window) {
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [connection] {
-            disconnect(*connection);
-            StartupMarks::mark("first-screen");
-            FirstScreenGate::release();
-        }, Qt::QueuedConnection);
+        *connection = connect(
+            m_window, &QQuickWindow::frameSwapped, this,
+            [connection] {
+                disconnect(*connection);
+                StartupMarks::mark("first-screen");
+                FirstScreenGate::release();
+            },
+            Qt::QueuedConnection);
     }
 }
 

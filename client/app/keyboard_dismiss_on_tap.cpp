@@ -33,7 +33,7 @@ void KeyboardDismissOnTap::pressedAt(const QPointF &scenePosition)
         return;
     // A focused item that is gone from the scene counts as outside.
     const bool inside = focused->window() == &m_window && focused->isVisible()
-                        && focused->contains(focused->mapFromScene(scenePosition));
+        && focused->contains(focused->mapFromScene(scenePosition));
     if (!inside)
         focused->setFocus(false);
 }

@@ -32,10 +32,13 @@ void LaunchScreen::releaseAfterFrame(QQuickWindow *window)
         return;
     m_releasePending = true;
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(window, &QQuickWindow::frameSwapped, this, [this, connection] {
-        disconnect(*connection);
-        release();
-    }, Qt::QueuedConnection);
+    *connection = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, connection] {
+            disconnect(*connection);
+            release();
+        },
+        Qt::QueuedConnection);
     window->update();
 }
 

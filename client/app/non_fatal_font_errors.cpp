@@ -10,8 +10,8 @@ namespace {
 
 // The web-font downloader's names and its service's font-file and style-sheet hosts.
 const char *const kFontSources[] = {"google_fonts", "googlefonts", "fonts.gstatic.com", "fonts.googleapis.com"};
-const char *const kFailurePhrases[] = {"failed to load font", "unable to load font", "handshakeexception",
-                                       "socketexception"};
+const char *const kFailurePhrases[]
+    = {"failed to load font", "unable to load font", "handshakeexception", "socketexception"};
 
 QtMessageHandler previousHandler = nullptr;
 

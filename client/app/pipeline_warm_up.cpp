@@ -73,7 +73,7 @@ bool hasShadersToCompile(QQuickView &view)
 {
     const QSGRendererInterface *renderer = view.rendererInterface();
     return renderer && renderer->graphicsApi() != QSGRendererInterface::Software
-           && QQuickWindow::sceneGraphBackend().isEmpty();
+        && QQuickWindow::sceneGraphBackend().isEmpty();
 }
 
 } // namespace
@@ -106,11 +106,14 @@ void start(QQuickView &view, std::function<void()> then)
     auto connection = std::make_shared<QMetaObject::Connection>();
     // Synchronising runs on the render thread with the UI thread waiting; the views load
     // once it is done, while that thread renders the warm-up frame.
-    *connection = QObject::connect(&view, &QQuickWindow::afterSynchronizing, &view, [connection, target, then] {
-        QObject::disconnect(*connection);
-        if (target)
-            QMetaObject::invokeMethod(target, then, Qt::QueuedConnection);
-    }, Qt::DirectConnection);
+    *connection = QObject::connect(
+        &view, &QQuickWindow::afterSynchronizing, &view,
+        [connection, target, then] {
+            QObject::disconnect(*connection);
+            if (target)
+                QMetaObject::invokeMethod(target, then, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     view.update();
 }
 
@@ -118,7 +121,8 @@ void finish(QQuickView &view)
 {
     if (!view.contentItem())
         return;
-    if (auto *scene = view.contentItem()->findChild<QQuickItem *>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly)) {
+    if (auto *scene
+        = view.contentItem()->findChild<QQuickItem *>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly)) {
         delete scene;
     }
 }

@@ -155,13 +155,12 @@ QCoro::Task<> PushDeviceRegistrar::registerIfPossible()
                 if (id != it.value())
                     others.append(id);
             }
-            const QJsonObject request{
-                {QLatin1String("@type"), QLatin1String("registerDevice")},
-                {QLatin1String("device_token"),
-                 QJsonObject{{QLatin1String("@type"), QLatin1String("deviceTokenApplePush")},
-                             {QLatin1String("device_token"), token},
-                             {QLatin1String("is_app_sandbox"), false}}},
-                {QLatin1String("other_user_ids"), others}};
+            const QJsonObject request{{QLatin1String("@type"), QLatin1String("registerDevice")},
+                                      {QLatin1String("device_token"),
+                                       QJsonObject{{QLatin1String("@type"), QLatin1String("deviceTokenApplePush")},
+                                                   {QLatin1String("device_token"), token},
+                                                   {QLatin1String("is_app_sandbox"), false}}},
+                                      {QLatin1String("other_user_ids"), others}};
             co_await client().queryToWithin(request, it.key(), 8s);
             if (!self)
                 co_return;

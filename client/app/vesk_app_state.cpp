@@ -4,13 +4,13 @@
 #include "auth/auth_manager.h"
 #include "components/td_file_image_source.h"
 #include "desktop/desktop_status_tray.h"
-#include "launch_screen.h"
-#include "push_device_registrar.h"
 #include "l10n/localization_scope.h"
+#include "launch_screen.h"
 #include "notifications/notification_controller.h"
+#include "push_device_registrar.h"
 #include "settings/keyword_blocker.h"
-#include "settings/telegram_language_controller.h"
 #include "settings/proxy_auto_switch.h"
+#include "settings/telegram_language_controller.h"
 
 #include <QLoggingCategory>
 
@@ -85,7 +85,8 @@ QCoro::Task<> initializeTelegramLanguage(std::shared_ptr<Preferences> prefs)
 } // namespace
 
 VeskAppState::VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent)
-    : QObject(parent), m_prefs(std::move(prefs)),
+    : QObject(parent),
+      m_prefs(std::move(prefs)),
       m_termsGate(new FirstLaunchTermsGateViewModel(m_prefs, this)),
       m_theme(new ThemeController(m_prefs, this)),
       m_display(new DisplaySettings(m_prefs, this)),

@@ -2,11 +2,11 @@
 
 #include "platform/time_limit.h"
 
-#include "platform/prefs_migration.h"
 #include "platform/app_errors.h"
 #include "platform/method_channel.h"
 #include "platform/platform_exception.h"
 #include "platform/preferences.h"
+#include "platform/prefs_migration.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
@@ -72,8 +72,9 @@ QString failureText(const std::exception &error)
 
 [[noreturn]] void throwUnsupported(bool backup)
 {
-    throw UnsupportedOperationError(backup ? QStringLiteral("Account session backup is not available on this platform")
-                                           : QStringLiteral("Account session export is not available on this platform"));
+    throw UnsupportedOperationError(backup
+                                        ? QStringLiteral("Account session backup is not available on this platform")
+                                        : QStringLiteral("Account session export is not available on this platform"));
 }
 
 [[noreturn]] void throwNoUserId() { throw StateError(QStringLiteral("TDLib getMe did not return a user id")); }
@@ -102,10 +103,7 @@ std::optional<qint64> idOfBackup(const AccountSessionBackup &backup)
 
 } // namespace
 
-QString AccountSessionBackup::timestampText(const QDateTime &time)
-{
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
+QString AccountSessionBackup::timestampText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
 QByteArray AccountSessionBackup::encode(int slot) const
 {
@@ -177,9 +175,9 @@ AccountBackupService &AccountBackupService::shared()
 }
 
 AccountBackupService::AccountBackupService(TdClient *client, std::shared_ptr<Preferences> prefs)
-    : m_client(client), m_prefs(std::move(prefs))
-{
-}
+    : m_client(client),
+      m_prefs(std::move(prefs))
+{}
 
 TdClient &AccountBackupService::client() const { return m_client ? *m_client : TdClient::shared(); }
 
@@ -286,14 +284,16 @@ QCoro::Task<QList<AccountSessionBackup>> AccountBackupService::listBackups()
         const std::optional<AccountSessionBackup> backup = AccountSessionBackup::decode(item.toByteArray());
         if (!backup)
             continue;
-        auto same = std::find_if(kept.begin(), kept.end(), [&](const AccountSessionBackup &b) { return b.id == backup->id; });
+        auto same
+            = std::find_if(kept.begin(), kept.end(), [&](const AccountSessionBackup &b) { return b.id == backup->id; });
         if (same == kept.end())
             kept << *backup;
         else if (backup->createdAt > same->createdAt)
             *same = *backup;
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const AccountSessionBackup &a, const AccountSessionBackup &b) { return a.createdAt > b.createdAt; });
+    std::stable_sort(kept.begin(), kept.end(), [](const AccountSessionBackup &a, const AccountSessionBackup &b) {
+        return a.createdAt > b.createdAt;
+    });
     co_return kept;
 }
 
@@ -312,8 +312,7 @@ QCoro::Task<QList<AccountSessionBackup>> AccountBackupService::listRestorableBac
                                                           getMe().value(QLatin1StringView("@type")).toString());
             if (const auto id = TdJson::integer(user, QLatin1StringView("id")))
                 signedIn.insert(*id);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
     }
     if (signedIn.isEmpty())
         co_return backups;

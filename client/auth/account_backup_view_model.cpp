@@ -42,9 +42,9 @@ bool isInvalid(std::exception_ptr error)
 } // namespace
 
 AccountBackupViewModel::AccountBackupViewModel(QObject *parent)
-    : QObject(parent), m_rows(new AccountBackupListModel(this))
-{
-}
+    : QObject(parent),
+      m_rows(new AccountBackupListModel(this))
+{}
 
 AccountBackupViewModel::~AccountBackupViewModel() = default;
 
@@ -144,7 +144,8 @@ void AccountBackupViewModel::setBackups(QList<AccountSessionBackup> backups)
         row.id = backup.id;
         row.displayName = backup.displayName();
         if (backup.userId)
-            row.userIdText = AppStrings::t(QStringLiteral("accountBackupUserId"), value1(QString::number(*backup.userId)));
+            row.userIdText
+                = AppStrings::t(QStringLiteral("accountBackupUserId"), value1(QString::number(*backup.userId)));
         row.subtitle = subtitleOf(backup, m_locale);
         rows << row;
     }
@@ -177,9 +178,9 @@ bool AccountBackupViewModel::isInvalidSessionError(const std::exception &error)
     if (dynamic_cast<const TdSessionRestoreException *>(&error))
         return true;
     static const QStringList markers{
-        QStringLiteral("session is invalid"),        QStringLiteral("has been revoked"),
-        QStringLiteral("requires reauthorization"),  QStringLiteral("not authorized"),
-        QStringLiteral("request aborted"),           QStringLiteral("authorizationstatewaitphonenumber"),
+        QStringLiteral("session is invalid"),       QStringLiteral("has been revoked"),
+        QStringLiteral("requires reauthorization"), QStringLiteral("not authorized"),
+        QStringLiteral("request aborted"),          QStringLiteral("authorizationstatewaitphonenumber"),
     };
     const QString text = failureText(error).toLower();
     for (const QString &marker : markers) {
@@ -300,7 +301,8 @@ QCoro::Task<> AccountBackupViewModel::runBackupActive()
         if (self)
             co_await runLoad();
         if (self && shown())
-            prompts().toast(AppStrings::t(QStringLiteral("accountBackupSaved"), value1(formatBytes(saved.sizeBytes()))));
+            prompts().toast(
+                AppStrings::t(QStringLiteral("accountBackupSaved"), value1(formatBytes(saved.sizeBytes()))));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -487,7 +489,8 @@ QCoro::Task<> AccountBackupViewModel::handleRestoredSlot(int slot, QString messa
         close(QVariant());
 }
 
-QCoro::Task<bool> AccountBackupViewModel::handleInvalidSavedSession(AccountSessionBackup backup, std::exception_ptr error)
+QCoro::Task<bool> AccountBackupViewModel::handleInvalidSavedSession(AccountSessionBackup backup,
+                                                                    std::exception_ptr error)
 {
     if (!isInvalid(error))
         co_return false;

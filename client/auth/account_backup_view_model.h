@@ -20,7 +20,6 @@
 #include <functional>
 #include <optional>
 
-
 // The account backup screen: the saved keychain sessions, restoring and deleting them,
 // importing a pasted session string, and (from the settings) the backup switch, backing up
 // now and copying the active session. All actions share one busy flag.

@@ -34,17 +34,14 @@ QJsonObject getAuthorizationState() { return request("getAuthorizationState"); }
 QJsonObject logOut() { return request("logOut"); }
 QJsonObject downloadSmallPhoto(qint64 fileId)
 {
-    return QJsonObject{{"@type", "downloadFile"}, {"file_id", fileId}, {"priority", 1},
-                       {"offset", 0},             {"limit", 0},        {"synchronous", true}};
+    return QJsonObject{{"@type", "downloadFile"}, {"file_id", fileId}, {"priority", 1}, {"offset", 0}, {"limit", 0},
+                       {"synchronous", true}};
 }
 QString typeName(const QJsonObject &request) { return request.value(QLatin1StringView("@type")).toString(); }
 
 std::optional<qint64> userIdOf(const QJsonObject &user) { return TdJson::integer(user, QLatin1StringView("id")); }
 
-bool isReadyState(const QJsonObject &state)
-{
-    return typeName(state) == QLatin1StringView("authorizationStateReady");
-}
+bool isReadyState(const QJsonObject &state) { return typeName(state) == QLatin1StringView("authorizationStateReady"); }
 
 std::optional<QString> localPath(const QJsonObject &file)
 {
@@ -54,7 +51,8 @@ std::optional<QString> localPath(const QJsonObject &file)
 
 std::optional<qint64> smallPhotoId(const QJsonObject &user)
 {
-    const QJsonObject small = user.value(QLatin1StringView("profile_photo")).toObject().value(QLatin1StringView("small")).toObject();
+    const QJsonObject small
+        = user.value(QLatin1StringView("profile_photo")).toObject().value(QLatin1StringView("small")).toObject();
     return TdJson::integer(small, QLatin1StringView("id"));
 }
 
@@ -72,7 +70,9 @@ void logBackupDeleteFailure(qint64 userId)
 } // namespace
 
 AccountStore::AccountStore(std::shared_ptr<Preferences> prefs, TdClient *client, QObject *parent)
-    : QObject(parent), m_prefs(prefs ? std::move(prefs) : Preferences::shared()), m_client(client),
+    : QObject(parent),
+      m_prefs(prefs ? std::move(prefs) : Preferences::shared()),
+      m_client(client),
       m_accounts(new AccountListModel(this))
 {
     m_activeSlot = static_cast<int>(m_prefs->getInt(kActiveSlot).value_or(0));
@@ -132,10 +132,7 @@ void AccountStore::syncUnreadCounts()
         emit changed();
 }
 
-void AccountStore::activeAccountChanged()
-{
-    AccountSwitch::activeAccountChanged();
-}
+void AccountStore::activeAccountChanged() { AccountSwitch::activeAccountChanged(); }
 
 void AccountStore::persistPending()
 {
@@ -234,8 +231,7 @@ QCoro::Task<std::optional<AccountSummary>> AccountStore::summaryForSlot(int slot
         try {
             const QJsonObject file = co_await client().queryTo(downloadSmallPhoto(*fileId), clientId);
             row.photoPath = localPath(file);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
         if (!self)
             co_return std::nullopt;
     }
@@ -347,7 +343,8 @@ QCoro::Task<std::optional<qint64>> AccountStore::userIdOfSlot(int slot)
     if (!clientId)
         co_return std::nullopt;
     try {
-        const QJsonObject user = co_await awaitWithin(client().queryTo(getMe(), *clientId), kProbeLimit, typeName(getMe()));
+        const QJsonObject user
+            = co_await awaitWithin(client().queryTo(getMe(), *clientId), kProbeLimit, typeName(getMe()));
         co_return userIdOf(user);
     } catch (const std::exception &) {
         co_return std::nullopt;
@@ -431,8 +428,7 @@ QCoro::Task<bool> AccountStore::slotIsReady(int slot)
                                                        kProbeLimit, typeName(getAuthorizationState()));
         if (isReadyState(state))
             co_return true;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
     try {
         co_await awaitWithin(client().queryTo(getMe(), *clientId), kProbeLimit, typeName(getMe()));
         co_return true;

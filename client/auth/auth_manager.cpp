@@ -2,8 +2,8 @@
 
 #include "account_backup_service.h"
 #include "api_credentials_config.h"
-#include "review_login_code_service.h"
 #include "platform/time_limit.h"
+#include "review_login_code_service.h"
 
 #include "l10n/app_strings.h"
 #include "platform/app_errors.h"
@@ -66,8 +66,8 @@ AuthCodeInfo AuthCodeInfo::fromTd(const std::optional<QJsonObject> &codeInfo)
         info.deliveryMethod = *it;
     } else {
         static const QList<QPair<QString, M>> bySubstring{
-            {"telegram", M::telegramMessage}, {"sms", M::sms},           {"missedcall", M::missedCall},
-            {"flashcall", M::flashCall},      {"call", M::call},         {"fragment", M::fragment},
+            {"telegram", M::telegramMessage}, {"sms", M::sms},     {"missedcall", M::missedCall},
+            {"flashcall", M::flashCall},      {"call", M::call},   {"fragment", M::fragment},
             {"firebase", M::firebase},        {"email", M::email},
         };
         info.deliveryMethod = M::unknown;
@@ -104,9 +104,11 @@ QString AuthManager::failureText(const std::exception &error)
 }
 
 AuthManager::AuthManager(TdClient *client, std::shared_ptr<Preferences> prefs, QObject *parent)
-    : QObject(parent), m_client(client), m_prefs(std::move(prefs)), m_published(snapshot())
-{
-}
+    : QObject(parent),
+      m_client(client),
+      m_prefs(std::move(prefs)),
+      m_published(snapshot())
+{}
 
 AuthManager::~AuthManager() = default;
 
@@ -114,8 +116,8 @@ TdClient &AuthManager::client() const { return m_client ? *m_client : TdClient::
 
 AuthManager::Snapshot AuthManager::snapshot() const
 {
-    return {m_step, m_qrLink, m_passwordHint, m_codeInfo, m_errorText, m_isBusy, m_showNetworkHint,
-            m_isFetchingReviewCode};
+    return {m_step,      m_qrLink, m_passwordHint,    m_codeInfo,
+            m_errorText, m_isBusy, m_showNetworkHint, m_isFetchingReviewCode};
 }
 
 void AuthManager::publish()
@@ -179,7 +181,8 @@ QCoro::Task<> AuthManager::startAfterCredentialCheck()
         co_return;
     }
     if (!m_subscription)
-        m_subscription = client().updates().subscribe(this, {QStringLiteral("updateAuthorizationState")}, &AuthManager::onUpdate);
+        m_subscription
+            = client().updates().subscribe(this, {QStringLiteral("updateAuthorizationState")}, &AuthManager::onUpdate);
     try {
         co_await client().start();
     } catch (const std::exception &error) {
@@ -306,8 +309,8 @@ void AuthManager::report(const std::exception &error, AuthActionKind kind)
     m_lastFailedAction = kind;
     const bool network = isNetworkLikeError(error);
     m_showNetworkHint = network;
-    m_proxyGuidePending =
-        network && (kind == AuthActionKind::phone || kind == AuthActionKind::qr || kind == AuthActionKind::resendCode);
+    m_proxyGuidePending = network
+        && (kind == AuthActionKind::phone || kind == AuthActionKind::qr || kind == AuthActionKind::resendCode);
     if (network)
         m_errorText = AppStrings::t(QStringLiteral("authNetworkHint"));
     else if (const auto *td = dynamic_cast<const TdError *>(&error))
@@ -360,7 +363,8 @@ QCoro::Task<> AuthManager::reload(QJsonObject request, QString type, int clientI
 {
     QPointer<AuthManager> self(this);
     try {
-        const QJsonObject state = co_await awaitWithin(client().queryTo(std::move(request), clientId), kReloadLimit, type);
+        const QJsonObject state
+            = co_await awaitWithin(client().queryTo(std::move(request), clientId), kReloadLimit, type);
         if (!self || client().activeClientId() != clientId)
             co_return;
         handle(state, false);
@@ -451,10 +455,7 @@ void AuthManager::reportQrLinkTimeout()
     publish();
 }
 
-bool AuthManager::consumeProxyGuide()
-{
-    return std::exchange(m_proxyGuidePending, false);
-}
+bool AuthManager::consumeProxyGuide() { return std::exchange(m_proxyGuidePending, false); }
 
 void AuthManager::retryLastFailedAction()
 {

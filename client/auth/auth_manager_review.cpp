@@ -20,10 +20,7 @@ constexpr std::chrono::seconds kCodePollPause(3);
 
 } // namespace
 
-void AuthManager::setReviewService(std::unique_ptr<ReviewLoginCodeService> service)
-{
-    m_review = std::move(service);
-}
+void AuthManager::setReviewService(std::unique_ptr<ReviewLoginCodeService> service) { m_review = std::move(service); }
 
 ReviewLoginCodeService &AuthManager::reviewService()
 {

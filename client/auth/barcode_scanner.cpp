@@ -15,7 +15,8 @@ constexpr qint64 kFrameIntervalMs = 150;
 
 std::unique_ptr<BarcodeCamera> pluginCamera(BarcodeCameraListener &listener)
 {
-    static const auto open = resolvePluginFunction<BarcodeCameraOpenFunction>(kQrScannerPluginName, kBarcodeCameraSymbol);
+    static const auto open
+        = resolvePluginFunction<BarcodeCameraOpenFunction>(kQrScannerPluginName, kBarcodeCameraSymbol);
     return std::unique_ptr<BarcodeCamera>(open ? open(&listener) : nullptr);
 }
 } // namespace
@@ -180,7 +181,8 @@ void BarcodeScanner::cameraFrame(std::function<QImage()> image)
     m_decodingFrame = true;
     QMetaObject::invokeMethod(m_worker, [this, image = std::move(image)] {
         const BarcodeDetection found = BarcodeDecoder::decode(image());
-        QMetaObject::invokeMethod(this, [this, found] { onDecoded(found, false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, found] { onDecoded(found, false); }, Qt::QueuedConnection);
     });
 }
 
@@ -191,7 +193,8 @@ void BarcodeScanner::scanImageFile(const QUrl &file)
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const BarcodeDetection found = BarcodeDecoder::decode(reader.read());
-        QMetaObject::invokeMethod(this, [this, found] { onDecoded(found, true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, found] { onDecoded(found, true); }, Qt::QueuedConnection);
     });
 }
 

@@ -52,4 +52,3 @@ private:
                                                                    const QList<Country> &candidates);
     static std::optional<Country> byIso(const QString &code, const QList<Country> &list);
 };
-

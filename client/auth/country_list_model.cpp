@@ -1,7 +1,6 @@
 #include "country_list_model.h"
 
-CountryListModel::CountryListModel(QObject *parent)
-    : QAbstractListModel(parent), m_countries(Country::sorted())
+CountryListModel::CountryListModel(QObject *parent) : QAbstractListModel(parent), m_countries(Country::sorted())
 {
     m_names.reserve(m_countries.size());
     for (const Country &country : m_countries)
@@ -40,11 +39,7 @@ QVariant CountryListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> CountryListModel::roleNames() const
 {
     return {
-        {CountryRole, "country"},
-        {NameKeyRole, "nameKey"},
-        {IsoCodeRole, "isoCode"},
-        {DialCodeRole, "dialCode"},
-        {FlagRole, "flag"},
-        {NameRole, "name"},
+        {CountryRole, "country"},   {NameKeyRole, "nameKey"}, {IsoCodeRole, "isoCode"},
+        {DialCodeRole, "dialCode"}, {FlagRole, "flag"},       {NameRole, "name"},
     };
 }

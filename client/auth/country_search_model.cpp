@@ -40,8 +40,7 @@ QString CountrySearchModel::folded(const QString &text)
     return out.toCaseFolded();
 }
 
-CountrySearchModel::CountrySearchModel(QObject *parent)
-    : QSortFilterProxyModel(parent)
+CountrySearchModel::CountrySearchModel(QObject *parent) : QSortFilterProxyModel(parent)
 {
     setSourceModel(new CountryListModel(this));
     sort(0);

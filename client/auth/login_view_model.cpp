@@ -2,10 +2,10 @@
 
 #include "account_backup_service.h"
 #include "account_store.h"
+#include "l10n/app_strings.h"
 #include "phone_input_format.h"
 #include "platform/clock.h"
 #include "platform/first_screen_gate.h"
-#include "l10n/app_strings.h"
 #include "settings/proxy_auto_switch.h"
 #include "tdlib/td_client.h"
 
@@ -102,7 +102,10 @@ QPair<QString, QVariantMap> LoginViewModel::codePrompt(const AuthCodeInfo &info)
     return {QStringLiteral("loginCodeSentFallback"), {}};
 }
 
-int LoginViewModel::codeLengthOf(const AuthCodeInfo &info) { return info.length > 0 ? info.length : kDefaultCodeLength; }
+int LoginViewModel::codeLengthOf(const AuthCodeInfo &info)
+{
+    return info.length > 0 ? info.length : kDefaultCodeLength;
+}
 
 int LoginViewModel::codeInputLimitOf(const AuthCodeInfo &info)
 {
@@ -157,7 +160,8 @@ void LoginViewModel::setAuth(AuthManager *auth)
         if (!m_client)
             m_connectionState = ProxyAutoSwitch::shared().lastConnectionState();
         client().updates().subscribe(this, {"updateConnectionState"}, [this](const QJsonObject &update) {
-            const QString type = update.value(QLatin1StringView("state")).toObject().value(QLatin1StringView("@type")).toString();
+            const QString type
+                = update.value(QLatin1StringView("state")).toObject().value(QLatin1StringView("@type")).toString();
             if (type == m_connectionState)
                 return;
             m_connectionState = type;
@@ -217,10 +221,7 @@ QString LoginViewModel::countryFlag() const
     return PhoneInputFormat::detectCountry(PhoneInputFormat::digits(m_phoneText)).flag;
 }
 
-bool LoginViewModel::canRequestCode() const
-{
-    return PhoneInputFormat::digits(m_phoneText).size() >= kMinPhoneDigits;
-}
+bool LoginViewModel::canRequestCode() const { return PhoneInputFormat::digits(m_phoneText).size() >= kMinPhoneDigits; }
 
 bool LoginViewModel::phoneEntryShown() const
 {
@@ -422,7 +423,7 @@ void LoginViewModel::syncQrWaiting()
         return;
     const AuthManager::AuthStep now = authStep();
     const bool stillBefore = now == AuthManager::AuthWaitPhoneNumber || now == AuthManager::AuthWaitCode
-                             || now == AuthManager::AuthWaitPassword || now == AuthManager::AuthWaitRegistration;
+        || now == AuthManager::AuthWaitPassword || now == AuthManager::AuthWaitRegistration;
     // TDLib's own QR step takes over, or the request failed (its error shows under the
     // phone step), or sign-in went elsewhere.
     if (!stillBefore || (!busy() && !errorText().isEmpty()))

@@ -5,8 +5,7 @@
 
 #include <QPointer>
 
-QrLoginScannerViewModel::QrLoginScannerViewModel(QObject *parent)
-    : QObject(parent), m_scanner(new BarcodeScanner(this))
+QrLoginScannerViewModel::QrLoginScannerViewModel(QObject *parent) : QObject(parent), m_scanner(new BarcodeScanner(this))
 {
     connect(m_scanner, &BarcodeScanner::detected, this, &QrLoginScannerViewModel::handleCapture);
     connect(m_scanner, &BarcodeScanner::imageUnreadable, this, [this] {

@@ -15,7 +15,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-
 // The login QR scanner: a scanned login link of another device is shown to the user and,
 // once confirmed, approved on the active account. One link at a time.
 class QrLoginScannerViewModel : public QObject {

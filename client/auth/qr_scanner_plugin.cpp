@@ -30,10 +30,11 @@ public:
         m_sink = m_session.videoSink();
         if (!m_sink)
             return;
-        m_frames = QObject::connect(m_sink, &QVideoSink::videoFrameChanged, &m_context, [this](const QVideoFrame &frame) {
-            if (frame.isValid())
-                m_listener.cameraFrame([frame] { return frame.toImage(); });
-        });
+        m_frames
+            = QObject::connect(m_sink, &QVideoSink::videoFrameChanged, &m_context, [this](const QVideoFrame &frame) {
+                  if (frame.isValid())
+                      m_listener.cameraFrame([frame] { return frame.toImage(); });
+              });
     }
 
     int cameraCount() const override { return int(QMediaDevices::videoInputs().size()); }
@@ -45,11 +46,13 @@ public:
         if (index < 0 || index >= cameras.size())
             return false;
         m_camera = std::make_unique<QCamera>(cameras.at(index));
-        QObject::connect(m_camera.get(), &QCamera::activeChanged, &m_context, [this] { m_listener.cameraActiveChanged(); });
-        QObject::connect(m_camera.get(), &QCamera::errorOccurred, &m_context, [this](QCamera::Error error, const QString &text) {
-            if (error != QCamera::NoError)
-                m_listener.cameraFailed(text);
-        });
+        QObject::connect(m_camera.get(), &QCamera::activeChanged, &m_context,
+                         [this] { m_listener.cameraActiveChanged(); });
+        QObject::connect(m_camera.get(), &QCamera::errorOccurred, &m_context,
+                         [this](QCamera::Error error, const QString &text) {
+                             if (error != QCamera::NoError)
+                                 m_listener.cameraFailed(text);
+                         });
         m_session.setCamera(m_camera.get());
         m_camera->start();
         return true;

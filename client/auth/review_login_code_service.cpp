@@ -63,7 +63,7 @@ ReviewRelaySettings ReviewRelaySettings::build()
 }
 
 std::optional<ReviewLoginCodeService::RelayConfig> ReviewLoginCodeService::RelayConfig::parse(const QString &setting,
-                                                                                            bool allowLoopbackHttp)
+                                                                                              bool allowLoopbackHttp)
 {
     const QString trimmed = setting.trimmed();
     if (trimmed.isEmpty())
@@ -90,9 +90,9 @@ std::optional<ReviewLoginCodeService::RelayConfig> ReviewLoginCodeService::Relay
 }
 
 ReviewLoginCodeService::ReviewLoginCodeService(QNetworkAccessManager *http, ReviewRelaySettings settings)
-    : m_http(http), m_settings(std::move(settings))
-{
-}
+    : m_http(http),
+      m_settings(std::move(settings))
+{}
 
 std::optional<ReviewLoginCodeService::RelayConfig> ReviewLoginCodeService::config() const
 {
@@ -172,7 +172,8 @@ QCoro::Task<std::optional<QString>> ReviewLoginCodeService::fetchSessionString(Q
     QNetworkRequest r = request(relay->baseUrl + QStringLiteral("/session"), kSessionLimitMs);
     r.setRawHeader("content-type", "application/json; charset=utf-8");
     // The fields in this order.
-    const QByteArray body = "{\"phone_number\":" + jsonString(e164(phone)) + ",\"otp\":" + jsonString(code.trimmed()) + "}";
+    const QByteArray body
+        = "{\"phone_number\":" + jsonString(e164(phone)) + ",\"otp\":" + jsonString(code.trimmed()) + "}";
     QNetworkReply *reply = m_http->post(r, body);
     const RelayAnswer answer = co_await finish(reply, what);
     if (answer.status == 403 || answer.status == 404)

@@ -32,7 +32,8 @@ public:
         static std::optional<RelayConfig> parse(const QString &setting, bool allowLoopbackHttp = false);
     };
 
-    explicit ReviewLoginCodeService(QNetworkAccessManager *http, ReviewRelaySettings settings = ReviewRelaySettings::build());
+    explicit ReviewLoginCodeService(QNetworkAccessManager *http,
+                                    ReviewRelaySettings settings = ReviewRelaySettings::build());
 
     bool isReviewPhone(const QString &phone) const;
     bool isMockSessionPhone(const QString &phone) const;

@@ -9,10 +9,7 @@
 
 namespace {
 
-QByteArray digest(const QString &text)
-{
-    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
-}
+QByteArray digest(const QString &text) { return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256); }
 
 QCoro::Task<> clearLater(QByteArray hash, std::chrono::milliseconds delay)
 {

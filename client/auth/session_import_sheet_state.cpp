@@ -15,10 +15,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
 SessionImportSheetState::SessionImportSheetState(QObject *parent) : QObject(parent) {}
 
-SessionImportSheetState::~SessionImportSheetState()
-{
-    finish(std::nullopt);
-}
+SessionImportSheetState::~SessionImportSheetState() { finish(std::nullopt); }
 
 void SessionImportSheetState::setText(const QString &text)
 {

@@ -23,10 +23,7 @@ QString filterCode(const QString &text, bool numeric, int length)
     return code;
 }
 
-int VerificationCodeRules::boxCount(int length)
-{
-    return std::clamp(length, 4, 8);
-}
+int VerificationCodeRules::boxCount(int length) { return std::clamp(length, 4, 8); }
 
 double VerificationCodeRules::boxWidth(double available, int boxes)
 {

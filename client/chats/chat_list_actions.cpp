@@ -6,11 +6,11 @@
 
 #include "l10n/app_strings.h"
 #include "tdlib/json_helpers.h"
-#include <QJsonArray>
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
 #include "tdlib/td_json_safe.h"
 #include "tdlib/td_parse.h"
+#include <QJsonArray>
 
 #include <QQmlEngine>
 
@@ -32,8 +32,7 @@ QString ChatListViewModel::pinErrorNotice(const QString &message)
 {
     const QString trimmed = message.trimmed();
     const QString test = trimmed.toLower().replace(u'_', u' ');
-    if (test.contains(u"pin"_s)
-        && (test.contains(u"limit"_s) || test.contains(u"many"_s) || test.contains(u"much"_s)))
+    if (test.contains(u"pin"_s) && (test.contains(u"limit"_s) || test.contains(u"many"_s) || test.contains(u"much"_s)))
         return u"chatInfoPinLimitReachedError"_s;
     if (!trimmed.isEmpty())
         return AppStrings::t(u"chatInfoPinFailedWithReason"_s, {{u"value1"_s, trimmed}});
@@ -72,7 +71,8 @@ QCoro::Task<> ChatListViewModel::markChatRead(ChatSummaryPtr chat)
     chat->isMarkedAsUnread = false;
     resort();
     if (wasMarked)
-        m_client->send(request("toggleChatIsMarkedAsUnread", {{u"chat_id"_s, chat->id}, {u"is_marked_as_unread"_s, false}}));
+        m_client->send(
+            request("toggleChatIsMarkedAsUnread", {{u"chat_id"_s, chat->id}, {u"is_marked_as_unread"_s, false}}));
     if (oldCount <= 0)
         co_return;
     const bool read = co_await forceReadChat(chat);
@@ -103,21 +103,21 @@ QCoro::Task<bool> ChatListViewModel::forceReadChat(ChatSummaryPtr chat)
             chat->lastMessageId = parsed->lastMessageId;
         }
         if (messageId > 0) {
-            const QJsonObject r2 = request("viewMessages", {{u"chat_id"_s, chat->id},
-                                                            {u"message_ids"_s, QJsonArray{messageId}},
-                                                            {u"force_read"_s, true}});
+            const QJsonObject r2 = request(
+                "viewMessages",
+                {{u"chat_id"_s, chat->id}, {u"message_ids"_s, QJsonArray{messageId}}, {u"force_read"_s, true}});
             co_await client->query(r2);
         }
         co_return true;
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return false;
 }
 
 void ChatListViewModel::markUnread(qint64 chatId)
 {
     if (const ChatSummaryPtr chat = listedChat(chatId))
-        m_client->send(request("toggleChatIsMarkedAsUnread", {{u"chat_id"_s, chat->id}, {u"is_marked_as_unread"_s, true}}));
+        m_client->send(
+            request("toggleChatIsMarkedAsUnread", {{u"chat_id"_s, chat->id}, {u"is_marked_as_unread"_s, true}}));
 }
 
 void ChatListViewModel::markAllRead()
@@ -148,15 +148,15 @@ QCoro::Task<> ChatListViewModel::toggleChatPin(ChatSummaryPtr chat)
     resort();
     QString failure;
     try {
-        const QJsonObject r3 = request("toggleChatIsPinned", {{u"chat_list"_s, QJsonObject{{u"@type"_s, u"chatListMain"_s}}},
-                                                              {u"chat_id"_s, chat->id},
-                                                              {u"is_pinned"_s, pinned}});
+        const QJsonObject r3 = request("toggleChatIsPinned",
+                                       {{u"chat_list"_s, QJsonObject{{u"@type"_s, u"chatListMain"_s}}},
+                                        {u"chat_id"_s, chat->id},
+                                        {u"is_pinned"_s, pinned}});
         co_await client->query(r3);
         co_return;
     } catch (const std::exception &e) {
         failure = errorText(e);
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!self || !alive(generation))
         co_return;
     chat->isPinned = !pinned;
@@ -167,8 +167,7 @@ QCoro::Task<> ChatListViewModel::toggleChatPin(ChatSummaryPtr chat)
             co_return;
         // TDLib's positions of the chat; the record keeps its row details.
         applyPositions(chat->id, answer);
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!self || !alive(generation))
         co_return;
     m_notice = pinErrorNotice(failure);
@@ -184,9 +183,8 @@ QCoro::Task<> ChatListViewModel::deleteChat(ChatSummaryPtr chat)
     if (chat->kind == ChatKind::secret) {
         co_await deleteSecretChat(chat->id);
     } else {
-        const QJsonObject r5 = request("deleteChatHistory", {{u"chat_id"_s, chat->id},
-                                                               {u"remove_from_chat_list"_s, true},
-                                                               {u"revoke"_s, false}});
+        const QJsonObject r5 = request(
+            "deleteChatHistory", {{u"chat_id"_s, chat->id}, {u"remove_from_chat_list"_s, true}, {u"revoke"_s, false}});
         co_await client->query(r5);
     }
     // An open conversation of the chat closes.
@@ -204,38 +202,32 @@ QCoro::Task<> ChatListViewModel::deleteSecretChat(qint64 chatId)
         const QJsonObject chat = co_await client->query(r6);
         if (const auto type = TdJson::obj(chat, "type"_L1); type && TdText::type(*type) == u"chatTypeSecret")
             secretChatId = TdJson::integer(*type, "secret_chat_id"_L1);
-    } catch (...) {
-    }
+    } catch (...) {}
     bool deleted = false;
     try {
         const QJsonObject r7 = request("deleteChat", {{u"chat_id"_s, chatId}});
         co_await client->query(r7);
         deleted = true;
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!deleted) {
         try {
-            const QJsonObject r8 = request("deleteChatHistory", {{u"chat_id"_s, chatId},
-                                                                 {u"remove_from_chat_list"_s, true},
-                                                                 {u"revoke"_s, true}});
+            const QJsonObject r8 = request(
+                "deleteChatHistory", {{u"chat_id"_s, chatId}, {u"remove_from_chat_list"_s, true}, {u"revoke"_s, true}});
             co_await client->query(r8);
             deleted = true;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     // The last fallback's refusal reaches the caller.
     if (!deleted) {
-        const QJsonObject r9 = request("deleteChatHistory", {{u"chat_id"_s, chatId},
-                                                             {u"remove_from_chat_list"_s, true},
-                                                             {u"revoke"_s, false}});
+        const QJsonObject r9 = request(
+            "deleteChatHistory", {{u"chat_id"_s, chatId}, {u"remove_from_chat_list"_s, true}, {u"revoke"_s, false}});
         co_await client->query(r9);
     }
     if (secretChatId) {
         try {
             const QJsonObject r10 = request("closeSecretChat", {{u"secret_chat_id"_s, *secretChatId}});
             co_await client->query(r10);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (!self || !alive(generation))
         co_return;
@@ -264,8 +256,7 @@ void ChatListViewModel::joinSponsoredChat(qint64 chatId)
         try {
             const QJsonObject r12 = request("joinChat", {{u"chat_id"_s, id}});
             co_await client->query(r12);
-        } catch (...) {
-        }
+        } catch (...) {}
     }(client, chat->id));
 }
 

@@ -19,31 +19,35 @@ void ChatListItemsModel::setSource(ChatRowsModel *source)
     m_archive = -1;
     if (m_source) {
         ChatRowsModel *s = m_source;
-        m_connections << connect(s, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int last) {
-            // Rows inserted at the archive row's place go below it.
-            beginInsertRows({}, toItem(first), toItem(first) + last - first);
-        });
-        m_connections << connect(s, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-            if (m_archive > first)
-                m_archive += last - first + 1;
-            endInsertRows();
-            place(m_wanted);
-        });
-        m_connections << connect(s, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
-            // Rows on both sides of the archive row: the archive row first moves below them.
-            if (m_archive > first && m_archive <= last) {
-                beginMoveRows({}, m_archive, m_archive, {}, last + 2);
-                m_archive = last + 1;
-                endMoveRows();
-            }
-            beginRemoveRows({}, toItem(first), toItem(last));
-        });
-        m_connections << connect(s, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
-            if (m_archive > last)
-                m_archive -= last - first + 1;
-            endRemoveRows();
-            place(m_wanted);
-        });
+        m_connections << connect(s, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                                 [this](const QModelIndex &, int first, int last) {
+                                     // Rows inserted at the archive row's place go below it.
+                                     beginInsertRows({}, toItem(first), toItem(first) + last - first);
+                                 });
+        m_connections << connect(s, &QAbstractItemModel::rowsInserted, this,
+                                 [this](const QModelIndex &, int first, int last) {
+                                     if (m_archive > first)
+                                         m_archive += last - first + 1;
+                                     endInsertRows();
+                                     place(m_wanted);
+                                 });
+        m_connections << connect(s, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                                 [this](const QModelIndex &, int first, int last) {
+                                     // Rows on both sides of the archive row: the archive row first moves below them.
+                                     if (m_archive > first && m_archive <= last) {
+                                         beginMoveRows({}, m_archive, m_archive, {}, last + 2);
+                                         m_archive = last + 1;
+                                         endMoveRows();
+                                     }
+                                     beginRemoveRows({}, toItem(first), toItem(last));
+                                 });
+        m_connections << connect(s, &QAbstractItemModel::rowsRemoved, this,
+                                 [this](const QModelIndex &, int first, int last) {
+                                     if (m_archive > last)
+                                         m_archive -= last - first + 1;
+                                     endRemoveRows();
+                                     place(m_wanted);
+                                 });
         m_connections << connect(s, &QAbstractItemModel::rowsAboutToBeMoved, this,
                                  [this](const QModelIndex &, int first, int last, const QModelIndex &, int dest) {
                                      if (m_archive > first && m_archive <= last) {

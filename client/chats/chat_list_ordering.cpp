@@ -209,9 +209,8 @@ void ChatListViewModel::applyChatFolders(const QJsonObject &object)
         tabs.append(optionFor(folderTitle(folder, int(*id)), int(*id)));
     }
     const FolderKey selected = m_selectedFilter.folderId;
-    const bool selectedGone = selected && std::none_of(tabs.cbegin(), tabs.cend(), [&](const ChatFilterOption &o) {
-                                  return o.folderId == selected;
-                              });
+    const bool selectedGone = selected
+        && std::none_of(tabs.cbegin(), tabs.cend(), [&](const ChatFilterOption &o) { return o.folderId == selected; });
     setFilters(tabs, selectedGone ? std::nullopt : selected);
     if (selectedGone) {
         loadChats(100);
@@ -228,7 +227,8 @@ void ChatListViewModel::ensureFolderOption(int folderId)
             return;
     }
     QList<ChatFilterOption> tabs = m_filters;
-    tabs.append(optionFor(AppStrings::t(u"chatInfoFolderName"_s, {{u"value1"_s, QString::number(folderId)}}), folderId));
+    tabs.append(
+        optionFor(AppStrings::t(u"chatInfoFolderName"_s, {{u"value1"_s, QString::number(folderId)}}), folderId));
     setFilters(tabs, m_selectedFilter.folderId);
     notify();
     if (!m_folderLookups.contains(folderId)) {
@@ -245,8 +245,7 @@ QCoro::Task<> ChatListViewModel::lookUpFolder(int folderId)
     try {
         QJsonObject request = QJsonObject{{u"@type"_s, u"getChatFolder"_s}, {u"chat_folder_id"_s, folderId}};
         answer = co_await query(std::move(request), true);
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!self || !alive(generation))
         co_return;
     m_folderLookups.remove(folderId);
@@ -299,7 +298,8 @@ void ChatListViewModel::applyFolderUnreadDelta(const QJsonObject &update)
     const qint64 messageDelta = TdJson::integer(update, "message_delta"_L1).value_or(0);
     if (chatDelta == 0 && messageDelta == 0)
         return;
-    for (auto [map, delta] : {std::pair{&m_unreadChatCounts, chatDelta}, std::pair{&m_unreadMessageCounts, messageDelta}}) {
+    for (auto [map, delta] :
+         {std::pair{&m_unreadChatCounts, chatDelta}, std::pair{&m_unreadMessageCounts, messageDelta}}) {
         const auto it = map->find(*key);
         const qint64 old = it == map->end() ? 0 : it->second;
         (*map)[*key] = int(std::clamp<qint64>(old + delta, 0, std::numeric_limits<int>::max()));
@@ -324,7 +324,7 @@ void ChatListViewModel::selectFilter(const ChatFilterOption &option)
         return;
     setFilters(m_filters, option.folderId);
     if (m_selectedFilter.folderId != option.folderId)
-        return;  // not a tab of this model
+        return; // not a tab of this model
     loadChats(100);
     if (isAllFilter())
         prefetchMainChats();

@@ -29,8 +29,7 @@ QCoro::Task<> ChatListViewModel::ensureMeAndSavedMessages(quint64 generation)
         if (!self || !alive(generation))
             co_return;
         co_await ingestRawChat(chat, true);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void ChatListViewModel::markSavedMessages(ChatSummary &summary) const
@@ -68,7 +67,8 @@ QCoro::Task<> ChatListViewModel::checkForum(qint64 chatId, qint64 supergroupId)
 {
     QPointer<ChatListViewModel> self(this);
     const quint64 generation = m_generation;
-    const std::optional<TdSupergroup> supergroup = co_await AccountSession::of(*m_client).supergroups().supergroup(supergroupId);
+    const std::optional<TdSupergroup> supergroup
+        = co_await AccountSession::of(*m_client).supergroups().supergroup(supergroupId);
     const bool forum = supergroup && supergroup->isForum;
     if (!self || !alive(generation))
         co_return;
@@ -138,7 +138,8 @@ void ChatListViewModel::resolveSenderIfNeeded(qint64 chatId, const std::optional
         return;
     std::optional<QString> key;
     std::optional<QString> label;
-    if (lastMessage && chat->kind == ChatKind::group && TdJson::boolean(*lastMessage, "is_outgoing"_L1).value_or(false)) {
+    if (lastMessage && chat->kind == ChatKind::group
+        && TdJson::boolean(*lastMessage, "is_outgoing"_L1).value_or(false)) {
         key = u"self"_s;
         label = AppStrings::t(u"chatMeLabel"_s);
     } else if (const auto sender = lastMessage ? TdJson::obj(*lastMessage, "sender_id"_L1) : std::nullopt) {

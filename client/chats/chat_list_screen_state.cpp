@@ -39,7 +39,8 @@ int placementSetting()
 ChatListScreenState::ChatListScreenState(QObject *parent) : ChatListScreenState(nullptr, parent) {}
 
 ChatListScreenState::ChatListScreenState(TdClient *client, QObject *parent)
-    : QObject(parent), m_client(client ? client : &TdClient::shared())
+    : QObject(parent),
+      m_client(client ? client : &TdClient::shared())
 {
     // The archive row's place follows the list's height (rows per screen), not its offset.
     connect(this, &ChatListScreenState::geometryChanged, this, &ChatListScreenState::updateArchive);
@@ -141,15 +142,9 @@ void ChatListScreenState::setListAttached(bool attached)
     emit scrollChanged();
 }
 
-int ChatListScreenState::rowsPerScreen() const
-{
-    return std::max(1, int(std::ceil(m_listHeight / kRowHeight)));
-}
+int ChatListScreenState::rowsPerScreen() const { return std::max(1, int(std::ceil(m_listHeight / kRowHeight))); }
 
-QString ChatListScreenState::myName() const
-{
-    return m_myName.isEmpty() ? AppStrings::t(u"chatMeLabel"_s) : m_myName;
-}
+QString ChatListScreenState::myName() const { return m_myName.isEmpty() ? AppStrings::t(u"chatMeLabel"_s) : m_myName; }
 
 // ---- start
 
@@ -169,11 +164,12 @@ void ChatListScreenState::start()
         emit proxyUsableChanged();
     });
     m_subscribedClient = client();
-    m_userSubscription = m_subscribedClient->updates().subscribe(this, {"updateUser"}, [this](const QJsonObject &update) {
-        const auto user = TdJson::obj(update, "user"_L1);
-        if (user && m_myUserId != 0 && TdJson::integer(*user, "id"_L1) == m_myUserId)
-            detach(loadMe());
-    });
+    m_userSubscription
+        = m_subscribedClient->updates().subscribe(this, {"updateUser"}, [this](const QJsonObject &update) {
+              const auto user = TdJson::obj(update, "user"_L1);
+              if (user && m_myUserId != 0 && TdJson::integer(*user, "id"_L1) == m_myUserId)
+                  detach(loadMe());
+          });
     detach(loadMe());
     detach(loadProxyStatus());
     onControllerRequest();
@@ -296,7 +292,7 @@ std::optional<int> ChatListScreenState::archiveIndexForUnread() const
 }
 
 std::optional<double> ChatListScreenState::firstUnreadOffset(const QList<ChatSummaryPtr> &chats, bool searchShown,
-                                                              std::optional<int> archiveIndex, double maxOffset)
+                                                             std::optional<int> archiveIndex, double maxOffset)
 {
     for (int a = 0; a < chats.size(); ++a) {
         const ChatSummary &chat = *chats.at(a);
@@ -316,8 +312,8 @@ void ChatListScreenState::tryScrollToFirstUnread()
         retryScroll();
         return;
     }
-    const std::optional<double> unread =
-        firstUnreadOffset(m_model->chats(), m_searchShown, archiveIndexForUnread(), m_listMaxOffset);
+    const std::optional<double> unread
+        = firstUnreadOffset(m_model->chats(), m_searchShown, archiveIndexForUnread(), m_listMaxOffset);
     if (!unread && m_pendingToFirstUnread) {
         m_model->loadMore();
         retryScroll();
@@ -404,8 +400,8 @@ void ChatListScreenState::ensureChatVisible(int index)
 
 // ---- the archive row
 
-int ChatListScreenState::archiveInsertionIndex(const QList<ChatSummaryPtr> &chats, const QList<ChatSummaryPtr> &archived,
-                                               int placement, int rowsPerScreen)
+int ChatListScreenState::archiveInsertionIndex(const QList<ChatSummaryPtr> &chats,
+                                               const QList<ChatSummaryPtr> &archived, int placement, int rowsPerScreen)
 {
     if (chats.isEmpty())
         return 0;

@@ -6,8 +6,8 @@
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QVariantList>

@@ -2,6 +2,7 @@
 
 #include "detached_task.h"
 
+#include "l10n/app_strings.h"
 #include "platform/clock.h"
 #include "settings/keyword_blocker.h"
 #include "tdlib/account_session.h"
@@ -11,7 +12,6 @@
 #include "tdlib/td_error.h"
 #include "tdlib/td_json_safe.h"
 #include "tdlib/td_parse.h"
-#include "l10n/app_strings.h"
 
 #include <QLoggingCategory>
 
@@ -36,7 +36,8 @@ QString chatListKey(const QJsonObject &list)
 }
 
 ChatListViewModel::ChatListViewModel(TdClient *client, QObject *parent)
-    : ChatRowsModel(parent), m_client(client ? client : &TdClient::shared())
+    : ChatRowsModel(parent),
+      m_client(client ? client : &TdClient::shared())
 {
     m_resortTimer.setSingleShot(true);
     m_resortTimer.setInterval(kResortDelay);
@@ -242,8 +243,7 @@ QCoro::Task<bool> ChatListViewModel::loadChatList(QJsonObject list, int limit)
         loaded = true;
     } catch (const TdError &e) {
         exhausted = e.code() == 404;
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!self || !alive(generation))
         co_return false;
     m_loadingLists.remove(key);
@@ -332,8 +332,7 @@ QCoro::Task<> ChatListViewModel::fetchChat(qint64 chatId)
     try {
         QJsonObject request = QJsonObject{{u"@type"_s, u"getChat"_s}, {u"chat_id"_s, chatId}};
         chat = co_await query(std::move(request), true);
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!self || !alive(generation) || !chat)
         co_return;
     co_await ingestRawChat(*chat, true);

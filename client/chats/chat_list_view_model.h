@@ -17,7 +17,6 @@
 #include <map>
 #include <optional>
 
-
 // The user's chats for one screen: the selected folder tab's chats as the rows of this
 // model (in display order), the archived chats and the folder tabs with their unread
 // counts as sub-models. Fed by TDLib answers and the active account's updates; one per

@@ -3,8 +3,4 @@
 #include <QCoro/QCoroTask>
 
 // Lets a started task run on without an owner; it frees itself when it ends.
-template <typename T>
-void detach(QCoro::Task<T> &&task)
-{
-    [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
-}
+template <typename T> void detach(QCoro::Task<T> &&task) { [[maybe_unused]] QCoro::Task<T> dropped = std::move(task); }

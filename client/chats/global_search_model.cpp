@@ -119,11 +119,16 @@ QVariant SearchHitListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SearchHitListModel::roleNames() const
 {
-    return {{KindRole, "kind"},           {TitleRole, "title"},
-            {SubtitleRole, "subtitle"},   {DateLabelRole, "dateLabel"},
-            {AvatarFileIdRole, "avatarFileId"}, {ThumbnailFileIdRole, "thumbnailFileId"},
-            {IconRole, "icon"},           {TintRole, "tint"},
-            {IsVideoRole, "isVideo"},     {ChatIdRole, "chatId"},
+    return {{KindRole, "kind"},
+            {TitleRole, "title"},
+            {SubtitleRole, "subtitle"},
+            {DateLabelRole, "dateLabel"},
+            {AvatarFileIdRole, "avatarFileId"},
+            {ThumbnailFileIdRole, "thumbnailFileId"},
+            {IconRole, "icon"},
+            {TintRole, "tint"},
+            {IsVideoRole, "isVideo"},
+            {ChatIdRole, "chatId"},
             {ChatRowRole, "chatRow"}};
 }
 
@@ -141,9 +146,9 @@ void SearchHitListModel::setHits(const QList<SearchHit> &hits)
 GlobalSearchModel::GlobalSearchModel(QObject *parent) : GlobalSearchModel(nullptr, parent) {}
 
 GlobalSearchModel::GlobalSearchModel(TdClient *client, QObject *parent)
-    : QObject(parent), m_client(client ? client : &TdClient::shared())
-{
-}
+    : QObject(parent),
+      m_client(client ? client : &TdClient::shared())
+{}
 
 void GlobalSearchModel::setClient(TdClient *client)
 {
@@ -270,7 +275,8 @@ SearchHit GlobalSearchModel::userHit(qint64 userId, const QJsonObject &user)
     hit.kind = SearchHit::Kind::user;
     hit.title = TDParse::userName(user);
     const auto usernames = TdJson::obj(user, "usernames"_L1);
-    const QString editable = usernames ? TdText::str(*usernames, "editable_username"_L1).value_or(QString()) : QString();
+    const QString editable
+        = usernames ? TdText::str(*usernames, "editable_username"_L1).value_or(QString()) : QString();
     hit.subtitle = !editable.isEmpty() ? u"@"_s + editable : TDParse::userStatus(user);
     hit.avatar = TDParse::smallPhoto(TdJson::obj(user, "profile_photo"_L1));
     hit.userId = userId;
@@ -308,7 +314,9 @@ SearchHit GlobalSearchModel::messageHit(const ChatMessagePtr &message, qint64 ch
     if (message->music && message->music->performer && !message->music->performer->isEmpty())
         parts << *message->music->performer;
     if (message->voice && message->voice->duration > 0)
-        parts << QStringLiteral("%1:%2").arg(message->voice->duration / 60).arg(message->voice->duration % 60, 2, 10, QLatin1Char('0'));
+        parts << QStringLiteral("%1:%2")
+                     .arg(message->voice->duration / 60)
+                     .arg(message->voice->duration % 60, 2, 10, QLatin1Char('0'));
     if (!sourceTitle.isEmpty())
         parts << sourceTitle;
     if (!message->document && !message->music && !message->voice) {
@@ -322,7 +330,8 @@ SearchHit GlobalSearchModel::messageHit(const ChatMessagePtr &message, qint64 ch
     hit.date = message->date;
     hit.sourceTitle = sourceTitle;
     hit.avatar = sourcePhoto;
-    hit.thumbnail = message->image ? std::optional<TdFileRef>(message->image) : (message->music ? message->music->cover : std::nullopt);
+    hit.thumbnail = message->image ? std::optional<TdFileRef>(message->image)
+                                   : (message->music ? message->music->cover : std::nullopt);
 
     struct Look {
         QString icon;
@@ -402,9 +411,9 @@ void GlobalSearchModel::showSelected()
     const QList<SearchHit> &shown = m_shown.hits();
     const bool same = shown.size() == hits.size()
         && std::equal(shown.cbegin(), shown.cend(), hits.cbegin(), [](const SearchHit &a, const SearchHit &b) {
-               return a.chatSummary == b.chatSummary && a.chatMessage == b.chatMessage && a.userId == b.userId
-                   && a.title == b.title;
-           });
+                          return a.chatSummary == b.chatSummary && a.chatMessage == b.chatMessage
+                              && a.userId == b.userId && a.title == b.title;
+                      });
     if (!same)
         m_shown.setHits(hits);
 }
@@ -472,8 +481,7 @@ QCoro::Task<> GlobalSearchModel::runChats(QString query, quint64 generation)
             if (const std::optional<TdUser> user = co_await AccountSession::of(*client).users().user(userId))
                 hits << userHit(userId, user->object);
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     try {
         const QJsonObject r5 = request("searchPublicChats", {{u"query"_s, query}});
         const QJsonObject answer = co_await client->query(r5);
@@ -482,16 +490,14 @@ QCoro::Task<> GlobalSearchModel::runChats(QString query, quint64 generation)
                 co_return;
             co_await addChat(id);
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     if (const auto username = usernameOf(query); username && !stale()) {
         try {
             const QJsonObject r6 = request("searchPublicChat", {{u"username"_s, *username}});
             const QJsonObject chat = co_await client->query(r6);
             if (const auto id = TdJson::integer(chat, "id"_L1))
                 co_await addChat(*id);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (!self)
         co_return;
@@ -502,18 +508,17 @@ QCoro::Task<QJsonArray> GlobalSearchModel::searchInList(QString list, QString fi
 {
     TdClient *client = m_client;
     try {
-        const QJsonObject r7 = request(
-            "searchMessages", {{u"chat_list"_s, QJsonObject{{u"@type"_s, list}}},
-                               {u"query"_s, query},
-                               {u"offset"_s, QString()},
-                               {u"limit"_s, 60},
-                               {u"filter"_s, QJsonObject{{u"@type"_s, filter}}},
-                               {u"min_date"_s, 0},
-                               {u"max_date"_s, 0}});
+        const QJsonObject r7 = request("searchMessages",
+                                       {{u"chat_list"_s, QJsonObject{{u"@type"_s, list}}},
+                                        {u"query"_s, query},
+                                        {u"offset"_s, QString()},
+                                        {u"limit"_s, 60},
+                                        {u"filter"_s, QJsonObject{{u"@type"_s, filter}}},
+                                        {u"min_date"_s, 0},
+                                        {u"max_date"_s, 0}});
         const QJsonObject answer = co_await client->query(r7);
         co_return answer.value("messages"_L1).toArray();
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return QJsonArray();
 }
 
@@ -549,8 +554,9 @@ QCoro::Task<> GlobalSearchModel::runMessages(QString query, Tab tab, quint64 gen
         // The source chat of each hit, from the chat store.
         std::pair<QString, std::optional<TdFileRef>> source;
         if (const std::optional<TdChat> chat = co_await AccountSession::of(*client).chats().chat(*chatId)) {
-            const QString title = isSavedMessagesChat(chat->object, me) ? AppStrings::t(u"savedMessagesTitle"_s)
-                                                                          : TdText::name(chat->object, "title"_L1).value_or(QString());
+            const QString title = isSavedMessagesChat(chat->object, me)
+                ? AppStrings::t(u"savedMessagesTitle"_s)
+                : TdText::name(chat->object, "title"_L1).value_or(QString());
             source = {title, chat->photo};
         }
         if (!self || generation != m_generation)
@@ -588,8 +594,7 @@ QCoro::Task<> GlobalSearchModel::openUser(qint64 userId)
         const QJsonObject r9 = request("createPrivateChat", {{u"user_id"_s, userId}, {u"force"_s, false}});
         const QJsonObject answer = co_await client->query(r9);
         chat = TDParse::chat(answer);
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!self || !chat)
         co_return;
     emit chatOpened(chat->id, chat->title);

@@ -16,7 +16,6 @@
 #include <array>
 #include <optional>
 
-
 // One result of the global search: a chat, a contact user or a found message.
 struct SearchHit {
     enum class Kind { chat, user, message };

@@ -10,8 +10,7 @@
 // each step on its model: beginRemove(first, last)/endRemove(), beginMove(from, before)/
 // endMove() (before is the row index of the list before the move, as beginMoveRows takes
 // it), beginInsert(first, last)/endInsert(). `current` is updated between begin and end.
-template <typename Key, typename Ops>
-void applyListDiff(QList<Key> &current, const QList<Key> &target, Ops &&ops)
+template <typename Key, typename Ops> void applyListDiff(QList<Key> &current, const QList<Key> &target, Ops &&ops)
 {
     QHash<Key, int> wanted;
     wanted.reserve(target.size());
@@ -51,7 +50,7 @@ void applyListDiff(QList<Key> &current, const QList<Key> &target, Ops &&ops)
     }
     QList<bool> stable(target.size(), false);
     {
-        QList<int> tails;  // index into rows of the smallest tail of each run length
+        QList<int> tails; // index into rows of the smallest tail of each run length
         QList<int> before(rows.size(), -1);
         for (int k = 0; k < rows.size(); ++k) {
             const auto at = std::lower_bound(tails.begin(), tails.end(), rows.at(k),

@@ -5,10 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-ClippedImage::ClippedImage(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+ClippedImage::ClippedImage(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 void ClippedImage::setSource(const QUrl &source)
 {
@@ -55,8 +52,8 @@ QImage ClippedImage::decode(const QUrl &source, const QSize &requested)
         const qsizetype comma = text.indexOf(u',');
         if (comma < 0 || !text.left(comma).endsWith(QLatin1String(";base64")))
             return {};
-        const auto decoded = QByteArray::fromBase64Encoding(text.mid(comma + 1).toLatin1(),
-            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded
+            = QByteArray::fromBase64Encoding(text.mid(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return {};
         bytes = *decoded;
@@ -108,8 +105,10 @@ void ClippedImage::drawClipped(QPainter *painter, const QImage &image, const QRe
         clip.addRoundedRect(box, radius, radius);
         painter->setClipPath(clip);
     }
-    const QSizeF scaled = QSizeF(image.size()).scaled(box.size(), cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-    const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
+    const QSizeF scaled
+        = QSizeF(image.size()).scaled(box.size(), cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(),
+                        scaled.height());
     painter->drawImage(target, image);
 }
 

@@ -15,13 +15,9 @@ ConfirmDialogState::ConfirmDialogState(const QString &titleKey, const ConfirmDia
       m_cancel(AppStrings::t(options.cancelText)),
       m_destructive(options.destructive),
       m_showCancel(options.showCancel)
-{
-}
+{}
 
-ConfirmDialogState::~ConfirmDialogState()
-{
-    answer(false);
-}
+ConfirmDialogState::~ConfirmDialogState() { answer(false); }
 
 void ConfirmDialogState::answer(bool confirmed)
 {

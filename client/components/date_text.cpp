@@ -2,15 +2,9 @@
 
 namespace {
 
-QString two(int value)
-{
-    return QString::number(value).rightJustified(2, u'0');
-}
+QString two(int value) { return QString::number(value).rightJustified(2, u'0'); }
 
-QString timeOf(const QDateTime &at)
-{
-    return two(at.time().hour()) + u':' + two(at.time().minute());
-}
+QString timeOf(const QDateTime &at) { return two(at.time().hour()) + u':' + two(at.time().minute()); }
 
 QString shortDate(const QDateTime &at, const QDateTime &now)
 {
@@ -21,10 +15,7 @@ QString shortDate(const QDateTime &at, const QDateTime &now)
     return QString::number(day.year()) + u'/' + monthDay;
 }
 
-QDateTime local(qint64 date)
-{
-    return QDateTime::fromSecsSinceEpoch(date).toLocalTime();
-}
+QDateTime local(qint64 date) { return QDateTime::fromSecsSinceEpoch(date).toLocalTime(); }
 
 } // namespace
 
@@ -37,10 +28,7 @@ QString DateText::listLabelAt(qint64 date, const QDateTime &now)
     return at.date() == today.date() ? timeOf(at) : shortDate(at, today);
 }
 
-QString DateText::bubbleLabelAt(qint64 date)
-{
-    return date < 1 ? QString() : timeOf(local(date));
-}
+QString DateText::bubbleLabelAt(qint64 date) { return date < 1 ? QString() : timeOf(local(date)); }
 
 QString DateText::separatorLabelAt(qint64 date, const QDateTime &now)
 {

@@ -23,5 +23,8 @@ public:
 
     Q_INVOKABLE QString listLabel(qint64 date) const { return listLabelAt(date, QDateTime::currentDateTime()); }
     Q_INVOKABLE QString bubbleLabel(qint64 date) const { return bubbleLabelAt(date); }
-    Q_INVOKABLE QString separatorLabel(qint64 date) const { return separatorLabelAt(date, QDateTime::currentDateTime()); }
+    Q_INVOKABLE QString separatorLabel(qint64 date) const
+    {
+        return separatorLabelAt(date, QDateTime::currentDateTime());
+    }
 };

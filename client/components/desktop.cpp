@@ -25,10 +25,7 @@ bool command(Qt::KeyboardModifiers mods, bool shiftOk = false)
     return mods == Qt::ControlModifier || mods == Qt::MetaModifier;
 }
 
-bool plain(Qt::KeyboardModifiers mods)
-{
-    return (mods & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
+bool plain(Qt::KeyboardModifiers mods) { return (mods & ~Qt::KeypadModifier) == Qt::NoModifier; }
 
 } // namespace
 
@@ -95,8 +92,8 @@ QMarginsF DesktopLayout::withDesktopTitleBarPadding(const QMarginsF &insets)
     return result;
 }
 
-MediaRouteBounds DesktopLayout::mediaRouteBounds(const QSizeF &window, double heightFraction, std::optional<double> maxWidth,
-    double maxWidthFraction)
+MediaRouteBounds DesktopLayout::mediaRouteBounds(const QSizeF &window, double heightFraction,
+                                                 std::optional<double> maxWidth, double maxWidthFraction)
 {
     MediaRouteBounds bounds;
     const double wanted = maxWidth ? *maxWidth : window.width() * maxWidthFraction;
@@ -115,18 +112,21 @@ double DesktopHelpers::topInset(double systemInset) const
 }
 
 QVariantMap DesktopHelpers::mediaBounds(double windowWidth, double windowHeight, double heightFraction, double maxWidth,
-    double maxWidthFraction) const
+                                        double maxWidthFraction) const
 {
-    const MediaRouteBounds b = DesktopLayout::mediaRouteBounds(QSizeF(windowWidth, windowHeight), heightFraction,
+    const MediaRouteBounds b = DesktopLayout::mediaRouteBounds(
+        QSizeF(windowWidth, windowHeight), heightFraction,
         maxWidth >= 1 ? std::optional<double>(maxWidth) : std::nullopt, maxWidthFraction);
-    return {{QStringLiteral("minWidth"), b.minWidth}, {QStringLiteral("maxWidth"), b.maxWidth},
-        {QStringLiteral("minHeight"), b.minHeight}, {QStringLiteral("maxHeight"), b.maxHeight}};
+    return {{QStringLiteral("minWidth"), b.minWidth},
+            {QStringLiteral("maxWidth"), b.maxWidth},
+            {QStringLiteral("minHeight"), b.minHeight},
+            {QStringLiteral("maxHeight"), b.maxHeight}};
 }
 
 QString DesktopHelpers::handleMainViewKey(int key, int modifiers) const
 {
-    const auto intent = DesktopKeys::mainViewIntent(
-        QKeyCombination(Qt::KeyboardModifiers(modifiers), static_cast<Qt::Key>(key)));
+    const auto intent
+        = DesktopKeys::mainViewIntent(QKeyCombination(Qt::KeyboardModifiers(modifiers), static_cast<Qt::Key>(key)));
     if (!intent)
         return {};
     using K = KeyIntent::Kind;
@@ -153,14 +153,12 @@ QString DesktopHelpers::handleMainViewKey(int key, int modifiers) const
 }
 
 AdaptiveSheetState::AdaptiveSheetState(QQmlComponent *content, bool barrierDismissible, QObject *parent)
-    : QObject(parent), m_content(content), m_barrierDismissible(barrierDismissible)
-{
-}
+    : QObject(parent),
+      m_content(content),
+      m_barrierDismissible(barrierDismissible)
+{}
 
-AdaptiveSheetState::~AdaptiveSheetState()
-{
-    close(QVariant());
-}
+AdaptiveSheetState::~AdaptiveSheetState() { close(QVariant()); }
 
 void AdaptiveSheetState::close(const QVariant &value)
 {
@@ -172,7 +170,7 @@ void AdaptiveSheetState::close(const QVariant &value)
 
 namespace {
 QCoro::Task<QVariant> runSheet(QQuickItem *context, QString typeName, QQmlComponent *content, bool barrierDismissible,
-    QVariantMap properties)
+                               QVariantMap properties)
 {
     auto *state = new AdaptiveSheetState(content, barrierDismissible);
     QPointer<QObject> popup = OverlayLoader::open(context, typeName, state, properties);
@@ -196,7 +194,7 @@ QCoro::Task<QVariant> showAdaptiveSheet(QQuickItem *context, QQmlComponent *cont
 QCoro::Task<QVariant> showAdaptiveMediaRoute(QQmlComponent *content, QQuickItem *context, MediaRouteOptions options)
 {
     return runSheet(context, QStringLiteral("AdaptiveMediaRoute"), content, options.barrierDismissible,
-        {{QStringLiteral("heightFraction"), options.heightFraction},
-            {QStringLiteral("maxWidthLimit"), options.maxWidth.value_or(0)},
-            {QStringLiteral("maxWidthFraction"), options.maxWidthFraction}});
+                    {{QStringLiteral("heightFraction"), options.heightFraction},
+                     {QStringLiteral("maxWidthLimit"), options.maxWidth.value_or(0)},
+                     {QStringLiteral("maxWidthFraction"), options.maxWidthFraction}});
 }

@@ -42,7 +42,10 @@ struct KeyIntent {
     int tabIndex = 0;
 
     static KeyIntent zoom(double delta, bool reset) { return {Kind::ZoomInterface, delta, reset}; }
-    static KeyIntent scrollTranscript(ScrollTranscriptKind::Value kind) { return {Kind::ScrollTranscript, 0, false, kind}; }
+    static KeyIntent scrollTranscript(ScrollTranscriptKind::Value kind)
+    {
+        return {Kind::ScrollTranscript, 0, false, kind};
+    }
     static KeyIntent navigate(int delta) { return {Kind::NavigateChatList, 0, false, {}, delta}; }
     static KeyIntent switchTab(int index) { return {Kind::SwitchTab, 0, false, {}, 0, index}; }
     static KeyIntent of(Kind kind) { return {kind}; }
@@ -74,8 +77,8 @@ constexpr double kTitleBarInset = 28;
 QMarginsF withDesktopTitleBarPadding(const QMarginsF &insets);
 // Where the two width bounds cross (windows under 528 wide), the window less 48 wins so
 // that the page stays inside the window.
-MediaRouteBounds mediaRouteBounds(const QSizeF &window, double heightFraction, std::optional<double> maxWidth = std::nullopt,
-    double maxWidthFraction = 0.82);
+MediaRouteBounds mediaRouteBounds(const QSizeF &window, double heightFraction,
+                                  std::optional<double> maxWidth = std::nullopt, double maxWidthFraction = 0.82);
 } // namespace DesktopLayout
 
 // Layout helpers and key intents for QML.
@@ -91,7 +94,7 @@ public:
     Q_INVOKABLE double topInset(double systemInset = 0) const;
     // Media page bounds: {minWidth, maxWidth, minHeight, maxHeight}; maxWidth below 1 means none.
     Q_INVOKABLE QVariantMap mediaBounds(double windowWidth, double windowHeight, double heightFraction, double maxWidth,
-        double maxWidthFraction) const;
+                                        double maxWidthFraction) const;
     // Handles a key in the main view: zoom applied here; the name of any other intent
     // ("openSearch", "switchTab:2" ...) is returned for the view to act on; "" when unbound.
     Q_INVOKABLE QString handleMainViewKey(int key, int modifiers) const;
@@ -141,4 +144,5 @@ struct MediaRouteOptions {
     double maxWidthFraction = 0.82;
 };
 // A media page as a centred dialog sized for the window.
-QCoro::Task<QVariant> showAdaptiveMediaRoute(QQmlComponent *content, QQuickItem *context, MediaRouteOptions options = {});
+QCoro::Task<QVariant> showAdaptiveMediaRoute(QQmlComponent *content, QQuickItem *context,
+                                             MediaRouteOptions options = {});

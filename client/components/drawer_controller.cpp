@@ -12,10 +12,7 @@ QList<std::pair<QPointer<QObject>, std::function<void()>>> &pendingAfterFrame()
 }
 } // namespace
 
-UiFrame::Scope::Scope()
-{
-    ++g_frameDepth;
-}
+UiFrame::Scope::Scope() { ++g_frameDepth; }
 
 UiFrame::Scope::~Scope()
 {
@@ -28,10 +25,7 @@ UiFrame::Scope::~Scope()
     }
 }
 
-bool UiFrame::isBuilding()
-{
-    return g_frameDepth > 0;
-}
+bool UiFrame::isBuilding() { return g_frameDepth > 0; }
 
 void UiFrame::afterFrame(QObject *context, std::function<void()> callback)
 {

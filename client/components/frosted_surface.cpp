@@ -1,6 +1,5 @@
 #include "frosted_surface.h"
 
-
 namespace {
 // A colour, or an invalid one for null, undefined or anything that is no colour.
 QColor colorOrNone(const QVariant &value)
@@ -24,7 +23,7 @@ QColor FrostedStyle::over(const QColor &top, const QColor &base)
         return QColor(0, 0, 0, 0);
     const auto channel = [&](double t, double b) { return (t * ta + b * ba * (1 - ta)) / a; };
     return QColor::fromRgbF(channel(top.redF(), base.redF()), channel(top.greenF(), base.greenF()),
-        channel(top.blueF(), base.blueF()), a);
+                            channel(top.blueF(), base.blueF()), a);
 }
 
 QColor FrostedStyle::withOpacity(const QColor &color, double opacity)
@@ -35,7 +34,7 @@ QColor FrostedStyle::withOpacity(const QColor &color, double opacity)
 }
 
 FrostedLook FrostedStyle::look(const AppPalette &palette, GlassBlur::Level level, const QColor &fillColor,
-    const QColor &tintColor, bool reduce, bool desktop)
+                               const QColor &tintColor, bool reduce, bool desktop)
 {
     FrostedLook look;
     look.sigma = reduce ? 0 : AppGlassBlur::sigma(level, desktop);
@@ -78,17 +77,20 @@ double FrostedStyle::sigma(GlassBlur::Level level, bool reduce) const
     return reduce ? 0 : AppGlassBlur::sigma(level, AppGlassBlur::desktop());
 }
 
-QColor FrostedStyle::gradientTop(GlassBlur::Level level, const QVariant &fillColor, const QVariant &tintColor, bool reduce, bool dark) const
+QColor FrostedStyle::gradientTop(GlassBlur::Level level, const QVariant &fillColor, const QVariant &tintColor,
+                                 bool reduce, bool dark) const
 {
     return look(AppColors::of(dark), level, colorOrNone(fillColor), colorOrNone(tintColor), reduce).top;
 }
 
-QColor FrostedStyle::gradientMiddle(GlassBlur::Level level, const QVariant &fillColor, const QVariant &tintColor, bool reduce, bool dark) const
+QColor FrostedStyle::gradientMiddle(GlassBlur::Level level, const QVariant &fillColor, const QVariant &tintColor,
+                                    bool reduce, bool dark) const
 {
     return look(AppColors::of(dark), level, colorOrNone(fillColor), colorOrNone(tintColor), reduce).middle;
 }
 
-QColor FrostedStyle::gradientBottom(GlassBlur::Level level, const QVariant &fillColor, const QVariant &tintColor, bool reduce, bool dark) const
+QColor FrostedStyle::gradientBottom(GlassBlur::Level level, const QVariant &fillColor, const QVariant &tintColor,
+                                    bool reduce, bool dark) const
 {
     return look(AppColors::of(dark), level, colorOrNone(fillColor), colorOrNone(tintColor), reduce).bottom;
 }

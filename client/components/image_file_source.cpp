@@ -20,10 +20,7 @@ std::optional<double> ImageFileProgress::fraction() const
     return std::nullopt;
 }
 
-ImageFileSource *ImageFileSource::shared()
-{
-    return installed().data();
-}
+ImageFileSource *ImageFileSource::shared() { return installed().data(); }
 
 void ImageFileSource::setShared(ImageFileSource *source)
 {

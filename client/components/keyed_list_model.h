@@ -10,8 +10,7 @@
 // list is applied with the smallest signals that say what changed: removals, moves,
 // inserts, and dataChanged with only the roles whose values differ. Keys are unique: a
 // later row with a key already given is dropped.
-template <typename Row, typename Key>
-class KeyedListModel : public QAbstractListModel {
+template <typename Row, typename Key> class KeyedListModel : public QAbstractListModel {
 public:
     struct Field {
         int role;

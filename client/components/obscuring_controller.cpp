@@ -14,12 +14,6 @@ void ObscuringController::setRevealed(bool revealed)
     emit displayTextChanged();
 }
 
-QString ObscuringController::displayText() const
-{
-    return m_revealed ? text() : bullets(text());
-}
+QString ObscuringController::displayText() const { return m_revealed ? text() : bullets(text()); }
 
-QString ObscuringController::bullets(const QString &text)
-{
-    return QString(text.size(), QChar(0x2022));
-}
+QString ObscuringController::bullets(const QString &text) { return QString(text.size(), QChar(0x2022)); }

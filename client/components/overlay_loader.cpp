@@ -9,7 +9,8 @@
 
 Q_LOGGING_CATEGORY(lcComponents, "vesk.components")
 
-QObject *OverlayLoader::open(QQuickItem *context, const QString &typeName, QObject *state, const QVariantMap &properties)
+QObject *OverlayLoader::open(QQuickItem *context, const QString &typeName, QObject *state,
+                             const QVariantMap &properties)
 {
     if (!context || !context->window())
         return nullptr;

@@ -5,10 +5,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-PathGlyph::PathGlyph(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+PathGlyph::PathGlyph(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 void PathGlyph::setPath(const QString &path)
 {

@@ -1,7 +1,7 @@
 #include "photo_avatar.h"
 
-#include "tdlib/td_file_ref.h"
 #include "platform/clock.h"
+#include "tdlib/td_file_ref.h"
 #include "theme/app_theme.h"
 
 #include <QTextBoundaryFinder>
@@ -20,10 +20,7 @@ std::optional<int> boundedSide(std::optional<int> side)
     return std::min(*side, kMaxDecodeSide);
 }
 
-QString toLocalUrl(const QString &path)
-{
-    return QUrl::fromLocalFile(path).toString();
-}
+QString toLocalUrl(const QString &path) { return QUrl::fromLocalFile(path).toString(); }
 
 } // namespace
 
@@ -76,7 +73,8 @@ PhotoAvatarState::PhotoAvatarState(QObject *parent) : QObject(parent)
 {
     connect(&ImageFileSourceNotifier::instance(), &ImageFileSourceNotifier::sourceChanged, this, [this] {
         if (ImageFileSource *source = ImageFileSource::shared())
-            connect(source, &ImageFileSource::activeSlotChanged, this, &PhotoAvatarState::scheduleLoad, Qt::UniqueConnection);
+            connect(source, &ImageFileSource::activeSlotChanged, this, &PhotoAvatarState::scheduleLoad,
+                    Qt::UniqueConnection);
         scheduleLoad();
     });
     if (ImageFileSource *source = ImageFileSource::shared())
@@ -124,10 +122,7 @@ QUrl PhotoAvatarState::source() const
     return ImageSizing::miniThumbnailUrl(m_miniThumbnail);
 }
 
-QColor PhotoAvatarState::placeholderColor() const
-{
-    return AppTheme::avatarColorOf(m_name);
-}
+QColor PhotoAvatarState::placeholderColor() const { return AppTheme::avatarColorOf(m_name); }
 
 void PhotoAvatarState::scheduleLoad()
 {
@@ -186,7 +181,8 @@ TdImageState::TdImageState(QObject *parent) : QObject(parent)
 {
     connect(&ImageFileSourceNotifier::instance(), &ImageFileSourceNotifier::sourceChanged, this, [this] {
         if (ImageFileSource *source = ImageFileSource::shared())
-            connect(source, &ImageFileSource::activeSlotChanged, this, &TdImageState::scheduleLoad, Qt::UniqueConnection);
+            connect(source, &ImageFileSource::activeSlotChanged, this, &TdImageState::scheduleLoad,
+                    Qt::UniqueConnection);
         scheduleLoad();
     });
     if (ImageFileSource *source = ImageFileSource::shared())
@@ -267,12 +263,13 @@ QString TdImageState::progressText() const
     return m_progress ? ImageSizing::progressText(m_progress->fraction()) : QString();
 }
 
-QSize TdImageState::decodeSize(int cacheWidth, int cacheHeight, double layoutWidth, double layoutHeight, double dpr) const
+QSize TdImageState::decodeSize(int cacheWidth, int cacheHeight, double layoutWidth, double layoutHeight,
+                               double dpr) const
 {
-    const std::optional<int> width = cacheWidth > 0 ? std::optional<int>(cacheWidth)
-                                                    : ImageSizing::cacheSizePxFromConstraint(layoutWidth, dpr);
-    const std::optional<int> height = cacheHeight > 0 ? std::optional<int>(cacheHeight)
-                                                      : ImageSizing::cacheSizePxFromConstraint(layoutHeight, dpr);
+    const std::optional<int> width
+        = cacheWidth > 0 ? std::optional<int>(cacheWidth) : ImageSizing::cacheSizePxFromConstraint(layoutWidth, dpr);
+    const std::optional<int> height
+        = cacheHeight > 0 ? std::optional<int>(cacheHeight) : ImageSizing::cacheSizePxFromConstraint(layoutHeight, dpr);
     const auto bounded = ImageSizing::boundedImageCacheSize(width, height);
     if (!bounded)
         return QSize(0, 0);

@@ -141,7 +141,8 @@ public:
     int progressRepaints() const { return m_progressRepaints; }
 
     // Decode size for QML's sourceSize (0 = that side free).
-    Q_INVOKABLE QSize decodeSize(int cacheWidth, int cacheHeight, double layoutWidth, double layoutHeight, double dpr) const;
+    Q_INVOKABLE QSize decodeSize(int cacheWidth, int cacheHeight, double layoutWidth, double layoutHeight,
+                                 double dpr) const;
     Q_INVOKABLE void load();
 
 signals:

@@ -5,10 +5,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-ResourceSvgImage::ResourceSvgImage(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+ResourceSvgImage::ResourceSvgImage(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 void ResourceSvgImage::setSource(const QUrl &source)
 {

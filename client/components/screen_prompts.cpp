@@ -15,7 +15,8 @@ QString failureText(const std::exception &error)
     if (const auto *app = dynamic_cast<const AppError *>(&error))
         return app->message();
     if (const auto *platform = dynamic_cast<const PlatformException *>(&error))
-        return platform->message().isEmpty() ? platform->code() : platform->code() + QStringLiteral(": ") + platform->message();
+        return platform->message().isEmpty() ? platform->code()
+                                             : platform->code() + QStringLiteral(": ") + platform->message();
     return QString::fromUtf8(error.what());
 }
 

@@ -4,10 +4,10 @@
 #include "components/photo_avatar.h"
 
 #include <QHash>
-#include <QStringList>
-#include <cmath>
 #include <QPainter>
+#include <QStringList>
 #include <QSvgRenderer>
+#include <cmath>
 
 namespace {
 
@@ -28,38 +28,52 @@ const QHash<QString, QString> &iconPaths()
         {QStringLiteral("pencil"), QStringLiteral("M 4 20 L 5 15 L 16 4 L 20 8 L 9 19 Z M 14 6 L 18 10")},
         {QStringLiteral("clock"), QStringLiteral("M 12 3 A 9 9 0 1 1 11.99 3 Z M 12 7 L 12 12 L 15.5 14")},
         {QStringLiteral("check"), QStringLiteral("M 4.5 12.5 L 9.5 17.5 L 19.5 6.5")},
-        {QStringLiteral("alert"), QStringLiteral("M 12 2.5 A 9.5 9.5 0 1 1 11.99 2.5 Z M 12 7 L 12 13 M 12 16.5 L 12 17")},
+        {QStringLiteral("alert"),
+         QStringLiteral("M 12 2.5 A 9.5 9.5 0 1 1 11.99 2.5 Z M 12 7 L 12 13 M 12 16.5 L 12 17")},
         {QStringLiteral("reply"), QStringLiteral("M 10 5 L 4 11 L 10 17 M 4 11 L 14 11 A 6 6 0 0 1 20 17 L 20 19")},
-        {QStringLiteral("more"), QStringLiteral("M 5 10.5 A 1.5 1.5 0 1 1 4.99 10.5 Z M 12 10.5 A 1.5 1.5 0 1 1 11.99 10.5 Z "
-                                                "M 19 10.5 A 1.5 1.5 0 1 1 18.99 10.5 Z")},
+        {QStringLiteral("more"),
+         QStringLiteral("M 5 10.5 A 1.5 1.5 0 1 1 4.99 10.5 Z M 12 10.5 A 1.5 1.5 0 1 1 11.99 10.5 Z "
+                        "M 19 10.5 A 1.5 1.5 0 1 1 18.99 10.5 Z")},
         {QStringLiteral("jump"), QStringLiteral("M 12 19 L 12 5 M 6 11 L 12 5 L 18 11")},
         {QStringLiteral("share"), QStringLiteral("M 14 5 L 20 11 L 14 17 M 20 11 L 10 11 A 6 6 0 0 0 4 17 L 4 19")},
         {QStringLiteral("play"), QStringLiteral("M 8 5 L 19 12 L 8 19 Z")},
-        {QStringLiteral("comment"), QStringLiteral("M 12 4 A 8 7.5 0 1 1 7.5 17.6 L 4 19.5 L 5 15.5 A 8 7.5 0 0 1 12 4 Z")},
+        {QStringLiteral("comment"),
+         QStringLiteral("M 12 4 A 8 7.5 0 1 1 7.5 17.6 L 4 19.5 L 5 15.5 A 8 7.5 0 0 1 12 4 Z")},
         {QStringLiteral("file"), QStringLiteral("M 6 3 L 14 3 L 19 8 L 19 21 L 6 21 Z M 14 3 L 14 8 L 19 8")},
-        {QStringLiteral("pin"), QStringLiteral("M 12 21.5 C 12 21.5 5 14.5 5 9.5 A 7 7 0 0 1 19 9.5 C 19 14.5 12 21.5 12 21.5 Z "
-                                               "M 12 7 A 2.5 2.5 0 1 1 11.99 7 Z")},
-        {QStringLiteral("phone"), QStringLiteral("M 5 3.5 L 9 3.5 L 10.5 8 L 8 9.5 A 11 11 0 0 0 14.5 16 L 16 13.5 L 20.5 15 "
-                                                 "L 20.5 19 A 2 2 0 0 1 18.5 21 A 16 16 0 0 1 3 5.5 A 2 2 0 0 1 5 3.5 Z")},
-        {QStringLiteral("video"), QStringLiteral("M 3 6.5 L 15 6.5 L 15 17.5 L 3 17.5 Z M 15 10.5 L 21 7 L 21 17 L 15 13.5")},
-        {QStringLiteral("boxChecked"), QStringLiteral("M 6 3 L 18 3 A 3 3 0 0 1 21 6 L 21 18 A 3 3 0 0 1 18 21 L 6 21 "
-                                                      "A 3 3 0 0 1 3 18 L 3 6 A 3 3 0 0 1 6 3 Z M 7.5 12 L 10.5 15 L 16.5 9")},
-        {QStringLiteral("box"), QStringLiteral("M 6 3 L 18 3 A 3 3 0 0 1 21 6 L 21 18 A 3 3 0 0 1 18 21 L 6 21 "
-                                               "A 3 3 0 0 1 3 18 L 3 6 A 3 3 0 0 1 6 3 Z")},
+        {QStringLiteral("pin"),
+         QStringLiteral("M 12 21.5 C 12 21.5 5 14.5 5 9.5 A 7 7 0 0 1 19 9.5 C 19 14.5 12 21.5 12 21.5 Z "
+                        "M 12 7 A 2.5 2.5 0 1 1 11.99 7 Z")},
+        {QStringLiteral("phone"),
+         QStringLiteral("M 5 3.5 L 9 3.5 L 10.5 8 L 8 9.5 A 11 11 0 0 0 14.5 16 L 16 13.5 L 20.5 15 "
+                        "L 20.5 19 A 2 2 0 0 1 18.5 21 A 16 16 0 0 1 3 5.5 A 2 2 0 0 1 5 3.5 Z")},
+        {QStringLiteral("video"),
+         QStringLiteral("M 3 6.5 L 15 6.5 L 15 17.5 L 3 17.5 Z M 15 10.5 L 21 7 L 21 17 L 15 13.5")},
+        {QStringLiteral("boxChecked"),
+         QStringLiteral("M 6 3 L 18 3 A 3 3 0 0 1 21 6 L 21 18 A 3 3 0 0 1 18 21 L 6 21 "
+                        "A 3 3 0 0 1 3 18 L 3 6 A 3 3 0 0 1 6 3 Z M 7.5 12 L 10.5 15 L 16.5 9")},
+        {QStringLiteral("box"),
+         QStringLiteral("M 6 3 L 18 3 A 3 3 0 0 1 21 6 L 21 18 A 3 3 0 0 1 18 21 L 6 21 "
+                        "A 3 3 0 0 1 3 18 L 3 6 A 3 3 0 0 1 6 3 Z")},
         // The composer's strip and function panel.
-        {QStringLiteral("mic"), QStringLiteral("M 9 5 A 3 3 0 0 1 15 5 L 15 11 A 3 3 0 0 1 9 11 Z M 5.5 10.5 A 6.5 6.5 0 0 0 18.5 10.5 "
-                                               "M 12 17 L 12 21 M 8.5 21 L 15.5 21")},
-        {QStringLiteral("image"), QStringLiteral("M 3 5 L 21 5 L 21 19 L 3 19 Z M 3 16 L 8.5 11 L 13 15 L 16 12.5 L 21 17 "
-                                                 "M 16 7.5 A 1.5 1.5 0 1 1 15.99 7.5 Z")},
-        {QStringLiteral("camera"), QStringLiteral("M 3 8 L 7 8 L 9 5 L 15 5 L 17 8 L 21 8 L 21 19 L 3 19 Z "
-                                                  "M 12 9.5 A 3.75 3.75 0 1 1 11.99 9.5 Z")},
-        {QStringLiteral("sticker"), QStringLiteral("M 4 4 L 20 4 L 20 13 L 13 20 L 4 20 Z M 20 13 L 15 13 A 2 2 0 0 0 13 15 L 13 20")},
-        {QStringLiteral("smile"), QStringLiteral("M 12 3 A 9 9 0 1 1 11.99 3 Z M 8 14 A 4.5 4.5 0 0 0 16 14 M 9 9.5 L 9 10 "
-                                                 "M 15 9.5 L 15 10")},
+        {QStringLiteral("mic"),
+         QStringLiteral("M 9 5 A 3 3 0 0 1 15 5 L 15 11 A 3 3 0 0 1 9 11 Z M 5.5 10.5 A 6.5 6.5 0 0 0 18.5 10.5 "
+                        "M 12 17 L 12 21 M 8.5 21 L 15.5 21")},
+        {QStringLiteral("image"),
+         QStringLiteral("M 3 5 L 21 5 L 21 19 L 3 19 Z M 3 16 L 8.5 11 L 13 15 L 16 12.5 L 21 17 "
+                        "M 16 7.5 A 1.5 1.5 0 1 1 15.99 7.5 Z")},
+        {QStringLiteral("camera"),
+         QStringLiteral("M 3 8 L 7 8 L 9 5 L 15 5 L 17 8 L 21 8 L 21 19 L 3 19 Z "
+                        "M 12 9.5 A 3.75 3.75 0 1 1 11.99 9.5 Z")},
+        {QStringLiteral("sticker"),
+         QStringLiteral("M 4 4 L 20 4 L 20 13 L 13 20 L 4 20 Z M 20 13 L 15 13 A 2 2 0 0 0 13 15 L 13 20")},
+        {QStringLiteral("smile"),
+         QStringLiteral("M 12 3 A 9 9 0 1 1 11.99 3 Z M 8 14 A 4.5 4.5 0 0 0 16 14 M 9 9.5 L 9 10 "
+                        "M 15 9.5 L 15 10")},
         {QStringLiteral("plus"), QStringLiteral("M 12 5 L 12 19 M 5 12 L 19 12")},
         {QStringLiteral("poll"), QStringLiteral("M 5 20 L 5 11 M 10 20 L 10 5 M 15 20 L 15 9 M 20 20 L 20 14")},
-        {QStringLiteral("music"), QStringLiteral("M 9 18 A 2.5 2.5 0 1 1 4 18 A 2.5 2.5 0 1 1 9 18 Z M 9 18 L 9 5 L 19 3 L 19 16 "
-                                                 "M 19 16 A 2.5 2.5 0 1 1 14 16 A 2.5 2.5 0 1 1 19 16 Z")},
+        {QStringLiteral("music"),
+         QStringLiteral("M 9 18 A 2.5 2.5 0 1 1 4 18 A 2.5 2.5 0 1 1 9 18 Z M 9 18 L 9 5 L 19 3 L 19 16 "
+                        "M 19 16 A 2.5 2.5 0 1 1 14 16 A 2.5 2.5 0 1 1 19 16 Z")},
     };
     return paths;
 }
@@ -81,7 +95,8 @@ QString encode(const QString &text)
 std::optional<QString> decode(QStringView text)
 {
     const auto bytes = QByteArray::fromBase64Encoding(text.toLatin1(),
-        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals | QByteArray::AbortOnBase64DecodingErrors);
+                                                      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals
+                                                          | QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes)
         return std::nullopt;
     return QString::fromUtf8(*bytes);
@@ -89,10 +104,7 @@ std::optional<QString> decode(QStringView text)
 
 } // namespace
 
-QString SharedImageDrawing::iconPath(const QString &name)
-{
-    return iconPaths().value(name);
-}
+QString SharedImageDrawing::iconPath(const QString &name) { return iconPaths().value(name); }
 
 QByteArray SharedImageDrawing::pathDocument(const QString &path, double strokeWidth, bool filled)
 {
@@ -103,10 +115,9 @@ QByteArray SharedImageDrawing::pathDocument(const QString &path, double strokeWi
         if (!kPathCharacters.contains(c))
             return {};
     }
-    return QStringLiteral(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"24\" height=\"24\">"
-        "<path d=\"%1\" fill=\"%2\" stroke=\"#000\" stroke-width=\"%3\" stroke-linecap=\"round\" "
-        "stroke-linejoin=\"round\"/></svg>")
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"24\" height=\"24\">"
+                          "<path d=\"%1\" fill=\"%2\" stroke=\"#000\" stroke-width=\"%3\" stroke-linecap=\"round\" "
+                          "stroke-linejoin=\"round\"/></svg>")
         .arg(path, filled ? QStringLiteral("#000") : QStringLiteral("none"), QString::number(strokeWidth, 'g', 4))
         .toUtf8();
 }
@@ -139,7 +150,8 @@ QImage SharedImageDrawing::renderAvatar(const QUrl &source, QSize size, bool rou
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const double side = std::min(size.width(), size.height());
-    ClippedImage::drawClipped(&painter, picture, QRectF(QPointF(0, 0), QSizeF(size)), rounded ? side * 0.3 : side / 2, true);
+    ClippedImage::drawClipped(&painter, picture, QRectF(QPointF(0, 0), QSizeF(size)), rounded ? side * 0.3 : side / 2,
+                              true);
     return image;
 }
 
@@ -186,15 +198,9 @@ QImage AvatarImageProvider::requestImage(const QString &id, QSize *size, const Q
     return image;
 }
 
-SharedImages::SharedImages(QQmlEngine *engine, QObject *parent) : QObject(parent)
-{
-    installInto(engine);
-}
+SharedImages::SharedImages(QQmlEngine *engine, QObject *parent) : QObject(parent) { installInto(engine); }
 
-SharedImages *SharedImages::create(QQmlEngine *engine, QJSEngine *)
-{
-    return new SharedImages(engine);
-}
+SharedImages *SharedImages::create(QQmlEngine *engine, QJSEngine *) { return new SharedImages(engine); }
 
 void SharedImages::installInto(QQmlEngine *engine)
 {

@@ -6,7 +6,9 @@
 #include <QPointer>
 
 TdFileImageSource::TdFileImageSource(TdClient &client, TdFileCenter &files, QObject *parent)
-    : ImageFileSource(), m_client(client), m_files(files)
+    : ImageFileSource(),
+      m_client(client),
+      m_files(files)
 {
     setParent(parent);
     connect(&m_client, &TdClient::activeSlotChanged, this, &ImageFileSource::activeSlotChanged);
@@ -27,8 +29,8 @@ std::unique_ptr<ImageProgressSubscription> TdFileImageSource::subscribeProgress(
     QPointer<TdFileProgressListener> listener = m_files.progress(fileId);
     connect(listener.data(), &TdFileProgressListener::progressed, listener.data(),
             [handler = std::move(handler)](const TdFileProgress &p) {
-                handler(ImageFileProgress{p.downloadedSize, p.downloadedPrefixSize, p.totalSize,
-                                          p.isDownloadingActive, p.isDownloadingCompleted});
+                handler(ImageFileProgress{p.downloadedSize, p.downloadedPrefixSize, p.totalSize, p.isDownloadingActive,
+                                          p.isDownloadingCompleted});
             });
     return std::make_unique<ImageProgressSubscription>([listener] {
         if (listener)

@@ -22,10 +22,7 @@ ToastCenter::~ToastCenter()
         centers().remove(m_window);
 }
 
-ToastCenter *ToastCenter::forWindow(QQuickWindow *window)
-{
-    return window ? centers().value(window) : nullptr;
-}
+ToastCenter *ToastCenter::forWindow(QQuickWindow *window) { return window ? centers().value(window) : nullptr; }
 
 void ToastCenter::setWindow(QQuickWindow *window)
 {
@@ -66,10 +63,7 @@ QHash<int, QByteArray> ToastCenter::roleNames() const
     return {{MessageRole, "message"}, {LeavingRole, "leaving"}, {ToastIdRole, "toastId"}};
 }
 
-void ToastCenter::showToast(const QString &key)
-{
-    showToastOverlay(AppStrings::t(key));
-}
+void ToastCenter::showToast(const QString &key) { showToastOverlay(AppStrings::t(key)); }
 
 void ToastCenter::showToastOverlay(const QString &text)
 {

@@ -19,8 +19,9 @@ MemberRole toRole(MemberRoleKind::Value role)
 
 const QStringList &UiComponents::previewBadgeKeys()
 {
-    static const QStringList keys{QStringLiteral("commonUiNewFileBadge"), QStringLiteral("commonUiMentionedBySomeoneBadge"),
-        QStringLiteral("commonUiDraftBadge"), QStringLiteral("commonUiMentionMeBadge")};
+    static const QStringList keys{QStringLiteral("commonUiNewFileBadge"),
+                                  QStringLiteral("commonUiMentionedBySomeoneBadge"),
+                                  QStringLiteral("commonUiDraftBadge"), QStringLiteral("commonUiMentionMeBadge")};
     return keys;
 }
 
@@ -79,7 +80,4 @@ QString UiComponents::roleLabel(MemberRoleKind::Value role, const QString &custo
     return roleTagLabel(toRole(role), customLabel);
 }
 
-QColor UiComponents::roleColor(MemberRoleKind::Value role) const
-{
-    return roleTagColor(toRole(role));
-}
+QColor UiComponents::roleColor(MemberRoleKind::Value role) const { return roleTagColor(toRole(role)); }

@@ -45,5 +45,8 @@ public:
     Q_INVOKABLE double headerLeftInset(double topInset) const { return topInset > 0 ? 76 : 14; }
     // Width of a page's content column in a page of the given width: 16 of margin each
     // side, at most 640; pages centre it.
-    Q_INVOKABLE double pageColumnWidth(double pageWidth) const { return std::max(0.0, std::min(pageWidth - 32, 640.0)); }
+    Q_INVOKABLE double pageColumnWidth(double pageWidth) const
+    {
+        return std::max(0.0, std::min(pageWidth - 32, 640.0));
+    }
 };

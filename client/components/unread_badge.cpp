@@ -9,10 +9,7 @@
 #include <cmath>
 
 namespace {
-double lengthOf(const QPointF &p)
-{
-    return std::hypot(p.x(), p.y());
-}
+double lengthOf(const QPointF &p) { return std::hypot(p.x(), p.y()); }
 } // namespace
 
 double UnreadBadgeState::visualWidth(double textWidth, int characters)
@@ -41,15 +38,9 @@ bool UnreadBadgeState::bandVisibleFor(const QPointF &offset)
     return d >= 3 && d < kThreshold;
 }
 
-bool UnreadBadgeState::detached() const
-{
-    return lengthOf(m_offset) >= kThreshold;
-}
+bool UnreadBadgeState::detached() const { return lengthOf(m_offset) >= kThreshold; }
 
-double UnreadBadgeState::bandWidth() const
-{
-    return bandWidthFor(lengthOf(m_offset));
-}
+double UnreadBadgeState::bandWidth() const { return bandWidthFor(lengthOf(m_offset)); }
 
 void UnreadBadgeState::setClearable(bool on)
 {

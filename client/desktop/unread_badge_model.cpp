@@ -3,9 +3,9 @@
 #include "tdlib/td_client.h"
 
 UnreadBadgeModel::UnreadBadgeModel(TdClient *client, QObject *parent)
-    : QObject(parent), m_client(client ? client : &TdClient::shared())
-{
-}
+    : QObject(parent),
+      m_client(client ? client : &TdClient::shared())
+{}
 
 void UnreadBadgeModel::start()
 {

@@ -28,9 +28,10 @@ const QHash<QString, QString> &regionAliases()
 } // namespace
 
 AppLocale::AppLocale(const QString &language, const QString &script, const QString &region)
-    : m_language(canonicalLanguage(language)), m_script(script), m_region(canonicalRegion(region))
-{
-}
+    : m_language(canonicalLanguage(language)),
+      m_script(script),
+      m_region(canonicalRegion(region))
+{}
 
 AppLocale AppLocale::fromQLocale(const QLocale &locale)
 {

@@ -9,8 +9,8 @@
 const QString AppLocaleController::kPreferenceKey = QStringLiteral("app.locale");
 
 AppLocaleController::AppLocaleController(std::shared_ptr<Preferences> prefs, QObject *parent)
-    : QObject(parent)
-    , m_prefs(std::move(prefs))
+    : QObject(parent),
+      m_prefs(std::move(prefs))
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
@@ -66,10 +66,11 @@ QString AppLocaleController::labelFor(const AppLocale &locale)
 const QList<AppLocaleOption> &AppLocaleController::options()
 {
     static const QList<AppLocaleOption> all = [] {
-        const QStringList keys{QStringLiteral("appLocaleSimplifiedChinese"),
-            QStringLiteral("appLocaleTraditionalChinese"), QStringLiteral("appLocaleJapanese"),
-            QStringLiteral("appLocaleKorean"), QStringLiteral("appLocaleEnglish"), QStringLiteral("appLocaleFrench"),
-            QStringLiteral("appLocaleSpanish"), QStringLiteral("appLocaleGerman")};
+        const QStringList keys{
+            QStringLiteral("appLocaleSimplifiedChinese"), QStringLiteral("appLocaleTraditionalChinese"),
+            QStringLiteral("appLocaleJapanese"),          QStringLiteral("appLocaleKorean"),
+            QStringLiteral("appLocaleEnglish"),           QStringLiteral("appLocaleFrench"),
+            QStringLiteral("appLocaleSpanish"),           QStringLiteral("appLocaleGerman")};
         QList<AppLocaleOption> list;
         for (qsizetype i = 0; i < keys.size(); ++i)
             list.append({AppLocalizations::supportedLocales().at(i), keys.at(i)});

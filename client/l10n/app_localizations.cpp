@@ -16,10 +16,7 @@ bool isTraditionalChinese(const AppLocale &locale)
 
 } // namespace
 
-AppLocalizations::AppLocalizations(AppLocale locale)
-    : m_locale(std::move(locale))
-{
-}
+AppLocalizations::AppLocalizations(AppLocale locale) : m_locale(std::move(locale)) {}
 
 QString AppLocalizations::t(const QString &key, const AppStrings::Args &args) const
 {
@@ -28,7 +25,8 @@ QString AppLocalizations::t(const QString &key, const AppStrings::Args &args) co
 
 QString AppLocalizations::format(const QString &count) const
 {
-    return t(QStringLiteral("momentsNewPostsCount"), {{QStringLiteral("value1"), count}, {QStringLiteral("value"), count}});
+    return t(QStringLiteral("momentsNewPostsCount"),
+             {{QStringLiteral("value1"), count}, {QStringLiteral("value"), count}});
 }
 
 AppLocalizations AppLocalizations::of(const QObject *context)
@@ -41,9 +39,10 @@ AppLocalizations AppLocalizations::of(const QObject *context)
 
 const QList<AppLocale> &AppLocalizations::supportedLocales()
 {
-    static const QList<AppLocale> locales{AppLocale(kChinese, kHans), AppLocale(kChinese, kHant),
-        AppLocale(QStringLiteral("ja")), AppLocale(QStringLiteral("ko")), AppLocale(QStringLiteral("en")),
-        AppLocale(QStringLiteral("fr")), AppLocale(QStringLiteral("es")), AppLocale(QStringLiteral("de"))};
+    static const QList<AppLocale> locales{AppLocale(kChinese, kHans),      AppLocale(kChinese, kHant),
+                                          AppLocale(QStringLiteral("ja")), AppLocale(QStringLiteral("ko")),
+                                          AppLocale(QStringLiteral("en")), AppLocale(QStringLiteral("fr")),
+                                          AppLocale(QStringLiteral("es")), AppLocale(QStringLiteral("de"))};
     return locales;
 }
 

@@ -52,10 +52,9 @@ L10nTable readTable(const QString &path)
 
 // Each table is read on its first use, so a start parses only the active language's
 // tables and the fallback. Tables stay in place once read.
-class LazyTables
-{
+class LazyTables {
 public:
-    explicit LazyTables(QString folder) : m_folder(std::move(folder)) { }
+    explicit LazyTables(QString folder) : m_folder(std::move(folder)) {}
 
     const L10nTable *get(const QString &localeKey)
     {
@@ -93,19 +92,13 @@ namespace L10nTables {
 const QStringList &localeKeys()
 {
     static const QStringList keys{QStringLiteral("zhHans"), QStringLiteral("zhHant"), QStringLiteral("ja"),
-        QStringLiteral("ko"), QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("es"),
-        QStringLiteral("de")};
+                                  QStringLiteral("ko"),     QStringLiteral("en"),     QStringLiteral("fr"),
+                                  QStringLiteral("es"),     QStringLiteral("de")};
     return keys;
 }
 
-const L10nTable *strings(const QString &localeKey)
-{
-    return stringTables().get(localeKey);
-}
+const L10nTable *strings(const QString &localeKey) { return stringTables().get(localeKey); }
 
-const L10nTable *countries(const QString &localeKey)
-{
-    return countryTables().get(localeKey);
-}
+const L10nTable *countries(const QString &localeKey) { return countryTables().get(localeKey); }
 
 } // namespace L10nTables

@@ -11,10 +11,7 @@ std::function<AppLocale()> g_systemLocaleProvider;
 
 } // namespace
 
-LocalizationScope::LocalizationScope(QObject *parent)
-    : QObject(parent)
-{
-}
+LocalizationScope::LocalizationScope(QObject *parent) : QObject(parent) {}
 
 LocalizationScope &LocalizationScope::shared()
 {

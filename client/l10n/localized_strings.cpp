@@ -27,8 +27,7 @@ QJSValue makeCaller(QJSEngine *engine, QObject *target, const char *method)
 
 } // namespace
 
-LocalizedStrings::LocalizedStrings(QJSEngine *engine, QObject *parent)
-    : QObject(parent)
+LocalizedStrings::LocalizedStrings(QJSEngine *engine, QObject *parent) : QObject(parent)
 {
     if (engine) {
         m_tr = makeCaller(engine, this, "lookup");

@@ -26,11 +26,11 @@ QDBusPendingCall FreedesktopNotificationService::capabilitiesCall()
 
 FreedesktopNotificationsProxy::FreedesktopNotificationsProxy(const QDBusConnection &connection, QObject *parent)
     : QDBusAbstractInterface(kService, kPath, kInterface.toLatin1().constData(), connection, parent)
-{
-}
+{}
 
 FreedesktopNotificationService::FreedesktopNotificationService(const QDBusConnection &connection, QObject *parent)
-    : NotificationService(parent), m_proxy(connection)
+    : NotificationService(parent),
+      m_proxy(connection)
 {
     connect(&m_proxy, &FreedesktopNotificationsProxy::ActionInvoked, this,
             &FreedesktopNotificationService::onActionInvoked);

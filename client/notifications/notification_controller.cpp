@@ -48,7 +48,8 @@ NotificationController &NotificationController::shared()
 
 NotificationController::NotificationController(TdClient *client, std::unique_ptr<NotificationService> service,
                                                QObject *parent)
-    : QObject(parent), m_client(client ? client : &TdClient::shared()),
+    : QObject(parent),
+      m_client(client ? client : &TdClient::shared()),
       m_service(service ? std::move(service) : std::make_unique<FreedesktopNotificationService>())
 {
     connect(m_service.get(), &NotificationService::activated, this, [this](quint32 id) { open(id); });
@@ -67,7 +68,8 @@ void NotificationController::start()
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) { m_foreground = state == Qt::ApplicationActive; });
     }
-    m_client->updates().subscribe(this, {"updateNewMessage"}, [this](const QJsonObject &update) { onNewMessage(update); });
+    m_client->updates().subscribe(this, {"updateNewMessage"},
+                                  [this](const QJsonObject &update) { onNewMessage(update); });
 }
 
 QString NotificationController::bodyText(const QJsonObject &content)

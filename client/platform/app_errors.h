@@ -6,8 +6,7 @@
 // Errors with fixed English texts, thrown through tasks and caught by screens.
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit AppError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString &message() const { return m_message; }
 
 private:
@@ -48,10 +47,10 @@ public:
 class ArgumentError : public AppError {
 public:
     ArgumentError(const QString &name, const QString &message)
-        : AppError(QStringLiteral("Invalid argument (%1): %2").arg(name, message)), m_name(name),
+        : AppError(QStringLiteral("Invalid argument (%1): %2").arg(name, message)),
+          m_name(name),
           m_reason(message)
-    {
-    }
+    {}
     const QString &name() const { return m_name; }
     const QString &reason() const { return m_reason; }
 

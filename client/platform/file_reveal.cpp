@@ -18,10 +18,12 @@ FileReveal *g_installed = nullptr;
 
 FileReveal::FileReveal()
     : FileReveal(QDBusConnection::sessionBus(), [](const QUrl &folder) { return QDesktopServices::openUrl(folder); })
-{
-}
+{}
 
-FileReveal::FileReveal(QDBusConnection bus, FolderOpener openFolder) : m_bus(std::move(bus)), m_openFolder(std::move(openFolder)) {}
+FileReveal::FileReveal(QDBusConnection bus, FolderOpener openFolder)
+    : m_bus(std::move(bus)),
+      m_openFolder(std::move(openFolder))
+{}
 
 QCoro::Task<bool> FileReveal::reveal(QString path)
 {
@@ -30,9 +32,9 @@ QCoro::Task<bool> FileReveal::reveal(QString path)
         co_return false;
     const QString absolute = info.absoluteFilePath();
     if (m_bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                           QStringLiteral("/org/freedesktop/FileManager1"),
-                                                           QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)} << QString();
         QPointer<FileReveal> self(this);
         const QDBusMessage reply = co_await m_bus.asyncCall(call, m_timeoutMs);

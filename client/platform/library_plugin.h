@@ -6,8 +6,7 @@
 void *resolvePluginSymbol(const char *fileName, const char *symbol);
 
 // The plugin's entry point as the function type that the plugin's header names.
-template <typename Function>
-Function resolvePluginFunction(const char *fileName, const char *symbol)
+template <typename Function> Function resolvePluginFunction(const char *fileName, const char *symbol)
 {
     return reinterpret_cast<Function>(resolvePluginSymbol(fileName, symbol));
 }

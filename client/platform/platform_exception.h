@@ -9,7 +9,10 @@ class PlatformException : public std::runtime_error {
 public:
     PlatformException(QString code, QString message = {}, QVariant details = {})
         : std::runtime_error((code + QStringLiteral(": ") + message).toStdString()),
-          m_code(std::move(code)), m_message(std::move(message)), m_details(std::move(details)) {}
+          m_code(std::move(code)),
+          m_message(std::move(message)),
+          m_details(std::move(details))
+    {}
 
     const QString &code() const { return m_code; }
     const QString &message() const { return m_message; }
@@ -26,6 +29,7 @@ class MethodNotImplemented : public PlatformException {
 public:
     explicit MethodNotImplemented(const QString &channel, const QString &method)
         : PlatformException(QStringLiteral("not implemented"),
-                            QStringLiteral("No implementation for method ") + method
-                                + QStringLiteral(" on channel ") + channel) {}
+                            QStringLiteral("No implementation for method ") + method + QStringLiteral(" on channel ")
+                                + channel)
+    {}
 };

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QLockFile>
+#include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -38,8 +38,8 @@ QString encode(const QVariant &value)
         return QStringLiteral("double:") + QString::number(value.toDouble(), 'g', 17);
     case QMetaType::QStringList:
         return QStringLiteral("list:")
-            + QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value.toStringList()))
-                                    .toJson(QJsonDocument::Compact));
+            + QString::fromUtf8(
+                   QJsonDocument(QJsonArray::fromStringList(value.toStringList())).toJson(QJsonDocument::Compact));
     default:
         return QStringLiteral("string:") + value.toString();
     }
@@ -163,8 +163,7 @@ void MemoryPreferences::removeRaw(const QString &key) { m_values.remove(key); }
 SettingsPreferences::SettingsPreferences()
     : SettingsPreferences(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                           + QStringLiteral("/preferences.ini"))
-{
-}
+{}
 
 SettingsPreferences::SettingsPreferences(const QString &filePath)
 {

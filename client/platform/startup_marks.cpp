@@ -15,7 +15,7 @@ namespace {
 
 qint64 realtimeNs()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
@@ -49,7 +49,7 @@ qint64 processStartNs()
         ++p;
     }
     startTicks = std::strtoull(p, nullptr, 10);
-    timespec boot {};
+    timespec boot{};
     clock_gettime(CLOCK_BOOTTIME, &boot);
     const qint64 sinceBootNs = qint64(boot.tv_sec) * 1000000000 + boot.tv_nsec;
     const long ticks = sysconf(_SC_CLK_TCK);
@@ -73,10 +73,7 @@ qint64 originNs()
 
 namespace StartupMarks {
 
-double elapsedMs()
-{
-    return double(realtimeNs() - originNs()) / 1e6;
-}
+double elapsedMs() { return double(realtimeNs() - originNs()) / 1e6; }
 
 void mark(const QByteArray &name)
 {

@@ -21,7 +21,8 @@ struct LimitRace {
     {
         done = true;
         if (auto h = std::exchange(waiter, nullptr))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
     void timeOut(const QString &message)
     {

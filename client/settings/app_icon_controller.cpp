@@ -13,9 +13,9 @@ MethodChannel channel() { return MethodChannel(QStringLiteral("vesk/app_icon"));
 } // namespace
 
 AppIconController::AppIconController(std::shared_ptr<Preferences> prefs, QObject *parent)
-    : QObject(parent), m_prefs(std::move(prefs))
-{
-}
+    : QObject(parent),
+      m_prefs(std::move(prefs))
+{}
 
 QCoro::Task<> AppIconController::initialize()
 {

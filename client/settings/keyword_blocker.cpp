@@ -142,8 +142,9 @@ bool KeywordBlocker::matches(const QString &text) const
         if (const Expression *re = expressionFor(rule)) {
             if (!m_engine)
                 m_engine = std::make_unique<Engine>();
-            const int found = pcre2_match(re->code, reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(subjectLength),
-                                          0, matchOptions, m_engine->data, m_engine->context);
+            const int found
+                = pcre2_match(re->code, reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(subjectLength), 0,
+                              matchOptions, m_engine->data, m_engine->context);
             if (found >= 0)
                 return true;
             if (found == PCRE2_ERROR_NOMATCH)
@@ -154,7 +155,8 @@ bool KeywordBlocker::matches(const QString &text) const
                 << "⚠️ [Vesk] keyword rule" << rule << "ran out of its matching budget (error" << found
                 << "); it now acts as a plain keyword";
             auto *self = const_cast<KeywordBlocker *>(this);
-            QMetaObject::invokeMethod(self, [self, rule] { emit self->ruleFailed(rule); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self, [self, rule] { emit self->ruleFailed(rule); }, Qt::QueuedConnection);
         }
         if (lower.contains(rule.toLower()))
             return true;

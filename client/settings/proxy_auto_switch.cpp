@@ -30,9 +30,11 @@ bool truthy(const QJsonValue &value)
 
 ProxyAutoSwitch::ProxyAutoSwitch(TdClient *client, std::shared_ptr<Preferences> prefs,
                                  std::shared_ptr<ProxySecretStore> secrets, QObject *parent)
-    : QObject(parent), m_client(client), m_prefs(std::move(prefs)), m_secrets(std::move(secrets))
-{
-}
+    : QObject(parent),
+      m_client(client),
+      m_prefs(std::move(prefs)),
+      m_secrets(std::move(secrets))
+{}
 
 ProxyAutoSwitch &ProxyAutoSwitch::shared()
 {
@@ -48,7 +50,8 @@ QCoro::Task<> ProxyAutoSwitch::ensureStarted()
         co_return;
     m_started = true;
     m_enabled = co_await ProxyConfig::loadAutoSwitch(m_prefs);
-    m_subscription = client().updates().subscribe(this, {QStringLiteral("updateConnectionState")}, &ProxyAutoSwitch::onUpdate);
+    m_subscription
+        = client().updates().subscribe(this, {QStringLiteral("updateConnectionState")}, &ProxyAutoSwitch::onUpdate);
     qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] ProxyAutoSwitch started (enabled=")
             + (m_enabled ? QStringLiteral("true") : QStringLiteral("false")) + u')';
 }
@@ -107,7 +110,8 @@ QCoro::Task<std::optional<QJsonObject>> ProxyAutoSwitch::selectFastest(bool excl
     try {
         QJsonObject listRequest{{"@type", QStringLiteral("getProxies")}};
         const QJsonObject list = co_await td.queryToWithin(std::move(listRequest), td.activeClientId(), 8s);
-        const QList<QJsonObject> entries = TdJson::objects(list, QLatin1StringView("proxies")).value_or(QList<QJsonObject>());
+        const QList<QJsonObject> entries
+            = TdJson::objects(list, QLatin1StringView("proxies")).value_or(QList<QJsonObject>());
         if (entries.isEmpty() || (excludeCurrent && entries.size() < 2)) {
             if (self)
                 self->m_running = false;

@@ -1,13 +1,11 @@
 #include "proxy_catalog.h"
 
-#include "platform/prefs_migration.h"
 #include "platform/app_errors.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
+#include "platform/prefs_migration.h"
 #include "tdlib/json_helpers.h"
 
-#include <cmath>
-#include <coroutine>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +14,8 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSet>
+#include <cmath>
+#include <coroutine>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
@@ -92,7 +92,8 @@ struct RaceAwaiter {
 void miss(const std::shared_ptr<Race> &race, const QString &url, const QString &error)
 {
     race->lastError = error;
-    qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] proxy catalog race miss (") + url + QStringLiteral("): ") + error;
+    qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] proxy catalog race miss (") + url + QStringLiteral("): ")
+            + error;
 }
 
 void settle(const std::shared_ptr<Race> &race)
@@ -123,7 +124,8 @@ void startSource(const std::shared_ptr<Race> &race, const QString &url)
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         QString error;
         if (!status.isValid()) {
-            error = reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError
+            error = reply->error() == QNetworkReply::OperationCanceledError
+                    || reply->error() == QNetworkReply::TimeoutError
                 ? QStringLiteral("Timed out")
                 : reply->errorString();
         } else if (status.toInt() < 200 || status.toInt() > 299) {
@@ -193,8 +195,9 @@ void writeCache(Preferences &prefs, const QByteArray &body, const QDateTime &at)
 
 QJsonObject ProxyCatalogEntry::toJson() const
 {
-    return {{"location", location}, {"status", status},        {"type", config.type},         {"server", config.server},
-            {"port", config.port},  {"secret", config.secret}, {"username", config.username}, {"password", config.password}};
+    return {{"location", location},        {"status", status},           {"type", config.type},
+            {"server", config.server},     {"port", config.port},        {"secret", config.secret},
+            {"username", config.username}, {"password", config.password}};
 }
 
 QString ProxyCatalogEntry::key() const

@@ -129,9 +129,9 @@ ProxyConfig ProxyConfig::fromTdProxy(const QJsonObject &entry)
     ProxyConfig config;
     config.configured = true;
     config.enabled = true;
-    config.type = name == QLatin1StringView("proxyTypeHttp")      ? QStringLiteral("http")
-        : name == QLatin1StringView("proxyTypeMtproto")           ? QStringLiteral("mtproto")
-                                                                  : QStringLiteral("socks5");
+    config.type = name == QLatin1StringView("proxyTypeHttp") ? QStringLiteral("http")
+        : name == QLatin1StringView("proxyTypeMtproto")      ? QStringLiteral("mtproto")
+                                                             : QStringLiteral("socks5");
     config.server = text(details, QLatin1StringView("server"));
     const qint64 port = TdJson::integer(details, QLatin1StringView("port")).value_or(0);
     config.port = port >= 0 && port <= 0x7fffffff ? static_cast<int>(port) : 0;
@@ -258,7 +258,8 @@ ProxyConfig ProxyConfig::fromPrefs(Preferences &prefs)
     return config;
 }
 
-QCoro::Task<ProxyConfig> ProxyConfig::load(std::shared_ptr<Preferences> prefs, std::shared_ptr<ProxySecretStore> secrets)
+QCoro::Task<ProxyConfig> ProxyConfig::load(std::shared_ptr<Preferences> prefs,
+                                           std::shared_ptr<ProxySecretStore> secrets)
 {
     const std::shared_ptr<Preferences> store = storeOr(std::move(prefs));
     const std::shared_ptr<ProxySecretStore> secure = secretsOr(std::move(secrets));

@@ -26,7 +26,8 @@ std::optional<qint64> portOf(const QString &text)
 bool looksLikeLink(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    return trimmed.contains(QLatin1StringView("://")) || trimmed.startsWith(QLatin1StringView("tg:"), Qt::CaseInsensitive);
+    return trimmed.contains(QLatin1StringView("://"))
+        || trimmed.startsWith(QLatin1StringView("tg:"), Qt::CaseInsensitive);
 }
 
 bool isHostLabel(QStringView label)
@@ -34,7 +35,8 @@ bool isHostLabel(QStringView label)
     if (label.isEmpty() || label.size() > 63 || label.startsWith(u'-') || label.endsWith(u'-'))
         return false;
     for (const QChar c : label) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
+            || c == u'_';
         if (!ok)
             return false;
     }
@@ -70,7 +72,8 @@ QString ProxyEditViewModel::serverError() const
     if (m_server.trimmed().isEmpty())
         return {};
     if (looksLikeLink(m_server))
-        return AppStrings::t(serverLinkUsable() ? QStringLiteral("proxyServerIsLink") : QStringLiteral("proxyLinkInvalid"));
+        return AppStrings::t(serverLinkUsable() ? QStringLiteral("proxyServerIsLink")
+                                                : QStringLiteral("proxyLinkInvalid"));
     return isHostName(m_server) ? QString() : AppStrings::t(QStringLiteral("proxyServerInvalid"));
 }
 
@@ -89,7 +92,8 @@ bool ProxyEditViewModel::serverLinkUsable() const
 
 void ProxyEditViewModel::applyServerLink()
 {
-    const std::optional<ProxyConfig> link = looksLikeLink(m_server) ? ProxyConfig::fromTelegramUrl(m_server) : std::nullopt;
+    const std::optional<ProxyConfig> link
+        = looksLikeLink(m_server) ? ProxyConfig::fromTelegramUrl(m_server) : std::nullopt;
     if (!link)
         return;
     setConfig(*link);
@@ -289,7 +293,8 @@ QCoro::Task<> ProxyEditViewModel::runSave()
         if (self) {
             self->m_saving = false;
             emit self->changed();
-            self->prompts().toast(failureToast(edit ? QStringLiteral("proxyEditFailed") : QStringLiteral("proxyAddFailed"), failure));
+            self->prompts().toast(
+                failureToast(edit ? QStringLiteral("proxyEditFailed") : QStringLiteral("proxyAddFailed"), failure));
         }
         co_return;
     }

@@ -22,10 +22,7 @@ QCoro::Task<QJsonObject> ask(TdClient &client, QJsonObject request, std::chrono:
     co_return answer;
 }
 
-QJsonObject pingRequest(const QJsonObject &proxy)
-{
-    return {{kAtType, QStringLiteral("pingProxy")}, {"proxy", proxy}};
-}
+QJsonObject pingRequest(const QJsonObject &proxy) { return {{kAtType, QStringLiteral("pingProxy")}, {"proxy", proxy}}; }
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
@@ -94,7 +91,8 @@ QCoro::Task<ProxyPingResult> pingProxyConfig(ProxyConfig config, TdClient &clien
         if (const std::optional<qint64> ms = latencyOf(answer))
             co_return ProxyPingResult::success(*ms);
     } catch (const std::exception &e) {
-        qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] pingProxy(proxy) failed, trying add+ping: ") + errorText(e);
+        qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] pingProxy(proxy) failed, trying add+ping: ")
+                + errorText(e);
     }
 
     std::optional<qint64> addedId;
@@ -102,14 +100,17 @@ QCoro::Task<ProxyPingResult> pingProxyConfig(ProxyConfig config, TdClient &clien
     try {
         QJsonObject listRequest{{kAtType, QStringLiteral("getProxies")}};
         const QJsonObject list = co_await ask(client, std::move(listRequest), 8s);
-        const QList<QJsonObject> entries = TdJson::objects(list, QLatin1StringView("proxies")).value_or(QList<QJsonObject>());
+        const QList<QJsonObject> entries
+            = TdJson::objects(list, QLatin1StringView("proxies")).value_or(QList<QJsonObject>());
         for (const QJsonObject &entry : entries) {
             if (config.matchesTdProxy(entry)) {
                 const ProxyPingResult known = co_await pingTdProxy(entry, client);
                 co_return known;
             }
         }
-        QJsonObject addRequest{{kAtType, QStringLiteral("addProxy")}, {"proxy", config.tdProxy()}, {"enable", false},
+        QJsonObject addRequest{{kAtType, QStringLiteral("addProxy")},
+                               {"proxy", config.tdProxy()},
+                               {"enable", false},
                                {"comment", QString()}};
         const QJsonObject added = co_await ask(client, std::move(addRequest), 8s);
         addedId = TdJson::integer(added, QLatin1StringView("id"));
@@ -134,8 +135,7 @@ QCoro::Task<ProxyPingResult> pingProxyConfig(ProxyConfig config, TdClient &clien
         try {
             QJsonObject removeRequest{{kAtType, QStringLiteral("removeProxy")}, {"proxy_id", *addedId}};
             co_await ask(client, std::move(removeRequest), 5s);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
     }
     co_return ProxyPingResult::failure();
 }
@@ -153,8 +153,8 @@ QCoro::Task<QHash<qint64, ProxyPingResult>> pingAllProxies(QList<QJsonObject> en
     co_return results;
 }
 
-std::optional<QJsonObject> fastestProxy(const QList<QJsonObject> &entries, const QHash<qint64, ProxyPingResult> &results,
-                                        std::optional<qint64> excludeId)
+std::optional<QJsonObject> fastestProxy(const QList<QJsonObject> &entries,
+                                        const QHash<qint64, ProxyPingResult> &results, std::optional<qint64> excludeId)
 {
     qint64 bound = qint64(1) << 30;
     std::optional<QJsonObject> choice;

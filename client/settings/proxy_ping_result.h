@@ -39,7 +39,8 @@ QCoro::Task<ProxyPingResult> pingProxyConfig(ProxyConfig config, TdClient &clien
 // One after another, in order, the entries with an id above 0.
 QCoro::Task<QHash<qint64, ProxyPingResult>> pingAllProxies(QList<QJsonObject> entries, TdClient &client);
 // The entry with the lowest latency; the earlier one on a tie.
-std::optional<QJsonObject> fastestProxy(const QList<QJsonObject> &entries, const QHash<qint64, ProxyPingResult> &results,
+std::optional<QJsonObject> fastestProxy(const QList<QJsonObject> &entries,
+                                        const QHash<qint64, ProxyPingResult> &results,
                                         std::optional<qint64> excludeId = {});
 
 } // namespace ProxyPing

@@ -33,7 +33,10 @@ struct Candidate {
         }
         return config->server + u':' + QString::number(config->port);
     }
-    ProxyConfig toConfig() const { return proxy ? ProxyConfig::fromTdProxy(*proxy).copy(true) : config->copy(true, true); }
+    ProxyConfig toConfig() const
+    {
+        return proxy ? ProxyConfig::fromTdProxy(*proxy).copy(true) : config->copy(true, true);
+    }
 };
 
 // One wait for a ready connection: the first of an update and the time limit.
@@ -85,9 +88,11 @@ QString errorText(const std::exception &e) { return QString::fromUtf8(e.what());
 
 ProxyRescueService::ProxyRescueService(TdClient *client, std::shared_ptr<Preferences> prefs,
                                        std::shared_ptr<ProxySecretStore> secrets, ProxyAutoSwitch *autoSwitch)
-    : m_client(client), m_prefs(std::move(prefs)), m_secrets(std::move(secrets)), m_autoSwitch(autoSwitch)
-{
-}
+    : m_client(client),
+      m_prefs(std::move(prefs)),
+      m_secrets(std::move(secrets)),
+      m_autoSwitch(autoSwitch)
+{}
 
 ProxyRescueService &ProxyRescueService::shared()
 {
@@ -97,7 +102,10 @@ ProxyRescueService &ProxyRescueService::shared()
 
 TdClient &ProxyRescueService::client() const { return m_client ? *m_client : TdClient::shared(); }
 
-ProxyAutoSwitch &ProxyRescueService::switcher() const { return m_autoSwitch ? *m_autoSwitch : ProxyAutoSwitch::shared(); }
+ProxyAutoSwitch &ProxyRescueService::switcher() const
+{
+    return m_autoSwitch ? *m_autoSwitch : ProxyAutoSwitch::shared();
+}
 
 QCoro::Task<bool> ProxyRescueService::waitForConnectionReady()
 {
@@ -122,14 +130,14 @@ QCoro::Task<bool> ProxyRescueService::waitForConnectionReady()
     co_return ready;
 }
 
-QCoro::Task<ProxyRescueResult> ProxyRescueService::selectFastestIncludingCatalog(
-    std::function<void(const ProxyRescueProgress &)> onProgress)
+QCoro::Task<ProxyRescueResult>
+ProxyRescueService::selectFastestIncludingCatalog(std::function<void(const ProxyRescueProgress &)> onProgress)
 {
-    const auto report = [&onProgress](ProxyRescuePhase phase, QString label = {}, std::optional<qint64> ms = {},
-                                      QString error = {}) {
-        if (onProgress)
-            onProgress(ProxyRescueProgress{phase, std::move(label), ms, std::move(error)});
-    };
+    const auto report
+        = [&onProgress](ProxyRescuePhase phase, QString label = {}, std::optional<qint64> ms = {}, QString error = {}) {
+              if (onProgress)
+                  onProgress(ProxyRescueProgress{phase, std::move(label), ms, std::move(error)});
+          };
     TdClient &td = client();
     report(ProxyRescuePhase::FetchingCatalog);
 

@@ -42,7 +42,8 @@ public:
     static ProxyRescueService &shared();
 
     // Never fails; progress is reported synchronously, in phase order.
-    QCoro::Task<ProxyRescueResult> selectFastestIncludingCatalog(std::function<void(const ProxyRescueProgress &)> onProgress);
+    QCoro::Task<ProxyRescueResult>
+    selectFastestIncludingCatalog(std::function<void(const ProxyRescueProgress &)> onProgress);
     // True once the active client reports a ready connection; false after the wait.
     QCoro::Task<bool> waitForConnectionReady();
 

@@ -82,7 +82,10 @@ ProxyViewModel::~ProxyViewModel() = default;
 
 TdClient &ProxyViewModel::client() const { return m_client ? *m_client : TdClient::shared(); }
 
-ProxyAutoSwitch &ProxyViewModel::switcher() const { return m_autoSwitcher ? *m_autoSwitcher : ProxyAutoSwitch::shared(); }
+ProxyAutoSwitch &ProxyViewModel::switcher() const
+{
+    return m_autoSwitcher ? *m_autoSwitcher : ProxyAutoSwitch::shared();
+}
 
 void ProxyViewModel::setPage(QQuickItem *page)
 {
@@ -100,10 +103,7 @@ void ProxyViewModel::setLoginMode(bool value)
     notify();
 }
 
-bool ProxyViewModel::noProxySelected() const
-{
-    return std::none_of(m_proxies.cbegin(), m_proxies.cend(), isEnabled);
-}
+bool ProxyViewModel::noProxySelected() const { return std::none_of(m_proxies.cbegin(), m_proxies.cend(), isEnabled); }
 
 QList<ProxyViewModel::Row> ProxyViewModel::mergedRows() const
 {
@@ -477,8 +477,7 @@ QCoro::Task<> ProxyViewModel::runDisable()
     try {
         QJsonObject request{{"@type", QStringLiteral("disableProxy")}};
         co_await td.query(std::move(request));
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
     try {
         co_await ProxyConfig::disable(prefs, secrets);
         td.applySavedProxyToActive();

@@ -5,8 +5,8 @@
 #include "l10n/telegram_text.h"
 #include "platform/app_errors.h"
 #include "platform/clock.h"
-#include "platform/time_limit.h"
 #include "platform/preferences.h"
+#include "platform/time_limit.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
 
@@ -116,15 +116,17 @@ QString failureText(const std::exception &error)
 
 QJsonObject setOptionRequest(const QString &name, const QString &value)
 {
-    return QJsonObject{{QStringLiteral("@type"), QStringLiteral("setOption")}, {QStringLiteral("name"), name},
-        {QStringLiteral("value"),
-            QJsonObject{{QStringLiteral("@type"), QStringLiteral("optionValueString")}, {QStringLiteral("value"), value}}}};
+    return QJsonObject{{QStringLiteral("@type"), QStringLiteral("setOption")},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("value"),
+                        QJsonObject{{QStringLiteral("@type"), QStringLiteral("optionValueString")},
+                                    {QStringLiteral("value"), value}}}};
 }
 
 QJsonObject localizationTargetInfoRequest()
 {
     return QJsonObject{{QStringLiteral("@type"), QStringLiteral("getLocalizationTargetInfo")},
-        {QStringLiteral("only_local"), false}};
+                       {QStringLiteral("only_local"), false}};
 }
 
 QJsonObject packStringsRequest(const QString &packId, const QStringList &packKeys)
@@ -133,7 +135,8 @@ QJsonObject packStringsRequest(const QString &packId, const QStringList &packKey
     for (const QString &key : packKeys)
         keys.append(key);
     return QJsonObject{{QStringLiteral("@type"), QStringLiteral("getLanguagePackStrings")},
-        {QStringLiteral("language_pack_id"), packId}, {QStringLiteral("keys"), keys}};
+                       {QStringLiteral("language_pack_id"), packId},
+                       {QStringLiteral("keys"), keys}};
 }
 
 QString stateErrorText() { return QStringLiteral("TDLib client is not active yet"); }
@@ -143,10 +146,9 @@ QString stateErrorText() { return QStringLiteral("TDLib client is not active yet
 const QString TelegramLanguageController::kPreferenceKey = QStringLiteral("telegram.language_pack_id");
 
 TelegramLanguageController::TelegramLanguageController(TdClient *client, QObject *parent)
-    : QObject(parent)
-    , m_client(client)
-{
-}
+    : QObject(parent),
+      m_client(client)
+{}
 
 TelegramLanguageController::~TelegramLanguageController()
 {
@@ -174,9 +176,9 @@ const QList<TelegramLanguagePackOption> &TelegramLanguageController::builtInGlos
 {
     static const QList<TelegramLanguagePackOption> packs{
         {kHansGlossary, QStringLiteral("zh-hans"), QStringLiteral("Vesk Glossary"),
-            QStringLiteral("简体中文（Vesk 术语）"), QStringLiteral("zh"), false, false},
+         QStringLiteral("简体中文（Vesk 术语）"), QStringLiteral("zh"), false, false},
         {kHantGlossary, QStringLiteral("zh-hant"), QStringLiteral("Vesk Glossary"),
-            QStringLiteral("繁體中文（Vesk 術語）"), QStringLiteral("zh"), false, false},
+         QStringLiteral("繁體中文（Vesk 術語）"), QStringLiteral("zh"), false, false},
     };
     return packs;
 }
@@ -185,21 +187,21 @@ const QHash<QString, QHash<QString, QString>> &TelegramLanguageController::gloss
 {
     static const QHash<QString, QHash<QString, QString>> all{
         {kHansGlossary,
-            {{QStringLiteral("messageActionSetTodo"), QStringLiteral("置顶")},
-                {QStringLiteral("messageActionUnsetTodo"), QStringLiteral("取消置顶")},
-                {QStringLiteral("chatTodoSetSuccess"), QStringLiteral("已置顶")},
-                {QStringLiteral("chatTodoUnsetSuccess"), QStringLiteral("已取消置顶")},
-                {QStringLiteral("chatInfoPinnedHighlights"), QStringLiteral("置顶消息")},
-                {QStringLiteral("pinnedMessagesEmpty"), QStringLiteral("暂无置顶消息")},
-                {QStringLiteral("topicChatPinnedPrefix"), QStringLiteral("置顶 | ")}}},
+         {{QStringLiteral("messageActionSetTodo"), QStringLiteral("置顶")},
+          {QStringLiteral("messageActionUnsetTodo"), QStringLiteral("取消置顶")},
+          {QStringLiteral("chatTodoSetSuccess"), QStringLiteral("已置顶")},
+          {QStringLiteral("chatTodoUnsetSuccess"), QStringLiteral("已取消置顶")},
+          {QStringLiteral("chatInfoPinnedHighlights"), QStringLiteral("置顶消息")},
+          {QStringLiteral("pinnedMessagesEmpty"), QStringLiteral("暂无置顶消息")},
+          {QStringLiteral("topicChatPinnedPrefix"), QStringLiteral("置顶 | ")}}},
         {kHantGlossary,
-            {{QStringLiteral("messageActionSetTodo"), QStringLiteral("置頂")},
-                {QStringLiteral("messageActionUnsetTodo"), QStringLiteral("取消置頂")},
-                {QStringLiteral("chatTodoSetSuccess"), QStringLiteral("已置頂")},
-                {QStringLiteral("chatTodoUnsetSuccess"), QStringLiteral("已取消置頂")},
-                {QStringLiteral("chatInfoPinnedHighlights"), QStringLiteral("置頂訊息")},
-                {QStringLiteral("pinnedMessagesEmpty"), QStringLiteral("暫無置頂訊息")},
-                {QStringLiteral("topicChatPinnedPrefix"), QStringLiteral("置頂 | ")}}},
+         {{QStringLiteral("messageActionSetTodo"), QStringLiteral("置頂")},
+          {QStringLiteral("messageActionUnsetTodo"), QStringLiteral("取消置頂")},
+          {QStringLiteral("chatTodoSetSuccess"), QStringLiteral("已置頂")},
+          {QStringLiteral("chatTodoUnsetSuccess"), QStringLiteral("已取消置頂")},
+          {QStringLiteral("chatInfoPinnedHighlights"), QStringLiteral("置頂訊息")},
+          {QStringLiteral("pinnedMessagesEmpty"), QStringLiteral("暫無置頂訊息")},
+          {QStringLiteral("topicChatPinnedPrefix"), QStringLiteral("置頂 | ")}}},
     };
     return all;
 }
@@ -428,11 +430,11 @@ QCoro::Task<> TelegramLanguageController::waitForTdClient()
 QCoro::Task<> TelegramLanguageController::applyLocalizationTarget()
 {
     try {
-        QJsonObject request = setOptionRequest(QString::fromLatin1("localization_target"), QString::fromLatin1("macos"));
+        QJsonObject request
+            = setOptionRequest(QString::fromLatin1("localization_target"), QString::fromLatin1("macos"));
         const QJsonObject answer = co_await query(std::move(request));
         Q_UNUSED(answer);
-    } catch (const TimeoutError &) {
-    }
+    } catch (const TimeoutError &) {}
 }
 
 QCoro::Task<> TelegramLanguageController::loadAvailablePacks()
@@ -470,7 +472,7 @@ QString TelegramLanguageController::packIdForLocale(const std::optional<AppLocal
         ordered.append(&pack);
     if (resolved.language() == u"zh" && isTraditionalChinese(resolved)) {
         std::stable_partition(ordered.begin(), ordered.end(),
-            [](const TelegramLanguagePackOption *pack) { return pack->id == kHantGlossary; });
+                              [](const TelegramLanguagePackOption *pack) { return pack->id == kHantGlossary; });
     }
     for (const QString &candidate : candidates) {
         const QString wanted = candidate.toLower();
@@ -499,8 +501,7 @@ QCoro::Task<> TelegramLanguageController::applyPack(QString packId)
         QJsonObject request = setOptionRequest(QString::fromLatin1("language_pack_id"), packId);
         const QJsonObject answer = co_await query(std::move(request));
         Q_UNUSED(answer);
-    } catch (const TimeoutError &) {
-    }
+    } catch (const TimeoutError &) {}
 }
 
 QCoro::Task<> TelegramLanguageController::loadStringsForPack(QString packId)

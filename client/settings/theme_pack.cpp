@@ -1,13 +1,13 @@
 #include "theme_pack.h"
 
+#include "app_icon_controller.h"
+#include "platform/app_errors.h"
+#include "tdlib/json_helpers.h"
 #include "theme/app_theme.h"
 #include "theme/appearance_options.h"
 #include "theme/chat_wallpaper.h"
 #include "theme/display_settings.h"
-#include "platform/app_errors.h"
-#include "app_icon_controller.h"
 #include "theme/theme_controller.h"
-#include "tdlib/json_helpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,12 +68,10 @@ bool isThemeHost(const QString &host, const QString &themeHost)
 
 } // namespace
 
-QString ThemePack::linkHost()
-{
-    return QStringLiteral(VESK_THEME_LINK_HOST);
-}
+QString ThemePack::linkHost() { return QStringLiteral(VESK_THEME_LINK_HOST); }
 
-ThemePack ThemePack::capture(const ThemeController &theme, const DisplaySettings &display, const AppIconController &appIcon)
+ThemePack ThemePack::capture(const ThemeController &theme, const DisplaySettings &display,
+                             const AppIconController &appIcon)
 {
     ThemePack pack;
     pack.appearanceMode = AppearanceMode::name(theme.mode());
@@ -89,17 +87,13 @@ ThemePack ThemePack::capture(const ThemeController &theme, const DisplaySettings
     return pack;
 }
 
-QJsonObject ThemePack::toJson() const
-{
-    return QJsonDocument::fromJson(toJsonText()).object();
-}
+QJsonObject ThemePack::toJson() const { return QJsonDocument::fromJson(toJsonText()).object(); }
 
 QByteArray ThemePack::toJsonText() const
 {
     QByteArray text = "{\"v\":" + QByteArray::number(v);
-    const auto add = [&text](const char *key, const QByteArray &value) {
-        text += ",\"" + QByteArray(key) + "\":" + value;
-    };
+    const auto add
+        = [&text](const char *key, const QByteArray &value) { text += ",\"" + QByteArray(key) + "\":" + value; };
     const auto flag = [](bool on) { return on ? QByteArray("true") : QByteArray("false"); };
     if (appearanceMode)
         add("appearanceMode", jsonString(*appearanceMode));

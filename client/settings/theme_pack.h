@@ -25,7 +25,8 @@ struct ThemePack {
     std::optional<QString> appIconId;
 
     // Every field of the current settings.
-    static ThemePack capture(const ThemeController &theme, const DisplaySettings &display, const AppIconController &appIcon);
+    static ThemePack capture(const ThemeController &theme, const DisplaySettings &display,
+                             const AppIconController &appIcon);
 
     QJsonObject toJson() const;
     // The JSON text: "v" first, then the present fields in their fixed order.

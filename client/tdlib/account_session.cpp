@@ -81,8 +81,7 @@ AccountSession::AccountSession(TdClient &client, int clientId, QObject *parent)
       m_basicGroups([this](QJsonObject r) { return query(std::move(r)); }),
       m_supergroups([this](QJsonObject r) { return query(std::move(r)); }),
       m_files([this](QJsonObject r) { return query(std::move(r)); })
-{
-}
+{}
 
 AccountSession::~AccountSession() = default;
 

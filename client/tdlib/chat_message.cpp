@@ -17,8 +17,7 @@ ChatMessage::ChatMessage(qint64 chatId_, qint64 date_, qint64 id_, bool isOutgoi
       text(std::move(text_)),
       date(date_),
       chatId(chatId_)
-{
-}
+{}
 
 bool ChatMessage::isPhoto() const { return contentIs(contentType, u"messagePhoto"); }
 
@@ -36,8 +35,7 @@ bool ChatMessage::isAlbumVisualMedia() const
 
 bool ChatMessage::isAlbumFileMedia() const
 {
-    return document || music || contentIs(contentType, u"messageDocument")
-        || contentIs(contentType, u"messageAudio");
+    return document || music || contentIs(contentType, u"messageDocument") || contentIs(contentType, u"messageAudio");
 }
 
 bool ChatMessage::isAlbumMedia() const { return isAlbumVisualMedia() || isAlbumFileMedia(); }

@@ -94,8 +94,7 @@ struct ChatMessageFields {
 // in place by its owners.
 class ChatMessage : public ChatMessageFields {
 public:
-    ChatMessage(qint64 chatId, qint64 date, qint64 id, bool isOutgoing, QString text,
-                ChatMessageFields fields = {});
+    ChatMessage(qint64 chatId, qint64 date, qint64 id, bool isOutgoing, QString text, ChatMessageFields fields = {});
 
     qint64 id;
     bool isOutgoing;

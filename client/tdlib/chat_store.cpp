@@ -21,7 +21,8 @@ struct FieldUpdate {
 const FieldUpdate kFieldUpdates[] = {
     {"updateChatTitle", ChatStore::Change::Title, {"title"}},
     {"updateChatPhoto", ChatStore::Change::Photo, {"photo"}},
-    {"updateChatAccentColors", ChatStore::Change::Other,
+    {"updateChatAccentColors",
+     ChatStore::Change::Other,
      {"accent_color_id", "background_custom_emoji_id", "upgraded_gift_colors", "profile_accent_color_id",
       "profile_background_custom_emoji_id"}},
     {"updateChatPermissions", ChatStore::Change::Permissions, {"permissions"}},
@@ -146,7 +147,7 @@ QCoro::Task<std::optional<TdChat>> ChatStore::chat(qint64 chatId)
 
 QStringList ChatStore::updateTypes()
 {
-    QStringList types{u"updateNewChat"_s,         u"updateChatLastMessage"_s,  u"updateChatPosition"_s,
+    QStringList types{u"updateNewChat"_s,         u"updateChatLastMessage"_s,     u"updateChatPosition"_s,
                       u"updateChatAddedToList"_s, u"updateChatRemovedFromList"_s, u"updateChatDraftMessage"_s,
                       u"updateChatReplyMarkup"_s};
     for (const FieldUpdate &entry : kFieldUpdates)

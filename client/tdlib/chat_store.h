@@ -17,7 +17,7 @@ struct TdChat {
     std::optional<TdFileRef> photo;
     // "chatTypePrivate", "chatTypeBasicGroup", "chatTypeSupergroup" or "chatTypeSecret".
     QString type;
-    std::optional<qint64> userId;       // private and secret chats
+    std::optional<qint64> userId; // private and secret chats
     std::optional<qint64> basicGroupId;
     std::optional<qint64> supergroupId;
     bool isChannel = false;
@@ -34,19 +34,19 @@ class ChatStore : public QObject {
 public:
     // What an update changed.
     enum class Change {
-        Whole,        // updateNewChat, or the chat as asked of TDLib
+        Whole, // updateNewChat, or the chat as asked of TDLib
         Title,
         Photo,
         Permissions,
-        LastMessage,  // with the positions it carries
-        Positions,    // updateChatPosition
-        Lists,        // added to or removed from a chat list
+        LastMessage, // with the positions it carries
+        Positions, // updateChatPosition
+        Lists, // added to or removed from a chat list
         ReadInbox,
         ReadOutbox,
-        Unread,       // marked as unread, mention, reaction and poll-vote counts
+        Unread, // marked as unread, mention, reaction and poll-vote counts
         Draft,
         NotificationSettings,
-        Other,        // any other field of the chat
+        Other, // any other field of the chat
     };
     Q_ENUM(Change)
     using Query = TdEntityCache<TdChat>::Query;

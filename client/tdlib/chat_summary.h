@@ -14,7 +14,10 @@ enum class ChatKind { privateChat, secret, group, channel, bot, unknown };
 // changes its fields in place. id, userId and lastMessage never change.
 struct ChatSummary {
     ChatSummary(qint64 id_, std::optional<qint64> userId_, ChatMessagePtr lastMessage_)
-        : id(id_), userId(userId_), lastMessage(std::move(lastMessage_)) {}
+        : id(id_),
+          userId(userId_),
+          lastMessage(std::move(lastMessage_))
+    {}
 
     const qint64 id;
     QString title;

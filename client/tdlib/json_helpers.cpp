@@ -54,10 +54,7 @@ std::optional<qint64> toInteger(const QJsonValue &v)
     return std::nullopt;
 }
 
-std::optional<qint64> integer(const QJsonObject &object, QLatin1StringView key)
-{
-    return toInteger(object.value(key));
-}
+std::optional<qint64> integer(const QJsonObject &object, QLatin1StringView key) { return toInteger(object.value(key)); }
 
 std::optional<bool> boolean(const QJsonObject &object, QLatin1StringView key)
 {

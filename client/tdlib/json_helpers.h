@@ -13,10 +13,7 @@ std::optional<QString> str(const QJsonObject &object, QLatin1StringView key);
 std::optional<QString> type(const QJsonObject &object);
 // Integers, doubles (truncated toward zero) and decimal texts.
 std::optional<qint64> integer(const QJsonObject &object, QLatin1StringView key);
-inline std::optional<qint64> int64(const QJsonObject &object, QLatin1StringView key)
-{
-    return integer(object, key);
-}
+inline std::optional<qint64> int64(const QJsonObject &object, QLatin1StringView key) { return integer(object, key); }
 std::optional<bool> boolean(const QJsonObject &object, QLatin1StringView key);
 std::optional<double> dbl(const QJsonObject &object, QLatin1StringView key);
 std::optional<QJsonObject> obj(const QJsonObject &object, QLatin1StringView key);

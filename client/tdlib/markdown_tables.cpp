@@ -21,9 +21,8 @@ struct MarkdownMarker {
 
 // In the order in which they are tried at each position.
 constexpr MarkdownMarker kMarkers[] = {
-    {u"```", u"textEntityTypePre"},   {u"~~", u"textEntityTypeStrikethrough"},
-    {u"**", u"textEntityTypeBold"},   {u"__", u"textEntityTypeUnderline"},
-    {u"`", u"textEntityTypeCode"},    {u"*", u"textEntityTypeItalic"},
+    {u"```", u"textEntityTypePre"},      {u"~~", u"textEntityTypeStrikethrough"}, {u"**", u"textEntityTypeBold"},
+    {u"__", u"textEntityTypeUnderline"}, {u"`", u"textEntityTypeCode"},           {u"*", u"textEntityTypeItalic"},
     {u"_", u"textEntityTypeItalic"},
 };
 
@@ -83,10 +82,7 @@ QList<RichMessageTableCell> tableRow(const QStringList &rawCells, bool isHeader)
 
 } // namespace
 
-bool TDParse::_containsPublicMention(const QString &text)
-{
-    return publicMentionRegExp().match(text).hasMatch();
-}
+bool TDParse::_containsPublicMention(const QString &text) { return publicMentionRegExp().match(text).hasMatch(); }
 
 std::optional<ParsedMarkdownText> TDParse::_markdownText(const QString &text)
 {
@@ -194,8 +190,7 @@ QStringList TDParse::_splitMarkdownTableRow(const QString &line)
     return cells;
 }
 
-MarkdownTableExtraction TDParse::_extractMarkdownTables(const QString &text,
-                                                       const QList<MessageTextEntity> &entities)
+MarkdownTableExtraction TDParse::_extractMarkdownTables(const QString &text, const QList<MessageTextEntity> &entities)
 {
     MarkdownTableExtraction result;
     if (!text.contains(u'|')) {

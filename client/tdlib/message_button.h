@@ -22,14 +22,10 @@ struct MessageButton {
 
     bool isCallback() const
     {
-        return type == u"inlineKeyboardButtonTypeCallback"
-            || type == u"inlineKeyboardButtonTypeCallbackWithPassword"
+        return type == u"inlineKeyboardButtonTypeCallback" || type == u"inlineKeyboardButtonTypeCallbackWithPassword"
             || type == u"inlineKeyboardButtonTypeCallbackGame" || type == u"inlineKeyboardButtonTypeBuy";
     }
-    bool isWebApp() const
-    {
-        return type == u"inlineKeyboardButtonTypeWebApp" || type == u"keyboardButtonTypeWebApp";
-    }
+    bool isWebApp() const { return type == u"inlineKeyboardButtonTypeWebApp" || type == u"keyboardButtonTypeWebApp"; }
 
     bool operator==(const MessageButton &) const = default;
 };

@@ -7,8 +7,7 @@
 
 // An optional value kept on the heap: one pointer while empty, allocated only when set.
 // Reads like std::optional and copies deeply, for record fields that are rarely present.
-template <typename T>
-class OutOfLine {
+template <typename T> class OutOfLine {
 public:
     using value_type = T;
 
@@ -17,12 +16,13 @@ public:
     OutOfLine(const std::optional<T> &value) : m_value(value ? std::make_unique<T>(*value) : nullptr) {}
     OutOfLine(std::optional<T> &&value) : m_value(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
     template <typename U = T>
-        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, OutOfLine>
-                 && !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>
-                 && !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t>)
-    OutOfLine(U &&value) : m_value(std::make_unique<T>(std::forward<U>(value)))
-    {
-    }
+    requires(
+        std::is_constructible_v<
+            T,
+            U &&> && !std::is_same_v<std::remove_cvref_t<U>, OutOfLine> && !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> && !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t>)
+        OutOfLine(U &&value)
+        : m_value(std::make_unique<T>(std::forward<U>(value)))
+    {}
     OutOfLine(const OutOfLine &other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
     OutOfLine(OutOfLine &&other) noexcept = default;
     OutOfLine &operator=(const OutOfLine &other)
@@ -52,14 +52,12 @@ public:
             throw std::bad_optional_access();
         return *m_value;
     }
-    template <typename U>
-    T value_or(U &&fallback) const
+    template <typename U> T value_or(U &&fallback) const
     {
         return m_value ? *m_value : static_cast<T>(std::forward<U>(fallback));
     }
     void reset() noexcept { m_value.reset(); }
-    template <typename... Args>
-    T &emplace(Args &&...args)
+    template <typename... Args> T &emplace(Args &&...args)
     {
         m_value = std::make_unique<T>(std::forward<Args>(args)...);
         return *m_value;
@@ -82,8 +80,7 @@ public:
     }
     friend bool operator==(const OutOfLine &a, const T &b) { return a.m_value && *a.m_value == b; }
     // Literal comparisons for text fields, which would otherwise be ambiguous.
-    friend bool operator==(const OutOfLine &a, const char *b)
-        requires requires { T::fromUtf8(""); }
+    friend bool operator==(const OutOfLine &a, const char *b) requires requires { T::fromUtf8(""); }
     {
         return a.m_value && *a.m_value == T::fromUtf8(b);
     }

@@ -43,7 +43,8 @@ extern "C" Q_DECL_EXPORT QString vesk_phone_region(const QString &digits)
 extern "C" Q_DECL_EXPORT QString vesk_phone_as_you_type(const QString &digits)
 {
     try {
-        const std::unique_ptr<AsYouTypeFormatter> formatter(PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter("ZZ"));
+        const std::unique_ptr<AsYouTypeFormatter> formatter(
+            PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter("ZZ"));
         if (!formatter)
             return {};
         std::string output;

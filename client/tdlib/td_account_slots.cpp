@@ -22,9 +22,9 @@ QJsonObject wakeRequest() { return QJsonObject{{"@type", QStringLiteral("getOpti
 } // namespace
 
 TdAccountSlots::TdAccountSlots(TdTransport &transport, QString configuredAppSupportPath)
-    : m_transport(transport), m_configuredAppSupportPath(std::move(configuredAppSupportPath))
-{
-}
+    : m_transport(transport),
+      m_configuredAppSupportPath(std::move(configuredAppSupportPath))
+{}
 
 void TdAccountSlots::open(std::shared_ptr<Preferences> prefs, const QString &appSupportPath)
 {
@@ -33,8 +33,8 @@ void TdAccountSlots::open(std::shared_ptr<Preferences> prefs, const QString &app
     const QList<int> kept = quarantineMalformedSessionStringSlots(readSlotList());
     const std::optional<qint64> savedActive = m_prefs->getInt(kActiveKey);
     m_slots = kept;
-    m_activeSlot = savedActive && kept.contains(static_cast<int>(*savedActive)) ? static_cast<int>(*savedActive)
-                                                                                 : kept.first();
+    m_activeSlot
+        = savedActive && kept.contains(static_cast<int>(*savedActive)) ? static_cast<int>(*savedActive) : kept.first();
     for (int slot : std::as_const(m_slots))
         createClient(slot);
     m_activeClientId = m_clientIdBySlot.value(m_activeSlot, 0);
@@ -256,8 +256,8 @@ void TdAccountSlots::deleteSlotData(int slot) const
         deleteDirectoryIfPresent(directory);
         return;
     }
-    const QFileInfoList entries = QDir(directory).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries
+        = QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (entry.fileName().startsWith(QStringLiteral("account-")))
             continue;

@@ -6,9 +6,9 @@
 #include "tdlib/session_string/session_string_plugin.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QHash>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -51,8 +51,7 @@ void *lookup(void *handle, const char *name)
     return dlsym(handle, name);
 }
 
-template <typename Fn>
-Fn required(void *handle, const char *name)
+template <typename Fn> Fn required(void *handle, const char *name)
 {
     void *symbol = lookup(handle, name);
     if (!symbol)
@@ -60,8 +59,7 @@ Fn required(void *handle, const char *name)
     return reinterpret_cast<Fn>(symbol);
 }
 
-template <typename Fn>
-Fn firstAvailable(void *handle, const char *first, const char *second, QString &foundName)
+template <typename Fn> Fn firstAvailable(void *handle, const char *first, const char *second, QString &foundName)
 {
     for (const char *name : {first, second}) {
         if (void *symbol = lookup(handle, name)) {
@@ -86,8 +84,7 @@ void *openHandle(const QString &path)
         // Never global: the library carries its own OpenSSL, which must not serve others.
         handle = dlopen(QFile::encodeName(path).constData(), kTdLibraryOpenFlags);
         if (!handle)
-            qCWarning(lcTdBindings) << "cannot load" << path << ":" << dlerror()
-                                     << "- using the process's own symbols";
+            qCWarning(lcTdBindings) << "cannot load" << path << ":" << dlerror() << "- using the process's own symbols";
     }
     if (!handle)
         handle = dlopen(nullptr, RTLD_NOW);
@@ -106,8 +103,8 @@ QString TdBindings::libraryPath()
         return QFile::decodeName(env);
     Dl_info info{};
     if (dladdr(reinterpret_cast<void *>(&TdBindings::libraryPath), &info) && info.dli_fname) {
-        const QString beside = QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath()
-            + QStringLiteral("/libtdjson.so");
+        const QString beside
+            = QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() + QStringLiteral("/libtdjson.so");
         if (QFileInfo::exists(beside))
             return beside;
     }
@@ -127,12 +124,11 @@ TdBindings::TdBindings(void *handle)
     m_send = required<SendFn>(handle, "td_send");
     m_receive = required<ReceiveFn>(handle, "td_receive");
     m_execute = required<ExecuteFn>(handle, "td_execute");
-    m_export = firstAvailable<ExportFn>(handle, "td_vesk_export_session_string",
-                                        "td_quisto_export_session_string", m_exportName);
-    m_import = firstAvailable<ImportFn>(handle, "td_vesk_import_session_string",
-                                        "td_quisto_import_session_string", m_importName);
-    m_lastError = firstAvailable<LastErrorFn>(handle, "td_vesk_last_error", "td_quisto_last_error",
-                                              m_lastErrorName);
+    m_export = firstAvailable<ExportFn>(handle, "td_vesk_export_session_string", "td_quisto_export_session_string",
+                                        m_exportName);
+    m_import = firstAvailable<ImportFn>(handle, "td_vesk_import_session_string", "td_quisto_import_session_string",
+                                        m_importName);
+    m_lastError = firstAvailable<LastErrorFn>(handle, "td_vesk_last_error", "td_quisto_last_error", m_lastErrorName);
     // A library without any of the three gets our own layer; one that has some of them
     // keeps its own set, so that its failures are never explained by another last error.
     if (!m_export && !m_import && !m_lastError) {

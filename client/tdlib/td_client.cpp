@@ -30,7 +30,8 @@ TdClient *TdClient::sharedIfCreated() { return g_shared; }
 TdClient::TdClient(Options options, QObject *parent)
     : QObject(parent),
       m_options(std::move(options)),
-      m_transport([this](const QJsonObject &object, const QString &type, int clientId) { onReceived(object, type, clientId); }),
+      m_transport(
+          [this](const QJsonObject &object, const QString &type, int clientId) { onReceived(object, type, clientId); }),
       m_slots(m_transport, m_options.appSupportPath),
       m_sessions(m_transport, m_slots,
                  TdSessionTransfer::Hooks{
@@ -39,8 +40,7 @@ TdClient::TdClient(Options options, QObject *parent)
                      [this](int slot) { closeAndForgetSlot(slot); },
                      [this] { return credentials().apiId; },
                  })
-{
-}
+{}
 
 TdClient::~TdClient()
 {
@@ -58,9 +58,10 @@ QCoro::Task<> TdClient::start()
     execute(QJsonObject{{kType, QStringLiteral("setLogVerbosityLevel")}, {"new_verbosity_level", 1}});
 
     m_prefs = m_options.prefs ? m_options.prefs : Preferences::shared();
-    m_slots.open(m_prefs, !m_options.appSupportPath.isEmpty()
-                              ? m_options.appSupportPath
-                              : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    m_slots.open(m_prefs,
+                 !m_options.appSupportPath.isEmpty()
+                     ? m_options.appSupportPath
+                     : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     m_transport.startReceiving();
 
     co_return;

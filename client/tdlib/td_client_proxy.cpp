@@ -88,7 +88,8 @@ QCoro::Task<> TdClient::applyProxyConfigToClient(TdProxySetting config, int clie
     if (!config.isUsable()) {
         try {
             co_await queryToWithin(request(QStringLiteral("disableProxy")), clientId, kProxyLimit);
-            qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy disabled for client ") + QString::number(clientId);
+            qCDebug(lcTdClient).noquote()
+                << QStringLiteral("🌐 [Vesk] proxy disabled for client ") + QString::number(clientId);
         } catch (const std::exception &e) {
             qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] failed to disable proxy: ") + errorText(e);
         }
@@ -100,7 +101,8 @@ QCoro::Task<> TdClient::applyProxyConfigToClient(TdProxySetting config, int clie
     QString failureText;
     try {
         const QJsonObject list = co_await queryToWithin(request(QStringLiteral("getProxies")), clientId, kProxyLimit);
-        const QList<QJsonObject> proxies = TdJson::objects(list, QLatin1StringView("proxies")).value_or(QList<QJsonObject>());
+        const QList<QJsonObject> proxies
+            = TdJson::objects(list, QLatin1StringView("proxies")).value_or(QList<QJsonObject>());
         std::optional<QJsonObject> match;
         for (const QJsonObject &entry : proxies) {
             if (config.matches(entry)) {
@@ -123,7 +125,8 @@ QCoro::Task<> TdClient::applyProxyConfigToClient(TdProxySetting config, int clie
         failureText = errorText(e);
     }
     if (failure) {
-        qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy apply failed: ") + where + QStringLiteral(": ") + failureText;
+        qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy apply failed: ") + where + QStringLiteral(": ")
+                + failureText;
         std::rethrow_exception(failure);
     }
     pingAndLog(this, pingRequest(config.tdProxy()), clientId);

@@ -15,8 +15,7 @@
 // The records of one kind of TDLib entity by id, and the one request out for each missing
 // id: a miss asks TDLib, and further misses of that id while it is out wait for the same
 // answer. The owner (a store) takes every answer in through its own update path.
-template <typename Record>
-class TdEntityCache {
+template <typename Record> class TdEntityCache {
 public:
     using Query = std::function<QCoro::Task<QJsonObject>(QJsonObject)>;
     using Ingest = std::function<void(const QJsonObject &)>;
@@ -37,7 +36,8 @@ public:
 
     // The record; on a miss, the answer to the request (through ingest). Nothing when TDLib
     // refuses or fails, or when the owner (guard) is gone before the answer.
-    QCoro::Task<std::optional<Record>> get(qint64 id, QJsonObject request, Query query, QPointer<QObject> guard, Ingest ingest)
+    QCoro::Task<std::optional<Record>> get(qint64 id, QJsonObject request, Query query, QPointer<QObject> guard,
+                                           Ingest ingest)
     {
         if (const Record *record = find(id))
             co_return *record;
@@ -45,8 +45,8 @@ public:
         if (!pending) {
             pending = std::make_shared<Pending>();
             m_pending.insert(id, pending);
-            [[maybe_unused]] QCoro::Task<> asking =
-                ask(this, id, pending, std::move(request), std::move(query), std::move(guard), std::move(ingest));
+            [[maybe_unused]] QCoro::Task<> asking
+                = ask(this, id, pending, std::move(request), std::move(query), std::move(guard), std::move(ingest));
         }
         // Named, not a temporary: GCC 12 mishandles a temporary awaiter here.
         Awaiter awaiter{pending};
@@ -74,8 +74,7 @@ private:
         std::optional<QJsonObject> answer;
         try {
             answer = co_await query(std::move(request));
-        } catch (...) {
-        }
+        } catch (...) {}
         if (guard) {
             if (cache->m_pending.value(id) == pending)
                 cache->m_pending.remove(id);

@@ -4,9 +4,9 @@
 
 TdError::TdError(int code, QString message)
     : std::runtime_error(QStringLiteral("TDLib error %1: %2").arg(code).arg(message).toStdString()),
-      m_code(code), m_message(std::move(message))
-{
-}
+      m_code(code),
+      m_message(std::move(message))
+{}
 
 TdError TdError::fromObject(const QJsonObject &error)
 {
@@ -15,8 +15,7 @@ TdError TdError::fromObject(const QJsonObject &error)
     try {
         if (const auto m = TdJson::str(error, QLatin1StringView("message")))
             message = *m;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
     return TdError(code, message);
 }
 

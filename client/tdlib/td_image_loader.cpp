@@ -90,9 +90,7 @@ struct TdFileCenter::Waiter {
             timer->deleteLater();
         if (handle && context) {
             QMetaObject::invokeMethod(
-                context.data(),
-                [h = std::exchange(handle, nullptr)] { h.resume(); },
-                Qt::QueuedConnection);
+                context.data(), [h = std::exchange(handle, nullptr)] { h.resume(); }, Qt::QueuedConnection);
         }
     }
 };
@@ -211,8 +209,7 @@ QCoro::Task<> TdFileCenter::refresh(qint64 fileId)
     try {
         const QJsonObject file = co_await m_client.query(getFileRequest(fileId));
         ingest(file, slot);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
 }
 
 void TdFileCenter::removeListener(const QString &key, QObject *listener)

@@ -28,10 +28,7 @@ inline QString strOr(const QJsonObject &object, QLatin1StringView key)
 // "@type" of the object, or the empty text.
 inline QString type(const QJsonObject &object) { return strOr(object, QLatin1StringView("@type")); }
 
-inline std::optional<QString> typeOpt(const QJsonObject &object)
-{
-    return str(object, QLatin1StringView("@type"));
-}
+inline std::optional<QString> typeOpt(const QJsonObject &object) { return str(object, QLatin1StringView("@type")); }
 
 // A name or title from outside as it is shown: without the explicit direction controls
 // (embeddings, overrides, isolates), so that "\u202Egnp.exe" cannot show as "exe.png" nor

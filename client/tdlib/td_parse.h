@@ -30,8 +30,7 @@ public:
     static QString serviceText(const std::optional<QJsonObject> &content);
     static bool isServiceContent(const std::optional<QString> &type);
     static QString formatDuration(qint64 seconds);
-    static QList<qint64> serviceUserIds(const std::optional<QJsonObject> &content,
-                                        std::optional<qint64> senderId);
+    static QList<qint64> serviceUserIds(const std::optional<QJsonObject> &content, std::optional<qint64> senderId);
     static std::optional<QString> _cleanString(const std::optional<QString> &text);
     static QString _nestedFormattedText(const QJsonValue &value, int depth = 0);
 
@@ -42,13 +41,11 @@ public:
     static std::optional<QByteArray> decodeMiniThumb(const std::optional<QJsonObject> &minithumbnail);
     static MediaAttachment mediaAttachment(const std::optional<QJsonObject> &content);
     static MediaAttachment photoAttachment(const std::optional<QJsonObject> &photo);
-    static MediaAttachment videoAttachment(const std::optional<QJsonObject> &video,
-                                           const QJsonObject &enclosing);
+    static MediaAttachment videoAttachment(const std::optional<QJsonObject> &video, const QJsonObject &enclosing);
     static MediaAttachment animationAttachment(const std::optional<QJsonObject> &animation,
                                                const QJsonObject &enclosing);
     static QJsonObject bestPhotoSize(const QList<QJsonObject> &sizes);
-    static std::optional<QJsonObject> photoThumbnailSize(const QList<QJsonObject> &sizes,
-                                                         const QJsonObject &best);
+    static std::optional<QJsonObject> photoThumbnailSize(const QList<QJsonObject> &sizes, const QJsonObject &best);
     static std::optional<MessageVoice> voiceAttachment(const std::optional<QJsonObject> &content);
     static std::optional<MessageLocation> locationAttachment(const std::optional<QJsonObject> &content);
     static std::optional<MessageChecklist> checklistAttachment(const std::optional<QJsonObject> &content);

@@ -211,7 +211,8 @@ std::optional<QJsonObject> TDParse::photoThumbnailSize(const QList<QJsonObject> 
                      [](const QJsonObject &a, const QJsonObject &b) { return area(a) < area(b); });
     std::optional<QJsonObject> choice;
     for (const QJsonObject &c : candidates) {
-        const qint64 longer = std::max(TdJson::integer(c, "width"_L1).value_or(0), TdJson::integer(c, "height"_L1).value_or(0));
+        const qint64 longer
+            = std::max(TdJson::integer(c, "width"_L1).value_or(0), TdJson::integer(c, "height"_L1).value_or(0));
         if (longer <= 640)
             choice = c;
     }
@@ -418,7 +419,8 @@ MediaAttachment TDParse::linkPreviewMedia(const std::optional<QJsonObject> &type
     if (kind == u"linkPreviewTypeDocument")
         a.image = fileRef(thumbnailFile(TdJson::obj(*type, "document"_L1).value_or(QJsonObject()), "thumbnail"_L1));
     else if (is({u"linkPreviewTypeAudio", u"linkPreviewTypeEmbeddedAudioPlayer", u"linkPreviewTypeExternalAudio"}))
-        a.image = fileRef(thumbnailFile(TdJson::obj(*type, "audio"_L1).value_or(QJsonObject()), "album_cover_thumbnail"_L1));
+        a.image = fileRef(
+            thumbnailFile(TdJson::obj(*type, "audio"_L1).value_or(QJsonObject()), "album_cover_thumbnail"_L1));
     return a;
 }
 

@@ -151,8 +151,8 @@ QString TDParse::_lastOnlineText(qint64 wasOnline, const QDateTime &now)
     const QDateTime seen = QDateTime::fromSecsSinceEpoch(wasOnline).toLocalTime();
     const QDateTime localNow = now.toLocalTime();
     const QDate day = seen.date();
-    const AppStrings::Args time = {{u"value1"_s, twoDigits(seen.time().hour())},
-                                   {u"value2"_s, twoDigits(seen.time().minute())}};
+    const AppStrings::Args time
+        = {{u"value1"_s, twoDigits(seen.time().hour())}, {u"value2"_s, twoDigits(seen.time().minute())}};
     if (day == localNow.date())
         return telegramText(u"tdMessageLastSeenTodayTime"_s, time);
     // The calendar day before today, also across clock changes.
@@ -162,9 +162,10 @@ QString TDParse::_lastOnlineText(qint64 wasOnline, const QDateTime &now)
         return telegramText(u"tdMessageLastSeenMonthDay"_s,
                             {{u"value1"_s, QString::number(day.month())}, {u"value2"_s, QString::number(day.day())}});
     }
-    return telegramText(u"tdMessageLastSeenYearMonthDay"_s, {{u"value1"_s, QString::number(day.year())},
-                                                             {u"value2"_s, QString::number(day.month())},
-                                                             {u"value3"_s, QString::number(day.day())}});
+    return telegramText(u"tdMessageLastSeenYearMonthDay"_s,
+                        {{u"value1"_s, QString::number(day.year())},
+                         {u"value2"_s, QString::number(day.month())},
+                         {u"value3"_s, QString::number(day.day())}});
 }
 
 QString TDParse::userStatus(const QJsonObject &user, const QDateTime &now)

@@ -45,9 +45,9 @@ std::optional<QJsonObject> TDParse::formattedTextForContent(const QJsonObject &c
             return std::nullopt;
         return title;
     }
-    static const QStringView captionKinds[] = {u"messageAnimation", u"messageAudio",    u"messageDocument",
-                                               u"messagePaidMedia", u"messagePhoto",    u"messageVideo",
-                                               u"messageVoiceNote"};
+    static const QStringView captionKinds[]
+        = {u"messageAnimation", u"messageAudio", u"messageDocument", u"messagePaidMedia",
+           u"messagePhoto",     u"messageVideo", u"messageVoiceNote"};
     for (QStringView kind : captionKinds) {
         if (type == kind)
             return TdJson::obj(content, "caption"_L1);

@@ -184,10 +184,10 @@ QString TDParse::_normalizedRichTextType(const QString &type)
 
 bool TDParse::_isRichTextType(const QString &type)
 {
-    static const QStringView shortNames[] = {u"textEmpty", u"textPlain",     u"textBold",        u"textItalic",
-                                             u"textUnderline", u"textStrike", u"textFixed",      u"textUrl",
-                                             u"textEmail",  u"textConcat",    u"textSubscript",  u"textSuperscript",
-                                             u"textMarked", u"textPhone",     u"textImage",      u"textAnchor"};
+    static const QStringView shortNames[]
+        = {u"textEmpty",  u"textPlain", u"textBold",  u"textItalic", u"textUnderline", u"textStrike",
+           u"textFixed",  u"textUrl",   u"textEmail", u"textConcat", u"textSubscript", u"textSuperscript",
+           u"textMarked", u"textPhone", u"textImage", u"textAnchor"};
     for (QStringView name : shortNames) {
         if (type == name)
             return true;
@@ -437,8 +437,8 @@ QList<QList<RichMessageTableCell>> TDParse::_richTableRows(const QJsonValue &val
             RichMessageTableCell out;
             out.text = b.buffer;
             out.entities = b.entities;
-            out.isHeader = TdJson::boolean(cell, "is_header"_L1)
-                               .value_or(TdJson::boolean(cell, "isHeader"_L1).value_or(false));
+            out.isHeader
+                = TdJson::boolean(cell, "is_header"_L1).value_or(TdJson::boolean(cell, "isHeader"_L1).value_or(false));
             row.append(std::move(out));
         }
         if (!row.isEmpty())

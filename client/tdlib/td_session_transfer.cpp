@@ -52,7 +52,10 @@ QJsonObject requestQrRequest()
 
 QString typeOf(const QJsonObject &object) { return object.value(QLatin1StringView("@type")).toString(); }
 
-bool isInteractive(const QString &type) { return type == kWaitCode || type == kWaitPassword || type == kWaitRegistration; }
+bool isInteractive(const QString &type)
+{
+    return type == kWaitCode || type == kWaitPassword || type == kWaitRegistration;
+}
 
 std::optional<qint64> userIdOf(const QJsonObject &user) { return TdJson::integer(user, QLatin1StringView("id")); }
 
@@ -121,9 +124,10 @@ QString slotText(int slot) { return QString::number(slot); }
 } // namespace
 
 TdSessionTransfer::TdSessionTransfer(TdTransport &transport, TdAccountSlots &accountSlots, Hooks hooks)
-    : m_transport(transport), m_slots(accountSlots), m_hooks(std::move(hooks))
-{
-}
+    : m_transport(transport),
+      m_slots(accountSlots),
+      m_hooks(std::move(hooks))
+{}
 
 TdSessionStringInfo TdSessionTransfer::decodeSessionString(const QString &sessionString)
 {
@@ -137,7 +141,8 @@ TdSessionStringInfo TdSessionTransfer::decodeSessionString(const QString &sessio
     if (bytes.size() != kSessionBytes) {
         const qsizetype size = bytes.size();
         bytes.fill('\0');
-        throw FormatError(QStringLiteral("TDLib session string decoded size is %1, expected %2").arg(size).arg(kSessionBytes));
+        throw FormatError(
+            QStringLiteral("TDLib session string decoded size is %1, expected %2").arg(size).arg(kSessionBytes));
     }
     TdSessionStringInfo info;
     info.byteLength = kSessionBytes;
@@ -191,7 +196,8 @@ QCoro::Task<QString> TdSessionTransfer::exportSessionStringForSlot(int slot, qin
         throw StateError(
             QStringLiteral("TDLib session string user mismatch: expected %1, got %2").arg(userId).arg(info.userId));
     }
-    qCDebug(lcTdClient).noquote() << QStringLiteral("🔑 [Vesk] session string backup size: %1 chars, %2 bytes, dc %3, user %4")
+    qCDebug(lcTdClient).noquote() << QStringLiteral(
+                                         "🔑 [Vesk] session string backup size: %1 chars, %2 bytes, dc %3, user %4")
                                          .arg(text.size())
                                          .arg(info.byteLength)
                                          .arg(info.dcId)
@@ -255,7 +261,8 @@ QCoro::Task<QJsonObject> TdSessionTransfer::waitForAuthorizationState(int client
             co_await Clock::shared().sleep(kPollPause);
         if (Clock::shared().nowMs() >= deadline)
             throw TimeoutError(wait.timeoutText);
-        const QJsonObject state = co_await m_transport.queryWithin(authorizationStateRequest(), clientId, wait.answerLimit);
+        const QJsonObject state
+            = co_await m_transport.queryWithin(authorizationStateRequest(), clientId, wait.answerLimit);
         if (wait.accept(state))
             co_return state;
         if (typeOf(state) == kWaitParameters)
@@ -279,7 +286,8 @@ QCoro::Task<int> TdSessionTransfer::restoreImportedSessionSlot(QString sessionSt
         ready.accept = [slot](const QJsonObject &state) {
             const QString type = typeOf(state);
             if (type == kWaitPhone)
-                throw StateError(QStringLiteral("Restored account session is not authorized for slot ") + slotText(slot));
+                throw StateError(QStringLiteral("Restored account session is not authorized for slot ")
+                                 + slotText(slot));
             if (isInteractive(type) || type == kWaitOtherDevice)
                 throw TdSessionRestoreException(QStringLiteral("Saved account session requires reauthorization"));
             return type == kReady;
@@ -303,10 +311,11 @@ QCoro::Task<> TdSessionTransfer::verifySessionStable(int slot, int clientId, qin
     const QJsonObject me = co_await m_transport.queryWithin(getMeRequest(), clientId, 5s);
     const std::optional<qint64> id = userIdOf(me);
     if (id != userId) {
-        throw TdSessionRestoreException(QStringLiteral("Restored account user mismatch for slot %1: expected %2, got %3")
-                                            .arg(slot)
-                                            .arg(userId)
-                                            .arg(id ? QString::number(*id) : QStringLiteral("null")));
+        throw TdSessionRestoreException(
+            QStringLiteral("Restored account user mismatch for slot %1: expected %2, got %3")
+                .arg(slot)
+                .arg(userId)
+                .arg(id ? QString::number(*id) : QStringLiteral("null")));
     }
     // Ready at ten looks in a row; the limit leaves room for every one of them.
     constexpr int kStableLooks = 10;
@@ -319,7 +328,9 @@ QCoro::Task<> TdSessionTransfer::verifySessionStable(int slot, int clientId, qin
         const QString type = typeOf(state);
         if (type != kReady) {
             throw TdSessionRestoreException(
-                QStringLiteral("Restored account session closed during verification for slot %1: %2").arg(slot).arg(type));
+                QStringLiteral("Restored account session closed during verification for slot %1: %2")
+                    .arg(slot)
+                    .arg(type));
         }
         return ++looks == kStableLooks;
     };

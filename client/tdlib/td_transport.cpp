@@ -86,7 +86,8 @@ void TdTransport::startReceiving()
 {
     if (m_worker)
         return;
-    m_worker = std::make_unique<TdReceiveWorker>(this, [this](QList<TdReceived> batch) { routeBatch(std::move(batch)); });
+    m_worker
+        = std::make_unique<TdReceiveWorker>(this, [this](QList<TdReceived> batch) { routeBatch(std::move(batch)); });
     m_worker->start();
 }
 

@@ -16,8 +16,8 @@
 struct TdTypeNameHash {
     size_t operator()(const QString &type) const noexcept
     {
-        return std::hash<std::u16string_view>{}(
-            std::u16string_view(reinterpret_cast<const char16_t *>(type.constData()), static_cast<size_t>(type.size())));
+        return std::hash<std::u16string_view>{}(std::u16string_view(
+            reinterpret_cast<const char16_t *>(type.constData()), static_cast<size_t>(type.size())));
     }
 };
 
@@ -37,10 +37,10 @@ public:
     int subscribe(QObject *context, const QStringList &types, Handler handler);
     int subscribe(QObject *context, std::initializer_list<const char *> types, Handler handler);
     // Calls the member function of `receiver`, which is also the context.
-    template <typename T>
-    int subscribe(T *receiver, const QStringList &types, void (T::*method)(const QJsonObject &))
+    template <typename T> int subscribe(T *receiver, const QStringList &types, void (T::*method)(const QJsonObject &))
     {
-        return subscribe(receiver, types, [receiver, method](const QJsonObject &update) { (receiver->*method)(update); });
+        return subscribe(receiver, types,
+                         [receiver, method](const QJsonObject &update) { (receiver->*method)(update); });
     }
     void unsubscribe(int id);
     void unsubscribeAll(QObject *context);

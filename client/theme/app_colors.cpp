@@ -12,34 +12,12 @@ QColor rgb(quint32 rgb24, double alpha)
 const AppPalette &AppPalette::light()
 {
     static const AppPalette palette{
-        rgb(0xF2F2F7),
-        rgb(0xFFFFFF, 0.55),
-        rgb(0xFFFFFF, 0.72),
-        rgb(0xFFFFFF, 0.72),
-        rgb(0xFFFFFF, 0.55),
-        rgb(0xE8E8ED),
-        rgb(0x000000, 0.0),
-        rgb(0xFFFFFF, 0.45),
-        rgb(0xFFFFFF, 0.55),
-        rgb(0xFFFFFF, 0.72),
-        rgb(0xFFFFFF, 0.72),
-        rgb(0x000000),
-        rgb(0x000000),
-        rgb(0x636366),
-        rgb(0x8E8E93),
-        rgb(0xC6C6C8, 0.55),
-        rgb(0x007AFF),
-        rgb(0x000000, 0.06),
-        rgb(0x000000, 0.1),
-        rgb(0x007AFF, 0.14),
-        rgb(0x000000, 0.28),
-        rgb(0x000000, 0.12),
-        rgb(0xFFFFFF, 0.42),
-        rgb(0xFFFFFF, 0.62),
-        rgb(0xFFFFFF, 0.65),
-        rgb(0xFFFFFF, 0.48),
-        rgb(0x007AFF, 0.78),
-        rgb(0xFFFFFF, 0.4),
+        rgb(0xF2F2F7),       rgb(0xFFFFFF, 0.55), rgb(0xFFFFFF, 0.72), rgb(0xFFFFFF, 0.72), rgb(0xFFFFFF, 0.55),
+        rgb(0xE8E8ED),       rgb(0x000000, 0.0),  rgb(0xFFFFFF, 0.45), rgb(0xFFFFFF, 0.55), rgb(0xFFFFFF, 0.72),
+        rgb(0xFFFFFF, 0.72), rgb(0x000000),       rgb(0x000000),       rgb(0x636366),       rgb(0x8E8E93),
+        rgb(0xC6C6C8, 0.55), rgb(0x007AFF),       rgb(0x000000, 0.06), rgb(0x000000, 0.1),  rgb(0x007AFF, 0.14),
+        rgb(0x000000, 0.28), rgb(0x000000, 0.12), rgb(0xFFFFFF, 0.42), rgb(0xFFFFFF, 0.62), rgb(0xFFFFFF, 0.65),
+        rgb(0xFFFFFF, 0.48), rgb(0x007AFF, 0.78), rgb(0xFFFFFF, 0.4),
     };
     return palette;
 }
@@ -47,34 +25,12 @@ const AppPalette &AppPalette::light()
 const AppPalette &AppPalette::dark()
 {
     static const AppPalette palette{
-        rgb(0x000000),
-        rgb(0x2C2C2E, 0.72),
-        rgb(0x1C1C1E, 0.72),
-        rgb(0x2C2C2E, 0.72),
-        rgb(0x1C1C1E, 0.55),
-        rgb(0x000000),
-        rgb(0x000000, 0.0),
-        rgb(0x3A3A3C, 0.55),
-        rgb(0x1C1C1E, 0.55),
-        rgb(0x2C2C2E, 0.78),
-        rgb(0x3A3A3C, 0.78),
-        rgb(0xFFFFFF),
-        rgb(0xFFFFFF),
-        rgb(0xA5A5AA),
-        rgb(0x636366),
-        rgb(0x545458, 0.55),
-        rgb(0x0A84FF),
-        rgb(0xFFFFFF, 0.06),
-        rgb(0xFFFFFF, 0.1),
-        rgb(0x0A84FF, 0.22),
-        rgb(0x000000, 0.45),
-        rgb(0x000000, 0.45),
-        rgb(0x1C1C1E, 0.42),
-        rgb(0x2C2C2E, 0.58),
-        rgb(0xFFFFFF, 0.22),
-        rgb(0xFFFFFF, 0.18),
-        rgb(0x0A84FF, 0.72),
-        rgb(0xFFFFFF, 0.28),
+        rgb(0x000000),       rgb(0x2C2C2E, 0.72), rgb(0x1C1C1E, 0.72), rgb(0x2C2C2E, 0.72), rgb(0x1C1C1E, 0.55),
+        rgb(0x000000),       rgb(0x000000, 0.0),  rgb(0x3A3A3C, 0.55), rgb(0x1C1C1E, 0.55), rgb(0x2C2C2E, 0.78),
+        rgb(0x3A3A3C, 0.78), rgb(0xFFFFFF),       rgb(0xFFFFFF),       rgb(0xA5A5AA),       rgb(0x636366),
+        rgb(0x545458, 0.55), rgb(0x0A84FF),       rgb(0xFFFFFF, 0.06), rgb(0xFFFFFF, 0.1),  rgb(0x0A84FF, 0.22),
+        rgb(0x000000, 0.45), rgb(0x000000, 0.45), rgb(0x1C1C1E, 0.42), rgb(0x2C2C2E, 0.58), rgb(0xFFFFFF, 0.22),
+        rgb(0xFFFFFF, 0.18), rgb(0x0A84FF, 0.72), rgb(0xFFFFFF, 0.28),
     };
     return palette;
 }
@@ -84,7 +40,7 @@ QColor mix(const QColor &a, const QColor &b, double t)
 {
     const auto lerp = [t](double x, double y) { return x + (y - x) * t; };
     return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
-        lerp(a.alphaF(), b.alphaF()));
+                            lerp(a.alphaF(), b.alphaF()));
 }
 } // namespace
 
@@ -124,34 +80,16 @@ AppPalette AppPalette::lerp(const AppPalette &other, double t) const
 
 bool AppPalette::operator==(const AppPalette &other) const
 {
-    return background == other.background
-        && surface == other.surface
-        && tabHeader == other.tabHeader
-        && card == other.card
-        && header == other.header
-        && groupedBackground == other.groupedBackground
-        && clear == other.clear
-        && fill == other.fill
-        && bottomBar == other.bottomBar
-        && banner == other.banner
-        && incomingBubble == other.incomingBubble
-        && incomingText == other.incomingText
-        && textPrimary == other.textPrimary
-        && textSecondary == other.textSecondary
-        && textTertiary == other.textTertiary
-        && separator == other.separator
-        && accent == other.accent
-        && hover == other.hover
-        && pressed == other.pressed
-        && selection == other.selection
-        && barrier == other.barrier
-        && shadow == other.shadow
-        && glass == other.glass
-        && glassThick == other.glassThick
-        && glassBorder == other.glassBorder
-        && glassHighlight == other.glassHighlight
-        && accentGlass == other.accentGlass
-        && outgoingBubbleBorder == other.outgoingBubbleBorder;
+    return background == other.background && surface == other.surface && tabHeader == other.tabHeader
+        && card == other.card && header == other.header && groupedBackground == other.groupedBackground
+        && clear == other.clear && fill == other.fill && bottomBar == other.bottomBar && banner == other.banner
+        && incomingBubble == other.incomingBubble && incomingText == other.incomingText
+        && textPrimary == other.textPrimary && textSecondary == other.textSecondary
+        && textTertiary == other.textTertiary && separator == other.separator && accent == other.accent
+        && hover == other.hover && pressed == other.pressed && selection == other.selection && barrier == other.barrier
+        && shadow == other.shadow && glass == other.glass && glassThick == other.glassThick
+        && glassBorder == other.glassBorder && glassHighlight == other.glassHighlight
+        && accentGlass == other.accentGlass && outgoingBubbleBorder == other.outgoingBubbleBorder;
 }
 
 AppColors::AppColors(QObject *parent) : QObject(parent)

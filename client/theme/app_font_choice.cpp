@@ -2,10 +2,7 @@
 
 #include <array>
 
-QString encodeGoogleFontFamily(const QString &family)
-{
-    return QStringLiteral("google:") + family;
-}
+QString encodeGoogleFontFamily(const QString &family) { return QStringLiteral("google:") + family; }
 
 std::optional<QString> decodeGoogleFontFamily(const QString &text)
 {
@@ -18,10 +15,7 @@ std::optional<QString> decodeGoogleFontFamily(const QString &text)
     return family;
 }
 
-QString displayStoredFontFamily(const QString &text)
-{
-    return decodeGoogleFontFamily(text).value_or(text.trimmed());
-}
+QString displayStoredFontFamily(const QString &text) { return decodeGoogleFontFamily(text).value_or(text.trimmed()); }
 
 namespace AppFontChoice {
 

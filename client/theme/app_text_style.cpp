@@ -43,10 +43,31 @@ AppTextStyleValue make(double size, const QColor &color, std::optional<int> weig
 }
 } // namespace
 
-AppTextStyleValue AppTextStyle::tiny(const QColor &color, std::optional<int> weight) { return make(10, color, weight, std::nullopt); }
-AppTextStyleValue AppTextStyle::caption(const QColor &color, std::optional<int> weight) { return make(12, color, weight, 400); }
-AppTextStyleValue AppTextStyle::footnote(const QColor &color, std::optional<int> weight) { return make(13, color, weight, 400); }
-AppTextStyleValue AppTextStyle::callout(const QColor &color, std::optional<int> weight) { return make(14, color, weight, 400); }
-AppTextStyleValue AppTextStyle::body(const QColor &color, std::optional<int> weight) { return make(15, color, weight, 400); }
-AppTextStyleValue AppTextStyle::bodyLarge(const QColor &color, std::optional<int> weight) { return make(16, color, weight, 400); }
-AppTextStyleValue AppTextStyle::title(const QColor &color, std::optional<int> weight) { return make(17, color, weight, 500); }
+AppTextStyleValue AppTextStyle::tiny(const QColor &color, std::optional<int> weight)
+{
+    return make(10, color, weight, std::nullopt);
+}
+AppTextStyleValue AppTextStyle::caption(const QColor &color, std::optional<int> weight)
+{
+    return make(12, color, weight, 400);
+}
+AppTextStyleValue AppTextStyle::footnote(const QColor &color, std::optional<int> weight)
+{
+    return make(13, color, weight, 400);
+}
+AppTextStyleValue AppTextStyle::callout(const QColor &color, std::optional<int> weight)
+{
+    return make(14, color, weight, 400);
+}
+AppTextStyleValue AppTextStyle::body(const QColor &color, std::optional<int> weight)
+{
+    return make(15, color, weight, 400);
+}
+AppTextStyleValue AppTextStyle::bodyLarge(const QColor &color, std::optional<int> weight)
+{
+    return make(16, color, weight, 400);
+}
+AppTextStyleValue AppTextStyle::title(const QColor &color, std::optional<int> weight)
+{
+    return make(17, color, weight, 500);
+}

@@ -65,6 +65,6 @@ QColor AppTheme::unreadBadge() const { return QColor(0xFF, 0x3B, 0x30); }
 QList<QColor> AppTheme::avatarPalette() const
 {
     static const QList<QColor> palette{QColor(0x007AFF), QColor(0x34C759), QColor(0xFF9500), QColor(0xFF2D55),
-        QColor(0xAF52DE), QColor(0x5AC8FA), QColor(0xFFCC00), QColor(0x5856D6)};
+                                       QColor(0xAF52DE), QColor(0x5AC8FA), QColor(0xFFCC00), QColor(0x5856D6)};
     return palette;
 }

@@ -23,15 +23,23 @@ constexpr std::array<const char *, 2> kOverflowLabels{"themeUnreadCountCapAt99",
 constexpr std::array<const char *, 3> kPlacementNames{"top", "chronological", "secondScreen"};
 constexpr std::array<const char *, 3> kPlacementLabels{
     "themeGroupAssistantTopCollapsed", "themeGroupAssistantSortByTime", "themeGroupAssistantSecondPageFirst"};
-constexpr std::array<const char *, 9> kMonoNames{"system", "sfMono", "menlo", "monaco", "courierNew",
-    "googleRobotoMono", "googleSourceCodePro", "googleJetBrainsMono", "custom"};
-constexpr std::array<const char *, 9> kMonoLabels{"themeSystemMonospace", "SF Mono", "Menlo", "Monaco", "Courier New",
-    "Roboto Mono", "Source Code Pro", "JetBrains Mono", "Custom Font"};
+constexpr std::array<const char *, 9> kMonoNames{"system",
+                                                 "sfMono",
+                                                 "menlo",
+                                                 "monaco",
+                                                 "courierNew",
+                                                 "googleRobotoMono",
+                                                 "googleSourceCodePro",
+                                                 "googleJetBrainsMono",
+                                                 "custom"};
+constexpr std::array<const char *, 9> kMonoLabels{
+    "themeSystemMonospace", "SF Mono",         "Menlo",          "Monaco",     "Courier New",
+    "Roboto Mono",          "Source Code Pro", "JetBrains Mono", "Custom Font"};
 // Web fonts have no family of their own here: it comes from the web family.
 constexpr std::array<const char *, 9> kMonoFamilies{"Menlo", "SF Mono", "Menlo", "Monaco", "Courier New",
-    nullptr, nullptr, nullptr, "Menlo"};
-constexpr std::array<const char *, 9> kMonoWebFamilies{nullptr, nullptr, nullptr, nullptr, nullptr,
-    "Roboto Mono", "Source Code Pro", "JetBrains Mono", nullptr};
+                                                    nullptr, nullptr,   nullptr, "Menlo"};
+constexpr std::array<const char *, 9> kMonoWebFamilies{
+    nullptr, nullptr, nullptr, nullptr, nullptr, "Roboto Mono", "Source Code Pro", "JetBrains Mono", nullptr};
 
 } // namespace
 

@@ -3,11 +3,11 @@
 #include "l10n/app_strings.h"
 
 #include <QLinearGradient>
-#include <QtMath>
 #include <QPainterPath>
-#include <QRadialGradient>
 #include <QQuickWindow>
+#include <QRadialGradient>
 #include <QSGImageNode>
+#include <QtMath>
 #include <algorithm>
 
 namespace {
@@ -40,35 +40,44 @@ QList<ChatWallpaper> makeWallpapers()
 {
     using D = ChatWallpaper::Direction;
     return {
-        {QStringLiteral("gradient"), QStringLiteral("wallpaperGradient"), D::TopLeftToBottomRight, {0.0, 0.35, 0.7, 1.0},
-            {{argb(0xD6E6FF), argb(0xE8D5FF), argb(0xFFD6E8), argb(0xD6F5FF)},
-                {argb(0x80B8FF, 102), argb(0xC4A8FF, 85), argb(0xFFB0D0, 85)}},
-            {{argb(0x1A1A2E), argb(0x16213E), argb(0x0F3460), argb(0x1A1A2E)},
-                {argb(0x40A0FF, 102), argb(0xA78BFA, 85), argb(0xFF8FAB, 68)}}},
-        {QStringLiteral("aurora"), QStringLiteral("wallpaperAurora"), D::BottomLeftToTopRight, {0.0, 0.5, 1.0},
-            {{argb(0xE8FFF5), argb(0xE0F0FF), argb(0xF3E8FF)},
-                {argb(0x6EE7B7, 102), argb(0x60A5FA, 85), argb(0xC4B5FD, 85)}},
-            {{argb(0x0B1F1A), argb(0x0D2137), argb(0x1A1030)},
-                {argb(0x4ADE80, 102), argb(0x3B82F6, 85), argb(0xA78BFA, 85)}}},
-        {QStringLiteral("dusk"), QStringLiteral("wallpaperDusk"), D::TopToBottom, {0.0, 0.5, 1.0},
-            {{argb(0xFFE0CC), argb(0xE8D0F0), argb(0xC5D0F0)},
-                {argb(0xFFAB91, 102), argb(0xB39DDB, 85), argb(0x9FA8DA, 85)}},
-            {{argb(0x2D1B4E), argb(0x1A1035), argb(0x0D0B1A)},
-                {argb(0xFF8A65, 102), argb(0x7E57C2, 85), argb(0x3F51B5, 68)}}},
-        {QStringLiteral("mist"), QStringLiteral("wallpaperMist"), D::TopLeftToBottomRight, {0.0, 0.5, 1.0},
-            {{argb(0xF0F4F8), argb(0xDCE6F0), argb(0xC8D6E4)},
-                {argb(0xFFFFFF, 85), argb(0x9BB0C9, 68), argb(0xA8BDD0, 51)}},
-            {{argb(0x14181E), argb(0x1C222A), argb(0x101418)},
-                {argb(0x90A4AE, 68), argb(0x445566, 51), argb(0x7890A0, 51)}}},
+        {QStringLiteral("gradient"),
+         QStringLiteral("wallpaperGradient"),
+         D::TopLeftToBottomRight,
+         {0.0, 0.35, 0.7, 1.0},
+         {{argb(0xD6E6FF), argb(0xE8D5FF), argb(0xFFD6E8), argb(0xD6F5FF)},
+          {argb(0x80B8FF, 102), argb(0xC4A8FF, 85), argb(0xFFB0D0, 85)}},
+         {{argb(0x1A1A2E), argb(0x16213E), argb(0x0F3460), argb(0x1A1A2E)},
+          {argb(0x40A0FF, 102), argb(0xA78BFA, 85), argb(0xFF8FAB, 68)}}},
+        {QStringLiteral("aurora"),
+         QStringLiteral("wallpaperAurora"),
+         D::BottomLeftToTopRight,
+         {0.0, 0.5, 1.0},
+         {{argb(0xE8FFF5), argb(0xE0F0FF), argb(0xF3E8FF)},
+          {argb(0x6EE7B7, 102), argb(0x60A5FA, 85), argb(0xC4B5FD, 85)}},
+         {{argb(0x0B1F1A), argb(0x0D2137), argb(0x1A1030)},
+          {argb(0x4ADE80, 102), argb(0x3B82F6, 85), argb(0xA78BFA, 85)}}},
+        {QStringLiteral("dusk"),
+         QStringLiteral("wallpaperDusk"),
+         D::TopToBottom,
+         {0.0, 0.5, 1.0},
+         {{argb(0xFFE0CC), argb(0xE8D0F0), argb(0xC5D0F0)},
+          {argb(0xFFAB91, 102), argb(0xB39DDB, 85), argb(0x9FA8DA, 85)}},
+         {{argb(0x2D1B4E), argb(0x1A1035), argb(0x0D0B1A)},
+          {argb(0xFF8A65, 102), argb(0x7E57C2, 85), argb(0x3F51B5, 68)}}},
+        {QStringLiteral("mist"),
+         QStringLiteral("wallpaperMist"),
+         D::TopLeftToBottomRight,
+         {0.0, 0.5, 1.0},
+         {{argb(0xF0F4F8), argb(0xDCE6F0), argb(0xC8D6E4)},
+          {argb(0xFFFFFF, 85), argb(0x9BB0C9, 68), argb(0xA8BDD0, 51)}},
+         {{argb(0x14181E), argb(0x1C222A), argb(0x101418)},
+          {argb(0x90A4AE, 68), argb(0x445566, 51), argb(0x7890A0, 51)}}},
     };
 }
 
 } // namespace
 
-QString ChatWallpaper::label() const
-{
-    return AppStrings::t(labelKey);
-}
+QString ChatWallpaper::label() const { return AppStrings::t(labelKey); }
 
 void ChatWallpaper::paint(QPainter &painter, const QSizeF &size, bool darkVariant) const
 {
@@ -143,10 +152,7 @@ QList<WallpaperOrb> ChatWallpapers::orbs(const QSizeF &size)
     return result;
 }
 
-ChatWallpaperPainter::ChatWallpaperPainter(QQuickItem *parent) : QQuickItem(parent)
-{
-    setFlag(ItemHasContents);
-}
+ChatWallpaperPainter::ChatWallpaperPainter(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 void ChatWallpaperPainter::setWallpaperId(const QString &id)
 {

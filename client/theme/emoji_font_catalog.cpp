@@ -39,9 +39,10 @@ StateError httpError(int status) { return StateError(QStringLiteral("HTTP ") + Q
 } // namespace
 
 EmojiFontCatalog::EmojiFontCatalog(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_http(new QNetworkAccessManager(this))
-{
-}
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_http(new QNetworkAccessManager(this))
+{}
 
 EmojiFontCatalog::~EmojiFontCatalog() = default;
 
@@ -49,8 +50,8 @@ EmojiFontCatalog &EmojiFontCatalog::shared()
 {
     static EmojiFontCatalog *catalog = [] {
         Options options;
-        options.directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                            + QStringLiteral("/emoji_fonts");
+        options.directory
+            = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/emoji_fonts");
         options.manifestUrl = manifestUrlSetting(*Preferences::shared());
         return new EmojiFontCatalog(std::move(options));
     }();
@@ -63,10 +64,7 @@ QString EmojiFontCatalog::manifestUrlSetting(const Preferences &prefs)
     return stored.isEmpty() ? QStringLiteral(VESK_EMOJI_FONT_MANIFEST_URL) : stored;
 }
 
-QString EmojiFontCatalog::manifestPath() const
-{
-    return m_options.directory + QStringLiteral("/manifest.json");
-}
+QString EmojiFontCatalog::manifestPath() const { return m_options.directory + QStringLiteral("/manifest.json"); }
 
 std::optional<EmojiFontManifestEntry> EmojiFontCatalog::tryParseEntry(const QJsonObject &json, bool allowLoopbackHttp)
 {
@@ -97,7 +95,7 @@ QList<EmojiFontManifestEntry> EmojiFontCatalog::parseManifest(const QByteArray &
 }
 
 QCoro::Task<EmojiFontCatalog::Fetched> EmojiFontCatalog::fetch(QString url, qint64 maxBytes, QIODevice *sink,
-                                                                QString progressKey)
+                                                               QString progressKey)
 {
     const bool secure = url.startsWith(QLatin1StringView("https://"));
     const bool loopback = m_options.allowLoopbackHttp && url.startsWith(QLatin1StringView("http://127.0.0.1:"));
@@ -131,9 +129,10 @@ QCoro::Task<EmojiFontCatalog::Fetched> EmojiFontCatalog::fetch(QString url, qint
     const QMetaObject::Connection connection = connect(reply, &QNetworkReply::readyRead, reply, drain);
     QMetaObject::Connection progress;
     if (!progressKey.isEmpty()) {
-        progress = connect(reply, &QNetworkReply::downloadProgress, this, [this, progressKey](qint64 received, qint64 total) {
-            emit downloadProgress(progressKey, received, total > 0 ? total : -1);
-        });
+        progress = connect(reply, &QNetworkReply::downloadProgress, this,
+                           [this, progressKey](qint64 received, qint64 total) {
+                               emit downloadProgress(progressKey, received, total > 0 ? total : -1);
+                           });
     }
     co_await qCoro(reply.data()).waitForFinished();
     disconnect(connection);
@@ -241,7 +240,8 @@ QCoro::Task<QString> EmojiFontCatalog::downloadAndLoad(EmojiFontManifestEntry en
             if (!written.open(QIODevice::ReadOnly) || !hash.addData(&written))
                 failure = std::make_exception_ptr(StateError(QStringLiteral("emoji-font file cannot be read")));
             else if (QString::fromLatin1(hash.result().toHex()) != entry.sha256)
-                failure = std::make_exception_ptr(FormatError(QStringLiteral("emoji-font file does not match its checksum")));
+                failure = std::make_exception_ptr(
+                    FormatError(QStringLiteral("emoji-font file does not match its checksum")));
         }
         if (failure) {
             QFile::remove(partial);

@@ -36,10 +36,7 @@ bool usableAddress(const QString &address, bool allowLoopbackHttp)
 
 } // namespace
 
-QString EmojiFontManifestEntry::runtimeFamily() const
-{
-    return EmojiFontChoice::runtimeFamilyForKey(key);
-}
+QString EmojiFontManifestEntry::runtimeFamily() const { return EmojiFontChoice::runtimeFamilyForKey(key); }
 
 QString EmojiFontManifestEntry::extension() const
 {

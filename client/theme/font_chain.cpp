@@ -25,10 +25,7 @@ QStringList distinct(const QStringList &names)
 
 } // namespace
 
-QStringList FontRequest::families() const
-{
-    return distinct(QStringList{family} + fallback);
-}
+QStringList FontRequest::families() const { return distinct(QStringList{family} + fallback); }
 
 namespace FontChain {
 
@@ -45,8 +42,8 @@ QStringList clean(const QStringList &chain)
 
 QStringList effective(const QStringList &storedChain, const QStringList &emojiFamilies)
 {
-    const QStringList chain = storedChain.isEmpty() ? QStringList{AppFontChoice::fontFamily(AppFontChoice::System)}
-                                                    : storedChain;
+    const QStringList chain
+        = storedChain.isEmpty() ? QStringList{AppFontChoice::fontFamily(AppFontChoice::System)} : storedChain;
     QStringList list{chain.first()};
     list += emojiFamilies;
     list += chain.mid(1);
@@ -90,7 +87,7 @@ int boldWeight(std::optional<int> weight)
 }
 
 FontRequest textStyle(const QStringList &storedChain, const QStringList &emojiFamilies, std::optional<int> weight,
-                   bool bold, const QStringList &styleFallback)
+                      bool bold, const QStringList &styleFallback)
 {
     const QStringList chain = effective(storedChain, emojiFamilies);
     FontRequest request;
@@ -103,7 +100,7 @@ FontRequest textStyle(const QStringList &storedChain, const QStringList &emojiFa
 }
 
 FontRequest codeStyle(AppMonospaceFontChoice::Value choice, const QString &customFamily, std::optional<int> weight,
-                   const QStringList &styleFallback)
+                      const QStringList &styleFallback)
 {
     const QString custom = customFamily.trimmed();
     const bool useCustom = choice == AppMonospaceFontChoice::Custom && !custom.isEmpty();
@@ -121,7 +118,8 @@ FontRequest codeStyle(AppMonospaceFontChoice::Value choice, const QString &custo
         fallback.append(displayStoredFontFamily(custom));
     fallback += styleFallback;
     fallback.append(AppMonospaceFontChoice::fontFamily(choice));
-    fallback += {QStringLiteral("SF Mono"), QStringLiteral("Menlo"), QStringLiteral("Monaco"), QStringLiteral("Courier New")};
+    fallback += {QStringLiteral("SF Mono"), QStringLiteral("Menlo"), QStringLiteral("Monaco"),
+                 QStringLiteral("Courier New")};
     fallback += fixedTail();
     request.fallback = distinct(fallback);
     return request;

@@ -35,10 +35,10 @@ std::optional<QString> webFamilyFor(const QString &text);
 int boldWeight(std::optional<int> weight);
 // A text style with the chain applied.
 FontRequest textStyle(const QStringList &storedChain, const QStringList &emojiFamilies, std::optional<int> weight,
-                   bool bold, const QStringList &styleFallback = {});
+                      bool bold, const QStringList &styleFallback = {});
 // The style of inline code and code blocks.
 FontRequest codeStyle(AppMonospaceFontChoice::Value choice, const QString &customFamily, std::optional<int> weight,
-                   const QStringList &styleFallback = {});
+                      const QStringList &styleFallback = {});
 // "A", "A / B", or "A / B / +n" for n further entries; notSet for an empty chain.
 QString chainLabel(const QStringList &chain, const QString &notSet);
 

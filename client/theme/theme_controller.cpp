@@ -10,8 +10,8 @@
 #include "system_font_catalog.h"
 
 #include <QEvent>
-#include <QHash>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QPalette>
 #include <QPointer>
@@ -56,7 +56,8 @@ double readScale(const Preferences &prefs, const QString &key, double min, doubl
 } // namespace
 
 ThemeController::ThemeController(std::shared_ptr<Preferences> prefs, QObject *parent)
-    : QObject(parent), m_prefs(std::move(prefs))
+    : QObject(parent),
+      m_prefs(std::move(prefs))
 {
     if (qGuiApp)
         connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { m_resolvedFamilies.clear(); });
@@ -65,8 +66,9 @@ ThemeController::ThemeController(std::shared_ptr<Preferences> prefs, QObject *pa
                  .value_or(AppearanceMode::System);
     const qint64 argb = p.getInt(QStringLiteral("brandColor")).value_or(0xFF007AFFLL);
     m_brandColor = QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(argb)));
-    m_monospace = AppMonospaceFontChoice::fromName(p.getString(QStringLiteral("monospaceFontChoice")).value_or(QString()))
-                      .value_or(AppMonospaceFontChoice::Menlo);
+    m_monospace
+        = AppMonospaceFontChoice::fromName(p.getString(QStringLiteral("monospaceFontChoice")).value_or(QString()))
+              .value_or(AppMonospaceFontChoice::Menlo);
     m_customMonospace = p.getString(QStringLiteral("customMonospaceFontFamily")).value_or(QString()).trimmed();
 
     // Keys saved by this release are manifest keys already; only older ones are mapped.
@@ -103,10 +105,7 @@ ThemeController::ThemeController(std::shared_ptr<Preferences> prefs, QObject *pa
 
 ThemeController::~ThemeController() = default;
 
-ThemeController *ThemeController::current()
-{
-    return currentController().data();
-}
+ThemeController *ThemeController::current() { return currentController().data(); }
 
 ThemeController *ThemeController::create(QQmlEngine *, QJSEngine *)
 {
@@ -214,10 +213,7 @@ EmojiFontChoice ThemeController::emojiFont() const
     return choice;
 }
 
-void ThemeController::setEmojiFontCatalog(EmojiFontCatalog *catalog)
-{
-    m_emojiCatalog = catalog;
-}
+void ThemeController::setEmojiFontCatalog(EmojiFontCatalog *catalog) { m_emojiCatalog = catalog; }
 
 EmojiFontCatalog &ThemeController::emojiFontCatalog() const
 {
@@ -276,10 +272,7 @@ void ThemeController::useSystemEmojiFont()
     notify({&ThemeController::emojiFontChanged, &ThemeController::fontFamiliesChanged});
 }
 
-QStringList ThemeController::cleanFontChain(const QStringList &chain)
-{
-    return FontChain::clean(chain);
-}
+QStringList ThemeController::cleanFontChain(const QStringList &chain) { return FontChain::clean(chain); }
 
 QStringList ThemeController::effectiveFontFamilyChain() const
 {
@@ -368,13 +361,15 @@ QCoro::Task<> ThemeController::normalizeStoredFamilies()
     if (answer.first() != custom) {
         m_customMonospace = answer.first().trimmed();
         m_prefs->setString(QStringLiteral("customMonospaceFontFamily"), m_customMonospace);
-        changes.insert(changes.end(), {&ThemeController::customMonospaceFontFamilyChanged, &ThemeController::codeFontChanged});
+        changes.insert(changes.end(),
+                       {&ThemeController::customMonospaceFontFamilyChanged, &ThemeController::codeFontChanged});
     }
     const QStringList normalized = answer.mid(1);
     if (normalized != chain) {
         m_chain = cleanFontChain(normalized);
         m_prefs->setStringList(QStringLiteral("fontFallbackChain"), m_chain);
-        changes.insert(changes.end(), {&ThemeController::fontFallbackChainChanged, &ThemeController::fontFamiliesChanged});
+        changes.insert(changes.end(),
+                       {&ThemeController::fontFallbackChainChanged, &ThemeController::fontFamiliesChanged});
     }
     if (changes.empty())
         co_return;
@@ -427,7 +422,8 @@ void ThemeController::setFontScale(double scale)
 
 void ThemeController::setInterfaceScale(double scale)
 {
-    m_interfaceScale = std::isfinite(scale) ? std::clamp(scale, kInterfaceScaleMin, kInterfaceScaleMax) : m_interfaceScale;
+    m_interfaceScale
+        = std::isfinite(scale) ? std::clamp(scale, kInterfaceScaleMin, kInterfaceScaleMax) : m_interfaceScale;
     m_prefs->setDouble(QStringLiteral("interfaceScale"), m_interfaceScale);
     notify({&ThemeController::interfaceScaleChanged});
 }

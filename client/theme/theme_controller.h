@@ -33,9 +33,11 @@ class ThemeController : public QObject {
     // Brand (accent) colour.
     Q_PROPERTY(QColor brandColor READ brandColor WRITE setBrandColor NOTIFY brandColorChanged)
     // Font of code spans and blocks.
-    Q_PROPERTY(AppMonospaceFontChoice::Value monospaceFontChoice READ monospaceFontChoice WRITE setMonospaceFontChoice NOTIFY monospaceFontChoiceChanged)
+    Q_PROPERTY(AppMonospaceFontChoice::Value monospaceFontChoice READ monospaceFontChoice WRITE setMonospaceFontChoice
+                   NOTIFY monospaceFontChoiceChanged)
     // Family used while the code font is the custom one.
-    Q_PROPERTY(QString customMonospaceFontFamily READ customMonospaceFontFamily WRITE setCustomMonospaceFontFamily NOTIFY customMonospaceFontFamilyChanged)
+    Q_PROPERTY(QString customMonospaceFontFamily READ customMonospaceFontFamily WRITE setCustomMonospaceFontFamily
+                   NOTIFY customMonospaceFontFamilyChanged)
     // Key of the emoji font.
     Q_PROPERTY(QString emojiFontChoice READ emojiFontChoice NOTIFY emojiFontChanged)
     // Label of the emoji font.
@@ -43,7 +45,8 @@ class ThemeController : public QObject {
     // Licence text of the emoji font; empty when none.
     Q_PROPERTY(QString emojiFontLicense READ emojiFontLicense NOTIFY emojiFontChanged)
     // Text fonts in order of preference.
-    Q_PROPERTY(QStringList fontFallbackChain READ fontFallbackChain WRITE setFontFallbackChain NOTIFY fontFallbackChainChanged)
+    Q_PROPERTY(
+        QStringList fontFallbackChain READ fontFallbackChain WRITE setFontFallbackChain NOTIFY fontFallbackChainChanged)
     // The installed families that interface text is drawn with, in order.
     Q_PROPERTY(QStringList fontFamilies READ fontFamilies NOTIFY fontFamiliesChanged)
     // The installed families of code text, in order.
@@ -59,7 +62,8 @@ class ThemeController : public QObject {
     // Id of the chat wallpaper.
     Q_PROPERTY(QString chatWallpaperId READ chatWallpaperId WRITE setChatWallpaperId NOTIFY chatWallpaperIdChanged)
     // Opaque surfaces without blur.
-    Q_PROPERTY(bool reduceTransparency READ reduceTransparency WRITE setReduceTransparency NOTIFY reduceTransparencyChanged)
+    Q_PROPERTY(
+        bool reduceTransparency READ reduceTransparency WRITE setReduceTransparency NOTIFY reduceTransparencyChanged)
 
 public:
     explicit ThemeController(std::shared_ptr<Preferences> prefs, QObject *parent = nullptr);

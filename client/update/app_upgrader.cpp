@@ -160,11 +160,11 @@ QCoro::Task<> AppUpgrader::runCheck()
         qCWarning(lcUpdate) << "installed version" << m_config.installedVersion << "is not a version; no check made";
         co_return;
     }
-    const QString ignored = m_config.prefs ? m_config.prefs->getString(QString::fromLatin1(kIgnoredKey)).value_or(QString())
-                                           : QString();
+    const QString ignored
+        = m_config.prefs ? m_config.prefs->getString(QString::fromLatin1(kIgnoredKey)).value_or(QString()) : QString();
     QStringList skipped;
-    const std::optional<AppcastItem> best =
-        Appcast::bestUpdate(parsed.items, installed, m_config.osName, m_config.osVersion, ignored, &skipped);
+    const std::optional<AppcastItem> best
+        = Appcast::bestUpdate(parsed.items, installed, m_config.osName, m_config.osVersion, ignored, &skipped);
     for (const QString &line : std::as_const(skipped))
         qCWarning(lcUpdate) << "update feed:" << line;
     if (!best)

@@ -17,8 +17,8 @@
 #include <QQuickView>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // The app's start in a view of its own: the launch screen stays until the splash has

@@ -25,10 +25,11 @@ TEST(AppVersion, DisplayJoinsTheNonEmptyParts)
 TEST(AppVersion, AnalyticsParametersHoldTheIdentity)
 {
     const AppVersion version("2.0", "11", "cafe");
-    EXPECT_EQ(version.analyticsParameters(), (QVariantMap{{"app_display_version", "2.0+11+cafe"},
-                                                          {"app_version_name", "2.0"},
-                                                          {"app_build_number", "11"},
-                                                          {"git_commit", "cafe"}}));
+    EXPECT_EQ(version.analyticsParameters(),
+              (QVariantMap{{"app_display_version", "2.0+11+cafe"},
+                           {"app_version_name", "2.0"},
+                           {"app_build_number", "11"},
+                           {"git_commit", "cafe"}}));
 }
 
 TEST(AppVersion, ThisBuildCarriesItsConstants)

@@ -10,8 +10,8 @@
 #include "support/await_task.h"
 #include "support/fake_td.h"
 #include "support/test_wait.h"
-#include "tdlib/td_client.h"
 #include "td_objects.h"
+#include "tdlib/td_client.h"
 #include "world_builder.h"
 #include "world_ids.h"
 
@@ -87,10 +87,7 @@ protected:
         return nav ? nav->property("depth").toInt() : 0;
     }
     // The shown item of that name (the tab bar of the shown tab, not a hidden one's).
-    QQuickItem *shown(const char *name) const
-    {
-        return findShown(view->contentItem(), QString::fromLatin1(name));
-    }
+    QQuickItem *shown(const char *name) const { return findShown(view->contentItem(), QString::fromLatin1(name)); }
     static QQuickItem *findShown(QQuickItem *item, const QString &name)
     {
         if (!item || !item->isVisible())

@@ -15,19 +15,23 @@ TEST_F(MainTabViewTest, TabsSwitchByPositionAndKeepTheirNavigators)
     // A chat's place covers the bar; the other tabs do not touch it.
     openChat(world::kDanaChat, QStringLiteral("Dana"));
     ASSERT_TRUE(waitUntil([&] { return shown("chatPlacePage") && !shown("floatingTabBar"); }));
-    EXPECT_TRUE(shown("chatPlacePage")->findChild<QQuickItem *>("conversationTitle")->property("text").toString().startsWith("Dana"));
-    key(Qt::Key_2, Qt::ControlModifier);  // Contacts: position 1 with Channels hidden
+    EXPECT_TRUE(shown("chatPlacePage")
+                    ->findChild<QQuickItem *>("conversationTitle")
+                    ->property("text")
+                    .toString()
+                    .startsWith("Dana"));
+    key(Qt::Key_2, Qt::ControlModifier); // Contacts: position 1 with Channels hidden
     EXPECT_EQ(model->selectedIndex(), MainTabViewModel::Contacts);
     EXPECT_EQ(model->builtTabs(), (QList<int>{0, 2}));
     ASSERT_TRUE(navigator(MainTabViewModel::Contacts));
-    key(Qt::Key_4, Qt::ControlModifier);  // no fourth visible tab
+    key(Qt::Key_4, Qt::ControlModifier); // no fourth visible tab
     EXPECT_EQ(model->selectedIndex(), MainTabViewModel::Contacts);
     shotBoth(QStringLiteral("main-tabs-contacts"));
     // Escape on a tab's first page changes nothing.
     key(Qt::Key_Escape);
     EXPECT_EQ(model->selectedIndex(), MainTabViewModel::Contacts);
     const int scrolls = model->chatListController()->scrollRequests();
-    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));  // the bar's selection animation
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get())); // the bar's selection animation
     tap("tabEntry0");
     EXPECT_EQ(model->selectedIndex(), MainTabViewModel::Messages);
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
@@ -176,7 +180,9 @@ TEST_F(MainTabViewTest, OpensRequestedChatsInTheMessagesTab)
 
     model->select(1);
     ChatDeepLinkController::shared().openChat(world::kDanaChat, std::nullopt, QStringLiteral("Dana"));
-    ASSERT_TRUE(waitUntil([&] { return shown("chatPlacePage") && shown("chatPlacePage")->property("chatId").toLongLong() == world::kDanaChat; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return shown("chatPlacePage") && shown("chatPlacePage")->property("chatId").toLongLong() == world::kDanaChat;
+    }));
     EXPECT_EQ(model->selectedIndex(), MainTabViewModel::Messages);
     // The earlier chat's place was replaced, not stacked under it.
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);

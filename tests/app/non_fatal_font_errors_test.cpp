@@ -28,8 +28,8 @@ TEST(NonFatalFontErrors, EventClassifierReadsThrownAndExceptions)
 {
     EXPECT_TRUE(NonFatalFontErrors::isFontLoadFailureEvent(
         CrashEvent{{}, {{"SocketException", "Failed host lookup: 'fonts.gstatic.com'"}}, {}}));
-    EXPECT_TRUE(NonFatalFontErrors::isFontLoadFailureEvent(
-        CrashEvent{"google_fonts: failed to load font Lato", {}, {}}));
+    EXPECT_TRUE(
+        NonFatalFontErrors::isFontLoadFailureEvent(CrashEvent{"google_fonts: failed to load font Lato", {}, {}}));
     EXPECT_FALSE(NonFatalFontErrors::isFontLoadFailureEvent(CrashEvent{{}, {{"StateError", "Bad state"}}, {}}));
     // The parts are read together: the host in one, the phrase in another.
     EXPECT_TRUE(NonFatalFontErrors::isFontLoadFailureEvent(

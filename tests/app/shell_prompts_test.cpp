@@ -1,6 +1,6 @@
+#include "app/push_device_registrar.h"
 #include "app/shell/app_review_prompt.h"
 #include "app/shell/growth_features_prompt.h"
-#include "app/push_device_registrar.h"
 #include "desktop/desktop_fixture.h"
 #include "platform/channel_registry.h"
 #include "platform/platform_exception.h"
@@ -56,7 +56,7 @@ TEST_F(ShellPromptsTest, ReviewPromptCountsSuccessfulSends)
     AppReviewPrompt &prompt = *owned;
     prompt.setContext(&context);
     prompt.start(client.get());
-    prompt.start(client.get());  // idempotent: one subscription
+    prompt.start(client.get()); // idempotent: one subscription
 
     const auto sends = [&](int count) {
         for (int i = 0; i < count; ++i)
@@ -84,7 +84,7 @@ TEST_F(ShellPromptsTest, ReviewPromptCountsSuccessfulSends)
 
     ASSERT_TRUE(sends(5));
     EXPECT_EQ(asks, 2);
-    EXPECT_EQ(prefs->getInt(AppReviewPrompt::kSentCountKey), 14);  // no longer counted
+    EXPECT_EQ(prefs->getInt(AppReviewPrompt::kSentCountKey), 14); // no longer counted
 
     // Other updates are not sends; without a window nothing is asked.
     owned.reset();
@@ -139,11 +139,12 @@ protected:
     void SetUp() override
     {
         startAccounts(2);
-        ChannelRegistry::shared().setHostHandler(PushDeviceRegistrar::kChannel, [this](MethodCall call) -> QCoro::Task<QVariant> {
-            if (call.method == u"registerForRemoteNotifications")
-                co_return hostToken;
-            throw PlatformException(QStringLiteral("MethodNotImplemented"), call.method);
-        });
+        ChannelRegistry::shared().setHostHandler(
+            PushDeviceRegistrar::kChannel, [this](MethodCall call) -> QCoro::Task<QVariant> {
+                if (call.method == u"registerForRemoteNotifications")
+                    co_return hostToken;
+                throw PlatformException(QStringLiteral("MethodNotImplemented"), call.method);
+            });
         fakeTd().answer("getAuthorizationState", QJsonObject{{"@type", "authorizationStateReady"}});
         fakeTd().respond("registerDevice", [this](int, const QJsonObject &) -> std::optional<QJsonObject> {
             if (failRegister)
@@ -158,7 +159,8 @@ protected:
     }
     void deliver(const QVariant &token)
     {
-        awaitTask(ChannelRegistry::shared().callApp(PushDeviceRegistrar::kChannel, {QStringLiteral("deviceToken"), token}));
+        awaitTask(
+            ChannelRegistry::shared().callApp(PushDeviceRegistrar::kChannel, {QStringLiteral("deviceToken"), token}));
     }
     QList<FakeTdRequest> registrations() const { return fakeTd().requestsOf("registerDevice"); }
 
@@ -178,7 +180,7 @@ TEST_F(PushRegistrarTest, RegistersEveryReadyAccount)
 
     const qint64 me = fakeTd().world().meUserId();
     QSignalSpy passes(&registrar, &PushDeviceRegistrar::passFinished);
-    deliver(QStringLiteral("  "));  // blank: ignored
+    deliver(QStringLiteral("  ")); // blank: ignored
     EXPECT_FALSE(registrar.deviceToken());
     deliver(QStringLiteral("  0a1b2c \n"));
     ASSERT_TRUE(waitUntil([&] { return passes.count() == 1; }));
@@ -225,11 +227,12 @@ TEST(PushDeviceRegistrar, Signature)
 TEST_F(PushRegistrarTest, AnAccountThatDoesNotAnswerIsLeftOut)
 {
     const int silent = *client->clientId(1);
-    fakeTd().respond("getAuthorizationState", [silent](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
-        if (clientId == silent)
-            return std::nullopt;
-        return QJsonObject{{"@type", "authorizationStateReady"}};
-    });
+    fakeTd().respond("getAuthorizationState",
+                     [silent](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+                         if (clientId == silent)
+                             return std::nullopt;
+                         return QJsonObject{{"@type", "authorizationStateReady"}};
+                     });
     hostToken = QStringLiteral("beef");
     PushDeviceRegistrar registrar(client.get());
     QSignalSpy passes(&registrar, &PushDeviceRegistrar::passFinished);

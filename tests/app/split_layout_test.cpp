@@ -6,7 +6,6 @@
 #include "support/quick_settle.h"
 #include "update/app_upgrader.h"
 
-
 #include <cmath>
 #include <limits>
 
@@ -19,13 +18,12 @@ TEST(SplitLayoutState, LayoutAndWidthFollowTheWindow)
         double sidebar;
     };
     const Case cases[] = {
-        {1000, 700, true, 320},  // 0.32 * 1000 is raised to 320
-        {1600, 900, true, 420},  // 512 is lowered to 420
-        {1280, 800, true, 409.6},
-        {800, 600, true, 320},   // landscape with a shorter side of exactly 600
-        {900, 900, false, 320},  // not wider than high
+        {1000, 700, true, 320}, // 0.32 * 1000 is raised to 320
+        {1600, 900, true, 420}, // 512 is lowered to 420
+        {1280, 800, true, 409.6}, {800, 600, true, 320}, // landscape with a shorter side of exactly 600
+        {900, 900, false, 320}, // not wider than high
         {1200, 580, false, 384}, // shorter side under 600
-        {420, 720, false, 280},  // too narrow for 0.55: the minimum wins
+        {420, 720, false, 280}, // too narrow for 0.55: the minimum wins
     };
     auto prefs = std::make_shared<MemoryPreferences>();
     for (const Case &c : cases) {
@@ -43,7 +41,7 @@ TEST(SplitLayoutState, StoredWidthIsClampedWhenRead)
 {
     struct Case {
         QVariant stored;
-        double chosen;  // -1: none
+        double chosen; // -1: none
         double shownAt700;
     };
     const Case cases[] = {
@@ -52,7 +50,7 @@ TEST(SplitLayoutState, StoredWidthIsClampedWhenRead)
         {10.0, 280, 280},
         {300.0, 300, 300},
         {std::numeric_limits<double>::quiet_NaN(), -1, 320},
-        {QStringLiteral("wide"), -1, 320},  // another type reads as none
+        {QStringLiteral("wide"), -1, 320}, // another type reads as none
     };
     for (const Case &c : cases) {
         auto prefs = std::make_shared<MemoryPreferences>();
@@ -90,7 +88,7 @@ TEST(SplitLayoutState, DragIsClampedAndStoredAtItsEnd)
     EXPECT_DOUBLE_EQ(state.sidebarWidth(), 280);
     state.dragBy(500);
     EXPECT_DOUBLE_EQ(state.sidebarWidth(), 480);
-    state.setWindowWidth(800);  // 0.55 * 800 = 440
+    state.setWindowWidth(800); // 0.55 * 800 = 440
     EXPECT_DOUBLE_EQ(state.sidebarWidth(), 440);
     state.dragBy(std::nan(""));
     EXPECT_DOUBLE_EQ(state.chosenWidthOrNone(), 480);
@@ -185,7 +183,7 @@ TEST_F(SplitLayoutTest, ResizingAcrossTheThresholdKeepsTheOpenChat)
     EXPECT_EQ(chatPage(), page.data());
     EXPECT_TRUE(page->property("showBack").toBool());
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
-    EXPECT_FALSE(shown("tabList0"));  // covered by the chat
+    EXPECT_FALSE(shown("tabList0")); // covered by the chat
     shotBoth(QStringLiteral("phone-chat-700x800"));
 
     resizeTo({1280, 800});
@@ -226,7 +224,7 @@ TEST_F(SplitLayoutTest, DetailPaneBackAndReselection)
 
     openChat(world::kDanaChat, QStringLiteral("Dana"));
     page = chatPage();
-    model->select(1);  // Contacts
+    model->select(1); // Contacts
     ASSERT_TRUE(waitUntil([&] { return emptyPaneText() == QStringLiteral("Select contact"); }));
     model->select(0);
     ASSERT_TRUE(waitUntil([&] { return chatPage() == page.data(); }));
@@ -281,7 +279,7 @@ TEST_F(SplitLayoutTest, ArrowKeysWalkTheChatsBesideTheList)
     key(Qt::Key_Down);
     ASSERT_TRUE(waitUntil([&] { return chatPage() != nullptr; }));
     const qint64 first = chatPage()->property("chatId").toLongLong();
-    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));  // the composer asks for the focus after it loads
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get())); // the composer asks for the focus after it loads
     EXPECT_FALSE(model->isInTextField(view->activeFocusItem()));
     key(Qt::Key_Down);
     ASSERT_TRUE(waitUntil([&] { return chatPage() && chatPage()->property("chatId").toLongLong() != first; }));
@@ -329,7 +327,7 @@ TEST_F(SplitLayoutTest, PromptsShowOverTheMainView)
     ASSERT_TRUE(showTabs({1280, 800}));
     awaitTask(AppUpgrader::instance().check());
     ASSERT_TRUE(waitUntil([&] { return shown("updateButton") != nullptr; }));
-    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));  // the popup's opening
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get())); // the popup's opening
     shotBoth(QStringLiteral("update-alert-1280x800"));
     // Escape means later; once the pause is over the alert comes back.
     key(Qt::Key_Escape);

@@ -27,7 +27,12 @@ TEST(TermsGate, ShowsTheSheetUntilAccepted)
         {"true", [](Preferences &p) { p.setBool(kKey, true); }, false},
         {"legacy true", [](Preferences &p) { p.setBool(kLegacyKey, true); }, false},
         {"legacy false", [](Preferences &p) { p.setBool(kLegacyKey, false); }, true},
-        {"new false over legacy true", [](Preferences &p) { p.setBool(kKey, false); p.setBool(kLegacyKey, true); }, true},
+        {"new false over legacy true",
+         [](Preferences &p) {
+             p.setBool(kKey, false);
+             p.setBool(kLegacyKey, true);
+         },
+         true},
         {"mistyped", [](Preferences &p) { p.setString(kKey, "true"); }, true},
     };
     for (const Case &c : cases) {

@@ -16,12 +16,16 @@ using FakeKeychain = FakeBackupKeychain;
 
 QByteArray record(const QString &id, const QString &createdAt, const QString &format = "vesk.tdlib.session_string.v1")
 {
-    return QStringLiteral(R"({"format":"%1","id":"%2","accountId":"%2","slot":0,"userId":%2,"name":"N%2","phone":null,"createdAt":"%3","sessionString":"S%2"})")
+    return QStringLiteral(
+               R"({"format":"%1","id":"%2","accountId":"%2","slot":0,"userId":%2,"name":"N%2","phone":null,"createdAt":"%3","sessionString":"S%2"})")
         .arg(format, id, createdAt)
         .toUtf8();
 }
 
-QJsonObject me(qint64 id) { return {{"@type", "user"}, {"id", id}, {"first_name", "Ann"}, {"phone_number", "15550100"}}; }
+QJsonObject me(qint64 id)
+{
+    return {{"@type", "user"}, {"id", id}, {"first_name", "Ann"}, {"phone_number", "15550100"}};
+}
 
 } // namespace
 

@@ -16,7 +16,10 @@
 
 namespace {
 
-QJsonObject me(qint64 id) { return {{"@type", "user"}, {"id", id}, {"first_name", "Ann"}, {"phone_number", "15550100"}}; }
+QJsonObject me(qint64 id)
+{
+    return {{"@type", "user"}, {"id", id}, {"first_name", "Ann"}, {"phone_number", "15550100"}};
+}
 
 // A clock whose one sleep ends when the test says so.
 class HeldClock : public Clock {
@@ -74,7 +77,10 @@ protected:
         return *vm;
     }
 
-    bool idle() { return waitUntil([&] { return !vm->busy(); }); }
+    bool idle()
+    {
+        return waitUntil([&] { return !vm->busy(); });
+    }
 
     void restorer(std::function<QCoro::Task<int>(QString)> f) { service->setSessionRestorer(std::move(f)); }
 
@@ -89,8 +95,8 @@ protected:
 TEST_F(BackupViewModelTest, FormatsSizes)
 {
     const QList<QPair<qint64, QString>> cases{
-        {0, "0 B"},          {1023, "1023 B"},   {1024, "1.0 KB"},       {10239, "10.0 KB"},
-        {10240, "10 KB"},    {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {10485760, "10 MB"},
+        {0, "0 B"},       {1023, "1023 B"},     {1024, "1.0 KB"},    {10239, "10.0 KB"},
+        {10240, "10 KB"}, {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {10485760, "10 MB"},
     };
     for (const auto &[bytes, text] : cases)
         EXPECT_EQ(AccountBackupViewModel::formatBytes(bytes), text) << bytes;
@@ -198,8 +204,9 @@ TEST_F(BackupViewModelTest, FailuresEndInTheirTextAndClearBusy)
     ASSERT_TRUE(idle());
     m.copySession();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(prompts.toasts, (QStringList{"Account session backup is not available on this platform",
-                                           "Account session export is not available on this platform"}));
+    EXPECT_EQ(prompts.toasts,
+              (QStringList{"Account session backup is not available on this platform",
+                           "Account session export is not available on this platform"}));
 }
 
 TEST_F(BackupViewModelTest, CopyingPutsTheSessionOnTheClipboardOnlyAndClearsItLater)
@@ -250,7 +257,8 @@ TEST_F(BackupViewModelTest, RevokedRestoreOffersDeletionAndDecliningKeepsIt)
     ASSERT_TRUE(idle());
     EXPECT_EQ(prompts.titles(), (QStringList{"accountBackupRestoreTitle", "accountBackupInvalidTitle"}));
     EXPECT_EQ(prompts.questions[1].options.message,
-              "The saved session for Ann is no longer valid or may have been revoked. Delete this saved session from the system keyring?");
+              "The saved session for Ann is no longer valid or may have been revoked. Delete this saved session from "
+              "the system keyring?");
     EXPECT_EQ(prompts.questions[1].options.confirmText, "accountBackupDeleteInvalidSession");
     EXPECT_TRUE(prompts.toasts.isEmpty());
     EXPECT_EQ(m.backups().size(), 1);
@@ -299,7 +307,9 @@ TEST_F(BackupViewModelTest, RestoreFromLoginReloadsOffersAFreshSessionAndCloses)
     const Case cases[] = {
         {false, {}, {"Restored to account slot 3"}},
         {true, {4, false}, {"Restored to account slot 3", "Created a new session in slot 4"}},
-        {true, {4, true}, {"Restored to account slot 3", "Continue the login step to finish creating the new session."}},
+        {true,
+         {4, true},
+         {"Restored to account slot 3", "Continue the login step to finish creating the new session."}},
     };
     for (const Case &c : cases) {
         prompts.toasts.clear();

@@ -42,8 +42,9 @@ protected:
             return it == m_users.cend() ? error(401, "Unauthorized") : *it;
         });
         fake.respond("getAuthorizationState", [this](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
-            return QJsonObject{{"@type", m_users.contains(slotOf(clientId)) ? "authorizationStateReady"
-                                                                           : "authorizationStateWaitPhoneNumber"}};
+            return QJsonObject{
+                {"@type",
+                 m_users.contains(slotOf(clientId)) ? "authorizationStateReady" : "authorizationStateWaitPhoneNumber"}};
         });
         startedAuth();
         store = std::make_unique<AccountStore>(prefs, client.get());
@@ -282,7 +283,8 @@ TEST_F(AccountStoreTest, FreshSessionReplacesTheRestoredSlot)
         fake.respond("getAuthorizationState", [=](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
             if (clientId == source)
                 return QJsonObject{{"@type", "authorizationStateReady"}};
-            const QStringList states{"authorizationStateWaitPhoneNumber", "authorizationStateWaitOtherDeviceConfirmation", last};
+            const QStringList states{"authorizationStateWaitPhoneNumber",
+                                     "authorizationStateWaitOtherDeviceConfirmation", last};
             const QString name = states.at(std::min<qsizetype>((*polls)++, states.size() - 1));
             QJsonObject answer{{"@type", name}};
             if (name == "authorizationStateWaitOtherDeviceConfirmation")

@@ -43,14 +43,20 @@ TEST(ApiCredentialsConfigTest, ReadsStoredValues)
         bool usable;
     } cases[] = {
         {"nothing stored", storeWith({}), false, 0, "", false},
-        {"usable", storeWith({{"vesk.api_credentials.enabled", true}, {"vesk.api_credentials.api_id", "12345"},
-                              {"vesk.api_credentials.api_hash", "abc"}}),
+        {"usable",
+         storeWith({{"vesk.api_credentials.enabled", true},
+                    {"vesk.api_credentials.api_id", "12345"},
+                    {"vesk.api_credentials.api_hash", "abc"}}),
          true, 12345, "abc", true},
-        {"blank hash", storeWith({{"vesk.api_credentials.enabled", true}, {"vesk.api_credentials.api_id", "12345"},
-                                  {"vesk.api_credentials.api_hash", "   "}}),
+        {"blank hash",
+         storeWith({{"vesk.api_credentials.enabled", true},
+                    {"vesk.api_credentials.api_id", "12345"},
+                    {"vesk.api_credentials.api_hash", "   "}}),
          true, 12345, "   ", false},
-        {"switched off", storeWith({{"vesk.api_credentials.enabled", false}, {"vesk.api_credentials.api_id", "12345"},
-                                    {"vesk.api_credentials.api_hash", "abc"}}),
+        {"switched off",
+         storeWith({{"vesk.api_credentials.enabled", false},
+                    {"vesk.api_credentials.api_id", "12345"},
+                    {"vesk.api_credentials.api_hash", "abc"}}),
          false, 12345, "abc", false},
         {"id with letters", storeWith({{"vesk.api_credentials.api_id", "12a45"}}), false, 0, "", false},
         {"empty id text", storeWith({{"vesk.api_credentials.api_id", ""}}), false, 0, "", false},
@@ -69,7 +75,8 @@ TEST(ApiCredentialsConfigTest, ReadsStoredValues)
 
 TEST(ApiCredentialsConfigTest, UnusableCredentialsGiveTheBuiltInPair)
 {
-    auto prefs = storeWith({{"vesk.api_credentials.enabled", true}, {"vesk.api_credentials.api_id", "12345"},
+    auto prefs = storeWith({{"vesk.api_credentials.enabled", true},
+                            {"vesk.api_credentials.api_id", "12345"},
                             {"vesk.api_credentials.api_hash", "   "}});
     const ApiCredentials effective = ApiCredentials::effective(*prefs);
     EXPECT_EQ(effective.apiId, ApiCredentials::buildDefault().apiId);
@@ -98,7 +105,8 @@ TEST(ApiCredentialsConfigTest, SaveAndLoadRoundTrip)
 
 TEST(ApiCredentialsConfigTest, LegacyKeysAreReadAndCopiedForward)
 {
-    auto prefs = storeWith({{"quisto.api_credentials.enabled", true}, {"quisto.api_credentials.api_id", "321"},
+    auto prefs = storeWith({{"quisto.api_credentials.enabled", true},
+                            {"quisto.api_credentials.api_id", "321"},
                             {"quisto.api_credentials.api_hash", "legacyhash"}});
     const ApiCredentialsConfig config = ApiCredentialsConfig::fromPrefs(*prefs);
     EXPECT_TRUE(config.enabled);

@@ -53,22 +53,24 @@ TEST_F(ApiCredentialsTest, ValidityFollowsTheSwitchAndBothFields)
         bool valid;
     };
     const Case cases[] = {
-        {false, "", "", true},          {false, "0", "   ", true},     {true, "123", "abc", true},
-        {true, "123", "", false},       {true, "123", "   ", false},   {true, "0", "abc", false},
-        {true, "", "abc", false},       {true, "0007", "abc", true},   {true, "99999999999", "abc", false},
+        {false, "", "", true},    {false, "0", "   ", true},   {true, "123", "abc", true},
+        {true, "123", "", false}, {true, "123", "   ", false}, {true, "0", "abc", false},
+        {true, "", "abc", false}, {true, "0007", "abc", true}, {true, "99999999999", "abc", false},
     };
     for (const Case &c : cases) {
         m.setEnabled(c.enabled);
         m.setApiIdText(c.id);
         m.setApiHashText(c.hash);
-        EXPECT_EQ(m.valid(), c.valid) << c.enabled << " '" << c.id.toStdString() << "' '" << c.hash.toStdString() << "'";
+        EXPECT_EQ(m.valid(), c.valid) << c.enabled << " '" << c.id.toStdString() << "' '" << c.hash.toStdString()
+                                      << "'";
     }
 }
 
 TEST_F(ApiCredentialsTest, TheIdFieldKeepsOnlyDigits)
 {
     ApiCredentialsViewModel &m = model();
-    const QList<QPair<QString, QString>> cases{{"12a3", "123"}, {" 4 5 ", "45"}, {"٣4", "4"}, {"abc", ""}, {"+1-2", "12"}};
+    const QList<QPair<QString, QString>> cases{
+        {"12a3", "123"}, {" 4 5 ", "45"}, {"٣4", "4"}, {"abc", ""}, {"+1-2", "12"}};
     for (const auto &[typed, kept] : cases) {
         m.setApiIdText(typed);
         EXPECT_EQ(m.apiIdText(), kept) << typed.toStdString();

@@ -24,8 +24,9 @@ TEST_F(AuthTest, PhoneCodePasswordReady)
     AuthManager &a = startedAuth();
     leadsTo("setAuthenticationPhoneNumber",
             state("authorizationStateWaitCode",
-                  {{"code_info", codeInfo("authenticationCodeTypeSms", {{"length", 5}},
-                                          {{"phone_number", "+15550100"}, {"timeout", 60}})}}));
+                  {{"code_info",
+                    codeInfo("authenticationCodeTypeSms", {{"length", 5}},
+                             {{"phone_number", "+15550100"}, {"timeout", 60}})}}));
     leadsTo("checkAuthenticationCode", state("authorizationStateWaitPassword", {{"password_hint", "pet"}}));
     leadsTo("checkAuthenticationPassword", state("authorizationStateReady"));
 
@@ -84,7 +85,8 @@ TEST_F(AuthTest, QrLoginFollowsRenewedLinks)
     EXPECT_EQ(fake.requestsOf("requestQrCodeAuthentication").at(0).request.value("other_user_ids").toArray(),
               QJsonArray());
 
-    fake.push(activeClient(), state("authorizationStateWaitOtherDeviceConfirmation", {{"link", "tg://login?token=two"}}));
+    fake.push(activeClient(),
+              state("authorizationStateWaitOtherDeviceConfirmation", {{"link", "tg://login?token=two"}}));
     ASSERT_TRUE(waitUntil([&] { return a.qrLink() == "tg://login?token=two"; }));
     fake.push(activeClient(), state("authorizationStateReady"));
     ASSERT_TRUE(waitStep(AuthManager::AuthReady));
@@ -203,10 +205,11 @@ TEST_F(AuthTest, StateArrivingFirstDropsTheActionsLateAnswer)
 {
     AuthManager &a = startedAuth();
     // The state update comes before the error answer of the same request.
-    fake.respond("setAuthenticationPhoneNumber", [this](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
-        fake.push(clientId, state("authorizationStateWaitCode"));
-        return error(400, "PHONE_NUMBER_INVALID");
-    });
+    fake.respond("setAuthenticationPhoneNumber",
+                 [this](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+                     fake.push(clientId, state("authorizationStateWaitCode"));
+                     return error(400, "PHONE_NUMBER_INVALID");
+                 });
     const int before = a.generation();
     a.submitPhone("+15550100");
     ASSERT_TRUE(waitStep(AuthManager::AuthWaitCode));

@@ -106,8 +106,9 @@ TEST_F(AuthReviewTest, ReviewPhoneCodeComesFromTheRelay)
     AuthManager &a = startedWithRelay();
     leadsTo("setAuthenticationPhoneNumber",
             state("authorizationStateWaitCode",
-                  {{"code_info", QJsonObject{{"@type", "authenticationCodeInfo"},
-                                             {"type", QJsonObject{{"@type", "authenticationCodeTypeSms"}, {"length", 5}}}}}}));
+                  {{"code_info",
+                    QJsonObject{{"@type", "authenticationCodeInfo"},
+                                {"type", QJsonObject{{"@type", "authenticationCodeTypeSms"}, {"length", 5}}}}}}));
     leadsTo("checkAuthenticationCode", state("authorizationStateReady"));
     server.respond("/code", {404, "{}"});
     a.submitPhone(kReviewPhone);
@@ -183,19 +184,20 @@ TEST_F(AuthReviewTest, RelaySessionIsReplacedByAFreshOneAndTheRestoredSlotGoes)
         co_return slot;
     });
     auto polls = std::make_shared<int>(0);
-    fake.respond("getAuthorizationState", [this, polls](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
-        if (client->clientId(1) == clientId)
-            return QJsonObject{{"@type", "authorizationStateReady"}};
-        if (client->clientId(2) != clientId)
-            return QJsonObject{{"@type", "authorizationStateWaitPhoneNumber"}};
-        const QStringList states{"authorizationStateWaitPhoneNumber", "authorizationStateWaitOtherDeviceConfirmation",
-                                 "authorizationStateReady"};
-        const QString name = states.at(std::min<qsizetype>((*polls)++, states.size() - 1));
-        QJsonObject answer{{"@type", name}};
-        if (name == "authorizationStateWaitOtherDeviceConfirmation")
-            answer.insert("link", "tg://login?token=AbCdEf");
-        return answer;
-    });
+    fake.respond(
+        "getAuthorizationState", [this, polls](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+            if (client->clientId(1) == clientId)
+                return QJsonObject{{"@type", "authorizationStateReady"}};
+            if (client->clientId(2) != clientId)
+                return QJsonObject{{"@type", "authorizationStateWaitPhoneNumber"}};
+            const QStringList states{"authorizationStateWaitPhoneNumber",
+                                     "authorizationStateWaitOtherDeviceConfirmation", "authorizationStateReady"};
+            const QString name = states.at(std::min<qsizetype>((*polls)++, states.size() - 1));
+            QJsonObject answer{{"@type", name}};
+            if (name == "authorizationStateWaitOtherDeviceConfirmation")
+                answer.insert("link", "tg://login?token=AbCdEf");
+            return answer;
+        });
     fake.answer("getMe", QJsonObject{{"@type", "user"}, {"id", 777}});
     fake.answer("requestQrCodeAuthentication", ok());
     fake.answer("confirmQrCodeAuthentication", QJsonObject{{"@type", "session"}});

@@ -47,8 +47,14 @@ protected:
         return *auth;
     }
 
-    bool waitStep(AuthManager::AuthStep step) { return waitUntil([&] { return auth->step() == step; }); }
-    bool waitIdle() { return waitUntil([&] { return !auth->isBusy(); }); }
+    bool waitStep(AuthManager::AuthStep step)
+    {
+        return waitUntil([&] { return auth->step() == step; });
+    }
+    bool waitIdle()
+    {
+        return waitUntil([&] { return !auth->isBusy(); });
+    }
 
     std::unique_ptr<AuthManager> auth;
 };

@@ -1,13 +1,13 @@
 // Session import from the backup screen against the real TDLib library, offline.
 #include "backup_ui_fixture.h"
 
+#include "app/td_client_providers.h"
 #include "auth/account_backup_service.h"
 #include "auth/account_backup_view_model.h"
 #include "auth/api_credentials_config.h"
 #include "platform/preferences.h"
 #include "support/test_wait.h"
 #include "tdlib/binlog_builder.h"
-#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QDir>
@@ -42,8 +42,8 @@ TEST(BackupRealImport, PastedSessionSignsInUntilTheOfflineCheck)
     AccountBackupViewModel model;
     model.setService(&service);
     model.setPrompts(&prompts);
-    const QString session =
-        QString::fromLatin1(binlog_test::sessionString(2, kApiId, binlog_test::madeUpKey(), kUserId));
+    const QString session
+        = QString::fromLatin1(binlog_test::sessionString(2, kApiId, binlog_test::madeUpKey(), kUserId));
     model.setSheetRunner([session]() -> QCoro::Task<std::optional<QString>> { co_return QString(session); });
 
     model.loadSession();

@@ -58,11 +58,13 @@ public:
 // The host's keychain side of the backup channel, in memory, with the records the screens list.
 struct FakeKeychain : FakeBackupKeychain {
     // A stored record; a name of "" leaves the name out, a user id of 0 the user id.
-    static QByteArray record(const QString &id, const QString &createdAt, const QString &name = "N",
-                             qint64 userId = -1, const QString &session = "c2Vzc2lvbg")
+    static QByteArray record(const QString &id, const QString &createdAt, const QString &name = "N", qint64 userId = -1,
+                             const QString &session = "c2Vzc2lvbg")
     {
-        QString text = QStringLiteral(R"({"format":"vesk.tdlib.session_string.v1","id":"%1","createdAt":"%2","sessionString":"%3")")
-                           .arg(id, createdAt, session);
+        QString text
+            = QStringLiteral(
+                  R"({"format":"vesk.tdlib.session_string.v1","id":"%1","createdAt":"%2","sessionString":"%3")")
+                  .arg(id, createdAt, session);
         if (!name.isEmpty())
             text += QStringLiteral(R"(,"name":"%1")").arg(name);
         if (userId != 0)

@@ -35,8 +35,7 @@ protected:
         ChannelRegistry::shared().clear();
     }
 
-    template <typename T>
-    T *keep(std::unique_ptr<T> model)
+    template <typename T> T *keep(std::unique_ptr<T> model)
     {
         T *raw = model.get();
         models.push_back(std::move(model));

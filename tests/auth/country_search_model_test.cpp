@@ -30,12 +30,12 @@ TEST(CountrySearch, MatchesNamesWithoutCaseOrAccentsAndPutsExactCallingCodesFirs
         QStringList isoCodes;
     };
     const Case cases[] = {
-        {"+44", {"GB", "AO"}},                // the exact code first; "+" plays no part
-        {"86", {"CN", "SI", "TW"}},           // 86, then 386 and 886 in name order
-        {"germany", {"DE"}},                  // case set aside
-        {"cote", {"CI"}},                     // accents set aside
+        {"+44", {"GB", "AO"}}, // the exact code first; "+" plays no part
+        {"86", {"CN", "SI", "TW"}}, // 86, then 386 and 886 in name order
+        {"germany", {"DE"}}, // case set aside
+        {"cote", {"CI"}}, // accents set aside
         {"CÔTE", {"CI"}},
-        {"  Japan ", {"JP"}},                 // trimmed
+        {"  Japan ", {"JP"}}, // trimmed
         {"jp", {"JP"}},
         {"Kosovo", {"XK"}},
         {"+", {}},

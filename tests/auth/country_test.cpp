@@ -21,10 +21,7 @@ private:
     QString m_previous;
 };
 
-QString isoOf(const std::optional<Country> &country)
-{
-    return country ? country->isoCode : QStringLiteral("none");
-}
+QString isoOf(const std::optional<Country> &country) { return country ? country->isoCode : QStringLiteral("none"); }
 
 } // namespace
 
@@ -66,8 +63,8 @@ TEST(CountryTable, HoldsTheEntriesInTheirOrderWithNamesInEveryLocale)
         EXPECT_EQ(it.value(), (it.key() == "1" || it.key() == "7") ? 2 : 1) << it.key().toStdString();
         for (auto other = uses.cbegin(); other != uses.cend(); ++other) {
             if (other.key() != it.key()) {
-                EXPECT_FALSE(other.key().startsWith(it.key())) << it.key().toStdString() << " begins "
-                                                                << other.key().toStdString();
+                EXPECT_FALSE(other.key().startsWith(it.key()))
+                    << it.key().toStdString() << " begins " << other.key().toStdString();
             }
         }
     }
@@ -101,32 +98,20 @@ TEST(CountryMatch, LongestCallingCodeThenRegionThenFallbacks)
         const char *iso;
     };
     const Case cases[] = {
-        {"", "none"},
-        {"8", "none"},         // 86 is longer than the input
-        {"0", "none"},
-        {"86", "CN"},
-        {"8613800138000", "CN"},
-        {"852", "HK"},
-        {"85291234567", "HK"},
-        {"853", "MO"},
-        {"44", "GB"},
-        {"447911123456", "GB"},
-        {"244923123456", "AO"}, // 244, not 44
-        {"1", "US"},           // no more digits than the code: preferred
-        {"7", "RU"},           // KZ stands first, the preferred map names RU
-        {"77", "KZ"},          // unplaceable, 76/77 rule
-        {"76", "KZ"},
-        {"771", "KZ"},
-        {"79", "RU"},          // unplaceable, preferred
-        {"791", "RU"},
-        {"79161234567", "RU"}, // the metadata names RU
+        {"", "none"},          {"8", "none"}, // 86 is longer than the input
+        {"0", "none"},         {"86", "CN"},           {"8613800138000", "CN"},
+        {"852", "HK"},         {"85291234567", "HK"},  {"853", "MO"},
+        {"44", "GB"},          {"447911123456", "GB"}, {"244923123456", "AO"}, // 244, not 44
+        {"1", "US"}, // no more digits than the code: preferred
+        {"7", "RU"}, // KZ stands first, the preferred map names RU
+        {"77", "KZ"}, // unplaceable, 76/77 rule
+        {"76", "KZ"},          {"771", "KZ"},          {"79", "RU"}, // unplaceable, preferred
+        {"791", "RU"},         {"79161234567", "RU"}, // the metadata names RU
         {"77011234567", "KZ"}, // the metadata names KZ
         {"16135550123", "CA"}, // Ottawa: the metadata names CA
         {"14155552671", "US"}, // San Francisco
         {"18765550123", "US"}, // Jamaica's region is no candidate: preferred
-        {"1999", "US"},
-        {"3805012345", "UA"},
-        {"9", "none"},
+        {"1999", "US"},        {"3805012345", "UA"},   {"9", "none"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isoOf(Country::match(QString::fromLatin1(c.digits))), QString::fromLatin1(c.iso)) << c.digits;

@@ -39,7 +39,8 @@ TEST(LazyLibrariesTest, CameraAndQrLibrariesLoadOnlyWhenFirstUsed)
     EXPECT_TRUE(QrCodeItem::render(QString()).isNull());
     EXPECT_FALSE(mappedFiles().contains("libZXing")) << "nothing to do loads nothing";
 
-    if (!QFile::exists(QStringLiteral(VESK_QR_SCANNER_PLUGIN)) || !QFile::exists(QStringLiteral(VESK_QR_ENCODER_PLUGIN)))
+    if (!QFile::exists(QStringLiteral(VESK_QR_SCANNER_PLUGIN))
+        || !QFile::exists(QStringLiteral(VESK_QR_ENCODER_PLUGIN)))
         GTEST_SKIP() << "the QR plugins are not built";
     const QString link = QStringLiteral("tg://login?token=AQIDBAUGBwgJ");
     const QImage code = QrCodeItem::render(link);

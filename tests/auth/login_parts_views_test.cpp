@@ -112,15 +112,9 @@ Rectangle {
     }
 })";
 
-QQuickItem *codeOf(QQuickItem *root)
-{
-    return root->property("input").value<QQuickItem *>();
-}
+QQuickItem *codeOf(QQuickItem *root) { return root->property("input").value<QQuickItem *>(); }
 
-QStringList editsOf(QQuickItem *root)
-{
-    return root->property("edits").toStringList();
-}
+QStringList editsOf(QQuickItem *root) { return root->property("edits").toStringList(); }
 
 } // namespace
 
@@ -282,7 +276,8 @@ TEST_F(LoginPartsViewTest, PasswordFieldShowsBulletsUntilToggled)
                 InputField { objectName: "plainObscured"; width: parent.width; icon: "lock"; hint: "Password"
                     obscure: true }
             }
-        })"), {420, 240});
+        })"),
+                               {420, 240});
     ASSERT_TRUE(root);
     auto *controller = root->property("password").value<ObscuringController *>();
     ASSERT_TRUE(controller);
@@ -342,7 +337,8 @@ TEST_F(LoginPartsViewTest, CountryPickerSearchesAndReportsOneChoice)
                 id: picker
                 onSelected: country => root.picks = root.picks.concat([country.isoCode + " +" + country.dialCode])
             }
-        })"), {420, 640});
+        })"),
+                               {420, 640});
     ASSERT_TRUE(root);
     QObject *picker = root->property("picker").value<QObject *>();
     QMetaObject::invokeMethod(picker, "open");

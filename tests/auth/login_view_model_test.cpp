@@ -418,7 +418,8 @@ TEST_F(LoginViewModelTest, QrLinkTimeOut)
 
     // A link that arrives in time cancels it.
     clock.advance(10s);
-    fake.push(activeClient(), state("authorizationStateWaitOtherDeviceConfirmation", {{"link", "tg://login?token=AQ"}}));
+    fake.push(activeClient(),
+              state("authorizationStateWaitOtherDeviceConfirmation", {{"link", "tg://login?token=AQ"}}));
     ASSERT_TRUE(waitUntil([&] { return m.qrLink() == "tg://login?token=AQ"; }));
     clock.advance(20s);
     EXPECT_EQ(m.errorText(), "");

@@ -9,9 +9,9 @@
 #include "support/quick_settle.h"
 #include "theme/theme_controller.h"
 
-#include <functional>
 #include <QJSValue>
 #include <QSignalSpy>
+#include <functional>
 
 #include <QDir>
 #include <QImage>
@@ -77,10 +77,12 @@ protected:
     QQuickItem *shown(const char *name)
     {
         QQuickItem *item = nullptr;
-        waitUntil([&] {
-            item = find(name);
-            return item && item->isVisible() && item->width() > 0;
-        }, 3000);
+        waitUntil(
+            [&] {
+                item = find(name);
+                return item && item->isVisible() && item->width() > 0;
+            },
+            3000);
         EXPECT_TRUE(item && item->isVisible()) << name;
         return item;
     }
@@ -138,7 +140,8 @@ TEST_F(LoginViewQmlTest, PhoneCodeAndPasswordToReady)
     EXPECT_EQ(textOf("phoneField"), "+44 7946 0958");
     shot("phone");
 
-    QJsonObject info{{"@type", "authenticationCodeInfo"}, {"phone_number", "+44 7946 0958"},
+    QJsonObject info{{"@type", "authenticationCodeInfo"},
+                     {"phone_number", "+44 7946 0958"},
                      {"type", QJsonObject{{"@type", "authenticationCodeTypeSms"}, {"length", 5}}}};
     leadsTo("setAuthenticationPhoneNumber", state("authorizationStateWaitCode", {{"code_info", info}}));
     click(shown("getCodeButton"));
@@ -217,10 +220,12 @@ TEST_F(LoginViewQmlTest, FlagOpensTheCountryPicker)
     type("phoneField", "442079460958");
     click(shown("countryButton"));
     QQuickItem *picker = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        picker = view->rootObject()->findChild<QQuickItem *>("countryPickerView");
-        return picker || view->rootObject()->findChild<QObject *>("countryPickerView");
-    }, 3000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            picker = view->rootObject()->findChild<QQuickItem *>("countryPickerView");
+            return picker || view->rootObject()->findChild<QObject *>("countryPickerView");
+        },
+        3000));
     QObject *popup = view->rootObject()->findChild<QObject *>("countryPickerView");
     ASSERT_TRUE(popup);
     EXPECT_TRUE(waitUntil([&] { return popup->property("visible").toBool(); }, 3000));
@@ -237,12 +242,15 @@ TEST_F(LoginViewQmlTest, FlagOpensTheCountryPicker)
         for (QQuickItem *child : item->childItems())
             look(child);
     };
-    ASSERT_TRUE(waitUntil([&] {
-        look(content);
-        return row != nullptr;
-    }, 3000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            look(content);
+            return row != nullptr;
+        },
+        3000));
     click(row);
-    EXPECT_TRUE(waitUntil([&] { return model->phoneText().startsWith(u"+49"); }, 3000)) << qPrintable(model->phoneText());
+    EXPECT_TRUE(waitUntil([&] { return model->phoneText().startsWith(u"+49"); }, 3000))
+        << qPrintable(model->phoneText());
     EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 3000));
 }
 
@@ -306,19 +314,23 @@ TEST_F(LoginViewQmlTest, KeyboardAloneGoesFromPhoneNumberToPassword)
     EXPECT_EQ(fake.requestsOf("setAuthenticationPhoneNumber").at(0).request.value("phone_number"), "+15550100123");
 
     QQuickItem *code = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        code = find("codeTextInput");
-        return code && code->hasActiveFocus();
-    }, 3000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            code = find("codeTextInput");
+            return code && code->hasActiveFocus();
+        },
+        3000));
     leadsTo("checkAuthenticationCode", state("authorizationStateWaitPassword"));
     keys("12345");
     ASSERT_TRUE(waitStep(AuthManager::AuthWaitPassword));
 
     QQuickItem *password = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        password = find("inputFieldText");
-        return password && password->hasActiveFocus();
-    }, 3000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            password = find("inputFieldText");
+            return password && password->hasActiveFocus();
+        },
+        3000));
     keys("pw");
     leadsTo("checkAuthenticationPassword", state("authorizationStateReady"));
     QTest::keyClick(view.get(), Qt::Key_Enter);
@@ -331,7 +343,8 @@ TEST_F(LoginViewQmlTest, KeyboardAloneGoesFromPhoneNumberToPassword)
 TEST_F(LoginViewQmlTest, QrStepWaitsWhileTdlibDoesNotAnswerAndConnectionStateShows)
 {
     fake.push(client->activeClientId(),
-              QJsonObject{{"@type", "updateConnectionState"}, {"state", QJsonObject{{"@type", "connectionStateConnecting"}}}});
+              QJsonObject{{"@type", "updateConnectionState"},
+                          {"state", QJsonObject{{"@type", "connectionStateConnecting"}}}});
     QQuickItem *connection = shown("connectionState");
     ASSERT_TRUE(connection);
     EXPECT_EQ(model->connectionText(), "Connecting…");
@@ -348,8 +361,9 @@ TEST_F(LoginViewQmlTest, QrStepWaitsWhileTdlibDoesNotAnswerAndConnectionStateSho
     ASSERT_TRUE(waitUntil([&] { return model->step() == LoginViewModel::PhoneStep; }, 3000));
     shown("phoneField");
 
-    fake.push(client->activeClientId(),
-              QJsonObject{{"@type", "updateConnectionState"}, {"state", QJsonObject{{"@type", "connectionStateReady"}}}});
+    fake.push(
+        client->activeClientId(),
+        QJsonObject{{"@type", "updateConnectionState"}, {"state", QJsonObject{{"@type", "connectionStateReady"}}}});
     ASSERT_TRUE(waitUntil([&] { return model->connectionText().isEmpty(); }, 3000));
     EXPECT_FALSE(connection->isVisible());
 }

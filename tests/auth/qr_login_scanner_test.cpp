@@ -139,7 +139,8 @@ TEST_F(QrScannerTest, AConfirmedLinkIsApprovedAndThePageClosesWithTrue)
 
 TEST_F(QrScannerTest, ARefusedLinkToastsRestartsAndIsTriedAgainWhenSeenAgain)
 {
-    fake.answer("confirmQrCodeAuthentication", QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "AUTH_TOKEN_INVALID"}});
+    fake.answer("confirmQrCodeAuthentication",
+                QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "AUTH_TOKEN_INVALID"}});
     QrLoginScannerViewModel &m = model();
     QSignalSpy closed(&m, &QrLoginScannerViewModel::closeRequested);
     for (int round = 1; round <= 2; ++round) {

@@ -1,5 +1,5 @@
-#include "components/obscuring_controller.h"
 #include "auth/verification_code_rules.h"
+#include "components/obscuring_controller.h"
 #include "qstring_printer.h"
 
 #include <QSignalSpy>
@@ -17,11 +17,11 @@ TEST(FilterCode, DigitsOnlyWhenNumericThenTheDeclaredLength)
     };
     const Case cases[] = {
         {"12345", true, 5, "12345"},
-        {"123456", true, 5, "12345"},     // the sixth character is refused
-        {"12-34 5", true, 5, "12345"},    // pasted with separators: digits kept
-        {"12-34 567", true, 5, "12345"},  // filtered first, then cut
+        {"123456", true, 5, "12345"}, // the sixth character is refused
+        {"12-34 5", true, 5, "12345"}, // pasted with separators: digits kept
+        {"12-34 567", true, 5, "12345"}, // filtered first, then cut
         {"a1b2c3", true, 5, "123"},
-        {"١٢٣", true, 5, ""},             // only 0 to 9 count as digits
+        {"١٢٣", true, 5, ""}, // only 0 to 9 count as digits
         {"", true, 5, ""},
         {"1234", true, 3, "123"},
         {"123456789012345", true, 12, "123456789012"},
@@ -55,11 +55,11 @@ TEST(VerificationCodeLayout, BoxesWidthsActiveBoxAndCounter)
         double width;
     };
     const Width widths[] = {
-        {400, 5, 48},                     // wide: capped
-        {272, 5, 48},                     // exactly 5 × 48 + 4 × 8
-        {232, 5, 40},                     // narrow: (232 − 32) / 5
-        {120, 8, 8},                      // (120 − 56) / 8
-        {20, 8, 0},                       // no room: never negative
+        {400, 5, 48}, // wide: capped
+        {272, 5, 48}, // exactly 5 × 48 + 4 × 8
+        {232, 5, 40}, // narrow: (232 − 32) / 5
+        {120, 8, 8}, // (120 − 56) / 8
+        {20, 8, 0}, // no room: never negative
     };
     for (const Width &c : widths)
         EXPECT_DOUBLE_EQ(Rules::boxWidth(c.available, c.boxes), c.width) << c.available << " " << c.boxes;
@@ -72,13 +72,9 @@ TEST(VerificationCodeLayout, BoxesWidthsActiveBoxAndCounter)
         int active;
     };
     const Active actives[] = {
-        {true, true, 5, 0, 0},
-        {true, true, 5, 2, 2},
-        {true, true, 5, 5, 4},            // all filled: the last stays active
-        {true, true, 4, 3, 3},            // length 3: the fourth, empty box
-        {true, true, 8, 9, 7},
-        {false, true, 5, 2, -1},
-        {true, false, 5, 2, -1},
+        {true, true, 5, 0, 0}, {true, true, 5, 2, 2},   {true, true, 5, 5, 4}, // all filled: the last stays active
+        {true, true, 4, 3, 3}, // length 3: the fourth, empty box
+        {true, true, 8, 9, 7}, {false, true, 5, 2, -1}, {true, false, 5, 2, -1},
     };
     for (const Active &c : actives)
         EXPECT_EQ(Rules::activeBox(c.enabled, c.focused, c.boxes, c.textLength), c.active)
@@ -90,12 +86,8 @@ TEST(VerificationCodeLayout, BoxesWidthsActiveBoxAndCounter)
         const char *text;
     };
     const Counter counters[] = {
-        {8, 12, ""},
-        {9, 12, "9/12"},
-        {12, 12, "12/12"},
-        {5, 5, ""},
-        {4, 0, ""},
-        {11, 0, "11"},                    // unknown length: the count alone
+        {8, 12, ""}, {9, 12, "9/12"}, {12, 12, "12/12"},
+        {5, 5, ""},  {4, 0, ""},      {11, 0, "11"}, // unknown length: the count alone
     };
     for (const Counter &c : counters)
         EXPECT_EQ(Rules::counterText(c.textLength, c.length, Rules::boxCount(c.length)), QString::fromLatin1(c.text))

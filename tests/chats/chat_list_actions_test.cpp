@@ -28,8 +28,9 @@ protected:
         world.add(chat(3, "Cid", privateType(13), mainOnly(700), {}, 2));
         world.add(chat(4, "Sponsor", supergroupType(44, true),
                        QJsonArray{position(list("chatListMain"), "950", false, true)}));
-        QJsonObject secret = chat(5, "Secret Dee", QJsonObject{{"@type", "chatTypeSecret"}, {"secret_chat_id", 77}, {"user_id", 15}},
-                                  mainOnly(600));
+        QJsonObject secret
+            = chat(5, "Secret Dee", QJsonObject{{"@type", "chatTypeSecret"}, {"secret_chat_id", 77}, {"user_id", 15}},
+                   mainOnly(600));
         world.add(secret);
         installWorld();
         fake.answer("viewMessages", QJsonObject{{"@type", "ok"}});

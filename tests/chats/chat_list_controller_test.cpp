@@ -40,6 +40,6 @@ TEST(ChatListControllerTest, EachRequestIsPerformedOnceInTheOrderPosted)
     controller.openSearch();
     controller.activateSelection();
     EXPECT_EQ(performed, (QStringList{"top", "markAllRead", "-1", "firstUnread", "search", "activate"}));
-    EXPECT_EQ(changed.size(), 6);  // the zero move posted nothing
+    EXPECT_EQ(changed.size(), 6); // the zero move posted nothing
     EXPECT_EQ(controller.scrollRequests(), 2);
 }

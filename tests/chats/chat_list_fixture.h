@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "chats/chat_list_view_model.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
 #include "support/test_wait.h"
-#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QAbstractItemModelTester>
@@ -43,7 +43,10 @@ inline QJsonObject mainPosition(qint64 order, bool pinned = false)
 }
 
 inline QJsonObject privateType(qint64 userId) { return {{"@type", "chatTypePrivate"}, {"user_id", userId}}; }
-inline QJsonObject basicGroupType(qint64 groupId) { return {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", groupId}}; }
+inline QJsonObject basicGroupType(qint64 groupId)
+{
+    return {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", groupId}};
+}
 inline QJsonObject supergroupType(qint64 id, bool channel = false)
 {
     return {{"@type", "chatTypeSupergroup"}, {"supergroup_id", id}, {"is_channel", channel}};
@@ -54,21 +57,27 @@ inline QJsonObject userSender(qint64 userId) { return {{"@type", "messageSenderU
 inline QJsonObject message(qint64 chatId, qint64 id, const QString &text, qint64 date,
                            const QJsonObject &sender = userSender(1), bool outgoing = false)
 {
-    return {{"@type", "message"},
-            {"id", id},
-            {"chat_id", chatId},
-            {"sender_id", sender},
-            {"is_outgoing", outgoing},
-            {"date", date},
-            {"content", QJsonObject{{"@type", "messageText"},
-                                    {"text", QJsonObject{{"@type", "formattedText"}, {"text", text}, {"entities", QJsonArray{}}}}}}};
+    return {
+        {"@type", "message"},
+        {"id", id},
+        {"chat_id", chatId},
+        {"sender_id", sender},
+        {"is_outgoing", outgoing},
+        {"date", date},
+        {"content",
+         QJsonObject{{"@type", "messageText"},
+                     {"text", QJsonObject{{"@type", "formattedText"}, {"text", text}, {"entities", QJsonArray{}}}}}}};
 }
 
 inline QJsonObject chat(qint64 id, const QString &title, const QJsonObject &type, const QJsonArray &positions,
                         const QJsonObject &lastMessage = {}, int unread = 0)
 {
-    QJsonObject c{{"@type", "chat"},    {"id", id},           {"type", type},
-                  {"title", title},     {"positions", positions}, {"unread_count", unread},
+    QJsonObject c{{"@type", "chat"},
+                  {"id", id},
+                  {"type", type},
+                  {"title", title},
+                  {"positions", positions},
+                  {"unread_count", unread},
                   {"notification_settings", QJsonObject{{"@type", "chatNotificationSettings"}, {"mute_for", 0}}}};
     if (!lastMessage.isEmpty())
         c.insert("last_message", lastMessage);
@@ -100,13 +109,13 @@ inline QJsonObject status(const char *type, bool isMember = false)
 // and "createPrivateChat" answer from the data.
 struct MiniWorld {
     struct ListState {
-        QList<qint64> order;  // display order, best first
+        QList<qint64> order; // display order, best first
         int loaded = 0;
     };
     QMap<qint64, QJsonObject> chats;
-    QMap<QString, ListState> lists;  // by chat list key
+    QMap<QString, ListState> lists; // by chat list key
     QMap<qint64, QJsonObject> users;
-    QMap<qint64, QJsonObject> memberStatus;  // supergroup or basic group id -> status
+    QMap<qint64, QJsonObject> memberStatus; // supergroup or basic group id -> status
     qint64 meUserId = 0;
     int clientId = 0;
 
@@ -183,11 +192,14 @@ struct MiniWorld {
             return QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "no chat"}};
         });
         fake.respond("getChatFolder", [](int, const QJsonObject &r) -> std::optional<QJsonObject> {
-            return QJsonObject{{"@type", "chatFolder"},
-                               {"name", QJsonObject{{"@type", "chatFolderName"},
-                                                    {"text", QJsonObject{{"@type", "formattedText"},
-                                                                         {"text", QStringLiteral("Named %1").arg(r.value("chat_folder_id").toInt())},
-                                                                         {"entities", QJsonArray{}}}}}}};
+            return QJsonObject{
+                {"@type", "chatFolder"},
+                {"name",
+                 QJsonObject{{"@type", "chatFolderName"},
+                             {"text",
+                              QJsonObject{{"@type", "formattedText"},
+                                          {"text", QStringLiteral("Named %1").arg(r.value("chat_folder_id").toInt())},
+                                          {"entities", QJsonArray{}}}}}}};
         });
     }
 
@@ -221,10 +233,11 @@ protected:
         if (!installed)
             installWorld();
         model = std::make_unique<ChatListViewModel>(client.get());
-        for (QAbstractItemModel *m : {static_cast<QAbstractItemModel *>(model.get()),
-                                      static_cast<QAbstractItemModel *>(model->archivedChats()),
-                                      static_cast<QAbstractItemModel *>(model->filters())})
-            testers.push_back(std::make_unique<QAbstractItemModelTester>(m, QAbstractItemModelTester::FailureReportingMode::Fatal));
+        for (QAbstractItemModel *m :
+             {static_cast<QAbstractItemModel *>(model.get()), static_cast<QAbstractItemModel *>(model->archivedChats()),
+              static_cast<QAbstractItemModel *>(model->filters())})
+            testers.push_back(
+                std::make_unique<QAbstractItemModelTester>(m, QAbstractItemModelTester::FailureReportingMode::Fatal));
         resets = std::make_unique<QSignalSpy>(model.get(), &QAbstractItemModel::modelReset);
         model->onAppear();
         return *model;
@@ -266,7 +279,8 @@ protected:
     void settle()
     {
         bool seen = false;
-        const int id = client->updates().subscribe(nullptr, {"updateTestMarker"}, [&](const QJsonObject &) { seen = true; });
+        const int id
+            = client->updates().subscribe(nullptr, {"updateTestMarker"}, [&](const QJsonObject &) { seen = true; });
         push(QJsonObject{{"@type", "updateTestMarker"}});
         waitUntil([&] { return seen; });
         client->updates().unsubscribe(id);

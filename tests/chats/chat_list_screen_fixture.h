@@ -61,7 +61,8 @@ protected:
                 property alias screen: screen
                 ChatListScreen { id: screen; objectName: "screen"; anchors.fill: parent; viewModel: host.vm; controller: ChatListController {} }
                 ToastHost {}
-            })"), {{QStringLiteral("vm"), QVariant::fromValue(&m)}}, size);
+            })"),
+                                          {{QStringLiteral("vm"), QVariant::fromValue(&m)}}, size);
         if (!host)
             return nullptr;
         EXPECT_TRUE(waitUntil([&] { return m.count() > 0 && !m.isInitialLoading(); }));
@@ -91,11 +92,7 @@ protected:
     void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton) { quick->click(item, button); }
     void key(Qt::Key k) { quick->key(k); }
     // The first visible item of the name.
-    template <typename T = QQuickItem>
-    T *find(const char *name) const
-    {
-        return quick->find<T>(name, true);
-    }
+    template <typename T = QQuickItem> T *find(const char *name) const { return quick->find<T>(name, true); }
     QList<QQuickItem *> findAll(const char *name) const { return quick->findAll(name); }
     void shotBoth(const QString &name) { quick->shotBoth(QStringLiteral("chats"), name, *theme); }
     static std::unique_ptr<QSignalSpy> spyOn(QObject *object, const char *signature)

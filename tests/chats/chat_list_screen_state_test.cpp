@@ -42,7 +42,7 @@ TEST(ChatListScreenStateTest, PlacesTheArchiveRowByThePlacement)
         int rows;
         int index;
     } cases[] = {
-        {dated({30, 20, 10}), dated({5}), P::SecondScreen, 11, 3},   // short list: after the last chat
+        {dated({30, 20, 10}), dated({5}), P::SecondScreen, 11, 3}, // short list: after the last chat
         {dated({30, 20, 10, 9, 8}), dated({5}), P::SecondScreen, 2, 3},
         {dated({30, 20, 10}), dated({0}), P::Chronological, 11, 3}, // an archive without messages: last
         {dated({30, 20, 10}), dated({20}), P::Chronological, 11, 2}, // the same date stays above
@@ -57,7 +57,8 @@ TEST(ChatListScreenStateTest, PlacesTheArchiveRowByThePlacement)
 
 TEST(ChatListScreenStateTest, FindsTheFirstUnreadRowOffset)
 {
-    const QList<ChatSummaryPtr> chats{summary(1), summary(2, 0, 4, true), summary(3, 0, 0, false, true), summary(4, 0, 2)};
+    const QList<ChatSummaryPtr> chats{summary(1), summary(2, 0, 4, true), summary(3, 0, 0, false, true),
+                                      summary(4, 0, 2)};
     // Muted unread chats are skipped; a marked chat counts.
     EXPECT_EQ(ChatListScreenState::firstUnreadOffset(chats, false, std::nullopt, 1e6), 2 * 64.5);
     EXPECT_EQ(ChatListScreenState::firstUnreadOffset(chats, true, std::nullopt, 1e6), 50 + 2 * 64.5);
@@ -128,8 +129,8 @@ protected:
     {
         ChatListTest::SetUp();
         for (int i = 0; i < 6; ++i)
-            world.add(chat(10 + i, QStringLiteral("C%1").arg(i), privateType(100 + i), QJsonArray{mainPosition(1000 - i)}, {},
-                           i == 4 ? 2 : 0));
+            world.add(chat(10 + i, QStringLiteral("C%1").arg(i), privateType(100 + i),
+                           QJsonArray{mainPosition(1000 - i)}, {}, i == 4 ? 2 : 0));
         installWorld();
         fake.answer("viewMessages", QJsonObject{{"@type", "ok"}});
     }
@@ -253,7 +254,8 @@ TEST_F(ChatListStateWorldTest, TheItemsKeepTheArchiveRowInPlaceThroughMoves)
     EXPECT_TRUE(items.data(items.index(3), ChatListItemsModel::IsArchiveRole).toBool());
     for (int i = 0; i < items.count(); ++i) {
         if (i != 3) {
-            EXPECT_EQ(items.data(items.index(i), ChatRowsModel::ChatIdRole).toLongLong(), m.chatIdAt(items.sourceRow(i)));
+            EXPECT_EQ(items.data(items.index(i), ChatRowsModel::ChatIdRole).toLongLong(),
+                      m.chatIdAt(items.sourceRow(i)));
         }
     }
     items.setArchiveIndex(0);

@@ -37,7 +37,8 @@ TEST_F(ChatListScreenTest, ListsTheChatsLazilyAndOpensTheTappedOne)
     EXPECT_EQ(activated->at(0).at(0).toLongLong(), model->chatIdAt(2));
     // The header shows the own user once getMe answered.
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("myName")->property("text").toString() == "Alex Morgan"; }, 3000))
-        << find("myName")->property("text").toString().toStdString() << " getMe sent: " << fake.requestsOf("getMe").size();
+        << find("myName")->property("text").toString().toStdString()
+        << " getMe sent: " << fake.requestsOf("getMe").size();
     shotBoth(QStringLiteral("chat-list"));
     // A change of the own user reaches the header; another user's does not ask again.
     const int asked = int(fake.requestsOf("getMe").size());
@@ -84,7 +85,8 @@ TEST_F(ChatListScreenTest, TheContextMenuOffersTheChatsActionsAndClosesWithoutAc
     // A chat that leaves the list while its menu is open closes the menu.
     click(rowOf(world::kRustChat), Qt::RightButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatContextMenu") != nullptr; }));
-    push(QJsonObject{{"@type", "updateChatPosition"}, {"chat_id", world::kRustChat}, {"position", tdjson::mainPosition(0)}});
+    push(QJsonObject{
+        {"@type", "updateChatPosition"}, {"chat_id", world::kRustChat}, {"position", tdjson::mainPosition(0)}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatContextMenu") == nullptr; }));
     EXPECT_EQ(model->rowOf(world::kRustChat), -1);
     settle();
@@ -94,7 +96,8 @@ TEST_F(ChatListScreenTest, DeletingAsksFirstAndARefusalShowsAToast)
 {
     QQuickItem *screen = showScreen();
     ASSERT_TRUE(screen);
-    fake.answer("deleteChatHistory", QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "CHAT_ADMIN_REQUIRED"}});
+    fake.answer("deleteChatHistory",
+                QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "CHAT_ADMIN_REQUIRED"}});
     // A channel: history deletion, no leave.
     // Scrolled until its row is clear of the header.
     QMetaObject::invokeMethod(window()->contentItem()->findChild<QQuickItem *>("chatList"), "positionViewAtIndex",
@@ -103,11 +106,14 @@ TEST_F(ChatListScreenTest, DeletingAsksFirstAndARefusalShowsAToast)
     QQuickItem *row = rowOf(world::kNewsChat);
     ASSERT_TRUE(row);
     click(row, Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("contextMenuEntry").size() == 3; })) << findAll("contextMenuEntry").size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("contextMenuEntry").size() == 3; }))
+        << findAll("contextMenuEntry").size();
     click(findAll("contextMenuEntry").at(2));
     QQuickItem *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window()->contentItem()->findChild<QQuickItem *>("confirmButton")) != nullptr; }));
-    EXPECT_EQ(window()->contentItem()->findChild<QQuickItem *>("dialogTitle")->property("text").toString(), "Delete chat?");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (dialog = window()->contentItem()->findChild<QQuickItem *>("confirmButton")) != nullptr; }));
+    EXPECT_EQ(window()->contentItem()->findChild<QQuickItem *>("dialogTitle")->property("text").toString(),
+              "Delete chat?");
     ASSERT_TRUE(quicktest::waitUntilSettled(window()));
     click(dialog);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requestsOf("deleteChatHistory").size() == 1; }));
@@ -148,7 +154,8 @@ TEST_F(ChatListScreenTest, TheFolderMenuSelectsAFolderAndThePlusMenuOpensItsEntr
     click(find("filterButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("filterOption").size() == 3; }));
     click(findAll("filterOption").at(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ids(*model) == fake.world().chatIds(td::chatListFolder(world::kWorkFolder)); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ids(*model) == fake.world().chatIds(td::chatListFolder(world::kWorkFolder)); }));
     ASSERT_TRUE(find("folderTitle"));
     EXPECT_EQ(find("folderTitle")->property("text").toString(), "Work");
     // Without the folder setting there is no filter button, and the list returns to All.
@@ -180,7 +187,8 @@ TEST_F(ChatListScreenTest, TheArchiveRowOpensTheArchivedChats)
     shotBoth(QStringLiteral("archived-chats"));
     // The first archived chat opens.
     QQuickItem *first = nullptr;
-    QMetaObject::invokeMethod(find("archivedChatsList"), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+    QMetaObject::invokeMethod(find("archivedChatsList"), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first),
+                              Q_ARG(int, 0));
     ASSERT_TRUE(first);
     click(first);
     ASSERT_EQ(activated->size(), 1);
@@ -197,7 +205,8 @@ TEST_F(ChatListScreenTest, SearchesEveryTabAndOpensAResult)
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("searchField") != nullptr; }));
     ASSERT_TRUE(quicktest::waitUntilSettled(window()));
     // The placeholder, and nothing asked yet.
-    EXPECT_EQ(find("searchEmpty")->findChild<QQuickItem *>("emptyMessage")->property("text").toString(), "Search chats and contacts");
+    EXPECT_EQ(find("searchEmpty")->findChild<QQuickItem *>("emptyMessage")->property("text").toString(),
+              "Search chats and contacts");
     EXPECT_TRUE(fake.requestsOf("searchChats").isEmpty());
     // The field takes the keyboard once the search page is in.
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("searchField")->hasActiveFocus(); }));
@@ -205,15 +214,18 @@ TEST_F(ChatListScreenTest, SearchesEveryTabAndOpensAResult)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !findAll("searchHit").isEmpty(); }));
     shotBoth(QStringLiteral("search-chats"));
     // Every tab searches its messages.
-    const QStringList filters{"searchMessagesFilterEmpty", "searchMessagesFilterPhotoAndVideo", "searchMessagesFilterUrl",
-                              "searchMessagesFilterDocument", "searchMessagesFilterAudio", "searchMessagesFilterVoiceNote"};
+    const QStringList filters{"searchMessagesFilterEmpty", "searchMessagesFilterPhotoAndVideo",
+                              "searchMessagesFilterUrl",   "searchMessagesFilterDocument",
+                              "searchMessagesFilterAudio", "searchMessagesFilterVoiceNote"};
     for (int t = 1; t <= 6; ++t) {
-        QMetaObject::invokeMethod(find("searchTabs"), "positionViewAtIndex", Q_ARG(int, t), Q_ARG(int, 2 /* Contain */));
+        QMetaObject::invokeMethod(find("searchTabs"), "positionViewAtIndex", Q_ARG(int, t),
+                                  Q_ARG(int, 2 /* Contain */));
         settle();
         click(findAll("searchTab").at(t));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             const auto r = fake.requestsOf("searchMessages");
-            return !r.isEmpty() && r.last().request.value("filter").toObject().value("@type").toString() == filters.at(t - 1);
+            return !r.isEmpty()
+                && r.last().request.value("filter").toObject().value("@type").toString() == filters.at(t - 1);
         })) << t;
         settle();
         if (t == 2)
@@ -264,7 +276,8 @@ TEST_F(ChatListScreenTest, RowsShowEveryBadgeAndElideLongTitles)
                 ChatRow { width: parent.width; row: r({ title: "مجموعة الأصدقاء القدامى", lastMessageText: "مرحبا بكم جميعا" }) }
                 ChatRow { width: parent.width; row: r({ title: "家族のグループ 👨‍👩‍👧", lastMessageText: "😀🎉 明日", selected: true }); selected: true }
             }
-        })"), {}, QSize(420, 740));
+        })"),
+                                      {}, QSize(420, 740));
     ASSERT_TRUE(root);
     shotBoth(QStringLiteral("chat-rows"));
     const QList<QQuickItem *> titles = findAll("chatTitle");
@@ -300,7 +313,8 @@ TEST_F(ChatListScreenTest, EveryScreenFitsDesktopWindowSizes)
         settle();
         const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
         const QRectF bounds(0, 0, size.width(), size.height());
-        auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        auto sceneRect
+            = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
         shotBoth(QStringLiteral("chat-list") + suffix);
 
         // The context menu opened near the bottom-right corner stays 8 px inside.
@@ -326,7 +340,8 @@ TEST_F(ChatListScreenTest, EveryScreenFitsDesktopWindowSizes)
             EXPECT_LE(sceneRect(option).bottom(), cardRect.bottom() + 0.5);
         shotBoth(QStringLiteral("folder-menu") + suffix);
         click(find("plusButton"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find("filterMenu") == nullptr && findAll("plusMenuItem").size() == 3; }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return find("filterMenu") == nullptr && findAll("plusMenuItem").size() == 3; }));
         shotBoth(QStringLiteral("plus-menu") + suffix);
         click(find("dropdownBarrier"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return find("plusMenu") == nullptr; }));
@@ -338,7 +353,8 @@ TEST_F(ChatListScreenTest, EveryScreenFitsDesktopWindowSizes)
         list->setProperty("contentY", list->property("originY").toDouble() + std::max(0, 50 + archiveAt * 66 - 200));
         ASSERT_TRUE(QTest::qWaitFor([&] { return find("archiveRow") != nullptr; }));
         click(find("archiveRow"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find("archivedChatsList") != nullptr && find("chatList") == nullptr; }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return find("archivedChatsList") != nullptr && find("chatList") == nullptr; }));
         shotBoth(QStringLiteral("archived-chats") + suffix);
         QMetaObject::invokeMethod(find("archiveHeader"), "goBack");
         ASSERT_TRUE(QTest::qWaitFor([&] { return find("chatList") != nullptr; }));
@@ -348,7 +364,8 @@ TEST_F(ChatListScreenTest, EveryScreenFitsDesktopWindowSizes)
         // Search with results, then closed again.
         settle();
         click(find("searchPill"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find("searchField") != nullptr && find("searchField")->hasActiveFocus(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return find("searchField") != nullptr && find("searchField")->hasActiveFocus(); }));
         QTest::keyClick(window(), Qt::Key_A);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !findAll("searchHit").isEmpty(); }));
         settle();

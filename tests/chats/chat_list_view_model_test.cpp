@@ -44,7 +44,8 @@ QJsonObject unreadUpdate(const char *type, const QJsonObject &list, int count)
 TEST_F(ChatListTest, LoadsTheFirstPageThenMorePagesUntilTheListEnds)
 {
     for (int i = 0; i < 150; ++i)
-        world.add(chat(1000 + i, QStringLiteral("Chat %1").arg(i), privateType(5000 + i), positions({mainPosition(100000 - i)})));
+        world.add(chat(1000 + i, QStringLiteral("Chat %1").arg(i), privateType(5000 + i),
+                       positions({mainPosition(100000 - i)})));
     // The archive and the prefetch may join in later; only main-list requests count here.
     auto mainRequests = [&](const char *type) {
         qsizetype n = 0;
@@ -105,7 +106,7 @@ TEST_F(ChatListTest, AnAccountWithoutChatsEndsTheInitialLoading)
     ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("getChats").size() == 2; }));
     settle();
     EXPECT_EQ(fake.requestsOf("loadChats").size(), 1);
-    m.loadMore();  // the first load already saw the end of the list
+    m.loadMore(); // the first load already saw the end of the list
     ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("getChats").size() == 4; }));
     EXPECT_EQ(fake.requestsOf("loadChats").size(), 1);
     // The forced end shows at the next notification.
@@ -119,7 +120,8 @@ TEST_F(ChatListTest, AnAccountWithoutChatsEndsTheInitialLoading)
 TEST_F(ChatListTest, OrdersBySponsorPinOrderDateAndId)
 {
     world.add(chat(1, "big", privateType(11), positions({position(list("chatListMain"), "9007199254740993")})));
-    world.add(chat(2, "big minus one", privateType(12), positions({position(list("chatListMain"), "9007199254740992")})));
+    world.add(
+        chat(2, "big minus one", privateType(12), positions({position(list("chatListMain"), "9007199254740992")})));
     world.add(chat(3, "pinned low", privateType(13), positions({mainPosition(5, true)})));
     world.add(chat(4, "sponsored", privateType(14), positions({position(list("chatListMain"), "1", false, true)})));
     world.add(chat(5, "same order older", privateType(15), positions({mainPosition(50)}), message(5, 1, "a", 100)));
@@ -137,7 +139,8 @@ TEST_F(ChatListTest, OrdersBySponsorPinOrderDateAndId)
 TEST_F(ChatListTest, ANewMessageMovesItsChatToTheTopWithOneRowMove)
 {
     for (int i = 0; i < 8; ++i)
-        world.add(chat(100 + i, QStringLiteral("c%1").arg(i), privateType(200 + i), positions({mainPosition(1000 - i)})));
+        world.add(
+            chat(100 + i, QStringLiteral("c%1").arg(i), privateType(200 + i), positions({mainPosition(1000 - i)})));
     ChatListViewModel &m = appear();
     ASSERT_TRUE(waitUntil([&] { return m.count() == 8; }));
     settle();
@@ -153,8 +156,8 @@ TEST_F(ChatListTest, ANewMessageMovesItsChatToTheTopWithOneRowMove)
     settle();
     EXPECT_EQ(m.resortCount() > 0, true);
     ASSERT_EQ(moved.size(), 1);
-    EXPECT_EQ(moved.first().at(1).toInt(), 5);  // from row 5
-    EXPECT_EQ(moved.first().at(4).toInt(), 0);  // to the top
+    EXPECT_EQ(moved.first().at(1).toInt(), 5); // from row 5
+    EXPECT_EQ(moved.first().at(4).toInt(), 0); // to the top
     EXPECT_TRUE(inserted.isEmpty());
     EXPECT_TRUE(removed.isEmpty());
     ASSERT_EQ(data.size(), 1);
@@ -197,13 +200,18 @@ TEST_F(ChatListTest, PinArchiveAndFolderChangesReorder)
 
     // Folder positions make the folder's tab; selecting it lists its chats by folder order,
     // pins aside.
-    push(QJsonObject{{"@type", "updateChatFolders"},
-                     {"chat_folders", QJsonArray{QJsonObject{{"@type", "chatFolderInfo"},
-                                                             {"id", 3},
-                                                             {"name", QJsonObject{{"@type", "chatFolderName"},
-                                                                                  {"text", QJsonObject{{"@type", "formattedText"}, {"text", "Work"}, {"entities", QJsonArray{}}}}}}}}},
-                     {"main_chat_list_position", 0},
-                     {"are_tags_enabled", false}});
+    push(QJsonObject{
+        {"@type", "updateChatFolders"},
+        {"chat_folders",
+         QJsonArray{QJsonObject{
+             {"@type", "chatFolderInfo"},
+             {"id", 3},
+             {"name",
+              QJsonObject{
+                  {"@type", "chatFolderName"},
+                  {"text", QJsonObject{{"@type", "formattedText"}, {"text", "Work"}, {"entities", QJsonArray{}}}}}}}}},
+        {"main_chat_list_position", 0},
+        {"are_tags_enabled", false}});
     push(positionUpdate(10, position(list("chatListFolder", 3), "7", true)));
     push(positionUpdate(13, position(list("chatListFolder", 3), "9")));
     ASSERT_TRUE(waitUntil([&] { return m.filters()->count() == 2; }));
@@ -217,7 +225,10 @@ TEST_F(ChatListTest, PinArchiveAndFolderChangesReorder)
     ASSERT_TRUE(waitUntil([&] { return m.count() == 1; }));
     EXPECT_EQ(m.chatIdAt(0), 10);
     // A folder list without the selected folder brings back All.
-    push(QJsonObject{{"@type", "updateChatFolders"}, {"chat_folders", QJsonArray{}}, {"main_chat_list_position", 0}, {"are_tags_enabled", false}});
+    push(QJsonObject{{"@type", "updateChatFolders"},
+                     {"chat_folders", QJsonArray{}},
+                     {"main_chat_list_position", 0},
+                     {"are_tags_enabled", false}});
     ASSERT_TRUE(waitUntil([&] { return m.isAllFilter() && m.count() == 4; }));
     EXPECT_EQ(m.filters()->count(), 1);
 }
@@ -228,14 +239,23 @@ TEST_F(ChatListTest, FolderTabsCarryUnreadCountsAndLocalReadsLowerThemAtOnce)
     ChatListViewModel &m = appear();
     ASSERT_TRUE(waitUntil([&] { return m.count() == 1; }));
     push(QJsonObject{{"@type", "updateChatFolders"},
-                     {"chat_folders", QJsonArray{QJsonObject{{"@type", "chatFolderInfo"}, {"id", 4}, {"name", QJsonObject{{"@type", "chatFolderName"}, {"text", QJsonObject{{"@type", "formattedText"}, {"text", "Friends"}, {"entities", QJsonArray{}}}}}}}}},
+                     {"chat_folders",
+                      QJsonArray{QJsonObject{{"@type", "chatFolderInfo"},
+                                             {"id", 4},
+                                             {"name",
+                                              QJsonObject{{"@type", "chatFolderName"},
+                                                          {"text",
+                                                           QJsonObject{{"@type", "formattedText"},
+                                                                       {"text", "Friends"},
+                                                                       {"entities", QJsonArray{}}}}}}}}},
                      {"main_chat_list_position", 0},
                      {"are_tags_enabled", false}});
     push(unreadUpdate("updateUnreadChatCount", list("chatListMain"), 2));
     push(unreadUpdate("updateUnreadMessageCount", list("chatListMain"), 9));
     push(unreadUpdate("updateUnreadChatCount", list("chatListFolder", 4), 1));
     push(unreadUpdate("updateUnreadChatCount", list("chatListArchive"), 40));
-    ASSERT_TRUE(waitUntil([&] { return m.filterOptions().size() == 2 && m.filterOptions().at(1).unreadChatCount == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return m.filterOptions().size() == 2 && m.filterOptions().at(1).unreadChatCount == 1; }));
     settle();
     EXPECT_EQ(m.filterOptions().at(0), (ChatFilterOption{"topicChatAllFilter", std::nullopt, 2, 9}));
     EXPECT_EQ(m.filters()->data(m.filters()->index(1), ChatFilterListModel::TitleRole).toString(), "Friends");
@@ -284,15 +304,17 @@ TEST_F(ChatListTest, ALeftChatDisappears)
 TEST_F(ChatListTest, OddUpdatesKeepTheListConsistent)
 {
     world.add(chat(1, "one", privateType(11), positions({mainPosition(10)})));
-    world.add(chat(-2, "group", supergroupType(2), positions({mainPosition(20)}), message(-2, 5, "hi", 100, userSender(77))));
-    world.add(chat(-3, "other group", basicGroupType(3), positions({mainPosition(15)}), message(-3, 6, "yo", 90, userSender(77))));
-    world.add(chat(4, "late", privateType(14), positions({mainPosition(50)})), "none");  // reachable by getChat only
-    fake.neverAnswer("getUser");  // sender and peer lookups never answer
+    world.add(
+        chat(-2, "group", supergroupType(2), positions({mainPosition(20)}), message(-2, 5, "hi", 100, userSender(77))));
+    world.add(chat(-3, "other group", basicGroupType(3), positions({mainPosition(15)}),
+                   message(-3, 6, "yo", 90, userSender(77))));
+    world.add(chat(4, "late", privateType(14), positions({mainPosition(50)})), "none"); // reachable by getChat only
+    fake.neverAnswer("getUser"); // sender and peer lookups never answer
     ChatListViewModel &m = appear();
     ASSERT_TRUE(waitUntil([&] { return m.count() == 3; }));
     settle();
     // One lookup for the shared sender, none repeated.
-    EXPECT_EQ(fake.requestsOf("getUser").size(), 2);  // peer 11 and sender 77
+    EXPECT_EQ(fake.requestsOf("getUser").size(), 2); // peer 11 and sender 77
     EXPECT_FALSE(m.chatById(-2)->lastSenderName);
 
     struct Case {
@@ -304,8 +326,7 @@ TEST_F(ChatListTest, OddUpdatesKeepTheListConsistent)
         {"updates for an unknown chat change nothing",
          {QJsonObject{{"@type", "updateChatTitle"}, {"chat_id", 999}, {"title", "ghost"}},
           QJsonObject{{"@type", "updateChatReadInbox"}, {"chat_id", 999}, {"unread_count", 4}},
-          lastMessageUpdate(999, message(999, 1, "x", 1), 99999),
-          QJsonObject{{"@type", "updateChatLastMessage"}},
+          lastMessageUpdate(999, message(999, 1, "x", 1), 99999), QJsonObject{{"@type", "updateChatLastMessage"}},
           QJsonObject{{"@type", "updateChatPosition"}, {"chat_id", 1}}},
          {-2, -3, 1}},
         {"a position of an unknown chat fetches it", {positionUpdate(4, mainPosition(50))}, {4, -2, -3, 1}},
@@ -317,7 +338,9 @@ TEST_F(ChatListTest, OddUpdatesKeepTheListConsistent)
         {"a position in a list never loaded adds its tab",
          {positionUpdate(1, position(list("chatListFolder", 77), "3"))},
          {-2, -3, 1}},
-        {"removal from the main list", {QJsonObject{{"@type", "updateChatRemovedFromList"}, {"chat_id", -3}, {"chat_list", list("chatListMain")}}}, {-2, 1}},
+        {"removal from the main list",
+         {QJsonObject{{"@type", "updateChatRemovedFromList"}, {"chat_id", -3}, {"chat_list", list("chatListMain")}}},
+         {-2, 1}},
         {"back in the main list", {positionUpdate(-3, mainPosition(15))}, {-2, -3, 1}},
     };
     for (const Case &c : cases) {
@@ -353,7 +376,8 @@ TEST_F(ChatListTest, UpdatesDuringTheMembershipCheckAreKept)
     settle();
     EXPECT_EQ(m.count(), 0);
     release("getSupergroup", [](const QJsonObject &r) {
-        return QJsonObject{{"@type", "supergroup"}, {"id", r.value("supergroup_id")}, {"status", status("chatMemberStatusMember")}};
+        return QJsonObject{
+            {"@type", "supergroup"}, {"id", r.value("supergroup_id")}, {"status", status("chatMemberStatusMember")}};
     });
     ASSERT_TRUE(waitUntil([&] { return m.count() == 1; }));
     settle();
@@ -372,9 +396,12 @@ TEST_F(ChatListTest, RowDetails)
     world.forums.insert(60);
     world.add(chat(42, "Saved", privateType(42), positions({mainPosition(90)})));
     world.add(chat(8, "Helper", privateType(8), positions({mainPosition(80)})));
-    world.add(chat(-60, "forum", supergroupType(60), positions({mainPosition(70)}), message(-60, 1, "x", 1, userSender(7))));
-    world.add(chat(-61, "group", basicGroupType(61), positions({mainPosition(60)}), message(-61, 1, "y", 1, userSender(7))));
-    world.add(chat(-62, "mine", basicGroupType(62), positions({mainPosition(50)}), message(-62, 1, "z", 1, userSender(42), true)));
+    world.add(
+        chat(-60, "forum", supergroupType(60), positions({mainPosition(70)}), message(-60, 1, "x", 1, userSender(7))));
+    world.add(
+        chat(-61, "group", basicGroupType(61), positions({mainPosition(60)}), message(-61, 1, "y", 1, userSender(7))));
+    world.add(chat(-62, "mine", basicGroupType(62), positions({mainPosition(50)}),
+                   message(-62, 1, "z", 1, userSender(42), true)));
     world.add(chat(-63, "channel", supergroupType(63, true), positions({mainPosition(40)}),
                    message(-63, 1, "post", 1, QJsonObject{{"@type", "messageSenderChat"}, {"chat_id", -63}})));
     ChatListViewModel &m = appear();
@@ -383,7 +410,7 @@ TEST_F(ChatListTest, RowDetails)
         const auto bot = m.chatById(8);
         const auto saved = m.chatById(42);
         return m.count() == 6 && forum && forum->viewAsTopics && bot && bot->kind == ChatKind::bot && saved
-               && saved->isSavedMessages && forum->lastSenderName;
+            && saved->isSavedMessages && forum->lastSenderName;
     }));
     settle();
     EXPECT_EQ(m.chatById(42)->kind, ChatKind::privateChat);
@@ -425,11 +452,12 @@ TEST_F(ChatListTest, KeywordBlockedPreviewsShowThePlaceholder)
 TEST_F(ChatListTest, LateAnswersAfterDisposeOrDestructionAreDropped)
 {
     // Reachable by "getChat" only.
-    world.add(chat(-1, "g", supergroupType(1), positions({mainPosition(10)}), message(-1, 1, "m", 1, userSender(3))), "none");
+    world.add(chat(-1, "g", supergroupType(1), positions({mainPosition(10)}), message(-1, 1, "m", 1, userSender(3))),
+              "none");
     installWorld();
     hold("getChat");
     ChatListViewModel &m = appear();
-    m.onAppear();  // a second start does nothing
+    m.onAppear(); // a second start does nothing
     push(positionUpdate(-1, mainPosition(10)));
     ASSERT_TRUE(waitUntil([&] { return !held.isEmpty(); }));
     settle();

@@ -12,7 +12,7 @@ protected:
     void SetUp() override
     {
         fake.world().load(standardWorld());
-        installed = true;  // the world answers; no mini world
+        installed = true; // the world answers; no mini world
         ChatListTest::SetUp();
         ASSERT_TRUE(waitUntil([&] { return client->latestChatFoldersUpdate().has_value(); }));
     }
@@ -49,9 +49,10 @@ TEST_F(ChatListWorldTest, LoadsTheAccountAndFollowsItsLife)
     // A new message: one row move to just below the sponsored and pinned chats.
     QSignalSpy moved(&m, &QAbstractItemModel::rowsMoved);
     QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
-    const qint64 chatId = world::kKim;  // in the Friends folder
+    const qint64 chatId = world::kKim; // in the Friends folder
     w().pushIncomingMessage(chatId, td::senderUser(chatId), td::textContent(td::formattedText("Fresh news")));
-    ASSERT_TRUE(waitUntil([&] { return m.at(3) && m.at(3)->id == chatId && m.at(3)->lastMessageText == "Fresh news"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return m.at(3) && m.at(3)->id == chatId && m.at(3)->lastMessageText == "Fresh news"; }));
     settle();
     EXPECT_EQ(moved.size(), 1);
     EXPECT_TRUE(inserted.isEmpty());
@@ -62,11 +63,13 @@ TEST_F(ChatListWorldTest, LoadsTheAccountAndFollowsItsLife)
     EXPECT_GT(m.filterOptions().at(2).unreadChatCount, 0);
 
     // A pin through TDLib, an archive and a leave: the list follows the world.
-    awaitTask(client->query(td::obj("toggleChatIsPinned", {{"chat_list", td::chatListMain()}, {"chat_id", world::kGusChat}, {"is_pinned", true}})));
+    awaitTask(client->query(td::obj(
+        "toggleChatIsPinned", {{"chat_list", td::chatListMain()}, {"chat_id", world::kGusChat}, {"is_pinned", true}})));
     ASSERT_TRUE(waitUntil([&] { return ids(m) == worldMain(); }));
-    EXPECT_EQ(m.rowOf(world::kGusChat), 1);  // first of the pinned chats
+    EXPECT_EQ(m.rowOf(world::kGusChat), 1); // first of the pinned chats
     w().pushArchived(world::kFamilyChat, true);
-    ASSERT_TRUE(waitUntil([&] { return m.rowOf(world::kFamilyChat) < 0 && m.archivedChats()->rowOf(world::kFamilyChat) >= 0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return m.rowOf(world::kFamilyChat) < 0 && m.archivedChats()->rowOf(world::kFamilyChat) >= 0; }));
     w().pushChatLeft(world::kRustChat);
     ASSERT_TRUE(waitUntil([&] { return m.rowOf(world::kRustChat) < 0; }));
     settle();
@@ -80,7 +83,11 @@ TEST_F(ChatListWorldTest, LoadsTheAccountAndFollowsItsLife)
     const qint64 leaving = m.chatIdAt(0);
     push(QJsonObject{{"@type", "updateChatPosition"},
                      {"chat_id", leaving},
-                     {"position", QJsonObject{{"@type", "chatPosition"}, {"list", td::chatListFolder(world::kWorkFolder)}, {"order", "0"}, {"is_pinned", false}}}});
+                     {"position",
+                      QJsonObject{{"@type", "chatPosition"},
+                                  {"list", td::chatListFolder(world::kWorkFolder)},
+                                  {"order", "0"},
+                                  {"is_pinned", false}}}});
     ASSERT_TRUE(waitUntil([&] { return m.rowOf(leaving) < 0; }));
     m.selectAllFilter();
     ASSERT_TRUE(m.isAllFilter());

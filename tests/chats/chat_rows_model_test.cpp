@@ -36,9 +36,9 @@ TEST(ListDiffTest, ReachesTheTargetWithTheFewestChanges)
         int removed, moved, inserted;
     };
     const QList<Case> cases = {
-        {{1, 2, 3, 4, 5}, {4, 1, 2, 3, 5}, 0, 1, 0},   // one chat to the top
-        {{1, 2, 3, 4, 5}, {2, 3, 4, 1, 5}, 0, 1, 0},   // one chat down
-        {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}, 0, 4, 0},   // reversed
+        {{1, 2, 3, 4, 5}, {4, 1, 2, 3, 5}, 0, 1, 0}, // one chat to the top
+        {{1, 2, 3, 4, 5}, {2, 3, 4, 1, 5}, 0, 1, 0}, // one chat down
+        {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}, 0, 4, 0}, // reversed
         {{1, 2, 3}, {1, 2, 3}, 0, 0, 0},
         {{}, {3, 1, 2}, 0, 0, 3},
         {{1, 2, 3}, {}, 3, 0, 0},
@@ -94,7 +94,8 @@ TEST(ChatRowsModelTest, ReordersWithRowMovesAndSignalsOnlyChangedRoles)
     model.refreshRows();
     ASSERT_EQ(data.size(), 1);
     EXPECT_EQ(data.first().at(0).toModelIndex().row(), model.rowOf(6));
-    EXPECT_EQ(data.first().at(2).value<QList<int>>(), (QList<int>{ChatRowsModel::UnreadCountRole, ChatRowsModel::IsPinnedRole}));
+    EXPECT_EQ(data.first().at(2).value<QList<int>>(),
+              (QList<int>{ChatRowsModel::UnreadCountRole, ChatRowsModel::IsPinnedRole}));
     model.refreshRows();
     EXPECT_EQ(data.size(), 1);
     EXPECT_EQ(model.signalCounts().dataChanged, 1);

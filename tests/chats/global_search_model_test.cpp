@@ -28,7 +28,8 @@ protected:
         installWorld();
         fake.answer("searchContacts", QJsonObject{{"@type", "users"}, {"total_count", 0}, {"user_ids", QJsonArray{}}});
         fake.answer("searchPublicChats", chatsAnswer({}));
-        fake.answer("searchPublicChat", QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "USERNAME_NOT_OCCUPIED"}});
+        fake.answer("searchPublicChat",
+                    QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "USERNAME_NOT_OCCUPIED"}});
         search = std::make_unique<GlobalSearchModel>(client.get());
     }
 
@@ -81,7 +82,8 @@ TEST_F(GlobalSearchTest, OnlyTheLatestQueryIsShown)
 TEST_F(GlobalSearchTest, ListsAContactOnceAndPublicChatsAfter)
 {
     fake.answer("searchChats", chatsAnswer({1, 2}));
-    fake.answer("searchContacts", QJsonObject{{"@type", "users"}, {"total_count", 2}, {"user_ids", QJsonArray{11, 14}}});
+    fake.answer("searchContacts",
+                QJsonObject{{"@type", "users"}, {"total_count", 2}, {"user_ids", QJsonArray{11, 14}}});
     fake.answer("searchPublicChats", chatsAnswer({2, 3}));
     fake.answer("searchPublicChat", QJsonObject{{"@type", "chat"}, {"id", 3}});
     search->search("@city_news", GlobalSearchModel::Chats);
@@ -107,7 +109,8 @@ TEST_F(GlobalSearchTest, MessageTabsJoinBothListsOnceNewestFirst)
         QJsonArray messages{message(1, 10, "old in both", 100), message(2, 20, "newer", 300)};
         if (r.value("chat_list").toObject().value("@type") == "chatListArchive")
             messages = QJsonArray{message(1, 10, "old in both", 100), message(3, 30, "archived\nline", 200)};
-        return QJsonObject{{"@type", "foundMessages"}, {"total_count", messages.size()}, {"messages", messages}, {"next_offset", ""}};
+        return QJsonObject{
+            {"@type", "foundMessages"}, {"total_count", messages.size()}, {"messages", messages}, {"next_offset", ""}};
     });
     // Message tabs search with an empty query too.
     search->search("", GlobalSearchModel::Media);
@@ -165,9 +168,12 @@ TEST(GlobalSearchRulesTest, UsernamesSizesAndHighlights)
         const char *query;
         std::optional<QString> name;
     } names[] = {
-        {"@city_news", "city_news"},       {"https://t.me/city_news", "city_news"},
-        {"see telegram.me/@city_news", "city_news"}, {"ab", std::nullopt},
-        {"abcdefghijklmnopqrstuvwxyz0123456", std::nullopt}, {"city news", std::nullopt},
+        {"@city_news", "city_news"},
+        {"https://t.me/city_news", "city_news"},
+        {"see telegram.me/@city_news", "city_news"},
+        {"ab", std::nullopt},
+        {"abcdefghijklmnopqrstuvwxyz0123456", std::nullopt},
+        {"city news", std::nullopt},
         {"  mañana ", std::nullopt},
     };
     for (const auto &c : names)

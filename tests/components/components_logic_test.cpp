@@ -13,10 +13,7 @@
 
 namespace {
 
-qint64 at(int y, int mo, int d, int h, int mi)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi)).toSecsSinceEpoch();
-}
+qint64 at(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi)).toSecsSinceEpoch(); }
 
 TEST(DateText, LabelsFollowTheTable)
 {
@@ -49,15 +46,17 @@ TEST(ChatPreview, BadgeKeysOnlyAtTheStart)
 {
     // The badge text comes from the string table; compare with the lookup, not wording.
     const QString mention = UiComponents::previewMessage(QStringLiteral("commonUiMentionMeBadge"));
-    EXPECT_EQ(UiComponents::previewMessage(QStringLiteral("commonUiMentionMeBadge hello")), mention + QStringLiteral(" hello"));
+    EXPECT_EQ(UiComponents::previewMessage(QStringLiteral("commonUiMentionMeBadge hello")),
+              mention + QStringLiteral(" hello"));
     EXPECT_TRUE(UiComponents::previewStartsWithBadge(QStringLiteral("commonUiMentionMeBadge hello")));
-    EXPECT_EQ(UiComponents::previewMessage(QStringLiteral("hi commonUiDraftBadge")), QStringLiteral("hi commonUiDraftBadge"));
+    EXPECT_EQ(UiComponents::previewMessage(QStringLiteral("hi commonUiDraftBadge")),
+              QStringLiteral("hi commonUiDraftBadge"));
     EXPECT_FALSE(UiComponents::previewStartsWithBadge(QStringLiteral("hi commonUiDraftBadge")));
     EXPECT_EQ(UiComponents::previewMessage(QStringLiteral("one\ntwo\r\nthree")), QStringLiteral("one two three"));
     // The first key of the list that matches wins, and only once.
     const QString file = UiComponents::previewMessage(QStringLiteral("commonUiNewFileBadge"));
     EXPECT_EQ(UiComponents::previewMessage(QStringLiteral("commonUiNewFileBadgecommonUiNewFileBadge")),
-        file + QStringLiteral("commonUiNewFileBadge"));
+              file + QStringLiteral("commonUiNewFileBadge"));
 }
 
 TEST(RoleTag, LabelAndColour)
@@ -93,7 +92,8 @@ TEST(FrostedStyle, LookByLevelAndTransparency)
 
     EXPECT_EQ(FrostedStyle::look(light, GlassBlur::Regular, {}, {}, false, true).sigma, 24);
     EXPECT_EQ(FrostedStyle::look(light, GlassBlur::Regular, {}, {}, false, false).sigma, 18);
-    EXPECT_EQ(FrostedStyle::look(light, GlassBlur::Regular, QColor(Qt::transparent), {}, false).middle, QColor(Qt::transparent));
+    EXPECT_EQ(FrostedStyle::look(light, GlassBlur::Regular, QColor(Qt::transparent), {}, false).middle,
+              QColor(Qt::transparent));
     EXPECT_EQ(FrostedStyle::iconGridTileWidth(344, 4), 80);
 }
 
@@ -135,8 +135,9 @@ TEST(DesktopKeys, ConversationEscapeFallsThroughWithoutReply)
     EXPECT_EQ(DesktopKeys::conversationIntent(Qt::Key_Escape, false), std::nullopt);
     EXPECT_EQ(DesktopKeys::mainViewIntent(Qt::Key_Escape), KeyIntent::of(KeyIntent::Kind::Escape));
     EXPECT_EQ(DesktopKeys::conversationIntent(Qt::Key_PageDown, false),
-        KeyIntent::scrollTranscript(ScrollTranscriptKind::PageDown));
-    EXPECT_EQ(DesktopKeys::conversationIntent(Qt::Key_End, false), KeyIntent::scrollTranscript(ScrollTranscriptKind::End));
+              KeyIntent::scrollTranscript(ScrollTranscriptKind::PageDown));
+    EXPECT_EQ(DesktopKeys::conversationIntent(Qt::Key_End, false),
+              KeyIntent::scrollTranscript(ScrollTranscriptKind::End));
     EXPECT_EQ(ScrollTranscriptKind::text(ScrollTranscriptKind::PageUp), "ScrollTranscriptKind.pageUp");
 }
 

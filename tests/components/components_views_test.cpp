@@ -4,15 +4,15 @@
 #include "components/shared_images.h"
 #include "components/toast.h"
 #include "l10n/localization_scope.h"
-#include "theme/app_colors.h"
 #include "support/test_wait.h"
+#include "theme/app_colors.h"
 #include "view_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -40,7 +40,8 @@ TEST_F(ComponentsViewTest, FrostedSurfacesFollowReducedTransparency)
             EmptyState { width: 380; height: 90; message: "noSuchKeyForEmptyState"; compact: true }
         }
         FrostedFloatingBar { anchors.bottom: parent.bottom; width: parent.width; barHeight: 44; backdrop: backdrop }
-    })"), {420, 420});
+    })"),
+                            {420, 420});
     ASSERT_TRUE(root);
     auto *card = find("card");
     ASSERT_TRUE(card);
@@ -89,12 +90,18 @@ TEST_F(ComponentsViewTest, WallpapersAndTiles)
                     }
                 }
             }
-        })"), {400, 300});
+        })"),
+                            {400, 300});
     ASSERT_TRUE(root);
     auto *aurora = find("tile_aurora");
     ASSERT_TRUE(aurora);
     EXPECT_TRUE(aurora->property("selected").toBool());
-    EXPECT_EQ(aurora->findChild<QQuickItem *>("tileBorder")->property("border").value<QObject *>()->property("width").toDouble(), 2.5);
+    EXPECT_EQ(aurora->findChild<QQuickItem *>("tileBorder")
+                  ->property("border")
+                  .value<QObject *>()
+                  ->property("width")
+                  .toDouble(),
+              2.5);
     shotBoth(QStringLiteral("wallpaper-aurora"));
     for (const char *id : {"gradient", "dusk", "mist"}) {
         theme->setChatWallpaperId(QString::fromLatin1(id));
@@ -137,11 +144,13 @@ TEST_F(ComponentsViewTest, HeadersRowsAndTags)
                 ChatPreviewText { objectName: "preview"; width: parent.width; sender: "Ann"; messageText: "hello\nthere" }
                 ChatPreviewText { objectName: "badge"; width: parent.width; messageText: "commonUiMentionMeBadge look" }
                 ChatPreviewText { width: parent.width; isDraft: true; messageText: "unsent words" }
-                TimeSeparator { objectName: "sep"; date: )") + QString::number(today) + QStringLiteral(R"( }
+                TimeSeparator { objectName: "sep"; date: )")
+                                + QString::number(today) + QStringLiteral(R"( }
                 SystemBanner { text: "Ann joined the group" }
             }
             property var lastToggle: null
-        })"), {420, 600});
+        })"),
+                            {420, 600});
     ASSERT_TRUE(root);
     auto *header = find("header");
     EXPECT_FALSE(find("backButton")->isVisible()) << "root page without onBack";
@@ -188,7 +197,8 @@ TEST_F(ComponentsViewTest, UnreadBadgesFollowTheCap)
                 UnreadBadge { objectName: "muted"; count: 42; muted: true }
             }
             UnreadBadge { objectName: "pull"; x: 40; y: 80; count: 7; clearable: true; onCleared: root.clears++ }
-        })"), {300, 200});
+        })"),
+                            {300, 200});
     ASSERT_TRUE(root);
     EXPECT_EQ(find("none")->width(), 0);
     EXPECT_EQ(find("one")->width(), 18);
@@ -266,7 +276,8 @@ TEST_F(ComponentsViewTest, DesktopInputHelpers)
             ListView { objectName: "list"; x: 220; y: 20; width: 160; height: 160; clip: true
                 model: 30; delegate: Text { text: "Row " + index; color: AppColors.textPrimary }
                 ScrollBar.vertical: DesktopScrollBar {} }
-        })"), {400, 220});
+        })"),
+                            {400, 220});
     ASSERT_TRUE(root);
     auto *click = find("click");
     QTest::mouseMove(view.get(), centreOf(click));
@@ -274,7 +285,8 @@ TEST_F(ComponentsViewTest, DesktopInputHelpers)
     EXPECT_EQ(click->findChild<QQuickItem *>("hoverFill")->property("color").value<QColor>().alpha(), 0)
         << "the fill animates over 100 ms";
     EXPECT_TRUE(waitUntil([&] {
-        return click->findChild<QQuickItem *>("hoverFill")->property("color").value<QColor>() == AppPalette::light().hover;
+        return click->findChild<QQuickItem *>("hoverFill")->property("color").value<QColor>()
+            == AppPalette::light().hover;
     }));
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(click));
     QTest::mouseClick(view.get(), Qt::RightButton, {}, centreOf(click));
@@ -306,7 +318,8 @@ TEST_F(ComponentsViewTest, ToastsOpenAndCloseOnTheirOwnTimers)
         ChatWallpaperLayer {
             anchors.fill: parent
             ToastHost { objectName: "host" }
-        })"), {420, 300});
+        })"),
+                            {420, 300});
     ASSERT_TRUE(root);
     ToastCenter *center = ToastCenter::forWindow(view.get());
     ASSERT_TRUE(center);
@@ -352,7 +365,8 @@ TEST_F(ComponentsViewTest, CommonViewsGallery)
                             size: 20; color: AppColors.textSecondary } } } }
                 MediaLoadingProgress { width: 80; height: 80; fraction: 0.42; label: "42%" }
             }
-        })"), {420, 420});
+        })"),
+                            {420, 420});
     ASSERT_TRUE(root);
     EXPECT_EQ(find("bar")->width(), 380) << "a bar without a width fills its parent";
     auto *grid = find("grid");
@@ -362,9 +376,9 @@ TEST_F(ComponentsViewTest, CommonViewsGallery)
 
 TEST(SharedImageDrawing, EveryIconDrawsItsStrokeInItsColour)
 {
-    const QStringList names = {"back", "forward", "search", "info", "chat", "close", "eye", "pencil", "clock", "check",
-                               "alert", "reply", "more", "jump", "share", "play", "comment", "file", "pin", "phone",
-                               "video", "boxChecked", "box"};
+    const QStringList names = {"back",    "forward", "search", "info",  "chat",  "close",      "eye",   "pencil",
+                               "clock",   "check",   "alert",  "reply", "more",  "jump",       "share", "play",
+                               "comment", "file",    "pin",    "phone", "video", "boxChecked", "box"};
     const QColor colour(0x10, 0x60, 0xE0, 0x80);
     for (const QString &name : names) {
         const QImage icon = SharedImageDrawing::renderIcon(name, {48, 48}, colour);
@@ -384,7 +398,8 @@ TEST(SharedImageDrawing, EveryIconDrawsItsStrokeInItsColour)
     EXPECT_TRUE(SharedImageDrawing::renderIcon(QStringLiteral("nosuch"), {24, 24}, colour).isNull());
     EXPECT_TRUE(SharedImages::iconAddress(QStringLiteral("nosuch"), colour, 24).isEmpty());
     IconImageProvider provider;
-    EXPECT_EQ(provider.requestImage(QStringLiteral("close/ff0000ff"), nullptr, {}).size(), QSize(24, 24)) << "natural size";
+    EXPECT_EQ(provider.requestImage(QStringLiteral("close/ff0000ff"), nullptr, {}).size(), QSize(24, 24))
+        << "natural size";
     EXPECT_EQ(provider.requestImage(QStringLiteral("close/ff0000ff/30"), nullptr, {}).size(), QSize(30, 30));
     EXPECT_EQ(SharedImages::pixelSide(17, 1.25), 22) << "the ceiling of the device pixels";
     EXPECT_TRUE(provider.requestImage(QStringLiteral("close/zz"), nullptr, {24, 24}).isNull());
@@ -421,9 +436,9 @@ TEST(SharedImageDrawing, ResourceSvgImagesDrawOnlyTheAppsOwnSvgFiles)
     ASSERT_TRUE(disk.open(QIODevice::WriteOnly));
     disk.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)");
     disk.close();
-    for (const QUrl &refused : {QUrl::fromLocalFile(disk.fileName()),
-                                QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Components/qml/VeskLogo.qml")),
-                                QUrl(QStringLiteral("https://example.com/a.svg"))}) {
+    for (const QUrl &refused :
+         {QUrl::fromLocalFile(disk.fileName()), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Components/qml/VeskLogo.qml")),
+          QUrl(QStringLiteral("https://example.com/a.svg"))}) {
         EXPECT_TRUE(SharedImages::resourceSvgPath(refused).isEmpty()) << refused.toString().toStdString();
         EXPECT_EQ(drawn(refused).pixelColor(36, 36).alpha(), 0) << refused.toString().toStdString();
     }
@@ -445,8 +460,8 @@ TEST(SharedImageDrawing, PathGlyphsDrawOnlyPathData)
     EXPECT_EQ(drawn(square, false).pixelColor(4, 12).blue(), 255) << "the outline is drawn";
     EXPECT_EQ(drawn(square, false).pixelColor(12, 12).alpha(), 0) << "an outline is not filled";
     EXPECT_EQ(drawn(square, true).pixelColor(12, 12), QColor(0, 0, 255));
-    for (const QString &refused : {QString(), QStringLiteral("M 4 4\" /><rect width=\"24\" height=\"24"),
-                                   QStringLiteral("M 4 4 L 20 20 <")}) {
+    for (const QString &refused :
+         {QString(), QStringLiteral("M 4 4\" /><rect width=\"24\" height=\"24"), QStringLiteral("M 4 4 L 20 20 <")}) {
         EXPECT_TRUE(SharedImageDrawing::pathDocument(refused, 1.8, true).isEmpty()) << refused.toStdString();
         EXPECT_EQ(drawn(refused, true).pixelColor(12, 12).alpha(), 0) << refused.toStdString();
     }
@@ -459,10 +474,13 @@ TEST_F(ComponentsViewTest, IconsFollowTheirColourAndSize)
             AppIcon { objectName: "icon"; icon: "close"; size: 24; color: "#ff0000" }
             AppIcon { objectName: "big"; icon: "box"; size: 37.5; color: AppColors.textPrimary }
             AppIcon { objectName: "unknown"; icon: "nosuch"; size: 24 }
-        })"), {100, 40});
+        })"),
+                            {100, 40});
     ASSERT_TRUE(root);
-    EXPECT_EQ(findIn(find("big"), QStringLiteral("iconImage"))->property("sourceSize").toSize(), QSize(38, 38)) << "drawn at its pixel size";
-    EXPECT_EQ(findIn(find("unknown"), QStringLiteral("iconImage"))->property("status").toInt(), 0) << "an unknown glyph shows nothing";
+    EXPECT_EQ(findIn(find("big"), QStringLiteral("iconImage"))->property("sourceSize").toSize(), QSize(38, 38))
+        << "drawn at its pixel size";
+    EXPECT_EQ(findIn(find("unknown"), QStringLiteral("iconImage"))->property("status").toInt(), 0)
+        << "an unknown glyph shows nothing";
     QImage image = shot(QStringLiteral("icon-colours"));
     EXPECT_EQ(image.pixelColor(12, 12), QColor(Qt::red)) << "the crossing of the strokes";
     EXPECT_EQ(image.pixelColor(1, 12), QColor(Qt::white));

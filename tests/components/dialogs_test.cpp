@@ -13,7 +13,8 @@ protected:
     {
         return show(QStringLiteral(R"(
             ChatWallpaperLayer { anchors.fill: parent
-                Text { x: 20; y: 20; text: "Behind the dialog"; color: AppColors.textPrimary } })"), {480, 400});
+                Text { x: 20; y: 20; text: "Behind the dialog"; color: AppColors.textPrimary } })"),
+                    {480, 400});
     }
 
     // Starts the dialog and keeps its answer.
@@ -48,13 +49,15 @@ TEST_F(DialogsTest, ConfirmAnswersTrueFalseAndDismiss)
         const char *press;
         bool expected;
     };
-    for (const Case &c : {Case{"confirmButton", true}, Case{"cancelButton", false}, Case{"barrier", false}, Case{"escape", false}}) {
+    for (const Case &c :
+         {Case{"confirmButton", true}, Case{"cancelButton", false}, Case{"barrier", false}, Case{"escape", false}}) {
         start(confirmDialog(root, QStringLiteral("noSuchTitleKey"), {QStringLiteral("A message that is no key")}));
         ASSERT_TRUE(waitUntil([&] { return button("confirmDialog", "confirmButton") != nullptr; })) << c.press;
         ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
         if (QLatin1String(c.press) == QLatin1String("confirmButton")) {
             EXPECT_EQ(button("confirmDialog", "dialogTitle")->property("text").toString(), "noSuchTitleKey");
-            EXPECT_EQ(button("confirmDialog", "dialogMessage")->property("text").toString(), "A message that is no key");
+            EXPECT_EQ(button("confirmDialog", "dialogMessage")->property("text").toString(),
+                      "A message that is no key");
             EXPECT_EQ(button("confirmDialog", "confirmButton")->property("primary").toBool(), true);
             shotBoth(QStringLiteral("confirm-dialog"));
         }
@@ -106,11 +109,13 @@ TEST_F(DialogsTest, SheetClosesWithAValueOrNone)
             Text { text: "Pick a colour"; font: AppTextStyle.titleStyle; color: AppColors.textPrimary }
             Rectangle { objectName: "pickRed"; width: 120; height: 36; radius: 10; color: "#FF3B30"
                 TapHandler { onTapped: sheetState.close("red") } }
-        })", QUrl(QStringLiteral("qrc:/test/Page.qml")));
+        })",
+                 QUrl(QStringLiteral("qrc:/test/Page.qml")));
     ASSERT_TRUE(page.isReady()) << page.errorString().toStdString();
 
     std::optional<QVariant> value;
-    auto run = [](QCoro::Task<QVariant> t, std::optional<QVariant> *out) -> QCoro::Task<> { *out = co_await std::move(t); };
+    auto run
+        = [](QCoro::Task<QVariant> t, std::optional<QVariant> *out) -> QCoro::Task<> { *out = co_await std::move(t); };
     auto first = run(showAdaptiveSheet(root, &page), &value);
     ASSERT_TRUE(waitUntil([&] { return button("adaptiveSheet", "pickRed") != nullptr; }));
     ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));

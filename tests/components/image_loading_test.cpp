@@ -4,13 +4,13 @@
 #include "components/td_file_image_source.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
-#include "tdlib/td_image_loader.h"
 #include "support/fake_clock.h"
+#include "support/fake_td.h"
 #include "support/scripted_client.h"
 #include "support/test_wait.h"
+#include "tdlib/td_client.h"
 #include "tdlib/td_file_ref.h"
+#include "tdlib/td_image_loader.h"
 #include "view_fixture.h"
 
 #include <QCoro/QCoroTimer>
@@ -119,7 +119,7 @@ TEST(ImageSizing, InitialsAndProgressText)
     EXPECT_EQ(ImageSizing::initial(QStringLiteral("   ")), "?");
     EXPECT_EQ(ImageSizing::initial(QStringLiteral(" ann")), "A");
     EXPECT_EQ(ImageSizing::initial(QString::fromUtf8("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5 Tokyo")),
-        QString::fromUtf8("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5"));
+              QString::fromUtf8("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5"));
     EXPECT_EQ(ImageSizing::initial(QString::fromUtf8("e\xCC\x81mile")), QString::fromUtf8("E\xCC\x81"));
     EXPECT_EQ(ImageSizing::progressText(0.004), "1%");
     EXPECT_EQ(ImageSizing::progressText(0.996), "99%");
@@ -142,7 +142,8 @@ TEST_F(ImageLoadingTest, AvatarShowsTheInitialThenTheDownloadedPhoto)
             PhotoAvatar { objectName: "avatar"; name: "ann lee"; size: 64 }
             PhotoAvatar { name: "Bob"; size: 64; rounded: true; online: true }
             PhotoAvatar { name: "   "; size: 64 }
-        })"), {240, 80});
+        })"),
+                            {240, 80});
     ASSERT_TRUE(root);
     auto *avatar = find("avatar");
     ASSERT_TRUE(avatar);
@@ -185,7 +186,8 @@ TEST_F(ImageLoadingTest, AvatarsOfOneFileAndSizeShareOneDecodedPicture)
             PhotoAvatar { objectName: "same"; name: "Ann"; size: 40 }
             PhotoAvatar { objectName: "larger"; name: "Ann"; size: 40.5 }
             PhotoAvatar { objectName: "broken"; name: "Bob"; size: 40 }
-        })"), {170, 42});
+        })"),
+                            {170, 42});
     ASSERT_TRUE(root);
     find("first")->setProperty("fileId", 50);
     find("broken")->setProperty("fileId", 51);
@@ -234,10 +236,12 @@ TEST(SharedImageDrawing, AvatarsAreClippedToTheirShape)
     AvatarImageProvider provider;
     const QString encoded = SharedImages::avatarAddress(green, false, 40).path().mid(1);
     EXPECT_EQ(provider.requestImage(encoded, nullptr, {40, 40}).size(), QSize(40, 40));
-    for (const QString &id : {QStringLiteral("x/40/abc"), QStringLiteral("c/40/%%%"), QStringLiteral("c/40/"), QStringLiteral("c"), QStringLiteral("")})
+    for (const QString &id : {QStringLiteral("x/40/abc"), QStringLiteral("c/40/%%%"), QStringLiteral("c/40/"),
+                              QStringLiteral("c"), QStringLiteral("")})
         EXPECT_TRUE(provider.requestImage(id, nullptr, {40, 40}).isNull()) << id.toStdString();
-    for (const QUrl &url : {QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.png"))),
-                            QUrl(QStringLiteral("https://example.org/a.png")), QUrl(QStringLiteral("data:image/png;base64,@@"))})
+    for (const QUrl &url :
+         {QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.png"))),
+          QUrl(QStringLiteral("https://example.org/a.png")), QUrl(QStringLiteral("data:image/png;base64,@@"))})
         EXPECT_TRUE(SharedImageDrawing::renderAvatar(url, {40, 40}, false).isNull()) << url.toString().toStdString();
 }
 
@@ -322,7 +326,8 @@ TEST_F(ImageLoadingTest, ImageViewShowsFillThenPictureWithRing)
     QQuickItem *root = show(QStringLiteral(R"(
         Item {
             TDImage { objectName: "img"; x: 10; y: 10; width: 180; height: 120; borderRadius: 12; showProgress: true }
-        })"), {200, 140});
+        })"),
+                            {200, 140});
     ASSERT_TRUE(root);
     auto *img = find("img");
     EXPECT_TRUE(find("imageFill")->isVisible());
@@ -353,12 +358,13 @@ TEST_F(ImageLoadingTest, AvatarDownloadsThroughTheScriptedTdLib)
                                 {"id", 21},
                                 {"size", 100},
                                 {"expected_size", 100},
-                                {"local", QJsonObject{{"@type", "localFile"},
-                                                      {"path", picture},
-                                                      {"is_downloading_active", false},
-                                                      {"is_downloading_completed", true},
-                                                      {"downloaded_size", 100},
-                                                      {"downloaded_prefix_size", 100}}}});
+                                {"local",
+                                 QJsonObject{{"@type", "localFile"},
+                                             {"path", picture},
+                                             {"is_downloading_active", false},
+                                             {"is_downloading_completed", true},
+                                             {"downloaded_size", 100},
+                                             {"downloaded_prefix_size", 100}}}});
     QQuickItem *root = show(QStringLiteral(R"(PhotoAvatar { objectName: "avatar"; name: "Td"; size: 64 })"), {64, 64});
     ASSERT_TRUE(root);
     find("avatar")->setProperty("fileId", 21);

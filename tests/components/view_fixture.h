@@ -41,16 +41,16 @@ protected:
     // Shows the QML text (imports added) at the size; the root item, or nullptr.
     QQuickItem *show(const QString &body, QSize size = {420, 320})
     {
-        const QString text = QStringLiteral(
-            "import QtQuick\nimport QtQuick.Controls\nimport Vesk.Theme\nimport Vesk.Components\n") + body;
+        const QString text
+            = QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Vesk.Theme\nimport Vesk.Components\n")
+            + body;
         auto *component = new QQmlComponent(view->engine());
         component->setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/test/View.qml")));
         return quicktest::showIn(view.get(), component, {}, size);
     }
 
     // An item by object name, through the visual tree (delegates included).
-    template <typename T = QQuickItem>
-    T *find(const char *name) const
+    template <typename T = QQuickItem> T *find(const char *name) const
     {
         return qobject_cast<T *>(findIn(view->contentItem(), QString::fromLatin1(name)));
     }

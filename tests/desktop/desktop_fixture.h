@@ -72,11 +72,19 @@ protected:
     {
         const int id = *client->clientId(slot);
         const QJsonObject main{{"@type", "chatListMain"}};
-        fakeTd().push(id, {{"@type", "updateUnreadChatCount"}, {"chat_list", main}, {"total_count", chats},
-                           {"unread_count", chats}, {"unread_unmuted_count", chats}, {"marked_as_unread_count", 0},
-                           {"marked_as_unread_unmuted_count", 0}});
-        fakeTd().push(id, {{"@type", "updateUnreadMessageCount"}, {"chat_list", main}, {"unread_count", messages},
-                           {"unread_unmuted_count", messages}});
+        fakeTd().push(id,
+                      {{"@type", "updateUnreadChatCount"},
+                       {"chat_list", main},
+                       {"total_count", chats},
+                       {"unread_count", chats},
+                       {"unread_unmuted_count", chats},
+                       {"marked_as_unread_count", 0},
+                       {"marked_as_unread_unmuted_count", 0}});
+        fakeTd().push(id,
+                      {{"@type", "updateUnreadMessageCount"},
+                       {"chat_list", main},
+                       {"unread_count", messages},
+                       {"unread_unmuted_count", messages}});
     }
 
     QTemporaryDir dir;

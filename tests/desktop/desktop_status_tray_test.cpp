@@ -19,11 +19,12 @@ class DesktopStatusTrayTest : public TwoAccountWorld {
 protected:
     void SetUp() override
     {
-        ChannelRegistry::shared().setHostHandler(DesktopStatusTray::kChannel, [this](MethodCall call) -> QCoro::Task<QVariant> {
-            if (call.method == "update")
-                updates << call.arguments.toMap();
-            co_return QVariant();
-        });
+        ChannelRegistry::shared().setHostHandler(DesktopStatusTray::kChannel,
+                                                 [this](MethodCall call) -> QCoro::Task<QVariant> {
+                                                     if (call.method == "update")
+                                                         updates << call.arguments.toMap();
+                                                     co_return QVariant();
+                                                 });
         startAccounts(2);
         pushUnread(0, 2, 5);
         pushUnread(1, 1, 3);
@@ -135,6 +136,6 @@ TEST_F(DesktopStatusTrayTest, SwitchesToAnAccountOfTheMenuAndIgnoresBadSlots)
     ASSERT_TRUE(waitUntil([&] {
         const QVariantList list = accountsOf(updates.last());
         return updates.last().value("unreadCount").toInt() == 3 && list.size() == 2
-               && list.at(1).toMap().value("active").toBool();
+            && list.at(1).toMap().value("active").toBool();
     }));
 }

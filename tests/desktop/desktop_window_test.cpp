@@ -11,7 +11,7 @@ TEST(DesktopWindow, SetFullScreenAsksTheHostAndSwallowsFailures)
 {
     ChannelRegistry &registry = ChannelRegistry::shared();
     registry.clear();
-    awaitTask(DesktopWindow::setFullScreen(true));  // no host: swallowed
+    awaitTask(DesktopWindow::setFullScreen(true)); // no host: swallowed
 
     QVariantList calls;
     bool full = false;

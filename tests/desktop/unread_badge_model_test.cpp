@@ -16,8 +16,9 @@ TEST_F(UnreadBadgeModelTest, FollowsTheActiveAccountAndNotifiesOnlyOnChange)
     QSignalSpy changed(&model, &UnreadBadgeModel::changed);
     pushUnread(0, 4, 9);
     pushUnread(1, 2, 3);
-    ASSERT_TRUE(waitUntil([&] { return client->unreadCountsForSlot(0).messageCount == 9
-                                       && client->unreadCountsForSlot(1).messageCount == 3; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return client->unreadCountsForSlot(0).messageCount == 9 && client->unreadCountsForSlot(1).messageCount == 3;
+    }));
     model.start();
     model.start();
     EXPECT_EQ(model.slot(), 0);

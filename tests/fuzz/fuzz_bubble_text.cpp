@@ -11,14 +11,29 @@
 
 namespace {
 
-constexpr std::array kTypes = {
-    "textEntityTypeBold", "textEntityTypeItalic", "textEntityTypeUnderline", "textEntityTypeStrikethrough",
-    "textEntityTypeSpoiler", "textEntityTypeCode", "textEntityTypePre", "textEntityTypePreCode",
-    "textEntityTypeBlockQuote", "textEntityTypeExpandableBlockQuote", "textEntityTypeTextUrl",
-    "textEntityTypeMentionName", "textEntityTypeMention", "textEntityTypeHashtag", "textEntityTypeCashtag",
-    "textEntityTypeBotCommand", "textEntityTypeUrl", "textEntityTypeEmailAddress", "textEntityTypePhoneNumber",
-    "textEntityTypeBankCardNumber", "textEntityTypeCustomEmoji", "textEntityTypeMediaTimestamp",
-    "textEntityTypeMathematicalExpression"};
+constexpr std::array kTypes = {"textEntityTypeBold",
+                               "textEntityTypeItalic",
+                               "textEntityTypeUnderline",
+                               "textEntityTypeStrikethrough",
+                               "textEntityTypeSpoiler",
+                               "textEntityTypeCode",
+                               "textEntityTypePre",
+                               "textEntityTypePreCode",
+                               "textEntityTypeBlockQuote",
+                               "textEntityTypeExpandableBlockQuote",
+                               "textEntityTypeTextUrl",
+                               "textEntityTypeMentionName",
+                               "textEntityTypeMention",
+                               "textEntityTypeHashtag",
+                               "textEntityTypeCashtag",
+                               "textEntityTypeBotCommand",
+                               "textEntityTypeUrl",
+                               "textEntityTypeEmailAddress",
+                               "textEntityTypePhoneNumber",
+                               "textEntityTypeBankCardNumber",
+                               "textEntityTypeCustomEmoji",
+                               "textEntityTypeMediaTimestamp",
+                               "textEntityTypeMathematicalExpression"};
 
 } // namespace
 
@@ -67,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         BubbleText::spansHtml(block.spans, colors);
         BubbleText::spansPlainText(block.spans);
         for (const BubbleTextSpan &span : block.spans) {
-            if (span.tap.kind != BubbleTapTarget::None && BubbleText::decodeTap(BubbleText::encodeTap(span.tap)) != span.tap)
+            if (span.tap.kind != BubbleTapTarget::None
+                && BubbleText::decodeTap(BubbleText::encodeTap(span.tap)) != span.tap)
                 __builtin_trap();
         }
     }

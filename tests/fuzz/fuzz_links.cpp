@@ -3,8 +3,8 @@
 #include "platform/app_errors.h"
 #include "settings/proxy_catalog.h"
 #include "settings/proxy_config.h"
-#include "theme/emoji_font_manifest_entry.h"
 #include "settings/theme_pack.h"
+#include "theme/emoji_font_manifest_entry.h"
 
 #include <QJsonDocument>
 #include <cstddef>
@@ -19,15 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ThemePack::tryParsePayload(text);
     try {
         ProxyCatalog::parseBody(bytes);
-    } catch (const FormatError &) {
-    }
+    } catch (const FormatError &) {}
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     if (doc.isObject()) {
         EmojiFontManifestEntry::tryParse(doc.object());
         try {
             ThemePack::fromJson(doc.object());
-        } catch (const FormatError &) {
-        }
+        } catch (const FormatError &) {}
     }
     return 0;
 }

@@ -10,12 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     try {
         SessionRecord::decode(std::string_view(reinterpret_cast<const char *>(data), size));
-    } catch (const SessionLayerError &) {
-    }
+    } catch (const SessionLayerError &) {}
     try {
         const SecureBytes file(data, data + size);
         BinlogFile::readKeyValues(file, BinlogFile::kBinlogPmcType, BinlogFile::kEmptyDatabaseKey);
-    } catch (const SessionLayerError &) {
-    }
+    } catch (const SessionLayerError &) {}
     return 0;
 }

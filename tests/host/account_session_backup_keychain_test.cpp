@@ -1,9 +1,9 @@
-#include "account_session_backup_keychain.h"
-#include "secret_service_secret.h"
 #include "account_session_backup_error.h"
+#include "account_session_backup_keychain.h"
 #include "app_delegate.h"
 #include "auth/account_backup_service.h"
 #include "channel_call.h"
+#include "secret_service_secret.h"
 #include "settings/proxy_secret_store.h"
 #include "tdlib/session_strings.h"
 #include "tdlib/td_client_fixture.h"
@@ -53,8 +53,8 @@ void lockDefaultCollection()
     GError *error = nullptr;
     SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     ASSERT_TRUE(service) << error->message;
-    SecretCollection *collection =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    SecretCollection *collection
+        = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
     ASSERT_TRUE(collection);
     GList *objects = g_list_append(nullptr, collection);
     EXPECT_EQ(secret_service_lock_sync(service, objects, nullptr, nullptr, &error), 1);
@@ -74,7 +74,14 @@ const SecretSchema *backupSchema()
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -96,8 +103,8 @@ std::optional<LibsecretItem> libsecretItem(const std::string &account)
     EXPECT_TRUE(service) << error->message;
     if (!service)
         return std::nullopt;
-    GHashTable *attributes = secret_attributes_build(backupSchema(), "service", kService.c_str(), "account",
-                                                     account.c_str(), nullptr);
+    GHashTable *attributes
+        = secret_attributes_build(backupSchema(), "service", kService.c_str(), "account", account.c_str(), nullptr);
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
     GList *items = secret_service_search_sync(service, backupSchema(), attributes, flags, nullptr, &error);
     g_hash_table_unref(attributes);
@@ -191,9 +198,9 @@ public:
         if (member == u"OpenSession") {
             m_algorithms << message.arguments().value(0).toString();
             reply = m_algorithms.last() == u"plain"
-                        ? message.createReply({QVariant::fromValue(QDBusVariant(QString())), path(kPlainSession)})
-                        : message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
-                                                   QStringLiteral("plain transfers only"));
+                ? message.createReply({QVariant::fromValue(QDBusVariant(QString())), path(kPlainSession)})
+                : message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+                                           QStringLiteral("plain transfers only"));
         } else if (member == u"ReadAlias") {
             reply = message.createReply(path(kPlainCollection));
         } else if (member == u"Get") {
@@ -204,7 +211,8 @@ public:
         } else if (member == u"GetSecrets") {
             const QMap<QDBusObjectPath, SecretServiceSecret> secrets{
                 {QDBusObjectPath(kPlainItem),
-                 SecretServiceSecret{QDBusObjectPath(kPlainSession), {}, QByteArray("stored").toBase64(), "text/plain"}}};
+                 SecretServiceSecret{
+                     QDBusObjectPath(kPlainSession), {}, QByteArray("stored").toBase64(), "text/plain"}}};
             reply = message.createReply(QVariant::fromValue(secrets));
         } else if (member == u"CreateItem") {
             m_sent = qdbus_cast<SecretServiceSecret>(message.arguments().value(1));
@@ -222,8 +230,8 @@ public:
 
 private:
     QThread m_thread;
-    QDBusConnection m_connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                                 QStringLiteral("vesk-plain-secrets"));
+    QDBusConnection m_connection
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vesk-plain-secrets"));
     mutable QMutex m_mutex;
     QStringList m_algorithms;
     QStringList m_dismissed;
@@ -231,8 +239,7 @@ private:
 };
 
 // The status an operation fails with, or 0 when it does not fail.
-template <typename F>
-qint32 failureStatus(F operation)
+template <typename F> qint32 failureStatus(F operation)
 {
     try {
         operation();
@@ -371,9 +378,8 @@ TEST_F(KeychainTest, SavingAnIdAgainReplacesItsItem)
     // Other keys are ignored; an empty buffer is stored as is.
     callHost(kChannel, "saveSession", QVariantMap{{"id", "43"}, {"data", QByteArray()}, {"extra", 1}});
     QVariantList items = stored();
-    std::sort(items.begin(), items.end(), [](const QVariant &a, const QVariant &b) {
-        return a.toByteArray() < b.toByteArray();
-    });
+    std::sort(items.begin(), items.end(),
+              [](const QVariant &a, const QVariant &b) { return a.toByteArray() < b.toByteArray(); });
     EXPECT_EQ(items, (QVariantList{QByteArray(), QByteArray("second")}));
     for (const QVariant &item : items)
         EXPECT_EQ(item.typeId(), QMetaType::QByteArray);
@@ -431,11 +437,12 @@ TEST_F(KeychainTest, ItemsMatchWhatLibsecretStoresAtEveryBlockBoundary)
         const std::optional<LibsecretItem> item = libsecretItem(id);
         ASSERT_TRUE(item);
         EXPECT_EQ(item->label, kService);
-        EXPECT_EQ(item->attributes, (std::map<std::string, std::string>{
-                                        {"service", kService},
-                                        {"account", id},
-                                        {"xdg:schema", "dev.vesk.app.AccountSessionBackup"},
-                                    }));
+        EXPECT_EQ(item->attributes,
+                  (std::map<std::string, std::string>{
+                      {"service", kService},
+                      {"account", id},
+                      {"xdg:schema", "dev.vesk.app.AccountSessionBackup"},
+                  }));
         EXPECT_EQ(item->contentType, "text/plain");
         EXPECT_EQ(item->text, data.toBase64().toStdString());
     }
@@ -545,7 +552,8 @@ TEST_F(KeychainBackupServiceTest, AppBackupsRoundTripThroughTheSecretService)
     TdClient &c = started();
     AccountBackupService service(&c, prefs);
     EXPECT_TRUE(awaitTask(service.isSupported()));
-    fake.answer("getMe", QJsonObject{{"@type", "user"}, {"id", 777}, {"first_name", "Ann"}, {"phone_number", "15550100"}});
+    fake.answer("getMe",
+                QJsonObject{{"@type", "user"}, {"id", 777}, {"first_name", "Ann"}, {"phone_number", "15550100"}});
     const SessionRecord record; // user 777
     fake.setExportResult(record.text().toUtf8());
 
@@ -596,7 +604,8 @@ TEST_F(KeychainTest, SecureStoreKeepsTextsPerKey)
     const QString store = QStringLiteral("vesk/secure_store");
     const QVariantMap key{{"key", "vesk.proxy.password"}};
     EXPECT_FALSE(callHost(store, "read", key).isValid());
-    EXPECT_FALSE(callHost(store, "write", QVariantMap{{"key", "vesk.proxy.password"}, {"value", "pä55 wörd"}}).isValid());
+    EXPECT_FALSE(
+        callHost(store, "write", QVariantMap{{"key", "vesk.proxy.password"}, {"value", "pä55 wörd"}}).isValid());
     callHost(store, "write", QVariantMap{{"key", "vesk.proxy.secret"}, {"value", ""}});
     EXPECT_EQ(callHost(store, "read", key), QVariant(QStringLiteral("pä55 wörd")));
     EXPECT_EQ(callHost(store, "read", QVariantMap{{"key", "vesk.proxy.secret"}}), QVariant(QString()));

@@ -21,9 +21,18 @@
 
 namespace {
 
-const QStringList kHostChannels{"vesk/clipboard", "vesk/fonts", "vesk/app_info", "vesk/app_icon",
-                                "vesk/native_translation", "vesk/account_backup", "vesk/secure_store", "vesk/push", "vesk/system_picture_in_picture",
-                                "vesk/window", "vesk/voice_recorder", "vesk/desktop_tray"};
+const QStringList kHostChannels{"vesk/clipboard",
+                                "vesk/fonts",
+                                "vesk/app_info",
+                                "vesk/app_icon",
+                                "vesk/native_translation",
+                                "vesk/account_backup",
+                                "vesk/secure_store",
+                                "vesk/push",
+                                "vesk/system_picture_in_picture",
+                                "vesk/window",
+                                "vesk/voice_recorder",
+                                "vesk/desktop_tray"};
 
 class HostChannels : public testing::Test {
 protected:
@@ -105,7 +114,8 @@ TEST_F(HostChannels, UnsupportedActionsFailWithUnsupportedPlatform)
     };
     const Case cases[] = {
         {"vesk/app_icon", "setIcon", "Alternate app icons are not supported on macOS"},
-        {"vesk/native_translation", "translate", "On-device translation is not available on macOS; use HTTP translation"},
+        {"vesk/native_translation", "translate",
+         "On-device translation is not available on macOS; use HTTP translation"},
     };
     for (const Case &c : cases) {
         for (const QVariant &argument : {QVariant(), QVariant(QVariantMap{{"icon", "dark"}}), QVariant(3)}) {
@@ -208,8 +218,8 @@ TEST_F(HostChannels, ClipboardFilesAreExistingFilesOnceInOrder)
     mime = new QMimeData;
     mime->setUrls({QUrl::fromLocalFile(folder)});
     mime->setData("x-special/gnome-copied-files",
-                  "copy\n" + QUrl::fromLocalFile(folder).toEncoded() + "\n" + QUrl::fromLocalFile(a).toEncoded()
-                      + "\n" + QUrl::fromLocalFile(a).toEncoded());
+                  "copy\n" + QUrl::fromLocalFile(folder).toEncoded() + "\n" + QUrl::fromLocalFile(a).toEncoded() + "\n"
+                      + QUrl::fromLocalFile(a).toEncoded());
     setClipboard(mime);
     EXPECT_EQ(callHost("vesk/clipboard", "readFiles").toStringList(), QStringList{a});
 
@@ -251,7 +261,9 @@ TEST_F(HostChannels, NormalizeFontFamiliesMapsNamesToFamilies)
         {"text", QVariant(QStringLiteral("Noto Sans")), {}},
         {"empty list", QVariant(QVariantList{}), {}},
         {"list with a number", QVariant(QVariantList{QStringLiteral("Noto Sans"), 1}), {}},
-        {"unknown name", QVariant(QVariantList{QStringLiteral("No Such Font 4711")}), {QStringLiteral("No Such Font 4711")}},
+        {"unknown name",
+         QVariant(QVariantList{QStringLiteral("No Such Font 4711")}),
+         {QStringLiteral("No Such Font 4711")}},
         {"family, full and PostScript names",
          QVariant(QVariantList{QStringLiteral("noto sans"), QStringLiteral("Noto Sans Bold"),
                                QStringLiteral("NotoSans-Bold"), QStringLiteral("")}),
@@ -279,18 +291,19 @@ TEST_F(HostChannels, WindowFullScreenFollowsTheMainWindow)
         bool fullAfter;
     };
     const Step steps[] = {
-        {false, false},                    // already windowed
-        {true, true},                      // enters
-        {true, true},                      // already full screen
-        {QStringLiteral("true"), false},   // a text counts as false
-        {QVariant(), false},               // missing counts as false
-        {1, false},                        // so does a number
+        {false, false}, // already windowed
+        {true, true}, // enters
+        {true, true}, // already full screen
+        {QStringLiteral("true"), false}, // a text counts as false
+        {QVariant(), false}, // missing counts as false
+        {1, false}, // so does a number
         {true, true},
         {false, false},
     };
     for (const Step &step : steps) {
         EXPECT_FALSE(callHost("vesk/window", "setFullScreen", step.argument).isValid());
-        EXPECT_EQ(window.windowStates().testFlag(Qt::WindowFullScreen), step.fullAfter) << step.argument.toString().toStdString();
+        EXPECT_EQ(window.windowStates().testFlag(Qt::WindowFullScreen), step.fullAfter)
+            << step.argument.toString().toStdString();
         EXPECT_EQ(callHost("vesk/window", "isFullScreen"), QVariant(step.fullAfter));
     }
     window.hide();

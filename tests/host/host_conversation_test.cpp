@@ -12,14 +12,14 @@
 #include "world_builder.h"
 #include "world_ids.h"
 
+#include "chat/bubbles/message_bubble_model.h"
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
-#include "chat/bubbles/message_bubble_model.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -36,7 +36,8 @@ void collect(QQuickItem *item, const std::function<bool(QQuickItem *)> &match, Q
 QList<QQuickItem *> shown(QQuickWindow &window, const QString &name)
 {
     QList<QQuickItem *> out;
-    collect(window.contentItem(), [&](QQuickItem *i) { return i->objectName() == name; }, &out);
+    collect(
+        window.contentItem(), [&](QQuickItem *i) { return i->objectName() == name; }, &out);
     return out;
 }
 
@@ -95,16 +96,19 @@ TEST(HostConversation, ReactionsMentionsAndReadingInTheRealWindow)
     ASSERT_TRUE(waitUntil([&] { return (chip = first(*window, "reactionChip")) != nullptr; }, 10000));
     // Opened at its first unread message, whose window reaches the newest: read.
     ASSERT_TRUE(waitUntil([&] { return !requestsOf("viewMessages").isEmpty(); }));
-    EXPECT_TRUE(waitUntil([&] { return fakeTd().world().chat(world::kDesignChat).value("unread_count").toInt() == 0; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return fakeTd().world().chat(world::kDesignChat).value("unread_count").toInt() == 0; }));
     ASSERT_TRUE(quicktest::waitUntilSettled(window));
     writeScreenshot(*window, "conversation-01-reactions");
 
     // Tap: added; tap again: removed.
     click(*window, first(*window, "reactionChip"));
     ASSERT_TRUE(waitUntil([&] { return requestsOf("addMessageReaction").size() == 1; }));
-    EXPECT_EQ(requestsOf("addMessageReaction").first()["reaction_type"].toObject()["emoji"].toString(), QStringLiteral("🔥"));
+    EXPECT_EQ(requestsOf("addMessageReaction").first()["reaction_type"].toObject()["emoji"].toString(),
+              QStringLiteral("🔥"));
     ASSERT_TRUE(waitUntil([&] {
-        const QJsonObject last = fakeTd().world().history(world::kDesignChat).at(fakeTd().world().history(world::kDesignChat).size() - 2);
+        const QJsonObject last
+            = fakeTd().world().history(world::kDesignChat).at(fakeTd().world().history(world::kDesignChat).size() - 2);
         return last["interaction_info"]["reactions"]["reactions"][0]["total_count"].toInt() == 4;
     }));
     // The chip follows the world's update before it is tapped again.
@@ -153,7 +157,8 @@ TEST(HostConversation, ReactionsMentionsAndReadingInTheRealWindow)
     QQuickItem *field = first(*window, "composerField");
     ASSERT_TRUE(field);
     ASSERT_TRUE(waitUntil([&] { return field->property("text").toString() == "@Eli Brooks "; }))
-        << "composer: " << field->property("text").toString().toStdString() << ", menu open: " << (first(*window, "messageMenu") != nullptr);
+        << "composer: " << field->property("text").toString().toStdString()
+        << ", menu open: " << (first(*window, "messageMenu") != nullptr);
     click(*window, field);
     QTest::keyClick(window, 'h');
     QTest::keyClick(window, 'i');

@@ -3,8 +3,8 @@
 #include "screenshot.h"
 
 #include "app/launch_screen.h"
-#include "components/toast.h"
 #include "auth/api_credentials_config.h"
+#include "components/toast.h"
 #include "platform/channel_registry.h"
 #include "platform/preferences.h"
 #include "support/fake_td.h"
@@ -12,13 +12,13 @@
 #include "support/test_wait.h"
 #include "theme/theme_controller.h"
 
-#include <QPointer>
 #include <QHash>
-#include <cmath>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,7 +134,8 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     ASSERT_TRUE(waitUntil([] { return !LaunchScreen::shared().isHeld(); }));
     // The sheet is made when it first shows, after the splash's frame.
     QObject *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = window->rootObject()->findChild<QObject *>("termsSheet")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (sheet = window->rootObject()->findChild<QObject *>("termsSheet")) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return isOpened(sheet); }));
     writeScreenshotSet(*window, "01-terms-gate");
 

@@ -31,25 +31,25 @@ TEST(HostFirstScreen, MapsNoLibraryOfAFeatureNotYetUsed)
     const QStringList laterLibraries = {
         QStringLiteral("libphonenumber.so"), // phone-number metadata
         QStringLiteral("libprotobuf.so"),
-        QStringLiteral("/libcrypto.so"),          // session strings
-        QStringLiteral("libQt6Multimedia.so"),    // playback, recording and the camera
+        QStringLiteral("/libcrypto.so"), // session strings
+        QStringLiteral("libQt6Multimedia.so"), // playback, recording and the camera
         QStringLiteral("libVeskMediaEngine.so"),
         QStringLiteral("libVeskVoiceCapture.so"),
-        QStringLiteral("libVeskQrScanner.so"),    // the QR camera and reader
+        QStringLiteral("libVeskQrScanner.so"), // the QR camera and reader
         QStringLiteral("libZXing.so"),
-        QStringLiteral("libVeskQrEncoder.so"),    // QR codes drawn
+        QStringLiteral("libVeskQrEncoder.so"), // QR codes drawn
         QStringLiteral("libqrencode.so"),
-        QStringLiteral("librlottie.so"),          // animated stickers
+        QStringLiteral("librlottie.so"), // animated stickers
         QStringLiteral("libVeskTgsRenderer.so"),
-        QStringLiteral("libavcodec.so"),          // video stickers
+        QStringLiteral("libavcodec.so"), // video stickers
         QStringLiteral("/plugins/imageformats/"), // pictures other than the app's own SVGs
-        QStringLiteral("libAppShell.so"),         // the signed-in views and their components
+        QStringLiteral("libAppShell.so"), // the signed-in views and their components
         QStringLiteral("libVeskChats.so"),
         QStringLiteral("libVeskChatConversation.so"),
         QStringLiteral("libVeskChatComposer.so"),
-        QStringLiteral("libQt6Positioning.so"),   // the user's position, shared from the composer
-        QStringLiteral("/QtQuick/Controls/"),     // a control style: the first screen uses bare templates
-        QStringLiteral("libQt6QuickShapes.so"),   // shapes: the first screen's glyphs are drawn as SVG
+        QStringLiteral("libQt6Positioning.so"), // the user's position, shared from the composer
+        QStringLiteral("/QtQuick/Controls/"), // a control style: the first screen uses bare templates
+        QStringLiteral("libQt6QuickShapes.so"), // shapes: the first screen's glyphs are drawn as SVG
     };
     for (const QString &library : laterLibraries)
         EXPECT_FALSE(text.contains(library)) << library.toStdString() << " is mapped at the first screen";
@@ -78,10 +78,12 @@ TEST(HostFirstScreen, SignedInViewsLoadWithTheirLibraryAtSignIn)
         return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
     };
     // The output is read as it comes, so that the program never waits on a full pipe.
-    const bool listed = waitUntil([&] {
-        output += vesk.readAll();
-        return journalHas("\"@type\":\"loadChats\"");
-    }, 60000);
+    const bool listed = waitUntil(
+        [&] {
+            output += vesk.readAll();
+            return journalHas("\"@type\":\"loadChats\"");
+        },
+        60000);
     const QString text = mapsOf(vesk);
     vesk.terminate();
     ASSERT_TRUE(waitForExit(vesk, output, 30000)) << output.toStdString();

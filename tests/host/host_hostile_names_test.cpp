@@ -73,8 +73,8 @@ QJsonObject hostileWorld(const QString &markup)
 TEST(HostHostileNames, MarkupInNamesShowsAsTypedAndFetchesNothing)
 {
     LoopbackHttpServer web;
-    const QString markup = QStringLiteral("<b>x</b><img src=\"%1/a.png\"><a href=\"file:///etc/passwd\">link</a>")
-                               .arg(web.baseUrl());
+    const QString markup
+        = QStringLiteral("<b>x</b><img src=\"%1/a.png\"><a href=\"file:///etc/passwd\">link</a>").arg(web.baseUrl());
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     auto prefs = std::make_shared<MemoryPreferences>();
@@ -111,10 +111,11 @@ TEST(HostHostileNames, MarkupInNamesShowsAsTypedAndFetchesNothing)
     // A text that does take markup fetches its image at once: once its request is in, any
     // from the items above would be too.
     QQmlComponent probe(window->engine());
-    probe.setData(QStringLiteral("import QtQuick\nText { textFormat: Text.RichText; text: '<img src=\"%1/probe.png\">' }")
-                      .arg(web.baseUrl())
-                      .toUtf8(),
-                  QUrl());
+    probe.setData(
+        QStringLiteral("import QtQuick\nText { textFormat: Text.RichText; text: '<img src=\"%1/probe.png\">' }")
+            .arg(web.baseUrl())
+            .toUtf8(),
+        QUrl());
     std::unique_ptr<QObject> probeText(probe.create());
     ASSERT_TRUE(probeText) << probe.errorString().toStdString();
     qobject_cast<QQuickItem *>(probeText.get())->setParentItem(window->contentItem());

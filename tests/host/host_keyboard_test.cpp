@@ -80,17 +80,18 @@ TEST(HostKeyboard, FirstLaunchToTheCodeStepWithoutTheMouse)
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     auto prefs = std::make_shared<MemoryPreferences>();
     Preferences::setShared(prefs);
-    fakeTd().respond("setAuthenticationPhoneNumber", [](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
-        const QJsonObject codeInfo{
-            {"@type", "authenticationCodeInfo"},
-            {"phone_number", "+15550100"},
-            {"type", QJsonObject{{"@type", "authenticationCodeTypeSms"}, {"length", 5}}},
-            {"timeout", 60}};
-        fakeTd().push(clientId, QJsonObject{{"@type", "updateAuthorizationState"},
-                                            {"authorization_state", QJsonObject{{"@type", "authorizationStateWaitCode"},
-                                                                                {"code_info", codeInfo}}}});
-        return QJsonObject{{"@type", "ok"}};
-    });
+    fakeTd().respond(
+        "setAuthenticationPhoneNumber", [](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+            const QJsonObject codeInfo{{"@type", "authenticationCodeInfo"},
+                                       {"phone_number", "+15550100"},
+                                       {"type", QJsonObject{{"@type", "authenticationCodeTypeSms"}, {"length", 5}}},
+                                       {"timeout", 60}};
+            fakeTd().push(clientId,
+                          QJsonObject{{"@type", "updateAuthorizationState"},
+                                      {"authorization_state",
+                                       QJsonObject{{"@type", "authorizationStateWaitCode"}, {"code_info", codeInfo}}}});
+            return QJsonObject{{"@type", "ok"}};
+        });
 
     AppDelegate delegate;
     delegate.launch();
@@ -102,7 +103,8 @@ TEST(HostKeyboard, FirstLaunchToTheCodeStepWithoutTheMouse)
     ASSERT_TRUE(waitUntil([] { return !LaunchScreen::shared().isHeld(); }));
     // The sheet is made when it first shows, after the splash's frame.
     QObject *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = window->rootObject()->findChild<QObject *>("termsSheet")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (sheet = window->rootObject()->findChild<QObject *>("termsSheet")) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     ASSERT_TRUE(waitUntil([&] { return focusName(*window) == "acceptButton"; })) << focusName(*window).toStdString();
 
@@ -110,7 +112,8 @@ TEST(HostKeyboard, FirstLaunchToTheCodeStepWithoutTheMouse)
     ASSERT_TRUE(waitUntil([&] { return prefs->getBool("vesk.terms.accepted.v2") == std::optional<bool>(true); }));
 
     // No credentials yet: the login screen's notice has the keyboard and Enter opens the page.
-    ASSERT_TRUE(waitUntil([&] { return focusName(*window) == "configureApiButton"; })) << focusName(*window).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return focusName(*window) == "configureApiButton"; }))
+        << focusName(*window).toStdString();
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return focusName(*window) == "customApiRow"; })) << focusName(*window).toStdString();
     QTest::keyClick(window, Qt::Key_Space);
@@ -128,7 +131,8 @@ TEST(HostKeyboard, FirstLaunchToTheCodeStepWithoutTheMouse)
     typeText(*window, "15550100");
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([] { return !fakeTd().requestsOf("setAuthenticationPhoneNumber").isEmpty(); }));
-    const QString number = fakeTd().requestsOf("setAuthenticationPhoneNumber").constFirst().request.value("phone_number").toString();
+    const QString number
+        = fakeTd().requestsOf("setAuthenticationPhoneNumber").constFirst().request.value("phone_number").toString();
     EXPECT_EQ(QString(number).remove(QRegularExpression(QStringLiteral("[^0-9]"))), "15550100") << number.toStdString();
     ASSERT_TRUE(waitUntil([&] { return shown(*window, "codeField") && focusWithin(*window, "codeField"); }))
         << focusName(*window).toStdString();
@@ -137,10 +141,12 @@ TEST(HostKeyboard, FirstLaunchToTheCodeStepWithoutTheMouse)
 
     // The password step, for its pictures.
     const int client = fakeTd().requestsOf("setAuthenticationPhoneNumber").constFirst().clientId;
-    fakeTd().push(client, QJsonObject{{"@type", "updateAuthorizationState"},
-                                      {"authorization_state", QJsonObject{{"@type", "authorizationStateWaitPassword"},
-                                                                          {"password_hint", "pet"},
-                                                                          {"has_recovery_email_address", true}}}});
+    fakeTd().push(client,
+                  QJsonObject{{"@type", "updateAuthorizationState"},
+                              {"authorization_state",
+                               QJsonObject{{"@type", "authorizationStateWaitPassword"},
+                                           {"password_hint", "pet"},
+                                           {"has_recovery_email_address", true}}}});
     ASSERT_TRUE(waitUntil([&] { return shown(*window, "passwordField") != nullptr; }));
     writeScreenshotSet(*window, "13-password-step");
     Preferences::setShared(nullptr);

@@ -11,8 +11,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -84,8 +84,8 @@ TEST(HostQuit, SigtermKeepsAPendingWindowSizeAndClosesTdLib)
     EXPECT_TRUE(output.contains("every TDLib client closed")) << output.toStdString();
 
     SettingsPreferences prefs(preferencesPath(home.path()));
-    const QJsonObject frame =
-        QJsonDocument::fromJson(prefs.getString(MainWindow::kFrameKey).value_or(QString()).toUtf8()).object();
+    const QJsonObject frame
+        = QJsonDocument::fromJson(prefs.getString(MainWindow::kFrameKey).value_or(QString()).toUtf8()).object();
     EXPECT_EQ(frame.value("width").toInt(), 900) << output.toStdString();
     EXPECT_EQ(frame.value("height").toInt(), 650);
 

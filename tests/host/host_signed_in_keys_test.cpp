@@ -199,10 +199,12 @@ TEST_F(SignedInKeys, KeysReachTheItemThatHasTheKeyboardAndPagesFitTheLayout)
     EXPECT_EQ(search->property("highlight").toInt(), 0);
     writeScreenshot(*window, "keys-02-search-highlight");
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return chatPage() && chatPage()->property("chatId").toLongLong() == world::kDanaChat; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return chatPage() && chatPage()->property("chatId").toLongLong() == world::kDanaChat; }));
     // The opened chat has the keyboard before Escape closes it.
     ASSERT_TRUE(waitUntil([&] {
-        const QList<QQuickItem *> fields = chatPage() ? allShown(chatPage(), QStringLiteral("composerField")) : QList<QQuickItem *>{};
+        const QList<QQuickItem *> fields
+            = chatPage() ? allShown(chatPage(), QStringLiteral("composerField")) : QList<QQuickItem *>{};
         return !fields.isEmpty() && fields.first()->hasActiveFocus();
     }));
     key(Qt::Key_Escape);

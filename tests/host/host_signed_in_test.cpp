@@ -13,8 +13,8 @@
 #include "support/notification_server.h"
 #include "support/quick_settle.h"
 #include "support/test_wait.h"
-#include "tdlib/td_client.h"
 #include "td_objects.h"
+#include "tdlib/td_client.h"
 #include "world_builder.h"
 #include "world_ids.h"
 
@@ -109,7 +109,8 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
     EXPECT_FALSE(findShown(*window, "tabEntry4"));
 
     // The badge shows the world's unread messages and follows a new one.
-    const int worldUnread = fakeTd().world().unreadMessageCount(td::chatListMain()).value("unread_unmuted_count").toInt();
+    const int worldUnread
+        = fakeTd().world().unreadMessageCount(td::chatListMain()).value("unread_unmuted_count").toInt();
     ASSERT_GT(worldUnread, 0);
     QPointer<QQuickItem> badge;
     ASSERT_TRUE(waitUntil([&] {
@@ -131,7 +132,7 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
     ASSERT_TRUE(waitUntil([&] { return badge && badge->property("count").toInt() == worldUnread + 1; }));
     NotificationController::shared().setForeground(true);
 
-    click(*window, findShown(*window, "tabEntry2"));  // Contacts
+    click(*window, findShown(*window, "tabEntry2")); // Contacts
     server.click(server.notifications().first().id);
     QPointer<QQuickItem> page;
     ASSERT_TRUE(waitUntil([&] {
@@ -166,13 +167,14 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
     ASSERT_TRUE(waitUntil([&] { return names() == QStringList{"*Alex Morgan", "Sam Second"}; }));
     // The tray hears of the count through the app's own channel, after the badge. The
     // chat opened from the notification reached its newest message and was read.
-    auto unreadNow = [] {
-        return fakeTd().world().unreadMessageCount(td::chatListMain()).value("unread_unmuted_count").toInt();
-    };
+    auto unreadNow
+        = [] { return fakeTd().world().unreadMessageCount(td::chatListMain()).value("unread_unmuted_count").toInt(); };
     EXPECT_TRUE(waitUntil([&] { return fakeTd().world().chat(world::kDanaChat).value("unread_count").toInt() == 0; }));
     EXPECT_LT(unreadNow(), worldUnread + 1);
-    EXPECT_TRUE(waitUntil([&] { return tray.unreadCount() == unreadNow() && badge && badge->property("count").toInt() == unreadNow(); }))
-        << tray.unreadCount() << " unread in the tray, " << unreadNow() << " expected";
+    EXPECT_TRUE(waitUntil([&] {
+        return tray.unreadCount() == unreadNow() && badge && badge->property("count").toInt() == unreadNow();
+    })) << tray.unreadCount()
+        << " unread in the tray, " << unreadNow() << " expected";
     {
         std::unique_ptr<QMenu> menu = tray.buildMenu();
         QAction *second = nullptr;

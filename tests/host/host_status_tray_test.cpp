@@ -49,10 +49,11 @@ class HostStatusTrayTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ChannelRegistry::shared().setAppHandler(HostStatusTray::kChannel, [this](MethodCall call) -> QCoro::Task<QVariant> {
-            calls << call;
-            co_return QVariant();
-        });
+        ChannelRegistry::shared().setAppHandler(HostStatusTray::kChannel,
+                                                [this](MethodCall call) -> QCoro::Task<QVariant> {
+                                                    calls << call;
+                                                    co_return QVariant();
+                                                });
         tray.setTerminate([this] { ++terminations; });
         tray.attach(false);
     }
@@ -100,7 +101,7 @@ TEST(HostTrayDrawing, BadgedIcon)
     EXPECT_TRUE(isRed(at(nine, 13, 13)));
     EXPECT_TRUE(isRed(at(nine, 21.2, 13)));
     EXPECT_FALSE(isRed(at(nine, 10, 13)));
-    EXPECT_FALSE(isRed(at(nine, 13, 6)));  // the badge is 10 high
+    EXPECT_FALSE(isRed(at(nine, 13, 6))); // the badge is 10 high
     EXPECT_TRUE(hasWhite(nine, QRectF(12, 8, 10, 10)));
     // The icon keeps its pixels left of the badge; the strip beyond it stays clear above.
     EXPECT_EQ(at(nine, 4, 4), QColor(0, 0, 0, 255));
@@ -171,7 +172,7 @@ TEST(HostTrayDrawing, Avatars)
     const QImage fromPhoto = HostStatusTray::avatarImage(photoPath, "Ann");
     EXPECT_EQ(fromPhoto.deviceIndependentSize(), QSizeF(20, 20));
     EXPECT_TRUE(isRed(at(fromPhoto, 10, 10)));
-    EXPECT_EQ(at(fromPhoto, 0.5, 0.5).alpha(), 0);  // cut to a circle
+    EXPECT_EQ(at(fromPhoto, 0.5, 0.5).alpha(), 0); // cut to a circle
 
     const QImage fallback = HostStatusTray::avatarImage(QString(), "ann");
     EXPECT_EQ(HostStatusTray::avatarImage(dir.filePath("missing.png"), "ann"), fallback);
@@ -181,8 +182,10 @@ TEST(HostTrayDrawing, Avatars)
     EXPECT_EQ(fallback, HostStatusTray::avatarImage(QString(), "Ann"));
     EXPECT_EQ(HostStatusTray::avatarImage(QString(), "élise"), HostStatusTray::avatarImage(QString(), "Élodie"));
     EXPECT_NE(HostStatusTray::avatarImage(QString(), "élise"), HostStatusTray::avatarImage(QString(), "Elise"));
-    EXPECT_EQ(HostStatusTray::avatarImage(QString(), "👍🏽 up"), HostStatusTray::avatarImage(QString(), "👍🏽 down"));
-    EXPECT_EQ(HostStatusTray::avatarImage(QString(), "e\u0301va"), HostStatusTray::avatarImage(QString(), "e\u0301mile"));
+    EXPECT_EQ(HostStatusTray::avatarImage(QString(), "👍🏽 up"),
+              HostStatusTray::avatarImage(QString(), "👍🏽 down"));
+    EXPECT_EQ(HostStatusTray::avatarImage(QString(), "e\u0301va"),
+              HostStatusTray::avatarImage(QString(), "e\u0301mile"));
     EXPECT_NE(HostStatusTray::avatarImage(QString(), "e\u0301va"), HostStatusTray::avatarImage(QString(), "eva"));
 
     const QImage empty = HostStatusTray::avatarImage(QString(), QString());
@@ -235,8 +238,9 @@ TEST_F(HostStatusTrayTest, UpdatesTakeEachFieldOnItsOwn)
 // parentheses, the active account is checked, and each row calls the app.
 TEST_F(HostStatusTrayTest, TheMenuListsTheAccountsAndCallsTheApp)
 {
-    update(QVariantMap{{"accounts", QVariantList{account(0, "Alex", true, 3), account(1, "Sam", false, 0),
-                                                 account(QVariant(), "No slot", false, QVariant())}}});
+    update(QVariantMap{{"accounts",
+                        QVariantList{account(0, "Alex", true, 3), account(1, "Sam", false, 0),
+                                     account(QVariant(), "No slot", false, QVariant())}}});
     std::unique_ptr<QMenu> menu = tray.buildMenu();
     EXPECT_EQ(rows(*menu), (QStringList{"*Alex (3)", "-", "Sam", "-", "No slot", "-", "Open Vesk", "Quit"}));
     EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -279,6 +283,7 @@ TEST_F(HostStatusTrayTest, TrayOrNoTray)
     EXPECT_EQ(withTray.trayIcon()->contextMenu(), withTray.menu());
     update(QVariantMap{{"unreadCount", 4}, {"accounts", QVariantList{account(0, "Alex", true, 4)}}});
     ASSERT_TRUE(waitUntil([&] { return withTray.trayIcon()->toolTip() == "Vesk (4)"; }));
-    EXPECT_TRUE(withTray.trayIcon()->icon().availableSizes().contains(QSize(HostStatusTray::kBadgedWidth, HostStatusTray::kIconSize)));
+    EXPECT_TRUE(withTray.trayIcon()->icon().availableSizes().contains(
+        QSize(HostStatusTray::kBadgedWidth, HostStatusTray::kIconSize)));
     EXPECT_EQ(rows(*withTray.menu()), (QStringList{"*Alex (4)", "-", "Open Vesk", "Quit"}));
 }

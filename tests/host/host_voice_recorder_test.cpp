@@ -2,8 +2,8 @@
 
 #include "host_voice_recorder.h"
 #include "qt_voice_capture.h"
-#include "voice_note_encoder.h"
 #include "support/await_task.h"
+#include "voice_note_encoder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -172,10 +172,8 @@ static std::optional<AudioProbe> probeAudio(const QString &path)
 TEST(VoiceNoteEncoderTest, PacksFiveBitsFromTheLowestBitUp)
 {
     const QList<std::pair<QList<int>, QByteArray>> cases{
-        {{1}, QByteArray("\x01", 1)},
-        {{31, 31}, QByteArray("\xff\x03", 2)},
-        {{0, 1}, QByteArray("\x20\x00", 2)},
-        {{1, 0, 0, 0, 0, 0, 0, 1}, QByteArray("\x01\x00\x00\x00\x08", 5)},
+        {{1}, QByteArray("\x01", 1)},          {{31, 31}, QByteArray("\xff\x03", 2)},
+        {{0, 1}, QByteArray("\x20\x00", 2)},   {{1, 0, 0, 0, 0, 0, 0, 1}, QByteArray("\x01\x00\x00\x00\x08", 5)},
         {{40, -3}, QByteArray("\x1f\x00", 2)},
     };
     for (const auto &[values, bytes] : cases)

@@ -179,17 +179,20 @@ protected:
         const QString proxy = QStringLiteral("Our proxy: https://t.me/socks?server=proxy.example.org&port=1080");
         fakeTd().world().pushIncomingMessage(
             world::kDanaChat, td::senderUser(world::kDana),
-            td::textContent(td::formattedText(proxy, {{11, int(proxy.size()) - 11, td::entityType("textEntityTypeUrl")}})));
+            td::textContent(
+                td::formattedText(proxy, {{11, int(proxy.size()) - 11, td::entityType("textEntityTypeUrl")}})));
         // A text link whose label names another place, and a mention of a member.
         const QString labelled = QStringLiteral("See example.org/docs here");
         fakeTd().world().pushIncomingMessage(
             world::kDanaChat, td::senderUser(world::kDana),
             td::textContent(td::formattedText(
-                labelled, {{4, 16, td::entityType("textEntityTypeTextUrl", {{"url", "https://elsewhere.example.net/x"}})}})));
+                labelled,
+                {{4, 16, td::entityType("textEntityTypeTextUrl", {{"url", "https://elsewhere.example.net/x"}})}})));
         fakeTd().world().pushIncomingMessage(
             world::kDanaChat, td::senderUser(world::kDana),
-            td::textContent(td::formattedText(QStringLiteral("Ask Kim about the route"),
-                                              {{4, 3, td::entityType("textEntityTypeMentionName", {{"user_id", world::kKim}})}})));
+            td::textContent(
+                td::formattedText(QStringLiteral("Ask Kim about the route"),
+                                  {{4, 3, td::entityType("textEntityTypeMentionName", {{"user_id", world::kKim}})}})));
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
 
@@ -261,7 +264,8 @@ protected:
         ASSERT_TRUE(quicktest::waitUntilSettled(window));
         QStringList unheard;
         int screens = 0;
-        for (const QByteArray &type : {QByteArray("ChatListScreen"), QByteArray("ConversationScreen"), QByteArray("ComposerBar")}) {
+        for (const QByteArray &type :
+             {QByteArray("ChatListScreen"), QByteArray("ConversationScreen"), QByteArray("ComposerBar")}) {
             QList<QQuickItem *> items;
             collectOfType(window->contentItem(), type, items);
             EXPECT_FALSE(items.isEmpty()) << type.constData() << " is not in the window";
@@ -287,9 +291,12 @@ protected:
         recorder.urls.clear();
         clickLinkOf(QStringLiteral("See example.org/docs"));
         QQuickItem *dialog = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (dialog = findShown(window->contentItem(), QStringLiteral("dialogMessage"))) != nullptr; }))
-            << "opened at once: " << recorder.urls.size();
-        EXPECT_TRUE(dialog->property("text").toString().contains("elsewhere.example.net")) << dialog->property("text").toString().toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return (dialog = findShown(window->contentItem(), QStringLiteral("dialogMessage"))) != nullptr;
+        })) << "opened at once: "
+            << recorder.urls.size();
+        EXPECT_TRUE(dialog->property("text").toString().contains("elsewhere.example.net"))
+            << dialog->property("text").toString().toStdString();
         EXPECT_TRUE(recorder.urls.isEmpty()) << "nothing opens before the confirmation";
         writeScreenshot(*window, "wiring-00-link-confirmation");
         click(*window, findShown(window->contentItem(), QStringLiteral("confirmButton")));
@@ -302,10 +309,13 @@ protected:
         QSignalSpy opened(registry.data(), &OpenerRegistry::opened);
         clickLinkOf(QStringLiteral("Ask Kim"));
         ASSERT_TRUE(waitUntil([&] {
-            return std::any_of(opened.begin(), opened.end(), [](const QList<QVariant> &o) { return o.at(0).toInt() == int(OpenerRegistry::Profile); });
+            return std::any_of(opened.begin(), opened.end(), [](const QList<QVariant> &o) {
+                return o.at(0).toInt() == int(OpenerRegistry::Profile);
+            });
         }));
         const QString fallback = AppStrings::t(OpenerRegistry::fallbackKey(OpenerRegistry::Profile));
-        EXPECT_TRUE(waitUntil([&] { return toastTexts(*window).contains(fallback); })) << toastTexts(*window).join(u", ").toStdString();
+        EXPECT_TRUE(waitUntil([&] { return toastTexts(*window).contains(fallback); }))
+            << toastTexts(*window).join(u", ").toStdString();
     }
 
     void aProxyLinkShowsTheProxySheet()
@@ -330,8 +340,9 @@ protected:
             const char *contentType;
             OpenerRegistry::Target target;
         };
-        for (const Case &c : {Case{"messagePhoto", OpenerRegistry::ImageViewer}, Case{"messageVideo", OpenerRegistry::VideoPlayer},
-                              Case{"messageSticker", OpenerRegistry::Sticker}}) {
+        for (const Case &c :
+             {Case{"messagePhoto", OpenerRegistry::ImageViewer}, Case{"messageVideo", OpenerRegistry::VideoPlayer},
+              Case{"messageSticker", OpenerRegistry::Sticker}}) {
             SCOPED_TRACE(c.contentType);
             const qint64 id = messageOfKind(world::kDanaChat, c.contentType);
             ASSERT_NE(id, 0);
@@ -348,16 +359,19 @@ protected:
             if (c.target == OpenerRegistry::Sticker) {
                 // The sticker viewer exists: it opens over the chat.
                 EXPECT_TRUE(opened.first().at(1).toBool());
-                EXPECT_TRUE(waitUntil([] { return findShown(window->contentItem(), QStringLiteral("stickerViewer")) != nullptr; }));
+                EXPECT_TRUE(waitUntil(
+                    [] { return findShown(window->contentItem(), QStringLiteral("stickerViewer")) != nullptr; }));
                 EXPECT_TRUE(quicktest::waitUntilSettled(window));
                 writeScreenshot(*window, "wiring-02-sticker-viewer");
                 QTest::keyClick(window, Qt::Key_Escape);
-                EXPECT_TRUE(waitUntil([] { return !findShown(window->contentItem(), QStringLiteral("stickerViewer")); }));
+                EXPECT_TRUE(
+                    waitUntil([] { return !findShown(window->contentItem(), QStringLiteral("stickerViewer")); }));
             } else {
                 // The viewer and the player are not here yet: their fallback shows.
                 EXPECT_FALSE(opened.first().at(1).toBool());
                 const QString fallback = AppStrings::t(OpenerRegistry::fallbackKey(c.target));
-                EXPECT_TRUE(waitUntil([&] { return toastTexts(*window).contains(fallback); })) << toastTexts(*window).join(u", ").toStdString();
+                EXPECT_TRUE(waitUntil([&] { return toastTexts(*window).contains(fallback); }))
+                    << toastTexts(*window).join(u", ").toStdString();
             }
         }
     }
@@ -368,10 +382,12 @@ protected:
         registry->open(OpenerRegistry::Root, tabs);
         ASSERT_TRUE(waitUntil([] { return !findShown(window->contentItem(), QStringLiteral("chatPlacePage")); }));
         QQuickItem *pill = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (pill = findShown(window->contentItem(), QStringLiteral("searchPill"))) != nullptr; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return (pill = findShown(window->contentItem(), QStringLiteral("searchPill"))) != nullptr; }));
         click(*window, pill);
         QQuickItem *field = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (field = findShown(window->contentItem(), QStringLiteral("searchField"))) != nullptr; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return (field = findShown(window->contentItem(), QStringLiteral("searchField"))) != nullptr; }));
         ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
         for (const char c : std::string("Bring the map"))
             QTest::keyClick(window, c);
@@ -401,8 +417,7 @@ protected:
             for (QQuickItem *subtitle : hits) {
                 shown << subtitle->property("text").toString();
                 if (subtitle->property("text").toString().contains("Bring the map")) {
-                    for (hit = subtitle; hit && hit->objectName() != u"searchHit"; hit = hit->parentItem()) {
-                    }
+                    for (hit = subtitle; hit && hit->objectName() != u"searchHit"; hit = hit->parentItem()) {}
                     return hit != nullptr;
                 }
             }
@@ -425,7 +440,8 @@ protected:
         QQuickItem *page = openChat(world::kHikersChat, 0);
         ASSERT_TRUE(page);
         QQuickItem *button = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (button = findShown(page, QStringLiteral("pinnedListButton"))) != nullptr; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return (button = findShown(page, QStringLiteral("pinnedListButton"))) != nullptr; }));
         click(*window, button);
         ASSERT_TRUE(waitUntil([&] {
             QQuickItem *pinned = findShown(page, QStringLiteral("pinnedPage"));

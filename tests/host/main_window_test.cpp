@@ -23,7 +23,8 @@ protected:
 
     void saveFrame(const QRect &frame)
     {
-        const QJsonObject saved{{"x", frame.x()}, {"y", frame.y()}, {"width", frame.width()}, {"height", frame.height()}};
+        const QJsonObject saved{
+            {"x", frame.x()}, {"y", frame.y()}, {"width", frame.width()}, {"height", frame.height()}};
         prefs->setString(MainWindow::kFrameKey, QString::fromUtf8(QJsonDocument(saved).toJson()));
     }
 
@@ -73,7 +74,8 @@ TEST_F(MainWindowTest, FrameIsRememberedWhenHidden)
         window.setGeometry(30, 40, 800, 600);
         window.hide();
     }
-    const QJsonObject saved = QJsonDocument::fromJson(prefs->getString(MainWindow::kFrameKey).value_or("").toUtf8()).object();
+    const QJsonObject saved
+        = QJsonDocument::fromJson(prefs->getString(MainWindow::kFrameKey).value_or("").toUtf8()).object();
     EXPECT_EQ(saved, (QJsonObject{{"x", 30}, {"y", 40}, {"width", 800}, {"height", 600}}));
     MainWindow again;
     again.setUpWindow();

@@ -13,7 +13,8 @@
 // Writes a picture of the window under the test output folder; gives its path.
 inline QString writeScreenshot(QQuickWindow &window, const QString &name)
 {
-    const QString root = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/vesk-test-output"));
+    const QString root
+        = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/vesk-test-output"));
     const QString dir = root + QStringLiteral("/host");
     QDir().mkpath(dir);
     const QString path = dir + u'/' + name + QStringLiteral(".png");
@@ -36,11 +37,12 @@ inline void writeScreenshotSet(QQuickWindow &window, const QString &name)
                 theme->setMode(m);
             // Lets bindings, layouts and colour animations settle.
             (void)quicktest::waitUntilSettled(&window);
-            writeScreenshot(window, QStringLiteral("%1-%2x%3-%4")
-                                        .arg(name)
-                                        .arg(size.width())
-                                        .arg(size.height())
-                                        .arg(m == AppearanceMode::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            writeScreenshot(window,
+                            QStringLiteral("%1-%2x%3-%4")
+                                .arg(name)
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(m == AppearanceMode::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
         }
     }
     if (theme)

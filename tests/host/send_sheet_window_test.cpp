@@ -8,8 +8,8 @@
 #include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -59,8 +59,9 @@ QByteArray journalOf(const QString &path)
 QImage grabDisplay(const QString &display, const QString &path)
 {
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
-                            QStringLiteral("%1x%2").arg(kWidth).arg(kHeight), "-i", display, "-frames:v", "1", path});
+    ffmpeg.start("ffmpeg",
+                 {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+                  QStringLiteral("%1x%2").arg(kWidth).arg(kHeight), "-i", display, "-frames:v", "1", path});
     if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
         return {};
     return QImage(path);
@@ -153,9 +154,8 @@ TEST(SendSheetWindow, PastedImageOpensTheSheetAndSendsUnderOpenGl)
                                                << (output + vesk.readAll()).toStdString();
 
     ASSERT_TRUE(x.xdotool(at(kSheetSend, window)));
-    EXPECT_TRUE(waitUntil([&] {
-        return vesk.state() != QProcess::Running || journalOf(journal).contains("inputMessagePhoto");
-    }, 60000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return vesk.state() != QProcess::Running || journalOf(journal).contains("inputMessagePhoto"); }, 60000));
     output += vesk.readAll();
     ASSERT_EQ(vesk.state(), QProcess::Running) << "the app ended with the sheet open\n" << output.toStdString();
     EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();

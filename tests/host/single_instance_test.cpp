@@ -17,7 +17,10 @@ namespace {
 // Sets an environment variable while it lives.
 class EnvOverride {
 public:
-    EnvOverride(const char *name, const QByteArray &value) : m_name(name), m_saved(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    EnvOverride(const char *name, const QByteArray &value)
+        : m_name(name),
+          m_saved(qgetenv(name)),
+          m_had(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value);
     }
@@ -165,7 +168,8 @@ TEST(SingleInstance, SecondStartOfTheProgramRaisesTheFirst)
     EXPECT_TRUE(secondOutput.contains("already running")) << secondOutput.toStdString();
     EXPECT_FALSE(secondOutput.contains("showing the terms sheet"));
 
-    ASSERT_TRUE(waitUntil([&] { return outputContains(first, firstOutput, "main window brought to the front"); }, 30000))
+    ASSERT_TRUE(
+        waitUntil([&] { return outputContains(first, firstOutput, "main window brought to the front"); }, 30000))
         << firstOutput.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 

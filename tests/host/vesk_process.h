@@ -9,8 +9,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 inline QProcessEnvironment isolatedEnvironment(const QString &home)
 {
@@ -79,10 +79,12 @@ public:
         if (!m_process.waitForStarted())
             return;
         QByteArray line;
-        if (!waitUntil([&] {
-                line += m_process.readAllStandardOutput();
-                return line.contains('\n');
-            }, 30000))
+        if (!waitUntil(
+                [&] {
+                    line += m_process.readAllStandardOutput();
+                    return line.contains('\n');
+                },
+                30000))
             return;
         m_display = ":" + QString::fromLatin1(line.trimmed());
     }
@@ -120,6 +122,6 @@ inline QProcessEnvironment windowedEnvironment(const QString &home, const XServe
     return env;
 }
 
-#define REQUIRE_X(x) \
-    if ((x).display().isEmpty()) \
+#define REQUIRE_X(x)                                                                                                   \
+    if ((x).display().isEmpty())                                                                                       \
         GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";

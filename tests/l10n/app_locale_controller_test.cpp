@@ -24,9 +24,13 @@ TEST(AppLocaleController, ReadsTheStoredTag)
         std::optional<QString> stored;
         std::optional<AppLocale> expected;
     };
-    const Case cases[] = {{QStringLiteral("zh_TW"), AppLocale("zh", "Hant")}, {QStringLiteral("fr"), AppLocale("fr")},
-        {QStringLiteral("zh-Hans"), AppLocale("zh", "Hans")}, {QStringLiteral("system"), std::nullopt},
-        {std::nullopt, std::nullopt}, {QStringLiteral("it"), std::nullopt}, {QStringLiteral("zh-Latn"), std::nullopt}};
+    const Case cases[] = {{QStringLiteral("zh_TW"), AppLocale("zh", "Hant")},
+                          {QStringLiteral("fr"), AppLocale("fr")},
+                          {QStringLiteral("zh-Hans"), AppLocale("zh", "Hans")},
+                          {QStringLiteral("system"), std::nullopt},
+                          {std::nullopt, std::nullopt},
+                          {QStringLiteral("it"), std::nullopt},
+                          {QStringLiteral("zh-Latn"), std::nullopt}};
     for (const Case &c : cases) {
         auto prefs = storeWith(c.stored);
         AppLocaleController controller(prefs);
@@ -50,8 +54,10 @@ TEST(AppLocaleController, SettingStoresTheResolvedTag)
         std::optional<AppLocale> set;
         std::optional<QString> stored;
     };
-    const Case cases[] = {{AppLocale("fr", {}, "CA"), QStringLiteral("fr")}, {AppLocale("pt"), QStringLiteral("en")},
-        {AppLocale("zh", {}, "HK"), QStringLiteral("zh-Hant")}, {std::nullopt, std::nullopt}};
+    const Case cases[] = {{AppLocale("fr", {}, "CA"), QStringLiteral("fr")},
+                          {AppLocale("pt"), QStringLiteral("en")},
+                          {AppLocale("zh", {}, "HK"), QStringLiteral("zh-Hant")},
+                          {std::nullopt, std::nullopt}};
     for (const Case &c : cases) {
         auto prefs = storeWith(QStringLiteral("de"));
         AppLocaleController controller(prefs);

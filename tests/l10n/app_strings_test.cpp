@@ -20,7 +20,8 @@ protected:
 TEST_F(AppStringsTest, UnknownKeyIsItsOwnTextInEveryLocale)
 {
     for (const QString locale : {"zhHans", "zhHant", "ja", "ko", "en", "fr", "es", "de", "it"})
-        EXPECT_EQ(AppStrings::tForLocale(locale, QStringLiteral("noSuchKeyAnywhere")), u"noSuchKeyAnywhere") << locale.toStdString();
+        EXPECT_EQ(AppStrings::tForLocale(locale, QStringLiteral("noSuchKeyAnywhere")), u"noSuchKeyAnywhere")
+            << locale.toStdString();
 }
 
 TEST_F(AppStringsTest, MissingLocaleRowsAndTablesFallBackToEnglish)
@@ -49,27 +50,29 @@ TEST_F(AppStringsTest, CountryKeysComeFromTheCountryTable)
 TEST_F(AppStringsTest, PlaceholdersAreReplacedInOrder)
 {
     const QString imported = AppStrings::tForLocale(QStringLiteral("en"), QStringLiteral("accountBackupImported"),
-        {{QStringLiteral("value1"), QStringLiteral("3")}});
+                                                    {{QStringLiteral("value1"), QStringLiteral("3")}});
     EXPECT_EQ(imported, u"Imported to account slot 3");
     EXPECT_EQ(AppStrings::tForLocale(QStringLiteral("en"), QStringLiteral("chatDelete"),
-                  {{QStringLiteral("value1"), QStringLiteral("3")}}),
-        u"Delete");
+                                     {{QStringLiteral("value1"), QStringLiteral("3")}}),
+              u"Delete");
     EXPECT_EQ(AppStrings::tForLocale(QStringLiteral("en"), QStringLiteral("loginCodeSentByMissedCall"),
-                  {{QStringLiteral("value1"), QStringLiteral("+1 555")}}),
-        u"Enter the last {value2} digits of the missed call from +1 555.");
+                                     {{QStringLiteral("value1"), QStringLiteral("+1 555")}}),
+              u"Enter the last {value2} digits of the missed call from +1 555.");
     // A value that holds a later placeholder is replaced by the later argument too.
     EXPECT_EQ(AppStrings::tForLocale(QStringLiteral("en"), QStringLiteral("tdMessageLastSeenMonthDay"),
-                  {{QStringLiteral("value1"), QStringLiteral("{value2}")}, {QStringLiteral("value2"), QStringLiteral("7")}}),
-        u"Last seen 7/7");
+                                     {{QStringLiteral("value1"), QStringLiteral("{value2}")},
+                                      {QStringLiteral("value2"), QStringLiteral("7")}}),
+              u"Last seen 7/7");
     // Without arguments the placeholders stay.
     EXPECT_EQ(AppStrings::tForLocale(QStringLiteral("en"), QStringLiteral("tdMessageLastSeenYearMonthDay")),
-        u"Last seen {value1}/{value2}/{value3}");
+              u"Last seen {value1}/{value2}/{value3}");
 }
 
 TEST_F(AppStringsTest, PlaceholdersWorkInEveryLocale)
 {
     for (const QString locale : {"zhHans", "zhHant", "ja", "ko", "en", "fr", "es", "de"}) {
-        const QString text = AppStrings::tForLocale(locale, QStringLiteral("proxyRescueDoneDetail"),
+        const QString text = AppStrings::tForLocale(
+            locale, QStringLiteral("proxyRescueDoneDetail"),
             {{QStringLiteral("server"), QStringLiteral("srv.example")}, {QStringLiteral("ms"), QStringLiteral("42")}});
         EXPECT_TRUE(text.contains(u"srv.example") && text.contains(u"42")) << text.toStdString();
         EXPECT_FALSE(text.contains(u'{')) << text.toStdString();
@@ -83,13 +86,14 @@ struct TagCase {
 
 TEST_F(AppStringsTest, DefaultLocaleTagSelectsTheTable)
 {
-    const TagCase cases[] = {{"zh_TW", "zhHant"}, {"zh-HK", "zhHant"}, {"zh-MO", "zhHant"}, {"zh-Hant", "zhHant"},
-        {"zh-SG", "zhHans"}, {"zh", "zhHans"}, {"zh-Hans-CN", "zhHans"}, {"fr-CA", "fr"}, {"pt-BR", "en"},
-        {"en_US", "en"}, {"ja", "ja"}, {"de_AT", "de"}, {"", "en"}};
+    const TagCase cases[] = {
+        {"zh_TW", "zhHant"}, {"zh-HK", "zhHant"},      {"zh-MO", "zhHant"}, {"zh-Hant", "zhHant"}, {"zh-SG", "zhHans"},
+        {"zh", "zhHans"},    {"zh-Hans-CN", "zhHans"}, {"fr-CA", "fr"},     {"pt-BR", "en"},       {"en_US", "en"},
+        {"ja", "ja"},        {"de_AT", "de"},          {"", "en"}};
     for (const TagCase &c : cases) {
         AppStrings::setDefaultLocaleTag(QString::fromLatin1(c.tag));
         EXPECT_EQ(AppStrings::t(QStringLiteral("chatDelete")),
-            AppStrings::tForLocale(QString::fromLatin1(c.localeKey), QStringLiteral("chatDelete")))
+                  AppStrings::tForLocale(QString::fromLatin1(c.localeKey), QStringLiteral("chatDelete")))
             << c.tag;
     }
 }

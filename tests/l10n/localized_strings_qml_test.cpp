@@ -22,7 +22,8 @@ TEST(LocalizedStringsQml, BoundLabelsFollowALocaleSwitch)
             Text { id: label; text: Strings.tr("chatDelete") }
             Text { id: counted; text: Strings.tr("accountBackupImported", { value1: 3 }) }
         }
-    )", QUrl());
+    )",
+                      QUrl());
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto *label = root->property("label").value<QObject *>();

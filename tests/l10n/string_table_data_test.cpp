@@ -8,8 +8,9 @@
 
 namespace {
 
-const QStringList kEnglishOnlyKeys{"appearanceChatWallpaper", "appearanceReduceTransparency", "wallpaperGradient",
-    "wallpaperAurora", "wallpaperDusk", "wallpaperMist"};
+const QStringList kEnglishOnlyKeys{"appearanceChatWallpaper", "appearanceReduceTransparency",
+                                   "wallpaperGradient",       "wallpaperAurora",
+                                   "wallpaperDusk",           "wallpaperMist"};
 
 QSet<QString> placeholders(const QString &text)
 {
@@ -86,11 +87,13 @@ TEST(StringTableData, HongKongMacaoAndTaiwanRows)
         const char *tw;
     };
     const Row rows[] = {{"en", "Hong Kong, China", "Macao, China", "Taiwan, China"},
-        {"zhHans", "中国香港", "中国澳门", "中国台湾"}, {"zhHant", "中國香港", "中國澳門", "中國台灣"},
-        {"ja", "香港", "マカオ", "台湾"}, {"ko", "홍콩", "마카오", "대만"},
-        {"fr", "Hong Kong, Chine", "Macao, Chine", "Taïwan, Chine"},
-        {"es", "Hong Kong, China", "Macao, China", "Taiwán, China"},
-        {"de", "Hongkong, China", "Macau, China", "Taiwan, China"}};
+                        {"zhHans", "中国香港", "中国澳门", "中国台湾"},
+                        {"zhHant", "中國香港", "中國澳門", "中國台灣"},
+                        {"ja", "香港", "マカオ", "台湾"},
+                        {"ko", "홍콩", "마카오", "대만"},
+                        {"fr", "Hong Kong, Chine", "Macao, Chine", "Taïwan, Chine"},
+                        {"es", "Hong Kong, China", "Macao, China", "Taiwán, China"},
+                        {"de", "Hongkong, China", "Macau, China", "Taiwan, China"}};
     for (const Row &row : rows) {
         const QString locale = QString::fromLatin1(row.locale);
         EXPECT_EQ(CountryNames::countryNameForLocale(locale, QStringLiteral("countryHK")), QString::fromUtf8(row.hk));

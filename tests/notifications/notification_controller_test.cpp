@@ -9,9 +9,9 @@
 #include "support/fake_td.h"
 #include "support/notification_server.h"
 #include "support/test_wait.h"
+#include "td_objects.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
-#include "td_objects.h"
 #include "world_builder.h"
 #include "world_ids.h"
 
@@ -48,9 +48,12 @@ protected:
             }
             if (scriptedChatGone)
                 return td::obj("error", {{"code", 400}, {"message", "Chat not found"}});
-            return td::obj("chat", {{"id", kScriptedChat}, {"title", scriptedTitle},
-                                    {"notification_settings", td::obj("chatNotificationSettings", {{"use_default_mute_for", true},
-                                                                                                   {"mute_for", scriptedMuteFor}})}});
+            return td::obj("chat",
+                           {{"id", kScriptedChat},
+                            {"title", scriptedTitle},
+                            {"notification_settings",
+                             td::obj("chatNotificationSettings",
+                                     {{"use_default_mute_for", true}, {"mute_for", scriptedMuteFor}})}});
         });
         controller = std::make_unique<NotificationController>(client.get());
         controller->start();
@@ -69,9 +72,12 @@ protected:
     // A new message of the scripted chat, as TDLib sends it.
     void pushMessage(const QJsonObject &content, bool outgoing = false, qint64 id = 5000)
     {
-        QJsonObject message = td::obj("message", {{"id", id}, {"chat_id", kScriptedChat},
-                                                  {"sender_id", td::senderUser(world::kDana)},
-                                                  {"is_outgoing", outgoing}, {"date", 1700000000}});
+        QJsonObject message = td::obj("message",
+                                      {{"id", id},
+                                       {"chat_id", kScriptedChat},
+                                       {"sender_id", td::senderUser(world::kDana)},
+                                       {"is_outgoing", outgoing},
+                                       {"date", 1700000000}});
         if (!content.isEmpty())
             message.insert("content", content);
         const int before = newMessages;
@@ -109,7 +115,8 @@ protected:
 // Which new messages raise a notification, and with what text.
 TEST_F(NotificationControllerTest, RaisesOneNotificationPerUnmutedIncomingMessageInTheBackground)
 {
-    const QJsonObject photo = td::photoContent(td::file(91, 1000, QString(), false), td::file(92, 100, QString(), false), 800, 600);
+    const QJsonObject photo
+        = td::photoContent(td::file(91, 1000, QString(), false), td::file(92, 100, QString(), false), 800, 600);
     const struct {
         const char *what;
         QJsonObject content;
@@ -151,7 +158,8 @@ TEST_F(NotificationControllerTest, RaisesOneNotificationPerUnmutedIncomingMessag
     fakeTd().world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana), text("From Dana"));
     ASSERT_TRUE(waitUntil([&] { return server->notifications().size() == before + 1; }));
     EXPECT_EQ(server->notifications().last().body, "From Dana");
-    EXPECT_EQ(server->notifications().last().summary, fakeTd().world().chat(world::kDanaChat).value("title").toString());
+    EXPECT_EQ(server->notifications().last().summary,
+              fakeTd().world().chat(world::kDanaChat).value("title").toString());
 }
 
 TEST_F(NotificationControllerTest, StaysSilentInTheForegroundAndForChatsItCannotRead)
@@ -215,7 +223,8 @@ TEST_F(NotificationControllerTest, EscapesTheBodyForAServerThatReadsMarkup)
     controller->setForeground(false);
     pushMessage(text("<b>bold</b> & <a href=\"x\">link</a>"));
     ASSERT_TRUE(waitUntil([&] { return server->notifications().size() == 1; }));
-    EXPECT_EQ(server->notifications().first().body, "&lt;b&gt;bold&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;link&lt;/a&gt;");
+    EXPECT_EQ(server->notifications().first().body,
+              "&lt;b&gt;bold&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;link&lt;/a&gt;");
 }
 
 // A long message shows as its start, cut to what a notification holds; a keyword past the
@@ -225,7 +234,8 @@ TEST_F(NotificationControllerTest, CutsALongBodyAndKeepsTheTitleInOrder)
     scriptedTitle = QString(QChar(0x202E)) + QStringLiteral("gnp.exe");
     pushMessage(text(QString(100000, u'x')));
     ASSERT_TRUE(waitUntil([&] { return server->notifications().size() == 1; }));
-    EXPECT_EQ(server->notifications().first().body, QString(NotificationController::kBodyLength - 1, u'x') + QChar(0x2026));
+    EXPECT_EQ(server->notifications().first().body,
+              QString(NotificationController::kBodyLength - 1, u'x') + QChar(0x2026));
     EXPECT_EQ(server->notifications().first().summary, "gnp.exe");
 
     pushMessage(text(QString(5000, u'y') + QStringLiteral(" casino")));
@@ -248,7 +258,8 @@ TEST(NotificationBodyTest, CutsBetweenCharacters)
         {"plain cut", QString(n + 1, u'a'), QString(n - 1, u'a') + QChar(0x2026)},
         {"emoji across the cut", QString(n - 2, u'a') + family, QString(n - 2, u'a') + QChar(0x2026)},
         {"flag across the cut", QString(n - 2, u'a') + flag + "b", QString(n - 2, u'a') + QChar(0x2026)},
-        {"mark after the cut", QString(n - 2, u'a') + QStringLiteral("e\u0301bb"), QString(n - 2, u'a') + QChar(0x2026)},
+        {"mark after the cut", QString(n - 2, u'a') + QStringLiteral("e\u0301bb"),
+         QString(n - 2, u'a') + QChar(0x2026)},
         {"emoji before the cut", QString(n - 9, u'a') + family + "bbb", QString(n - 9, u'a') + family + QChar(0x2026)},
     };
     for (const auto &c : cases)

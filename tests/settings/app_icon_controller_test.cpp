@@ -4,9 +4,9 @@
 #include "settings/app_icon_controller.h"
 #include "support/await_task.h"
 
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,20 +31,21 @@ protected:
     // The desktop host: no alternate icons.
     void refusingHost(QString current = QStringLiteral("default"))
     {
-        ChannelRegistry::shared().setHostHandler("vesk/app_icon", [this, current](MethodCall call) -> QCoro::Task<QVariant> {
-            calls.append(call.method);
-            if (call.method == "isSupported")
-                co_return false;
-            if (call.method == "currentIcon")
-                co_return current;
-            if (call.method == "setIcon") {
-                QTimer timer;
-                timer.start(10);
-                co_await timer;
-                throw PlatformException("unsupported_platform", "Alternate app icons are not supported on macOS");
-            }
-            throw MethodNotImplemented("vesk/app_icon", call.method);
-        });
+        ChannelRegistry::shared().setHostHandler(
+            "vesk/app_icon", [this, current](MethodCall call) -> QCoro::Task<QVariant> {
+                calls.append(call.method);
+                if (call.method == "isSupported")
+                    co_return false;
+                if (call.method == "currentIcon")
+                    co_return current;
+                if (call.method == "setIcon") {
+                    QTimer timer;
+                    timer.start(10);
+                    co_await timer;
+                    throw PlatformException("unsupported_platform", "Alternate app icons are not supported on macOS");
+                }
+                throw MethodNotImplemented("vesk/app_icon", call.method);
+            });
     }
     void acceptingHost()
     {
@@ -108,8 +109,9 @@ TEST_F(AppIconControllerTest, RefusedSwitchShowsTheNewIconThenRestoresTheOld)
     EXPECT_FALSE(awaitTask(std::move(running)));
     EXPECT_EQ(icons.variant(), AppIconVariant::DefaultIcon);
     EXPECT_FALSE(icons.busy());
-    EXPECT_EQ(seen, (QList<std::pair<AppIconVariant::Value, bool>>{{AppIconVariant::Purple, true},
-                                                                  {AppIconVariant::DefaultIcon, false}}));
+    EXPECT_EQ(seen,
+              (QList<std::pair<AppIconVariant::Value, bool>>{{AppIconVariant::Purple, true},
+                                                             {AppIconVariant::DefaultIcon, false}}));
     EXPECT_EQ(prefs->getString("selected_app_icon"), "default") << "a refused icon is not stored";
     EXPECT_EQ(calls, QStringList{"setIcon"});
 

@@ -58,8 +58,9 @@ TEST_F(ProxyCatalogTest, ParsesElementsStrictly)
       "not an object",
       {"link":"tg://socks?server=socks.example&port=1080&user=u&pass=p"}]})";
     const QList<ProxyCatalogEntry> entries = ProxyCatalog::parseBody(body);
-    EXPECT_EQ(servers(entries), (QStringList{"kept.example", "link.example", "fallback.example", "text-port.example",
-                                             "dom.example", "socks.example"}));
+    EXPECT_EQ(servers(entries),
+              (QStringList{"kept.example", "link.example", "fallback.example", "text-port.example", "dom.example",
+                           "socks.example"}));
     EXPECT_EQ(entries[0].status, "Slow");
     EXPECT_EQ(entries[1].config.port, 444);
     EXPECT_EQ(entries[1].config.secret, "dd");

@@ -31,7 +31,9 @@ QJsonObject socks(const char *user, const char *password)
 
 QJsonObject nested(const char *server, int port, const QJsonObject &type)
 {
-    return {{"@type", "addedProxy"}, {"id", 4}, {"is_enabled", false},
+    return {{"@type", "addedProxy"},
+            {"id", 4},
+            {"is_enabled", false},
             {"proxy", QJsonObject{{"@type", "proxy"}, {"server", server}, {"port", port}, {"type", type}}}};
 }
 
@@ -147,7 +149,8 @@ TEST(ProxyConfigTest, TdlibObjects)
 {
     EXPECT_EQ(record("http", "h", 1, "u", "p").tdType(),
               (QJsonObject{{"@type", "proxyTypeHttp"}, {"username", "u"}, {"password", "p"}, {"http_only", false}}));
-    EXPECT_EQ(record("mtproto", "h", 1, "u", "p", "s").tdType(), (QJsonObject{{"@type", "proxyTypeMtproto"}, {"secret", "s"}}));
+    EXPECT_EQ(record("mtproto", "h", 1, "u", "p", "s").tdType(),
+              (QJsonObject{{"@type", "proxyTypeMtproto"}, {"secret", "s"}}));
     EXPECT_EQ(record("socks5", "h", 1, " u ", "p").tdType(), socks(" u ", "p"));
     EXPECT_EQ(record("vpn", "h", 1, "u", "p").tdType(), socks("u", "p"));
     const ProxyConfig c = record("socks5", "  host.example ", 1080, "u", "p");
@@ -170,7 +173,8 @@ TEST(ProxyConfigTest, MatchesTdlibEntries)
         {"other server", record("socks5", "h", 1080, "u", "p"), flat("h2", 1080, socks("u", "p")), false},
         {"entry server not trimmed", record("socks5", "h", 1080), flat(" h", 1080, socks("", "")), false},
         {"other password", record("socks5", "h", 1080, "u", "p"), flat("h", 1080, socks("u", "x")), false},
-        {"absent credentials are empty", record("socks5", "h", 1080), flat("h", 1080, {{"@type", "proxyTypeSocks5"}}), true},
+        {"absent credentials are empty", record("socks5", "h", 1080), flat("h", 1080, {{"@type", "proxyTypeSocks5"}}),
+         true},
         {"http against socks5", record("http", "h", 1080, "u", "p"), flat("h", 1080, socks("u", "p")), false},
         {"mtproto ignores user names", record("mtproto", "h", 443, "u", "p", "s"), flat("h", 443, mt), true},
         {"mtproto other secret", record("mtproto", "h", 443, "", "", "t"), flat("h", 443, mt), false},

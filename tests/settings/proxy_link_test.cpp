@@ -67,8 +67,10 @@ TEST(ProxyLinkTest, ParsesAcceptedLinksAndRejectsTheRest)
 TEST(ProxyLinkTest, TdlibEntryShapesGiveTheSameRecord)
 {
     const QJsonObject type{{"@type", "proxyTypeHttp"}, {"username", "u"}, {"password", "p"}, {"http_only", false}};
-    const QJsonObject nested{{"id", 3}, {"is_enabled", false},
-                             {"proxy", QJsonObject{{"@type", "proxy"}, {"server", "h"}, {"port", 8080}, {"type", type}}}};
+    const QJsonObject nested{
+        {"id", 3},
+        {"is_enabled", false},
+        {"proxy", QJsonObject{{"@type", "proxy"}, {"server", "h"}, {"port", 8080}, {"type", type}}}};
     const QJsonObject flat{{"id", 3}, {"is_enabled", false}, {"server", "h"}, {"port", "8080"}, {"type", type}};
     const ProxyConfig a = ProxyConfig::fromTdProxy(nested);
     EXPECT_EQ(a, ProxyConfig::fromTdProxy(flat));

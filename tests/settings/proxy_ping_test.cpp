@@ -15,7 +15,11 @@ QJsonObject mtproto(const QString &secret) { return {{"@type", "proxyTypeMtproto
 
 QJsonObject entry(int id, const QString &server, bool enabled = false)
 {
-    return {{"@type", "addedProxy"}, {"id", id}, {"last_used_date", 0}, {"is_enabled", enabled}, {"comment", ""},
+    return {{"@type", "addedProxy"},
+            {"id", id},
+            {"last_used_date", 0},
+            {"is_enabled", enabled},
+            {"comment", ""},
             {"proxy", QJsonObject{{"@type", "proxy"}, {"server", server}, {"port", 443}, {"type", mtproto("ee")}}}};
 }
 
@@ -57,8 +61,12 @@ TEST_F(ProxyPingTest, ReadsLatencyAndFailures)
         QJsonObject answer;
         std::optional<qint64> ms;
     } cases[] = {
-        {seconds(0.25), 250}, {seconds(0.0005), 1}, {QJsonObject{{"seconds", "0.1"}}, 100},
-        {seconds(-1), std::nullopt}, {QJsonObject{{"@type", "seconds"}}, std::nullopt}, {error(), std::nullopt},
+        {seconds(0.25), 250},
+        {seconds(0.0005), 1},
+        {QJsonObject{{"seconds", "0.1"}}, 100},
+        {seconds(-1), std::nullopt},
+        {QJsonObject{{"@type", "seconds"}}, std::nullopt},
+        {error(), std::nullopt},
         {seconds(1e300), std::nullopt},
     };
     for (const Case &c : cases) {
@@ -71,7 +79,8 @@ TEST_F(ProxyPingTest, ReadsLatencyAndFailures)
     // No payload: nothing is sent.
     const int before = count("pingProxy");
     EXPECT_TRUE(awaitTask(ProxyPing::pingTdProxy(entry(2, "  "), *client)).failed);
-    EXPECT_TRUE(awaitTask(ProxyPing::pingTdProxy(QJsonObject{{"id", 2}, {"server", "h"}, {"port", 1}}, *client)).failed);
+    EXPECT_TRUE(
+        awaitTask(ProxyPing::pingTdProxy(QJsonObject{{"id", 2}, {"server", "h"}, {"port", 1}}, *client)).failed);
     EXPECT_EQ(count("pingProxy"), before);
 }
 
@@ -123,8 +132,8 @@ TEST_F(ProxyPingTest, UnknownProxyIsAddedPingedAndRemoved)
 TEST_F(ProxyPingTest, FastestSkipsFailuresExclusionsAndKeepsTheEarlierOnATie)
 {
     const QList<QJsonObject> entries{entry(1, "a"), entry(2, "b"), entry(3, "c"), entry(0, "z")};
-    QHash<qint64, ProxyPingResult> results{{1, ProxyPingResult::success(30)}, {2, ProxyPingResult::success(30)},
-                                           {3, ProxyPingResult::success(10)}};
+    QHash<qint64, ProxyPingResult> results{
+        {1, ProxyPingResult::success(30)}, {2, ProxyPingResult::success(30)}, {3, ProxyPingResult::success(10)}};
     EXPECT_EQ(ProxyPing::entryId(*ProxyPing::fastestProxy(entries, results)), 3);
     EXPECT_EQ(ProxyPing::entryId(*ProxyPing::fastestProxy(entries, results, 3)), 1);
     results[3] = ProxyPingResult::failure();

@@ -1,6 +1,6 @@
+#include "components/view_fixture.h"
 #include "l10n/app_strings.h"
 #include "platform/platform_exception.h"
-#include "components/view_fixture.h"
 #include "settings/network_rescue_view_model.h"
 #include "settings/proxy_auto_switch.h"
 #include "settings/proxy_catalog.h"
@@ -51,7 +51,11 @@ QJsonObject socks() { return {{"@type", "proxyTypeSocks5"}, {"username", ""}, {"
 
 QJsonObject entry(int id, const QString &server, bool enabled, const QJsonObject &type)
 {
-    return {{"@type", "addedProxy"}, {"id", id}, {"last_used_date", 0}, {"is_enabled", enabled}, {"comment", ""},
+    return {{"@type", "addedProxy"},
+            {"id", id},
+            {"last_used_date", 0},
+            {"is_enabled", enabled},
+            {"comment", ""},
             {"proxy", QJsonObject{{"@type", "proxy"}, {"server", server}, {"port", 443}, {"type", type}}}};
 }
 
@@ -70,7 +74,8 @@ protected:
     {
         ViewTest::SetUp();
         ProxyCatalog::resetCache();
-        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path(), [p = prefs] { return savedProxy(p); }));
+        client = std::make_unique<TdClient>(
+            scriptedClientOptions(prefs, dir.path(), [p = prefs] { return savedProxy(p); }));
         awaitTask(client->start());
         ASSERT_TRUE(waitUntil([&] { return client->activeClientId() != 0; }));
         server.respond("/proxies.json", {200, kCatalog});
@@ -136,8 +141,7 @@ protected:
         });
     }
 
-    template <typename T>
-    T *keep(std::unique_ptr<T> model)
+    template <typename T> T *keep(std::unique_ptr<T> model)
     {
         T *raw = model.get();
         QQmlEngine::setObjectOwnership(raw, QQmlEngine::CppOwnership);
@@ -174,10 +178,11 @@ protected:
     QQuickItem *page(const QString &element, QObject *model, const QString &extra = {})
     {
         view->engine()->rootContext()->setContextProperty(QStringLiteral("testModel"), model);
-        return show(QStringLiteral("import Vesk.Settings\nItem {\n StackView { objectName: \"stack\"; anchors.fill: parent;"
-                                   " initialItem: %1 { model: testModel; %2 } }\n ToastHost {}\n}\n")
-                        .arg(element, extra),
-                    {440, 780});
+        return show(
+            QStringLiteral("import Vesk.Settings\nItem {\n StackView { objectName: \"stack\"; anchors.fill: parent;"
+                           " initialItem: %1 { model: testModel; %2 } }\n ToastHost {}\n}\n")
+                .arg(element, extra),
+            {440, 780});
     }
 
     void snap(const QString &name)
@@ -243,8 +248,10 @@ TEST_F(ProxyViewsTest, ListsTdlibProxiesWithCatalogLocationsAndPingsEveryRow)
     latency = {{"ams.example", 0.12}, {"fra.example", 0.3}};
     ProxyViewModel *m = proxyModel(true);
     ASSERT_TRUE(page("ProxyView", m, "guideFromLogin: true; loginMode: true"));
-    ASSERT_TRUE(waitUntil([&] { return !m->loading() && !m->catalogLoading() && !m->pingingAll() && rows(m).size() == 3
-                                       && rows(m)[2].toMap()["pingState"] == "ok"; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !m->loading() && !m->catalogLoading() && !m->pingingAll() && rows(m).size() == 3
+            && rows(m)[2].toMap()["pingState"] == "ok";
+    }));
     // The catalog's Amsterdam proxy is TDLib's first row; only Frankfurt is a catalog row.
     EXPECT_EQ(titles(rows(m)), (QStringList{"Amsterdam", "socks.example:443", "Frankfurt*"}));
     const QVariantMap first = rows(m)[0].toMap();
@@ -288,7 +295,8 @@ TEST_F(ProxyViewsTest, CatalogOnlyAndPickingACatalogProxy)
     latency = {{"fra.example", 0.05}};
     ProxyViewModel *m = proxyModel(false);
     ASSERT_TRUE(page("ProxyView", m));
-    ASSERT_TRUE(waitUntil([&] { return !m->loading() && !m->catalogLoading() && !m->pingingAll() && rows(m).size() == 2; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !m->loading() && !m->catalogLoading() && !m->pingingAll() && rows(m).size() == 2; }));
     EXPECT_EQ(titles(rows(m)), (QStringList{"Amsterdam*", "Frankfurt*"}));
     EXPECT_TRUE(m->noProxySelected());
     EXPECT_TRUE(find("noProxyDot")->property("selected").toBool());
@@ -317,7 +325,8 @@ TEST_F(ProxyViewsTest, SignInPickOfACatalogProxyThatTdlibRefusesSaysSo)
 {
     ProxyViewModel *m = proxyModel(true);
     ASSERT_TRUE(page("ProxyView", m, "loginMode: true"));
-    ASSERT_TRUE(waitUntil([&] { return !m->loading() && !m->catalogLoading() && !m->pingingAll() && rows(m).size() == 2; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !m->loading() && !m->catalogLoading() && !m->pingingAll() && rows(m).size() == 2; }));
     fake.respond("addProxy", [](int, const QJsonObject &) { return std::optional<QJsonObject>(error()); });
 
     // Applied directly, then through the saved record: the second refusal ends in a toast.
@@ -385,7 +394,8 @@ TEST_F(ProxyViewsTest, EditFormValidatesSavesAndReportsRefusals)
     click(find("saveButton"));
     ASSERT_TRUE(waitUntil([&] { return !prompts.toasts.isEmpty(); }));
     ASSERT_EQ(prompts.toasts.size(), 1);
-    EXPECT_TRUE(prompts.toasts[0].startsWith(AppStrings::t("proxyAddFailed") + ": ")) << prompts.toasts[0].toStdString();
+    EXPECT_TRUE(prompts.toasts[0].startsWith(AppStrings::t("proxyAddFailed") + ": "))
+        << prompts.toasts[0].toStdString();
     EXPECT_TRUE(prompts.toasts[0].contains("PROXY_FAILED"));
     EXPECT_EQ(closed.count(), 0);
     EXPECT_FALSE(m->saving());
@@ -414,9 +424,18 @@ TEST_F(ProxyViewsTest, EditFormChecksTheServerAndFillsItselfFromAPastedLink)
         bool host;
     };
     const Case cases[] = {
-        {"127.0.0.1", true}, {"proxy.example.org", true}, {"my_proxy-1.local.", true}, {"::1", true},
-        {"[2001:db8::1]", true}, {"bücher.example", true}, {"exa mple.org", false}, {"host/path", false},
-        {"-bad.example", false}, {"a..b", false}, {"tg://socks?server=h&port=1", false}, {"", false},
+        {"127.0.0.1", true},
+        {"proxy.example.org", true},
+        {"my_proxy-1.local.", true},
+        {"::1", true},
+        {"[2001:db8::1]", true},
+        {"bücher.example", true},
+        {"exa mple.org", false},
+        {"host/path", false},
+        {"-bad.example", false},
+        {"a..b", false},
+        {"tg://socks?server=h&port=1", false},
+        {"", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ProxyEditViewModel::isHostName(c.server), c.host) << c.server;
@@ -508,7 +527,8 @@ TEST_F(ProxyViewsTest, EditingTheEnabledProxySavesItAndARefusalKeepsTheOldOne)
     m->save();
     ASSERT_TRUE(waitUntil([&] { return !prompts.toasts.isEmpty(); }));
     ASSERT_EQ(prompts.toasts.size(), 1);
-    EXPECT_TRUE(prompts.toasts[0].startsWith(AppStrings::t("proxyEditFailed") + ": ")) << prompts.toasts[0].toStdString();
+    EXPECT_TRUE(prompts.toasts[0].startsWith(AppStrings::t("proxyEditFailed") + ": "))
+        << prompts.toasts[0].toStdString();
     EXPECT_EQ(awaitTask(ProxyConfig::load(prefs, secrets)).server, "old.example");
 
     refuse = false;
@@ -577,11 +597,12 @@ TEST_F(ProxyViewsTest, RescueFailsWithNothingToTryThenRescuesThroughACatalogProx
     // Every candidate failing to ping.
     server.respond("/proxies.json", {200, kCatalog});
     QList<ProxyRescuePhase> phases;
-    ProxyRescueResult result = awaitTask(service.selectFastestIncludingCatalog(
-        [&](const ProxyRescueProgress &p) { phases << p.phase; }));
+    ProxyRescueResult result
+        = awaitTask(service.selectFastestIncludingCatalog([&](const ProxyRescueProgress &p) { phases << p.phase; }));
     EXPECT_EQ(result.error, QString("unreachable"));
-    EXPECT_EQ(phases, (QList<ProxyRescuePhase>{ProxyRescuePhase::FetchingCatalog, ProxyRescuePhase::Pinging,
-                                               ProxyRescuePhase::Failed}));
+    EXPECT_EQ(phases,
+              (QList<ProxyRescuePhase>{ProxyRescuePhase::FetchingCatalog, ProxyRescuePhase::Pinging,
+                                       ProxyRescuePhase::Failed}));
 
     // TDLib knows Amsterdam (pinged once, as TDLib's entry); Frankfurt is faster and new.
     list = QJsonArray{entry(1, "ams.example", false, mtproto("ee01"))};

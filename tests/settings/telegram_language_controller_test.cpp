@@ -1,6 +1,6 @@
 #include "l10n/app_strings.h"
-#include "settings/telegram_language_controller.h"
 #include "platform/preferences.h"
+#include "settings/telegram_language_controller.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_td.h"
@@ -20,12 +20,22 @@ namespace {
 QJsonObject ok() { return QJsonObject{{"@type", "ok"}}; }
 
 QJsonObject packInfo(const QString &id, const QString &nativeName, bool official = true, const QString &plural = {},
-    const QString &base = {}, bool beta = false)
+                     const QString &base = {}, bool beta = false)
 {
-    return QJsonObject{{"@type", "languagePackInfo"}, {"id", id}, {"base_language_pack_id", base}, {"name", id},
-        {"native_name", nativeName}, {"plural_code", plural.isEmpty() ? id : plural}, {"is_official", official},
-        {"is_rtl", false}, {"is_beta", beta}, {"is_installed", true}, {"total_string_count", 10},
-        {"translated_string_count", 10}, {"local_string_count", 0}, {"translation_url", ""}};
+    return QJsonObject{{"@type", "languagePackInfo"},
+                       {"id", id},
+                       {"base_language_pack_id", base},
+                       {"name", id},
+                       {"native_name", nativeName},
+                       {"plural_code", plural.isEmpty() ? id : plural},
+                       {"is_official", official},
+                       {"is_rtl", false},
+                       {"is_beta", beta},
+                       {"is_installed", true},
+                       {"total_string_count", 10},
+                       {"translated_string_count", 10},
+                       {"local_string_count", 0},
+                       {"translation_url", ""}};
 }
 
 QJsonObject targetInfo(const QJsonArray &packs)
@@ -35,8 +45,9 @@ QJsonObject targetInfo(const QJsonArray &packs)
 
 QJsonObject ordinary(const QString &key, const QString &value)
 {
-    return QJsonObject{{"@type", "languagePackString"}, {"key", key},
-        {"value", QJsonObject{{"@type", "languagePackStringValueOrdinary"}, {"value", value}}}};
+    return QJsonObject{{"@type", "languagePackString"},
+                       {"key", key},
+                       {"value", QJsonObject{{"@type", "languagePackStringValueOrdinary"}, {"value", value}}}};
 }
 
 QJsonObject strings(const QJsonArray &list) { return QJsonObject{{"@type", "languagePackStrings"}, {"strings", list}}; }
@@ -118,7 +129,7 @@ TEST_F(TelegramLanguageControllerTest, ChineseWithoutOfferedPackUsesTheGlossaryO
         const char *pin;
     };
     const Case cases[] = {{AppLocale("zh", {}, "TW"), "quisto-zh-hant-glossary", "zh-hant", "置頂"},
-        {AppLocale("zh", "Hans"), "quisto-zh-hans-glossary", "zh-hans", "置顶"}};
+                          {AppLocale("zh", "Hans"), "quisto-zh-hans-glossary", "zh-hans", "置顶"}};
     for (const Case &c : cases) {
         fake.reset();
         SetUp();
@@ -138,9 +149,9 @@ TEST_F(TelegramLanguageControllerTest, ChineseWithoutOfferedPackUsesTheGlossaryO
 TEST_F(TelegramLanguageControllerTest, PicksFromOfferedPacksAndSortsThem)
 {
     fake.answer("getLocalizationTargetInfo",
-        targetInfo({packInfo("zz", "Zulu-ish", false), packInfo("pt-br", "Português (Brasil)", true, "pt"),
-            packInfo("de", "Deutsch"), packInfo("de-x", "Beta", true, "de", {}, true),
-            QJsonObject{{"@type", "languagePackInfo"}, {"id", ""}}}));
+                targetInfo({packInfo("zz", "Zulu-ish", false), packInfo("pt-br", "Português (Brasil)", true, "pt"),
+                            packInfo("de", "Deutsch"), packInfo("de-x", "Beta", true, "de", {}, true),
+                            QJsonObject{{"@type", "languagePackInfo"}, {"id", ""}}}));
     start(AppLocale("pt"));
     QStringList order;
     for (const TelegramLanguagePackOption &p : controller->packs())
@@ -161,12 +172,19 @@ TEST_F(TelegramLanguageControllerTest, BaseStringsAreCompletedByThePacksOwn)
         if (request.value("language_pack_id").toString() == u"de")
             return strings({ordinary("Copy", "Kopieren"), ordinary("Forward", "Weiterleiten")});
         return strings({ordinary("Copy", "Kopie!"),
-            QJsonObject{{"@type", "languagePackString"}, {"key", "Edit"},
-                {"value", QJsonObject{{"@type", "languagePackStringValuePluralized"}, {"one_value", "eins"},
-                              {"other_value", "viele"}, {"zero_value", ""}, {"two_value", ""}, {"few_value", ""},
-                              {"many_value", ""}}}},
-            QJsonObject{{"@type", "languagePackString"}, {"key", "Select"},
-                {"value", QJsonObject{{"@type", "languagePackStringValueDeleted"}}}}});
+                        QJsonObject{{"@type", "languagePackString"},
+                                    {"key", "Edit"},
+                                    {"value",
+                                     QJsonObject{{"@type", "languagePackStringValuePluralized"},
+                                                 {"one_value", "eins"},
+                                                 {"other_value", "viele"},
+                                                 {"zero_value", ""},
+                                                 {"two_value", ""},
+                                                 {"few_value", ""},
+                                                 {"many_value", ""}}}},
+                        QJsonObject{{"@type", "languagePackString"},
+                                    {"key", "Select"},
+                                    {"value", QJsonObject{{"@type", "languagePackStringValueDeleted"}}}}});
     });
     awaitTask(controller->initialize(prefs));
     awaitTask(controller->setSelectedPack(QStringLiteral(" de-raw ")));
@@ -187,7 +205,7 @@ TEST_F(TelegramLanguageControllerTest, PackTextsFillPlaceholdersOrFallBack)
 {
     fake.respond("getLanguagePackStrings", [](int, const QJsonObject &) -> std::optional<QJsonObject> {
         return strings({ordinary("ForwardedFrom", "Weitergeleitet von %1$s"), ordinary("SentBy", "Von {user}"),
-            ordinary("Copy", "   ")});
+                        ordinary("Copy", "   ")});
     });
     start(AppLocale("en"));
     const AppStrings::Args five{{"value1", "5"}};
@@ -208,26 +226,35 @@ TEST_F(TelegramLanguageControllerTest, FollowsLanguagePackStringUpdates)
     QSignalSpy changed(controller.get(), &TelegramLanguageController::changed);
 
     fake.push(td->activeClientId(),
-        QJsonObject{{"@type", "updateLanguagePackStrings"}, {"localization_target", "macos"}, {"language_pack_id", "de"},
-            {"strings", QJsonArray{ordinary("Forward", "Neu weiter"), ordinary("NotMapped", "x")}}});
+              QJsonObject{{"@type", "updateLanguagePackStrings"},
+                          {"localization_target", "macos"},
+                          {"language_pack_id", "de"},
+                          {"strings", QJsonArray{ordinary("Forward", "Neu weiter"), ordinary("NotMapped", "x")}}});
     ASSERT_TRUE(waitUntil([&] { return controller->text("messageActionForward") == u"Neu weiter"; }));
     EXPECT_EQ(changed.count(), 1);
 
-    fake.push(td->activeClientId(), QJsonObject{{"@type", "updateLanguagePackStrings"}, {"localization_target", "macos"},
-                                        {"language_pack_id", "fr"}, {"strings", QJsonArray{ordinary("Forward", "Transférer")}}});
+    fake.push(td->activeClientId(),
+              QJsonObject{{"@type", "updateLanguagePackStrings"},
+                          {"localization_target", "macos"},
+                          {"language_pack_id", "fr"},
+                          {"strings", QJsonArray{ordinary("Forward", "Transférer")}}});
     // A removed value drops the pack text.
     fake.push(td->activeClientId(),
-        QJsonObject{{"@type", "updateLanguagePackStrings"}, {"localization_target", "macos"}, {"language_pack_id", "de-raw"},
-            {"strings", QJsonArray{QJsonObject{{"@type", "languagePackString"}, {"key", "Forward"}}}}});
+              QJsonObject{{"@type", "updateLanguagePackStrings"},
+                          {"localization_target", "macos"},
+                          {"language_pack_id", "de-raw"},
+                          {"strings", QJsonArray{QJsonObject{{"@type", "languagePackString"}, {"key", "Forward"}}}}});
     ASSERT_TRUE(waitUntil([&] { return controller->text("messageActionForward") == u"Forward"; }));
     EXPECT_EQ(changed.count(), 2);
 
     const qsizetype before = fake.requestsOf("getLocalizationTargetInfo").size();
-    fake.push(td->activeClientId(), QJsonObject{{"@type", "updateLanguagePackStrings"}, {"localization_target", "macos"},
-                                        {"language_pack_id", "de-raw"}, {"strings", QJsonArray{}}});
-    ASSERT_TRUE(waitUntil([&] {
-        return fake.requestsOf("getLocalizationTargetInfo").size() == before + 1 && !controller->isLoading();
-    }));
+    fake.push(td->activeClientId(),
+              QJsonObject{{"@type", "updateLanguagePackStrings"},
+                          {"localization_target", "macos"},
+                          {"language_pack_id", "de-raw"},
+                          {"strings", QJsonArray{}}});
+    ASSERT_TRUE(waitUntil(
+        [&] { return fake.requestsOf("getLocalizationTargetInfo").size() == before + 1 && !controller->isLoading(); }));
 }
 
 TEST_F(TelegramLanguageControllerTest, RefreshesAreSerialised)
@@ -256,11 +283,11 @@ TEST_F(TelegramLanguageControllerTest, TimeoutsRetryWithBackOffThatResetsAfterSu
     fake.neverAnswer("getLocalizationTargetInfo");
     QList<std::chrono::milliseconds> delays;
     QObject::connect(controller.get(), &TelegramLanguageController::retryScheduled, controller.get(),
-        [&](std::chrono::milliseconds delay) {
-            delays.append(delay);
-            if (delays.size() == 3)
-                fake.answer("getLocalizationTargetInfo", targetInfo({}));
-        });
+                     [&](std::chrono::milliseconds delay) {
+                         delays.append(delay);
+                         if (delays.size() == 3)
+                             fake.answer("getLocalizationTargetInfo", targetInfo({}));
+                     });
     awaitTask(controller->initialize(prefs));
     ASSERT_TRUE(waitUntil([&] {
         return controller->appliedPackId().has_value() && !controller->isLoading() && !controller->isRetryScheduled();

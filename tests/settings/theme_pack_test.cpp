@@ -2,11 +2,11 @@
 #include "platform/platform_exception.h"
 #include "platform/preferences.h"
 #include "settings/app_icon_controller.h"
+#include "settings/theme_pack.h"
 #include "support/await_task.h"
 #include "theme/app_theme.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
-#include "settings/theme_pack.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -95,7 +95,8 @@ TEST_F(ThemePackTest, OnlyThemeLinksWithAValidPayloadParse)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ThemePack::tryParseLink(c.link).has_value(), c.parses) << c.link.toStdString();
-    EXPECT_EQ(ThemePack::tryParseLink("https://vesk.app/theme#" + good)->chatWallpaperId, std::optional<QString>("mist"));
+    EXPECT_EQ(ThemePack::tryParseLink("https://vesk.app/theme#" + good)->chatWallpaperId,
+              std::optional<QString>("mist"));
 }
 
 TEST_F(ThemePackTest, PayloadsAreCheckedAsAWhole)

@@ -10,8 +10,7 @@
 // Runs the event loop until the task ends and gives its result, or rethrows its
 // exception. Use this in tests instead of QCoro::waitFor, which never returns when the
 // task throws. A task that has not ended within the limit fails with runtime_error.
-template <typename T>
-T awaitTask(QCoro::Task<T> task, int limitMs = 30000)
+template <typename T> T awaitTask(QCoro::Task<T> task, int limitMs = 30000)
 {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
     std::exception_ptr error;

@@ -17,9 +17,9 @@ struct FakeBackupKeychain {
 
     void install()
     {
-        ChannelRegistry::shared().setHostHandler("vesk/account_backup", [this](MethodCall call) -> QCoro::Task<QVariant> {
-            return handle(std::move(call));
-        });
+        ChannelRegistry::shared().setHostHandler(
+            "vesk/account_backup",
+            [this](MethodCall call) -> QCoro::Task<QVariant> { return handle(std::move(call)); });
     }
 
     QCoro::Task<QVariant> handle(MethodCall call)

@@ -4,8 +4,8 @@
 #include "world/fake_world.h"
 #include "world/world_builder.h"
 
-#include <QHash>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QSet>
 #include <chrono>
@@ -24,7 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 QJsonObject stateUpdate(const char *state)
 {
     return QJsonObject{{"@type", "updateAuthorizationState"},
@@ -37,13 +36,13 @@ class FakeTd;
 class WorldControl final : public FakeWorldControl {
 public:
     WorldControl(std::recursive_mutex &mutex, FakeWorld &world, std::function<void()> wake)
-        : m_mutex(mutex), m_world(world), m_wake(std::move(wake))
-    {
-    }
+        : m_mutex(mutex),
+          m_world(world),
+          m_wake(std::move(wake))
+    {}
 
 private:
-    template <typename F>
-    auto locked(F f)
+    template <typename F> auto locked(F f)
     {
         struct Wake {
             std::function<void()> &wake;
@@ -52,25 +51,49 @@ private:
         std::lock_guard lock(m_mutex);
         return f();
     }
-    template <typename F>
-    auto read(F f) const
+    template <typename F> auto read(F f) const
     {
         std::lock_guard lock(m_mutex);
         return f();
     }
 
-
 public:
-
-    void load(const QJsonObject &world) override { locked([&] { m_world.load(world); }); }
-    void unload() override { locked([&] { m_world.unload(); }); }
-    bool isLoaded() const override { return read([&] { return m_world.isLoaded(); }); }
-    void startClient(int clientId) override { locked([&] { m_world.startClient(clientId, {}); }); }
-    qint64 meUserId() const override { return read([&] { return m_world.meUserId(); }); }
-    QJsonObject chat(qint64 chatId) const override { return read([&] { return m_world.chat(chatId); }); }
-    QJsonObject user(qint64 userId) const override { return read([&] { return m_world.user(userId); }); }
-    QList<QJsonObject> history(qint64 chatId) const override { return read([&] { return m_world.history(chatId); }); }
-    QList<qint64> chatIds(const QJsonObject &list) const override { return read([&] { return m_world.chatIds(list); }); }
+    void load(const QJsonObject &world) override
+    {
+        locked([&] { m_world.load(world); });
+    }
+    void unload() override
+    {
+        locked([&] { m_world.unload(); });
+    }
+    bool isLoaded() const override
+    {
+        return read([&] { return m_world.isLoaded(); });
+    }
+    void startClient(int clientId) override
+    {
+        locked([&] { m_world.startClient(clientId, {}); });
+    }
+    qint64 meUserId() const override
+    {
+        return read([&] { return m_world.meUserId(); });
+    }
+    QJsonObject chat(qint64 chatId) const override
+    {
+        return read([&] { return m_world.chat(chatId); });
+    }
+    QJsonObject user(qint64 userId) const override
+    {
+        return read([&] { return m_world.user(userId); });
+    }
+    QList<QJsonObject> history(qint64 chatId) const override
+    {
+        return read([&] { return m_world.history(chatId); });
+    }
+    QList<qint64> chatIds(const QJsonObject &list) const override
+    {
+        return read([&] { return m_world.chatIds(list); });
+    }
     QJsonObject unreadChatCount(const QJsonObject &list) const override
     {
         return read([&] { return m_world.unreadChatCount(list); });
@@ -83,14 +106,26 @@ public:
     {
         return locked([&] { return m_world.addIncomingMessage(chatId, sender, content); });
     }
-    void pushUserOnline(qint64 userId, bool online) override { locked([&] { m_world.setUserOnline(userId, online); }); }
+    void pushUserOnline(qint64 userId, bool online) override
+    {
+        locked([&] { m_world.setUserOnline(userId, online); });
+    }
     void pushChatAction(qint64 chatId, qint64 userId, const QJsonObject &action) override
     {
         locked([&] { m_world.sendChatAction(chatId, userId, action); });
     }
-    void pushArchived(qint64 chatId, bool archived) override { locked([&] { m_world.setArchived(chatId, archived); }); }
-    void pushChatLeft(qint64 chatId) override { locked([&] { m_world.leaveChat(chatId); }); }
-    void pushReadElsewhere(qint64 chatId) override { locked([&] { m_world.readOnOtherDevice(chatId); }); }
+    void pushArchived(qint64 chatId, bool archived) override
+    {
+        locked([&] { m_world.setArchived(chatId, archived); });
+    }
+    void pushChatLeft(qint64 chatId) override
+    {
+        locked([&] { m_world.leaveChat(chatId); });
+    }
+    void pushReadElsewhere(qint64 chatId) override
+    {
+        locked([&] { m_world.readOnOtherDevice(chatId); });
+    }
     void setSendOutcome(const FakeWorldSendOutcome &outcome) override
     {
         locked([&] { m_world.setSendOutcome(outcome); });
@@ -302,13 +337,14 @@ public:
         thread_local QByteArray buffer;
         std::unique_lock lock(m_mutex);
         // Waits are kept short so that a stopping receiver ends soon.
-        const auto limit = Clock::now() + std::chrono::milliseconds(static_cast<int>(std::min(timeoutSeconds, 0.05) * 1000));
+        const auto limit
+            = Clock::now() + std::chrono::milliseconds(static_cast<int>(std::min(timeoutSeconds, 0.05) * 1000));
         for (;;) {
             const auto now = Clock::now();
             // Ordered by due time; equal times keep their queueing order, delayed texts first.
             const auto delayed = m_delayed.begin();
-            const bool takeDelayed = delayed != m_delayed.end()
-                && (m_output.empty() || delayed->first <= m_output.front().first);
+            const bool takeDelayed
+                = delayed != m_delayed.end() && (m_output.empty() || delayed->first <= m_output.front().first);
             if (takeDelayed && delayed->first <= now) {
                 buffer = std::move(delayed->second);
                 m_delayed.erase(delayed);
@@ -344,7 +380,8 @@ public:
         else if (type == QLatin1StringView("setLogVerbosityLevel"))
             reply = QJsonObject{{"@type", "ok"}};
         else
-            reply = QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "The method can't be executed synchronously"}};
+            reply = QJsonObject{
+                {"@type", "error"}, {"code", 400}, {"message", "The method can't be executed synchronously"}};
         if (!reply)
             return nullptr;
         buffer = QJsonDocument(*reply).toJson(QJsonDocument::Compact);
@@ -365,7 +402,8 @@ public:
     int importSession(const char *symbol, const char *session, const char *path)
     {
         std::lock_guard lock(m_mutex);
-        m_importCalls << FakeTdImportCall{QString::fromLatin1(symbol), QString::fromUtf8(session), QString::fromUtf8(path)};
+        m_importCalls << FakeTdImportCall{QString::fromLatin1(symbol), QString::fromUtf8(session),
+                                          QString::fromUtf8(path)};
         return m_importResult;
     }
 
@@ -479,8 +517,9 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     std::condition_variable_any m_ready;
-    FakeWorld m_world{[this](int clientId, const QJsonObject &object, int delayMs) { enqueue(clientId, object, delayMs); },
-                      &schema()};
+    FakeWorld m_world{
+        [this](int clientId, const QJsonObject &object, int delayMs) { enqueue(clientId, object, delayMs); },
+        &schema()};
     WorldControl m_worldControl{m_mutex, m_world, [this] { m_ready.notify_all(); }};
     int m_lastClientId = 0;
     QList<int> m_clients;

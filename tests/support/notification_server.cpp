@@ -13,8 +13,8 @@ NotificationServer::NotificationServer(QStringList capabilities)
       m_capabilities(std::move(capabilities))
 {
     m_registered = m_connection.isConnected()
-                   && m_connection.registerObject(kPath, this, QDBusConnection::ExportScriptableContents)
-                   && m_connection.registerService(kService);
+        && m_connection.registerObject(kPath, this, QDBusConnection::ExportScriptableContents)
+        && m_connection.registerService(kService);
 }
 
 NotificationServer::~NotificationServer()
@@ -46,4 +46,3 @@ void NotificationServer::click(quint32 id)
 }
 
 void NotificationServer::dismiss(quint32 id) { emit NotificationClosed(id, 2); }
-

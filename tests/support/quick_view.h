@@ -116,8 +116,7 @@ inline QQuickItem *showIn(QQuickView *view, QQmlComponent *component, const QVar
 // name, drives mouse and keys, and writes screenshots under the build tree's test output.
 class QuickView {
 public:
-    QuickView()
-        : m_view(std::make_unique<QQuickView>())
+    QuickView() : m_view(std::make_unique<QQuickView>())
     {
         m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_view->setColor(Qt::white);
@@ -150,8 +149,7 @@ public:
             m_root->setSize(QSizeF(size));
     }
 
-    template <typename T = QQuickItem>
-    T *find(const char *name, bool visibleOnly = false) const
+    template <typename T = QQuickItem> T *find(const char *name, bool visibleOnly = false) const
     {
         return qobject_cast<T *>(quicktest::findIn(m_view->contentItem(), QString::fromLatin1(name), visibleOnly));
     }

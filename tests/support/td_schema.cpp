@@ -88,7 +88,8 @@ QStringList TdSchema::checkObject(const QJsonObject &object) const
     return problems;
 }
 
-void TdSchema::checkOutput(const QJsonValue &value, const QString &declared, const QString &path, QStringList &problems) const
+void TdSchema::checkOutput(const QJsonValue &value, const QString &declared, const QString &path,
+                           QStringList &problems) const
 {
     QString type = declared;
     if (type.endsWith(QLatin1StringView(" | null"))) {

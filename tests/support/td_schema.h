@@ -31,7 +31,8 @@ private:
         bool optional = false;
         QString type; // number, string, boolean, Array<...>, a class or an abstract type
     };
-    void checkOutput(const QJsonValue &value, const QString &declared, const QString &path, QStringList &problems) const;
+    void checkOutput(const QJsonValue &value, const QString &declared, const QString &path,
+                     QStringList &problems) const;
     QJsonValue zeroValue(const Field &field, int depth) const;
     QJsonObject completeObject(QJsonObject object, int depth) const;
     QJsonValue completeValue(const QJsonValue &value, int depth) const;

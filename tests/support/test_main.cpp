@@ -4,8 +4,8 @@
 #include "tdlib/td_client.h"
 
 #include <QApplication>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {

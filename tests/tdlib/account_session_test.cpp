@@ -1,11 +1,11 @@
+#include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
 #include "support/scripted_client.h"
 #include "support/test_wait.h"
-#include "platform/preferences.h"
+#include "td_objects.h"
 #include "tdlib/account_session.h"
 #include "tdlib/td_client.h"
-#include "td_objects.h"
 #include "world_builder.h"
 #include "world_ids.h"
 
@@ -36,7 +36,8 @@ public:
     explicit ChangeLog(AccountSession &session)
     {
         auto add = [this](QString entry) { entries << entry; };
-        QObject::connect(&session.users(), &UserStore::userChanged, &context, [add](qint64 id) { add("user:" + QString::number(id)); });
+        QObject::connect(&session.users(), &UserStore::userChanged, &context,
+                         [add](qint64 id) { add("user:" + QString::number(id)); });
         QObject::connect(&session.users(), &UserStore::userStatusChanged, &context,
                          [add](qint64 id) { add("status:" + QString::number(id)); });
         QObject::connect(&session.chats(), &ChatStore::chatChanged, &context, [add](qint64 id, Change change) {
@@ -46,7 +47,8 @@ public:
                          [add](qint64 id) { add("basicGroup:" + QString::number(id)); });
         QObject::connect(&session.supergroups(), &SupergroupStore::supergroupChanged, &context,
                          [add](qint64 id) { add("supergroup:" + QString::number(id)); });
-        QObject::connect(&session.files(), &FileStore::fileChanged, &context, [add](qint64 id) { add("file:" + QString::number(id)); });
+        QObject::connect(&session.files(), &FileStore::fileChanged, &context,
+                         [add](qint64 id) { add("file:" + QString::number(id)); });
     }
     QStringList take() { return std::exchange(entries, {}); }
 
@@ -55,7 +57,10 @@ private:
     QStringList entries;
 };
 
-QString chatChange(qint64 id, Change change) { return "chat:" + QString::number(id) + ":" + QString::number(static_cast<int>(change)); }
+QString chatChange(qint64 id, Change change)
+{
+    return "chat:" + QString::number(id) + ":" + QString::number(static_cast<int>(change));
+}
 
 class AccountSessionTest : public testing::Test {
 protected:
@@ -102,25 +107,42 @@ TEST_F(AccountSessionTest, UpdatesBecomeTypedChanges)
         QStringList changes;
     } cases[] = {
         {"new user", td::obj("updateUser", {{"user", user(1, "Ana")}}), {"user:1"}},
-        {"status of a known user", td::obj("updateUserStatus", {{"user_id", 1}, {"status", td::userStatus(true, 0)}}), {"status:1"}},
-        {"status of an unknown user", td::obj("updateUserStatus", {{"user_id", 2}, {"status", td::userStatus(true, 0)}}), {}},
-        {"new chat", td::obj("updateNewChat", {{"chat", chat(-7, "Hikers", basicType)}}), {chatChange(-7, Change::Whole)}},
+        {"status of a known user",
+         td::obj("updateUserStatus", {{"user_id", 1}, {"status", td::userStatus(true, 0)}}),
+         {"status:1"}},
+        {"status of an unknown user",
+         td::obj("updateUserStatus", {{"user_id", 2}, {"status", td::userStatus(true, 0)}}),
+         {}},
+        {"new chat",
+         td::obj("updateNewChat", {{"chat", chat(-7, "Hikers", basicType)}}),
+         {chatChange(-7, Change::Whole)}},
         {"title", td::obj("updateChatTitle", {{"chat_id", -7}, {"title", "Walkers"}}), {chatChange(-7, Change::Title)}},
         {"photo removed", td::obj("updateChatPhoto", {{"chat_id", -7}}), {chatChange(-7, Change::Photo)}},
-        {"position", td::obj("updateChatPosition", {{"chat_id", -7}, {"position", td::position(mainList, 50, true)}}),
+        {"position",
+         td::obj("updateChatPosition", {{"chat_id", -7}, {"position", td::position(mainList, 50, true)}}),
          {chatChange(-7, Change::Positions)}},
-        {"read inbox", td::obj("updateChatReadInbox", {{"chat_id", -7}, {"last_read_inbox_message_id", 9}, {"unread_count", 4}}),
+        {"read inbox",
+         td::obj("updateChatReadInbox", {{"chat_id", -7}, {"last_read_inbox_message_id", 9}, {"unread_count", 4}}),
          {chatChange(-7, Change::ReadInbox)}},
-        {"marked unread", td::obj("updateChatIsMarkedAsUnread", {{"chat_id", -7}, {"is_marked_as_unread", true}}),
+        {"marked unread",
+         td::obj("updateChatIsMarkedAsUnread", {{"chat_id", -7}, {"is_marked_as_unread", true}}),
          {chatChange(-7, Change::Unread)}},
-        {"notification settings", td::obj("updateChatNotificationSettings", {{"chat_id", -7}, {"notification_settings", td::notificationSettings(true)}}),
+        {"notification settings",
+         td::obj("updateChatNotificationSettings",
+                 {{"chat_id", -7}, {"notification_settings", td::notificationSettings(true)}}),
          {chatChange(-7, Change::NotificationSettings)}},
         {"title of an unknown chat", td::obj("updateChatTitle", {{"chat_id", -8}, {"title", "X"}}), {}},
-        {"basic group", td::obj("updateBasicGroup", {{"basic_group", td::obj("basicGroup", {{"id", 7}, {"member_count", 3}})}}), {"basicGroup:7"}},
-        {"supergroup", td::obj("updateSupergroup", {{"supergroup", td::obj("supergroup", {{"id", 9}, {"is_forum", true}})}}), {"supergroup:9"}},
+        {"basic group",
+         td::obj("updateBasicGroup", {{"basic_group", td::obj("basicGroup", {{"id", 7}, {"member_count", 3}})}}),
+         {"basicGroup:7"}},
+        {"supergroup",
+         td::obj("updateSupergroup", {{"supergroup", td::obj("supergroup", {{"id", 9}, {"is_forum", true}})}}),
+         {"supergroup:9"}},
         {"file", td::obj("updateFile", {{"file", td::file(11, 100, "/tmp/f", true)}}), {"file:11"}},
         {"user without an id", td::obj("updateUser", {{"user", td::obj("user", {{"first_name", "Nobody"}})}}), {}},
-        {"another kind of update", td::obj("updateNewMessage", {{"message", td::obj("message", {{"id", 1}, {"chat_id", -7}})}}), {}},
+        {"another kind of update",
+         td::obj("updateNewMessage", {{"message", td::obj("message", {{"id", 1}, {"chat_id", -7}})}}),
+         {}},
     };
     for (const Case &c : cases) {
         session.ingest(c.update, c.update.value("@type").toString());
@@ -145,10 +167,13 @@ TEST_F(AccountSessionTest, UpdatesBecomeTypedChanges)
     EXPECT_TRUE(session.files().find(11)->isDownloadingCompleted);
 
     // A position of order 0 leaves its list; the new last message's positions replace theirs.
-    session.ingest(td::obj("updateChatPosition", {{"chat_id", -7}, {"position", td::position(mainList, 0, false)}}), "updateChatPosition");
+    session.ingest(td::obj("updateChatPosition", {{"chat_id", -7}, {"position", td::position(mainList, 0, false)}}),
+                   "updateChatPosition");
     EXPECT_TRUE(session.chats().find(-7)->object.value("positions").toArray().isEmpty());
-    session.ingest(td::obj("updateChatLastMessage", {{"chat_id", -7}, {"last_message", td::obj("message", {{"id", 12}})},
-                                                     {"positions", QJsonArray{td::position(mainList, 70, false)}}}),
+    session.ingest(td::obj("updateChatLastMessage",
+                           {{"chat_id", -7},
+                            {"last_message", td::obj("message", {{"id", 12}})},
+                            {"positions", QJsonArray{td::position(mainList, 70, false)}}}),
                    "updateChatLastMessage");
     EXPECT_EQ(log.take().last(), chatChange(-7, Change::LastMessage));
     const QJsonObject after = session.chats().find(-7)->object;

@@ -26,19 +26,19 @@ TEST(ChatMessageTest, FivePositionalValuesLeaveEverythingElseAtDefaults)
     EXPECT_EQ(m.commentCount, 0);
     EXPECT_EQ(m.viewCount, 0);
     EXPECT_EQ(m.mediaAlbumId, 0);
-    EXPECT_FALSE(m.isService || m.isCall || m.callIsVideo || m.senderIsPremium || m.isAnimatedEmoji
-                 || m.isTranslating || m.removesReplyKeyboard || m.isEdited || m.canBeEdited || m.isSending
-                 || m.isFailed || m.hasCommentThread);
+    EXPECT_FALSE(m.isService || m.isCall || m.callIsVideo || m.senderIsPremium || m.isAnimatedEmoji || m.isTranslating
+                 || m.removesReplyKeyboard || m.isEdited || m.canBeEdited || m.isSending || m.isFailed
+                 || m.hasCommentThread);
     EXPECT_TRUE(m.serviceUserIds.isEmpty() && m.customEmoji.isEmpty() && m.textEntities.isEmpty()
                 && m.translationEntities.isEmpty() && m.buttonRows.isEmpty() && m.richBlocks.isEmpty()
                 && m.reactions.isEmpty());
     EXPECT_FALSE(m.senderName || m.callDiscardReason || m.contentType || m.senderId || m.senderPhoto || m.image
                  || m.imageWidth || m.imageHeight || m.document || m.checklist || m.music || m.senderRole
-                 || m.senderTitle || m.animatedSticker || m.videoSticker || m.video || m.videoDuration
-                 || m.diceEmoji || m.diceValue || m.stickerFileId || m.stickerSetId || m.location || m.voice
-                 || m.replyToMessageId || m.replyToDate || m.replyToSenderName || m.replyToText || m.linkPreview
-                 || m.translationText || m.translationLanguageCode || m.replyKeyboard || m.uploadProgress
-                 || m.lastCommentMessageId || m.forwardSenderName || m.forwardFromUserId || m.forwardFromChatId);
+                 || m.senderTitle || m.animatedSticker || m.videoSticker || m.video || m.videoDuration || m.diceEmoji
+                 || m.diceValue || m.stickerFileId || m.stickerSetId || m.location || m.voice || m.replyToMessageId
+                 || m.replyToDate || m.replyToSenderName || m.replyToText || m.linkPreview || m.translationText
+                 || m.translationLanguageCode || m.replyKeyboard || m.uploadProgress || m.lastCommentMessageId
+                 || m.forwardSenderName || m.forwardFromUserId || m.forwardFromChatId);
 }
 
 TEST(ChatMessageTest, EditableComposerText)
@@ -75,7 +75,8 @@ TEST(ChatMessageTest, DerivedContentTests)
     EXPECT_FALSE(messageOf(QStringLiteral("messagePhoto"), QString()).isAlbumVisualMedia());
     EXPECT_TRUE(messageOf(QStringLiteral("messageVideo"), QString(), {.image = TdFileRef{7}}).isAlbumMedia());
     EXPECT_TRUE(messageOf(QStringLiteral("messageAudio"), QString()).isAlbumFileMedia());
-    EXPECT_TRUE(messageOf(QStringLiteral("messageText"), QString(), {.document = MessageDocument{}}).isAlbumFileMedia());
+    EXPECT_TRUE(
+        messageOf(QStringLiteral("messageText"), QString(), {.document = MessageDocument{}}).isAlbumFileMedia());
     EXPECT_FALSE(messageOf(QStringLiteral("messageSticker"), QString(), {.image = TdFileRef{7}}).isAlbumMedia());
 
     EXPECT_TRUE(messageOf(QStringLiteral("messageAnimation"), QString()).supportsCaptionEdit());
@@ -86,7 +87,8 @@ TEST(ChatMessageTest, CanEditInComposer)
 {
     ChatMessage incomingText = messageOf(QStringLiteral("messageText"), QStringLiteral("hi"), {.canBeEdited = true});
     EXPECT_TRUE(incomingText.canEditInComposer());
-    ChatMessage outgoingSticker(1, 2, 3, true, QStringLiteral("[Sticker]"), {.contentType = QStringLiteral("messageSticker")});
+    ChatMessage outgoingSticker(1, 2, 3, true, QStringLiteral("[Sticker]"),
+                                {.contentType = QStringLiteral("messageSticker")});
     EXPECT_FALSE(outgoingSticker.canEditInComposer());
     ChatMessage outgoingPhoto(1, 2, 3, true, QStringLiteral("x"), {.contentType = QStringLiteral("messagePhoto")});
     EXPECT_TRUE(outgoingPhoto.canEditInComposer());

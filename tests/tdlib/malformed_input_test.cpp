@@ -14,8 +14,12 @@ namespace {
 
 const QList<QJsonValue> &wrongValues()
 {
-    static const QList<QJsonValue> values = {QJsonValue(5), QJsonValue(-2.5), QJsonValue(u"x"_s), QJsonValue(true),
-                                             QJsonValue(QJsonArray{1, u"a"_s}), QJsonValue(QJsonObject()),
+    static const QList<QJsonValue> values = {QJsonValue(5),
+                                             QJsonValue(-2.5),
+                                             QJsonValue(u"x"_s),
+                                             QJsonValue(true),
+                                             QJsonValue(QJsonArray{1, u"a"_s}),
+                                             QJsonValue(QJsonObject()),
                                              QJsonValue(QJsonValue::Null)};
     return values;
 }
@@ -69,7 +73,8 @@ TEST(MalformedInputTest, DamagedMessagesNeverThrow)
                 EXPECT_NO_THROW({
                     if (ChatMessagePtr m = TDParse::message(damaged))
                         TDParse::applyInteractionInfo(*m, damaged.value("interaction_info"_L1).toObject());
-                }) << file << " " << it.key().toStdString();
+                }) << file
+                   << " " << it.key().toStdString();
             });
         }
     }

@@ -36,7 +36,8 @@ TEST(MarkdownTablesTest, InlineMarkdown)
         {u"** **"_s, std::nullopt, {}},
         {u"a_b_c"_s, u"abc"_s, {entity(1, 1, u"textEntityTypeItalic"_s)}},
         {u"```\nint x;\n```"_s, u"\nint x;\n"_s, {entity(0, 8, u"textEntityTypePre"_s)}},
-        {u"~~old~~ __new__ `x` *it*"_s, u"old new x it"_s,
+        {u"~~old~~ __new__ `x` *it*"_s,
+         u"old new x it"_s,
          {entity(0, 3, u"textEntityTypeStrikethrough"_s), entity(4, 3, u"textEntityTypeUnderline"_s),
           entity(8, 1, u"textEntityTypeCode"_s), entity(10, 2, u"textEntityTypeItalic"_s)}},
         {u"**a *b* c**"_s, u"a *b* c"_s, {entity(0, 7, u"textEntityTypeBold"_s)}},
@@ -59,9 +60,9 @@ TEST(MarkdownTablesTest, InlineMarkdown)
 static std::optional<ParsedMarkdownText> plainMarkdownPass(const QString &text)
 {
     static const std::pair<QString, QString> markers[] = {
-        {u"```"_s, u"textEntityTypePre"_s}, {u"~~"_s, u"textEntityTypeStrikethrough"_s},
-        {u"**"_s, u"textEntityTypeBold"_s}, {u"__"_s, u"textEntityTypeUnderline"_s},
-        {u"`"_s, u"textEntityTypeCode"_s},  {u"*"_s, u"textEntityTypeItalic"_s},
+        {u"```"_s, u"textEntityTypePre"_s},  {u"~~"_s, u"textEntityTypeStrikethrough"_s},
+        {u"**"_s, u"textEntityTypeBold"_s},  {u"__"_s, u"textEntityTypeUnderline"_s},
+        {u"`"_s, u"textEntityTypeCode"_s},   {u"*"_s, u"textEntityTypeItalic"_s},
         {u"_"_s, u"textEntityTypeItalic"_s},
     };
     ParsedMarkdownText result;
@@ -194,17 +195,17 @@ TEST(MarkdownTablesTest, EntitiesAroundTables)
     const QString text = u"Intro\n|a|b|\n|---|---|\n|1|2|\n\nBye now"_s;
     ASSERT_EQ(text.indexOf(u"Bye"_s), 29);
     const QList<MessageTextEntity> entities = {
-        entity(0, 5, u"textEntityTypeBold"_s),     // before
-        entity(29, 3, u"textEntityTypeItalic"_s),  // after
-        entity(4, 4, u"textEntityTypeCode"_s),     // overlaps the start
+        entity(0, 5, u"textEntityTypeBold"_s), // before
+        entity(29, 3, u"textEntityTypeItalic"_s), // after
+        entity(4, 4, u"textEntityTypeCode"_s), // overlaps the start
         entity(0, 6, u"textEntityTypeUnderline"_s), // ends where the table begins
-        entity(6, 23, u"textEntityTypePre"_s),     // the table itself
+        entity(6, 23, u"textEntityTypePre"_s), // the table itself
     };
     const MarkdownTableExtraction r = TDParse::_extractMarkdownTables(text, entities);
     EXPECT_EQ(r.text, u"Intro\nBye now"_s);
-    EXPECT_EQ(r.entities, (QList<MessageTextEntity>{entity(0, 5, u"textEntityTypeBold"_s),
-                                                    entity(6, 3, u"textEntityTypeItalic"_s),
-                                                    entity(0, 6, u"textEntityTypeUnderline"_s)}));
+    EXPECT_EQ(r.entities,
+              (QList<MessageTextEntity>{entity(0, 5, u"textEntityTypeBold"_s), entity(6, 3, u"textEntityTypeItalic"_s),
+                                        entity(0, 6, u"textEntityTypeUnderline"_s)}));
 
     const QList<MessageTextEntity> untouched = {entity(0, 3, u"textEntityTypeBold"_s)};
     const MarkdownTableExtraction none = TDParse::_extractMarkdownTables(u"a | b"_s, untouched);
@@ -224,19 +225,13 @@ TEST(MarkdownTablesTest, EntitiesOutsideTheTextKeepTheirPlaceWithoutOverflow)
         qint64 length;
         std::optional<qint64> movedTo;
     } cases[] = {
-        {max, 1, max - 23},
-        {max - 1, max, max - 24},
-        {max, max, max - 23},
-        {100, 5, 77},
-        {-10, 3, -10},
-        {min, 1, min},
-        {min, max, min},
-        {-5, max, std::nullopt},
+        {max, 1, max - 23}, {max - 1, max, max - 24}, {max, max, max - 23},    {100, 5, 77}, {-10, 3, -10},
+        {min, 1, min},      {min, max, min},          {-5, max, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.offset) + " + " + std::to_string(c.length));
-        const MarkdownTableExtraction r =
-            TDParse::_extractMarkdownTables(text, {entity(c.offset, c.length, u"textEntityTypeBold"_s)});
+        const MarkdownTableExtraction r
+            = TDParse::_extractMarkdownTables(text, {entity(c.offset, c.length, u"textEntityTypeBold"_s)});
         EXPECT_EQ(r.text, u"Intro\nBye now"_s);
         if (!c.movedTo) {
             EXPECT_TRUE(r.entities.isEmpty());

@@ -11,13 +11,16 @@ namespace {
 // The rich message text of the page blocks written in JSON.
 std::optional<ParsedMarkdownText> pageText(const char *blocksJson)
 {
-    return TDParse::_richMessageText(tdObject((std::string(R"J({"@type":"richMessage","blocks":)J") + blocksJson + "}").c_str()));
+    return TDParse::_richMessageText(
+        tdObject((std::string(R"J({"@type":"richMessage","blocks":)J") + blocksJson + "}").c_str()));
 }
 
 QList<RichMessageBlock> pageBlocks(const char *blocksJson)
 {
-    return TDParse::richMessageBlocks(tdObject(
-        (std::string(R"J({"@type":"messageRichMessage","message":{"@type":"richMessage","blocks":)J") + blocksJson + "}}").c_str()));
+    return TDParse::richMessageBlocks(
+        tdObject((std::string(R"J({"@type":"messageRichMessage","message":{"@type":"richMessage","blocks":)J")
+                  + blocksJson + "}}")
+                     .c_str()));
 }
 
 MessageTextEntity entity(qint64 offset, qint64 length, const QString &type)
@@ -51,12 +54,19 @@ TEST(RichBlocksTest, PageBlockTexts)
         {"title and paragraphs",
          R"J([{"@type":"pageBlockTitle","title":{"@type":"richTextPlain","text":"T"}},
              {"@type":"pageBlockParagraph","text":"one"},{"@type":"pageBlockParagraph","text":"two"}])J",
-         u"T\n\none\n\ntwo"_s, {}},
-        {"preformatted", R"J([{"@type":"pageBlockPreformatted","text":"print(1)","language":"python"}])J", u"print(1)"_s, {pre}},
+         u"T\n\none\n\ntwo"_s,
+         {}},
+        {"preformatted",
+         R"J([{"@type":"pageBlockPreformatted","text":"print(1)","language":"python"}])J",
+         u"print(1)"_s,
+         {pre}},
         {"quote with credit",
          R"J([{"@type":"pageBlockBlockQuote","blocks":[{"@type":"pageBlockParagraph","text":"Be brief."}],"credit":"Anon"}])J",
-         u"Be brief.\nAnon"_s, {entity(0, 14, u"textEntityTypeBlockQuote"_s)}},
-        {"pull quote with blank credit", R"J([{"@type":"pageBlockPullQuote","text":"Hm","credit":" "}])J", u"Hm"_s,
+         u"Be brief.\nAnon"_s,
+         {entity(0, 14, u"textEntityTypeBlockQuote"_s)}},
+        {"pull quote with blank credit",
+         R"J([{"@type":"pageBlockPullQuote","text":"Hm","credit":" "}])J",
+         u"Hm"_s,
          {entity(0, 2, u"textEntityTypeBlockQuote"_s)}},
         {"list markers",
          R"J([{"@type":"pageBlockList","items":[
@@ -64,49 +74,78 @@ TEST(RichBlocksTest, PageBlockTexts)
              {"has_checkbox":1,"is_checked":0,"blocks":[{"@type":"pageBlockParagraph","text":"todo"}]},
              {"label":"1.","blocks":[{"@type":"pageBlockParagraph","text":"first"}]},
              {"blocks":[{"@type":"pageBlockParagraph","text":"plain"}]}]}])J",
-         u"[x] done\n[ ] todo\n1. first\n- plain"_s, {}},
-        {"mention without text", R"J([{"@type":"pageBlockParagraph","text":{"@type":"richTextMention","username":"anna"}}])J",
-         u"@anna"_s, {mention}},
+         u"[x] done\n[ ] todo\n1. first\n- plain"_s,
+         {}},
+        {"mention without text",
+         R"J([{"@type":"pageBlockParagraph","text":{"@type":"richTextMention","username":"anna"}}])J",
+         u"@anna"_s,
+         {mention}},
         {"bold inside link",
          R"J([{"@type":"pageBlockParagraph","text":{"@type":"richTextUrl","url":"https://e.org","text":{"@type":"richTextBold","text":"site"}}}])J",
-         u"site"_s, {entity(0, 4, u"textEntityTypeBold"_s), link}},
-        {"anchor link", R"J([{"@type":"pageBlockParagraph","text":{"@type":"richTextAnchorLink","anchor_name":"part2","text":"go"}}])J",
-         u"go"_s, {anchor}},
-        {"custom emoji", R"J([{"@type":"pageBlockParagraph","text":{"@type":"richTextCustomEmoji","custom_emoji_id":"5368324170671202286","alternative_text":"🙂"}}])J",
-         u"🙂"_s, {custom}},
+         u"site"_s,
+         {entity(0, 4, u"textEntityTypeBold"_s), link}},
+        {"anchor link",
+         R"J([{"@type":"pageBlockParagraph","text":{"@type":"richTextAnchorLink","anchor_name":"part2","text":"go"}}])J",
+         u"go"_s,
+         {anchor}},
+        {"custom emoji",
+         R"J([{"@type":"pageBlockParagraph","text":{"@type":"richTextCustomEmoji","custom_emoji_id":"5368324170671202286","alternative_text":"🙂"}}])J",
+         u"🙂"_s,
+         {custom}},
         {"custom emoji without text",
-         R"J([{"@type":"pageBlockParagraph","text":[{"@type":"richTextCustomEmoji","custom_emoji_id":"1"},"x"]}])J", u"x"_s, {}},
-        {"mention name", R"J([{"@type":"pageBlockParagraph","text":{"@type":"richTextMentionName","user_id":77,"text":"Ann"}}])J",
-         u"Ann"_s, {named}},
-        {"upper-case names", R"J([{"@type":"RichBlockParagraph","text":{"@type":"RichTextBold","text":"b"}}])J", u"b"_s,
+         R"J([{"@type":"pageBlockParagraph","text":[{"@type":"richTextCustomEmoji","custom_emoji_id":"1"},"x"]}])J",
+         u"x"_s,
+         {}},
+        {"mention name",
+         R"J([{"@type":"pageBlockParagraph","text":{"@type":"richTextMentionName","user_id":77,"text":"Ann"}}])J",
+         u"Ann"_s,
+         {named}},
+        {"upper-case names",
+         R"J([{"@type":"RichBlockParagraph","text":{"@type":"RichTextBold","text":"b"}}])J",
+         u"b"_s,
          {entity(0, 1, u"textEntityTypeBold"_s)}},
-        {"service vocabulary", R"J([{"@type":"pageBlockParagraph","text":{"@type":"textConcat","texts":[
+        {"service vocabulary",
+         R"J([{"@type":"pageBlockParagraph","text":{"@type":"textConcat","texts":[
              {"@type":"textPlain","text":"a"},{"@type":"textStrike","text":"b"},{"@type":"textEmpty"}]}}])J",
-         u"ab"_s, {entity(1, 1, u"textEntityTypeStrikethrough"_s)}},
-        {"fallback texts", R"J([{"@type":"pageBlockParagraph","text":[
+         u"ab"_s,
+         {entity(1, 1, u"textEntityTypeStrikethrough"_s)}},
+        {"fallback texts",
+         R"J([{"@type":"pageBlockParagraph","text":[
              {"@type":"richTextHashtag","hashtag":"news"}," ",{"@type":"richTextBotCommand","bot_command":"start"}," ",
              {"@type":"richTextEmailAddress","email_address":"a@b.c"}]}])J",
          u"#news /start a@b.c"_s,
          {entity(0, 5, u"textEntityTypeHashtag"_s), entity(6, 6, u"textEntityTypeBotCommand"_s),
           entity(13, 5, u"textEntityTypeEmailAddress"_s)}},
-        {"formula and icon", R"J([{"@type":"pageBlockParagraph","text":[{"@type":"richTextMathematicalExpression","expression":"x^2"},
+        {"formula and icon",
+         R"J([{"@type":"pageBlockParagraph","text":[{"@type":"richTextMathematicalExpression","expression":"x^2"},
              {"@type":"richTextIcon","width":1,"height":1}]}])J",
-         u"x^2"_s + telegramText(u"composerImagePreview"_s), {entity(0, 3, u"textEntityTypeMathematicalExpression"_s)}},
-        {"details", R"J([{"@type":"pageBlockDetails","header":"More","blocks":[{"@type":"pageBlockParagraph","text":"hidden"}]}])J",
-         u"More\nhidden"_s, {}},
-        {"related articles", R"J([{"@type":"pageBlockRelatedArticles","header":"See also","articles":[
+         u"x^2"_s + telegramText(u"composerImagePreview"_s),
+         {entity(0, 3, u"textEntityTypeMathematicalExpression"_s)}},
+        {"details",
+         R"J([{"@type":"pageBlockDetails","header":"More","blocks":[{"@type":"pageBlockParagraph","text":"hidden"}]}])J",
+         u"More\nhidden"_s,
+         {}},
+        {"related articles",
+         R"J([{"@type":"pageBlockRelatedArticles","header":"See also","articles":[
              {"title":"First","url":"https://e.org/1"},{"title":"","url":"https://e.org/2"},{}]}])J",
-         u"See also\n- First\n- https://e.org/2"_s, {}},
-        {"captions and cover", R"J([{"@type":"pageBlockCover","cover":{"@type":"pageBlockPhoto","caption":{"@type":"pageBlockCaption","text":"Pic","credit":"Me"}}},
+         u"See also\n- First\n- https://e.org/2"_s,
+         {}},
+        {"captions and cover",
+         R"J([{"@type":"pageBlockCover","cover":{"@type":"pageBlockPhoto","caption":{"@type":"pageBlockCaption","text":"Pic","credit":"Me"}}},
              {"@type":"pageBlockCollage","blocks":[{"@type":"pageBlockParagraph","text":"in"}],"caption":{"text":"cap"}},
              {"@type":"pageBlockChatLink","title":"Club"},{"@type":"pageBlockDivider"},{"@type":"pageBlockAnchor","name":"a"}])J",
-         u"Pic\nMe\n\nin\ncap\n\nClub"_s, {}},
-        {"tables and formulas add no text", R"J([{"@type":"pageBlockParagraph","text":"p"},
+         u"Pic\nMe\n\nin\ncap\n\nClub"_s,
+         {}},
+        {"tables and formulas add no text",
+         R"J([{"@type":"pageBlockParagraph","text":"p"},
              {"@type":"pageBlockTable","cells":[[{"text":"x"}]]},{"@type":"pageBlockMathematicalExpression","expression":"y"}])J",
-         u"p"_s, {}},
-        {"entities cut at the trimmed end", R"J([{"@type":"pageBlockParagraph","text":{"@type":"richTextBold","text":"ab  "}},
+         u"p"_s,
+         {}},
+        {"entities cut at the trimmed end",
+         R"J([{"@type":"pageBlockParagraph","text":{"@type":"richTextBold","text":"ab  "}},
              {"@type":"pageBlockParagraph","text":[" ",{"@type":"richTextItalic","text":"   "}]}])J",
-         u"ab"_s, {entity(0, 2, u"textEntityTypeBold"_s)}},
+         u"ab"_s,
+         {entity(0, 2, u"textEntityTypeBold"_s)}},
     };
     for (const Case &c : cases) {
         const auto result = pageText(c.blocks);
@@ -156,10 +195,15 @@ TEST(RichBlocksTest, BlockCollection)
         {"blank formula", R"J([{"@type":"pageBlockMathematicalExpression","expression":"  "}])J", 0},
         {"formula by other key", R"J([{"@type":"RichBlockMathematicalExpression","formula":"a+b"}])J", 1},
         {"all rows empty", R"J([{"@type":"pageBlockTable","cells":[[],[]]}])J", 0},
-        {"rows key and row objects", R"J([{"@type":"RichBlockTable","rows":[{"cells":[{"content":"a","isHeader":1}]}]}])J", 1},
-        {"nested in details and cover", R"J([{"@type":"pageBlockDetails","blocks":[{"@type":"pageBlockMathematicalExpression","expression":"x"}]},
-             {"@type":"pageBlockCover","cover":{"@type":"pageBlockTable","cells":[[{"text":{"@type":"richTextPlain","text":"c"}}]]}}])J", 2},
-        {"not inside lists or quotes", R"J([{"@type":"pageBlockBlockQuote","blocks":[{"@type":"pageBlockMathematicalExpression","expression":"x"}]}])J", 0},
+        {"rows key and row objects",
+         R"J([{"@type":"RichBlockTable","rows":[{"cells":[{"content":"a","isHeader":1}]}]}])J", 1},
+        {"nested in details and cover",
+         R"J([{"@type":"pageBlockDetails","blocks":[{"@type":"pageBlockMathematicalExpression","expression":"x"}]},
+             {"@type":"pageBlockCover","cover":{"@type":"pageBlockTable","cells":[[{"text":{"@type":"richTextPlain","text":"c"}}]]}}])J",
+         2},
+        {"not inside lists or quotes",
+         R"J([{"@type":"pageBlockBlockQuote","blocks":[{"@type":"pageBlockMathematicalExpression","expression":"x"}]}])J",
+         0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(pageBlocks(c.blocks).size(), c.count) << c.name;

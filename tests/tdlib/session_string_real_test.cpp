@@ -1,4 +1,5 @@
 // The session-string layer against the real TDLib library, offline.
+#include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "binlog_builder.h"
 #include "platform/preferences.h"
@@ -6,7 +7,6 @@
 #include "support/test_wait.h"
 #include "tdlib/session_string/session_string_layer.h"
 #include "tdlib/td_bindings.h"
-#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QDir>

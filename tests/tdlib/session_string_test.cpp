@@ -14,8 +14,8 @@ constexpr int kApiId = 12345;
 constexpr qint64 kUserId = 123456789;
 
 struct Exported {
-    QByteArray text;  // the session string, or empty
-    QString error;    // the last-error text when it failed
+    QByteArray text; // the session string, or empty
+    QString error; // the last-error text when it failed
 };
 
 Exported exportFrom(const QString &path, int apiId = kApiId, qint64 userId = kUserId)
@@ -45,7 +45,10 @@ protected:
         f.write(bytes);
         return path;
     }
-    QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
     QTemporaryDir dir;
 };
@@ -92,11 +95,14 @@ TEST_F(SessionStringLayer, ExportReplaysTheBinlogIntoTheRecord)
              .encrypted(),
          expectedDc2},
         {"a rewrite with a new id is a new event; a partial event without its whole one is dropped",
-         BinlogBuilder().signedIn().set(9, "auth_is_bot", "true", kRewrite).set(4, "auth", "logout", kRewrite | kPartial).plain(),
+         BinlogBuilder()
+             .signedIn()
+             .set(9, "auth_is_bot", "true", kRewrite)
+             .set(4, "auth", "logout", kRewrite | kPartial)
+             .plain(),
          sessionString(2, kApiId, key, kUserId, 0, 1)},
         {"legacy my_id form and a zero-filled tail",
-         BinlogBuilder().signedIn(2, "user:123456789").encrypted() + QByteArray(64, '\0'),
-         expectedDc2},
+         BinlogBuilder().signedIn(2, "user:123456789").encrypted() + QByteArray(64, '\0'), expectedDc2},
         {"an unfinished last event is ignored", BinlogBuilder().signedIn().set(5, "x", "y").plain().chopped(8),
          expectedDc2},
     };
@@ -133,34 +139,55 @@ TEST_F(SessionStringLayer, ExportFailuresSayWhy)
         {"CRC error", flipped,
          QString("TDLib session file is damaged: checksum mismatch in the event at offset %1").arg(good.offsetOf(2))},
         {"CRC error under encryption", flippedEncrypted,
-         QString("TDLib session file is damaged: checksum mismatch in the event at offset %1").arg(128 + good.offsetOf(3))},
+         QString("TDLib session file is damaged: checksum mismatch in the event at offset %1")
+             .arg(128 + good.offsetOf(3))},
         {"bad event size", badSize,
          QString("TDLib session file is damaged: bad event size at offset %1").arg(good.offsetOf(1))},
         {"wrong key check", BinlogBuilder().signedIn().encrypted("another key"),
          "TDLib session file is encrypted with another database key (wrong key check)"},
         {"logged out", BinlogBuilder().signedIn().set(4, "auth", "destroy", kRewrite).encrypted(),
          "TDLib session is logged out"},
-        {"logging out", BinlogBuilder().signedIn().set(4, "auth", "logout", kRewrite).plain(), "TDLib session is logged out"},
+        {"logging out", BinlogBuilder().signedIn().set(4, "auth", "logout", kRewrite).plain(),
+         "TDLib session is logged out"},
         {"never signed in", BinlogBuilder().set(1, "auth_state", "code").set(2, "sqlite_key", "k").encrypted(),
          "TDLib session is not signed in"},
         {"signed in, then erased", BinlogBuilder().signedIn().erase(4).plain(), "TDLib session is not signed in"},
         {"an empty file", QByteArray(), "TDLib session is not signed in"},
-        {"no key for the main DC", BinlogBuilder().set(1, "auth1", authKeyValue(madeUpKey())).set(2, "main_dc_id", "2").set(3, "auth", "ok").plain(),
+        {"no key for the main DC",
+         BinlogBuilder()
+             .set(1, "auth1", authKeyValue(madeUpKey()))
+             .set(2, "main_dc_id", "2")
+             .set(3, "auth", "ok")
+             .plain(),
          "TDLib session has no auth key for DC 2"},
         {"key without its auth flag",
-         BinlogBuilder().set(1, "auth2", authKeyValue(madeUpKey(), 4)).set(2, "main_dc_id", "2").set(3, "auth", "ok").plain(),
+         BinlogBuilder()
+             .set(1, "auth2", authKeyValue(madeUpKey(), 4))
+             .set(2, "main_dc_id", "2")
+             .set(3, "auth", "ok")
+             .plain(),
          "TDLib session auth key for DC 2 is not authorized"},
         {"key id that is not the key's",
-         BinlogBuilder().set(1, "auth2", authKeyValue(madeUpKey(), 1, false)).set(2, "main_dc_id", "2").set(3, "auth", "ok").plain(),
+         BinlogBuilder()
+             .set(1, "auth2", authKeyValue(madeUpKey(), 1, false))
+             .set(2, "main_dc_id", "2")
+             .set(3, "auth", "ok")
+             .plain(),
          "TDLib session auth key for DC 2 does not match its key id"},
         {"short key",
-         BinlogBuilder().set(1, "auth2", authKeyValue(madeUpKey().left(128))).set(2, "main_dc_id", "2").set(3, "auth", "ok").plain(),
+         BinlogBuilder()
+             .set(1, "auth2", authKeyValue(madeUpKey().left(128)))
+             .set(2, "main_dc_id", "2")
+             .set(3, "auth", "ok")
+             .plain(),
          "TDLib session auth key for DC 2 is malformed"},
         {"invalid main DC", BinlogBuilder().signedIn().set(2, "main_dc_id", "two", kRewrite).plain(),
          "TDLib session has an invalid main DC id"},
-        {"another user", BinlogBuilder().signedIn(2, "777").plain(), "TDLib session belongs to user 777, not 123456789"},
+        {"another user", BinlogBuilder().signedIn(2, "777").plain(),
+         "TDLib session belongs to user 777, not 123456789"},
         {"rewrite of an erased event", rewriteErased.plain(),
-         QString("TDLib session file is damaged: the event at offset %1 rewrites an unknown event").arg(rewriteErased.offsetOf(6))},
+         QString("TDLib session file is damaged: the event at offset %1 rewrites an unknown event")
+             .arg(rewriteErased.offsetOf(6))},
         {"ids out of order", BinlogBuilder().signedIn().set(4, "x", "y").plain(),
          QString("TDLib session file is damaged: event ids out of order at offset %1").arg(good.offsetOf(4))},
     };
@@ -194,7 +221,8 @@ TEST_F(SessionStringLayer, ImportWritesASessionThatExportsBack)
         EXPECT_EQ(QDir(slot.path()).entryList(QDir::Files | QDir::Hidden), QStringList{c.file});
         EXPECT_EQ(QFile(slot.filePath(c.file)).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
         const QByteArray decoded = QByteArray::fromBase64(c.session, QByteArray::Base64UrlEncoding);
-        const int apiId = (uchar(decoded[1]) << 24) | (uchar(decoded[2]) << 16) | (uchar(decoded[3]) << 8) | uchar(decoded[4]);
+        const int apiId
+            = (uchar(decoded[1]) << 24) | (uchar(decoded[2]) << 16) | (uchar(decoded[3]) << 8) | uchar(decoded[4]);
         const qint64 userId = decoded.mid(262, 8).toHex().toLongLong(nullptr, 16);
         EXPECT_EQ(exportFrom(slot.filePath(c.file), apiId, userId).text, c.session);
     }
@@ -266,6 +294,7 @@ TEST_F(SessionStringLayer, ImportNeverReplacesAnExistingSession)
         EXPECT_EQ(QDir(slot.path()).entryList(QDir::Files | QDir::Hidden), QStringList{existing});
     }
     const QString missing = dir.filePath("absent/td.binlog");
-    EXPECT_EQ(importInto(session, missing), "Cannot write TDLib session file " + missing + ": No such file or directory");
+    EXPECT_EQ(importInto(session, missing),
+              "Cannot write TDLib session file " + missing + ": No such file or directory");
     EXPECT_TRUE(entries().isEmpty());
 }

@@ -14,8 +14,7 @@ std::unique_ptr<TdBindings> bind(const QString &path)
     return b;
 }
 
-template <typename Fn>
-QString errorText(Fn fn)
+template <typename Fn> QString errorText(Fn fn)
 {
     try {
         fn();

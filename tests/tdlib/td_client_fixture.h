@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "platform/app_errors.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
 #include "support/test_wait.h"
-#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QTemporaryDir>

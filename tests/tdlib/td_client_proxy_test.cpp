@@ -9,7 +9,11 @@ namespace {
 // Every log line while it lives.
 class LogCapture {
 public:
-    LogCapture() { s_lines.clear(); s_previous = qInstallMessageHandler(&LogCapture::handle); }
+    LogCapture()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
     ~LogCapture() { qInstallMessageHandler(s_previous); }
     const QStringList &lines() const { return s_lines; }
     bool has(const QString &line) const { return s_lines.contains(line); }
@@ -34,7 +38,11 @@ QJsonObject socks(const QString &user, const QString &password)
 
 QJsonObject entry(int id, const QString &server, int port, const QJsonObject &type)
 {
-    return {{"@type", "addedProxy"}, {"id", id}, {"last_used_date", 0}, {"is_enabled", false}, {"comment", ""},
+    return {{"@type", "addedProxy"},
+            {"id", id},
+            {"last_used_date", 0},
+            {"is_enabled", false},
+            {"comment", ""},
             {"proxy", QJsonObject{{"@type", "proxy"}, {"server", server}, {"port", port}, {"type", type}}}};
 }
 
@@ -131,7 +139,8 @@ TEST_F(ProxyApplyTest, UnknownProxyIsAdded)
               (QJsonObject{{"@type", "proxyTypeMtproto"}, {"secret", kSecret}}));
     ASSERT_EQ(count("enableProxy"), 1);
     EXPECT_EQ(fake.requestsOf("enableProxy")[0].request.value("proxy_id").toInt(), 9);
-    EXPECT_TRUE(log.has("🌐 [Vesk] proxy enabled: MTProto proxy.example:1080 for client " + QString::number(c.activeClientId())));
+    EXPECT_TRUE(log.has("🌐 [Vesk] proxy enabled: MTProto proxy.example:1080 for client "
+                        + QString::number(c.activeClientId())));
 }
 
 TEST_F(ProxyApplyTest, MissingProxyIdFailsBeforeEnabling)

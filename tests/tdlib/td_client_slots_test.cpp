@@ -1,5 +1,5 @@
-#include "td_client_fixture.h"
 #include "app/td_client_providers.h"
+#include "td_client_fixture.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -16,7 +16,10 @@ QByteArray malformedHead()
     return head;
 }
 
-QStringList storedSlots(Preferences &p) { return p.getStringList("sintrel.accountSlots").value_or(QStringList{"<none>"}); }
+QStringList storedSlots(Preferences &p)
+{
+    return p.getStringList("sintrel.accountSlots").value_or(QStringList{"<none>"});
+}
 
 } // namespace
 
@@ -33,16 +36,14 @@ TEST_F(TdClientTest, QuarantineDropsIncompleteAndMalformedSlots)
     struct Case {
         QStringList stored;
         std::optional<int> active;
-        QStringList binlogs;   // slots with a td.binlog
+        QStringList binlogs; // slots with a td.binlog
         QStringList malformed; // slots whose td.binlog is malformed
         QList<int> kept;
         int activeAfter;
         QStringList written;
     } cases[] = {
-        {{"0", "2", "5"}, 2, {"0", "5"}, {}, {0, 5}, 0, {"0", "5"}},
-        {{"0"}, std::nullopt, {}, {}, {0}, 0, {"0"}},
-        {{"0", "3"}, 0, {"0", "3"}, {"0"}, {3}, 3, {"3"}},
-        {{"0"}, 0, {"0"}, {"0"}, {0}, 0, {"0"}},
+        {{"0", "2", "5"}, 2, {"0", "5"}, {}, {0, 5}, 0, {"0", "5"}}, {{"0"}, std::nullopt, {}, {}, {0}, 0, {"0"}},
+        {{"0", "3"}, 0, {"0", "3"}, {"0"}, {3}, 3, {"3"}},           {{"0"}, 0, {"0"}, {"0"}, {0}, 0, {"0"}},
         {{"0", "4"}, 4, {"0", "4"}, {"4"}, {0}, 0, {"0"}},
     };
     int n = 0;
@@ -147,9 +148,10 @@ TEST_F(TdClientTest, ReplaceActiveWithFreshSlot)
 {
     TdClient &c = started();
     const int oldClient = c.activeClientId();
-    fake.push(oldClient, QJsonObject{{"@type", "updateUnreadChatCount"},
-                                     {"chat_list", QJsonObject{{"@type", "chatListMain"}}},
-                                     {"unread_unmuted_count", 2}});
+    fake.push(oldClient,
+              QJsonObject{{"@type", "updateUnreadChatCount"},
+                          {"chat_list", QJsonObject{{"@type", "chatListMain"}}},
+                          {"unread_unmuted_count", 2}});
     ASSERT_TRUE(waitUntil([&] { return c.unreadCountsForActiveSlot().chatCount == 2; }));
     QSignalSpy changed(&c, &TdClient::unreadCountsChanged);
     const int fresh = c.replaceActiveWithFreshLoginSlot();

@@ -45,8 +45,7 @@ TEST_F(TdClientTest, StartWakesEveryClientAndSendsParameters)
     ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("setTdlibParameters").size() == 2; }));
     for (const FakeTdRequest &r : fake.requestsOf("setTdlibParameters")) {
         const bool first = r.clientId == *c.clientId(0);
-        EXPECT_EQ(r.request.value("database_directory").toString(),
-                  first ? path("tdlib") : path("tdlib/account-2"));
+        EXPECT_EQ(r.request.value("database_directory").toString(), first ? path("tdlib") : path("tdlib/account-2"));
         EXPECT_EQ(r.request.value("files_directory").toString(),
                   r.request.value("database_directory").toString() + "/files");
         EXPECT_EQ(r.request.value("api_id").toInt(), 12345);
@@ -114,7 +113,9 @@ TEST_F(TdClientTest, ErrorAnswersFailTheRequest)
         int code;
         QString text;
     } cases[] = {
-        {{{"@type", "error"}, {"code", 400}, {"message", "PHONE_NUMBER_INVALID"}}, 400, "TDLib error 400: PHONE_NUMBER_INVALID"},
+        {{{"@type", "error"}, {"code", 400}, {"message", "PHONE_NUMBER_INVALID"}},
+         400,
+         "TDLib error 400: PHONE_NUMBER_INVALID"},
         {{{"@type", "error"}}, 0, "TDLib error 0: Unknown TDLib error"},
     };
     for (const Case &cs : cases) {
@@ -134,7 +135,8 @@ TEST_F(TdClientTest, UpdatesOfTheActiveClientReachSubscribers)
     TdClient &c = started();
     const int inactive = *c.clientId(c.addSlot());
     QList<QJsonObject> seen;
-    c.updates().subscribe(&c, {"updateOption", "updateChatFolders", "updateUnreadChatCount", "updateUnreadMessageCount"},
+    c.updates().subscribe(&c,
+                          {"updateOption", "updateChatFolders", "updateUnreadChatCount", "updateUnreadMessageCount"},
                           [&](const QJsonObject &o) { seen << o; });
     QSignalSpy unread(&c, &TdClient::unreadCountsChanged);
 
@@ -148,7 +150,8 @@ TEST_F(TdClientTest, UpdatesOfTheActiveClientReachSubscribers)
 
     QStringList types;
     for (const QJsonObject &o : seen) {
-        if (o.value("@type") != "updateAuthorizationState" && o.value("@type") != "ok" && o.value("@type") != "optionValueString")
+        if (o.value("@type") != "updateAuthorizationState" && o.value("@type") != "ok"
+            && o.value("@type") != "optionValueString")
             types << o.value("@type").toString();
     }
     EXPECT_EQ(types, (QStringList{"updateOption", "updateChatFolders", "updateUnreadMessageCount"}));
@@ -168,7 +171,8 @@ TEST_F(TdClientTest, EachUpdateReachesOnlyTheSubscribersOfItsType)
     const auto listen = [&](const QString &listener, const QStringList &types) {
         c.updates().subscribe(&c, types, [&seen, listener](const QJsonObject &o) {
             seen[listener] << o.value("@type").toString() + u':'
-                    + (o.contains("name") ? o.value("name").toString() : QString::number(o.value("chat_id").toInteger()));
+                    + (o.contains("name") ? o.value("name").toString()
+                                          : QString::number(o.value("chat_id").toInteger()));
         });
     };
     listen("options", {"updateOption"});
@@ -226,8 +230,9 @@ TEST_F(TdClientTest, ParametersOnlyForClientsWithSlots)
 {
     TdClient &c = started();
     ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("setTdlibParameters").size() == 1; }));
-    fake.push(9999, QJsonObject{{"@type", "updateAuthorizationState"},
-                                {"authorization_state", QJsonObject{{"@type", "authorizationStateWaitTdlibParameters"}}}});
+    fake.push(9999,
+              QJsonObject{{"@type", "updateAuthorizationState"},
+                          {"authorization_state", QJsonObject{{"@type", "authorizationStateWaitTdlibParameters"}}}});
     fake.push(c.activeClientId(), QJsonObject{{"@type", "updateOption"}, {"name", "marker"}});
     QList<QJsonObject> updates;
     c.updates().subscribe(&c, {"updateOption"}, [&](const QJsonObject &o) { updates << o; });

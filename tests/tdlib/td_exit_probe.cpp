@@ -1,8 +1,8 @@
 // Starts a real TDLib client on a temporary directory, waits until it asks for a phone
 // number, and quits the way the app does.
+#include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "platform/preferences.h"
-#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QCoreApplication>

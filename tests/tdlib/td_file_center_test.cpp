@@ -12,12 +12,13 @@ QJsonObject file(qint64 id, bool active, bool completed, const QString &path = {
             {"id", id},
             {"size", 1000},
             {"expected_size", 1000},
-            {"local", QJsonObject{{"@type", "localFile"},
-                                  {"path", path},
-                                  {"is_downloading_active", active},
-                                  {"is_downloading_completed", completed},
-                                  {"downloaded_size", downloaded},
-                                  {"downloaded_prefix_size", downloaded}}}};
+            {"local",
+             QJsonObject{{"@type", "localFile"},
+                         {"path", path},
+                         {"is_downloading_active", active},
+                         {"is_downloading_completed", completed},
+                         {"downloaded_size", downloaded},
+                         {"downloaded_prefix_size", downloaded}}}};
 }
 
 QJsonObject updateFile(const QJsonObject &f) { return {{"@type", "updateFile"}, {"file", f}}; }
@@ -28,10 +29,7 @@ struct PathCall {
     QCoro::Task<> runner;
 };
 
-QCoro::Task<> collect(TdFileCenter &center, qint64 id, PathCall *call)
-{
-    call->result = co_await center.path(id);
-}
+QCoro::Task<> collect(TdFileCenter &center, qint64 id, PathCall *call) { call->result = co_await center.path(id); }
 
 class FileCenterTest : public TdClientTest {
 protected:
@@ -60,10 +58,13 @@ protected:
 TEST(TdFileProgressTest, SizesAndFractions)
 {
     auto local = [](bool active, bool completed, int downloaded, int prefix) {
-        return QJsonObject{{"is_downloading_active", active}, {"is_downloading_completed", completed},
-                           {"downloaded_size", downloaded}, {"downloaded_prefix_size", prefix}};
+        return QJsonObject{{"is_downloading_active", active},
+                           {"is_downloading_completed", completed},
+                           {"downloaded_size", downloaded},
+                           {"downloaded_prefix_size", prefix}};
     };
-    const TdFileProgress p = TdFileProgress::fromFile({{"expected_size", 0}, {"size", 1000}, {"local", local(true, false, 100, 300)}});
+    const TdFileProgress p
+        = TdFileProgress::fromFile({{"expected_size", 0}, {"size", 1000}, {"local", local(true, false, 100, 300)}});
     EXPECT_EQ(p.totalSize, 1000);
     EXPECT_EQ(p.downloadedSize, 300);
     EXPECT_EQ(p.downloadedPrefixSize, 300);

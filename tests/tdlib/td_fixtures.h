@@ -34,8 +34,14 @@ inline QJsonObject tdFixture(const QString &file, const QString &name)
 }
 
 inline QJsonObject messageFixture(const QString &name) { return tdFixture(QStringLiteral("messages.json"), name); }
-inline QJsonObject serviceFixture(const QString &name) { return tdFixture(QStringLiteral("service_messages.json"), name); }
-inline QJsonObject detailFixture(const QString &name) { return tdFixture(QStringLiteral("message_details.json"), name); }
+inline QJsonObject serviceFixture(const QString &name)
+{
+    return tdFixture(QStringLiteral("service_messages.json"), name);
+}
+inline QJsonObject detailFixture(const QString &name)
+{
+    return tdFixture(QStringLiteral("message_details.json"), name);
+}
 inline QJsonObject chatFixture(const QString &name) { return tdFixture(QStringLiteral("chats.json"), name); }
 inline QJsonObject userFixture(const QString &name) { return tdFixture(QStringLiteral("users.json"), name); }
 

@@ -177,10 +177,13 @@ TEST(TdParseAttachmentsTest, VoiceLocationAndChecklist)
     EXPECT_FALSE(TDParse::voiceAttachment(messageFixture(u"audio"_s).value("content"_L1).toObject()));
     // The packed waveform arrives as base64; a broken one counts as none.
     auto voice = [](const QJsonValue &waveform) {
-        return TDParse::voiceAttachment(QJsonObject{
-            {"@type", "messageVoiceNote"},
-            {"voice_note", QJsonObject{{"@type", "voiceNote"}, {"duration", 7}, {"waveform", waveform},
-                                       {"voice", QJsonObject{{"@type", "file"}, {"id", 31}}}}}});
+        return TDParse::voiceAttachment(
+            QJsonObject{{"@type", "messageVoiceNote"},
+                        {"voice_note",
+                         QJsonObject{{"@type", "voiceNote"},
+                                     {"duration", 7},
+                                     {"waveform", waveform},
+                                     {"voice", QJsonObject{{"@type", "file"}, {"id", 31}}}}}});
     };
     const auto withWave = voice(u"AAAfHx8fAAA="_s);
     ASSERT_TRUE(withWave);
@@ -212,7 +215,8 @@ TEST(TdParseAttachmentsTest, VoiceLocationAndChecklist)
     EXPECT_TRUE(list->checklist->tasks[2].isCompleted);
     EXPECT_EQ(list->checklist->completedCount(), 2);
     EXPECT_FALSE(list->checklist->canMarkTasksAsDone);
-    EXPECT_TRUE(TDParse::checklistAttachment(tdObject(R"({"@type":"messageChecklist","list":{}})"))->canMarkTasksAsDone);
+    EXPECT_TRUE(
+        TDParse::checklistAttachment(tdObject(R"({"@type":"messageChecklist","list":{}})"))->canMarkTasksAsDone);
     EXPECT_FALSE(TDParse::checklistAttachment(tdObject(R"({"@type":"messageChecklist"})")));
 }
 
@@ -261,15 +265,15 @@ TEST(TdParseAttachmentsTest, LinkPreviewMedia)
             {"@type":"linkPreviewAlbumMediaVideo","video":{"video":{"id":11},"width":640}},
             {"@type":"linkPreviewAlbumMediaPhoto","photo":{"sizes":[{"photo":{"id":12},"width":1,"height":1}]}}]})",
          std::nullopt, 11, 640},
-        {R"({"@type":"linkPreviewTypeAlbum","media":[{"@type":"linkPreviewAlbumMediaOther"}]})",
-         std::nullopt, std::nullopt, std::nullopt},
+        {R"({"@type":"linkPreviewTypeAlbum","media":[{"@type":"linkPreviewAlbumMediaOther"}]})", std::nullopt,
+         std::nullopt, std::nullopt},
         {R"({"@type":"linkPreviewTypeExternalVideo","url":"https://v.example","width":1920,"height":1080,"duration":9})",
          std::nullopt, std::nullopt, 1920},
         {R"({"@type":"linkPreviewTypeEmbeddedVideoPlayer","video":{"video":{"id":21}},"width":800,"duration":5})",
          std::nullopt, 21, 800},
         {R"({"@type":"linkPreviewTypeAnimation","animation":{"animation":{"id":31},"width":200}})", 31, 31, 200},
-        {R"({"@type":"linkPreviewTypeDocument","document":{"thumbnail":{"file":{"id":41}},"document":{"id":42}}})",
-         41, std::nullopt, std::nullopt},
+        {R"({"@type":"linkPreviewTypeDocument","document":{"thumbnail":{"file":{"id":41}},"document":{"id":42}}})", 41,
+         std::nullopt, std::nullopt},
         {R"({"@type":"linkPreviewTypeAudio","audio":{"album_cover_thumbnail":{"file":{"id":51}}}})", 51, std::nullopt,
          std::nullopt},
         {R"({"@type":"linkPreviewTypeUser","photo":{"sizes":[]}})", std::nullopt, std::nullopt, std::nullopt},
@@ -292,5 +296,7 @@ TEST(TdParseAttachmentsTest, LinkPreviewMedia)
         EXPECT_EQ(a.video ? std::optional<qint64>(a.video->id) : std::nullopt, c.video) << c.json;
         EXPECT_EQ(a.imageWidth, c.width) << c.json;
     }
-    EXPECT_EQ(TDParse::linkPreviewMedia(tdObject(R"({"@type":"linkPreviewTypeExternalVideo","duration":9})")).videoDuration, 9);
+    EXPECT_EQ(
+        TDParse::linkPreviewMedia(tdObject(R"({"@type":"linkPreviewTypeExternalVideo","duration":9})")).videoDuration,
+        9);
 }

@@ -6,8 +6,8 @@
 #include "tdlib/td_parse.h"
 
 #include <QCoro/QCoroTask>
-#include <gtest/gtest.h>
 #include <ctime>
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
@@ -42,7 +42,10 @@ private:
     QByteArray m_previous;
 };
 
-qint64 localSecs(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi)).toSecsSinceEpoch(); }
+qint64 localSecs(int y, int mo, int d, int h, int mi)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi)).toSecsSinceEpoch();
+}
 
 } // namespace
 
@@ -65,7 +68,8 @@ TEST(TdParseChatTest, ChatsOfEveryKind)
         {"basic_group", ChatKind::group, u"Family"_s, 0, 123, false, false, true, std::nullopt},
         {"supergroup", ChatKind::group, u"Book club"_s, 9221294780217032704, 0, false, false, false, std::nullopt},
         {"channel", ChatKind::channel, u"Daily news"_s, 43, 0, false, false, true, std::nullopt},
-        {"proxy_sponsor", ChatKind::channel, u"Proxy channel"_s, 9223372036854775807, 0, true, true, false, std::nullopt},
+        {"proxy_sponsor", ChatKind::channel, u"Proxy channel"_s, 9223372036854775807, 0, true, true, false,
+         std::nullopt},
         {"untitled", ChatKind::group, u"\u2014"_s, 0, 0, false, false, false, std::nullopt},
         {"unknown_type", ChatKind::unknown, u"Odd"_s, 0, 0, false, false, false, std::nullopt},
     };
@@ -120,9 +124,11 @@ TEST(TdParseChatTest, ChatDetails)
 TEST(TdParseChatTest, DraftTexts)
 {
     EXPECT_EQ(TDParse::draftText(std::nullopt), QString());
-    EXPECT_EQ(TDParse::draftText(tdObject(R"({"input_message_text":{"@type":"inputMessageText","text":{"text":"old form"}}})")),
+    EXPECT_EQ(TDParse::draftText(
+                  tdObject(R"({"input_message_text":{"@type":"inputMessageText","text":{"text":"old form"}}})")),
               u"old form"_s);
-    EXPECT_EQ(TDParse::draftText(tdObject(R"({"content":{"@type":"draftMessageContentVoiceNote","duration":3}})")), QString());
+    EXPECT_EQ(TDParse::draftText(tdObject(R"({"content":{"@type":"draftMessageContentVoiceNote","duration":3}})")),
+              QString());
     EXPECT_EQ(TDParse::draftText(tdObject(R"({"content":{"@type":"draftMessageContentText"}})")), QString());
 }
 
@@ -143,7 +149,8 @@ TEST(TdParseChatTest, UserNames)
     EXPECT_EQ(TDParse::userName(tdObject(R"({"last_name":"Lee"})")), u"Lee"_s);
     // An override in the first name reaches neither it nor the last name.
     EXPECT_EQ(TDParse::userName(tdObject(R"({"first_name":"\u202Eann","last_name":"Lee"})")), u"ann Lee"_s);
-    const ChatSummaryPtr chat = TDParse::chat(tdObject(R"({"@type":"chat","id":5,"title":"\u202Egnp.exe","type":{"@type":"chatTypeBasicGroup","basic_group_id":1}})"));
+    const ChatSummaryPtr chat = TDParse::chat(tdObject(
+        R"({"@type":"chat","id":5,"title":"\u202Egnp.exe","type":{"@type":"chatTypeBasicGroup","basic_group_id":1}})"));
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->title, u"gnp.exe"_s);
     EXPECT_EQ(TDParse::userName(tdObject("{}")), AppStrings::t(u"chatUserFallbackName"_s, {{u"value1"_s, u"0"_s}}));
@@ -187,12 +194,14 @@ TEST(TdParseChatTest, LastOnlineTexts)
     };
     const Case cases[] = {
         {"never", 0, now, telegramText(u"tdMessageLastSeenUnknown"_s)},
-        {"today", localSecs(2024, 6, 12, 9, 5), now, telegramText(u"tdMessageLastSeenTodayTime"_s, args2(u"09"_s, u"05"_s))},
+        {"today", localSecs(2024, 6, 12, 9, 5), now,
+         telegramText(u"tdMessageLastSeenTodayTime"_s, args2(u"09"_s, u"05"_s))},
         {"yesterday", localSecs(2024, 6, 11, 23, 59), now,
          telegramText(u"tdMessageLastSeenYesterdayTime"_s, args2(u"23"_s, u"59"_s))},
         {"yesterday across a clock change", localSecs(2024, 3, 31, 20, 30), dayAfterClockChange,
          telegramText(u"tdMessageLastSeenYesterdayTime"_s, args2(u"20"_s, u"30"_s))},
-        {"this year", localSecs(2024, 2, 3, 8, 0), now, telegramText(u"tdMessageLastSeenMonthDay"_s, args2(u"2"_s, u"3"_s))},
+        {"this year", localSecs(2024, 2, 3, 8, 0), now,
+         telegramText(u"tdMessageLastSeenMonthDay"_s, args2(u"2"_s, u"3"_s))},
         {"earlier year", localSecs(2021, 2, 3, 8, 0), now,
          telegramText(u"tdMessageLastSeenYearMonthDay"_s,
                       {{u"value1"_s, u"2021"_s}, {u"value2"_s, u"2"_s}, {u"value3"_s, u"3"_s}})},
@@ -200,9 +209,11 @@ TEST(TdParseChatTest, LastOnlineTexts)
     for (const Case &c : cases)
         EXPECT_EQ(TDParse::_lastOnlineText(c.seen, c.now), c.text) << c.name;
 
-    const QJsonObject offline{{u"status"_s, QJsonObject{{u"@type"_s, u"userStatusOffline"_s},
-                                                         {u"was_online"_s, localSecs(2024, 6, 12, 9, 5)}}}};
-    EXPECT_EQ(TDParse::userStatus(offline, now), telegramText(u"tdMessageLastSeenTodayTime"_s, args2(u"09"_s, u"05"_s)));
+    const QJsonObject offline{
+        {u"status"_s,
+         QJsonObject{{u"@type"_s, u"userStatusOffline"_s}, {u"was_online"_s, localSecs(2024, 6, 12, 9, 5)}}}};
+    EXPECT_EQ(TDParse::userStatus(offline, now),
+              telegramText(u"tdMessageLastSeenTodayTime"_s, args2(u"09"_s, u"05"_s)));
 }
 
 TEST(TdParseChatTest, FormatPhone)
@@ -234,7 +245,8 @@ TEST(TdParseChatTest, CurrentUser)
     EXPECT_EQ(me.emojiStatusId, 5431456208487716895);
     EXPECT_TRUE(me.isPremium);
 
-    const CurrentUser partial = CurrentUser::fromUser(tdObject(R"({"first_name":"X","emoji_status":{"custom_emoji_id":"7"}})"), 99);
+    const CurrentUser partial
+        = CurrentUser::fromUser(tdObject(R"({"first_name":"X","emoji_status":{"custom_emoji_id":"7"}})"), 99);
     EXPECT_EQ(partial.userId, 99);
     EXPECT_EQ(partial.emojiStatusId, 7);
     EXPECT_EQ(partial.phone, QString());

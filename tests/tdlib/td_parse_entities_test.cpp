@@ -7,7 +7,8 @@ using namespace Qt::StringLiterals;
 
 TEST(TdParseEntitiesTest, EntityReading)
 {
-    const QList<MessageTextEntity> entities = TDParse::textEntities(tdObject(R"({"@type":"formattedText","text":"x","entities":[
+    const QList<MessageTextEntity> entities
+        = TDParse::textEntities(tdObject(R"({"@type":"formattedText","text":"x","entities":[
         {"offset":10,"length":3,"type":{"@type":"textEntityTypeItalic"}},
         {"offset":0,"length":0,"type":{"@type":"textEntityTypeBold"}},
         {"offset":1,"length":2},
@@ -55,9 +56,10 @@ TEST(TdParseEntitiesTest, EntitiesByContentKind)
         int count;
     };
     const Case cases[] = {
-        {"text_entities", 3}, {"photo_caption", 1},  {"video", 0},        {"document_caption", 1},
-        {"voice_note", 1},    {"paid_media", 1},     {"sticker_static", 0}, {"poll", 0},
-        {"rich_message", 1},  {"rich_message_table_only", 0},
+        {"text_entities", 3},           {"photo_caption", 1}, {"video", 0},
+        {"document_caption", 1},        {"voice_note", 1},    {"paid_media", 1},
+        {"sticker_static", 0},          {"poll", 0},          {"rich_message", 1},
+        {"rich_message_table_only", 0},
     };
     for (const Case &c : cases) {
         const QJsonObject content = messageFixture(QString::fromUtf8(c.fixture)).value("content"_L1).toObject();
@@ -136,7 +138,9 @@ TEST(TdParseEntitiesTest, ReplyKeyboards)
     EXPECT_FALSE(TDParse::isReplyKeyboardRemove(markupOf("reply_keyboard_blank")));
     EXPECT_TRUE(TDParse::isReplyKeyboardRemove(markupOf("reply_keyboard_remove")));
     EXPECT_FALSE(TDParse::isReplyKeyboardRemove(std::nullopt));
-    EXPECT_FALSE(TDParse::replyKeyboardMarkup(tdObject(R"({"@type":"replyMarkupShowKeyboard","rows":[[{"text":"x"}]]})"))->oneTime);
+    EXPECT_FALSE(
+        TDParse::replyKeyboardMarkup(tdObject(R"({"@type":"replyMarkupShowKeyboard","rows":[[{"text":"x"}]]})"))
+            ->oneTime);
 }
 
 TEST(TdParseEntitiesTest, ReactionTypesRoundTrip)

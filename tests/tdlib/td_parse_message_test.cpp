@@ -162,7 +162,8 @@ TEST(TdParseMessageTest, ServiceValueVariants)
         QString text;
     };
     const Case cases[] = {
-        {R"({"@type":"messagePaidMessagePriceChanged","star_count":"7"})", L(u"tdMessagePaidMessagePriceChanged"_s, u"7"_s)},
+        {R"({"@type":"messagePaidMessagePriceChanged","star_count":"7"})",
+         L(u"tdMessagePaidMessagePriceChanged"_s, u"7"_s)},
         {R"({"@type":"messagePaidMessagePriceChanged","price":3})", L(u"tdMessagePaidMessagePriceChanged"_s, u"3"_s)},
         {R"({"@type":"messagePaidMessagePriceChanged"})", L(u"tdMessagePaidMessagesDisabled"_s)},
         {R"({"@type":"messageChatSetMessageAutoDeleteTime","message_auto_delete_time":{"time":3600}})",
@@ -208,8 +209,9 @@ TEST(TdParseMessageTest, ServiceUserIds)
     EXPECT_TRUE(parsed(serviceFixture(u"joinByLinkFromChat"_s))->serviceUserIds.isEmpty());
     EXPECT_TRUE(parsed(serviceFixture(u"messagePinMessage"_s))->serviceUserIds.isEmpty());
 
-    EXPECT_EQ(TDParse::serviceUserIds(tdObject(R"({"@type":"messageChatAddMembers","user_ids":["8",9.5,"x",null]})"), {}),
-              (QList<qint64>{8, 9}));
+    EXPECT_EQ(
+        TDParse::serviceUserIds(tdObject(R"({"@type":"messageChatAddMembers","user_ids":["8",9.5,"x",null]})"), {}),
+        (QList<qint64>{8, 9}));
     EXPECT_TRUE(TDParse::serviceUserIds(tdObject(R"({"@type":"messageChatDeleteMember","user_id":0})"), {}).isEmpty());
     EXPECT_TRUE(TDParse::serviceUserIds(std::nullopt, 5).isEmpty());
 }
@@ -387,8 +389,10 @@ TEST(TdParseMessageTest, NestedTextOfUnknownKinds)
         {R"({"@type":"messageX","a":"zzz","title":"Title first"})", u"Title first"_s},
         {R"({"@type":"messageX","b":"second","a":"first"})", u"first"_s},
         {R"({"@type":"messageX","list":[{"@type":"x"},"  item  "]})", u"item"_s},
-        {R"({"@type":"messageX","rt":{"@type":"richTextBold","text":{"@type":"richTextPlain","text":" bold "}}})", u"bold"_s},
-        {R"({"@type":"messageX","page":{"@type":"richMessage","blocks":[{"@type":"pageBlockParagraph","text":"para"}]}})", u"para"_s},
+        {R"({"@type":"messageX","rt":{"@type":"richTextBold","text":{"@type":"richTextPlain","text":" bold "}}})",
+         u"bold"_s},
+        {R"({"@type":"messageX","page":{"@type":"richMessage","blocks":[{"@type":"pageBlockParagraph","text":"para"}]}})",
+         u"para"_s},
         {R"({"@type":"messageX","n":5,"flag":true})", QString()},
         {R"({"@type":"messageX","game_id":"5368324170671202286","id":"7","member_user_ids":["42"]})", QString()},
         {R"({"@type":"messageX","sender_id":{"@type":"x","label":"no"},"label":" ok "})", u"ok"_s},

@@ -1,8 +1,8 @@
+#include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/test_wait.h"
-#include "app/td_client_providers.h"
 #include "tdlib/td_client.h"
 
 #include <QJsonObject>

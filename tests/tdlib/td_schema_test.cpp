@@ -7,12 +7,14 @@
 TEST(TdSchemaCheck, AcceptsValidRequests)
 {
     FakeTdControl &fake = fakeTd();
-    EXPECT_EQ(fake.checkSchema(QJsonObject{{"@type", "getOption"}, {"name", "version"}, {"@extra", "x"}}), QStringList{});
+    EXPECT_EQ(fake.checkSchema(QJsonObject{{"@type", "getOption"}, {"name", "version"}, {"@extra", "x"}}),
+              QStringList{});
     const QJsonObject proxy{{"@type", "addProxy"},
-                            {"proxy", QJsonObject{{"@type", "proxy"},
-                                                  {"server", "127.0.0.1"},
-                                                  {"port", 1080},
-                                                  {"type", QJsonObject{{"@type", "proxyTypeSocks5"}}}}},
+                            {"proxy",
+                             QJsonObject{{"@type", "proxy"},
+                                         {"server", "127.0.0.1"},
+                                         {"port", 1080},
+                                         {"type", QJsonObject{{"@type", "proxyTypeSocks5"}}}}},
                             {"enable", true}};
     EXPECT_EQ(fake.checkSchema(proxy), QStringList{});
 }
@@ -22,15 +24,18 @@ TEST(TdSchemaCheck, RejectsUnknownClassesAndFields)
     FakeTdControl &fake = fakeTd();
     const QStringList unknownClass = fake.checkSchema(QJsonObject{{"@type", "getEverything"}});
     ASSERT_FALSE(unknownClass.isEmpty());
-    EXPECT_TRUE(unknownClass.join('\n').contains("Failed to parse JSON object as TDLib request")) << unknownClass.join('\n').toStdString();
+    EXPECT_TRUE(unknownClass.join('\n').contains("Failed to parse JSON object as TDLib request"))
+        << unknownClass.join('\n').toStdString();
     EXPECT_TRUE(unknownClass.join('\n').contains("unknown TDLib class \"getEverything\""));
 
     // TDLib's parser drops unknown fields silently; the declarations catch them.
     const QStringList unknownField = fake.checkSchema(QJsonObject{{"@type", "getOption"}, {"nmae", "version"}});
     EXPECT_EQ(unknownField, QStringList{"getOption: class \"getOption\" has no field \"nmae\""});
 
-    const QStringList nested = fake.checkSchema(QJsonObject{
-        {"@type", "setChatTitle"}, {"chat_id", 1}, {"title", "x"}, {"extra", QJsonArray{QJsonObject{{"@type", "nope"}}}}});
+    const QStringList nested = fake.checkSchema(QJsonObject{{"@type", "setChatTitle"},
+                                                            {"chat_id", 1},
+                                                            {"title", "x"},
+                                                            {"extra", QJsonArray{QJsonObject{{"@type", "nope"}}}}});
     EXPECT_EQ(nested.size(), 2) << nested.join('\n').toStdString();
 
     // A mistyped field is refused by TDLib's own parser.

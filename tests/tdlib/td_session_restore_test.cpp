@@ -30,17 +30,18 @@ struct Script {
 
     void install(FakeTdControl &fake) const
     {
-        fake.respond("getAuthorizationState", [d = data](int client, const QJsonObject &) -> std::optional<QJsonObject> {
-            if (d->pollError)
-                return d->pollError;
-            const QStringList &list = d->states.contains(client) ? d->states[client] : d->newClientStates;
-            const int n = d->polls[client]++;
-            const QString state = list.at(std::min<qsizetype>(n, list.size() - 1));
-            QJsonObject answer{{"@type", state}};
-            if (state == kOtherDevice)
-                answer.insert("link", kLink);
-            return answer;
-        });
+        fake.respond("getAuthorizationState",
+                     [d = data](int client, const QJsonObject &) -> std::optional<QJsonObject> {
+                         if (d->pollError)
+                             return d->pollError;
+                         const QStringList &list = d->states.contains(client) ? d->states[client] : d->newClientStates;
+                         const int n = d->polls[client]++;
+                         const QString state = list.at(std::min<qsizetype>(n, list.size() - 1));
+                         QJsonObject answer{{"@type", state}};
+                         if (state == kOtherDevice)
+                             answer.insert("link", kLink);
+                         return answer;
+                     });
         fake.respond("getMe", [d = data](int client, const QJsonObject &) -> std::optional<QJsonObject> {
             const std::optional<qint64> id = d->userIds.contains(client) ? d->userIds[client] : d->newClientUserId;
             QJsonObject user{{"@type", "user"}};
@@ -69,8 +70,7 @@ protected:
     }
 
     // The kind and text of a task's failure.
-    template <typename T>
-    static QString failureOf(QCoro::Task<T> task)
+    template <typename T> static QString failureOf(QCoro::Task<T> task)
     {
         try {
             awaitTask(std::move(task));
@@ -99,7 +99,8 @@ protected:
         EXPECT_FALSE(c.clientId(slot).has_value());
         EXPECT_FALSE(QFileInfo::exists(path(QString("tdlib/account-%1").arg(slot))));
         EXPECT_EQ(c.activeSlot(), 0);
-        EXPECT_FALSE(prefs->getStringList("sintrel.accountSlots").value_or(QStringList()).contains(QString::number(slot)));
+        EXPECT_FALSE(
+            prefs->getStringList("sintrel.accountSlots").value_or(QStringList()).contains(QString::number(slot)));
     }
 
     int lastClient() const { return fake.createdClients().last(); }
@@ -140,7 +141,8 @@ TEST_F(SessionRestoreTest, ImportedSessionIsVerifiedAndKept)
     EXPECT_EQ(script.data->polls[client], 13);
     bool parametersSent = false;
     for (const FakeTdRequest &r : fake.requestsOf("setTdlibParameters"))
-        parametersSent = parametersSent || (r.clientId == client && r.request.value("database_directory") == path("tdlib/account-1"));
+        parametersSent = parametersSent
+            || (r.clientId == client && r.request.value("database_directory") == path("tdlib/account-1"));
     EXPECT_TRUE(parametersSent);
     bool woken = false;
     for (const FakeTdRequest &r : fake.requestsOf("getOption"))
@@ -159,19 +161,35 @@ TEST_F(SessionRestoreTest, FailedRestoresCleanUp)
         std::optional<QJsonObject> pollError; // for every client
         QString failure;
     } cases[] = {
-        {"password asked", {kParameters, "authorizationStateWaitPassword"}, 777, std::nullopt,
+        {"password asked",
+         {kParameters, "authorizationStateWaitPassword"},
+         777,
+         std::nullopt,
          "restore: Saved account session requires reauthorization"},
-        {"other device asked", {kOtherDevice}, 777, std::nullopt, "restore: Saved account session requires reauthorization"},
+        {"other device asked",
+         {kOtherDevice},
+         777,
+         std::nullopt,
+         "restore: Saved account session requires reauthorization"},
         {"closed during verification", repeated(kReady, 10) << "authorizationStateClosed", 777, std::nullopt,
          "restore: Restored account session closed during verification for slot 1: authorizationStateClosed"},
-        {"another user", {kReady}, 778, std::nullopt,
+        {"another user",
+         {kReady},
+         778,
+         std::nullopt,
          "restore: Restored account user mismatch for slot 1: expected 777, got 778"},
-        {"no user id", {kReady}, std::nullopt, std::nullopt,
+        {"no user id",
+         {kReady},
+         std::nullopt,
+         std::nullopt,
          "restore: Restored account user mismatch for slot 1: expected 777, got null"},
         {"not authorized", {kPhone}, 777, std::nullopt, "state: Restored account session is not authorized for slot 1"},
         {"revoked", {kReady}, 777, aborted, "restore: Saved account session is invalid or has been revoked"},
         {"other TDLib error", {kReady}, 777, unauthorized, "td: TDLib error 401: UNAUTHORIZED"},
-        {"never ready", {"authorizationStateLoggingOut"}, 777, std::nullopt,
+        {"never ready",
+         {"authorizationStateLoggingOut"},
+         777,
+         std::nullopt,
          "timeout: Timed out restoring account session for slot 1"},
     };
     TdClient &c = startedWith({0});
@@ -263,16 +281,28 @@ TEST_F(SessionRestoreTest, FailedFreshSessionsCleanUp)
         QString failure;
     } cases[] = {
         {"already authorized", {kReady}, std::nullopt, "state: New account slot is already authorized"},
-        {"already interactive", {"authorizationStateWaitPassword"}, std::nullopt,
+        {"already interactive",
+         {"authorizationStateWaitPassword"},
+         std::nullopt,
          "state: New account slot is already in an interactive login state: authorizationStateWaitPassword"},
-        {"ready before the link", {kPhone, kReady}, std::nullopt, "state: QR login target became ready before token relay"},
+        {"ready before the link",
+         {kPhone, kReady},
+         std::nullopt,
+         "state: QR login target became ready before token relay"},
         {"no link", {kPhone}, std::nullopt, "timeout: Timed out waiting for QR login token"},
         {"never prepared", {"authorizationStateClosing"}, std::nullopt, "timeout: Timed out preparing QR login client"},
-        {"confirmation revoked", {kPhone, kOtherDevice}, aborted,
+        {"confirmation revoked",
+         {kPhone, kOtherDevice},
+         aborted,
          "restore: Saved account session is invalid or has been revoked"},
-        {"back to the phone step", {kPhone, kOtherDevice, kPhone}, std::nullopt,
+        {"back to the phone step",
+         {kPhone, kOtherDevice, kPhone},
+         std::nullopt,
          "state: Fresh account session is not authorized for slot 1"},
-        {"never ready", {kPhone, kOtherDevice}, std::nullopt, "timeout: Timed out creating fresh account session for slot 1"},
+        {"never ready",
+         {kPhone, kOtherDevice},
+         std::nullopt,
+         "timeout: Timed out creating fresh account session for slot 1"},
     };
     TdClient &c = startedWith({0});
     script.data->userIds[*c.clientId(0)] = 777;
@@ -305,6 +335,7 @@ TEST_F(SessionRestoreTest, AcceptingALoginLink)
     EXPECT_EQ(sent[0].clientId, c.activeClientId());
     EXPECT_EQ(sent[0].request.value("link").toString(), kLink);
 
-    fake.answer("confirmQrCodeAuthentication", QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "AUTH_TOKEN_EXPIRED"}});
+    fake.answer("confirmQrCodeAuthentication",
+                QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "AUTH_TOKEN_EXPIRED"}});
     EXPECT_EQ(failureOf(c.acceptLoginQrLink(kLink)), "td: TDLib error 400: AUTH_TOKEN_EXPIRED");
 }

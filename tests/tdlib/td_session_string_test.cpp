@@ -1,5 +1,5 @@
-#include "session_strings.h"
 #include "app/td_client_providers.h"
+#include "session_strings.h"
 #include "td_client_fixture.h"
 
 #include "tdlib/td_bindings.h"
@@ -17,7 +17,10 @@ SessionRecord with(std::function<void(SessionRecord &)> change)
 
 // Points VESK_TDJSON at another library while it lives.
 struct LibraryOverride {
-    explicit LibraryOverride(const QString &path) : previous(qgetenv("VESK_TDJSON")) { qputenv("VESK_TDJSON", path.toUtf8()); }
+    explicit LibraryOverride(const QString &path) : previous(qgetenv("VESK_TDJSON"))
+    {
+        qputenv("VESK_TDJSON", path.toUtf8());
+    }
     ~LibraryOverride() { qputenv("VESK_TDJSON", previous); }
     QByteArray previous;
 };
@@ -33,18 +36,37 @@ TEST(TdSessionStringTest, DecodingChecksInOrder)
     } cases[] = {
         {"blanks and no padding", "  " + SessionRecord{}.text() + "\n", std::nullopt},
         {"standard alphabet with padding", padded(with([](SessionRecord &r) { r.apiId = 0xfbffffff; })), std::nullopt},
-        {"bytes 5 and 270 are not examined", with([](SessionRecord &r) { r.byte5 = '\xff'; r.byte270 = '\x7f'; }).text(), std::nullopt},
+        {"bytes 5 and 270 are not examined", with([](SessionRecord &r) {
+                                                 r.byte5 = '\xff';
+                                                 r.byte270 = '\x7f';
+                                             }).text(),
+         std::nullopt},
         {"empty", "   ", "TDLib session string is empty"},
-        {"foreign character", SessionRecord{}.text().replace(10, 1, "$"), "TDLib session string is not valid base64url"},
+        {"foreign character", SessionRecord{}.text().replace(10, 1, "$"),
+         "TDLib session string is not valid base64url"},
         {"inner padding", "AAAA=AAA", "TDLib session string is not valid base64url"},
         {"a lone trailing character", SessionRecord{}.text() + "AAA", "TDLib session string is not valid base64url"},
-        {"270 bytes", with([](SessionRecord &r) { r.size = 270; }).text(), "TDLib session string decoded size is 270, expected 271"},
-        {"DC id first", with([](SessionRecord &r) { r.dcId = 0; r.apiId = 0; r.userId = 0; r.emptyKey = true; }).text(),
+        {"270 bytes", with([](SessionRecord &r) { r.size = 270; }).text(),
+         "TDLib session string decoded size is 270, expected 271"},
+        {"DC id first", with([](SessionRecord &r) {
+                            r.dcId = 0;
+                            r.apiId = 0;
+                            r.userId = 0;
+                            r.emptyKey = true;
+                        }).text(),
          "TDLib session string has invalid DC id"},
-        {"API id", with([](SessionRecord &r) { r.apiId = 0; r.userId = 0; }).text(), "TDLib session string has invalid API id"},
-        {"user id before key", with([](SessionRecord &r) { r.userId = 0; r.emptyKey = true; }).text(),
+        {"API id", with([](SessionRecord &r) {
+                       r.apiId = 0;
+                       r.userId = 0;
+                   }).text(),
+         "TDLib session string has invalid API id"},
+        {"user id before key", with([](SessionRecord &r) {
+                                   r.userId = 0;
+                                   r.emptyKey = true;
+                               }).text(),
          "TDLib session string has invalid user id"},
-        {"empty key", with([](SessionRecord &r) { r.emptyKey = true; }).text(), "TDLib session string has an empty auth key"},
+        {"empty key", with([](SessionRecord &r) { r.emptyKey = true; }).text(),
+         "TDLib session string has an empty auth key"},
     };
     for (const auto &c : cases) {
         if (!c.error) {
@@ -58,8 +80,11 @@ TEST(TdSessionStringTest, DecodingChecksInOrder)
             EXPECT_EQ(e.message(), *c.error) << c.name;
         }
     }
-    const TdSessionStringInfo info =
-        TdClient::decodeSessionString(with([](SessionRecord &r) { r.dcId = 4; r.apiId = 0xfbffffff; r.userId = 0x0102030405060708; }).text());
+    const TdSessionStringInfo info = TdClient::decodeSessionString(with([](SessionRecord &r) {
+                                                                       r.dcId = 4;
+                                                                       r.apiId = 0xfbffffff;
+                                                                       r.userId = 0x0102030405060708;
+                                                                   }).text());
     EXPECT_EQ(info.byteLength, 271);
     EXPECT_EQ(info.dcId, 4);
     EXPECT_EQ(info.apiId, 0xfbffffffLL);

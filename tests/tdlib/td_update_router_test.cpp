@@ -19,7 +19,8 @@ TEST(TdUpdateRouterTest, DeliversOnlyToSubscribersOfTheTypeInSubscriptionOrder)
     QObject a, b;
     router.subscribe(&a, {"updateNewMessage", "updateChatPosition"},
                      [&](const QJsonObject &u) { log << "a:" + u.value("@type").toString(); });
-    router.subscribe(&b, {"updateNewMessage"}, [&](const QJsonObject &u) { log << "b:" + u.value("@type").toString(); });
+    router.subscribe(&b, {"updateNewMessage"},
+                     [&](const QJsonObject &u) { log << "b:" + u.value("@type").toString(); });
     router.subscribe(&b, {"updateUser"}, [&](const QJsonObject &u) { log << "b:" + u.value("@type").toString(); });
 
     router.deliver(update("updateNewMessage"));

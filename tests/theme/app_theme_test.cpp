@@ -71,14 +71,10 @@ TEST(AppTextStyle, SizesAndWeights)
     };
     const QColor c(Qt::black);
     const Case cases[] = {
-        {AppTextStyle::tiny(c), 10, std::nullopt},
-        {AppTextStyle::tiny(c, 600), 10, 600},
-        {AppTextStyle::caption(c), 12, 400},
-        {AppTextStyle::footnote(c), 13, 400},
-        {AppTextStyle::callout(c), 14, 400},
-        {AppTextStyle::body(c), 15, 400},
-        {AppTextStyle::bodyLarge(c), 16, 400},
-        {AppTextStyle::title(c), 17, 500},
+        {AppTextStyle::tiny(c), 10, std::nullopt}, {AppTextStyle::tiny(c, 600), 10, 600},
+        {AppTextStyle::caption(c), 12, 400},       {AppTextStyle::footnote(c), 13, 400},
+        {AppTextStyle::callout(c), 14, 400},       {AppTextStyle::body(c), 15, 400},
+        {AppTextStyle::bodyLarge(c), 16, 400},     {AppTextStyle::title(c), 17, 500},
         {AppTextStyle::title(c, 700), 17, 700},
     };
     for (const Case &k : cases) {

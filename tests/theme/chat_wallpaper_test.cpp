@@ -18,8 +18,8 @@ QImage render(const QString &id, QSize size, bool dark)
 TEST(ChatWallpapers, ByIdMatchesExactlyElseAurora)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"mist", "mist"}, {"Mist", "aurora"}, {"", "aurora"}, {"retired", "aurora"},
-        {"gradient", "gradient"}, {"dusk", "dusk"}, {"aurora", "aurora"},
+        {"mist", "mist"},         {"Mist", "aurora"}, {"", "aurora"},       {"retired", "aurora"},
+        {"gradient", "gradient"}, {"dusk", "dusk"},   {"aurora", "aurora"},
     };
     for (const auto &[id, expected] : cases)
         EXPECT_EQ(ChatWallpapers::byId(QString::fromLatin1(id)).id, QString::fromLatin1(expected)) << id;

@@ -5,8 +5,8 @@
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -116,11 +116,10 @@ TEST_F(DisplayFixture, EachSettingNotifiesOnlyItsOwnSignal)
         const QMetaProperty property = meta->property(i);
         ASSERT_TRUE(property.hasNotifySignal()) << property.name();
         const QVariant before = property.read(display.get());
-        const QVariant after = before.typeId() == QMetaType::Bool ? QVariant(!before.toBool())
-                                                                   : QVariant(before.toInt() == 0 ? 1 : 0);
-        const QSet<QByteArray> fired = signalsFiredBy(display.get(), [&] {
-            ASSERT_TRUE(property.write(display.get(), after)) << property.name();
-        });
+        const QVariant after
+            = before.typeId() == QMetaType::Bool ? QVariant(!before.toBool()) : QVariant(before.toInt() == 0 ? 1 : 0);
+        const QSet<QByteArray> fired = signalsFiredBy(
+            display.get(), [&] { ASSERT_TRUE(property.write(display.get(), after)) << property.name(); });
         EXPECT_EQ(fired, QSet<QByteArray>{property.notifySignal().name()}) << property.name();
         EXPECT_NE(property.read(display.get()), before) << property.name();
     }
@@ -139,7 +138,7 @@ TEST_F(DisplayFixture, BoundViewsFollowTheirSetting)
             property bool channels: DisplaySettings.showChannelsTab
             property string badge: (DisplaySettings.unreadBadgeOverflowMode, DisplaySettings.unreadBadgeText(120))
         })",
-        QUrl(QStringLiteral("qrc:/test/Display.qml")));
+                      QUrl(QStringLiteral("qrc:/test/Display.qml")));
     std::unique_ptr<QObject> item(component.create());
     ASSERT_TRUE(item) << component.errorString().toStdString();
     EXPECT_FALSE(item->property("channels").toBool());

@@ -20,8 +20,8 @@ namespace {
 // A small font of an installed Debian package, served as if it were an emoji font.
 QByteArray installedFontBytes()
 {
-    for (const char *path : {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
-                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+    for (const char *path :
+         {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
         QFile file(QString::fromLatin1(path));
         if (file.open(QIODevice::ReadOnly))
             return file.readAll();
@@ -111,9 +111,9 @@ TEST(EmojiFontEntries, UnusableEntriesAreSkipped)
     EXPECT_TRUE(EmojiFontManifestEntry::isSafeKey("noto.ttf"));
 
     // The first usable format in order of preference wins.
-    const auto entry = EmojiFontCatalog::tryParseEntry(font(" fluent.flat ", {{"svginot", "https://x/s.svg.ttf"},
-                                                                            {"glyf", "https://x/g.otf"},
-                                                                            {"sbix", "http://x/s.ttf"}}));
+    const auto entry = EmojiFontCatalog::tryParseEntry(
+        font(" fluent.flat ",
+             {{"svginot", "https://x/s.svg.ttf"}, {"glyf", "https://x/g.otf"}, {"sbix", "http://x/s.ttf"}}));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->key, "fluent.flat");
     EXPECT_EQ(entry->url, "https://x/g.otf");
@@ -161,9 +161,10 @@ protected:
 TEST_F(EmojiFontCatalogTest, ListsDownloadsCachesAndRegistersAFont)
 {
     server.respond("/manifest.json",
-                   {200, manifest({font("noto", {{"glyf", server.baseUrl() + "/fonts/noto.ttf"}}),
-                                   font("", {{"glyf", server.baseUrl() + "/fonts/x.ttf"}}), QJsonValue(7),
-                                   font("plain", {{"glyf", "http://cdn.example/x.ttf"}})})});
+                   {200,
+                    manifest({font("noto", {{"glyf", server.baseUrl() + "/fonts/noto.ttf"}}),
+                              font("", {{"glyf", server.baseUrl() + "/fonts/x.ttf"}}), QJsonValue(7),
+                              font("plain", {{"glyf", "http://cdn.example/x.ttf"}})})});
     auto fonts = catalog();
     const auto entries = awaitTask(fonts->loadManifest());
     ASSERT_EQ(entries.size(), 1) << "unusable entries are skipped";
@@ -195,7 +196,7 @@ TEST_F(EmojiFontCatalogTest, ReportsTheProgressOfADownload)
     auto fonts = catalog();
     QStringList seenDownloading;
     QObject::connect(fonts.get(), &EmojiFontCatalog::downloadingKeysChanged, fonts.get(),
-            [&] { seenDownloading.append(fonts->downloadingKeys().join(',')); });
+                     [&] { seenDownloading.append(fonts->downloadingKeys().join(',')); });
     QSignalSpy progress(fonts.get(), &EmojiFontCatalog::downloadProgress);
     const EmojiFontChoice choice = awaitTask(fonts->install(entry("noto", "/fonts/noto.ttf", sha256(fontBytes))));
     EXPECT_EQ(choice.key, "noto");
@@ -232,9 +233,9 @@ TEST_F(EmojiFontCatalogTest, ManifestFallsBackToTheLastGoodCopy)
     server.respond("/manifest.json", {200, good});
     EXPECT_EQ(awaitTask(fonts->loadManifest()).size(), 1);
 
-    for (const LoopbackHttpServer::Response &bad : {LoopbackHttpServer::Response{404, "{}"},
-                                                     LoopbackHttpServer::Response{200, "<html>maintenance</html>"},
-                                                     LoopbackHttpServer::Response{200, "[1, 2]"}}) {
+    for (const LoopbackHttpServer::Response &bad :
+         {LoopbackHttpServer::Response{404, "{}"}, LoopbackHttpServer::Response{200, "<html>maintenance</html>"},
+          LoopbackHttpServer::Response{200, "[1, 2]"}}) {
         server.respond("/manifest.json", bad);
         const auto entries = awaitTask(fonts->loadManifest());
         ASSERT_EQ(entries.size(), 1) << bad.body.toStdString();
@@ -328,7 +329,8 @@ TEST_F(EmojiFontCatalogTest, ThemeControllerTakesTheFontOnlyOnceItIsRegistered)
         EXPECT_EQ(theme.effectiveFontFamilyChain().mid(0, 3),
                   (QStringList{".AppleSystemUIFont", "VeskEmoji_blobmoji", "Apple Color Emoji"}));
         const QStringList engine = fonts->engineFamilies("VeskEmoji_blobmoji");
-        EXPECT_TRUE(theme.fontFamilies().contains(engine.first())) << "the engine's name stands in for the runtime family";
+        EXPECT_TRUE(theme.fontFamilies().contains(engine.first()))
+            << "the engine's name stands in for the runtime family";
         EXPECT_FALSE(theme.fontFamilies().contains("VeskEmoji_blobmoji"));
     }
     EXPECT_EQ(prefs->getString("emojiFontChoice"), "blobmoji");

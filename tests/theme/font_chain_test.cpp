@@ -14,12 +14,12 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QSignalSpy>
-#include <QTest>
-#include <QTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,10 +39,17 @@ TEST(FontChain, EffectiveChainPutsTheEmojiFontsAfterTheFirstEntry)
 TEST(FontChain, StoredNamesAndWebFamilies)
 {
     const std::pair<const char *, const char *> web[] = {
-        {"google:Inter", "Inter"}, {" google: Open Sans ", "Open Sans"}, {"Inter", "Inter"},
-        {"PlayfairDisplay", "Playfair Display"}, {"Playfair Display", "Playfair Display"},
-        {"JetBrainsMono", "JetBrains Mono"}, {"Helvetica Neue", nullptr}, {"Menlo", nullptr},
-        {"google:", nullptr}, {"google:   ", nullptr}, {"inter", nullptr},
+        {"google:Inter", "Inter"},
+        {" google: Open Sans ", "Open Sans"},
+        {"Inter", "Inter"},
+        {"PlayfairDisplay", "Playfair Display"},
+        {"Playfair Display", "Playfair Display"},
+        {"JetBrainsMono", "JetBrains Mono"},
+        {"Helvetica Neue", nullptr},
+        {"Menlo", nullptr},
+        {"google:", nullptr},
+        {"google:   ", nullptr},
+        {"inter", nullptr},
     };
     for (const auto &[text, family] : web) {
         const auto found = FontChain::webFamilyFor(QString::fromUtf8(text));
@@ -59,8 +66,8 @@ TEST(FontChain, StoredNamesAndWebFamilies)
 TEST(FontChain, BoldRaisesTheWeightOneStep)
 {
     const std::pair<std::optional<int>, int> steps[] = {
-        {100, 400}, {200, 500}, {300, 500}, {400, 600}, {std::nullopt, 600}, {500, 700}, {600, 800}, {700, 900},
-        {800, 900}, {900, 900},
+        {100, 400}, {200, 500}, {300, 500}, {400, 600}, {std::nullopt, 600},
+        {500, 700}, {600, 800}, {700, 900}, {800, 900}, {900, 900},
     };
     for (const auto &[weight, bold] : steps)
         EXPECT_EQ(FontChain::boldWeight(weight), bold) << weight.value_or(0);
@@ -70,23 +77,27 @@ TEST(FontChain, BoldRaisesTheWeightOneStep)
 
 TEST(FontChain, TextAndCodeStyles)
 {
-    const FontRequest text = FontChain::textStyle({"google:Inter", "Helvetica Neue"}, kSystemEmoji, std::nullopt, false);
+    const FontRequest text
+        = FontChain::textStyle({"google:Inter", "Helvetica Neue"}, kSystemEmoji, std::nullopt, false);
     EXPECT_EQ(text.family, "Inter");
     EXPECT_EQ(text.webFamily, std::optional<QString>("Inter"));
-    EXPECT_EQ(text.fallback, (QStringList{"Apple Color Emoji", "Helvetica Neue", "PingFang SC", "PingFang TC",
-                                          "Hiragino Sans", "Arial"}));
+    EXPECT_EQ(
+        text.fallback,
+        (QStringList{"Apple Color Emoji", "Helvetica Neue", "PingFang SC", "PingFang TC", "Hiragino Sans", "Arial"}));
     const FontRequest installed = FontChain::textStyle({"Helvetica Neue"}, kSystemEmoji, std::nullopt, false);
     EXPECT_EQ(installed.family, "Helvetica Neue");
     EXPECT_EQ(installed.webFamily, std::nullopt);
 
-    const FontRequest custom = FontChain::codeStyle(AppMonospaceFontChoice::Custom, "google:JetBrains Mono", std::nullopt);
+    const FontRequest custom
+        = FontChain::codeStyle(AppMonospaceFontChoice::Custom, "google:JetBrains Mono", std::nullopt);
     EXPECT_EQ(custom.family, "JetBrains Mono");
     EXPECT_EQ(custom.webFamily, std::optional<QString>("JetBrains Mono"));
     EXPECT_EQ(custom.fallback.first(), "JetBrains Mono");
     const FontRequest menlo = FontChain::codeStyle(AppMonospaceFontChoice::Menlo, "Fira Code", std::nullopt);
     EXPECT_EQ(menlo.family, "Menlo");
-    EXPECT_EQ(menlo.fallback, (QStringList{"Menlo", "SF Mono", "Monaco", "Courier New", "PingFang SC", "PingFang TC",
-                                           "Hiragino Sans", "Helvetica Neue", "Arial"}));
+    EXPECT_EQ(menlo.fallback,
+              (QStringList{"Menlo", "SF Mono", "Monaco", "Courier New", "PingFang SC", "PingFang TC", "Hiragino Sans",
+                           "Helvetica Neue", "Arial"}));
     EXPECT_EQ(FontChain::codeStyle(AppMonospaceFontChoice::GoogleRobotoMono, {}, 500).family, "Roboto Mono");
 }
 
@@ -121,15 +132,15 @@ TEST(LinuxFontFamilies, NamesOfTheOtherPlatformMapToInstalledFamilies)
     EXPECT_TRUE(QFontDatabase::hasFamily(mono)) << mono.toStdString();
     EXPECT_EQ(LinuxFontFamilies::resolve("Noto Serif"), "Noto Serif") << "installed families stay";
 
-    const QStringList resolved = LinuxFontFamilies::resolveAll(
-        {"PingFang SC", "VeskEmoji_gone", "Noto Sans CJK SC", "VeskEmoji_x"},
-        [](const QString &name) -> std::optional<QStringList> {
-            if (name == "VeskEmoji_gone")
-                return QStringList{};
-            if (name == "VeskEmoji_x")
-                return QStringList{"Engine X"};
-            return std::nullopt;
-        });
+    const QStringList resolved
+        = LinuxFontFamilies::resolveAll({"PingFang SC", "VeskEmoji_gone", "Noto Sans CJK SC", "VeskEmoji_x"},
+                                        [](const QString &name) -> std::optional<QStringList> {
+                                            if (name == "VeskEmoji_gone")
+                                                return QStringList{};
+                                            if (name == "VeskEmoji_x")
+                                                return QStringList{"Engine X"};
+                                            return std::nullopt;
+                                        });
     EXPECT_EQ(resolved, (QStringList{"Noto Sans CJK SC", "Engine X"}));
 }
 
@@ -239,7 +250,7 @@ TEST(FontChainInQml, ChainChangeRestylesBoundText)
             Text { id: heading; text: "Title"; font: AppTextStyle.live.titleFont(700) }
             Text { id: snippet; text: "final count = 123;"; font: AppTextStyle.codeStyle }
         })",
-        QUrl(QStringLiteral("qrc:/test/Styled.qml")));
+                      QUrl(QStringLiteral("qrc:/test/Styled.qml")));
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto *label = root->property("text").value<QObject *>();

@@ -132,12 +132,15 @@ TEST_F(ThemeFixture, ChangesFireOnlyTheirOwnSignals)
         {"mode", [&] { theme->setMode(AppearanceMode::Dark); }, {"modeChanged", "darkChanged", "changed"}},
         {"mode, same look", [&] { theme->setMode(AppearanceMode::Dark); }, {"modeChanged", "changed"}},
         {"brand", [&] { theme->setBrandColor(QColor(0xFF, 0x95, 0x00)); }, {"brandColorChanged", "changed"}},
-        {"code font", [&] { theme->setMonospaceFontChoice(AppMonospaceFontChoice::Monaco); },
-            {"monospaceFontChoiceChanged", "codeFontChanged", "changed"}},
-        {"custom code font", [&] { theme->setCustomMonospaceFontFamily("Fira Code"); },
-            {"customMonospaceFontFamilyChanged", "codeFontChanged", "changed"}},
-        {"font chain", [&] { theme->addFontToFallbackChain("Inter"); },
-            {"fontFallbackChainChanged", "fontFamiliesChanged", "changed"}},
+        {"code font",
+         [&] { theme->setMonospaceFontChoice(AppMonospaceFontChoice::Monaco); },
+         {"monospaceFontChoiceChanged", "codeFontChanged", "changed"}},
+        {"custom code font",
+         [&] { theme->setCustomMonospaceFontFamily("Fira Code"); },
+         {"customMonospaceFontFamilyChanged", "codeFontChanged", "changed"}},
+        {"font chain",
+         [&] { theme->addFontToFallbackChain("Inter"); },
+         {"fontFallbackChainChanged", "fontFamiliesChanged", "changed"}},
         {"emoji font", [&] { theme->useSystemEmojiFont(); }, {"emojiFontChanged", "fontFamiliesChanged", "changed"}},
         {"font scale", [&] { theme->setFontScale(1.2); }, {"fontScaleChanged", "changed"}},
         {"interface scale", [&] { theme->setInterfaceScale(1.1); }, {"interfaceScaleChanged", "changed"}},
@@ -156,12 +159,14 @@ TEST_F(ThemeFixture, ChangesFireOnlyTheirOwnSignals)
 TEST(ThemeEmojiFont, StoredKeysAreNormalised)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"noto", "noto-mono"}, {"notoColor", "noto"}, {"  system ", "system"}, {"", "system"},
-        {"fluentMono", "fluent-mono"}, {"fluentFlat", "fluent-flat"}, {"openMoji", "openmoji"},
-        {"emojiTwo", "emojitwo"}, {"tossFace", "tossface"}, {"twemoji", "twemoji"}, {" custom-key ", "custom-key"},
+        {"noto", "noto-mono"},    {"notoColor", "noto"},          {"  system ", "system"},
+        {"", "system"},           {"fluentMono", "fluent-mono"},  {"fluentFlat", "fluent-flat"},
+        {"openMoji", "openmoji"}, {"emojiTwo", "emojitwo"},       {"tossFace", "tossface"},
+        {"twemoji", "twemoji"},   {" custom-key ", "custom-key"},
     };
     for (const auto &[stored, expected] : cases)
-        EXPECT_EQ(ThemeController::normalizeEmojiFontKey(QString::fromUtf8(stored)), QString::fromUtf8(expected)) << stored;
+        EXPECT_EQ(ThemeController::normalizeEmojiFontKey(QString::fromUtf8(stored)), QString::fromUtf8(expected))
+            << stored;
 }
 
 TEST_F(ThemeFixture, EmojiFontLabelAndSystemReset)
@@ -213,12 +218,9 @@ TEST(UnreadBadgeOverflow, FormatFollowsTheMode)
         const char *text;
     };
     const Case cases[] = {
-        {UnreadBadgeOverflowMode::Capped, 99, "99"},
-        {UnreadBadgeOverflowMode::Capped, 100, "99+"},
-        {UnreadBadgeOverflowMode::Capped, 5000, "99+"},
-        {UnreadBadgeOverflowMode::Exact, 100, "100"},
-        {UnreadBadgeOverflowMode::Exact, 1234, "1234"},
-        {UnreadBadgeOverflowMode::Capped, 1, "1"},
+        {UnreadBadgeOverflowMode::Capped, 99, "99"},    {UnreadBadgeOverflowMode::Capped, 100, "99+"},
+        {UnreadBadgeOverflowMode::Capped, 5000, "99+"}, {UnreadBadgeOverflowMode::Exact, 100, "100"},
+        {UnreadBadgeOverflowMode::Exact, 1234, "1234"}, {UnreadBadgeOverflowMode::Capped, 1, "1"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(UnreadBadgeOverflowMode::format(c.mode, c.count), QString::fromLatin1(c.text)) << c.count;
@@ -229,7 +231,8 @@ TEST(AppearanceOptions, NamesAndLabelKeys)
     EXPECT_EQ(AppearanceMode::labelKey(AppearanceMode::System), "appLocaleFollowSystem");
     EXPECT_EQ(AppearanceMode::labelKey(AppearanceMode::Dark), "themeModeDark");
     EXPECT_EQ(UnreadBadgeOverflowMode::labelKey(UnreadBadgeOverflowMode::Capped), "themeUnreadCountCapAt99");
-    EXPECT_EQ(GroupAssistantPlacement::labelKey(GroupAssistantPlacement::SecondScreen), "themeGroupAssistantSecondPageFirst");
+    EXPECT_EQ(GroupAssistantPlacement::labelKey(GroupAssistantPlacement::SecondScreen),
+              "themeGroupAssistantSecondPageFirst");
     EXPECT_EQ(UnreadBadgeMode::labelKey(UnreadBadgeMode::Chats), "themeUnreadChatCount");
     for (int i = 0; i <= AppMonospaceFontChoice::Custom; ++i) {
         const auto value = static_cast<AppMonospaceFontChoice::Value>(i);
@@ -255,7 +258,7 @@ TEST_F(ThemeFixture, BoundViewsFollowEveryChange)
             property string wallpaper: ThemeController.chatWallpaperId
             property bool reduced: ThemeController.reduceTransparency
         })",
-        QUrl(QStringLiteral("qrc:/test/Bound.qml")));
+                      QUrl(QStringLiteral("qrc:/test/Bound.qml")));
     std::unique_ptr<QObject> item(component.create());
     ASSERT_TRUE(item) << component.errorString().toStdString();
     EXPECT_EQ(item->property("color").value<QColor>(), rgb(0xF2F2F7));

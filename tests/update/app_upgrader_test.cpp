@@ -12,15 +12,18 @@ QByteArray feed(const QByteArray &items)
 {
     return "<?xml version=\"1.0\"?>\n"
            "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
-           "<channel><title>Vesk</title>" + items + "</channel></rss>";
+           "<channel><title>Vesk</title>"
+        + items + "</channel></rss>";
 }
 
 QByteArray item(const QByteArray &version, const QByteArray &link = "https://example.org/vesk/1",
                 const QByteArray &extra = {})
 {
-    return "<item><title>Vesk " + version + "</title><link>" + link + "</link>"
-           "<description>&lt;b&gt;Faster&lt;/b&gt; start</description>"
-           "<sparkle:version>" + version + "</sparkle:version>" + extra + "</item>";
+    return "<item><title>Vesk " + version + "</title><link>" + link
+        + "</link>"
+          "<description>&lt;b&gt;Faster&lt;/b&gt; start</description>"
+          "<sparkle:version>"
+        + version + "</sparkle:version>" + extra + "</item>";
 }
 
 struct UpgraderFixture : testing::Test {
@@ -53,13 +56,18 @@ TEST_F(UpgraderFixture, FeedTable)
         const char *name;
         QByteArray body;
         int status;
-        QString offered;  // empty: no alert
+        QString offered; // empty: no alert
     };
     const Case cases[] = {
         {"newer", feed(item("1.2.0")), 200, "1.2.0"},
         {"newest of several", feed(item("1.1") + item("1.3.1") + item("1.2")), 200, "1.3.1"},
-        {"shown version", feed(item("1.2.0", "https://example.org/1", "<sparkle:shortVersionString>1.2 beta</sparkle:shortVersionString>")), 200, "1.2 beta"},
-        {"version on the enclosure", feed("<item><title>t</title><enclosure url=\"https://example.org/v.tar\" sparkle:version=\"2.0\"/></item>"), 200, "2.0"},
+        {"shown version",
+         feed(item("1.2.0", "https://example.org/1",
+                   "<sparkle:shortVersionString>1.2 beta</sparkle:shortVersionString>")),
+         200, "1.2 beta"},
+        {"version on the enclosure",
+         feed("<item><title>t</title><enclosure url=\"https://example.org/v.tar\" sparkle:version=\"2.0\"/></item>"),
+         200, "2.0"},
         {"same", feed(item("1.0.0")), 200, ""},
         {"older", feed(item("0.9")), 200, ""},
         {"not XML", "this is not a feed", 200, ""},
@@ -71,9 +79,18 @@ TEST_F(UpgraderFixture, FeedTable)
         {"plain http page", feed(item("1.2.0", "http://example.org/vesk")), 200, ""},
         {"script link", feed(item("1.2.0", "javascript:alert(1)")), 200, ""},
         {"bad item skipped, good one kept", feed(item("9.9", "http://example.org") + item("1.1")), 200, "1.1"},
-        {"other system", feed(item("1.2.0", "https://example.org/1", "<enclosure url=\"https://example.org/v.dmg\" sparkle:os=\"macos\"/>")), 200, ""},
-        {"system too old", feed(item("1.2.0", "https://example.org/1", "<sparkle:minimumSystemVersion>7.0</sparkle:minimumSystemVersion>")), 200, ""},
-        {"system too new", feed(item("1.2.0", "https://example.org/1", "<sparkle:maximumSystemVersion>5.0</sparkle:maximumSystemVersion>")), 200, ""},
+        {"other system",
+         feed(item("1.2.0", "https://example.org/1",
+                   "<enclosure url=\"https://example.org/v.dmg\" sparkle:os=\"macos\"/>")),
+         200, ""},
+        {"system too old",
+         feed(item("1.2.0", "https://example.org/1",
+                   "<sparkle:minimumSystemVersion>7.0</sparkle:minimumSystemVersion>")),
+         200, ""},
+        {"system too new",
+         feed(item("1.2.0", "https://example.org/1",
+                   "<sparkle:maximumSystemVersion>5.0</sparkle:maximumSystemVersion>")),
+         200, ""},
         {"feed missing", "", 404, ""},
     };
     for (const Case &c : cases) {
@@ -114,7 +131,7 @@ TEST_F(UpgraderFixture, AlertChoices)
     const qsizetype requests = server.requests().size();
     awaitTask(upgrader->check());
     EXPECT_FALSE(upgrader->alertShown());
-    EXPECT_EQ(server.requests().size(), requests);  // no fetch during the pause
+    EXPECT_EQ(server.requests().size(), requests); // no fetch during the pause
     nowMs += AppUpgrader::kRemindPauseMs;
     awaitTask(upgrader->check());
     EXPECT_TRUE(upgrader->alertShown());

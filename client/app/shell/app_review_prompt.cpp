@@ -55,7 +55,8 @@ void AppReviewPrompt::start(TdClient *client)
     if (!m_config.prefs)
         m_config.prefs = Preferences::shared();
     // The router carries the active account's updates only.
-    client->updates().subscribe(this, {"updateMessageSendSucceeded"}, [this](const QJsonObject &) { onSendSucceeded(); });
+    client->updates().subscribe(this, {"updateMessageSendSucceeded"},
+                                [this](const QJsonObject &) { onSendSucceeded(); });
 }
 
 void AppReviewPrompt::setContext(QQuickItem *context) { m_context = context; }

@@ -14,9 +14,9 @@ GrowthFeaturesPrompt &GrowthFeaturesPrompt::instance()
 }
 
 GrowthFeaturesPrompt::GrowthFeaturesPrompt(std::shared_ptr<Preferences> prefs, QObject *parent)
-    : QObject(parent), m_prefs(std::move(prefs))
-{
-}
+    : QObject(parent),
+      m_prefs(std::move(prefs))
+{}
 
 Preferences &GrowthFeaturesPrompt::prefs() const { return m_prefs ? *m_prefs : *Preferences::shared(); }
 

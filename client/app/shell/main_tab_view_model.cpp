@@ -1,11 +1,11 @@
 #include "main_tab_view_model.h"
 
+#include "app_review_prompt.h"
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_view_model.h"
 #include "desktop/unread_badge_model.h"
 #include "notifications/chat_deep_link_controller.h"
 #include "platform/preferences.h"
-#include "app_review_prompt.h"
 #include "tdlib/td_client.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
@@ -36,7 +36,10 @@ constexpr TabItem kTabs[] = {
 } // namespace
 
 MainTabViewModel::MainTabViewModel(TdClient *client, std::shared_ptr<Preferences> prefs, QObject *parent)
-    : QObject(parent), m_chatListController(new ChatListController(this)), m_client(client), m_chatList(new ChatListViewModel(client, this)),
+    : QObject(parent),
+      m_chatListController(new ChatListController(this)),
+      m_client(client),
+      m_chatList(new ChatListViewModel(client, this)),
       m_layout(new SplitLayoutState(prefs ? std::move(prefs) : Preferences::shared(), this))
 {
     m_chatList->onAppear();

@@ -3,8 +3,8 @@
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_view_model.h"
 #include "desktop/unread_badge_model.h"
-#include "notifications/chat_deep_link_controller.h"
 #include "growth_features_prompt.h"
+#include "notifications/chat_deep_link_controller.h"
 #include "split_layout_state.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
@@ -61,7 +61,8 @@ public:
 
     explicit MainTabViewModel(QObject *parent = nullptr) : MainTabViewModel(nullptr, nullptr, parent) {}
     // client: nullptr binds the shared client; prefs: nullptr the shared store.
-    explicit MainTabViewModel(TdClient *client, std::shared_ptr<Preferences> prefs = nullptr, QObject *parent = nullptr);
+    explicit MainTabViewModel(TdClient *client, std::shared_ptr<Preferences> prefs = nullptr,
+                              QObject *parent = nullptr);
     ~MainTabViewModel() override;
 
     DisplaySettings *display() const { return m_display; }

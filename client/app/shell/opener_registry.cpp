@@ -76,17 +76,19 @@ QCoro::Task<LinkOpener::ChatPick> RegistryLinkOpener::pickChat(QString titleKey)
     if (!m_registry)
         co_return ChatPick{};
     bool handled = false;
-    const QJSValue answer = m_registry->invoke(OpenerRegistry::ChatPicker, m_registry->contextItem(), {titleKey}, &handled);
+    const QJSValue answer
+        = m_registry->invoke(OpenerRegistry::ChatPicker, m_registry->contextItem(), {titleKey}, &handled);
     QPointer<ChatPickerModel> picker = qobject_cast<ChatPickerModel *>(answer.toQObject());
     if (!handled || !picker)
         co_return ChatPick{};
     ChatPick pick{true, std::nullopt};
     // Whichever comes first: a pick, a dismissal, or the page going away.
     ChatPickWait wait;
-    QObject::connect(picker, &ChatPickerModel::chatPicked, &wait, [&pick, &wait](qint64 chatId, const QString &, bool, bool) {
-        pick.chatId = chatId;
-        emit wait.ended();
-    });
+    QObject::connect(picker, &ChatPickerModel::chatPicked, &wait,
+                     [&pick, &wait](qint64 chatId, const QString &, bool, bool) {
+                         pick.chatId = chatId;
+                         emit wait.ended();
+                     });
     QObject::connect(picker, &ChatPickerModel::cancelled, &wait, &ChatPickWait::ended);
     QObject::connect(picker, &QObject::destroyed, &wait, &ChatPickWait::ended);
     co_await qCoro(&wait, &ChatPickWait::ended);
@@ -206,7 +208,10 @@ namespace {
 class RequestScope {
 public:
     RequestScope(QPointer<QQuickItem> &context, qint64 &chatId, QQuickItem *item, qint64 id)
-        : m_context(context), m_chatId(chatId), m_oldContext(context), m_oldChatId(chatId)
+        : m_context(context),
+          m_chatId(chatId),
+          m_oldContext(context),
+          m_oldChatId(chatId)
     {
         m_context = item;
         m_chatId = id;
@@ -230,8 +235,8 @@ private:
 
 OpenerChat OpenerRegistry::openerChat(ChatViewModel *chat) const
 {
-    return OpenerChat{chat->chatId(), chat->peerUserId(), chat->isGroupOrChannel(), chat->isBot(),
-                      chat->myUserId(), chat->selfLabel(), chat->title()};
+    return OpenerChat{chat->chatId(),    chat->peerUserId(), chat->isGroupOrChannel(), chat->isBot(), chat->myUserId(),
+                      chat->selfLabel(), chat->title()};
 }
 
 void OpenerRegistry::openImage(QQuickItem *context, ChatViewModel *chat, qint64 messageId)
@@ -351,9 +356,8 @@ void OpenerRegistry::openSticker(ChatMessagePtr message)
         {QStringLiteral("animatedFileId"), message->animatedSticker ? message->animatedSticker->id : 0},
         {QStringLiteral("videoFileId"), message->videoSticker ? message->videoSticker->id : 0},
         {QStringLiteral("imageFileId"), message->image ? message->image->id : 0},
-        {QStringLiteral("setId"), message->stickerSetId && *message->stickerSetId != 0
-                                      ? QString::number(*message->stickerSetId)
-                                      : QString()}};
+        {QStringLiteral("setId"),
+         message->stickerSetId && *message->stickerSetId != 0 ? QString::number(*message->stickerSetId) : QString()}};
     openFrom(Sticker, {sticker});
 }
 

@@ -35,27 +35,27 @@ class OpenerRegistry : public QObject, public MessageOpener {
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
 public:
     enum Target {
-        Chat,             // (chat id, title, message id or null)
-        Search,           // the global search
-        StickerSet,       // (set id as decimal text)
-        Sticker,          // ({animatedFileId, videoFileId, imageFileId, setId})
-        ChatPicker,       // (title key): answers the ChatPickerModel it shows
-        ProxySettings,    // (add form)
-        Root,             // the shown tab back to its first page
-        PinnedMessages,   // the conversation's pinned messages
+        Chat, // (chat id, title, message id or null)
+        Search, // the global search
+        StickerSet, // (set id as decimal text)
+        Sticker, // ({animatedFileId, videoFileId, imageFileId, setId})
+        ChatPicker, // (title key): answers the ChatPickerModel it shows
+        ProxySettings, // (add form)
+        Root, // the shown tab back to its first page
+        PinnedMessages, // the conversation's pinned messages
         ScheduledMessages,
-        ImageViewer,      // (chat id, photo message ids, start index)
-        VideoPlayer,      // (chat id, message id, muted)
-        Location,         // (chat id, message id)
-        Profile,          // (user id, name)
-        Call,             // (user id, video)
-        ChatInfo,         // (chat id, title)
-        Summary,          // (chat id)
-        TopicMode,        // (chat id, topic id or 0)
-        ReadLater,        // (chat id, message id)
-        Playlist,         // (chat id, message id)
-        SaveImage,        // (chat id, message id)
-        MiniApp,          // (bot user id, chat id, title, url)
+        ImageViewer, // (chat id, photo message ids, start index)
+        VideoPlayer, // (chat id, message id, muted)
+        Location, // (chat id, message id)
+        Profile, // (user id, name)
+        Call, // (user id, video)
+        ChatInfo, // (chat id, title)
+        Summary, // (chat id)
+        TopicMode, // (chat id, topic id or 0)
+        ReadLater, // (chat id, message id)
+        Playlist, // (chat id, message id)
+        SaveImage, // (chat id, message id)
+        MiniApp, // (bot user id, chat id, title, url)
         EmojiStatusPicker // (custom emoji id as decimal text)
     };
     Q_ENUM(Target)

@@ -9,7 +9,8 @@
 Q_LOGGING_CATEGORY(lcSplitLayout, "vesk.app.split")
 
 SplitLayoutState::SplitLayoutState(std::shared_ptr<Preferences> prefs, QObject *parent)
-    : QObject(parent), m_prefs(std::move(prefs))
+    : QObject(parent),
+      m_prefs(std::move(prefs))
 {
     load();
 }

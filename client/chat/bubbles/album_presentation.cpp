@@ -90,10 +90,11 @@ int AlbumPresentation::menuIndex(const QList<const ChatMessage *> &messages)
         return -1;
     auto captioned = [&](const ChatMessage *m) { return !isPlaceholderCaption(m->text, messages); };
     auto editable = [](const ChatMessage *m) {
-        return (m->canBeEdited || m->isOutgoing) && (m->contentType.value_or(QString()) == u"messageText" || m->supportsCaptionEdit());
+        return (m->canBeEdited || m->isOutgoing)
+            && (m->contentType.value_or(QString()) == u"messageText" || m->supportsCaptionEdit());
     };
-    const std::function<bool(const ChatMessage *)> rules[] = {
-        [&](const ChatMessage *m) { return captioned(m) && editable(m); }, captioned, editable};
+    const std::function<bool(const ChatMessage *)> rules[]
+        = {[&](const ChatMessage *m) { return captioned(m) && editable(m); }, captioned, editable};
     for (const auto &rule : rules) {
         for (int i = 0; i < messages.size(); ++i) {
             if (rule(messages[i]))

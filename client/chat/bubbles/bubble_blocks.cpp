@@ -144,10 +144,7 @@ MessageButtonRows inlineButtonRows(const MessageButtonRows &rows)
     return out;
 }
 
-bool showsCommentRow(bool showComments, qint64 commentCount)
-{
-    return showComments && commentCount >= 1;
-}
+bool showsCommentRow(bool showComments, qint64 commentCount) { return showComments && commentCount >= 1; }
 
 QString formatCallDuration(qint64 seconds)
 {
@@ -162,10 +159,12 @@ QString formatCallDuration(qint64 seconds)
 CallLine callLine(const ChatMessage &m, bool ownSide)
 {
     if (m.callDuration >= 1)
-        return {AppStrings::t(u"messageBubbleCallDuration"_s, {{u"value1"_s, formatCallDuration(m.callDuration)}}), false};
+        return {AppStrings::t(u"messageBubbleCallDuration"_s, {{u"value1"_s, formatCallDuration(m.callDuration)}}),
+                false};
     const QString reason = m.callDiscardReason ? *m.callDiscardReason : QString();
     if (reason == u"callDiscardReasonDeclined")
-        return {AppStrings::t(ownSide ? u"messageBubbleCallDeclinedByOther"_s : u"messageBubbleCallDeclined"_s), !ownSide};
+        return {AppStrings::t(ownSide ? u"messageBubbleCallDeclinedByOther"_s : u"messageBubbleCallDeclined"_s),
+                !ownSide};
     if (reason == u"callDiscardReasonMissed")
         return {AppStrings::t(ownSide ? u"messageBubbleCallNoAnswer"_s : u"messageBubbleCallMissed"_s), !ownSide};
     return {AppStrings::t(u"messageBubbleCallCanceled"_s), false};

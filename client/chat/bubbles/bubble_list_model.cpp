@@ -73,10 +73,7 @@ void BubbleListModel::clear()
     }
 }
 
-int BubbleListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
+int BubbleListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 QVariant BubbleListModel::data(const QModelIndex &index, int role) const
 {

@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-double chatMediaMaxWidth(double availableWidth)
-{
-    return std::clamp(availableWidth * 0.55, 160.0, 420.0);
-}
+double chatMediaMaxWidth(double availableWidth) { return std::clamp(availableWidth * 0.55, 160.0, 420.0); }
 
-double chatMediaMaxHeight(double mediaWidth)
-{
-    return std::min(mediaWidth * 1.2, 360.0);
-}
+double chatMediaMaxHeight(double mediaWidth) { return std::min(mediaWidth * 1.2, 360.0); }
 
 namespace BubbleMetrics {
 
@@ -19,8 +13,8 @@ bool isWhitespace(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680
-        || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F
-        || u == 0x3000 || u == 0xFEFF;
+        || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000
+        || u == 0xFEFF;
 }
 
 QString trimmed(const QString &text)
@@ -34,10 +28,7 @@ QString trimmed(const QString &text)
     return text.mid(start, end - start);
 }
 
-double bubbleMaxWidth(double layoutWidth)
-{
-    return std::max(1.0, 0.75 * layoutWidth);
-}
+double bubbleMaxWidth(double layoutWidth) { return std::max(1.0, 0.75 * layoutWidth); }
 
 QSizeF imageDisplaySize(std::optional<qint64> width, std::optional<qint64> height, double availableWidth)
 {
@@ -62,10 +53,7 @@ QSizeF stickerSize(std::optional<qint64> width, std::optional<qint64> height)
     return {120 * aspect, 120};
 }
 
-int cachePx(double logical, double devicePixelRatio)
-{
-    return int(std::ceil(logical * devicePixelRatio));
-}
+int cachePx(double logical, double devicePixelRatio) { return int(std::ceil(logical * devicePixelRatio)); }
 
 QString durationString(qint64 seconds)
 {

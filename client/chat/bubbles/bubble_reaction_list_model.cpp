@@ -4,7 +4,10 @@
 
 BubbleReactionListModel::BubbleReactionListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-int BubbleReactionListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
+int BubbleReactionListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
 
 QVariant BubbleReactionListModel::data(const QModelIndex &index, int role) const
 {
@@ -28,7 +31,11 @@ QVariant BubbleReactionListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> BubbleReactionListModel::roleNames() const
 {
-    return {{EmojiRole, "emoji"}, {CustomEmojiIdRole, "customEmojiId"}, {CountRole, "count"}, {ChosenRole, "chosen"}, {ItemRole, "reaction"}};
+    return {{EmojiRole, "emoji"},
+            {CustomEmojiIdRole, "customEmojiId"},
+            {CountRole, "count"},
+            {ChosenRole, "chosen"},
+            {ItemRole, "reaction"}};
 }
 
 void BubbleReactionListModel::setItems(const QList<BubbleReactionItem> &items)

@@ -35,7 +35,8 @@ const QString kSpoiler = QStringLiteral("textEntityTypeSpoiler");
 qint64 clampPosition(const QString &text, qint64 position, qint64 lo, qint64 hi)
 {
     position = std::clamp(position, lo, hi);
-    if (position > 0 && position < text.size() && text[position - 1].isHighSurrogate() && text[position].isLowSurrogate())
+    if (position > 0 && position < text.size() && text[position - 1].isHighSurrogate()
+        && text[position].isLowSurrogate())
         position = std::min(position + 1, hi);
     return position;
 }
@@ -46,10 +47,7 @@ struct Ranged {
     qint64 end;
 };
 
-QString hex(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
-}
+QString hex(const QColor &c) { return c.name(QColor::HexArgb); }
 
 QColor withAlpha(QColor c, double alpha)
 {
@@ -73,8 +71,7 @@ QList<BubbleTextBlock> richTextRuns(const QString &text, const QList<MessageText
         if (entity.isBlockQuote() || entity.isPreBlock())
             blocks.append(&entity);
     }
-    std::stable_sort(blocks.begin(), blocks.end(),
-                     [](const auto *a, const auto *b) { return a->offset < b->offset; });
+    std::stable_sort(blocks.begin(), blocks.end(), [](const auto *a, const auto *b) { return a->offset < b->offset; });
 
     auto run = [&](qint64 from, qint64 to, bool meta) {
         BubbleTextBlock block;
@@ -210,9 +207,8 @@ QList<BubbleTextSpan> entitySpans(const QString &text, qint64 start, qint64 end,
         if (t > s)
             relevant.append({&e, s, t});
     }
-    std::stable_sort(relevant.begin(), relevant.end(), [](const Ranged &a, const Ranged &b) {
-        return a.entity->offset < b.entity->offset;
-    });
+    std::stable_sort(relevant.begin(), relevant.end(),
+                     [](const Ranged &a, const Ranged &b) { return a.entity->offset < b.entity->offset; });
     // Boundaries sorted, so the next segment end is one step away.
     QList<qint64> bounds;
     bounds.reserve(relevant.size() * 2);
@@ -363,8 +359,7 @@ QRegularExpression linkPattern(const BubbleLinkHosts &hosts)
     auto it = compiled.find(cacheKey);
     if (it != compiled.end())
         return *it;
-    const QString pattern =
-        QStringLiteral("((?:https?:\\/\\/|www\\.|") + QRegularExpression::escape(hosts.shortHost)
+    const QString pattern = QStringLiteral("((?:https?:\\/\\/|www\\.|") + QRegularExpression::escape(hosts.shortHost)
         + QStringLiteral("\\/|") + QRegularExpression::escape(hosts.longHost)
         + QStringLiteral("\\/|tg:\\/\\/)\\S+|(?:[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?\\.)+[a-z]{2,}(?:\\/[^\\s]*)?)"
                          "|(?<![\\w@])(@[A-Za-z0-9_]{4,32})");
@@ -414,9 +409,9 @@ bool isEmojiCluster(const QString &cluster)
     for (uint c : points) {
         const bool allowed = c == 0x200D || c == 0x20E3 || c == 0xFE0E || c == 0xFE0F || (c >= 0x1F3FB && c <= 0x1F3FF)
             || (keycap && ((c >= '0' && c <= '9') || c == '#' || c == '*')) || c == 0xA9 || c == 0xAE || c == 0x203C
-            || c == 0x2049 || c == 0x2122 || c == 0x2139 || (c >= 0x2194 && c <= 0x21AA)
-            || (c >= 0x2300 && c <= 0x23FF) || (c >= 0x2600 && c <= 0x27BF) || c == 0x2934 || c == 0x2935
-            || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299 || (c >= 0x1F000 && c <= 0x1FAFF);
+            || c == 0x2049 || c == 0x2122 || c == 0x2139 || (c >= 0x2194 && c <= 0x21AA) || (c >= 0x2300 && c <= 0x23FF)
+            || (c >= 0x2600 && c <= 0x27BF) || c == 0x2934 || c == 0x2935 || c == 0x3030 || c == 0x303D || c == 0x3297
+            || c == 0x3299 || (c >= 0x1F000 && c <= 0x1FAFF);
         if (!allowed)
             return false;
     }
@@ -450,9 +445,7 @@ QString tapValueEncoded(const QString &value)
 {
     QString out;
     qsizetype from = 0;
-    auto flush = [&](qsizetype to) {
-        out += QString::fromLatin1(QUrl::toPercentEncoding(value.mid(from, to - from)));
-    };
+    auto flush = [&](qsizetype to) { out += QString::fromLatin1(QUrl::toPercentEncoding(value.mid(from, to - from))); };
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
@@ -498,8 +491,8 @@ QString tapValueDecoded(const QString &encoded)
 QString encodeTap(const BubbleTapTarget &target)
 {
     static const char *kinds[] = {"none", "open", "command", "profile", "spoiler", "copy"};
-    QString href = QStringLiteral("vesk-tap:") + QLatin1String(kinds[target.kind]) + u'/' + QString::number(target.userId)
-        + u'/' + tapValueEncoded(target.value);
+    QString href = QStringLiteral("vesk-tap:") + QLatin1String(kinds[target.kind]) + u'/'
+        + QString::number(target.userId) + u'/' + tapValueEncoded(target.value);
     // Encoded values hold no slash, so the label can follow one.
     if (!target.label.isEmpty())
         href += u'/' + tapValueEncoded(target.label);
@@ -575,7 +568,8 @@ QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors)
     QString codeFamilies;
     QString html;
     html.reserve(spans.size() * 64);
-    const double emojiSize = colors.emojiSize > 0 ? colors.emojiSize : double(int(std::max(20.0, 1.15 * colors.fontSize)));
+    const double emojiSize
+        = colors.emojiSize > 0 ? colors.emojiSize : double(int(std::max(20.0, 1.15 * colors.fontSize)));
     for (const auto &span : spans) {
         if (span.kind == BubbleTextSpan::LineBreak) {
             html += QLatin1String("<br>");
@@ -596,7 +590,8 @@ QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors)
             colour = withAlpha(colors.text, colors.spoilerTextAlpha);
         css += QStringLiteral("color:%1;").arg(hex(colour));
         if (s.background == BubbleTextStyle::SpoilerBackground)
-            css += QStringLiteral("background-color:%1;").arg(hex(withAlpha(colors.text, colors.spoilerBackgroundAlpha)));
+            css += QStringLiteral("background-color:%1;")
+                       .arg(hex(withAlpha(colors.text, colors.spoilerBackgroundAlpha)));
         else if (s.background == BubbleTextStyle::MarkedBackground)
             css += QStringLiteral("background-color:%1;").arg(hex(withAlpha(QColor(0xFF, 0xC1, 0x07), 0.32)));
         else if (span.kind == BubbleTextSpan::InlineCode)
@@ -626,7 +621,8 @@ QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors)
         body.replace(u'\n', QLatin1String("<br>"));
         const QString styled = QStringLiteral("<span style=\"%1\">%2</span>").arg(css, body);
         if (span.tap.kind != BubbleTapTarget::None)
-            html += QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>").arg(encodeTap(span.tap).toHtmlEscaped(), css, styled);
+            html += QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>")
+                        .arg(encodeTap(span.tap).toHtmlEscaped(), css, styled);
         else
             html += styled;
     }

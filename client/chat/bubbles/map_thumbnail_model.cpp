@@ -72,7 +72,8 @@ void MapThumbnailModel::setShown(bool shown)
 QJsonObject MapThumbnailModel::thumbnailRequest(double latitude, double longitude)
 {
     return {{u"@type"_s, u"getMapThumbnailFile"_s},
-            {u"location"_s, QJsonObject{{u"@type"_s, u"location"_s}, {u"latitude"_s, latitude}, {u"longitude"_s, longitude}}},
+            {u"location"_s,
+             QJsonObject{{u"@type"_s, u"location"_s}, {u"latitude"_s, latitude}, {u"longitude"_s, longitude}}},
             {u"zoom"_s, kZoom},
             {u"width"_s, kWidth},
             {u"height"_s, kHeight},
@@ -176,8 +177,9 @@ QCoro::Task<> MapThumbnailModel::loadTiles(QList<MapTileItem> tiles)
         reply->deleteLater();
         QImage image;
         if (!bytes.isEmpty() && image.loadFromData(bytes))
-            pieces.append({image.scaled(kTileSize * kScale, kTileSize * kScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                           QPointF(tile.x * kScale, tile.y * kScale)});
+            pieces.append(
+                {image.scaled(kTileSize * kScale, kTileSize * kScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                 QPointF(tile.x * kScale, tile.y * kScale)});
     }
     network->deleteLater();
     if (!pieces.isEmpty())

@@ -5,9 +5,9 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QJsonObject>
-#include <QUrl>
 #include <QObject>
 #include <QQmlEngine>
+#include <QUrl>
 #include <QVariantList>
 #include <functional>
 

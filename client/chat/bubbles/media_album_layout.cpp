@@ -40,8 +40,8 @@ double targetHeight(int n, double width)
     return width * 1.18;
 }
 
-AlbumAttempt buildAttempt(const QList<int> &plan, const QList<double> &ratios, double width, double gap,
-                          double minRow, double maxRow)
+AlbumAttempt buildAttempt(const QList<int> &plan, const QList<double> &ratios, double width, double gap, double minRow,
+                          double maxRow)
 {
     const int n = int(ratios.size());
     AlbumAttempt attempt;

@@ -28,20 +28,34 @@ QString kindName(BubbleMetrics::ContentKind kind)
 {
     using K = BubbleMetrics::ContentKind;
     switch (kind) {
-    case K::Service: return u"service"_s;
-    case K::Call: return u"call"_s;
-    case K::AnimatedSticker: return u"animatedSticker"_s;
-    case K::VideoSticker: return u"videoSticker"_s;
-    case K::Dice: return u"dice"_s;
-    case K::Video: return u"video"_s;
-    case K::StaticSticker: return u"staticSticker"_s;
-    case K::Photo: return u"photo"_s;
-    case K::Music: return u"music"_s;
-    case K::Location: return u"location"_s;
-    case K::Voice: return u"voice"_s;
-    case K::Checklist: return u"checklist"_s;
-    case K::Document: return u"document"_s;
-    case K::Text: return u"text"_s;
+    case K::Service:
+        return u"service"_s;
+    case K::Call:
+        return u"call"_s;
+    case K::AnimatedSticker:
+        return u"animatedSticker"_s;
+    case K::VideoSticker:
+        return u"videoSticker"_s;
+    case K::Dice:
+        return u"dice"_s;
+    case K::Video:
+        return u"video"_s;
+    case K::StaticSticker:
+        return u"staticSticker"_s;
+    case K::Photo:
+        return u"photo"_s;
+    case K::Music:
+        return u"music"_s;
+    case K::Location:
+        return u"location"_s;
+    case K::Voice:
+        return u"voice"_s;
+    case K::Checklist:
+        return u"checklist"_s;
+    case K::Document:
+        return u"document"_s;
+    case K::Text:
+        return u"text"_s;
     }
     return u"text"_s;
 }
@@ -49,9 +63,9 @@ QString kindName(BubbleMetrics::ContentKind kind)
 } // namespace
 
 MessageBubbleModel::MessageBubbleModel(QObject *parent)
-    : QObject(parent), m_reactionModel(new BubbleReactionListModel(this))
-{
-}
+    : QObject(parent),
+      m_reactionModel(new BubbleReactionListModel(this))
+{}
 
 std::unique_ptr<MessageBubbleModel> MessageBubbleModel::build(ChatMessagePtr message, const BubbleContext &context,
                                                               QObject *parent)
@@ -141,7 +155,8 @@ bool MessageBubbleModel::patch(ChatMessagePtr message, const BubbleContext &cont
         || linkPreviewImageSize(probeWidth) != next.linkPreviewImageSize(probeWidth))
         return false;
     // Runs are drawn again when their spans changed.
-    next.m_textRevision = m_blocks == next.m_blocks && m_translation == next.m_translation ? m_textRevision : m_textRevision + 1;
+    next.m_textRevision
+        = m_blocks == next.m_blocks && m_translation == next.m_translation ? m_textRevision : m_textRevision + 1;
     const QMetaObject &meta = staticMetaObject;
     // The chips' rows are this bubble's own and take the new values in place.
     static const int chips = meta.indexOfProperty("reactionModel");
@@ -193,21 +208,23 @@ void MessageBubbleModel::buildText()
         m_blocks.clear();
     m_translation.clear();
     if (showTranslation() && !msg.isTranslating)
-        m_translation = BubbleText::richTextRuns(msg.translationText.value_or(QString()), msg.translationEntities, false,
-                                                 m_state, m_hosts);
+        m_translation = BubbleText::richTextRuns(msg.translationText.value_or(QString()), msg.translationEntities,
+                                                 false, m_state, m_hosts);
     m_textBlocks = itemsOf(m_blocks);
     m_translationBlocks = itemsOf(m_translation);
 }
 
 bool MessageBubbleModel::isMedia() const
 {
-    static const QStringList kinds{u"photo"_s, u"video"_s, u"animatedSticker"_s, u"videoSticker"_s, u"staticSticker"_s, u"dice"_s};
+    static const QStringList kinds{u"photo"_s,        u"video"_s,         u"animatedSticker"_s,
+                                   u"videoSticker"_s, u"staticSticker"_s, u"dice"_s};
     return kinds.contains(m_kind);
 }
 
 bool MessageBubbleModel::showTranslation() const
 {
-    return m_message && (m_message->isTranslating || (m_message->translationText && !m_message->translationText->isEmpty()));
+    return m_message
+        && (m_message->isTranslating || (m_message->translationText && !m_message->translationText->isEmpty()));
 }
 
 QString MessageBubbleModel::blockHtml(bool translation, int index, const QColor &text, const QColor &link,

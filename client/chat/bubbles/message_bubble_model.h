@@ -255,7 +255,10 @@ public:
     bool avatarHidden() const { return m_context.groupedWithPrevious; }
     QString avatarName() const { return m_avatarName; }
     QString avatarFileId() const { return m_avatarFile ? QString::number(m_avatarFile->id) : QString(); }
-    QByteArray avatarMiniThumbnail() const { return m_avatarFile ? m_avatarFile->miniThumb.value_or(QByteArray()) : QByteArray(); }
+    QByteArray avatarMiniThumbnail() const
+    {
+        return m_avatarFile ? m_avatarFile->miniThumb.value_or(QByteArray()) : QByteArray();
+    }
     bool showNameLine() const { return m_showNameLine; }
     QString senderName() const { return m_message ? m_message->senderName.value_or(QString()) : QString(); }
     QColor senderNameColor() const { return m_nameColor; }
@@ -286,7 +289,10 @@ public:
 
     bool hasCaption() const { return m_hasCaption; }
     bool groupsCaption() const { return m_hasCaption && m_groupImages; }
-    QString imageFileId() const { return m_message && m_message->image ? QString::number(m_message->image->id) : QString(); }
+    QString imageFileId() const
+    {
+        return m_message && m_message->image ? QString::number(m_message->image->id) : QString();
+    }
     QString imageThumbnailId() const;
     QByteArray imageMiniThumbnail() const;
     QString stickerFileId() const;

@@ -7,9 +7,9 @@
 #include "platform/preferences.h"
 
 #include <QFileInfo>
-#include <algorithm>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -33,8 +33,8 @@ void MessageBubbleModel::buildBlocks()
     for (const BubbleBlocks::RichBlock &block : BubbleBlocks::richBlocks(msg.richBlocks)) {
         BubbleRichBlockItem item;
         item.kind = block.kind == BubbleBlocks::RichBlock::Table ? u"table"_s
-            : block.kind == BubbleBlocks::RichBlock::Math     ? u"math"_s
-                                                               : u"none"_s;
+            : block.kind == BubbleBlocks::RichBlock::Math        ? u"math"_s
+                                                                 : u"none"_s;
         item.gapBefore = block.gapBefore;
         item.tex = block.tex;
         item.captionKey = addPiece(block.caption, block.captionEntities);
@@ -42,7 +42,8 @@ void MessageBubbleModel::buildBlocks()
         for (const auto &row : block.rows) {
             QVariantList cells;
             for (const auto &cell : row)
-                cells.append(QVariant::fromValue(BubbleTableCellItem{addPiece(cell.text, cell.entities), cell.headerFill, cell.headerText}));
+                cells.append(QVariant::fromValue(
+                    BubbleTableCellItem{addPiece(cell.text, cell.entities), cell.headerFill, cell.headerText}));
             item.rows.append(QVariant(cells));
         }
         m_richBlocks.append(QVariant::fromValue(item));
@@ -165,10 +166,7 @@ QString MessageBubbleModel::fileExtension() const
 }
 
 namespace {
-qint64 fileIdOf(const std::optional<TdFileRef> &file)
-{
-    return file ? file->id : 0;
-}
+qint64 fileIdOf(const std::optional<TdFileRef> &file) { return file ? file->id : 0; }
 } // namespace
 
 qint64 MessageBubbleModel::fileId() const
@@ -321,7 +319,10 @@ QString MessageBubbleModel::tableHtml(int blockIndex, const TableColors &colors)
         }
     }
     auto hex = [](const QColor &c) { return c.name(QColor::HexArgb); };
-    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse; border:1px solid %1;\">").arg(hex(colors.grid));
+    QString html
+        = QStringLiteral(
+              "<table cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse; border:1px solid %1;\">")
+              .arg(hex(colors.grid));
     for (const QVariant &rowValue : block.rows) {
         html += u"<tr>"_s;
         const QVariantList row = rowValue.toList();
@@ -331,7 +332,8 @@ QString MessageBubbleModel::tableHtml(int blockIndex, const TableColors &colors)
             QString body = cell.key >= 0
                 ? BubbleText::spansHtml(m_pieces[cell.key], {colors.text, colors.link, QColor(0, 0, 0, 25), size})
                 : QStringLiteral("<span style=\"color:%1;\">&nbsp;</span>").arg(hex(colors.empty));
-            html += QStringLiteral("<td width=\"%1\" bgcolor=\"%2\" style=\"padding:7px 8px; font-size:%3px; border:1px solid %5;\">%4</td>")
+            html += QStringLiteral("<td width=\"%1\" bgcolor=\"%2\" style=\"padding:7px 8px; font-size:%3px; "
+                                   "border:1px solid %5;\">%4</td>")
                         .arg(int(widths[c] - 16))
                         .arg(hex(cell.headerFill ? colors.headerFill : colors.bodyFill))
                         .arg(size)

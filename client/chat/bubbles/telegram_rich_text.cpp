@@ -101,11 +101,12 @@ BubbleTextStyle entityStyle(const QList<MessageTextEntity> &covering)
         } else if (t == u"textEntityTypeSuperscript") {
             s.superscript = true;
             s.subscript = false;
-        } else if (isOneOf(t, {u"textEntityTypeTextUrl", u"textEntityTypeUrl", u"textEntityTypeMention",
-                               u"textEntityTypeMentionName", u"textEntityTypeHashtag", u"textEntityTypeCashtag",
-                               u"textEntityTypeBotCommand", u"textEntityTypeEmailAddress",
-                               u"textEntityTypePhoneNumber", u"textEntityTypeBankCardNumber",
-                               u"textEntityTypeMediaTimestamp", u"textEntityTypeDateTime"})) {
+        } else if (isOneOf(t,
+                           {u"textEntityTypeTextUrl", u"textEntityTypeUrl", u"textEntityTypeMention",
+                            u"textEntityTypeMentionName", u"textEntityTypeHashtag", u"textEntityTypeCashtag",
+                            u"textEntityTypeBotCommand", u"textEntityTypeEmailAddress", u"textEntityTypePhoneNumber",
+                            u"textEntityTypeBankCardNumber", u"textEntityTypeMediaTimestamp",
+                            u"textEntityTypeDateTime"})) {
             if (s.colour != BubbleTextStyle::SpoilerColour)
                 s.colour = BubbleTextStyle::LinkColour;
         }
@@ -200,7 +201,8 @@ QList<BubbleTextSpan> spans(const QString &text, const QList<MessageTextEntity> 
             out.append({BubbleTextSpan::InlineCode, part, style, copy, 0});
         } else if (mentionUser) {
             out.append({BubbleTextSpan::Text, part, style, {BubbleTapTarget::OpenProfile, part, *mentionUser}, 0});
-        } else if (BubbleTapTarget target = entityTapTarget(part, piece.covering, hosts); target.kind != BubbleTapTarget::None) {
+        } else if (BubbleTapTarget target = entityTapTarget(part, piece.covering, hosts);
+                   target.kind != BubbleTapTarget::None) {
             if (target.kind == BubbleTapTarget::OpenLink)
                 target.label = BubbleText::textLinkLabel(text, piece.covering);
             out.append({BubbleTextSpan::Text, part, style, target, 0});

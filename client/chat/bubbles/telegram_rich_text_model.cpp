@@ -4,9 +4,9 @@
 #include <QGuiApplication>
 
 TelegramRichTextModel::TelegramRichTextModel(QObject *parent)
-    : QObject(parent), m_hosts(BubbleLinkHosts::fromPreferences())
-{
-}
+    : QObject(parent),
+      m_hosts(BubbleLinkHosts::fromPreferences())
+{}
 
 void TelegramRichTextModel::setText(const QString &text)
 {

@@ -38,7 +38,9 @@ QString someNames(const QStringList &paths)
 
 QVariantMap entry(const QString &id, const QString &label, const QString &glyph, const QString &iconName)
 {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("label"), label}, {QStringLiteral("glyph"), glyph},
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("glyph"), glyph},
             {QStringLiteral("icon"), iconName}};
 }
 
@@ -68,7 +70,8 @@ QCoro::Task<QStringList> DialogComposerPickers::pickMedia(bool several)
     const QString images = QStringLiteral("*.png *.jpg *.jpeg *.webp *.heic *.heif *.bmp *.tif *.tiff *.gif");
     const QString videos = QStringLiteral("*.mp4 *.mov *.m4v *.webm *.mkv");
     // Several photos and videos, or one image.
-    const QStringList filters{several ? QStringLiteral("(%1 %2)").arg(images, videos) : QStringLiteral("(%1)").arg(images)};
+    const QStringList filters{several ? QStringLiteral("(%1 %2)").arg(images, videos)
+                                      : QStringLiteral("(%1)").arg(images)};
     const QFileDialog::FileMode mode = several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile;
     co_return co_await runDialog(mode, t(QStringLiteral("composerImage")), filters);
 }
@@ -80,9 +83,10 @@ QCoro::Task<QStringList> DialogComposerPickers::pickFiles()
 
 QCoro::Task<QString> DialogComposerPickers::pickAudio(bool filtered)
 {
-    const QStringList filters =
-        filtered ? QStringList{QStringLiteral("(*.mp3 *.m4a *.aac *.flac *.wav *.ogg *.opus *.amr)")} : QStringList();
-    const QStringList files = co_await runDialog(QFileDialog::ExistingFile, t(QStringLiteral("composerAudio")), filters);
+    const QStringList filters
+        = filtered ? QStringList{QStringLiteral("(*.mp3 *.m4a *.aac *.flac *.wav *.ogg *.opus *.amr)")} : QStringList();
+    const QStringList files
+        = co_await runDialog(QFileDialog::ExistingFile, t(QStringLiteral("composerAudio")), filters);
     co_return files.value(0);
 }
 
@@ -109,40 +113,53 @@ ComposerPickers &ComposerAttachments::pickers() { return m_pickers ? *m_pickers 
 
 bool ComposerAttachments::barShown() const { return m_composer->target() != nullptr; }
 
-void ComposerAttachments::toast(const QString &key, const QString &value)
-{
-    m_composer->showToast(t(key, value));
-}
+void ComposerAttachments::toast(const QString &key, const QString &value) { m_composer->showToast(t(key, value)); }
 
 QVariantList ComposerAttachments::tiles() const
 {
-    return {entry(QStringLiteral("voiceCall"), t(QStringLiteral("composerVoiceCall")), QStringLiteral("📞"), QStringLiteral("phone")),
-            entry(QStringLiteral("videoCall"), t(QStringLiteral("composerVideoCall")), QStringLiteral("📹"), QStringLiteral("video")),
-            entry(QStringLiteral("location"), t(QStringLiteral("composerLocation")), QStringLiteral("📍"), QStringLiteral("pin")),
-            entry(QStringLiteral("file"), t(QStringLiteral("topicPostContentFile")), QStringLiteral("📄"), QStringLiteral("file")),
-            entry(QStringLiteral("poll"), t(QStringLiteral("composerPoll")), QStringLiteral("📊"), QStringLiteral("poll")),
-            entry(QStringLiteral("audio"), t(QStringLiteral("composerAudio")), QStringLiteral("🎵"), QStringLiteral("music")),
-            entry(QStringLiteral("richText"), t(QStringLiteral("composerRichText")), QStringLiteral("📝"), QStringLiteral("pencil")),
-            entry(QStringLiteral("checklist"), t(QStringLiteral("composerChecklist")), QStringLiteral("☑"), QStringLiteral("boxChecked"))};
+    return {
+        entry(QStringLiteral("voiceCall"), t(QStringLiteral("composerVoiceCall")), QStringLiteral("📞"),
+              QStringLiteral("phone")),
+        entry(QStringLiteral("videoCall"), t(QStringLiteral("composerVideoCall")), QStringLiteral("📹"),
+              QStringLiteral("video")),
+        entry(QStringLiteral("location"), t(QStringLiteral("composerLocation")), QStringLiteral("📍"),
+              QStringLiteral("pin")),
+        entry(QStringLiteral("file"), t(QStringLiteral("topicPostContentFile")), QStringLiteral("📄"),
+              QStringLiteral("file")),
+        entry(QStringLiteral("poll"), t(QStringLiteral("composerPoll")), QStringLiteral("📊"), QStringLiteral("poll")),
+        entry(QStringLiteral("audio"), t(QStringLiteral("composerAudio")), QStringLiteral("🎵"),
+              QStringLiteral("music")),
+        entry(QStringLiteral("richText"), t(QStringLiteral("composerRichText")), QStringLiteral("📝"),
+              QStringLiteral("pencil")),
+        entry(QStringLiteral("checklist"), t(QStringLiteral("composerChecklist")), QStringLiteral("☑"),
+              QStringLiteral("boxChecked"))};
 }
 
 QVariantList ComposerAttachments::icons() const
 {
     const QString panel = m_composer->panel();
     auto icon = [](const QString &id, const QString &tooltip, const QString &glyph, const QString &iconName, bool on) {
-        return QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("tooltip"), tooltip},
-                           {QStringLiteral("glyph"), glyph}, {QStringLiteral("icon"), iconName},
+        return QVariantMap{{QStringLiteral("id"), id},
+                           {QStringLiteral("tooltip"), tooltip},
+                           {QStringLiteral("glyph"), glyph},
+                           {QStringLiteral("icon"), iconName},
                            {QStringLiteral("highlighted"), on}};
     };
     const bool anyOpen = panel != u"none";
-    return {icon(QStringLiteral("voice"), t(QStringLiteral("composerHoldToTalk")), QStringLiteral("🎤"), QStringLiteral("mic"), panel == u"voice"),
-            icon(QStringLiteral("photos"), t(QStringLiteral("composerImage")), QStringLiteral("🖼"), QStringLiteral("image"), false),
-            icon(QStringLiteral("camera"), t(QStringLiteral("composerCamera")), QStringLiteral("📷"), QStringLiteral("camera"), false),
-            icon(QStringLiteral("sticker"), t(QStringLiteral("composerStickers")), QStringLiteral("🗂"), QStringLiteral("sticker"), panel == u"sticker"),
-            icon(QStringLiteral("emoji"), t(QStringLiteral("composerEmoji")), QStringLiteral("🙂"), QStringLiteral("smile"), panel == u"emoji"),
-            icon(QStringLiteral("more"), t(anyOpen ? QStringLiteral("composerClosePanel") : QStringLiteral("composerMore")),
-                 anyOpen ? QStringLiteral("✕") : QStringLiteral("+"), anyOpen ? QStringLiteral("close") : QStringLiteral("plus"),
-                 panel == u"function")};
+    return {icon(QStringLiteral("voice"), t(QStringLiteral("composerHoldToTalk")), QStringLiteral("🎤"),
+                 QStringLiteral("mic"), panel == u"voice"),
+            icon(QStringLiteral("photos"), t(QStringLiteral("composerImage")), QStringLiteral("🖼"),
+                 QStringLiteral("image"), false),
+            icon(QStringLiteral("camera"), t(QStringLiteral("composerCamera")), QStringLiteral("📷"),
+                 QStringLiteral("camera"), false),
+            icon(QStringLiteral("sticker"), t(QStringLiteral("composerStickers")), QStringLiteral("🗂"),
+                 QStringLiteral("sticker"), panel == u"sticker"),
+            icon(QStringLiteral("emoji"), t(QStringLiteral("composerEmoji")), QStringLiteral("🙂"),
+                 QStringLiteral("smile"), panel == u"emoji"),
+            icon(QStringLiteral("more"),
+                 t(anyOpen ? QStringLiteral("composerClosePanel") : QStringLiteral("composerMore")),
+                 anyOpen ? QStringLiteral("✕") : QStringLiteral("+"),
+                 anyOpen ? QStringLiteral("close") : QStringLiteral("plus"), panel == u"function")};
 }
 
 void ComposerAttachments::pressIcon(const QString &id)
@@ -352,8 +369,8 @@ QCoro::Task<> ComposerAttachments::sendBundle(MediaSendBundle bundle)
             missing.append(item.sendPath());
             continue;
         }
-        const QString prepared =
-            co_await LocalMedia::prepareLocalMediaPath(item.sendPath(), item.kind, bundle.quality, bundle.asFiles);
+        const QString prepared
+            = co_await LocalMedia::prepareLocalMediaPath(item.sendPath(), item.kind, bundle.quality, bundle.asFiles);
         if (!self)
             co_return;
         if (prepared != item.sendPath()) {
@@ -376,9 +393,9 @@ QCoro::Task<> ComposerAttachments::sendBundle(MediaSendBundle bundle)
 QCoro::Task<bool> ComposerAttachments::sendImageBytes(QByteArray bytes, QString mimeType)
 {
     const bool gif = LocalMedia::isGifMime(mimeType);
-    const std::optional<QString> path =
-        ComposerTempFiles::write(gif ? QStringLiteral("vesk-animation-") : QStringLiteral("vesk-paste-"),
-                                 LocalMedia::extensionForImageMime(mimeType), bytes);
+    const std::optional<QString> path
+        = ComposerTempFiles::write(gif ? QStringLiteral("vesk-animation-") : QStringLiteral("vesk-paste-"),
+                                   LocalMedia::extensionForImageMime(mimeType), bytes);
     if (!path)
         co_return false;
     if (!barShown()) {
@@ -496,9 +513,10 @@ void ComposerAttachments::showBotMenu()
     }
     QVariantList rows;
     if (menu.isWebApp)
-        rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("webApp")},
-                                {QStringLiteral("title"), menu.text.isEmpty() ? t(QStringLiteral("composerOpenMenu")) : menu.text},
-                                {QStringLiteral("subtitle"), menu.url}});
+        rows.append(QVariantMap{
+            {QStringLiteral("kind"), QStringLiteral("webApp")},
+            {QStringLiteral("title"), menu.text.isEmpty() ? t(QStringLiteral("composerOpenMenu")) : menu.text},
+            {QStringLiteral("subtitle"), menu.url}});
     for (const auto &[command, description] : menu.commands)
         rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("command")},
                                 {QStringLiteral("title"), QString(u'/' + command)},

@@ -1,15 +1,16 @@
 #include "composer_banners.h"
 
-#include "rich_text_format.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
+#include "rich_text_format.h"
 
 namespace ComposerBanners {
 
 QString replyPreview(const ChatMessage &message)
 {
     if (message.document)
-        return AppStrings::t(QStringLiteral("composerFilePreview"), {{QStringLiteral("value1"), message.document->fileName}});
+        return AppStrings::t(QStringLiteral("composerFilePreview"),
+                             {{QStringLiteral("value1"), message.document->fileName}});
     if (message.voice)
         return telegramText(QStringLiteral("composerVoicePreview"));
     if (message.location)

@@ -8,7 +8,10 @@
 #include <algorithm>
 
 ComposerLinkEditor::ComposerLinkEditor(EmojiTextEditingController *controller, int start, int end, QObject *parent)
-    : QObject(parent), m_controller(controller), m_start(std::min(start, end)), m_end(std::max(start, end))
+    : QObject(parent),
+      m_controller(controller),
+      m_start(std::min(start, end)),
+      m_end(std::max(start, end))
 {
     if (controller && m_start != m_end)
         m_initialUrl = controller->linkAt(m_start, m_end);
@@ -89,10 +92,7 @@ void ComposerLinkEditor::remove()
     finish(true);
 }
 
-void ComposerLinkEditor::cancel()
-{
-    finish(false);
-}
+void ComposerLinkEditor::cancel() { finish(false); }
 
 void ComposerLinkEditor::setError(const QString &error)
 {

@@ -44,9 +44,11 @@ class ScheduleSheetState : public QObject {
 
 public:
     ScheduleSheetState(QDateTime initial, QDateTime earliest, QObject *parent = nullptr)
-        : QObject(parent), m_initial(initial), m_earliest(earliest), m_chosen(initial)
-    {
-    }
+        : QObject(parent),
+          m_initial(initial),
+          m_earliest(earliest),
+          m_chosen(initial)
+    {}
 
     QDateTime earliest() const { return m_earliest; }
     QDateTime initial() const { return m_initial; }

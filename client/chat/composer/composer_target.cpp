@@ -13,9 +13,9 @@ bool MessageSenderOption::sameSender(const QJsonObject &other) const
 }
 
 ComposerTarget::ComposerTarget(QObject *parent, DraftSession *draft)
-    : QObject(parent), m_draft(draft ? draft : new DraftSession(this))
-{
-}
+    : QObject(parent),
+      m_draft(draft ? draft : new DraftSession(this))
+{}
 
 QString ComposerTarget::inputPlaceholder() const
 {

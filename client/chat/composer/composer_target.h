@@ -1,9 +1,9 @@
 #pragma once
 
+#include "chat/stickers/sticker_store.h"
 #include "draft_session.h"
 #include "local_media.h"
 #include "rich_text_format.h"
-#include "chat/stickers/sticker_store.h"
 #include "tdlib/chat_message.h"
 #include "tdlib/td_file_ref.h"
 

@@ -45,8 +45,8 @@ void remember(const QString &path)
     if (!std::exchange(hooked, true) && QCoreApplication::instance()) {
         // Queued to the application's thread: a file may be written on a worker.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                             QCoreApplication::instance(), &removeFilesOfThisRun);
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                             &removeFilesOfThisRun);
         });
     }
 }
@@ -123,7 +123,7 @@ bool owns(const QString &path)
         return false;
     const QFileInfo info(path);
     return info.isFile() && !info.isSymLink()
-           && QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(QFileInfo(folderPath()).absoluteFilePath());
+        && QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(QFileInfo(folderPath()).absoluteFilePath());
 }
 
 void release(const QString &path)

@@ -1,8 +1,8 @@
 #include "composer_text_document.h"
 
-#include "emoji_text_controller.h"
 #include "chat/stickers/custom_emoji_center.h"
 #include "chat/stickers/custom_emoji_state.h"
+#include "emoji_text_controller.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
@@ -21,9 +21,9 @@
 class ComposerHighlighter : public QSyntaxHighlighter {
 public:
     ComposerHighlighter(QTextDocument *document, ComposerTextDocument *owner)
-        : QSyntaxHighlighter(document), m_owner(owner)
-    {
-    }
+        : QSyntaxHighlighter(document),
+          m_owner(owner)
+    {}
 
     void setRanges(QList<ComposerTextEntity> ranges)
     {

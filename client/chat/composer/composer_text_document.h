@@ -2,12 +2,12 @@
 
 #include <QColor>
 #include <QCoro/QCoroTask>
-#include <QSet>
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QQuickTextDocument>
+#include <QSet>
 #include <QTextObjectInterface>
 #include <QtQml/qqmlregistration.h>
 

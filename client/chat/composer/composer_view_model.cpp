@@ -1,16 +1,16 @@
 #include "composer_view_model.h"
 
 #include "composer_banners.h"
-#include "local_image_provider.h"
 #include "emoji_panel_model.h"
-#include "sticker_panel_model.h"
 #include "l10n/app_strings.h"
+#include "local_image_provider.h"
 #include "platform/clock.h"
+#include "sticker_panel_model.h"
 
-#include <algorithm>
-#include <QQmlEngine>
 #include <QCoro/QCoroSignal>
+#include <QQmlEngine>
 #include <QTime>
+#include <algorithm>
 
 namespace {
 const QString kNone = QStringLiteral("none");
@@ -31,10 +31,7 @@ ComposerViewModel::ComposerViewModel(QObject *parent)
 
 ComposerViewModel::~ComposerViewModel() = default;
 
-ComposerPrompts &ComposerViewModel::prompts()
-{
-    return m_prompts ? *m_prompts : m_itemPrompts;
-}
+ComposerPrompts &ComposerViewModel::prompts() { return m_prompts ? *m_prompts : m_itemPrompts; }
 
 void ComposerViewModel::setTarget(ComposerTarget *target)
 {
@@ -173,10 +170,7 @@ QString ComposerViewModel::bannerText() const
     return {};
 }
 
-QString ComposerViewModel::placeholder() const
-{
-    return m_target ? m_target->inputPlaceholder() : QString();
-}
+QString ComposerViewModel::placeholder() const { return m_target ? m_target->inputPlaceholder() : QString(); }
 
 int ComposerViewModel::paidStarCount() const
 {
@@ -238,10 +232,7 @@ void ComposerViewModel::setPanel(const QString &panel)
     emit panelChanged();
 }
 
-void ComposerViewModel::togglePanel(const QString &panel)
-{
-    setPanel(m_panel == panel ? kNone : panel);
-}
+void ComposerViewModel::togglePanel(const QString &panel) { setPanel(m_panel == panel ? kNone : panel); }
 
 bool ComposerViewModel::handleKey(int key, int modifiers)
 {
@@ -302,15 +293,9 @@ void ComposerViewModel::openLinkEditor()
     emit linkEditorChanged();
 }
 
-void ComposerViewModel::send()
-{
-    sendCurrentText();
-}
+void ComposerViewModel::send() { sendCurrentText(); }
 
-void ComposerViewModel::schedule()
-{
-    scheduleCurrentText();
-}
+void ComposerViewModel::schedule() { scheduleCurrentText(); }
 
 QCoro::Task<bool> ComposerViewModel::confirmPaid(const QString &confirmKey)
 {
@@ -419,7 +404,8 @@ QCoro::Task<> ComposerViewModel::pressButton(MessageButton button)
 {
     const QString url = button.url.value_or(QString());
     if (button.isWebApp()) {
-        if (url.isEmpty() || m_target->peerUserId() <= 0 || !m_target->openMiniApp(m_target->peerUserId(), button.text, url))
+        if (url.isEmpty() || m_target->peerUserId() <= 0
+            || !m_target->openMiniApp(m_target->peerUserId(), button.text, url))
             prompts().toast(QStringLiteral("miniAppOpenFailed"));
     } else if (!url.isEmpty()) {
         m_target->openLink(url);
@@ -466,10 +452,7 @@ QCoro::Task<> ComposerViewModel::selectSender(MessageSenderOption option)
         prompts().toast(QStringLiteral("premiumFeatureServerDenied"));
 }
 
-void ComposerViewModel::insertEmoji(const QString &emoji)
-{
-    m_controller->insertFormattedText(emoji);
-}
+void ComposerViewModel::insertEmoji(const QString &emoji) { m_controller->insertFormattedText(emoji); }
 
 void ComposerViewModel::insertCustomEmoji(const QString &customEmojiId, const QString &emoji)
 {

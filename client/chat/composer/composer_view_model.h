@@ -4,11 +4,11 @@
 #include "composer_link_editor.h"
 #include "composer_prompts.h"
 #include "composer_target.h"
-#include "emoji_text_controller.h"
 #include "emoji_panel_model.h"
-#include "sticker_panel_model.h"
+#include "emoji_text_controller.h"
 #include "location_picker_model.h"
 #include "rich_text_composer_model.h"
+#include "sticker_panel_model.h"
 #include "voice_recorder_panel.h"
 
 #include <QDateTime>

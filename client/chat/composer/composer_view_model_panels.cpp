@@ -11,7 +11,8 @@
 void ComposerViewModel::connectPanels()
 {
     connect(m_voicePanel, &VoiceRecorderPanel::sent, this, [this] { setPanel(QStringLiteral("none")); });
-    connect(m_voicePanel, &VoiceRecorderPanel::toastRequested, this, [this](const QString &key) { prompts().toast(key); });
+    connect(m_voicePanel, &VoiceRecorderPanel::toastRequested, this,
+            [this](const QString &key) { prompts().toast(key); });
     // The function panel's location and rich text tiles open their pages here.
     connect(m_attachments, &ComposerAttachments::featureRequested, this, [this](const QString &id) {
         if (id == u"location") {
@@ -28,8 +29,8 @@ void ComposerViewModel::openLocationAtDevicePosition()
 {
     if (!m_target || m_locationPicker || m_positionSource)
         return;
-    QGeoPositionInfoSource *source = m_positionFactory ? m_positionFactory(this)
-                                                       : QGeoPositionInfoSource::createDefaultSource(this);
+    QGeoPositionInfoSource *source
+        = m_positionFactory ? m_positionFactory(this) : QGeoPositionInfoSource::createDefaultSource(this);
     if (!source) {
         openLocationPicker(kDefaultLatitude, kDefaultLongitude);
         return;

@@ -3,8 +3,8 @@
 #include "chat/stickers/emoji_store.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
-#include "tdlib/td_parse.h"
 #include "tdlib/td_json_safe.h"
+#include "tdlib/td_parse.h"
 
 #include <QPointer>
 
@@ -103,8 +103,8 @@ QCoro::Task<> CustomEmojiPackStore::load()
             const QJsonObject full = co_await td.query(request);
             if (stale())
                 co_return;
-            const QList<StickerStore::Item> stickers =
-                StickerStore::parseStickers(TdJson::objects(full, "stickers"_L1).value_or(QList<QJsonObject>{}));
+            const QList<StickerStore::Item> stickers
+                = StickerStore::parseStickers(TdJson::objects(full, "stickers"_L1).value_or(QList<QJsonObject>{}));
             if (stickers.isEmpty())
                 continue;
             std::optional<TdFileRef> cover;
@@ -112,8 +112,8 @@ QCoro::Task<> CustomEmojiPackStore::load()
                 cover = TDParse::fileRef(TdJson::obj(*thumbnail, "file"_L1));
             if (!cover) {
                 const QList<QJsonObject> covers = TdJson::objects(set, "covers"_L1).value_or(QList<QJsonObject>{});
-                const QList<StickerStore::Item> first =
-                    covers.isEmpty() ? QList<StickerStore::Item>{} : StickerStore::parseStickers({covers.first()});
+                const QList<StickerStore::Item> first
+                    = covers.isEmpty() ? QList<StickerStore::Item>{} : StickerStore::parseStickers({covers.first()});
                 cover = first.isEmpty() ? stickers.first().thumbnail : first.first().thumbnail;
             }
             packs.append({*id, *title, cover, stickers});

@@ -36,7 +36,7 @@ QCoro::Task<bool> DesktopVoiceRecorder::prepare()
         logPrepareFailure(e);
         answer = false;
     }
-    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+    co_return answer.typeId() == QMetaType::Bool &&answer.toBool();
 }
 
 QCoro::Task<> DesktopVoiceRecorder::start(QString path)
@@ -59,8 +59,7 @@ QCoro::Task<QByteArray> DesktopVoiceRecorder::waveform()
     QVariant answer;
     try {
         answer = co_await channel().invokeMethod(u"waveform"_s);
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return answer.typeId() == QMetaType::QByteArray ? answer.toByteArray() : QByteArray();
 }
 
@@ -68,6 +67,5 @@ QCoro::Task<> DesktopVoiceRecorder::cancel()
 {
     try {
         co_await channel().invokeMethod(u"cancel"_s);
-    } catch (...) {
-    }
+    } catch (...) {}
 }

@@ -116,9 +116,10 @@ void DraftSession::saveNow()
     m_lastSavedText = m_sendText;
     const QJsonObject content{{u"@type"_s, u"draftMessageContentText"_s},
                               {u"text"_s, TextEntities::formattedText(m_sendText, entities)}};
-    request.insert(u"draft_message"_s, QJsonObject{{u"@type"_s, u"draftMessage"_s},
-                                                   {u"date"_s, QDateTime::currentSecsSinceEpoch()},
-                                                   {u"content"_s, content}});
+    request.insert(u"draft_message"_s,
+                   QJsonObject{{u"@type"_s, u"draftMessage"_s},
+                               {u"date"_s, QDateTime::currentSecsSinceEpoch()},
+                               {u"content"_s, content}});
     m_client->send(request);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "text_entities.h"
 #include "tdlib/chat_message.h"
+#include "text_entities.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

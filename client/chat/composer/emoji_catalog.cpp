@@ -8,6 +8,7 @@ struct CategorySource {
     const char *emojis;
 };
 
+// clang-format off
 constexpr CategorySource kSources[] = {
     {"emojiCategorySmileysAndEmotion",
      "😀 😃 😄 😁 😆 😅 🤣 😂 🙂 🙃 😉 😊 😇 🥰 😍 🤩 😘 😗 ☺️ 😚 "
@@ -54,13 +55,14 @@ constexpr CategorySource kSources[] = {
      "♑️ ♒️ ♓️ 🆔 ⚛️ ✅ ❌ ⭕️ 🛑 ⛔️ 📛 🚫 💯 💢 ♨️ 🚷 🔞 📵 🚭 ❗️ "
      "❓ ‼️ ⁉️ 🔅 🔆 ⚠️ 🚸 🔱 ♻️ 🔢 ▶️ ⏸"},
 };
+// clang-format on
 
 QList<EmojiCategory> buildCategories()
 {
     QList<EmojiCategory> categories;
     for (const CategorySource &source : kSources)
-        categories.append({QString::fromLatin1(source.titleKey),
-                           QString::fromUtf8(source.emojis).split(u' ', Qt::SkipEmptyParts)});
+        categories.append(
+            {QString::fromLatin1(source.titleKey), QString::fromUtf8(source.emojis).split(u' ', Qt::SkipEmptyParts)});
     return categories;
 }
 

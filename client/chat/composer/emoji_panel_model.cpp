@@ -18,10 +18,7 @@ EmojiPanelModel::EmojiPanelModel(QObject *parent) : QAbstractListModel(parent)
     m_shownTab = m_tab;
 }
 
-int EmojiPanelModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
+int EmojiPanelModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 QVariant EmojiPanelModel::data(const QModelIndex &index, int role) const
 {
@@ -74,19 +71,17 @@ QVariantList EmojiPanelModel::packTabs() const
         // The first user-perceived character of the title, for a set without emoji or cover.
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, pack.title);
         const qsizetype firstEnd = pack.title.isEmpty() ? 0 : std::max<qsizetype>(1, graphemes.toNextBoundary());
-        tabs.append(QVariantMap{{QStringLiteral("id"), QString::number(pack.id)},
-                                {QStringLiteral("title"), pack.title},
-                                {QStringLiteral("glyph"), pack.title.left(firstEnd)},
-                                {QStringLiteral("customEmojiId"), first.customEmojiId ? QString::number(first.customEmojiId) : QString()},
-                                {QStringLiteral("coverFileId"), pack.cover ? pack.cover->id : qint64(0)}});
+        tabs.append(QVariantMap{
+            {QStringLiteral("id"), QString::number(pack.id)},
+            {QStringLiteral("title"), pack.title},
+            {QStringLiteral("glyph"), pack.title.left(firstEnd)},
+            {QStringLiteral("customEmojiId"), first.customEmojiId ? QString::number(first.customEmojiId) : QString()},
+            {QStringLiteral("coverFileId"), pack.cover ? pack.cover->id : qint64(0)}});
     }
     return tabs;
 }
 
-void EmojiPanelModel::open()
-{
-    CustomEmojiPackStore::shared().loadIfNeeded();
-}
+void EmojiPanelModel::open() { CustomEmojiPackStore::shared().loadIfNeeded(); }
 
 QList<EmojiPanelModel::Row> EmojiPanelModel::buildRows() const
 {

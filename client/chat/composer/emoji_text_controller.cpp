@@ -6,7 +6,7 @@
 namespace {
 const QString kBold = QStringLiteral("textEntityTypeBold");
 const QString kTextUrl = QStringLiteral("textEntityTypeTextUrl");
-}
+} // namespace
 
 void EmojiTextEditingController::setValue(const QString &text, int selectionStart, int selectionEnd)
 {

@@ -12,8 +12,7 @@ const QString kName = QStringLiteral("localmedia");
 
 LocalImageProvider::LocalImageProvider()
     : QQuickImageProvider(QQuickImageProvider::Image, QQmlImageProviderBase::ForceAsynchronousImageLoading)
-{
-}
+{}
 
 QUrl LocalImageProvider::urlFor(const QString &path)
 {
@@ -31,8 +30,8 @@ void LocalImageProvider::installInto(QQmlEngine *engine)
 
 QImage LocalImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
-    const QByteArray::FromBase64Result decoded =
-        QByteArray::fromBase64Encoding(id.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray::FromBase64Result decoded
+        = QByteArray::fromBase64Encoding(id.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     if (!decoded)
         return {};
     const QString path = QString::fromUtf8(*decoded);

@@ -22,7 +22,7 @@ namespace {
 
 const QSet<QString> &imageExtensions()
 {
-    static const QSet<QString> set{u".png"_qs, u".jpg"_qs,  u".jpeg"_qs, u".webp"_qs, u".heic"_qs,
+    static const QSet<QString> set{u".png"_qs,  u".jpg"_qs, u".jpeg"_qs, u".webp"_qs, u".heic"_qs,
                                    u".heif"_qs, u".bmp"_qs, u".tif"_qs,  u".tiff"_qs};
     return set;
 }
@@ -93,7 +93,7 @@ LocalMediaKind classify(const QString &path, bool treatUnknownAsPhoto)
 
 QString extensionForImageMime(const QString &mimeType)
 {
-    static const QHash<QString, QString> map{{u"image/jpeg"_qs, u"jpg"_qs}, {u"image/gif"_qs, u"gif"_qs},
+    static const QHash<QString, QString> map{{u"image/jpeg"_qs, u"jpg"_qs},  {u"image/gif"_qs, u"gif"_qs},
                                              {u"image/webp"_qs, u"webp"_qs}, {u"image/heic"_qs, u"heic"_qs},
                                              {u"image/heif"_qs, u"heif"_qs}, {u"image/bmp"_qs, u"bmp"_qs}};
     return map.value(mimeType.toLower(), u"png"_qs);

@@ -243,9 +243,8 @@ void LocationPickerModel::myLocation()
         moveTo(lat, lon, kStartZoom);
         reverseGeocode(lat, lon);
     });
-    connect(source, &QGeoPositionInfoSource::errorOccurred, this, [this, source](QGeoPositionInfoSource::Error) {
-        source->disconnect(this);
-    });
+    connect(source, &QGeoPositionInfoSource::errorOccurred, this,
+            [this, source](QGeoPositionInfoSource::Error) { source->disconnect(this); });
     source->requestUpdate(kPositionTimeoutMs);
 }
 

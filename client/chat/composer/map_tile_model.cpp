@@ -36,13 +36,17 @@ void MapTileModel::layout(QPointF centreWorld, int zoom, QSizeF viewport)
         const qint64 c0 = qint64(std::floor(left / WebMercator::kTileSize));
         const qint64 c1 = qint64(std::floor((left + viewport.width()) / WebMercator::kTileSize));
         const qint64 r0 = std::max<qint64>(0, qint64(std::floor(top / WebMercator::kTileSize)));
-        const qint64 r1 = std::min<qint64>(rows - 1, qint64(std::floor((top + viewport.height()) / WebMercator::kTileSize)));
+        const qint64 r1
+            = std::min<qint64>(rows - 1, qint64(std::floor((top + viewport.height()) / WebMercator::kTileSize)));
         for (qint64 r = r0; r <= r1; ++r) {
             for (qint64 c = c0; c <= c1; ++c)
-                wanted.append({zoom, c, r, c * double(WebMercator::kTileSize) - left, r * double(WebMercator::kTileSize) - top});
+                wanted.append(
+                    {zoom, c, r, c * double(WebMercator::kTileSize) - left, r * double(WebMercator::kTileSize) - top});
         }
     }
-    auto key = [](const Tile &t) { return QString::number(t.zoom) + u'/' + QString::number(t.column) + u'/' + QString::number(t.row); };
+    auto key = [](const Tile &t) {
+        return QString::number(t.zoom) + u'/' + QString::number(t.column) + u'/' + QString::number(t.row);
+    };
     QHash<QString, int> wantedIndex;
     for (int i = 0; i < wanted.size(); ++i)
         wantedIndex.insert(key(wanted.at(i)), i);

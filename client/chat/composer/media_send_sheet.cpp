@@ -6,9 +6,9 @@
 #include <QFileInfo>
 
 MediaSendSheetModel::MediaSendSheetModel(QList<MediaSendItem> items, QObject *parent)
-    : QAbstractListModel(parent), m_items(std::move(items))
-{
-}
+    : QAbstractListModel(parent),
+      m_items(std::move(items))
+{}
 
 int MediaSendSheetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
 
@@ -37,8 +37,8 @@ QVariant MediaSendSheetModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MediaSendSheetModel::roleNames() const
 {
-    return {{PathRole, "path"}, {SourceRole, "source"}, {ThumbRole, "thumb"}, {KindRole, "kind"}, {FileNameRole, "fileName"},
-            {CurrentRole, "current"}};
+    return {{PathRole, "path"}, {SourceRole, "source"},     {ThumbRole, "thumb"},
+            {KindRole, "kind"}, {FileNameRole, "fileName"}, {CurrentRole, "current"}};
 }
 
 QString MediaSendSheetModel::kindName(LocalMediaKind kind)

@@ -36,7 +36,8 @@ void RichComposerBlock::setTableNumber(int number)
 RichTextComposerModel::RichTextComposerModel(QObject *parent) : RichTextComposerModel(QString(), Options{}, parent) {}
 
 RichTextComposerModel::RichTextComposerModel(const QString &initialText, Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options))
+    : QObject(parent),
+      m_options(std::move(options))
 {
     RichComposerBlock *first = createTextBlock(initialText);
     m_blocks << first;
@@ -64,15 +65,17 @@ EmojiTextEditingController *RichTextComposerModel::controller() const
 
 bool RichTextComposerModel::hasAnyText() const
 {
-    return std::any_of(m_blocks.cbegin(), m_blocks.cend(),
-                       [](const RichComposerBlock *b) { return b->controller() && !isBlankText(b->controller()->text()); });
+    return std::any_of(m_blocks.cbegin(), m_blocks.cend(), [](const RichComposerBlock *b) {
+        return b->controller() && !isBlankText(b->controller()->text());
+    });
 }
 
 QStringList RichTextComposerModel::activeFormats() const
 {
-    static const QStringList kinds{QStringLiteral("textEntityTypeBold"),          QStringLiteral("textEntityTypeItalic"),
-                                   QStringLiteral("textEntityTypeUnderline"),     QStringLiteral("textEntityTypeStrikethrough"),
-                                   QStringLiteral("textEntityTypeCode"),          QStringLiteral("textEntityTypeSpoiler")};
+    static const QStringList kinds{
+        QStringLiteral("textEntityTypeBold"),      QStringLiteral("textEntityTypeItalic"),
+        QStringLiteral("textEntityTypeUnderline"), QStringLiteral("textEntityTypeStrikethrough"),
+        QStringLiteral("textEntityTypeCode"),      QStringLiteral("textEntityTypeSpoiler")};
     QStringList out;
     EmojiTextEditingController *c = controller();
     if (!c->hasSelection())

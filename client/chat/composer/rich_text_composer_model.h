@@ -33,9 +33,10 @@ class RichComposerBlock : public QObject {
 
 public:
     RichComposerBlock(EmojiTextEditingController *controller, RichTableDraft *table, QObject *parent)
-        : QObject(parent), m_controller(controller), m_table(table)
-    {
-    }
+        : QObject(parent),
+          m_controller(controller),
+          m_table(table)
+    {}
     QString kind() const { return m_table ? QStringLiteral("table") : QStringLiteral("text"); }
     EmojiTextEditingController *controller() const { return m_controller; }
     RichTableDraft *table() const { return m_table; }

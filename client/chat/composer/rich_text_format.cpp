@@ -22,8 +22,8 @@ bool isComposerWhitespace(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680
-        || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F
-        || u == 0x3000 || u == 0xFEFF;
+        || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000
+        || u == 0xFEFF;
 }
 
 bool isBlankText(QStringView text)
@@ -89,8 +89,8 @@ FormattedTextPayload parseTelegramMarkdown(const QString &source)
         const qsizetype c = b <= n ? src.indexOf(marker->token, b) : -1;
         if (c > b && !isBlankText(src.sliced(b, c - b))) {
             const QStringView inner = src.sliced(b, c - b);
-            out.entities.append(textEntityObject(int(out.text.size()), int(inner.size()),
-                                                 QString::fromLatin1(marker->entityType)));
+            out.entities.append(
+                textEntityObject(int(out.text.size()), int(inner.size()), QString::fromLatin1(marker->entityType)));
             out.text.append(inner);
             i = c + length;
         } else {

@@ -107,8 +107,8 @@ QImage read(const QString &path, QSize target)
             const quint64 half = count / 2;
             const int a = int((sum[3] + half) / count);
             const quint64 div = count * 255;
-            line[x] = qRgba(int((sum[0] + div / 2) / div), int((sum[1] + div / 2) / div), int((sum[2] + div / 2) / div),
-                            a);
+            line[x]
+                = qRgba(int((sum[0] + div / 2) / div), int((sum[1] + div / 2) / div), int((sum[2] + div / 2) / div), a);
             sum[0] = sum[1] = sum[2] = sum[3] = 0;
         }
         rowsIn = 0;

@@ -55,10 +55,7 @@ const StickerStore::Pack *StickerPanelModel::shownPack() const
     return &store.packs().first();
 }
 
-QString StickerPanelModel::chosenPackId() const
-{
-    return m_chosen ? QString::number(*m_chosen) : QString();
-}
+QString StickerPanelModel::chosenPackId() const { return m_chosen ? QString::number(*m_chosen) : QString(); }
 
 QString StickerPanelModel::shownPackId() const
 {
@@ -76,7 +73,8 @@ QVariantList StickerPanelModel::tabs() const
                                 {QStringLiteral("glyph"), pack.title.left(1)},
                                 {QStringLiteral("isRecent"), pack.id == StickerStore::kRecentPackId},
                                 {QStringLiteral("coverFileId"), pack.cover ? pack.cover->fileId : qint64(0)},
-                                {QStringLiteral("coverThumbnailId"), pack.cover && pack.cover->thumbnail ? pack.cover->thumbnail->id : qint64(0)},
+                                {QStringLiteral("coverThumbnailId"),
+                                 pack.cover && pack.cover->thumbnail ? pack.cover->thumbnail->id : qint64(0)},
                                 {QStringLiteral("coverIsTgs"), pack.cover && pack.cover->isTgs},
                                 {QStringLiteral("coverIsWebm"), pack.cover && pack.cover->isWebm}});
     }

@@ -42,7 +42,6 @@ QJsonObject entity(qint64 offset, qint64 length, QJsonObject type)
     return {{u"@type"_s, u"textEntity"_s}, {u"offset"_s, offset}, {u"length"_s, length}, {u"type"_s, type}};
 }
 
-
 } // namespace
 
 QJsonArray sanitizedEntities(const QString &text, const QJsonArray &entities)

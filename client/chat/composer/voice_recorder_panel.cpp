@@ -1,9 +1,9 @@
 #include "voice_recorder_panel.h"
 
 #include "desktop_voice_recorder.h"
-#include "voice_note_files.h"
 #include "l10n/app_strings.h"
 #include "platform/clock.h"
+#include "voice_note_files.h"
 
 #include <QLoggingCategory>
 #include <cmath>

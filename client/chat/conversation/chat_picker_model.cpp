@@ -1,8 +1,8 @@
 #include "chat_picker_model.h"
 
+#include "chat_request.h"
 #include "chats/chat_list_view_model.h"
 #include "chats/list_diff.h"
-#include "chat_request.h"
 #include "l10n/app_strings.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
@@ -15,7 +15,10 @@ namespace {
 
 QJsonObject contactsRequest() { return {{"@type", "getContacts"}}; }
 QJsonObject userRequest(qint64 userId) { return {{"@type", "getUser"}, {"user_id", userId}}; }
-QJsonObject privateChatRequest(qint64 userId) { return {{"@type", "createPrivateChat"}, {"user_id", userId}, {"force", false}}; }
+QJsonObject privateChatRequest(qint64 userId)
+{
+    return {{"@type", "createPrivateChat"}, {"user_id", userId}, {"force", false}};
+}
 
 Contact contactFrom(qint64 userId, const QJsonObject &user)
 {
@@ -109,7 +112,9 @@ QList<ChatPickerEntry> ChatPickerModel::filter(const QList<ChatSummaryPtr> &chat
 ChatPickerModel::ChatPickerModel(QObject *parent) : ChatPickerModel(nullptr, parent) {}
 
 ChatPickerModel::ChatPickerModel(TdClient *client, QObject *parent)
-    : QAbstractListModel(parent), m_client(client), m_chatList(std::make_unique<ChatListViewModel>(client))
+    : QAbstractListModel(parent),
+      m_client(client),
+      m_chatList(std::make_unique<ChatListViewModel>(client))
 {
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(0);
@@ -135,10 +140,14 @@ QVariant ChatPickerModel::data(const QModelIndex &index, int role) const
     const ChatPickerEntry &e = m_entries.at(index.row());
     switch (role) {
     case TitleRole:
-    case Qt::DisplayRole: return e.title();
-    case SubtitleRole: return e.subtitle();
-    case SquareAvatarRole: return e.squareAvatar();
-    case SavedMessagesRole: return e.isSavedMessages();
+    case Qt::DisplayRole:
+        return e.title();
+    case SubtitleRole:
+        return e.subtitle();
+    case SquareAvatarRole:
+        return e.squareAvatar();
+    case SavedMessagesRole:
+        return e.isSavedMessages();
     case PhotoFileIdRole: {
         const std::optional<TdFileRef> &photo = e.chat ? e.chat->photo : e.contact->photo;
         return photo ? photo->id : qint64(0);
@@ -349,7 +358,8 @@ void ChatPickerModel::finishPick(const ChatSummaryPtr &chat)
 {
     if (m_done)
         return;
-    const ForwardOptions options = m_showForwardOptions ? ForwardOptions{m_removeCaption, m_removeSender} : ForwardOptions{};
+    const ForwardOptions options
+        = m_showForwardOptions ? ForwardOptions{m_removeCaption, m_removeSender} : ForwardOptions{};
     const QString title = ChatPickerEntry{chat, std::nullopt}.title();
     dispose();
     emit picked({chat, options});

@@ -20,8 +20,7 @@ struct ChatAnswer {
 QCoro::Task<ChatAnswer> askChat(TdClient *client, QJsonObject request, std::chrono::milliseconds limit);
 
 // Lets a started task run on without an owner.
-template <typename T>
-void detachTask(QCoro::Task<T> &&task)
+template <typename T> void detachTask(QCoro::Task<T> &&task)
 {
     [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
 }

@@ -134,8 +134,9 @@ QString ChatSearchModel::counterText() const
 {
     if (m_current < 0)
         return {};
-    return AppStrings::t(u"chatSearchHitCounter"_s,
-                         {{u"value1"_s, QString::number(m_current + 1)}, {u"value2"_s, QString::number(m_hits.count())}});
+    return AppStrings::t(
+        u"chatSearchHitCounter"_s,
+        {{u"value1"_s, QString::number(m_current + 1)}, {u"value2"_s, QString::number(m_hits.count())}});
 }
 
 QString ChatSearchModel::emptyKey() const

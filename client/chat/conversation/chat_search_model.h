@@ -8,7 +8,6 @@
 #include <QQmlEngine>
 #include <chrono>
 
-
 class TdClient;
 
 // The search bar of an open chat: the typed query, searched on the server 350 ms after the

@@ -50,9 +50,8 @@ QString chatActionSubtitle(const QMap<qint64, ChatActionInfo> &actions, bool isG
         return {};
     const AppStrings::Args count{{u"value1"_s, QString::number(actions.size())}};
     if (actions.size() > 1) {
-        const bool allTyping = std::all_of(actions.cbegin(), actions.cend(), [](const ChatActionInfo &a) {
-            return a.actionType == u"chatActionTyping";
-        });
+        const bool allTyping = std::all_of(actions.cbegin(), actions.cend(),
+                                           [](const ChatActionInfo &a) { return a.actionType == u"chatActionTyping"; });
         return AppStrings::t(allTyping ? u"chatPeopleTyping"_s : u"chatPeopleDoingAction"_s, count);
     }
     const ChatActionInfo &only = actions.first();
@@ -94,21 +93,26 @@ QList<ForumTopicOption> forumTopics(const QJsonObject &answer)
             }
             return std::optional<qint64>();
         };
-        const auto id = first({{&info, "forum_topic_id"_L1}, {&topic, "forum_topic_id"_L1},
-                               {&info, "message_thread_id"_L1}, {&topic, "message_thread_id"_L1}});
+        const auto id = first({{&info, "forum_topic_id"_L1},
+                               {&topic, "forum_topic_id"_L1},
+                               {&info, "message_thread_id"_L1},
+                               {&topic, "message_thread_id"_L1}});
         if (!id || *id == 0)
             continue;
         ForumTopicOption option;
         option.topicId = *id;
         const std::optional<QString> name = info.value("name"_L1).isString() ? TdJson::str(info, "name"_L1)
-                                            : topic.value("name"_L1).isString() ? TdJson::str(topic, "name"_L1)
-                                                                                 : std::nullopt;
+            : topic.value("name"_L1).isString()                              ? TdJson::str(topic, "name"_L1)
+                                                                             : std::nullopt;
         option.name = name.value_or(AppStrings::t(u"topicChatTopicTitle"_s));
-        const QJsonObject icon = TdJson::obj(info, "icon"_L1).value_or(TdJson::obj(topic, "icon"_L1).value_or(QJsonObject()));
-        option.iconCustomEmojiId = first({{&icon, "custom_emoji_id"_L1}, {&info, "icon_custom_emoji_id"_L1},
+        const QJsonObject icon
+            = TdJson::obj(info, "icon"_L1).value_or(TdJson::obj(topic, "icon"_L1).value_or(QJsonObject()));
+        option.iconCustomEmojiId = first({{&icon, "custom_emoji_id"_L1},
+                                          {&info, "icon_custom_emoji_id"_L1},
                                           {&topic, "icon_custom_emoji_id"_L1}})
                                        .value_or(0);
-        option.iconColor = first({{&icon, "color"_L1}, {&info, "icon_color"_L1}, {&topic, "icon_color"_L1}}).value_or(0);
+        option.iconColor
+            = first({{&icon, "color"_L1}, {&info, "icon_color"_L1}, {&topic, "icon_color"_L1}}).value_or(0);
         out.append(option);
     }
     return out;
@@ -154,7 +158,7 @@ bool isRestrictionNotice(const QString &text)
 {
     const QString t = normalized(text);
     return (t.contains(u"can't be displayed"_s) || t.contains(u"cannot be displayed"_s))
-           && (t.contains(u"terms of service"_s) || t.contains(u"violated telegram"_s));
+        && (t.contains(u"terms of service"_s) || t.contains(u"violated telegram"_s));
 }
 
 bool isRestrictionError(const QString &errorText)
@@ -185,8 +189,8 @@ QString replyPreview(const ChatMessage &m)
 
 QString joinedText(const QStringList &names, int unnamed)
 {
-    const QString others = unnamed > 0 ? AppStrings::t(u"chatAndOthersCount"_s, {{u"value1"_s, QString::number(unnamed)}})
-                                       : QString();
+    const QString others
+        = unnamed > 0 ? AppStrings::t(u"chatAndOthersCount"_s, {{u"value1"_s, QString::number(unnamed)}}) : QString();
     return AppStrings::t(u"chatUsersJoinedGroup"_s,
                          {{u"value1"_s, names.join(AppStrings::t(u"listSeparator"_s))}, {u"value2"_s, others}});
 }
@@ -207,9 +211,9 @@ std::optional<qint64> firstStars(const QJsonObject &o, std::span<const QLatin1St
 qint64 paidMessageStars(const QJsonObject &o)
 {
     // The first field present wins, even when it is 0.
-    static constexpr std::array<QLatin1StringView, 4> own = {
-        "outgoing_paid_message_star_count"_L1, "paid_message_star_count"_L1, "send_paid_message_star_count"_L1,
-        "paid_messages_star_count"_L1};
+    static constexpr std::array<QLatin1StringView, 4> own
+        = {"outgoing_paid_message_star_count"_L1, "paid_message_star_count"_L1, "send_paid_message_star_count"_L1,
+           "paid_messages_star_count"_L1};
     const std::span<const QLatin1StringView> nested(own.data(), 3);
     if (const auto v = firstStars(o, own))
         return *v;
@@ -222,8 +226,8 @@ qint64 paidMessageStars(const QJsonObject &o)
 
 qint64 paidMessageStarsUpdate(const QJsonObject &update)
 {
-    static constexpr std::array<QLatin1StringView, 3> keys = {
-        "paid_message_star_count"_L1, "outgoing_paid_message_star_count"_L1, "star_count"_L1};
+    static constexpr std::array<QLatin1StringView, 3> keys
+        = {"paid_message_star_count"_L1, "outgoing_paid_message_star_count"_L1, "star_count"_L1};
     return firstStars(update, keys).value_or(0);
 }
 

@@ -7,12 +7,12 @@
 #include "settings/keyword_blocker.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
-#include "tdlib/td_parse.h"
 #include "tdlib/td_json_safe.h"
+#include "tdlib/td_parse.h"
 
 #include <QJsonArray>
-#include <algorithm>
 #include <QLoggingCategory>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +31,9 @@ QJsonObject request(const QString &type, std::initializer_list<std::pair<QString
 ChatViewModel::ChatViewModel(QObject *parent) : ChatViewModel(Setup{}, Options{}, parent) {}
 
 ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
-    : QObject(parent), m_setup(std::move(setup)), m_options(std::move(options))
+    : QObject(parent),
+      m_setup(std::move(setup)),
+      m_options(std::move(options))
 {
     m_client = m_options.client ? m_options.client : &TdClient::shared();
     m_keywords = m_options.keywords ? m_options.keywords : &KeywordBlocker::shared();
@@ -91,7 +93,10 @@ bool ChatViewModel::readReceiptsWithheld() const
     return Preferences::shared()->getBool(u"vesk.ghostMode.enabled"_s).value_or(false);
 }
 
-QString ChatViewModel::headerTitle() const { return ChatTexts::headerTitle(m_title, m_isGroupOrChannel, m_memberCount); }
+QString ChatViewModel::headerTitle() const
+{
+    return ChatTexts::headerTitle(m_title, m_isGroupOrChannel, m_memberCount);
+}
 
 QString ChatViewModel::subtitle() const
 {
@@ -222,9 +227,9 @@ QCoro::Task<> ChatViewModel::loadChatHeader(quint64 session)
         co_return;
     }
 
-    m_canSendBasicMessages = TdJson::boolean(TdJson::obj(chat, "permissions"_L1).value_or(QJsonObject()),
-                                             "can_send_basic_messages"_L1)
-                                 .value_or(true);
+    m_canSendBasicMessages
+        = TdJson::boolean(TdJson::obj(chat, "permissions"_L1).value_or(QJsonObject()), "can_send_basic_messages"_L1)
+              .value_or(true);
     m_canSendMessages = true;
     m_isMember = true;
     m_canJoin = false;
@@ -253,7 +258,7 @@ QCoro::Task<> ChatViewModel::loadChatHeader(quint64 session)
             if (user) {
                 const QString userType = TdJson::typeOf(*user.value, "type"_L1);
                 m_isBot = userType == u"userTypeBot" || userType == u"userTypeRegularBot"
-                          || TdJson::boolean(*user.value, "is_bot"_L1).value_or(false);
+                    || TdJson::boolean(*user.value, "is_bot"_L1).value_or(false);
                 m_peerOnline = TDParse::isUserOnline(*user.value);
                 m_peerStatusText = TDParse::userStatus(*user.value);
                 detachTask(loadPrivatePaidMessageInfo(session, peer));
@@ -338,7 +343,7 @@ void ChatViewModel::applyChat(const QJsonObject &chat)
     m_isMarkedAsUnread = TdJson::boolean(chat, "is_marked_as_unread"_L1).value_or(false);
     m_isMuted = TdJson::integer(TdJson::obj(chat, "notification_settings"_L1).value_or(QJsonObject()), "mute_for"_L1)
                     .value_or(0)
-                >= 1;
+        >= 1;
     m_isForum = TdJson::boolean(chat, "view_as_topics"_L1).value_or(false);
     m_autoDeleteSeconds = ChatTexts::autoDeleteSeconds(chat, "auto_delete_time"_L1);
     setPaidMessageStarCount(ChatTexts::paidMessageStars(chat), false);
@@ -375,9 +380,9 @@ void ChatViewModel::applyGroupStatus(const std::optional<QJsonObject> &status)
         m_isMember = true;
         m_canSendMessages = true;
     } else if (type == u"chatMemberStatusAdministrator") {
-        m_canDeleteMessages = TdJson::boolean(TdJson::obj(*status, "rights"_L1).value_or(QJsonObject()),
-                                              "can_delete_messages"_L1)
-                                  .value_or(false);
+        m_canDeleteMessages
+            = TdJson::boolean(TdJson::obj(*status, "rights"_L1).value_or(QJsonObject()), "can_delete_messages"_L1)
+                  .value_or(false);
         m_isMember = true;
         m_canSendMessages = true;
     } else if (type == u"chatMemberStatusMember") {
@@ -409,13 +414,13 @@ QCoro::Task<> ChatViewModel::loadPinnedMessage(quint64 session)
 {
     QPointer<ChatViewModel> self(this);
     const QJsonObject ask6 = request(u"searchChatMessages"_s,
-                                                       {{u"chat_id"_s, m_setup.chatId},
-                                                        {u"query"_s, QString()},
-                                                        {u"sender_id"_s, QJsonValue::Null},
-                                                        {u"from_message_id"_s, 0},
-                                                        {u"offset"_s, 0},
-                                                        {u"limit"_s, 50},
-                                                        {u"filter"_s, QJsonObject{{u"@type"_s, u"searchMessagesFilterPinned"_s}}}});
+                                     {{u"chat_id"_s, m_setup.chatId},
+                                      {u"query"_s, QString()},
+                                      {u"sender_id"_s, QJsonValue::Null},
+                                      {u"from_message_id"_s, 0},
+                                      {u"offset"_s, 0},
+                                      {u"limit"_s, 50},
+                                      {u"filter"_s, QJsonObject{{u"@type"_s, u"searchMessagesFilterPinned"_s}}}});
     const ChatAnswer answer = co_await askChat(m_client, ask6, kRequestLimit);
     if (!self || !serving(session) || !answer)
         co_return;
@@ -460,7 +465,8 @@ QCoro::Task<> ChatViewModel::loadSecretChatState(quint64 session)
 void ChatViewModel::applySecretChat(const QJsonObject &secretChat)
 {
     const QJsonValue stateValue = secretChat.value(u"state"_s);
-    const QString state = stateValue.isObject() ? stateValue.toObject().value(u"@type"_s).toString() : stateValue.toString();
+    const QString state
+        = stateValue.isObject() ? stateValue.toObject().value(u"@type"_s).toString() : stateValue.toString();
     m_secretChatState = state;
     const QString pending = AppStrings::t(u"secretChatPending"_s);
     const QString closed = AppStrings::t(u"secretChatClosed"_s);
@@ -526,8 +532,9 @@ void ChatViewModel::sendTyping()
 {
     if (m_setup.chatId == 0)
         return;
-    m_client->send(request(u"sendChatAction"_s, {{u"chat_id"_s, m_setup.chatId},
-                                              {u"action"_s, QJsonObject{{u"@type"_s, u"chatActionTyping"_s}}}}));
+    m_client->send(
+        request(u"sendChatAction"_s,
+                {{u"chat_id"_s, m_setup.chatId}, {u"action"_s, QJsonObject{{u"@type"_s, u"chatActionTyping"_s}}}}));
 }
 
 // ---- pinned stepping
@@ -582,12 +589,13 @@ QCoro::Task<> ChatViewModel::loadForumTopics()
     const quint64 session = m_session;
     m_forumTopicsLoading = true;
     notify();
-    const QJsonObject ask11 = request(u"getForumTopics"_s, {{u"chat_id"_s, m_setup.chatId},
-                                                                          {u"query"_s, QString()},
-                                                                          {u"offset_date"_s, 0},
-                                                                          {u"offset_message_id"_s, 0},
-                                                                          {u"offset_forum_topic_id"_s, 0},
-                                                                          {u"limit"_s, 80}});
+    const QJsonObject ask11 = request(u"getForumTopics"_s,
+                                      {{u"chat_id"_s, m_setup.chatId},
+                                       {u"query"_s, QString()},
+                                       {u"offset_date"_s, 0},
+                                       {u"offset_message_id"_s, 0},
+                                       {u"offset_forum_topic_id"_s, 0},
+                                       {u"limit"_s, 80}});
     const ChatAnswer answer = co_await askChat(m_client, ask11, kRequestLimit);
     if (!self)
         co_return;

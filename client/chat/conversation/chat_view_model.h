@@ -1,12 +1,12 @@
 #pragma once
 
+#include "chat/composer/composer_target.h"
+#include "chat/stickers/sticker_store.h"
 #include "conversation_types.h"
 #include "message_list_model.h"
 #include "send_requests.h"
-#include "chat/composer/composer_target.h"
-#include "chat/stickers/sticker_store.h"
-#include "tdlib/message_button.h"
 #include "tdlib/chat_message.h"
+#include "tdlib/message_button.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

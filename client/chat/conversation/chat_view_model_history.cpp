@@ -40,11 +40,11 @@ QCoro::Task<bool> ChatViewModel::fetchHistory(qint64 fromMessageId, int limit, b
     const std::optional<qint64> firstVisible = m_rows.count() ? std::optional(m_rows.at(0)->id) : std::nullopt;
     const std::optional<qint64> firstLoaded = m_all.isEmpty() ? std::nullopt : std::optional(m_all.first()->id);
     const QJsonObject ask1 = QJsonObject{{u"@type"_s, u"getChatHistory"_s},
-                                                           {u"chat_id"_s, m_setup.chatId},
-                                                           {u"from_message_id"_s, fromMessageId},
-                                                           {u"offset"_s, 0},
-                                                           {u"limit"_s, limit},
-                                                           {u"only_local"_s, onlyLocal}};
+                                         {u"chat_id"_s, m_setup.chatId},
+                                         {u"from_message_id"_s, fromMessageId},
+                                         {u"offset"_s, 0},
+                                         {u"limit"_s, limit},
+                                         {u"only_local"_s, onlyLocal}};
     const ChatAnswer answer = co_await askChat(m_client, ask1, kRequestLimit);
     if (!self || !serving(session))
         co_return false;
@@ -66,7 +66,8 @@ QCoro::Task<bool> ChatViewModel::fetchHistory(qint64 fromMessageId, int limit, b
         co_return false;
     }
     // A page that brings nothing new (the message it was asked from, or a repeat) is empty.
-    const bool addsAny = std::any_of(kept.cbegin(), kept.cend(), [this](const ChatMessagePtr &m) { return !m_byId.contains(m->id); });
+    const bool addsAny
+        = std::any_of(kept.cbegin(), kept.cend(), [this](const ChatMessagePtr &m) { return !m_byId.contains(m->id); });
     if (!addsAny && (isOlder || fromMessageId != 0)) {
         merge(kept);
         m_hasMoreOlder = false;
@@ -90,7 +91,8 @@ QCoro::Task<bool> ChatViewModel::fetchHistory(qint64 fromMessageId, int limit, b
         }
     }
     merge(kept);
-    if (isOlder && restorePosition && firstVisible && firstLoaded && !m_all.isEmpty() && m_all.first()->id != *firstLoaded) {
+    if (isOlder && restorePosition && firstVisible && firstLoaded && !m_all.isEmpty()
+        && m_all.first()->id != *firstLoaded) {
         m_restoreTopId = *firstVisible;
     }
     resolveAll(kept);
@@ -103,7 +105,8 @@ QCoro::Task<bool> ChatViewModel::loadAroundMessage(qint64 messageId, bool onlyLo
     const quint64 session = m_session;
     const quint64 claim = ++m_windowClaim;
     QList<ChatMessagePtr> collected;
-    const QJsonObject req1 = QJsonObject{{u"@type"_s, u"getMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, messageId}};
+    const QJsonObject req1
+        = QJsonObject{{u"@type"_s, u"getMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, messageId}};
     const ChatAnswer target = co_await askChat(m_client, req1, kRequestLimit);
     if (!self || !serving(session))
         co_return false;
@@ -117,11 +120,11 @@ QCoro::Task<bool> ChatViewModel::loadAroundMessage(qint64 messageId, bool onlyLo
         collected.append(record);
     }
     const QJsonObject ask2 = QJsonObject{{u"@type"_s, u"getChatHistory"_s},
-                                                           {u"chat_id"_s, m_setup.chatId},
-                                                           {u"from_message_id"_s, messageId},
-                                                           {u"offset"_s, -30},
-                                                           {u"limit"_s, 80},
-                                                           {u"only_local"_s, onlyLocal}};
+                                         {u"chat_id"_s, m_setup.chatId},
+                                         {u"from_message_id"_s, messageId},
+                                         {u"offset"_s, -30},
+                                         {u"limit"_s, 80},
+                                         {u"only_local"_s, onlyLocal}};
     const ChatAnswer around = co_await askChat(m_client, ask2, kRequestLimit);
     if (!self || !serving(session))
         co_return false;
@@ -245,7 +248,10 @@ void ChatViewModel::requestOlder() { detachTask(loadOlder()); }
 void ChatViewModel::jumpToMessage(qint64 messageId) { detachTask(loadAroundMessage(messageId)); }
 void ChatViewModel::returnToLatest() { detachTask(loadLatestHistory()); }
 
-qint64 ChatViewModel::consumePendingScrollToId() { return std::exchange(m_pendingScrollToId, std::nullopt).value_or(0); }
+qint64 ChatViewModel::consumePendingScrollToId()
+{
+    return std::exchange(m_pendingScrollToId, std::nullopt).value_or(0);
+}
 qint64 ChatViewModel::consumeRestoreTop() { return std::exchange(m_restoreTopId, std::nullopt).value_or(0); }
 
 void ChatViewModel::clearWindow()
@@ -451,7 +457,8 @@ void ChatViewModel::replaceReplyMarkup(qint64 messageId, const std::optional<QJs
 QCoro::Task<> ChatViewModel::refreshMessageFromContent(quint64 session, qint64 messageId, QJsonObject content)
 {
     QPointer<ChatViewModel> self(this);
-    const QJsonObject req2 = QJsonObject{{u"@type"_s, u"getMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, messageId}};
+    const QJsonObject req2
+        = QJsonObject{{u"@type"_s, u"getMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, messageId}};
     const ChatAnswer fresh = co_await askChat(m_client, req2, kRequestLimit);
     if (!self || !serving(session))
         co_return;
@@ -511,7 +518,8 @@ void ChatViewModel::handleUploadProgress(const std::optional<QJsonObject> &file)
     const QJsonObject remote = TdJson::obj(*file, "remote"_L1).value_or(QJsonObject());
     const bool uploading = TdJson::boolean(remote, "is_uploading_active"_L1).value_or(false);
     const qint64 uploaded = TdJson::integer(remote, "uploaded_size"_L1).value_or(0);
-    const qint64 total = TdJson::integer(*file, "expected_size"_L1).value_or(TdJson::integer(*file, "size"_L1).value_or(0));
+    const qint64 total
+        = TdJson::integer(*file, "expected_size"_L1).value_or(TdJson::integer(*file, "size"_L1).value_or(0));
     std::optional<double> progress;
     if (uploading && total > 0)
         progress = std::clamp(double(uploaded) / double(total), 0.0, 1.0);
@@ -520,10 +528,10 @@ void ChatViewModel::handleUploadProgress(const std::optional<QJsonObject> &file)
         if (!m->isSending)
             continue;
         const bool matches = (m->video && m->video->id == id) || (m->image && m->image->id == id)
-                             || (m->image && m->image->thumbnail && m->image->thumbnail->id == id)
-                             || (m->document && m->document->file && m->document->file->id == id)
-                             || (m->music && m->music->file && m->music->file->id == id)
-                             || (m->voice && m->voice->file && m->voice->file->id == id);
+            || (m->image && m->image->thumbnail && m->image->thumbnail->id == id)
+            || (m->document && m->document->file && m->document->file->id == id)
+            || (m->music && m->music->file && m->music->file->id == id)
+            || (m->voice && m->voice->file && m->voice->file->id == id);
         if (!matches || m->uploadProgress == progress)
             continue;
         patch(m, [&](ChatMessage &r) { r.uploadProgress = progress; });

@@ -44,8 +44,8 @@ QCoro::Task<> ChatViewModel::markLoadedMessagesRead()
             }
         }
     }
-    const bool shouldView = newest >= 1
-                            && (unread > 0 || m_lastReadInboxId < newest || m_lastMarkedReadMessageId != newest);
+    const bool shouldView
+        = newest >= 1 && (unread > 0 || m_lastReadInboxId < newest || m_lastMarkedReadMessageId != newest);
     if (!marked && !shouldView) {
         m_markReadInFlight = false;
         co_return;
@@ -58,12 +58,10 @@ QCoro::Task<> ChatViewModel::markLoadedMessagesRead()
     notify();
     const qint64 chatId = m_setup.chatId;
     if (marked) {
-        m_client->send(QJsonObject{{u"@type"_s, u"toggleChatIsMarkedAsUnread"_s},
-                                   {u"chat_id"_s, chatId},
-                                   {u"is_marked_as_unread"_s, false}});
-        m_client->emitLocalUpdate(QJsonObject{{u"@type"_s, u"updateChatIsMarkedAsUnread"_s},
-                                              {u"chat_id"_s, chatId},
-                                              {u"is_marked_as_unread"_s, false}});
+        m_client->send(QJsonObject{
+            {u"@type"_s, u"toggleChatIsMarkedAsUnread"_s}, {u"chat_id"_s, chatId}, {u"is_marked_as_unread"_s, false}});
+        m_client->emitLocalUpdate(QJsonObject{
+            {u"@type"_s, u"updateChatIsMarkedAsUnread"_s}, {u"chat_id"_s, chatId}, {u"is_marked_as_unread"_s, false}});
         if (!self)
             co_return;
     }

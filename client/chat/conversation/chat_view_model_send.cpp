@@ -3,8 +3,8 @@
 #include "chat_view_model.h"
 
 #include "chat_request.h"
-#include "send_composer_target.h"
 #include "platform/time_limit.h"
+#include "send_composer_target.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
@@ -143,11 +143,12 @@ void ChatViewModel::sendKeyboardButtonText(const QString &text)
 
 QCoro::Task<QJsonObject> ChatViewModel::answerCallbackButton(qint64 messageId, MessageButton button)
 {
-    return ask({{u"@type"_s, u"getCallbackQueryAnswer"_s},
-                {u"chat_id"_s, m_setup.chatId},
-                {u"message_id"_s, messageId},
-                {u"payload"_s, QJsonObject{{u"@type"_s, u"callbackQueryPayloadData"_s},
-                                           {u"data"_s, button.data.value_or(QString())}}}});
+    return ask(
+        {{u"@type"_s, u"getCallbackQueryAnswer"_s},
+         {u"chat_id"_s, m_setup.chatId},
+         {u"message_id"_s, messageId},
+         {u"payload"_s,
+          QJsonObject{{u"@type"_s, u"callbackQueryPayloadData"_s}, {u"data"_s, button.data.value_or(QString())}}}});
 }
 
 void ChatViewModel::sendBotStart() { detachTask(sendBotStartTask()); }
@@ -194,15 +195,15 @@ QCoro::Task<> ChatViewModel::sendAudioFromMessage(qint64 fromChatId, ChatMessage
     QPointer<ChatViewModel> self(this);
     if (message->music && message->music->file && message->music->file->id > 0) {
         const MessageMusic &music = *message->music;
-        QJsonObject request = sendMessageRequest(
-            m_setup.chatId, SendRequests::audioFromFileContent(music.file->id, music.duration, music.title,
-                                                               music.performer.value_or(QString())));
+        QJsonObject request
+            = sendMessageRequest(m_setup.chatId,
+                                 SendRequests::audioFromFileContent(music.file->id, music.duration, music.title,
+                                                                    music.performer.value_or(QString())));
         prepareOutgoing(&request, 1);
         try {
             co_await ask(request);
             co_return;
-        } catch (const TdError &) {
-        }
+        } catch (const TdError &) {}
         if (!self)
             co_return;
     }
@@ -221,7 +222,8 @@ void ChatViewModel::sendSticker(const StickerStore::Item &sticker)
 {
     if (sticker.fileId <= 0 && !sticker.remoteId)
         return;
-    sendContent(SendRequests::stickerContent(sticker.fileId, sticker.remoteId, sticker.width, sticker.height, sticker.emoji));
+    sendContent(
+        SendRequests::stickerContent(sticker.fileId, sticker.remoteId, sticker.width, sticker.height, sticker.emoji));
 }
 
 bool ChatViewModel::sendPoll(const QString &question, const QStringList &options)
@@ -255,7 +257,8 @@ std::optional<QJsonObject> ChatViewModel::formattedCaption(const QString &captio
     if (trimmed.isEmpty())
         return std::nullopt;
     QJsonArray entities;
-    const std::optional<QJsonObject> found = m_client->execute({{u"@type"_s, u"getTextEntities"_s}, {u"text"_s, trimmed}});
+    const std::optional<QJsonObject> found
+        = m_client->execute({{u"@type"_s, u"getTextEntities"_s}, {u"text"_s, trimmed}});
     if (found && found->value("@type"_L1).toString() == u"textEntities")
         entities = SendRequests::sanitizedEntities(trimmed, found->value("entities"_L1).toArray());
     entities = SendRequests::mergeFree(entities, SendRequests::missingUsernameMentions(trimmed, entities));
@@ -292,7 +295,8 @@ void ChatViewModel::sendAlbum(const QList<std::pair<LocalMediaKind, QString>> &i
         for (qsizetype i = 0; i < chunk.size(); ++i)
             contents.append(SendRequests::mediaContent(chunk.at(i).first, chunk.at(i).second,
                                                        i == 0 ? chunkCaption : std::nullopt));
-        sendOutgoing({{u"@type"_s, u"sendMessageAlbum"_s}, {u"chat_id"_s, m_setup.chatId},
+        sendOutgoing({{u"@type"_s, u"sendMessageAlbum"_s},
+                      {u"chat_id"_s, m_setup.chatId},
                       {u"input_message_contents"_s, contents}},
                      int(chunk.size()));
     }

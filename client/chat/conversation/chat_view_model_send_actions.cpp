@@ -7,8 +7,8 @@
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
-#include "tdlib/td_parse.h"
 #include "tdlib/td_json_safe.h"
+#include "tdlib/td_parse.h"
 
 #include <QLoggingCategory>
 
@@ -23,7 +23,9 @@ const QString kReportText = u"Objectionable or abusive content reported from Ves
 
 QJsonObject reactionRequest(const char *type, qint64 chatId, qint64 messageId, const QJsonObject &reaction)
 {
-    return {{u"@type"_s, QString::fromLatin1(type)}, {u"chat_id"_s, chatId}, {u"message_id"_s, messageId},
+    return {{u"@type"_s, QString::fromLatin1(type)},
+            {u"chat_id"_s, chatId},
+            {u"message_id"_s, messageId},
             {u"reaction_type"_s, reaction}};
 }
 
@@ -91,7 +93,8 @@ QCoro::Task<> ChatViewModel::deleteMessagesFromSender(ChatMessagePtr message)
     if (!sender)
         throw TdError(0, u"Missing message sender"_s);
     const qint64 senderId = *message->senderId;
-    const QJsonObject request1 = QJsonObject{{u"@type"_s, u"deleteChatMessagesBySender"_s}, {u"chat_id"_s, m_setup.chatId}, {u"sender_id"_s, *sender}};
+    const QJsonObject request1 = QJsonObject{
+        {u"@type"_s, u"deleteChatMessagesBySender"_s}, {u"chat_id"_s, m_setup.chatId}, {u"sender_id"_s, *sender}};
     co_await ask(request1);
     if (!self)
         co_return;
@@ -122,9 +125,9 @@ bool ChatViewModel::addCustomReaction(qint64 messageId, const QString &customEmo
     if (!ok || id == 0)
         return false;
     // int64 travels as its decimal text: a double would round ids above 2^53.
-    QJsonObject request = reactionRequest(
-        "addMessageReaction", m_setup.chatId, messageId,
-        {{u"@type"_s, u"reactionTypeCustomEmoji"_s}, {u"custom_emoji_id"_s, QString::number(id)}});
+    QJsonObject request
+        = reactionRequest("addMessageReaction", m_setup.chatId, messageId,
+                          {{u"@type"_s, u"reactionTypeCustomEmoji"_s}, {u"custom_emoji_id"_s, QString::number(id)}});
     request.insert(u"is_big"_s, false);
     request.insert(u"update_recent_reactions"_s, true);
     m_client->send(request);
@@ -162,7 +165,8 @@ QCoro::Task<> ChatViewModel::saveToFavorites(QList<qint64> ids)
     const std::optional<qint64> myId = TdJson::integer(me, "id"_L1);
     if (!myId)
         throw TdError(0, u"Missing current user id"_s);
-    const QJsonObject request3 = QJsonObject{{u"@type"_s, u"createPrivateChat"_s}, {u"user_id"_s, *myId}, {u"force"_s, false}};
+    const QJsonObject request3
+        = QJsonObject{{u"@type"_s, u"createPrivateChat"_s}, {u"user_id"_s, *myId}, {u"force"_s, false}};
     const QJsonObject saved = co_await ask(request3);
     const std::optional<qint64> savedId = TdJson::integer(saved, "id"_L1);
     if (!savedId)
@@ -171,12 +175,12 @@ QCoro::Task<> ChatViewModel::saveToFavorites(QList<qint64> ids)
     for (qint64 id : ids)
         messageIds.append(id);
     const QJsonObject request4 = QJsonObject{{u"@type"_s, u"forwardMessages"_s},
-                  {u"chat_id"_s, *savedId},
-                  {u"from_chat_id"_s, m_setup.chatId},
-                  {u"message_ids"_s, messageIds},
-                  {u"options"_s, QJsonObject{{u"@type"_s, u"messageSendOptions"_s}}},
-                  {u"send_copy"_s, false},
-                  {u"remove_caption"_s, false}};
+                                             {u"chat_id"_s, *savedId},
+                                             {u"from_chat_id"_s, m_setup.chatId},
+                                             {u"message_ids"_s, messageIds},
+                                             {u"options"_s, QJsonObject{{u"@type"_s, u"messageSendOptions"_s}}},
+                                             {u"send_copy"_s, false},
+                                             {u"remove_caption"_s, false}};
     co_await ask(request4);
 }
 
@@ -188,10 +192,10 @@ QCoro::Task<> ChatViewModel::pinMessage(ChatMessagePtr message)
         co_return;
     QPointer<ChatViewModel> self(this);
     const QJsonObject request5 = QJsonObject{{u"@type"_s, u"pinChatMessage"_s},
-                  {u"chat_id"_s, m_setup.chatId},
-                  {u"message_id"_s, message->id},
-                  {u"disable_notification"_s, true},
-                  {u"only_for_self"_s, false}};
+                                             {u"chat_id"_s, m_setup.chatId},
+                                             {u"message_id"_s, message->id},
+                                             {u"disable_notification"_s, true},
+                                             {u"only_for_self"_s, false}};
     co_await ask(request5);
     if (!self)
         co_return;
@@ -208,7 +212,8 @@ QCoro::Task<> ChatViewModel::unpinMessage(ChatMessagePtr message)
     if (!message)
         co_return;
     QPointer<ChatViewModel> self(this);
-    const QJsonObject request6 = QJsonObject{{u"@type"_s, u"unpinChatMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, message->id}};
+    const QJsonObject request6 = QJsonObject{
+        {u"@type"_s, u"unpinChatMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, message->id}};
     co_await ask(request6);
     if (!self)
         co_return;
@@ -247,8 +252,8 @@ QCoro::Task<> ChatViewModel::blockSender(ChatMessagePtr message)
     applyKeywordFilter();
     try {
         const QJsonObject request7 = QJsonObject{{u"@type"_s, u"setMessageSenderBlockList"_s},
-                      {u"sender_id"_s, *sender},
-                      {u"block_list"_s, QJsonObject{{u"@type"_s, u"blockListMain"_s}}}};
+                                                 {u"sender_id"_s, *sender},
+                                                 {u"block_list"_s, QJsonObject{{u"@type"_s, u"blockListMain"_s}}}};
         co_await ask(request7);
     } catch (const TdError &) {
         if (self && !wasBlocked) {
@@ -323,9 +328,9 @@ QCoro::Task<> ChatViewModel::translateMessage(qint64 messageId, QString language
     QJsonObject answer;
     try {
         const QJsonObject request8 = QJsonObject{{u"@type"_s, u"translateMessageText"_s},
-                               {u"chat_id"_s, m_setup.chatId},
-                               {u"message_id"_s, messageId},
-                               {u"to_language_code"_s, languageCode}};
+                                                 {u"chat_id"_s, m_setup.chatId},
+                                                 {u"message_id"_s, messageId},
+                                                 {u"to_language_code"_s, languageCode}};
         answer = co_await ask(request8);
     } catch (const TdError &) {
         if (self)
@@ -417,8 +422,8 @@ QCoro::Task<> ChatViewModel::toggleMute()
                                {u"use_default_disable_mention_notifications"_s, true}};
     try {
         const QJsonObject request11 = QJsonObject{{u"@type"_s, u"setChatNotificationSettings"_s},
-                      {u"chat_id"_s, m_setup.chatId},
-                      {u"notification_settings"_s, settings}};
+                                                  {u"chat_id"_s, m_setup.chatId},
+                                                  {u"notification_settings"_s, settings}};
         co_await ask(request11);
     } catch (const TdError &) {
         if (!self)
@@ -435,9 +440,8 @@ QCoro::Task<> ChatViewModel::toggleChecklistTask(ChatMessagePtr message, int tas
 {
     if (!message)
         co_return;
-    QJsonObject request{{u"@type"_s, u"markChecklistTasksAsDone"_s},
-                        {u"chat_id"_s, m_setup.chatId},
-                        {u"message_id"_s, message->id}};
+    QJsonObject request{
+        {u"@type"_s, u"markChecklistTasksAsDone"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, message->id}};
     request.insert(done ? u"marked_as_done_task_ids"_s : u"marked_as_not_done_task_ids"_s, QJsonArray{taskId});
     QPointer<ChatViewModel> self(this);
     try {
@@ -507,8 +511,7 @@ QCoro::Task<ChatSenderInfo> ChatViewModel::reactionSenderInfo(qint64 senderId)
             if (!title.isEmpty())
                 info.name = title;
             info.photo = TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1));
-        } catch (const TdError &) {
-        }
+        } catch (const TdError &) {}
         co_return info;
     }
     try {
@@ -528,12 +531,9 @@ QCoro::Task<QList<MessageReactionUser>> ChatViewModel::reactionUsers(ChatMessage
     QList<MessageReactionUser> rows;
     if (!message)
         co_return rows;
-    const QJsonObject request14 = QJsonObject{{u"@type"_s, u"getMessageAddedReactions"_s},
-                                             {u"chat_id"_s, m_setup.chatId},
-                                             {u"message_id"_s, message->id},
-                                             {u"reaction_type"_s, reaction.type()},
-                                             {u"offset"_s, QString()},
-                                             {u"limit"_s, 100}};
+    const QJsonObject request14 = QJsonObject{
+        {u"@type"_s, u"getMessageAddedReactions"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, message->id},
+        {u"reaction_type"_s, reaction.type()},       {u"offset"_s, QString()},       {u"limit"_s, 100}};
     const QJsonObject answer = co_await ask(request14);
     for (const QJsonValue &v : answer.value("reactions"_L1).toArray()) {
         if (rows.size() >= 100)
@@ -562,7 +562,10 @@ void ChatViewModel::requestSaveToFavorites(const QList<qint64> &ids)
     runWithToast(saveToFavorites(ids), u"chatSaveFailed"_s);
 }
 
-void ChatViewModel::requestPin(qint64 messageId) { runWithToast(pinMessage(messageById(messageId)), u"chatTodoSetFailed"_s); }
+void ChatViewModel::requestPin(qint64 messageId)
+{
+    runWithToast(pinMessage(messageById(messageId)), u"chatTodoSetFailed"_s);
+}
 
 void ChatViewModel::requestUnpin(qint64 messageId)
 {
@@ -579,7 +582,10 @@ void ChatViewModel::requestBlockSender(qint64 messageId)
     runWithToast(blockSender(messageById(messageId)), u"chatBlockUserFailed"_s);
 }
 
-void ChatViewModel::requestReport(qint64 messageId) { runWithToast(reportMessage(messageById(messageId)), u"chatReportFailed"_s); }
+void ChatViewModel::requestReport(qint64 messageId)
+{
+    runWithToast(reportMessage(messageById(messageId)), u"chatReportFailed"_s);
+}
 
 void ChatViewModel::requestBlockAndReport(qint64 messageId)
 {
@@ -606,8 +612,7 @@ void ChatViewModel::requestToggleMute()
     detachTask([](QCoro::Task<> task) -> QCoro::Task<> {
         try {
             co_await std::move(task);
-        } catch (const TdError &) {
-        }
+        } catch (const TdError &) {}
     }(toggleMute()));
 }
 

@@ -13,7 +13,8 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_LOGGING_CATEGORY(lcConversation)
 
-ChatViewModel::SendResult ChatViewModel::editMessageText(qint64 messageId, const QString &text, const QJsonArray &entities)
+ChatViewModel::SendResult ChatViewModel::editMessageText(qint64 messageId, const QString &text,
+                                                         const QJsonArray &entities)
 {
     const QString trimmed = text.trimmed();
     const ChatMessagePtr editing = m_draft->editTarget();
@@ -36,8 +37,8 @@ ChatViewModel::SendResult ChatViewModel::editMessageText(qint64 messageId, const
         list.append(v);
     if (!trimmed.isEmpty()) {
         list = SendRequests::mergeFree(list, SendRequests::missingUsernameMentions(trimmed, list));
-        const std::optional<QJsonObject> found =
-            m_client->execute({{u"@type"_s, u"getTextEntities"_s}, {u"text"_s, trimmed}});
+        const std::optional<QJsonObject> found
+            = m_client->execute({{u"@type"_s, u"getTextEntities"_s}, {u"text"_s, trimmed}});
         if (found && found->value("@type"_L1).toString() == u"textEntities") {
             QJsonArray scanned;
             for (const QJsonValue &v : found->value("entities"_L1).toArray())
@@ -49,8 +50,10 @@ ChatViewModel::SendResult ChatViewModel::editMessageText(qint64 messageId, const
     const QJsonObject formatted = SendRequests::formattedText(trimmed, list);
     QJsonObject request;
     if (caption) {
-        request = {{u"@type"_s, u"editMessageCaption"_s}, {u"chat_id"_s, m_setup.chatId},
-                   {u"message_id"_s, messageId}, {u"caption"_s, formatted}};
+        request = {{u"@type"_s, u"editMessageCaption"_s},
+                   {u"chat_id"_s, m_setup.chatId},
+                   {u"message_id"_s, messageId},
+                   {u"caption"_s, formatted}};
     } else {
         request = {{u"@type"_s, u"editMessageText"_s},
                    {u"chat_id"_s, m_setup.chatId},
@@ -84,8 +87,8 @@ QCoro::Task<> ChatViewModel::editAndRollBack(qint64 messageId, QJsonObject reque
 {
     QPointer<ChatViewModel> self(this);
     const QString newText = request.contains("caption"_L1)
-                                ? request.value("caption"_L1)["text"_L1].toString()
-                                : request.value("input_message_content"_L1)["text"_L1]["text"_L1].toString();
+        ? request.value("caption"_L1)["text"_L1].toString()
+        : request.value("input_message_content"_L1)["text"_L1]["text"_L1].toString();
     try {
         co_await ask(request);
     } catch (const TdError &error) {

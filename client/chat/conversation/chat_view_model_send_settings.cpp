@@ -6,8 +6,8 @@
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
-#include "tdlib/td_parse.h"
 #include "tdlib/td_json_safe.h"
+#include "tdlib/td_parse.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,7 +18,8 @@ QString ChatViewModel::inputPlaceholder() const
     return AppStrings::t(u"chatAutoDeleteCountdown"_s, {{u"value1"_s, TDParse::formatDuration(m_autoDeleteSeconds)}});
 }
 
-QCoro::Task<std::optional<MessageSenderOption>> ChatViewModel::messageSenderOption(QJsonObject sender, bool needsPremium)
+QCoro::Task<std::optional<MessageSenderOption>> ChatViewModel::messageSenderOption(QJsonObject sender,
+                                                                                   bool needsPremium)
 {
     QPointer<ChatViewModel> self(this);
     MessageSenderOption option;
@@ -41,8 +42,7 @@ QCoro::Task<std::optional<MessageSenderOption>> ChatViewModel::messageSenderOpti
                 const QString name = TDParse::userName(user);
                 option.name = name.isEmpty() ? m_selfLabel : name;
                 option.photo = TDParse::smallPhoto(TdJson::obj(user, "profile_photo"_L1));
-            } catch (const TdError &) {
-            }
+            } catch (const TdError &) {}
         }
         co_return option;
     }
@@ -61,8 +61,7 @@ QCoro::Task<std::optional<MessageSenderOption>> ChatViewModel::messageSenderOpti
             if (!title.isEmpty())
                 option.name = title;
             option.photo = TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1));
-        } catch (const TdError &) {
-        }
+        } catch (const TdError &) {}
         co_return option;
     }
     co_return std::nullopt;
@@ -74,7 +73,8 @@ QCoro::Task<> ChatViewModel::loadAvailableMessageSenders()
     const quint64 session = m_session;
     QJsonObject answer;
     try {
-        const QJsonObject request3 = QJsonObject{{u"@type"_s, u"getChatAvailableMessageSenders"_s}, {u"chat_id"_s, m_setup.chatId}};
+        const QJsonObject request3
+            = QJsonObject{{u"@type"_s, u"getChatAvailableMessageSenders"_s}, {u"chat_id"_s, m_setup.chatId}};
         answer = co_await ask(request3);
     } catch (const TdError &) {
         co_return;
@@ -133,12 +133,11 @@ QCoro::Task<bool> ChatViewModel::selectMessageSender(MessageSenderOption option)
     notify();
     try {
         const QJsonObject request4 = QJsonObject{{u"@type"_s, u"setChatMessageSender"_s},
-                      {u"chat_id"_s, m_setup.chatId},
-                      {u"message_sender_id"_s, option.sender}};
+                                                 {u"chat_id"_s, m_setup.chatId},
+                                                 {u"message_sender_id"_s, option.sender}};
         co_await ask(request4);
         co_return true;
-    } catch (const TdError &) {
-    }
+    } catch (const TdError &) {}
     if (self) {
         m_selectedMessageSender = previous;
         notify();

@@ -6,8 +6,8 @@
 #include "l10n/telegram_text.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
-#include "tdlib/td_parse.h"
 #include "tdlib/td_json_safe.h"
+#include "tdlib/td_parse.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,7 +54,8 @@ QCoro::Task<> ChatViewModel::resolveSender(quint64 session, qint64 senderId)
     QPointer<ChatViewModel> self(this);
     ChatSenderInfo info;
     if (senderId > 0) {
-        const ChatAnswer user = co_await askChat(m_client, request(u"getUser"_s, "user_id"_L1, senderId), kRequestLimit);
+        const ChatAnswer user
+            = co_await askChat(m_client, request(u"getUser"_s, "user_id"_L1, senderId), kRequestLimit);
         if (!self)
             co_return;
         if (user) {
@@ -78,7 +79,8 @@ QCoro::Task<> ChatViewModel::resolveSender(quint64 session, qint64 senderId)
             info.title = title;
         }
     } else {
-        const ChatAnswer chat = co_await askChat(m_client, request(u"getChat"_s, "chat_id"_L1, senderId), kRequestLimit);
+        const ChatAnswer chat
+            = co_await askChat(m_client, request(u"getChat"_s, "chat_id"_L1, senderId), kRequestLimit);
         if (!self)
             co_return;
         const QString title = chat ? TdText::nameOr(*chat.value, "title"_L1) : QString();
@@ -101,17 +103,19 @@ QCoro::Task<> ChatViewModel::resolveSender(quint64 session, qint64 senderId)
 
 QCoro::Task<std::pair<MemberRole, std::optional<QString>>> ChatViewModel::resolveRole(qint64 userId)
 {
-    const QJsonObject req1 = QJsonObject{{u"@type"_s, u"getChatMember"_s},
-                    {u"chat_id"_s, m_setup.chatId},
-                    {u"member_id"_s, QJsonObject{{u"@type"_s, u"messageSenderUser"_s}, {u"user_id"_s, userId}}}};
+    const QJsonObject req1
+        = QJsonObject{{u"@type"_s, u"getChatMember"_s},
+                      {u"chat_id"_s, m_setup.chatId},
+                      {u"member_id"_s, QJsonObject{{u"@type"_s, u"messageSenderUser"_s}, {u"user_id"_s, userId}}}};
     const ChatAnswer member = co_await askChat(m_client, req1, kRequestLimit);
     if (!member)
         co_return std::pair{MemberRole::member, std::optional<QString>()};
     const QJsonObject &m = *member.value;
     const QJsonObject status = TdJson::obj(m, "status"_L1).value_or(QJsonObject());
     std::optional<QString> title;
-    for (const auto &[object, key] : {std::pair{&status, "custom_title"_L1}, std::pair{&m, "custom_title"_L1},
-                                      std::pair{&m, "tag"_L1}, std::pair{&status, "title"_L1}, std::pair{&m, "title"_L1}}) {
+    for (const auto &[object, key] :
+         {std::pair{&status, "custom_title"_L1}, std::pair{&m, "custom_title"_L1}, std::pair{&m, "tag"_L1},
+          std::pair{&status, "title"_L1}, std::pair{&m, "title"_L1}}) {
         if (object->value(key).isString()) {
             title = object->value(key).toString().trimmed();
             break;
@@ -120,9 +124,9 @@ QCoro::Task<std::pair<MemberRole, std::optional<QString>>> ChatViewModel::resolv
     if (title && title->isEmpty())
         title.reset();
     const QString type = status.value(u"@type"_s).toString();
-    const MemberRole role = type == u"chatMemberStatusCreator"         ? MemberRole::owner
-                            : type == u"chatMemberStatusAdministrator" ? MemberRole::admin
-                                                                       : MemberRole::member;
+    const MemberRole role = type == u"chatMemberStatusCreator" ? MemberRole::owner
+        : type == u"chatMemberStatusAdministrator"             ? MemberRole::admin
+                                                               : MemberRole::member;
     co_return std::pair{role, title};
 }
 
@@ -133,8 +137,9 @@ void ChatViewModel::patchSender(const ChatSenderInfo &info, qint64 senderId)
         if (m->isOutgoing || m->senderId != senderId)
             continue;
         const bool titleSame = !info.title || m->senderTitle == info.title;
-        if (m->senderName == info.name && m->senderRole == info.role && titleSame && m->senderIsPremium == info.isPremium
-            && m->senderAccentColorId == info.accentColorId && m->senderEmojiStatusId == info.emojiStatusId)
+        if (m->senderName == info.name && m->senderRole == info.role && titleSame
+            && m->senderIsPremium == info.isPremium && m->senderAccentColorId == info.accentColorId
+            && m->senderEmojiStatusId == info.emojiStatusId)
             continue;
         patch(m, [&](ChatMessage &r) {
             r.senderName = info.name;
@@ -175,7 +180,8 @@ void ChatViewModel::resolveRepliesIfNeeded(const QList<ChatMessagePtr> &messages
 QCoro::Task<> ChatViewModel::resolveRepliedMessage(quint64 session, qint64 messageId)
 {
     QPointer<ChatViewModel> self(this);
-    const QJsonObject req2 = QJsonObject{{u"@type"_s, u"getRepliedMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, messageId}};
+    const QJsonObject req2 = QJsonObject{
+        {u"@type"_s, u"getRepliedMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, messageId}};
     const ChatAnswer answer = co_await askChat(m_client, req2, kRequestLimit);
     if (!self || !serving(session))
         co_return;
@@ -225,7 +231,8 @@ QCoro::Task<> ChatViewModel::resolveQuotedSender(quint64 session, qint64 message
     if (const auto it = m_senderCache.constFind(senderId); it != m_senderCache.cend()) {
         name = it->name;
     } else {
-        const QJsonObject ask = senderId < 1 ? request(u"getChat"_s, "chat_id"_L1, senderId) : request(u"getUser"_s, "user_id"_L1, senderId);
+        const QJsonObject ask = senderId < 1 ? request(u"getChat"_s, "chat_id"_L1, senderId)
+                                             : request(u"getUser"_s, "user_id"_L1, senderId);
         const ChatAnswer answer = co_await askChat(m_client, ask, kRequestLimit);
         if (!self || !serving(session) || !answer)
             co_return;
@@ -260,7 +267,8 @@ void ChatViewModel::resolveForwardsIfNeeded(const QList<ChatMessagePtr> &message
 QCoro::Task<> ChatViewModel::resolveForwardName(quint64 session, qint64 messageId, qint64 peerId, bool isUser)
 {
     QPointer<ChatViewModel> self(this);
-    const QJsonObject ask = isUser ? request(u"getUser"_s, "user_id"_L1, peerId) : request(u"getChat"_s, "chat_id"_L1, peerId);
+    const QJsonObject ask
+        = isUser ? request(u"getUser"_s, "user_id"_L1, peerId) : request(u"getChat"_s, "chat_id"_L1, peerId);
     const ChatAnswer answer = co_await askChat(m_client, ask, kRequestLimit);
     if (!self || !serving(session) || !answer)
         co_return;

@@ -15,15 +15,35 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QStringList kUpdateTypes{
-    u"updateNewMessage"_s, u"updateFile"_s, u"updateMessageContent"_s, u"updateSecretChat"_s,
-    u"updateMessageReplyMarkup"_s, u"updateChat"_s, u"updateChatDraftMessage"_s,
-    u"updateChatMessageAutoDeleteTime"_s, u"updateChatPaidMessageStarCount"_s, u"updateDeleteMessages"_s,
-    u"veskChatHistoryCleared"_s, u"veskChatLeft"_s, u"veskChatDeleted"_s, u"updateChatReadOutbox"_s, u"updateMessageSendSucceeded"_s,
-    u"updateMessageSendFailed"_s, u"updateChatReadInbox"_s, u"updateChatIsMarkedAsUnread"_s, u"updateChatAction"_s,
-    u"updateUserFullInfo"_s, u"updateSupergroup"_s, u"updateSupergroupFullInfo"_s, u"updateUserStatus"_s,
-    u"updateMessageEdited"_s, u"updateMessageInteractionInfo"_s,
+    u"updateNewMessage"_s,
+    u"updateFile"_s,
+    u"updateMessageContent"_s,
+    u"updateSecretChat"_s,
+    u"updateMessageReplyMarkup"_s,
+    u"updateChat"_s,
+    u"updateChatDraftMessage"_s,
+    u"updateChatMessageAutoDeleteTime"_s,
+    u"updateChatPaidMessageStarCount"_s,
+    u"updateDeleteMessages"_s,
+    u"veskChatHistoryCleared"_s,
+    u"veskChatLeft"_s,
+    u"veskChatDeleted"_s,
+    u"updateChatReadOutbox"_s,
+    u"updateMessageSendSucceeded"_s,
+    u"updateMessageSendFailed"_s,
+    u"updateChatReadInbox"_s,
+    u"updateChatIsMarkedAsUnread"_s,
+    u"updateChatAction"_s,
+    u"updateUserFullInfo"_s,
+    u"updateSupergroup"_s,
+    u"updateSupergroupFullInfo"_s,
+    u"updateUserStatus"_s,
+    u"updateMessageEdited"_s,
+    u"updateMessageInteractionInfo"_s,
     // Membership, rights and mute state.
-    u"updateBasicGroup"_s, u"updateChatPermissions"_s, u"updateChatNotificationSettings"_s,
+    u"updateBasicGroup"_s,
+    u"updateChatPermissions"_s,
+    u"updateChatNotificationSettings"_s,
     u"updateChatMessageSender"_s,
 };
 
@@ -199,7 +219,8 @@ void ChatViewModel::handle(const QJsonObject &u)
         notify();
     } else if (type == u"updateSupergroupFullInfo") {
         if (sameId(u, "supergroup_id"_L1, m_supergroupId))
-            setPaidMessageStarCount(ChatTexts::paidMessageStars(TdJson::obj(u, "supergroup_full_info"_L1).value_or(u)), true);
+            setPaidMessageStarCount(ChatTexts::paidMessageStars(TdJson::obj(u, "supergroup_full_info"_L1).value_or(u)),
+                                    true);
     } else if (type == u"updateUserStatus") {
         if (m_isGroupOrChannel || !sameId(u, "user_id"_L1, m_peerUserId))
             return;

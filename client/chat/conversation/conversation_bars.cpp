@@ -98,14 +98,15 @@ ConversationBar::Kind ConversationBars::bar() const
 
 bool ConversationBars::showJoinPage() const
 {
-    return m_chat && ConversationBar::showsJoinPage(m_chat->isMember(), m_chat->canJoin(),
-                                                    !m_chat->visibleMessages().isEmpty());
+    return m_chat
+        && ConversationBar::showsJoinPage(m_chat->isMember(), m_chat->canJoin(), !m_chat->visibleMessages().isEmpty());
 }
 
 QString ConversationBars::joinLabelKey() const
 {
-    return m_chat ? ConversationBar::joinLabelKey(m_chat->joinRequestSent(), m_chat->joinByRequest(), m_chat->isChannel())
-                  : QString();
+    return m_chat
+        ? ConversationBar::joinLabelKey(m_chat->joinRequestSent(), m_chat->joinByRequest(), m_chat->isChannel())
+        : QString();
 }
 
 QString ConversationBars::joinPageLabelKey() const
@@ -170,8 +171,7 @@ void ConversationBars::toggleMute()
     detachTask([](QPointer<ConversationBars> self, QPointer<ChatViewModel> chat, quint64 generation) -> QCoro::Task<> {
         try {
             co_await chat->toggleMute();
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
         if (self && self->m_generation == generation)
             self->m_muteInFlight = false;
     }(this, m_chat, m_generation));

@@ -191,21 +191,22 @@ void ConversationNavigator::returnToLatest()
     m_returning = true;
     emit changed();
     QPointer<ConversationNavigator> self(this);
-    detachTask([](QPointer<ConversationNavigator> self, QPointer<ChatViewModel> chat, quint64 generation) -> QCoro::Task<> {
-        const bool loaded = co_await chat->loadLatestHistory();
-        if (!self || self->m_generation != generation || !chat)
-            co_return;
-        self->m_returning = false;
-        if (loaded) {
-            self->acknowledge(chat->unreadCount() < 1);
-            if (!chat->visibleMessages().isEmpty())
-                self->m_newestId = std::max(self->m_newestId, chat->visibleMessages().last()->id);
-            emit self->scrollToBottomRequested(false);
-            chat->markRead();
-        }
-        self->updateJumpButton();
-        emit self->changed();
-    }(self, m_chat, m_generation));
+    detachTask(
+        [](QPointer<ConversationNavigator> self, QPointer<ChatViewModel> chat, quint64 generation) -> QCoro::Task<> {
+            const bool loaded = co_await chat->loadLatestHistory();
+            if (!self || self->m_generation != generation || !chat)
+                co_return;
+            self->m_returning = false;
+            if (loaded) {
+                self->acknowledge(chat->unreadCount() < 1);
+                if (!chat->visibleMessages().isEmpty())
+                    self->m_newestId = std::max(self->m_newestId, chat->visibleMessages().last()->id);
+                emit self->scrollToBottomRequested(false);
+                chat->markRead();
+            }
+            self->updateJumpButton();
+            emit self->changed();
+        }(self, m_chat, m_generation));
 }
 
 void ConversationNavigator::jumpToFirstUnread()

@@ -1,11 +1,11 @@
 #include "conversation_session.h"
 
-#include "chat_picker_model.h"
-#include "chat_view_model.h"
 #include "chat/bubbles/bubble_blocks.h"
 #include "chat/bubbles/bubble_text.h"
 #include "chat/composer/rich_text_format.h"
+#include "chat_picker_model.h"
 #include "chat_request.h"
+#include "chat_view_model.h"
 #include "components/toast.h"
 #include "l10n/app_strings.h"
 #include "message_actions_reaction_users.h"
@@ -106,7 +106,8 @@ void ConversationSession::componentComplete()
     // Refused actions of the model (pin, delete, leave, ...) are reported here.
     connect(m_chat.get(), &ChatViewModel::toastRequested, this, [this](const QString &key, const QString &value1) {
         if (m_context)
-            showToast(m_context, value1.isEmpty() ? AppStrings::t(key) : AppStrings::t(key, {{QStringLiteral("value1"), value1}}));
+            showToast(m_context,
+                      value1.isEmpty() ? AppStrings::t(key) : AppStrings::t(key, {{QStringLiteral("value1"), value1}}));
     });
     emit started();
     m_chat->open();
@@ -199,9 +200,11 @@ void ConversationSession::pressButton(QQuickItem *context, qint64 messageId, int
         return;
     }
     PressOpener opener(this, context);
-    OpenerChat chat{m_chat->chatId(), m_chat->peerUserId(), m_chat->isGroupOrChannel(), m_chat->isBot(),
-                    m_chat->myUserId(), QString(), m_chat->title()};
-    TranscriptOpeners(&opener, m_chat.get(), BubbleLinkHosts::fromPreferences().shortHost).pressMessageButton(chat, message, button);
+    OpenerChat chat{m_chat->chatId(), m_chat->peerUserId(), m_chat->isGroupOrChannel(),
+                    m_chat->isBot(),  m_chat->myUserId(),   QString(),
+                    m_chat->title()};
+    TranscriptOpeners(&opener, m_chat.get(), BubbleLinkHosts::fromPreferences().shortHost)
+        .pressMessageButton(chat, message, button);
 }
 
 QCoro::Task<> ConversationSession::answerButton(QPointer<QQuickItem> context, qint64 messageId, MessageButton button)
@@ -292,7 +295,8 @@ QString ConversationSession::translationTarget(const QLocale &locale)
     if (language != u"zh")
         return language;
     const QLocale::Territory territory = locale.territory();
-    const bool traditional = territory == QLocale::Taiwan || territory == QLocale::HongKong || territory == QLocale::Macao;
+    const bool traditional
+        = territory == QLocale::Taiwan || territory == QLocale::HongKong || territory == QLocale::Macao;
     return traditional ? QStringLiteral("zh-Hant") : QStringLiteral("zh-Hans");
 }
 
@@ -310,7 +314,8 @@ QCoro::Task<> ConversationSession::showTopicSelector(QPointer<QQuickItem> contex
     if (!self || !context || !m_chat)
         co_return;
     if (m_chat->forumTopics().isEmpty()) {
-        toast(context, m_chat->forumTopicsLoading() ? QStringLiteral("chatLoadingTopics") : QStringLiteral("chatNoTopics"));
+        toast(context,
+              m_chat->forumTopicsLoading() ? QStringLiteral("chatLoadingTopics") : QStringLiteral("chatNoTopics"));
         co_return;
     }
     emit topicsReady();

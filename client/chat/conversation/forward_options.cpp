@@ -59,7 +59,8 @@ QCoro::Task<> forwardMessagesWithOptions(TdClient *client, qint64 sourceChatId, 
     bool blocked = false;
     for (const qint64 id : std::as_const(messageIds)) {
         try {
-            const QJsonObject properties = co_await td.queryTo(propertiesRequest(sourceChatId, id), td.activeClientId());
+            const QJsonObject properties
+                = co_await td.queryTo(propertiesRequest(sourceChatId, id), td.activeClientId());
             if (!isTrue(properties.value(QLatin1StringView(field)))) {
                 blocked = true;
                 break;
@@ -83,9 +84,14 @@ bool isForwardProtectedError(const std::exception &error)
     if (dynamic_cast<const ForwardBlockedException *>(&error))
         return true;
     const QString text = errorText(error).toLower();
-    static const char *const phrases[] = {"can_be_forwarded", "can_be_copied", "protected", "forwards restricted",
-                                          "message was not forwarded", "message can't be forwarded",
-                                          "message cannot be forwarded", "message_copy_forbidden",
+    static const char *const phrases[] = {"can_be_forwarded",
+                                          "can_be_copied",
+                                          "protected",
+                                          "forwards restricted",
+                                          "message was not forwarded",
+                                          "message can't be forwarded",
+                                          "message cannot be forwarded",
+                                          "message_copy_forbidden",
                                           "chat_forwards_restricted"};
     for (const char *phrase : phrases) {
         if (text.contains(QLatin1StringView(phrase)))

@@ -8,7 +8,9 @@ using namespace Qt::StringLiterals;
 
 ReactionUsersModel::ReactionUsersModel(ChatViewModel *model, ChatMessagePtr message, const MessageReaction &openedFor,
                                        QObject *parent)
-    : QAbstractListModel(parent), m_model(model), m_message(std::move(message))
+    : QAbstractListModel(parent),
+      m_model(model),
+      m_message(std::move(message))
 {
     if (m_message)
         m_reactions = m_message->reactions;
@@ -107,8 +109,7 @@ QCoro::Task<> ReactionUsersModel::load(MessageReaction reaction)
     if (m_model) {
         try {
             users = co_await m_model->reactionUsers(m_message, reaction);
-        } catch (const TdError &) {
-        }
+        } catch (const TdError &) {}
     }
     if (!self)
         co_return;

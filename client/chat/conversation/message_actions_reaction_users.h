@@ -4,11 +4,11 @@
 #include "tdlib/chat_message.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QQmlEngine>
+#include <QSet>
 #include <QVariantList>
 #include <optional>
 

@@ -130,10 +130,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
             {ChecklistRole, "checklist"}};
 }
 
-ChatMessagePtr MessageListModel::at(int row) const
-{
-    return row >= 0 && row < count() ? m_rows.at(row) : nullptr;
-}
+ChatMessagePtr MessageListModel::at(int row) const { return row >= 0 && row < count() ? m_rows.at(row) : nullptr; }
 
 int MessageListModel::lowerBound(qint64 messageId) const
 {

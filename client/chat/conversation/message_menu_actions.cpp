@@ -9,9 +9,9 @@ namespace {
 
 // Names in declaration order.
 constexpr const char *kActionNames[] = {
-    "copy",     "selectText", "edit",     "translate", "reply",   "replies",      "forward",
-    "report",   "block",      "playMuted", "addToPlaylist", "multiSelect", "pinTodo", "unpinTodo",
-    "readLater", "save",      "saveToDevice", "saveSticker", "viewStickerSet", "delete",
+    "copy",      "selectText", "edit",         "translate",     "reply",          "replies", "forward",
+    "report",    "block",      "playMuted",    "addToPlaylist", "multiSelect",    "pinTodo", "unpinTodo",
+    "readLater", "save",       "saveToDevice", "saveSticker",   "viewStickerSet", "delete",
 };
 static_assert(std::size(kActionNames) == size_t(MessageAction::remove) + 1);
 
@@ -32,32 +32,53 @@ QString textForm(MessageAction action)
 
 QString textForm(MessageActionSource source)
 {
-    return QStringLiteral("MessageActionSource.") + QString::fromLatin1(source == MessageActionSource::video ? "video" : "normal");
+    return QStringLiteral("MessageActionSource.")
+        + QString::fromLatin1(source == MessageActionSource::video ? "video" : "normal");
 }
 
 QString labelKey(MessageAction action)
 {
     switch (action) {
-    case MessageAction::copy: return QStringLiteral("messageActionCopy");
-    case MessageAction::selectText: return QStringLiteral("messageActionSelectText");
-    case MessageAction::edit: return QStringLiteral("messageActionEdit");
-    case MessageAction::translate: return QStringLiteral("messageActionTranslate");
-    case MessageAction::reply: return QStringLiteral("messageActionQuote");
-    case MessageAction::replies: return QStringLiteral("messageActionReplies");
-    case MessageAction::forward: return QStringLiteral("messageActionForward");
-    case MessageAction::report: return QStringLiteral("messageActionReport");
-    case MessageAction::block: return QStringLiteral("messageActionBlock");
-    case MessageAction::playMuted: return QStringLiteral("messageActionPlayMuted");
-    case MessageAction::addToPlaylist: return QStringLiteral("musicPlayerAddToPlaylist");
-    case MessageAction::multiSelect: return QStringLiteral("messageActionMultiSelect");
-    case MessageAction::pinTodo: return QStringLiteral("messageActionSetTodo");
-    case MessageAction::unpinTodo: return QStringLiteral("messageActionUnsetTodo");
-    case MessageAction::readLater: return QStringLiteral("readLaterAction");
-    case MessageAction::save: return QStringLiteral("messageActionFavorite");
-    case MessageAction::saveToDevice: return QStringLiteral("messageActionSaveImage");
-    case MessageAction::saveSticker: return QStringLiteral("imageEditAdd");
-    case MessageAction::viewStickerSet: return QStringLiteral("messageActionSticker");
-    case MessageAction::remove: return QStringLiteral("chatDelete");
+    case MessageAction::copy:
+        return QStringLiteral("messageActionCopy");
+    case MessageAction::selectText:
+        return QStringLiteral("messageActionSelectText");
+    case MessageAction::edit:
+        return QStringLiteral("messageActionEdit");
+    case MessageAction::translate:
+        return QStringLiteral("messageActionTranslate");
+    case MessageAction::reply:
+        return QStringLiteral("messageActionQuote");
+    case MessageAction::replies:
+        return QStringLiteral("messageActionReplies");
+    case MessageAction::forward:
+        return QStringLiteral("messageActionForward");
+    case MessageAction::report:
+        return QStringLiteral("messageActionReport");
+    case MessageAction::block:
+        return QStringLiteral("messageActionBlock");
+    case MessageAction::playMuted:
+        return QStringLiteral("messageActionPlayMuted");
+    case MessageAction::addToPlaylist:
+        return QStringLiteral("musicPlayerAddToPlaylist");
+    case MessageAction::multiSelect:
+        return QStringLiteral("messageActionMultiSelect");
+    case MessageAction::pinTodo:
+        return QStringLiteral("messageActionSetTodo");
+    case MessageAction::unpinTodo:
+        return QStringLiteral("messageActionUnsetTodo");
+    case MessageAction::readLater:
+        return QStringLiteral("readLaterAction");
+    case MessageAction::save:
+        return QStringLiteral("messageActionFavorite");
+    case MessageAction::saveToDevice:
+        return QStringLiteral("messageActionSaveImage");
+    case MessageAction::saveSticker:
+        return QStringLiteral("imageEditAdd");
+    case MessageAction::viewStickerSet:
+        return QStringLiteral("messageActionSticker");
+    case MessageAction::remove:
+        return QStringLiteral("chatDelete");
     }
     return {};
 }
@@ -65,26 +86,44 @@ QString labelKey(MessageAction action)
 QString iconName(MessageAction action)
 {
     switch (action) {
-    case MessageAction::copy: return QStringLiteral("copy");
-    case MessageAction::selectText: return QStringLiteral("text");
-    case MessageAction::edit: return QStringLiteral("edit");
-    case MessageAction::translate: return QStringLiteral("translate");
-    case MessageAction::reply: return QStringLiteral("reply");
-    case MessageAction::replies: return QStringLiteral("comments");
-    case MessageAction::forward: return QStringLiteral("forward");
-    case MessageAction::report: return QStringLiteral("report");
-    case MessageAction::block: return QStringLiteral("block");
-    case MessageAction::playMuted: return QStringLiteral("mute");
-    case MessageAction::addToPlaylist: return QStringLiteral("playlist");
-    case MessageAction::multiSelect: return QStringLiteral("select");
+    case MessageAction::copy:
+        return QStringLiteral("copy");
+    case MessageAction::selectText:
+        return QStringLiteral("text");
+    case MessageAction::edit:
+        return QStringLiteral("edit");
+    case MessageAction::translate:
+        return QStringLiteral("translate");
+    case MessageAction::reply:
+        return QStringLiteral("reply");
+    case MessageAction::replies:
+        return QStringLiteral("comments");
+    case MessageAction::forward:
+        return QStringLiteral("forward");
+    case MessageAction::report:
+        return QStringLiteral("report");
+    case MessageAction::block:
+        return QStringLiteral("block");
+    case MessageAction::playMuted:
+        return QStringLiteral("mute");
+    case MessageAction::addToPlaylist:
+        return QStringLiteral("playlist");
+    case MessageAction::multiSelect:
+        return QStringLiteral("select");
     case MessageAction::pinTodo:
     case MessageAction::unpinTodo:
-    case MessageAction::save: return QStringLiteral("bookmark");
-    case MessageAction::readLater: return QStringLiteral("clock");
-    case MessageAction::saveToDevice: return QStringLiteral("download");
-    case MessageAction::saveSticker: return QStringLiteral("add");
-    case MessageAction::viewStickerSet: return QStringLiteral("sticker");
-    case MessageAction::remove: return QStringLiteral("delete");
+    case MessageAction::save:
+        return QStringLiteral("bookmark");
+    case MessageAction::readLater:
+        return QStringLiteral("clock");
+    case MessageAction::saveToDevice:
+        return QStringLiteral("download");
+    case MessageAction::saveSticker:
+        return QStringLiteral("add");
+    case MessageAction::viewStickerSet:
+        return QStringLiteral("sticker");
+    case MessageAction::remove:
+        return QStringLiteral("delete");
     }
     return {};
 }
@@ -157,8 +196,7 @@ double blockHeight(bool showsReactions, bool pickerExpanded)
     return reactions + menu + (reactions > 0 && menu > 0 ? kBlockGap : 0);
 }
 
-double blockTop(double windowHeight, double topInset, double bottomInset, double c,
-                const std::optional<QRectF> &rect)
+double blockTop(double windowHeight, double topInset, double bottomInset, double c, const std::optional<QRectF> &rect)
 {
     const double topLimit = topInset + 8;
     const double bottomLimit = windowHeight - bottomInset - 8;

@@ -30,14 +30,14 @@ QString errorText(const std::exception &error)
 
 } // namespace
 
-MessageMenuController::MessageMenuController(QObject *parent)
-    : MessageMenuController(nullptr, nullptr, nullptr, parent)
-{
-}
+MessageMenuController::MessageMenuController(QObject *parent) : MessageMenuController(nullptr, nullptr, nullptr, parent)
+{}
 
 MessageMenuController::MessageMenuController(ChatViewModel *chat, MessageOpener *opener, TdClient *client,
                                              QObject *parent)
-    : QObject(parent), m_opener(opener), m_client(client),
+    : QObject(parent),
+      m_opener(opener),
+      m_client(client),
       m_reactions(std::make_unique<ReactionPickerModel>())
 {
     connect(m_reactions.get(), &ReactionPickerModel::changed, this, &MessageMenuController::changed);
@@ -243,8 +243,8 @@ QCoro::Task<> MessageMenuController::forwardTask(qint64 messageId, qint64 target
         co_return;
     QPointer<MessageMenuController> self(this);
     try {
-        co_await Forwarding::forwardMessagesWithOptions(client(), m_chat->chatId(), QList<qint64>(1, messageId), options,
-                                                        targetChatId);
+        co_await Forwarding::forwardMessagesWithOptions(client(), m_chat->chatId(), QList<qint64>(1, messageId),
+                                                        options, targetChatId);
     } catch (const std::exception &error) {
         if (self)
             emit self->notice(Forwarding::forwardFailureText(error));

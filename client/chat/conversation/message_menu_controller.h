@@ -2,10 +2,10 @@
 
 #include "chat_view_model.h"
 #include "forward_options.h"
+#include "message_menu_actions.h"
 #include "message_menu_delete_options.h"
 #include "reaction_picker_model.h"
 #include "selection_model.h"
-#include "message_menu_actions.h"
 #include "tdlib/chat_message.h"
 
 #include <QCoro/QCoroTask>

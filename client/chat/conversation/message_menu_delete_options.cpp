@@ -1,7 +1,7 @@
 #include "message_menu_delete_options.h"
 
-#include "l10n/app_strings.h"
 #include "chat_view_model.h"
+#include "l10n/app_strings.h"
 #include "tdlib/td_error.h"
 
 namespace {
@@ -16,7 +16,8 @@ QString doneText() { return AppStrings::t(QStringLiteral("chatDeleteActionsDone"
 } // namespace
 
 DeleteOptionsModel::DeleteOptionsModel(ChatMessagePtr message, bool canDeleteMessages, QObject *parent)
-    : QObject(parent), m_message(std::move(message))
+    : QObject(parent),
+      m_message(std::move(message))
 {
     m_showSenderOptions = m_message && !m_message->isOutgoing && m_message->senderId.has_value();
     m_canDeleteAll = m_showSenderOptions && canDeleteMessages;

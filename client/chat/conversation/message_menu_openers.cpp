@@ -33,9 +33,10 @@ void MessageOpener::toast(QString text)
 }
 
 TranscriptOpeners::TranscriptOpeners(MessageOpener *opener, ChatViewModel *chat, QString linkHost)
-    : m_opener(opener), m_chat(chat), m_linkHost(std::move(linkHost))
-{
-}
+    : m_opener(opener),
+      m_chat(chat),
+      m_linkHost(std::move(linkHost))
+{}
 
 void TranscriptOpeners::openImage(const QList<ChatMessagePtr> &visibleMessages, const ChatMessagePtr &message) const
 {

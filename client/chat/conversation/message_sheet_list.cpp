@@ -4,8 +4,8 @@
 #include "l10n/telegram_text.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
-#include "tdlib/td_parse.h"
 #include "tdlib/td_json_safe.h"
+#include "tdlib/td_parse.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -25,31 +25,42 @@ QVariant MessageSheetList::data(const QModelIndex &index, int role) const
     const MessageSheetRow &row = m_rows.at(index.row());
     const ChatMessage &m = *row.message;
     switch (role) {
-    case MessageIdRole: return m.id;
-    case NameRole: return row.name;
-    case PhotoFileIdRole: return row.photoFileId;
-    case TextRole: return row.text;
-    case SubtitleRole: return row.subtitle;
-    case ActionAllowedRole: return row.actionAllowed;
-    case ImageFileIdRole: return m.image ? m.image->id : 0;
-    case HasVideoRole: return m.video.has_value();
+    case MessageIdRole:
+        return m.id;
+    case NameRole:
+        return row.name;
+    case PhotoFileIdRole:
+        return row.photoFileId;
+    case TextRole:
+        return row.text;
+    case SubtitleRole:
+        return row.subtitle;
+    case ActionAllowedRole:
+        return row.actionAllowed;
+    case ImageFileIdRole:
+        return m.image ? m.image->id : 0;
+    case HasVideoRole:
+        return m.video.has_value();
     case MediaWidthRole:
     case MediaHeightRole: {
         const QSize box = SheetTexts::mediaBox(m.imageWidth ? std::optional(*m.imageWidth) : std::nullopt,
                                                m.imageHeight ? std::optional(*m.imageHeight) : std::nullopt);
         return role == MediaWidthRole ? box.width() : box.height();
     }
-    case CaptionRole: return SheetTexts::caption(m.text);
+    case CaptionRole:
+        return SheetTexts::caption(m.text);
     }
     return {};
 }
 
 QHash<int, QByteArray> MessageSheetList::roleNames() const
 {
-    return {{MessageIdRole, "messageId"},     {NameRole, "name"},         {PhotoFileIdRole, "photoFileId"},
-            {TextRole, "text"},               {SubtitleRole, "subtitle"}, {ActionAllowedRole, "actionAllowed"},
-            {ImageFileIdRole, "imageFileId"}, {HasVideoRole, "hasVideo"}, {MediaWidthRole, "mediaWidth"},
-            {MediaHeightRole, "mediaHeight"}, {CaptionRole, "caption"}};
+    return {{MessageIdRole, "messageId"},     {NameRole, "name"},
+            {PhotoFileIdRole, "photoFileId"}, {TextRole, "text"},
+            {SubtitleRole, "subtitle"},       {ActionAllowedRole, "actionAllowed"},
+            {ImageFileIdRole, "imageFileId"}, {HasVideoRole, "hasVideo"},
+            {MediaWidthRole, "mediaWidth"},   {MediaHeightRole, "mediaHeight"},
+            {CaptionRole, "caption"}};
 }
 
 const MessageSheetRow *MessageSheetList::rowById(qint64 messageId) const

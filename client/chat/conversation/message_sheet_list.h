@@ -84,7 +84,7 @@ QString caption(const QString &text);
 QSize mediaBox(std::optional<qint64> width, std::optional<qint64> height);
 // "MM-dd HH:mm" in local time.
 QString scheduleLabel(qint64 unixSeconds);
-}
+} // namespace SheetTexts
 
 // Sender names and photos of the message sheets, asked for once per sheet.
 struct SheetSender {

@@ -37,7 +37,10 @@ QString PinnedBarModel::barText(const QString &messageText)
     return line;
 }
 
-QString PinnedBarModel::text() const { return m_chat && m_chat->pinnedMessage() ? barText(m_chat->pinnedText()) : QString(); }
+QString PinnedBarModel::text() const
+{
+    return m_chat && m_chat->pinnedMessage() ? barText(m_chat->pinnedText()) : QString();
+}
 
 bool PinnedBarModel::showArrows() const { return m_chat && m_chat->pinnedCount() >= 2; }
 

@@ -119,7 +119,8 @@ QCoro::Task<> PinnedMessagesModel::checkUnpin(quint64 generation, QList<qint64> 
 {
     QPointer<PinnedMessagesModel> self(this);
     for (qint64 id : ids) {
-        const QJsonObject request{{u"@type"_s, u"getMessageProperties"_s}, {u"chat_id"_s, m_chatId}, {u"message_id"_s, id}};
+        const QJsonObject request{
+            {u"@type"_s, u"getMessageProperties"_s}, {u"chat_id"_s, m_chatId}, {u"message_id"_s, id}};
         const ChatAnswer answer = co_await askChat(client(), request, kRequestLimit);
         if (!self || generation != m_generation)
             co_return;
@@ -144,7 +145,8 @@ void PinnedMessagesModel::unpin(qint64 messageId)
 QCoro::Task<> PinnedMessagesModel::unpinTask(quint64 generation, MessageSheetRow row, int position)
 {
     QPointer<PinnedMessagesModel> self(this);
-    const QJsonObject request{{u"@type"_s, u"unpinChatMessage"_s}, {u"chat_id"_s, m_chatId}, {u"message_id"_s, row.message->id}};
+    const QJsonObject request{
+        {u"@type"_s, u"unpinChatMessage"_s}, {u"chat_id"_s, m_chatId}, {u"message_id"_s, row.message->id}};
     const ChatAnswer answer = co_await askChat(client(), request, kRequestLimit);
     if (!self || generation != m_generation || answer)
         co_return;

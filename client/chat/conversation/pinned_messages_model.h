@@ -9,7 +9,6 @@
 #include <QQmlEngine>
 #include <chrono>
 
-
 class TdClient;
 
 // The pinned messages of one chat (up to 100, in TDLib's order) as cards with their

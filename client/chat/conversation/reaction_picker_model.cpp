@@ -6,30 +6,30 @@
 
 const QStringList &ReactionPickerModel::quickReactionEmoji()
 {
-    static const QStringList emoji = {
-        QStringLiteral("\U0001F44D"), QStringLiteral("\u2764\uFE0F"), QStringLiteral("\U0001F525"),
-        QStringLiteral("\U0001F389"), QStringLiteral("\U0001F601"), QStringLiteral("\U0001F622"),
-        QStringLiteral("\U0001F621")};
+    static const QStringList emoji
+        = {QStringLiteral("\U0001F44D"), QStringLiteral("\u2764\uFE0F"), QStringLiteral("\U0001F525"),
+           QStringLiteral("\U0001F389"), QStringLiteral("\U0001F601"),   QStringLiteral("\U0001F622"),
+           QStringLiteral("\U0001F621")};
     return emoji;
 }
 
 const QStringList &ReactionPickerModel::standardReactionEmoji()
 {
-    static const QStringList emoji = {
-        QStringLiteral("\U0001F44D"), QStringLiteral("\U0001F44E"), QStringLiteral("\u2764\uFE0F"),
-        QStringLiteral("\U0001F525"), QStringLiteral("\U0001F970"), QStringLiteral("\U0001F44F"),
-        QStringLiteral("\U0001F601"), QStringLiteral("\U0001F914"), QStringLiteral("\U0001F92F"),
-        QStringLiteral("\U0001F631"), QStringLiteral("\U0001F92C"), QStringLiteral("\U0001F622"),
-        QStringLiteral("\U0001F389"), QStringLiteral("\U0001F929"), QStringLiteral("\U0001F92E"),
-        QStringLiteral("\U0001F4A9"), QStringLiteral("\U0001F64F"), QStringLiteral("\U0001F44C"),
-        QStringLiteral("\U0001F54A\uFE0F"), QStringLiteral("\U0001F921"), QStringLiteral("\U0001F971"),
-        QStringLiteral("\U0001F974"), QStringLiteral("\U0001F60D"), QStringLiteral("\U0001F433"),
-        QStringLiteral("\U0001F31A"), QStringLiteral("\U0001F32D"), QStringLiteral("\U0001F4AF"),
-        QStringLiteral("\U0001F923"), QStringLiteral("\u26A1"), QStringLiteral("\U0001F34C"),
-        QStringLiteral("\U0001F3C6"), QStringLiteral("\U0001F494"), QStringLiteral("\U0001F928"),
-        QStringLiteral("\U0001F610"), QStringLiteral("\U0001F353"), QStringLiteral("\U0001F37E"),
-        QStringLiteral("\U0001F48B"), QStringLiteral("\U0001F595"), QStringLiteral("\U0001F608"),
-        QStringLiteral("\U0001F634")};
+    static const QStringList emoji
+        = {QStringLiteral("\U0001F44D"),       QStringLiteral("\U0001F44E"), QStringLiteral("\u2764\uFE0F"),
+           QStringLiteral("\U0001F525"),       QStringLiteral("\U0001F970"), QStringLiteral("\U0001F44F"),
+           QStringLiteral("\U0001F601"),       QStringLiteral("\U0001F914"), QStringLiteral("\U0001F92F"),
+           QStringLiteral("\U0001F631"),       QStringLiteral("\U0001F92C"), QStringLiteral("\U0001F622"),
+           QStringLiteral("\U0001F389"),       QStringLiteral("\U0001F929"), QStringLiteral("\U0001F92E"),
+           QStringLiteral("\U0001F4A9"),       QStringLiteral("\U0001F64F"), QStringLiteral("\U0001F44C"),
+           QStringLiteral("\U0001F54A\uFE0F"), QStringLiteral("\U0001F921"), QStringLiteral("\U0001F971"),
+           QStringLiteral("\U0001F974"),       QStringLiteral("\U0001F60D"), QStringLiteral("\U0001F433"),
+           QStringLiteral("\U0001F31A"),       QStringLiteral("\U0001F32D"), QStringLiteral("\U0001F4AF"),
+           QStringLiteral("\U0001F923"),       QStringLiteral("\u26A1"),     QStringLiteral("\U0001F34C"),
+           QStringLiteral("\U0001F3C6"),       QStringLiteral("\U0001F494"), QStringLiteral("\U0001F928"),
+           QStringLiteral("\U0001F610"),       QStringLiteral("\U0001F353"), QStringLiteral("\U0001F37E"),
+           QStringLiteral("\U0001F48B"),       QStringLiteral("\U0001F595"), QStringLiteral("\U0001F608"),
+           QStringLiteral("\U0001F634")};
     return emoji;
 }
 

@@ -124,8 +124,12 @@ QCoro::Task<std::optional<ThreadTarget>> RepliesSheetModel::resolveThread(quint6
 
 MessageSheetRow RepliesSheetModel::rowFor(const ChatMessagePtr &reply) const
 {
-    MessageSheetRow row{reply, {}, 0, SheetTexts::trimmedOrPlaceholder(reply->text),
-                        DateText::listLabelAt(reply->date, QDateTime::currentDateTime()), false};
+    MessageSheetRow row{reply,
+                        {},
+                        0,
+                        SheetTexts::trimmedOrPlaceholder(reply->text),
+                        DateText::listLabelAt(reply->date, QDateTime::currentDateTime()),
+                        false};
     const auto cached = reply->senderId ? m_senders.constFind(*reply->senderId) : m_senders.constEnd();
     if (cached != m_senders.constEnd()) {
         row.name = cached->name;
@@ -172,7 +176,8 @@ QCoro::Task<> RepliesSheetModel::load(quint64 session)
     QList<ChatMessagePtr> replies;
     // Message ids are per chat: a reply in the discussion group may share the post's id.
     const auto isPost = [&](const ChatMessage &m) { return m.chatId == m_chatId && m.id == m_message->id; };
-    const auto isRoot = [&](const ChatMessage &m) { return m.chatId == thread->chatId && m.id == thread->messageThreadId; };
+    const auto isRoot
+        = [&](const ChatMessage &m) { return m.chatId == thread->chatId && m.id == thread->messageThreadId; };
     for (const ChatMessagePtr &m : *page) {
         if (!m->isService && !isPost(*m) && !isRoot(*m))
             replies.append(m);
@@ -233,11 +238,13 @@ QCoro::Task<> RepliesSheetModel::sendReply(quint64 session, QString text)
     const QJsonObject forms[] = {
         {{u"@type"_s, u"sendMessage"_s},
          {u"chat_id"_s, thread->chatId},
-         {u"topic_id"_s, QJsonObject{{u"@type"_s, u"messageTopicThread"_s}, {u"message_thread_id"_s, thread->messageThreadId}}},
+         {u"topic_id"_s,
+          QJsonObject{{u"@type"_s, u"messageTopicThread"_s}, {u"message_thread_id"_s, thread->messageThreadId}}},
          {u"input_message_content"_s, content}},
         {{u"@type"_s, u"sendMessage"_s},
          {u"chat_id"_s, thread->chatId},
-         {u"reply_to"_s, QJsonObject{{u"@type"_s, u"inputMessageReplyToMessage"_s}, {u"message_id"_s, thread->messageThreadId}}},
+         {u"reply_to"_s,
+          QJsonObject{{u"@type"_s, u"inputMessageReplyToMessage"_s}, {u"message_id"_s, thread->messageThreadId}}},
          {u"input_message_content"_s, content}},
     };
     QString error;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "chat/bubbles/telegram_rich_text_model.h"
 #include "chat_view_model.h"
 #include "message_sheet_list.h"
-#include "chat/bubbles/telegram_rich_text_model.h"
 
 #include <QColor>
 #include <QHash>
@@ -11,7 +11,6 @@
 #include <QQmlEngine>
 #include <chrono>
 #include <optional>
-
 
 class TdClient;
 

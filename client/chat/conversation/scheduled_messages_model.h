@@ -8,7 +8,6 @@
 #include <QQmlEngine>
 #include <chrono>
 
-
 class TdClient;
 
 // The scheduled messages of one chat, in TDLib's order, each with its planned sending time;

@@ -30,7 +30,8 @@ QString errorText(const std::exception &error)
 SelectionModel::SelectionModel(QObject *parent) : SelectionModel(nullptr, nullptr, parent) {}
 
 SelectionModel::SelectionModel(ChatViewModel *chat, TdClient *client, QObject *parent)
-    : QObject(parent), m_client(client)
+    : QObject(parent),
+      m_client(client)
 {
     setChat(chat);
 }

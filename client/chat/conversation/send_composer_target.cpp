@@ -3,7 +3,8 @@
 #include "chat_view_model.h"
 
 SendComposerTarget::SendComposerTarget(ChatViewModel *model, QObject *parent)
-    : ComposerTarget(parent, model ? model->draft() : nullptr), m_model(model)
+    : ComposerTarget(parent, model ? model->draft() : nullptr),
+      m_model(model)
 {
     // The model's header state may have changed: the composer reads it again.
     if (m_model)

@@ -2,7 +2,6 @@
 
 #include "tdlib/json_helpers.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace SendRequests {
@@ -29,7 +28,8 @@ QJsonObject diceContent(const QString &emoji) { return {{u"@type"_s, u"inputMess
 
 QJsonObject voiceContent(const QString &path, int durationSeconds, const QByteArray &waveform)
 {
-    QJsonObject content{{u"@type"_s, u"inputMessageVoiceNote"_s}, {u"voice_note"_s, localFile(path)}, {u"duration"_s, durationSeconds}};
+    QJsonObject content{
+        {u"@type"_s, u"inputMessageVoiceNote"_s}, {u"voice_note"_s, localFile(path)}, {u"duration"_s, durationSeconds}};
     // TDLib takes bytes as base64 text.
     if (!waveform.isEmpty())
         content.insert(u"waveform"_s, QString::fromLatin1(waveform.toBase64()));
@@ -39,31 +39,36 @@ QJsonObject voiceContent(const QString &path, int durationSeconds, const QByteAr
 QJsonObject audioContent(const QString &path)
 {
     return {{u"@type"_s, u"inputMessageAudio"_s},
-            {u"audio"_s, QJsonObject{{u"@type"_s, u"inputAudio"_s},
-                                     {u"audio"_s, localFile(path)},
-                                     {u"duration"_s, 0},
-                                     {u"title"_s, QString()},
-                                     {u"performer"_s, QString()}}}};
+            {u"audio"_s,
+             QJsonObject{{u"@type"_s, u"inputAudio"_s},
+                         {u"audio"_s, localFile(path)},
+                         {u"duration"_s, 0},
+                         {u"title"_s, QString()},
+                         {u"performer"_s, QString()}}}};
 }
 
 QJsonObject audioFromFileContent(qint64 fileId, qint64 durationSeconds, const QString &title, const QString &performer)
 {
     return {{u"@type"_s, u"inputMessageAudio"_s},
-            {u"audio"_s, QJsonObject{{u"@type"_s, u"inputAudio"_s},
-                                     {u"audio"_s, QJsonObject{{u"@type"_s, u"inputFileId"_s}, {u"id"_s, fileId}}},
-                                     {u"duration"_s, durationSeconds},
-                                     {u"title"_s, title},
-                                     {u"performer"_s, performer}}}};
+            {u"audio"_s,
+             QJsonObject{{u"@type"_s, u"inputAudio"_s},
+                         {u"audio"_s, QJsonObject{{u"@type"_s, u"inputFileId"_s}, {u"id"_s, fileId}}},
+                         {u"duration"_s, durationSeconds},
+                         {u"title"_s, title},
+                         {u"performer"_s, performer}}}};
 }
 
 QJsonObject stickerContent(qint64 fileId, const std::optional<QString> &remoteId, qint64 width, qint64 height,
                            const QString &emoji)
 {
     const QJsonObject file = remoteId && !remoteId->isEmpty()
-                                 ? QJsonObject{{u"@type"_s, u"inputFileRemote"_s}, {u"id"_s, *remoteId}}
-                                 : QJsonObject{{u"@type"_s, u"inputFileId"_s}, {u"id"_s, fileId}};
-    return {{u"@type"_s, u"inputMessageSticker"_s}, {u"sticker"_s, file}, {u"width"_s, width},
-            {u"height"_s, height}, {u"emoji"_s, emoji}};
+        ? QJsonObject{{u"@type"_s, u"inputFileRemote"_s}, {u"id"_s, *remoteId}}
+        : QJsonObject{{u"@type"_s, u"inputFileId"_s}, {u"id"_s, fileId}};
+    return {{u"@type"_s, u"inputMessageSticker"_s},
+            {u"sticker"_s, file},
+            {u"width"_s, width},
+            {u"height"_s, height},
+            {u"emoji"_s, emoji}};
 }
 
 std::optional<QJsonObject> pollContent(const QString &question, const QStringList &options)
@@ -85,13 +90,14 @@ std::optional<QJsonObject> pollContent(const QString &question, const QStringLis
             return std::nullopt;
         seen.append(text);
     }
-    return QJsonObject{{u"@type"_s, u"inputMessagePoll"_s},
-                       {u"question"_s, formattedText(q)},
-                       {u"options"_s, kept},
-                       // Left out, TDLib makes the poll public, which channels refuse.
-                       {u"is_anonymous"_s, true},
-                       {u"allows_multiple_answers"_s, false},
-                       {u"type"_s, QJsonObject{{u"@type"_s, u"inputPollTypeRegular"_s}, {u"allow_adding_options"_s, false}}}};
+    return QJsonObject{
+        {u"@type"_s, u"inputMessagePoll"_s},
+        {u"question"_s, formattedText(q)},
+        {u"options"_s, kept},
+        // Left out, TDLib makes the poll public, which channels refuse.
+        {u"is_anonymous"_s, true},
+        {u"allows_multiple_answers"_s, false},
+        {u"type"_s, QJsonObject{{u"@type"_s, u"inputPollTypeRegular"_s}, {u"allow_adding_options"_s, false}}}};
 }
 
 std::optional<QJsonObject> checklistContent(const QString &title, const QStringList &tasks)
@@ -101,27 +107,28 @@ std::optional<QJsonObject> checklistContent(const QString &title, const QStringL
     for (const QString &task : tasks) {
         const QString text = task.trimmed();
         if (!text.isEmpty())
-            kept.append(QJsonObject{{u"@type"_s, u"inputChecklistTask"_s},
-                                    {u"id"_s, kept.size() + 1},
-                                    {u"text"_s, formattedText(text)}});
+            kept.append(QJsonObject{
+                {u"@type"_s, u"inputChecklistTask"_s}, {u"id"_s, kept.size() + 1}, {u"text"_s, formattedText(text)}});
     }
     if (t.isEmpty() || kept.isEmpty())
         return std::nullopt;
     return QJsonObject{{u"@type"_s, u"inputMessageChecklist"_s},
-                       {u"checklist"_s, QJsonObject{{u"@type"_s, u"inputChecklist"_s},
-                                                    {u"title"_s, formattedText(t)},
-                                                    {u"tasks"_s, kept},
-                                                    {u"others_can_add_tasks"_s, false},
-                                                    {u"others_can_mark_tasks_as_done"_s, true}}}};
+                       {u"checklist"_s,
+                        QJsonObject{{u"@type"_s, u"inputChecklist"_s},
+                                    {u"title"_s, formattedText(t)},
+                                    {u"tasks"_s, kept},
+                                    {u"others_can_add_tasks"_s, false},
+                                    {u"others_can_mark_tasks_as_done"_s, true}}}};
 }
 
 QJsonObject locationContent(double latitude, double longitude)
 {
     return {{u"@type"_s, u"inputMessageLocation"_s},
-            {u"location"_s, QJsonObject{{u"@type"_s, u"location"_s},
-                                        {u"latitude"_s, latitude},
-                                        {u"longitude"_s, longitude},
-                                        {u"horizontal_accuracy"_s, 0}}}};
+            {u"location"_s,
+             QJsonObject{{u"@type"_s, u"location"_s},
+                         {u"latitude"_s, latitude},
+                         {u"longitude"_s, longitude},
+                         {u"horizontal_accuracy"_s, 0}}}};
 }
 
 QJsonObject mediaContent(LocalMediaKind kind, const QString &path, const std::optional<QJsonObject> &caption)
@@ -133,10 +140,11 @@ QJsonObject mediaContent(LocalMediaKind kind, const QString &path, const std::op
                    {u"photo"_s, QJsonObject{{u"@type"_s, u"inputPhoto"_s}, {u"photo"_s, localFile(path)}}}};
         break;
     case LocalMediaKind::video:
-        content = {{u"@type"_s, u"inputMessageVideo"_s},
-                   {u"video"_s, QJsonObject{{u"@type"_s, u"inputVideo"_s},
-                                            {u"video"_s, localFile(path)},
-                                            {u"supports_streaming"_s, true}}}};
+        content
+            = {{u"@type"_s, u"inputMessageVideo"_s},
+               {u"video"_s,
+                QJsonObject{
+                    {u"@type"_s, u"inputVideo"_s}, {u"video"_s, localFile(path)}, {u"supports_streaming"_s, true}}}};
         break;
     case LocalMediaKind::animation:
         content = {{u"@type"_s, u"inputMessageAnimation"_s},
@@ -160,8 +168,9 @@ std::optional<QJsonObject> sendOptions(qint64 stars, std::optional<qint64> sched
     if (stars > 0)
         options.insert(u"paid_message_star_count"_s, stars);
     if (scheduleDate)
-        options.insert(u"scheduling_state"_s,
-                       QJsonObject{{u"@type"_s, u"messageSchedulingStateSendAtDate"_s}, {u"send_date"_s, *scheduleDate}});
+        options.insert(
+            u"scheduling_state"_s,
+            QJsonObject{{u"@type"_s, u"messageSchedulingStateSendAtDate"_s}, {u"send_date"_s, *scheduleDate}});
     return options;
 }
 

@@ -3,9 +3,9 @@
 #include "chat/composer/local_media.h"
 #include "chat/composer/text_entities.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -13,10 +13,7 @@ bool TranscriptEntry::contains(qint64 messageId) const
 
 namespace TranscriptGrouping {
 
-bool canGroupImage(const ChatMessage &m)
-{
-    return !m.isService && m.mediaAlbumId != 0 && m.isAlbumMedia();
-}
+bool canGroupImage(const ChatMessage &m) { return !m.isService && m.mediaAlbumId != 0 && m.isAlbumMedia(); }
 
 bool needsUnreadDivider(int i, const QList<ChatMessagePtr> &list, TranscriptReadState read)
 {
@@ -81,8 +78,8 @@ QList<TranscriptEntry> group(const QList<ChatMessagePtr> &list, TranscriptReadSt
             for (int i = j + 1; i < list.size(); ++i) {
                 const ChatMessage &n = *list.at(i);
                 const ChatMessage &last = *entry.messages.last();
-                if (n.date - list.at(i - 1)->date > kGapSeconds || needsUnreadDivider(i, list, read) || !canGroupImage(n)
-                    || n.isOutgoing != last.isOutgoing || n.senderId != last.senderId
+                if (n.date - list.at(i - 1)->date > kGapSeconds || needsUnreadDivider(i, list, read)
+                    || !canGroupImage(n) || n.isOutgoing != last.isOutgoing || n.senderId != last.senderId
                     || n.mediaAlbumId != last.mediaAlbumId)
                     break;
                 entry.messages.append(list.at(i));
@@ -93,8 +90,8 @@ QList<TranscriptEntry> group(const QList<ChatMessagePtr> &list, TranscriptReadSt
         entry.unreadDivider = needsUnreadDivider(j, list, read);
         entry.dateSeparator = j == 0 || m->date - list.at(j - 1)->date > kGapSeconds;
         entry.repeatTail = isRepeatTail(next - 1, list) && next - 1 == j;
-        entry.groupedWithPrevious = j > 0 && !entry.dateSeparator && !entry.unreadDivider
-                                    && sameRun(*list.at(j - 1), *m);
+        entry.groupedWithPrevious
+            = j > 0 && !entry.dateSeparator && !entry.unreadDivider && sameRun(*list.at(j - 1), *m);
         entries.append(std::move(entry));
         j = next;
     }

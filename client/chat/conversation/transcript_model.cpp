@@ -23,12 +23,11 @@ int chatKindOf(const ChatViewModel &chat)
 bool touchesGrouping(int lastRow, int rowCount, const QList<int> &roles)
 {
     using R = MessageListModel::Role;
-    static const QSet<int> unread{R::SenderNameRole,       R::SenderTitleRole,       R::SenderRoleRole,
-                                  R::SenderPhotoFileIdRole, R::ReplyToMessageIdRole,  R::ReplyToTextRole,
-                                  R::ReplyToSenderNameRole, R::ForwardSenderNameRole, R::IsEditedRole,
-                                  R::IsSendingRole,         R::IsFailedRole,          R::UploadProgressRole,
-                                  R::ViewCountRole,         R::CommentCountRole,      R::ReactionCountRole,
-                                  R::ChecklistRole};
+    static const QSet<int> unread{
+        R::SenderNameRole,       R::SenderTitleRole,  R::SenderRoleRole,        R::SenderPhotoFileIdRole,
+        R::ReplyToMessageIdRole, R::ReplyToTextRole,  R::ReplyToSenderNameRole, R::ForwardSenderNameRole,
+        R::IsEditedRole,         R::IsSendingRole,    R::IsFailedRole,          R::UploadProgressRole,
+        R::ViewCountRole,        R::CommentCountRole, R::ReactionCountRole,     R::ChecklistRole};
     if (roles.isEmpty())
         return true;
     const bool newest = lastRow >= rowCount - 2;
@@ -239,7 +238,8 @@ void TranscriptModel::releaseLeastRecent() const
         return;
     }
     const auto cut = built.end() - kKeptRows;
-    std::nth_element(built.begin(), cut, built.end(), [](const Row *a, const Row *b) { return a->lastUse < b->lastUse; });
+    std::nth_element(built.begin(), cut, built.end(),
+                     [](const Row *a, const Row *b) { return a->lastUse < b->lastUse; });
     for (auto it = built.begin(); it != cut; ++it)
         retire(**it);
 }
@@ -333,8 +333,7 @@ void TranscriptModel::refresh()
     const bool allRows = std::exchange(m_contextPending, false);
     ++m_work.regroups;
     const QList<ChatMessagePtr> &list = m_chat->visibleMessages();
-    const QList<TranscriptEntry> grouped =
-        TranscriptGrouping::group(list, {m_unreadCount, m_lastReadInboxId});
+    const QList<TranscriptEntry> grouped = TranscriptGrouping::group(list, {m_unreadCount, m_lastReadInboxId});
     const int before = count();
     // Both sequences newest first, ordered by their first message id: a merge walk turns
     // the difference into runs of removals and inserts and in-place changes.
@@ -363,7 +362,8 @@ void TranscriptModel::refresh()
         }
         if (row >= count() || m_rows[size_t(row)].entry.first()->id < newId) {
             // A run of new entries that all sort before the old row.
-            const qint64 limit = row < count() ? m_rows[size_t(row)].entry.first()->id : std::numeric_limits<qint64>::min();
+            const qint64 limit
+                = row < count() ? m_rows[size_t(row)].entry.first()->id : std::numeric_limits<qint64>::min();
             int last = next;
             while (last - 1 >= 0 && grouped.at(last - 1).first()->id > limit)
                 --last;
@@ -376,7 +376,8 @@ void TranscriptModel::refresh()
             }
             const int n = int(fresh.size());
             beginInsertRows({}, row, row + n - 1);
-            m_rows.insert(m_rows.begin() + row, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+            m_rows.insert(m_rows.begin() + row, std::make_move_iterator(fresh.begin()),
+                          std::make_move_iterator(fresh.end()));
             endInsertRows();
             row += n;
             next = last - 1;

@@ -1,7 +1,7 @@
 #include "transcript_positioning.h"
 
-#include "chat/bubbles/bubble_metrics.h"
 #include "chat/bubbles/bubble_list_model.h"
+#include "chat/bubbles/bubble_metrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,9 +114,8 @@ double messageExtent(const ChatMessage &m, const EstimateContext &c)
             return 94;
         const int perLine = int(std::floor(c.windowWidth * 0.52 / 15));
         const QString text = BubbleMetrics::trimmed(m.text);
-        const int lines = text.isEmpty()
-                              ? 1
-                              : std::clamp(int(std::ceil(double(text.size()) / std::max(perLine, 10))), 1, 8);
+        const int lines
+            = text.isEmpty() ? 1 : std::clamp(int(std::ceil(double(text.size()) / std::max(perLine, 10))), 1, 8);
         const double name = !m.isOutgoing && c.isGroupOrChannel ? 18 : 0;
         const double reply = m.replyToMessageId ? 42 : 0;
         return name + 30 + reply + lines * 22 + double(m.buttonRows.size()) * 38;
@@ -157,14 +156,13 @@ double transcriptExtent(const QList<TranscriptEntry> &entries, const EstimateCon
     return total;
 }
 
-std::optional<double> estimateMessageOffset(const QList<TranscriptEntry> &entries, qint64 messageId,
-                                            double alignment, bool beforeUnreadDivider, const Geometry &g,
-                                            const EstimateContext &c)
+std::optional<double> estimateMessageOffset(const QList<TranscriptEntry> &entries, qint64 messageId, double alignment,
+                                            bool beforeUnreadDivider, const Geometry &g, const EstimateContext &c)
 {
     if (entries.isEmpty())
         return std::nullopt;
-    const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [&](const TranscriptEntry &e) { return e.contains(messageId); });
+    const auto it
+        = std::find_if(entries.begin(), entries.end(), [&](const TranscriptEntry &e) { return e.contains(messageId); });
     if (it == entries.end())
         return std::nullopt;
     const double total = transcriptExtent(entries, c);
@@ -175,7 +173,8 @@ std::optional<double> estimateMessageOffset(const QList<TranscriptEntry> &entrie
         top += entryExtent(*e, c);
     if (!beforeUnreadDivider && it->unreadDivider)
         top += kDividerExtent;
-    const double offset = (top - g.viewport * alignment) * std::max(1.0, g.maxOffset) / std::max(1.0, total - g.viewport);
+    const double offset
+        = (top - g.viewport * alignment) * std::max(1.0, g.maxOffset) / std::max(1.0, total - g.viewport);
     return std::clamp(offset, 0.0, std::max(0.0, g.maxOffset));
 }
 

@@ -10,9 +10,9 @@
 namespace TranscriptPositioning {
 
 // Distances in logical pixels.
-inline constexpr double kAtBottom = 24;          // at the loaded bottom; short-transcript limit
-inline constexpr double kFollowArrivals = 72;    // new messages are followed this close to the bottom
-inline constexpr double kLoadOlder = 500;        // an older page loads this close to the top
+inline constexpr double kAtBottom = 24; // at the loaded bottom; short-transcript limit
+inline constexpr double kFollowArrivals = 72; // new messages are followed this close to the bottom
+inline constexpr double kLoadOlder = 500; // an older page loads this close to the top
 inline constexpr double kFocusAlignment = 0.3;
 inline constexpr double kUnreadAlignment = 0.12;
 inline constexpr double kPageFraction = 0.85;
@@ -99,8 +99,7 @@ double entryExtent(const TranscriptEntry &entry, const EstimateContext &c);
 double transcriptExtent(const QList<TranscriptEntry> &entries, const EstimateContext &c);
 // The offset that puts the entry of the message at the alignment, scaled from the estimated
 // total to the list's real extent; none when it cannot be estimated.
-std::optional<double> estimateMessageOffset(const QList<TranscriptEntry> &entries, qint64 messageId,
-                                            double alignment, bool beforeUnreadDivider, const Geometry &g,
-                                            const EstimateContext &c);
+std::optional<double> estimateMessageOffset(const QList<TranscriptEntry> &entries, qint64 messageId, double alignment,
+                                            bool beforeUnreadDivider, const Geometry &g, const EstimateContext &c);
 
 } // namespace TranscriptPositioning

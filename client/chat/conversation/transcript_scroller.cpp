@@ -4,12 +4,12 @@
 #include "chat_view_model.h"
 #include "transcript_model.h"
 
+#include <QCoroTimer>
 #include <QEasingCurve>
-#include <cstdlib>
 #include <QHash>
 #include <QPropertyAnimation>
 #include <QTimer>
-#include <QCoroTimer>
+#include <cstdlib>
 
 using namespace TranscriptPositioning;
 
@@ -71,7 +71,8 @@ void TranscriptScroller::setChat(ChatViewModel *chat)
     m_chat = chat;
     if (chat) {
         m_connections << connect(chat, &ChatViewModel::changed, this, &TranscriptScroller::modelChanged)
-                      << connect(chat->messages(), &MessageListModel::countChanged, this, &TranscriptScroller::modelChanged);
+                      << connect(chat->messages(), &MessageListModel::countChanged, this,
+                                 &TranscriptScroller::modelChanged);
         m_snapshot = m_focusMessageId ? std::nullopt : sessionSnapshot(chat->chatId());
     }
     emit chatChanged();
@@ -159,10 +160,7 @@ std::optional<double> TranscriptScroller::sessionSnapshot(qint64 chatId)
 
 void TranscriptScroller::clearSessionSnapshots() { snapshots().clear(); }
 
-double TranscriptScroller::viewDouble(const char *name) const
-{
-    return m_view ? m_view->property(name).toDouble() : 0;
-}
+double TranscriptScroller::viewDouble(const char *name) const { return m_view ? m_view->property(name).toDouble() : 0; }
 
 double TranscriptScroller::maxExtentOffset() const
 {
@@ -530,9 +528,8 @@ QCoro::Task<> TranscriptScroller::fillShortTranscript()
     if (m_fillRunning || m_loadingOlder || !m_view || !m_chat || !m_chat->initialLoadDone()
         || m_chat->detachedFromLatest() || m_focusMessageId || !m_chat->canLoadOlder())
         co_return;
-    auto boundaryMissing = [this] {
-        return !m_readerMoved && !m_openAtLatest && m_chat->unreadCount() > 0 && !boundaryLoaded();
-    };
+    auto boundaryMissing
+        = [this] { return !m_readerMoved && !m_openAtLatest && m_chat->unreadCount() > 0 && !boundaryLoaded(); };
     if (geometry().maxOffset > kAtBottom && !boundaryMissing())
         co_return;
     QPointer<TranscriptScroller> self(this);

@@ -56,17 +56,17 @@ QCoro::Task<std::optional<ProxyLinkAction>> ItemLinkContext::showProxySheet(Prox
         co_return std::nullopt;
     }
     QQuickItem *parent = m_item->window()->contentItem();
-    QPointer<QObject> popup = component.createWithInitialProperties(
-        {{QStringLiteral("state"), QVariant::fromValue(state)}, {QStringLiteral("parent"), QVariant::fromValue(parent)}},
-        qmlContext(m_item));
+    QPointer<QObject> popup
+        = component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state)},
+                                                 {QStringLiteral("parent"), QVariant::fromValue(parent)}},
+                                                qmlContext(m_item));
     if (!popup) {
         qCWarning(lcLinks) << QStringLiteral("proxy link sheet did not load:") << component.errorString();
         co_return std::nullopt;
     }
     popup->setParent(parent);
     QMetaObject::invokeMethod(popup, "open");
-    const int answer = state->isAnswered() ? state->answer()
-                                           : co_await qCoro(state, &ProxyLinkSheetState::finished);
+    const int answer = state->isAnswered() ? state->answer() : co_await qCoro(state, &ProxyLinkSheetState::finished);
     if (popup)
         popup->deleteLater();
     if (answer == int(ProxyLinkAction::Add))

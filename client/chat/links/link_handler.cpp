@@ -11,8 +11,8 @@
 #include "settings/theme_pack.h"
 #include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
-#include "tdlib/td_json_safe.h"
 #include "tdlib/td_client.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -145,7 +145,7 @@ QCoro::Task<bool> LinkHandler::dispatch(Context context, QJsonObject linkType, Q
         co_await openPublicChat(context, text(linkType, "chat_username"), text(linkType, "draft_text"));
     } else if (type == QLatin1StringView("internalLinkTypeMessage")) {
         const QJsonObject getMessageLinkInfoRequest{{kType, QStringLiteral("getMessageLinkInfo")},
-                                                 {QStringLiteral("url"), normalized}};
+                                                    {QStringLiteral("url"), normalized}};
         const QJsonObject info = co_await query(getMessageLinkInfoRequest);
         const QJsonObject message = TdJson::obj(info, QLatin1StringView("message")).value_or(QJsonObject());
         std::optional<qint64> chatId = integer(info, "chat_id");
@@ -158,15 +158,16 @@ QCoro::Task<bool> LinkHandler::dispatch(Context context, QJsonObject linkType, Q
             messageId = integer(linkType, "message_id");
         co_await openChat(context, chatId, messageId);
     } else if (type == QLatin1StringView("internalLinkTypeUserPhoneNumber")) {
-        const QJsonObject searchUserByPhoneNumberRequest{{kType, QStringLiteral("searchUserByPhoneNumber")},
-                                                 {QStringLiteral("phone_number"), text(linkType, "phone_number")},
-                                                 {QStringLiteral("only_local"), false}};
+        const QJsonObject searchUserByPhoneNumberRequest{
+            {kType, QStringLiteral("searchUserByPhoneNumber")},
+            {QStringLiteral("phone_number"), text(linkType, "phone_number")},
+            {QStringLiteral("only_local"), false}};
         const QJsonObject user = co_await query(searchUserByPhoneNumberRequest);
         const std::optional<qint64> id = integer(user, "id");
         if (id) {
             const QJsonObject createPrivateChatRequest{{kType, QStringLiteral("createPrivateChat")},
-                                                     {QStringLiteral("user_id"), *id},
-                                                     {QStringLiteral("force"), false}};
+                                                       {QStringLiteral("user_id"), *id},
+                                                       {QStringLiteral("force"), false}};
             const QJsonObject chat = co_await query(createPrivateChatRequest);
             co_await openChat(context, integer(chat, "id"));
         }
@@ -195,7 +196,7 @@ QCoro::Task<bool> LinkHandler::dispatch(Context context, QJsonObject linkType, Q
         co_await confirmAuthenticationCode(context, text(linkType, "code"));
     } else if (type == QLatin1StringView("internalLinkTypeUserToken")) {
         const QJsonObject searchUserByTokenRequest{{kType, QStringLiteral("searchUserByToken")},
-                                                 {QStringLiteral("token"), text(linkType, "token")}};
+                                                   {QStringLiteral("token"), text(linkType, "token")}};
         const QJsonObject user = co_await query(searchUserByTokenRequest);
         const std::optional<qint64> id = integer(user, "id");
         if (id)
@@ -220,13 +221,15 @@ QCoro::Task<bool> LinkHandler::dispatch(Context context, QJsonObject linkType, Q
         if (mounted)
             co_await confirmQrAuthentication(context, normalized);
     } else if (type == QLatin1StringView("internalLinkTypeWebApp")) {
-        if (mounted && !co_await m_options.opener->openMiniAppFromWebAppLink(
-                           text(linkType, "bot_username"), text(linkType, "start_parameter"),
-                           text(linkType, "web_app_short_name")))
+        if (mounted
+            && !co_await m_options.opener->openMiniAppFromWebAppLink(text(linkType, "bot_username"),
+                                                                     text(linkType, "start_parameter"),
+                                                                     text(linkType, "web_app_short_name")))
             unsupported(context);
     } else if (type == QLatin1StringView("internalLinkTypeMainWebApp")) {
-        if (mounted && !co_await m_options.opener->openMiniAppFromMainWebAppLink(text(linkType, "bot_username"),
-                                                                                   text(linkType, "start_parameter")))
+        if (mounted
+            && !co_await m_options.opener->openMiniAppFromMainWebAppLink(text(linkType, "bot_username"),
+                                                                         text(linkType, "start_parameter")))
             unsupported(context);
     } else if (type == QLatin1StringView("internalLinkTypeUnknownDeepLink")) {
         co_await external(context, normalized, {});
@@ -334,7 +337,7 @@ QCoro::Task<bool> LinkHandler::openPublicChat(Context context, QString username,
 {
     try {
         const QJsonObject searchPublicChatRequest{{kType, QStringLiteral("searchPublicChat")},
-                                                 {QStringLiteral("username"), username}};
+                                                  {QStringLiteral("username"), username}};
         const QJsonObject chat = co_await query(searchPublicChatRequest);
         const std::optional<qint64> id = integer(chat, "id");
         if (id && !draftText.trimmed().isEmpty())
@@ -352,8 +355,8 @@ QCoro::Task<bool> LinkHandler::openUser(Context context, qint64 userId)
 {
     try {
         const QJsonObject createPrivateChatRequest{{kType, QStringLiteral("createPrivateChat")},
-                                                 {QStringLiteral("user_id"), userId},
-                                                 {QStringLiteral("force"), false}};
+                                                   {QStringLiteral("user_id"), userId},
+                                                   {QStringLiteral("force"), false}};
         const QJsonObject chat = co_await query(createPrivateChatRequest);
         co_await openChat(context, integer(chat, "id"));
         co_return true;
@@ -366,14 +369,15 @@ QCoro::Task<bool> LinkHandler::openUser(Context context, qint64 userId)
 
 QCoro::Task<> LinkHandler::openSavedMessages(Context context)
 {
-    const QJsonObject getOptionRequest{{kType, QStringLiteral("getOption")}, {QStringLiteral("name"), QStringLiteral("my_id")}};
+    const QJsonObject getOptionRequest{{kType, QStringLiteral("getOption")},
+                                       {QStringLiteral("name"), QStringLiteral("my_id")}};
     const QJsonObject option = co_await query(getOptionRequest);
     const std::optional<qint64> myId = integer(option, "value");
     if (!myId)
         co_return;
     const QJsonObject createPrivateChatRequest{{kType, QStringLiteral("createPrivateChat")},
-                                             {QStringLiteral("user_id"), *myId},
-                                             {QStringLiteral("force"), false}};
+                                               {QStringLiteral("user_id"), *myId},
+                                               {QStringLiteral("force"), false}};
     const QJsonObject chat = co_await query(createPrivateChatRequest);
     co_await openChat(context, integer(chat, "id"));
 }
@@ -385,8 +389,8 @@ QCoro::Task<> LinkHandler::setChatDraft(qint64 chatId, QJsonObject formatted)
                             {QStringLiteral("date"), QDateTime::currentSecsSinceEpoch()},
                             {QStringLiteral("content"), content}};
     const QJsonObject setChatDraftMessageRequest{{kType, QStringLiteral("setChatDraftMessage")},
-                    {QStringLiteral("chat_id"), chatId},
-                    {QStringLiteral("draft_message"), draft}};
+                                                 {QStringLiteral("chat_id"), chatId},
+                                                 {QStringLiteral("draft_message"), draft}};
     co_await query(setChatDraftMessageRequest);
 }
 
@@ -396,7 +400,7 @@ QCoro::Task<> LinkHandler::openBusinessChat(Context context, QString linkName)
     if (name.isEmpty())
         co_return;
     const QJsonObject getBusinessChatLinkInfoRequest{{kType, QStringLiteral("getBusinessChatLinkInfo")},
-                                             {QStringLiteral("link_name"), name}};
+                                                     {QStringLiteral("link_name"), name}};
     const QJsonObject info = co_await query(getBusinessChatLinkInfoRequest);
     const std::optional<qint64> chatId = integer(info, "chat_id");
     if (!chatId)
@@ -414,16 +418,17 @@ QCoro::Task<> LinkHandler::openBotStart(Context context, QJsonObject linkType)
     const QString bot = text(linkType, "bot_username");
     if (bot.isEmpty())
         co_return;
-    const QJsonObject searchPublicChatRequest{{kType, QStringLiteral("searchPublicChat")}, {QStringLiteral("username"), bot}};
+    const QJsonObject searchPublicChatRequest{{kType, QStringLiteral("searchPublicChat")},
+                                              {QStringLiteral("username"), bot}};
     const QJsonObject chat = co_await query(searchPublicChatRequest);
     const std::optional<qint64> chatId = integer(chat, "id");
-    const std::optional<qint64> botUserId =
-        integer(TdJson::obj(chat, QLatin1StringView("type")).value_or(QJsonObject()), "user_id");
+    const std::optional<qint64> botUserId
+        = integer(TdJson::obj(chat, QLatin1StringView("type")).value_or(QJsonObject()), "user_id");
     if (TdJson::boolean(linkType, QLatin1StringView("autostart")).value_or(false) && chatId && botUserId) {
         const QJsonObject sendBotStartMessageRequest{{kType, QStringLiteral("sendBotStartMessage")},
-                        {QStringLiteral("bot_user_id"), *botUserId},
-                        {QStringLiteral("chat_id"), *chatId},
-                        {QStringLiteral("parameter"), text(linkType, "start_parameter")}};
+                                                     {QStringLiteral("bot_user_id"), *botUserId},
+                                                     {QStringLiteral("chat_id"), *chatId},
+                                                     {QStringLiteral("parameter"), text(linkType, "start_parameter")}};
         co_await query(sendBotStartMessageRequest);
     }
     co_await openChat(context, chatId);
@@ -434,10 +439,11 @@ QCoro::Task<> LinkHandler::openBotStartInGroup(Context context, QJsonObject link
     const QString bot = text(linkType, "bot_username");
     if (bot.isEmpty())
         co_return;
-    const QJsonObject searchPublicChatRequest{{kType, QStringLiteral("searchPublicChat")}, {QStringLiteral("username"), bot}};
+    const QJsonObject searchPublicChatRequest{{kType, QStringLiteral("searchPublicChat")},
+                                              {QStringLiteral("username"), bot}};
     const QJsonObject chat = co_await query(searchPublicChatRequest);
-    const std::optional<qint64> botUserId =
-        integer(TdJson::obj(chat, QLatin1StringView("type")).value_or(QJsonObject()), "user_id");
+    const std::optional<qint64> botUserId
+        = integer(TdJson::obj(chat, QLatin1StringView("type")).value_or(QJsonObject()), "user_id");
     if (!botUserId || !context->isMounted())
         co_return;
     const LinkOpener::ChatPick pick = co_await m_options.opener->pickChat(QStringLiteral("chatPickerChooseChat"));
@@ -450,16 +456,16 @@ QCoro::Task<> LinkHandler::openBotStartInGroup(Context context, QJsonObject link
     const QString parameter = text(linkType, "start_parameter");
     if (!parameter.isEmpty()) {
         const QJsonObject sendBotStartMessageRequest{{kType, QStringLiteral("sendBotStartMessage")},
-                        {QStringLiteral("bot_user_id"), *botUserId},
-                        {QStringLiteral("chat_id"), *pick.chatId},
-                        {QStringLiteral("parameter"), parameter}};
+                                                     {QStringLiteral("bot_user_id"), *botUserId},
+                                                     {QStringLiteral("chat_id"), *pick.chatId},
+                                                     {QStringLiteral("parameter"), parameter}};
         co_await query(sendBotStartMessageRequest);
     } else {
         const QJsonObject content{{kType, QStringLiteral("inputMessageText")},
                                   {QStringLiteral("text"), formattedText(QStringLiteral("/start@") + bot)}};
         const QJsonObject sendMessageRequest{{kType, QStringLiteral("sendMessage")},
-                        {QStringLiteral("chat_id"), *pick.chatId},
-                        {QStringLiteral("input_message_content"), content}};
+                                             {QStringLiteral("chat_id"), *pick.chatId},
+                                             {QStringLiteral("input_message_content"), content}};
         co_await query(sendMessageRequest);
     }
     co_await openChat(context, pick.chatId);
@@ -484,7 +490,7 @@ QCoro::Task<> LinkHandler::shareDraft(Context context, QJsonObject linkType)
 QCoro::Task<> LinkHandler::joinInvite(Context context, QString link)
 {
     const QJsonObject checkChatInviteLinkRequest{{kType, QStringLiteral("checkChatInviteLink")},
-                                             {QStringLiteral("invite_link"), link}};
+                                                 {QStringLiteral("invite_link"), link}};
     const QJsonObject info = co_await query(checkChatInviteLinkRequest);
     const qint64 chatId = integer(info, "chat_id").value_or(0);
     if (chatId != 0) {
@@ -497,25 +503,25 @@ QCoro::Task<> LinkHandler::joinInvite(Context context, QString link)
     if (title.isEmpty())
         title = AppStrings::t(QStringLiteral("linkHandlerGroupLabel"));
     ConfirmDialogOptions options;
-    options.message = AppStrings::t(QStringLiteral("linkHandlerJoinNamedGroupQuestion"), {{QStringLiteral("value1"), title}});
+    options.message
+        = AppStrings::t(QStringLiteral("linkHandlerJoinNamedGroupQuestion"), {{QStringLiteral("value1"), title}});
     options.confirmText = QStringLiteral("linkHandlerJoin");
     if (!co_await context->confirm(QStringLiteral("linkHandlerJoin"), options))
         co_return;
     try {
         const QJsonObject joinChatByInviteLinkRequest{{kType, QStringLiteral("joinChatByInviteLink")},
-                                                 {QStringLiteral("invite_link"), link}};
+                                                      {QStringLiteral("invite_link"), link}};
         const QJsonObject chat = co_await query(joinChatByInviteLinkRequest);
         co_await openChat(context, integer(chat, "id"));
     } catch (const TimeoutError &) {
         throw;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> LinkHandler::joinFolderInvite(Context context, QString link)
 {
     const QJsonObject checkChatFolderInviteLinkRequest{{kType, QStringLiteral("checkChatFolderInviteLink")},
-                                             {QStringLiteral("invite_link"), link}};
+                                                       {QStringLiteral("invite_link"), link}};
     const QJsonObject info = co_await query(checkChatFolderInviteLinkRequest);
     const QJsonObject folder = TdJson::obj(info, QLatin1StringView("chat_folder_info")).value_or(QJsonObject());
     // The folder's name is a formatted text inside a chatFolderName.
@@ -530,7 +536,8 @@ QCoro::Task<> LinkHandler::joinFolderInvite(Context context, QString link)
     if (!context->isMounted())
         co_return;
     ConfirmDialogOptions options;
-    options.message = AppStrings::t(QStringLiteral("linkHandlerJoinNamedGroupQuestion"), {{QStringLiteral("value1"), title}});
+    options.message
+        = AppStrings::t(QStringLiteral("linkHandlerJoinNamedGroupQuestion"), {{QStringLiteral("value1"), title}});
     options.confirmText = QStringLiteral("linkHandlerJoin");
     if (!co_await context->confirm(QStringLiteral("linkHandlerJoin"), options))
         co_return;
@@ -540,8 +547,8 @@ QCoro::Task<> LinkHandler::joinFolderInvite(Context context, QString link)
         chatIds.append(id);
     try {
         const QJsonObject addChatFolderByInviteLinkRequest{{kType, QStringLiteral("addChatFolderByInviteLink")},
-                        {QStringLiteral("invite_link"), link},
-                        {QStringLiteral("chat_ids"), chatIds}};
+                                                           {QStringLiteral("invite_link"), link},
+                                                           {QStringLiteral("chat_ids"), chatIds}};
         co_await query(addChatFolderByInviteLinkRequest);
     } catch (const TimeoutError &) {
         throw;
@@ -561,8 +568,8 @@ QCoro::Task<> LinkHandler::openStickerSet(Context context, QString name)
     if (trimmed.isEmpty())
         co_return;
     const QJsonObject searchStickerSetRequest{{kType, QStringLiteral("searchStickerSet")},
-                                            {QStringLiteral("name"), trimmed},
-                                            {QStringLiteral("ignore_cache"), false}};
+                                              {QStringLiteral("name"), trimmed},
+                                              {QStringLiteral("ignore_cache"), false}};
     const QJsonObject set = co_await query(searchStickerSetRequest);
     const std::optional<qint64> id = integer(set, "id");
     if (id && m_options.opener->isMounted() && !m_options.opener->openStickerSet(*id))
@@ -588,7 +595,8 @@ QCoro::Task<> LinkHandler::confirmQrAuthentication(Context context, QString link
     options.confirmText = QStringLiteral("confirmOk");
     if (!co_await context->confirm(QStringLiteral("loginQrCodeTitle"), options))
         co_return;
-    const QJsonObject confirmQrCodeAuthenticationRequest{{kType, QStringLiteral("confirmQrCodeAuthentication")}, {QStringLiteral("link"), link}};
+    const QJsonObject confirmQrCodeAuthenticationRequest{{kType, QStringLiteral("confirmQrCodeAuthentication")},
+                                                         {QStringLiteral("link"), link}};
     co_await query(confirmQrCodeAuthenticationRequest);
 }
 
@@ -603,7 +611,8 @@ QCoro::Task<> LinkHandler::confirmAuthenticationCode(Context context, QString co
     if (!co_await context->confirm(QStringLiteral("linkHandlerLoginCodeTitle"), options))
         co_return;
     try {
-        const QJsonObject checkAuthenticationCodeRequest{{kType, QStringLiteral("checkAuthenticationCode")}, {QStringLiteral("code"), code}};
+        const QJsonObject checkAuthenticationCodeRequest{{kType, QStringLiteral("checkAuthenticationCode")},
+                                                         {QStringLiteral("code"), code}};
         co_await query(checkAuthenticationCodeRequest);
     } catch (const TimeoutError &) {
         throw;

@@ -34,7 +34,6 @@ public:
     virtual QCoro::Task<bool> openProxySettings(bool addForm);
 
     // The mini-app launcher; false when there is none.
-    virtual QCoro::Task<bool> openMiniAppFromWebAppLink(QString botUsername, QString startParameter,
-                                                        QString shortName);
+    virtual QCoro::Task<bool> openMiniAppFromWebAppLink(QString botUsername, QString startParameter, QString shortName);
     virtual QCoro::Task<bool> openMiniAppFromMainWebAppLink(QString botUsername, QString startParameter);
 };

@@ -16,10 +16,7 @@ QStringList serviceHosts()
     return hosts;
 }
 
-bool isServiceHost(const QString &host)
-{
-    return serviceHosts().contains(host.toLower());
-}
+bool isServiceHost(const QString &host) { return serviceHosts().contains(host.toLower()); }
 
 std::optional<QString> normalizeServiceLink(const QString &link)
 {
@@ -50,9 +47,9 @@ std::optional<QUrl> externalUrl(const QString &link)
     QString text = link.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    if (!text.contains(QLatin1StringView("://")) && !text.startsWith(QLatin1StringView("tg:")) &&
-        !text.startsWith(QLatin1StringView("mailto:"), Qt::CaseInsensitive) &&
-        !text.startsWith(QLatin1StringView("tel:"), Qt::CaseInsensitive))
+    if (!text.contains(QLatin1StringView("://")) && !text.startsWith(QLatin1StringView("tg:"))
+        && !text.startsWith(QLatin1StringView("mailto:"), Qt::CaseInsensitive)
+        && !text.startsWith(QLatin1StringView("tel:"), Qt::CaseInsensitive))
         text.prepend(QLatin1StringView("https://"));
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
@@ -63,8 +60,8 @@ std::optional<QUrl> externalUrl(const QString &link)
 bool isAllowedExternalScheme(const QString &scheme)
 {
     const QString s = scheme.toLower();
-    return s == QLatin1StringView("http") || s == QLatin1StringView("https") || s == QLatin1StringView("mailto") ||
-           s == QLatin1StringView("tel");
+    return s == QLatin1StringView("http") || s == QLatin1StringView("https") || s == QLatin1StringView("mailto")
+        || s == QLatin1StringView("tel");
 }
 
 namespace {
@@ -117,10 +114,7 @@ bool shownTextMatches(const QString &shownText, const QUrl &target)
     return comparable(*shownUrl) == comparable(target);
 }
 
-QString displayedTarget(const QUrl &target)
-{
-    return QString::fromLatin1(target.toEncoded());
-}
+QString displayedTarget(const QUrl &target) { return QString::fromLatin1(target.toEncoded()); }
 
 std::optional<qint64> privateChannelChatId(qint64 channelNumber)
 {

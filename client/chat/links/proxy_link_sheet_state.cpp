@@ -5,9 +5,10 @@
 #include <QPointer>
 
 ProxyLinkSheetState::ProxyLinkSheetState(ProxyConfig config, PingFunction ping, QObject *parent)
-    : QObject(parent), m_config(std::move(config)), m_ping(std::move(ping))
-{
-}
+    : QObject(parent),
+      m_config(std::move(config)),
+      m_ping(std::move(ping))
+{}
 
 ProxyLinkSheetState::~ProxyLinkSheetState() { finish(-1); }
 

@@ -15,16 +15,19 @@ bool onDisk(const QString &path) { return !path.isEmpty() && QFileInfo(path).isF
 } // namespace
 
 DocumentFileRowState::DocumentFileRowState(QObject *parent)
-    : DocumentFileRowState(FileDownloads::shared(), revealFileInFolder,
-                           [](const QUrl &file) { return QDesktopServices::openUrl(file); }, parent)
+    : DocumentFileRowState(
+        FileDownloads::shared(), revealFileInFolder, [](const QUrl &file) { return QDesktopServices::openUrl(file); },
+        parent)
 {
     m_complete = false;
 }
 
 DocumentFileRowState::DocumentFileRowState(FileDownloads &downloads, Revealer reveal, FileOpener open, QObject *parent)
-    : QObject(parent), m_downloads(downloads), m_reveal(std::move(reveal)), m_open(std::move(open))
-{
-}
+    : QObject(parent),
+      m_downloads(downloads),
+      m_reveal(std::move(reveal)),
+      m_open(std::move(open))
+{}
 
 void DocumentFileRowState::componentComplete()
 {
@@ -251,10 +254,10 @@ void DocumentFileRowState::tapRow()
 {
     if (m_uploading || m_fileId == 0)
         return;
-    if (m_phase == Done)
-        [[maybe_unused]] QCoro::Task<> running = openDone(false);
-    else if (m_phase == Idle)
-        [[maybe_unused]] QCoro::Task<> running = startDownload();
+    if (m_phase == Done) [[maybe_unused]]
+        QCoro::Task<> running = openDone(false);
+    else if (m_phase == Idle) [[maybe_unused]]
+        QCoro::Task<> running = startDownload();
 }
 
 void DocumentFileRowState::tapGlyph()
@@ -301,7 +304,8 @@ QString DocumentFileRowState::sizeText() const
     const qint64 total = m_totalBytes > 0 ? m_totalBytes : m_size;
     if (m_phase == Downloading)
         return AppStrings::t(QStringLiteral("fileDetailInlineProgress"),
-                             {{QStringLiteral("value1"), formatBytes(m_downloadedBytes)}, {QStringLiteral("value2"), formatBytes(total)}});
+                             {{QStringLiteral("value1"), formatBytes(m_downloadedBytes)},
+                              {QStringLiteral("value2"), formatBytes(total)}});
     return formatBytes(total) + QStringLiteral(" - ");
 }
 

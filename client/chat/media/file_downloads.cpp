@@ -25,7 +25,8 @@ QCoro::Task<std::optional<QString>> TdFileDownloads::path(qint64 fileId) { retur
 QObject *TdFileDownloads::subscribe(qint64 fileId, QObject *owner, ProgressHandler handler)
 {
     TdFileProgressListener *listener = m_center.progress(fileId, owner);
-    QObject::connect(listener, &TdFileProgressListener::progressed, owner, [handler = std::move(handler)](const TdFileProgress &p) { handler(p); });
+    QObject::connect(listener, &TdFileProgressListener::progressed, owner,
+                     [handler = std::move(handler)](const TdFileProgress &p) { handler(p); });
     return listener;
 }
 

@@ -1,7 +1,4 @@
 #include "media_engine_plugin.h"
 #include "qt_media_engine.h"
 
-extern "C" Q_DECL_EXPORT MediaEngine *vesk_create_media_engine()
-{
-    return new QtMediaEngine;
-}
+extern "C" Q_DECL_EXPORT MediaEngine *vesk_create_media_engine() { return new QtMediaEngine; }

@@ -27,7 +27,8 @@ public:
 MediaEngine *loadedEngine()
 {
     static MediaEngine *engine = [] {
-        const auto create = resolvePluginFunction<MediaEngineCreateFunction>(kMediaEnginePluginName, kMediaEngineCreateSymbol);
+        const auto create
+            = resolvePluginFunction<MediaEngineCreateFunction>(kMediaEnginePluginName, kMediaEngineCreateSymbol);
         return create ? create() : nullptr;
     }();
     return engine;

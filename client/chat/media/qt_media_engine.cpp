@@ -3,12 +3,12 @@
 #include "platform/app_errors.h"
 
 #include <QAudioOutput>
-#include <QTimer>
-#include <coroutine>
 #include <QFileInfo>
 #include <QPointer>
-#include <algorithm>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <coroutine>
 
 namespace {
 
@@ -23,10 +23,13 @@ struct LoadEnd {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting)
     {
-        connection = QObject::connect(signal, &MediaLoadSignal::ended, signal, [this, waiting] {
-            QObject::disconnect(connection);
-            QTimer::singleShot(0, signal, [waiting] { waiting.resume(); });
-        }, Qt::DirectConnection);
+        connection = QObject::connect(
+            signal, &MediaLoadSignal::ended, signal,
+            [this, waiting] {
+                QObject::disconnect(connection);
+                QTimer::singleShot(0, signal, [waiting] { waiting.resume(); });
+            },
+            Qt::DirectConnection);
     }
     void await_resume() const noexcept {}
 };
@@ -34,7 +37,9 @@ struct LoadEnd {
 } // namespace
 
 QtMediaEnginePlayer::QtMediaEnginePlayer(QString path)
-    : m_path(std::move(path)), m_player(std::make_unique<QMediaPlayer>()), m_output(std::make_unique<QAudioOutput>())
+    : m_path(std::move(path)),
+      m_player(std::make_unique<QMediaPlayer>()),
+      m_output(std::make_unique<QAudioOutput>())
 {
     m_player->setAudioOutput(m_output.get());
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {

@@ -12,14 +12,15 @@
 Q_LOGGING_CATEGORY(lcMedia, "vesk.chat.media")
 
 VoicePlayer::VoicePlayer(QObject *parent)
-    : VoicePlayer([](qint64 id) { return TdFileCenter::shared().path(id); }, std::make_shared<PlatformMediaEngine>(), parent)
-{
-}
+    : VoicePlayer([](qint64 id) { return TdFileCenter::shared().path(id); }, std::make_shared<PlatformMediaEngine>(),
+                  parent)
+{}
 
 VoicePlayer::VoicePlayer(PathSource paths, std::shared_ptr<MediaEngine> engine, QObject *parent)
-    : QObject(parent), m_paths(std::move(paths)), m_engineFactory(std::move(engine))
-{
-}
+    : QObject(parent),
+      m_paths(std::move(paths)),
+      m_engineFactory(std::move(engine))
+{}
 
 VoicePlayer::~VoicePlayer() { dispose(); }
 
@@ -128,8 +129,7 @@ QCoro::Task<> VoicePlayer::seekFraction(qint64 fallbackSeconds, double fraction)
     if (m_engine && m_engine->isInitialized()) {
         try {
             co_await m_engine->seekTo(m_positionMs);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -190,7 +190,4 @@ void VoicePlayer::seek(qint64 fallbackSeconds, double fraction)
     [[maybe_unused]] QCoro::Task<> running = seekFraction(fallbackSeconds, fraction);
 }
 
-void VoicePlayer::stopPlayback()
-{
-    [[maybe_unused]] QCoro::Task<> running = stop();
-}
+void VoicePlayer::stopPlayback() { [[maybe_unused]] QCoro::Task<> running = stop(); }

@@ -29,10 +29,7 @@ void AnimatedStickerView::unload()
     m_animation.reset();
 }
 
-void AnimatedStickerView::load()
-{
-    run(++m_generation);
-}
+void AnimatedStickerView::load() { run(++m_generation); }
 
 QCoro::Task<> AnimatedStickerView::run(int generation)
 {
@@ -56,8 +53,8 @@ QCoro::Task<> AnimatedStickerView::run(int generation)
         co_return;
     }
     QByteArray json = *bytes;
-    QFuture<std::shared_ptr<TgsAnimation>> parsing =
-        QtConcurrent::run(&StickerDecodePool::pool(), [json] { return TgsAnimation::parse(json); });
+    QFuture<std::shared_ptr<TgsAnimation>> parsing
+        = QtConcurrent::run(&StickerDecodePool::pool(), [json] { return TgsAnimation::parse(json); });
     std::shared_ptr<TgsAnimation> animation = co_await parsing;
     if (!self || m_generation != generation)
         co_return;

@@ -159,7 +159,8 @@ QCoro::Task<> CustomEmojiCenter::flush()
                 record.thumbnail = thumbnailOf(sticker);
                 record.needsRepainting = truthy(fullType->value(QLatin1StringView("needs_repainting")));
                 m_resolved.insert(*id, record);
-                QMetaObject::invokeMethod(this, [this, id = *id] { emit resolved(id); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, id = *id] { emit resolved(id); }, Qt::QueuedConnection);
             }
         } catch (const std::exception &) {
             // A malformed answer ends this chunk; what was stored stays.

@@ -76,7 +76,10 @@ namespace {
 
 class CustomEmojiResponse : public QQuickImageResponse {
 public:
-    QQuickTextureFactory *textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
+    QQuickTextureFactory *textureFactory() const override
+    {
+        return QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
     void finish(const QImage &image)
     {
         m_image = image.isNull() ? QImage(1, 1, QImage::Format_ARGB32_Premultiplied) : image;
@@ -184,26 +187,20 @@ QQuickImageResponse *CustomEmojiImageProvider::requestImageResponse(const QStrin
         tint = QColor(QUrlQuery(id.mid(query + 1)).queryItemValue(QStringLiteral("tint"), QUrl::FullyDecoded));
     const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(40, 40);
     // The centre and the file source live on the UI thread.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [response = QPointer<CustomEmojiResponse>(response), emojiId, pixels, tint] {
-        resolve(response, emojiId, pixels, tint);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [response = QPointer<CustomEmojiResponse>(response), emojiId, pixels, tint] {
+            resolve(response, emojiId, pixels, tint);
+        },
+        Qt::QueuedConnection);
     return response;
 }
 
-CustomEmojiImages::CustomEmojiImages()
-{
-    imageSingletons().append(this);
-}
+CustomEmojiImages::CustomEmojiImages() { imageSingletons().append(this); }
 
-CustomEmojiImages::~CustomEmojiImages()
-{
-    imageSingletons().removeAll(this);
-}
+CustomEmojiImages::~CustomEmojiImages() { imageSingletons().removeAll(this); }
 
-int CustomEmojiImages::generation() const
-{
-    return g_imageGeneration;
-}
+int CustomEmojiImages::generation() const { return g_imageGeneration; }
 
 void CustomEmojiImages::noteImageArrived()
 {

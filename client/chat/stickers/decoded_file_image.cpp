@@ -44,10 +44,7 @@ QImage readScaled(QImageReader &reader, QSize pixels)
 
 } // namespace
 
-DecodedFileImage::DecodedFileImage(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+DecodedFileImage::DecodedFileImage(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 QImage DecodedFileImage::decodeFile(const QString &path, QSize pixels)
 {
@@ -156,7 +153,8 @@ QCoro::Task<> DecodedFileImage::run(int generation, QSize pixels)
     QPointer<DecodedFileImage> self(this);
     if (!m_mini.isEmpty() && m_image.isNull()) {
         const QByteArray mini = m_mini;
-        QFuture<QImage> decoding = QtConcurrent::run(&StickerDecodePool::pool(), [mini] { return decodeBytes(mini, {}); });
+        QFuture<QImage> decoding
+            = QtConcurrent::run(&StickerDecodePool::pool(), [mini] { return decodeBytes(mini, {}); });
         QImage image = co_await decoding;
         if (!self || m_generation != generation)
             co_return;
@@ -175,7 +173,8 @@ QCoro::Task<> DecodedFileImage::run(int generation, QSize pixels)
         if (!path)
             continue;
         const QString file = *path;
-        QFuture<QImage> decoding = QtConcurrent::run(&StickerDecodePool::pool(), [file, pixels] { return decodeFile(file, pixels); });
+        QFuture<QImage> decoding
+            = QtConcurrent::run(&StickerDecodePool::pool(), [file, pixels] { return decodeFile(file, pixels); });
         QImage image = co_await decoding;
         if (!self || m_generation != generation)
             co_return;
@@ -196,7 +195,8 @@ void DecodedFileImage::paint(QPainter *painter)
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF box(0, 0, width(), height());
-    QSizeF shown = QSizeF(m_image.size()).scaled(box.size(), m_cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    QSizeF shown
+        = QSizeF(m_image.size()).scaled(box.size(), m_cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     const QRectF target((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(), shown.height());
     if (m_radius > 0) {
         QPainterPath clip;

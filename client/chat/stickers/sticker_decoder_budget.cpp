@@ -30,7 +30,4 @@ void StickerDecoderBudget::release()
     }
 }
 
-void StickerDecoderBudget::forget(StickerDecoderWaiter *waiter)
-{
-    m_waiters.removeAll(waiter);
-}
+void StickerDecoderBudget::forget(StickerDecoderWaiter *waiter) { m_waiters.removeAll(waiter); }

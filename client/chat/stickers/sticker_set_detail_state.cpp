@@ -13,9 +13,14 @@ using namespace Qt::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcStickerSet, "vesk.chat.stickers.set")
 
-StickerSetDetailState::StickerSetDetailState(QObject *parent) : StickerSetDetailState(StickerSetRequests::sharedQuery(), parent) {}
+StickerSetDetailState::StickerSetDetailState(QObject *parent)
+    : StickerSetDetailState(StickerSetRequests::sharedQuery(), parent)
+{}
 
-StickerSetDetailState::StickerSetDetailState(StickerSetQuery query, QObject *parent) : QObject(parent), m_query(std::move(query)) {}
+StickerSetDetailState::StickerSetDetailState(StickerSetQuery query, QObject *parent)
+    : QObject(parent),
+      m_query(std::move(query))
+{}
 
 void StickerSetDetailState::setSetIdText(const QString &text) { setSetId(StickerSetRequests::parseSetId(text)); }
 

@@ -30,14 +30,14 @@ qint64 parseSetId(const QString &text)
     return ok ? id : 0;
 }
 
-QJsonObject getSet(qint64 setId)
-{
-    return {{"@type", "getStickerSet"}, {"set_id", QString::number(setId)}};
-}
+QJsonObject getSet(qint64 setId) { return {{"@type", "getStickerSet"}, {"set_id", QString::number(setId)}}; }
 
 QJsonObject changeSet(qint64 setId, bool installed)
 {
-    return {{"@type", "changeStickerSet"}, {"set_id", QString::number(setId)}, {"is_installed", installed}, {"is_archived", false}};
+    return {{"@type", "changeStickerSet"},
+            {"set_id", QString::number(setId)},
+            {"is_installed", installed},
+            {"is_archived", false}};
 }
 
 } // namespace StickerSetRequests

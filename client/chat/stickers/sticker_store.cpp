@@ -5,8 +5,8 @@
 #include "l10n/app_strings.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
-#include "tdlib/td_parse.h"
 #include "tdlib/td_json_safe.h"
+#include "tdlib/td_parse.h"
 
 #include <QPointer>
 
@@ -113,7 +113,8 @@ std::optional<StickerStore::Item> StickerStore::coverItem(const QJsonObject &set
             return items.first();
     }
     const std::optional<QJsonObject> thumbnail = TdJson::obj(setInfo, "thumbnail"_L1);
-    const std::optional<TdFileRef> file = thumbnail ? TDParse::fileRef(TdJson::obj(*thumbnail, "file"_L1)) : std::nullopt;
+    const std::optional<TdFileRef> file
+        = thumbnail ? TDParse::fileRef(TdJson::obj(*thumbnail, "file"_L1)) : std::nullopt;
     if (!file || file->id <= 0)
         return std::nullopt;
     const QString format = TdJson::typeOf(*thumbnail, "format"_L1);
@@ -143,7 +144,8 @@ QCoro::Task<> StickerStore::load()
             co_return;
         const QList<Item> items = parseStickers(TdJson::objects(answer, "stickers"_L1).value_or(QList<QJsonObject>{}));
         if (!items.isEmpty())
-            packs.append({kRecentPackId, AppStrings::t(QStringLiteral("stickerStoreRecent")), items.first(), items, true});
+            packs.append(
+                {kRecentPackId, AppStrings::t(QStringLiteral("stickerStoreRecent")), items.first(), items, true});
     } catch (const std::exception &) {
         if (stale())
             co_return;

@@ -8,12 +8,14 @@
 
 using namespace Qt::StringLiterals;
 
-StickerViewerState::StickerViewerState(QObject *parent) : StickerViewerState(StickerSetRequests::sharedQuery(), parent) {}
+StickerViewerState::StickerViewerState(QObject *parent) : StickerViewerState(StickerSetRequests::sharedQuery(), parent)
+{}
 
 StickerViewerState::StickerViewerState(StickerSetQuery query, QObject *parent)
-    : QObject(parent), m_query(std::move(query)), m_title(telegramText(u"messageActionSticker"_s))
-{
-}
+    : QObject(parent),
+      m_query(std::move(query)),
+      m_title(telegramText(u"messageActionSticker"_s))
+{}
 
 void StickerViewerState::setSetIdText(const QString &text) { setSetId(StickerSetRequests::parseSetId(text)); }
 

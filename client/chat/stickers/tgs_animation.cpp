@@ -80,15 +80,15 @@ QFuture<std::optional<QByteArray>> InflatedTgsCache::load(const QString &key, co
     }
     ++m_reads;
     const int token = m_nextToken++;
-    QFuture<std::optional<QByteArray>> future =
-        QtConcurrent::run(&StickerDecodePool::pool(), [path]() -> std::optional<QByteArray> {
-            StickerDecodePool::noteDecodeOnCurrentThread();
-            QFile file(path);
-            // A TGS file is small; anything far larger is not one.
-            if (!file.open(QIODevice::ReadOnly) || file.size() > kTgsInflatedCap)
-                return std::nullopt;
-            return inflateTgsSticker(file.readAll());
-        });
+    QFuture<std::optional<QByteArray>> future
+        = QtConcurrent::run(&StickerDecodePool::pool(), [path]() -> std::optional<QByteArray> {
+              StickerDecodePool::noteDecodeOnCurrentThread();
+              QFile file(path);
+              // A TGS file is small; anything far larger is not one.
+              if (!file.open(QIODevice::ReadOnly) || file.size() > kTgsInflatedCap)
+                  return std::nullopt;
+              return inflateTgsSticker(file.readAll());
+          });
     m_entries.insert(key, {token, future});
     m_order.append(key);
     while (m_order.size() > kCapacity)
@@ -117,7 +117,8 @@ bool stripFileAssets(QJsonObject &root)
     bool changed = false;
     for (const QJsonValue &value : root.value(QLatin1String("assets")).toArray()) {
         const QJsonObject asset = value.toObject();
-        if (asset.contains(QLatin1String("p")) && !asset.value(QLatin1String("p")).toString().startsWith(QLatin1String("data:"))) {
+        if (asset.contains(QLatin1String("p"))
+            && !asset.value(QLatin1String("p")).toString().startsWith(QLatin1String("data:"))) {
             changed = true;
             continue;
         }

@@ -12,7 +12,8 @@ public:
     virtual std::size_t frameCount() const = 0;
     // Draws the frame into premultiplied ARGB32 pixels of the given size and stride.
     virtual void render(std::size_t frame, std::uint32_t *pixels, std::size_t width, std::size_t height,
-                        std::size_t bytesPerLine) = 0;
+                        std::size_t bytesPerLine)
+        = 0;
 };
 
 // The plugin's entry point: a source for the animation JSON, or null when it cannot be

@@ -17,10 +17,7 @@ VideoStickerView::~VideoStickerView()
     releaseSlot();
 }
 
-bool VideoStickerView::isShownForDecoding() const
-{
-    return isVisible() && window() != nullptr;
-}
+bool VideoStickerView::isShownForDecoding() const { return isVisible() && window() != nullptr; }
 
 void VideoStickerView::decoderSlotAvailable()
 {
@@ -54,10 +51,7 @@ void VideoStickerView::unload()
     releaseSlot();
 }
 
-void VideoStickerView::load()
-{
-    run(++m_generation);
-}
+void VideoStickerView::load() { run(++m_generation); }
 
 QCoro::Task<> VideoStickerView::run(int generation)
 {
@@ -77,8 +71,9 @@ QCoro::Task<> VideoStickerView::run(int generation)
     }
     setWaiting(false);
     const QString file = *path;
-    QFuture<std::shared_ptr<WebmStickerDecoder>> opening = QtConcurrent::run(
-        &StickerDecodePool::pool(), [file] { return std::shared_ptr<WebmStickerDecoder>(WebmStickerDecoder::open(file)); });
+    QFuture<std::shared_ptr<WebmStickerDecoder>> opening = QtConcurrent::run(&StickerDecodePool::pool(), [file] {
+        return std::shared_ptr<WebmStickerDecoder>(WebmStickerDecoder::open(file));
+    });
     std::shared_ptr<WebmStickerDecoder> decoder = co_await opening;
     if (!self)
         co_return;

@@ -196,7 +196,4 @@ QImage FfmpegWebmSource::nextFrame(QSize size)
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT WebmFrameSource *vesk_open_webm(const QString &path)
-{
-    return openSource(path).release();
-}
+extern "C" Q_DECL_EXPORT WebmFrameSource *vesk_open_webm(const QString &path) { return openSource(path).release(); }

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::size_t kHeaderSize = 28; // size, id, type, flags, extra
-constexpr std::size_t kTailSize = 4;    // CRC-32
+constexpr std::size_t kTailSize = 4; // CRC-32
 constexpr std::size_t kMinEventSize = kHeaderSize + kTailSize;
 constexpr std::size_t kMaxEventSize = std::size_t(1) << 24;
 constexpr std::int32_t kFlagRewrite = 1;
@@ -179,7 +179,10 @@ std::uint32_t readU32(const unsigned char *p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-std::uint64_t readU64(const unsigned char *p) { return std::uint64_t(readU32(p)) | std::uint64_t(readU32(p + 4)) << 32; }
+std::uint64_t readU64(const unsigned char *p)
+{
+    return std::uint64_t(readU32(p)) | std::uint64_t(readU32(p + 4)) << 32;
+}
 
 void appendU32(SecureBytes &out, std::uint32_t v)
 {
@@ -275,7 +278,8 @@ std::map<std::string, SecureBytes> BinlogFile::readKeyValues(const SecureBytes &
             // Zero bytes where an event should be are an unwritten tail, not a damaged event.
             if (allZero(file, offset))
                 break;
-            damaged(badSize ? "bad event size" + atOffset(offset) : "checksum mismatch in the event" + atOffset(offset));
+            damaged(badSize ? "bad event size" + atOffset(offset)
+                            : "checksum mismatch in the event" + atOffset(offset));
         }
         Event e;
         e.offset = offset;
@@ -313,7 +317,8 @@ std::map<std::string, SecureBytes> BinlogFile::readKeyValues(const SecureBytes &
             damaged("malformed key-value event" + atOffset(e.offset));
         if (keySize == 0)
             continue;
-        values.emplace(std::string(reinterpret_cast<const char *>(key), keySize), SecureBytes(value, value + valueSize));
+        values.emplace(std::string(reinterpret_cast<const char *>(key), keySize),
+                       SecureBytes(value, value + valueSize));
     }
     return values;
 }

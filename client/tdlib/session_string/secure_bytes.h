@@ -8,20 +8,17 @@
 #include <vector>
 
 // An allocator that wipes every block before giving it back, for buffers that hold keys.
-template <class T>
-struct CleansingAllocator {
+template <class T> struct CleansingAllocator {
     using value_type = T;
     CleansingAllocator() = default;
-    template <class U>
-    CleansingAllocator(const CleansingAllocator<U> &) noexcept {}
+    template <class U> CleansingAllocator(const CleansingAllocator<U> &) noexcept {}
     T *allocate(std::size_t n) { return static_cast<T *>(::operator new(n * sizeof(T))); }
     void deallocate(T *p, std::size_t n) noexcept
     {
         OPENSSL_cleanse(p, n * sizeof(T));
         ::operator delete(p);
     }
-    template <class U>
-    bool operator==(const CleansingAllocator<U> &) const noexcept { return true; }
+    template <class U> bool operator==(const CleansingAllocator<U> &) const noexcept { return true; }
 };
 
 using SecureBytes = std::vector<unsigned char, CleansingAllocator<unsigned char>>;

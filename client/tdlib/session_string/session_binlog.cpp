@@ -12,10 +12,7 @@ constexpr std::uint32_t kAuthFlag = 1;
 constexpr std::uint32_t kHasCreatedAt = 4;
 constexpr std::uint32_t kHasExpiresAt = 8;
 
-std::string_view text(const SecureBytes &value)
-{
-    return {reinterpret_cast<const char *>(value.data()), value.size()};
-}
+std::string_view text(const SecureBytes &value) { return {reinterpret_cast<const char *>(value.data()), value.size()}; }
 
 const SecureBytes *find(const SessionBinlog::Values &values, const std::string &key)
 {

@@ -148,8 +148,7 @@ void importOrThrow(const char *sessionString, const char *binlogPath)
     writeNewFile(target, bytes);
 }
 
-template <typename Fn>
-bool guarded(Fn fn)
+template <typename Fn> bool guarded(Fn fn)
 {
     try {
         fn();

@@ -19,6 +19,6 @@ extern "C" {
 __attribute__((visibility("default"))) const char *td_vesk_export_session_string(const char *binlog_path, int api_id,
                                                                                  int zero, long long user_id);
 __attribute__((visibility("default"))) int td_vesk_import_session_string(const char *session_string,
-                                                                        const char *binlog_path);
+                                                                         const char *binlog_path);
 __attribute__((visibility("default"))) const char *td_vesk_last_error();
 }

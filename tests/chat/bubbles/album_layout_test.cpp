@@ -1,19 +1,13 @@
-#include "chat/bubbles/media_album_layout.h"
 #include "chat/bubbles/bubble_list_model.h"
+#include "chat/bubbles/media_album_layout.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-MediaAlbumItem sized(qint64 w, qint64 h)
-{
-    return {w, h};
-}
+MediaAlbumItem sized(qint64 w, qint64 h) { return {w, h}; }
 
-QList<MediaAlbumItem> squares(int n)
-{
-    return QList<MediaAlbumItem>(n, sized(1000, 1000));
-}
+QList<MediaAlbumItem> squares(int n) { return QList<MediaAlbumItem>(n, sized(1000, 1000)); }
 
 // The conversation's arguments for a group width of 420.
 MediaAlbumLayout conversation(const QList<MediaAlbumItem> &items)
@@ -33,11 +27,18 @@ TEST(AlbumLayout, CaseTable)
     };
     const QList<Case> cases = {
         {"two squares: one row", squares(2), 204, {QRectF(0, 0, 204, 204), QRectF(208, 0, 204, 204)}},
-        {"two wide photos: ratios at 1.7", {sized(1920, 1080), sized(1920, 1080)}, 120,
+        {"two wide photos: ratios at 1.7",
+         {sized(1920, 1080), sized(1920, 1080)},
+         120,
          {QRectF(0, 0, 204, 120), QRectF(208, 0, 204, 120)}},
         {"three squares: one row", squares(3), 134.667, {QRectF(0, 0, 134.667, 134.667)}},
-        {"four squares: 2-2", squares(4), 412, {QRectF(0, 0, 204, 204), QRectF(208, 0, 204, 204), QRectF(0, 208, 204, 204)}},
-        {"tall then two wide: 2-1", {sized(1080, 1920), sized(1920, 1080), sized(1920, 1080)}, 397.464,
+        {"four squares: 2-2",
+         squares(4),
+         412,
+         {QRectF(0, 0, 204, 204), QRectF(208, 0, 204, 204), QRectF(0, 208, 204, 204)}},
+        {"tall then two wide: 2-1",
+         {sized(1080, 1920), sized(1920, 1080), sized(1920, 1080)},
+         397.464,
          {QRectF(0, 0, 151.111, 151.111), QRectF(155.111, 0, 256.889, 151.111), QRectF(0, 155.111, 412, 242.353)}},
         {"five squares: 2-3", squares(5), 342.667, {}},
         {"ten squares: 2-2-3-3", squares(10), 689.333, {}},
@@ -84,7 +85,8 @@ TEST(AlbumLayout, RowsOfTheWinningPlans)
 
 TEST(AlbumLayout, PlansAndLimits)
 {
-    EXPECT_EQ(albumRowPlans(4), (QList<QList<int>>{{1, 1, 1, 1}, {1, 1, 2}, {1, 2, 1}, {1, 3}, {2, 1, 1}, {2, 2}, {3, 1}}));
+    EXPECT_EQ(albumRowPlans(4),
+              (QList<QList<int>>{{1, 1, 1, 1}, {1, 1, 2}, {1, 2, 1}, {1, 3}, {2, 1, 1}, {2, 2}, {3, 1}}));
     const auto ten = albumRowPlans(10);
     ASSERT_GE(ten.size(), 3);
     EXPECT_EQ(ten[0], (QList<int>{1, 3, 3, 3}));

@@ -13,10 +13,7 @@ ChatMessagePtr make(bool outgoing, ChatMessageFields fields = {}, const QString 
     return std::make_shared<ChatMessage>(10, 1700000000, 7, outgoing, text, std::move(fields));
 }
 
-RichMessageTableCell cell(const char *text, bool header = false)
-{
-    return {QString::fromUtf8(text), {}, header};
-}
+RichMessageTableCell cell(const char *text, bool header = false) { return {QString::fromUtf8(text), {}, header}; }
 
 } // namespace
 
@@ -69,7 +66,13 @@ TEST(BubbleBlocks, PreviewPicturesKeepTheirShapeWithinTheLimits)
         {"small article, wide", QStringLiteral("linkPreviewTypeArticle"), false, 1000, 500, 300, {210, 105}},
         {"small article, tall", QStringLiteral("linkPreviewTypeArticle"), false, 500, 1000, 300, {60, 120}},
         {"large flag, tall", QStringLiteral("linkPreviewTypeArticle"), true, 500, 1000, 300, {90, 180}},
-        {"large without size", QStringLiteral("linkPreviewTypeArticle"), true, std::nullopt, std::nullopt, 300, {300, 140}},
+        {"large without size",
+         QStringLiteral("linkPreviewTypeArticle"),
+         true,
+         std::nullopt,
+         std::nullopt,
+         300,
+         {300, 140}},
         {"small without size", QString(), false, std::nullopt, 300, 300, {210, 96}},
         {"small in a narrow card", QString(), false, 0, 0, 180, {180, 96}},
     };
@@ -229,14 +232,16 @@ TEST(BubbleBlocks, CardValuesOfTheBubble)
     EXPECT_FALSE(file->fileUploading());
     EXPECT_EQ(file->fileExtension(), u"GPX");
     auto captioned = MessageBubbleModel::build(
-        make(true, {.document = MessageDocument{QStringLiteral("map.pdf")}, .isSending = true}, QStringLiteral("For Saturday")),
+        make(true, {.document = MessageDocument{QStringLiteral("map.pdf")}, .isSending = true},
+             QStringLiteral("For Saturday")),
         context);
     EXPECT_TRUE(captioned->hasFileCaption());
     EXPECT_TRUE(captioned->fileUploading());
     EXPECT_FALSE(captioned->textBlocks().isEmpty());
 
     // Locations: "Location" without a venue title, no address line for an empty one.
-    auto place = MessageBubbleModel::build(make(false, {.location = MessageLocation{1, 2, QString(), QString()}}), context);
+    auto place
+        = MessageBubbleModel::build(make(false, {.location = MessageLocation{1, 2, QString(), QString()}}), context);
     EXPECT_EQ(place->locationTitle(), u"Location");
     EXPECT_TRUE(place->locationAddress().isEmpty());
     QSignalSpy located(place.get(), &MessageBubbleModel::locationRequested);
@@ -265,7 +270,8 @@ TEST(BubbleBlocks, CardValuesOfTheBubble)
     EXPECT_FALSE(message->checklist->tasks[0].isCompleted);
 
     // A reply without its sender and date yet still jumps; no reply, no jump.
-    auto reply = MessageBubbleModel::build(make(false, {.replyToMessageId = qint64(41)}, QStringLiteral("ok")), context);
+    auto reply
+        = MessageBubbleModel::build(make(false, {.replyToMessageId = qint64(41)}, QStringLiteral("ok")), context);
     EXPECT_TRUE(reply->replySenderName().isEmpty());
     EXPECT_TRUE(reply->replyDateLabel().isEmpty());
     QSignalSpy jumped(reply.get(), &MessageBubbleModel::jumpRequested);

@@ -31,27 +31,24 @@ using td::obj;
 
 namespace {
 
-QString mediaFile(const char *name)
-{
-    return QStringLiteral(VESK_WORLD_MEDIA_DIR "/") + QLatin1String(name);
-}
+QString mediaFile(const char *name) { return QStringLiteral(VESK_WORLD_MEDIA_DIR "/") + QLatin1String(name); }
 
-QJsonObject fileObject(qint64 id)
-{
-    return td::file(int(id), 1000, QString(), false);
-}
+QJsonObject fileObject(qint64 id) { return td::file(int(id), 1000, QString(), false); }
 
 QJsonObject stickerOf(qint64 fileId, const char *format, int width = 512, int height = 512)
 {
-    return obj("messageSticker", {{"sticker", obj("sticker", {{"id", td::int64(fileId + 100)},
-                                                              {"set_id", td::int64(77)},
-                                                              {"width", width},
-                                                              {"height", height},
-                                                              {"emoji", "🙂"},
-                                                              {"format", obj(format)},
-                                                              {"full_type", obj("stickerFullTypeRegular")},
-                                                              {"sticker", fileObject(fileId)}})},
-                                  {"is_premium", false}});
+    return obj("messageSticker",
+               {{"sticker",
+                 obj("sticker",
+                     {{"id", td::int64(fileId + 100)},
+                      {"set_id", td::int64(77)},
+                      {"width", width},
+                      {"height", height},
+                      {"emoji", "🙂"},
+                      {"format", obj(format)},
+                      {"full_type", obj("stickerFullTypeRegular")},
+                      {"sticker", fileObject(fileId)}})},
+                {"is_premium", false}});
 }
 
 QJsonObject photo(qint64 fileId, int w, int h, const QJsonObject &caption = {})
@@ -95,22 +92,27 @@ void registerFiles(FixtureFiles &files)
 
 QJsonObject customEmojiAnswer()
 {
-    return obj("stickers", {{"stickers", QJsonArray{obj("sticker", {{"id", td::int64(1)},
-                                                                    {"format", obj("stickerFormatWebp")},
-                                                                    {"sticker", fileObject(kCustomEmojiFile)},
-                                                                    {"full_type", obj("stickerFullTypeCustomEmoji",
-                                                                                      {{"custom_emoji_id", td::int64(kCustomEmojiId)},
-                                                                                       {"needs_repainting", false}})}})}}});
+    return obj(
+        "stickers",
+        {{"stickers",
+          QJsonArray{obj("sticker",
+                         {{"id", td::int64(1)},
+                          {"format", obj("stickerFormatWebp")},
+                          {"sticker", fileObject(kCustomEmojiFile)},
+                          {"full_type",
+                           obj("stickerFullTypeCustomEmoji",
+                               {{"custom_emoji_id", td::int64(kCustomEmojiId)}, {"needs_repainting", false}})}})}}});
 }
 
 QJsonObject message(qint64 id, bool outgoing, const QJsonObject &content, int date)
 {
-    return obj("message", {{"id", id},
-                           {"sender_id", td::senderUser(outgoing ? 1 : 2)},
-                           {"chat_id", 10},
-                           {"is_outgoing", outgoing},
-                           {"date", date},
-                           {"content", content}});
+    return obj("message",
+               {{"id", id},
+                {"sender_id", td::senderUser(outgoing ? 1 : 2)},
+                {"chat_id", 10},
+                {"is_outgoing", outgoing},
+                {"date", date},
+                {"content", content}});
 }
 
 ChatMessagePtr parse(const QJsonObject &object)
@@ -129,7 +131,10 @@ QList<Entry> gallery()
         return parse(message(++id, outgoing, td::textContent(formattedText(body, entities))));
     };
 
-    list.append({QStringLiteral("service"), {parse(message(++id, false, td::serviceContent("messageChatChangeTitle", {{"title", "Weekend hikers"}})))}, {}});
+    list.append(
+        {QStringLiteral("service"),
+         {parse(message(++id, false, td::serviceContent("messageChatChangeTitle", {{"title", "Weekend hikers"}})))},
+         {}});
     list.append(single("text", text(false, QStringLiteral("Are we still on for Saturday? The forecast looks good."))));
     {
         BubbleContext read;
@@ -137,23 +142,29 @@ QList<Entry> gallery()
         list.append(single("outgoing read", text(true, QStringLiteral("Yes! Meet at 8 at the trailhead.")), read));
     }
     {
-        const QString body = QStringLiteral("bold italic underline strike code url mention #tag $USD /start mail@x.org +1 555 0100 link 4111111111111111");
+        const QString body = QStringLiteral("bold italic underline strike code url mention #tag $USD /start mail@x.org "
+                                            "+1 555 0100 link 4111111111111111");
         auto at = [&](const char *word) { return int(body.indexOf(QLatin1String(word))); };
-        list.append(single("entities", text(false, body, {
-            e(at("bold"), 4, "textEntityTypeBold"), e(at("italic"), 6, "textEntityTypeItalic"),
-            e(at("underline"), 9, "textEntityTypeUnderline"), e(at("strike"), 6, "textEntityTypeStrikethrough"),
-            e(at("code"), 4, "textEntityTypeCode"), e(at("url"), 3, "textEntityTypeUrl"),
-            e(at("mention"), 7, "textEntityTypeMentionName", {{"user_id", 2}}), e(at("#tag"), 4, "textEntityTypeHashtag"),
-            e(at("$USD"), 4, "textEntityTypeCashtag"), e(at("/start"), 6, "textEntityTypeBotCommand"),
-            e(at("mail@"), 10, "textEntityTypeEmailAddress"), e(at("+1 555"), 10, "textEntityTypePhoneNumber"),
-            e(at("link"), 4, "textEntityTypeTextUrl", {{"url", "https://example.org"}}),
-            e(at("4111"), 16, "textEntityTypeBankCardNumber")})));
+        list.append(single(
+            "entities",
+            text(false, body,
+                 {e(at("bold"), 4, "textEntityTypeBold"), e(at("italic"), 6, "textEntityTypeItalic"),
+                  e(at("underline"), 9, "textEntityTypeUnderline"), e(at("strike"), 6, "textEntityTypeStrikethrough"),
+                  e(at("code"), 4, "textEntityTypeCode"), e(at("url"), 3, "textEntityTypeUrl"),
+                  e(at("mention"), 7, "textEntityTypeMentionName", {{"user_id", 2}}),
+                  e(at("#tag"), 4, "textEntityTypeHashtag"), e(at("$USD"), 4, "textEntityTypeCashtag"),
+                  e(at("/start"), 6, "textEntityTypeBotCommand"), e(at("mail@"), 10, "textEntityTypeEmailAddress"),
+                  e(at("+1 555"), 10, "textEntityTypePhoneNumber"),
+                  e(at("link"), 4, "textEntityTypeTextUrl", {{"url", "https://example.org"}}),
+                  e(at("4111"), 16, "textEntityTypeBankCardNumber")})));
     }
-    list.append(single("spoiler", text(false, QStringLiteral("The ending: everyone was a ghost all along."),
-                                       {e(12, 30, "textEntityTypeSpoiler")})));
+    list.append(single("spoiler",
+                       text(false, QStringLiteral("The ending: everyone was a ghost all along."),
+                            {e(12, 30, "textEntityTypeSpoiler")})));
     {
         const QString body = QStringLiteral("Try this:\nfor (auto &x : xs)\n    use(x);\nthen build.");
-        list.append(single("pre with language", text(true, body, {e(10, 30, "textEntityTypePreCode", {{"language", "cpp"}})})));
+        list.append(
+            single("pre with language", text(true, body, {e(10, 30, "textEntityTypePreCode", {{"language", "cpp"}})})));
     }
     {
         const QString body = QStringLiteral("She wrote: The mountains are calling and I must go. Lovely.");
@@ -164,14 +175,21 @@ QList<Entry> gallery()
         for (int i = 1; i <= 10; ++i)
             lines += QStringLiteral("Line %1 of a long quote\n").arg(i);
         lines.chop(1);
-        list.append(single("expandable quote", text(false, lines, {e(0, int(lines.size()), "textEntityTypeExpandableBlockQuote")})));
+        list.append(single("expandable quote",
+                           text(false, lines, {e(0, int(lines.size()), "textEntityTypeExpandableBlockQuote")})));
     }
     list.append(single("emoji only", text(true, QStringLiteral("🏔️ 🥾 ☀️"))));
-    list.append(single("custom emoji", text(false, QStringLiteral("Summit 🙂 reached"), {e(7, 2, "textEntityTypeCustomEmoji", {{"custom_emoji_id", td::int64(kCustomEmojiId)}})})));
-    list.append(single("photo with caption", parse(message(++id, false, photo(kPhotoFile, 800, 600, formattedText(QStringLiteral("View from the ridge")))))));
+    list.append(single("custom emoji",
+                       text(false, QStringLiteral("Summit 🙂 reached"),
+                            {e(7, 2, "textEntityTypeCustomEmoji", {{"custom_emoji_id", td::int64(kCustomEmojiId)}})})));
+    list.append(
+        single("photo with caption",
+               parse(message(++id, false,
+                             photo(kPhotoFile, 800, 600, formattedText(QStringLiteral("View from the ridge")))))));
     {
         auto m = parse(message(++id, true, photo(kPhotoFile, 600, 800)));
-        m->reactions = {MessageReaction{QStringLiteral("❤️"), 0, 3, true}, MessageReaction{QStringLiteral("👍"), 0, 1, false}};
+        m->reactions = {MessageReaction{QStringLiteral("❤️"), 0, 3, true},
+                        MessageReaction{QStringLiteral("👍"), 0, 1, false}};
         list.append(single("photo with reactions", m));
     }
     {
@@ -180,7 +198,9 @@ QList<Entry> gallery()
         m->uploadProgress = 0.4;
         list.append(single("uploading photo", m));
     }
-    list.append(single("video", parse(message(++id, false, td::videoContent(fileObject(900), fileObject(kVideoThumbFile), 65, 1280, 720)))));
+    list.append(single(
+        "video",
+        parse(message(++id, false, td::videoContent(fileObject(900), fileObject(kVideoThumbFile), 65, 1280, 720)))));
     list.append(single("static sticker", parse(message(++id, false, stickerOf(kStickerFile, "stickerFormatWebp")))));
     list.append(single("animated sticker", parse(message(++id, true, stickerOf(kTgsFile, "stickerFormatTgs")))));
     list.append(single("video sticker", parse(message(++id, false, stickerOf(kWebmFile, "stickerFormatWebm")))));
@@ -214,7 +234,10 @@ QList<Entry> gallery()
         m->translationText = QStringLiteral("See you on Saturday.");
         list.append(single("translation", m));
     }
-    list.append(single("document", parse(message(++id, false, td::documentContent(fileObject(901), QStringLiteral("route.gpx"), QStringLiteral("application/gpx+xml"))))));
+    list.append(single("document",
+                       parse(message(++id, false,
+                                     td::documentContent(fileObject(901), QStringLiteral("route.gpx"),
+                                                         QStringLiteral("application/gpx+xml"))))));
     return list;
 }
 
@@ -226,10 +249,13 @@ QList<Entry> filesAndPlayers()
     auto make = [&](bool outgoing, const QString &text, ChatMessageFields fields = {}) {
         return std::make_shared<ChatMessage>(10, date, ++id, outgoing, text, std::move(fields));
     };
-    list.append(single("document", make(false, QStringLiteral("lake-loop-map.pdf"),
-                                         {.document = MessageDocument{QStringLiteral("lake-loop-map.pdf"), 2400000, TdFileRef{911}, false}})));
-    list.append(single("own document, downloaded", make(true, QStringLiteral("Route for Saturday"),
-                                                         {.document = MessageDocument{QStringLiteral("route.gpx"), 48213, TdFileRef{912}, true}})));
+    list.append(single(
+        "document",
+        make(false, QStringLiteral("lake-loop-map.pdf"),
+             {.document = MessageDocument{QStringLiteral("lake-loop-map.pdf"), 2400000, TdFileRef{911}, false}})));
+    list.append(single("own document, downloaded",
+                       make(true, QStringLiteral("Route for Saturday"),
+                            {.document = MessageDocument{QStringLiteral("route.gpx"), 48213, TdFileRef{912}, true}})));
     // Rising then falling 5-bit samples, packed from the lowest bit up.
     QByteArray waveform(40, 0);
     for (int i = 0; i < 64; ++i) {
@@ -239,13 +265,19 @@ QList<Entry> filesAndPlayers()
                 waveform[(i * 5 + bit) / 8] = char(waveform[(i * 5 + bit) / 8] | (1 << ((i * 5 + bit) % 8)));
         }
     }
-    list.append(single("voice note", make(false, QStringLiteral("[Voice]"), {.voice = MessageVoice{TdFileRef{913}, 42, waveform}})));
-    list.append(single("own voice note, no waveform", make(true, QStringLiteral("[Voice]"), {.voice = MessageVoice{TdFileRef{914}, 7}})));
-    list.append(single("music", make(false, QStringLiteral("[Music]"),
-                                      {.music = MessageMusic{QStringLiteral("Morning on the Ridge"), QStringLiteral("The Trail Band"),
-                                                             TdFileRef{kPhotoFile}, TdFileRef{915}, 245}})));
+    list.append(single("voice note",
+                       make(false, QStringLiteral("[Voice]"), {.voice = MessageVoice{TdFileRef{913}, 42, waveform}})));
+    list.append(single("own voice note, no waveform",
+                       make(true, QStringLiteral("[Voice]"), {.voice = MessageVoice{TdFileRef{914}, 7}})));
+    list.append(
+        single("music",
+               make(false, QStringLiteral("[Music]"),
+                    {.music = MessageMusic{QStringLiteral("Morning on the Ridge"), QStringLiteral("The Trail Band"),
+                                           TdFileRef{kPhotoFile}, TdFileRef{915}, 245}})));
     {
-        auto m = make(true, QStringLiteral("[Music]"), {.music = MessageMusic{QStringLiteral("Campfire"), std::nullopt, std::nullopt, TdFileRef{916}, 61}});
+        auto m
+            = make(true, QStringLiteral("[Music]"),
+                   {.music = MessageMusic{QStringLiteral("Campfire"), std::nullopt, std::nullopt, TdFileRef{916}, 61}});
         m->reactions = {MessageReaction{QStringLiteral("🔥"), 0, 3, true}};
         list.append(single("own music with reactions", m));
     }
@@ -269,7 +301,8 @@ QList<Entry> blocksAndCards()
         auto m = make(false, QStringLiteral("Sounds good, see you there."), {.replyToMessageId = qint64(101)});
         m->replyToSenderName = QStringLiteral("Bo Chen");
         m->replyToDate = date - 86400;
-        m->replyToText = QStringLiteral("Are we still on for Saturday? The forecast looks good, but the north trail may be muddy after the rain.");
+        m->replyToText = QStringLiteral(
+            "Are we still on for Saturday? The forecast looks good, but the north trail may be muddy after the rain.");
         list.append(single("reply", m));
     }
     {
@@ -290,45 +323,59 @@ QList<Entry> blocksAndCards()
         preview.imageWidth = 1000;
         preview.imageHeight = 500;
         preview.type = QStringLiteral("linkPreviewTypePhoto");
-        list.append(single("large photo preview", make(false, QStringLiteral("Look: https://example.org/ridge"), {.linkPreview = preview})));
+        list.append(single("large photo preview",
+                           make(false, QStringLiteral("Look: https://example.org/ridge"), {.linkPreview = preview})));
         preview.type = QStringLiteral("linkPreviewTypeArticle");
         preview.showMediaAboveDescription = true;
         preview.video = TdFileRef{900};
         preview.title = QStringLiteral("A short film of the route");
-        list.append(single("small video preview, media first", make(true, QStringLiteral("And the film"), {.linkPreview = preview})));
+        list.append(single("small video preview, media first",
+                           make(true, QStringLiteral("And the film"), {.linkPreview = preview})));
     }
     {
         RichMessageBlock formula;
         formula.expression = QStringLiteral("E = mc^2 + \\frac{a}{b}");
         RichMessageBlock table;
         table.caption = QStringLiteral("Distances");
-        auto cell = [](const char *text, bool header = false) { return RichMessageTableCell{QString::fromUtf8(text), {}, header}; };
+        auto cell = [](const char *text, bool header = false) {
+            return RichMessageTableCell{QString::fromUtf8(text), {}, header};
+        };
         table.rows = {{cell("Trail", true), cell("km", true), cell("Climb", true)},
                       {cell("North ridge"), cell("7.2"), cell("410 m")},
                       {cell("Lake loop")}};
-        list.append(single("formula and table", make(false, QStringLiteral("Numbers for Saturday:"), {.richBlocks = {formula, table}})));
+        list.append(single("formula and table",
+                           make(false, QStringLiteral("Numbers for Saturday:"), {.richBlocks = {formula, table}})));
     }
     {
-        MessageButton url{QStringLiteral("Open map"), QStringLiteral("inlineKeyboardButtonTypeUrl"), QStringLiteral("https://example.org/map")};
-        MessageButton callback{QStringLiteral("I'm in"), QStringLiteral("inlineKeyboardButtonTypeCallback"), std::nullopt, QStringLiteral("join")};
-        MessageButton later{QStringLiteral("Maybe next time"), QStringLiteral("inlineKeyboardButtonTypeCallback"), std::nullopt, QStringLiteral("later")};
-        auto m = make(false, QStringLiteral("Saturday hike: who is coming?"), {.buttonRows = {{url, callback}, {later}}, .commentCount = 5});
+        MessageButton url{QStringLiteral("Open map"), QStringLiteral("inlineKeyboardButtonTypeUrl"),
+                          QStringLiteral("https://example.org/map")};
+        MessageButton callback{QStringLiteral("I'm in"), QStringLiteral("inlineKeyboardButtonTypeCallback"),
+                               std::nullopt, QStringLiteral("join")};
+        MessageButton later{QStringLiteral("Maybe next time"), QStringLiteral("inlineKeyboardButtonTypeCallback"),
+                            std::nullopt, QStringLiteral("later")};
+        auto m = make(false, QStringLiteral("Saturday hike: who is coming?"),
+                      {.buttonRows = {{url, callback}, {later}}, .commentCount = 5});
         list.append(single("channel post with buttons", m, channel));
     }
     {
-        auto m = make(true, QStringLiteral("route.gpx"), {.document = MessageDocument{QStringLiteral("route.gpx"), 48213, TdFileRef{901}, false}});
+        auto m = make(true, QStringLiteral("route.gpx"),
+                      {.document = MessageDocument{QStringLiteral("route.gpx"), 48213, TdFileRef{901}, false}});
         list.append(single("file", m));
-        auto captioned = make(false, QStringLiteral("The printable map for the lake loop."),
-                              {.document = MessageDocument{QStringLiteral("lake-loop-map.pdf"), 2400000, TdFileRef{902}, false}});
+        auto captioned
+            = make(false, QStringLiteral("The printable map for the lake loop."),
+                   {.document = MessageDocument{QStringLiteral("lake-loop-map.pdf"), 2400000, TdFileRef{902}, false}});
         list.append(single("file with caption", captioned));
-        auto sending = make(true, QStringLiteral("photos.zip"), {.document = MessageDocument{QStringLiteral("photos.zip"), 73400320, TdFileRef{903}, false}, .isSending = true});
+        auto sending = make(true, QStringLiteral("photos.zip"),
+                            {.document = MessageDocument{QStringLiteral("photos.zip"), 73400320, TdFileRef{903}, false},
+                             .isSending = true});
         sending->uploadProgress = 0.35;
         list.append(single("uploading file", sending));
     }
     {
         MessageChecklist checklist;
         checklist.title = QStringLiteral("Packing list");
-        checklist.tasks = {{1, QStringLiteral("Water, two litres each"), true}, {2, QStringLiteral("Rain jacket"), false},
+        checklist.tasks = {{1, QStringLiteral("Water, two litres each"), true},
+                           {2, QStringLiteral("Rain jacket"), false},
                            {3, QStringLiteral("Map and compass, in case the phones run out of battery"), false}};
         list.append(single("checklist", make(false, QString(), {.checklist = checklist})));
         checklist.title.clear();
@@ -336,15 +383,21 @@ QList<Entry> blocksAndCards()
         list.append(single("own checklist, untitled", make(true, QString(), {.checklist = checklist})));
     }
     {
-        MessageLocation venue{46.5586, 8.5612, QStringLiteral("Trailhead parking"), QStringLiteral("Furkastrasse 12, 3999 Oberwald")};
+        MessageLocation venue{46.5586, 8.5612, QStringLiteral("Trailhead parking"),
+                              QStringLiteral("Furkastrasse 12, 3999 Oberwald")};
         list.append(single("venue", make(false, QString(), {.location = venue})));
         auto pinned = make(true, QString(), {.location = MessageLocation{46.56, 8.56, std::nullopt, QString()}});
         pinned->reactions = {MessageReaction{QStringLiteral("👍"), 0, 2, true}};
         list.append(single("location with reactions", pinned));
     }
-    list.append(single("missed call, callee", make(false, QString(), {.isCall = true, .callDiscardReason = QStringLiteral("callDiscardReasonMissed")})));
-    list.append(single("missed call, caller", make(true, QString(), {.isCall = true, .callDiscardReason = QStringLiteral("callDiscardReasonMissed")})));
-    list.append(single("video call", make(false, QString(), {.isCall = true, .callIsVideo = true, .callDuration = 3725})));
+    list.append(single(
+        "missed call, callee",
+        make(false, QString(), {.isCall = true, .callDiscardReason = QStringLiteral("callDiscardReasonMissed")})));
+    list.append(single(
+        "missed call, caller",
+        make(true, QString(), {.isCall = true, .callDiscardReason = QStringLiteral("callDiscardReasonMissed")})));
+    list.append(
+        single("video call", make(false, QString(), {.isCall = true, .callIsVideo = true, .callDuration = 3725})));
     {
         auto m = parse(message(++id, false, stickerOf(kStickerFile, "stickerFormatWebp")));
         m->reactions = {MessageReaction{QStringLiteral("🔥"), 0, 4, false}};
@@ -389,8 +442,10 @@ QList<Entry> albumForms()
     {
         Entry twelve{QStringLiteral("group album of twelve"), {}, group()};
         for (int i = 0; i < 12; ++i) {
-            const QJsonObject content = i == 2 ? td::videoContent(fileObject(900), fileObject(kVideoThumbFile), 12, 1280, 720)
-                : photo(kPhotoFile, 1000, 800 + 50 * i, i == 1 ? formattedText(QStringLiteral("The second carries the caption")) : QJsonObject{});
+            const QJsonObject content = i == 2
+                ? td::videoContent(fileObject(900), fileObject(kVideoThumbFile), 12, 1280, 720)
+                : photo(kPhotoFile, 1000, 800 + 50 * i,
+                        i == 1 ? formattedText(QStringLiteral("The second carries the caption")) : QJsonObject{});
             auto m = parse(message(++id, false, content, 1700000000 + 60 * i));
             m->senderName = QStringLiteral("Dana Park");
             if (i == 0) {
@@ -409,10 +464,12 @@ QList<Entry> albumForms()
         };
         Entry files{QStringLiteral("file group"), {}, {}};
         files.context.peerTitle = QStringLiteral("Ann Lee");
-        files.messages.append(make(QStringLiteral("Both for the trip"),
-                                   {.document = MessageDocument{QStringLiteral("lake-loop-map.pdf"), 2400000, TdFileRef{921}, false}}));
+        files.messages.append(
+            make(QStringLiteral("Both for the trip"),
+                 {.document = MessageDocument{QStringLiteral("lake-loop-map.pdf"), 2400000, TdFileRef{921}, false}}));
         files.messages.append(make(QStringLiteral("[Music]"),
-                                   {.music = MessageMusic{QStringLiteral("Campfire"), QStringLiteral("The Trail Band"), std::nullopt, TdFileRef{922}, 125}}));
+                                   {.music = MessageMusic{QStringLiteral("Campfire"), QStringLiteral("The Trail Band"),
+                                                          std::nullopt, TdFileRef{922}, 125}}));
         list.append(files);
     }
     {

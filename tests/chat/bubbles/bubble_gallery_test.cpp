@@ -1,26 +1,26 @@
 #include "bubble_fixtures.h"
 #include "chat/bubbles/bubble_metrics.h"
-#include "chat/stickers/custom_emoji_center.h"
-#include "chat/stickers/custom_emoji_state.h"
-#include "chat/stickers/sticker_frame_item.h"
 #include "chat/bubbles/map_thumbnail_model.h"
 #include "chat/bubbles/telegram_rich_text_model.h"
 #include "chat/media/document_file_row_state.h"
 #include "chat/media/playback_card_state.h"
 #include "chat/media/voice_player.h"
+#include "chat/stickers/custom_emoji_center.h"
+#include "chat/stickers/custom_emoji_state.h"
+#include "chat/stickers/sticker_frame_item.h"
 #include "components/date_text.h"
 #include "components/view_fixture.h"
 #include "support/loopback_http_server.h"
 #include "support/quick_settle.h"
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
+#include <QPainter>
 #include <QQmlContext>
 #include <QQuickTextDocument>
-#include <QTextDocument>
-#include <QPainter>
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <cmath>
 #include <functional>
 
@@ -87,9 +87,8 @@ protected:
         ImageFileSource::setShared(&files);
         delete CustomEmojiImages::create(view->engine(), nullptr);
         CustomEmojiCenter::shared().reset();
-        CustomEmojiCenter::shared().setQuery([](QJsonObject) -> QCoro::Task<QJsonObject> {
-            co_return BubbleFixtures::customEmojiAnswer();
-        });
+        CustomEmojiCenter::shared().setQuery(
+            [](QJsonObject) -> QCoro::Task<QJsonObject> { co_return BubbleFixtures::customEmojiAnswer(); });
     }
     void TearDown() override
     {
@@ -124,7 +123,8 @@ protected:
     QImage save(const QString &name)
     {
         const QImage image = view->grabWindow();
-        const QString dir = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/chat_bubbles");
+        const QString dir
+            = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/chat_bubbles");
         QDir().mkpath(dir);
         EXPECT_TRUE(image.save(dir + u'/' + name + QStringLiteral(".png")));
         return image;
@@ -150,7 +150,8 @@ protected:
     // 0 for a blank (background only) box, well above for a drawn picture.
     static double drawnShare(const QImage &shot, const QRectF &sceneRect, double dpr)
     {
-        const QRect r = QRectF(sceneRect.topLeft() * dpr, sceneRect.size() * dpr).toAlignedRect().intersected(shot.rect());
+        const QRect r
+            = QRectF(sceneRect.topLeft() * dpr, sceneRect.size() * dpr).toAlignedRect().intersected(shot.rect());
         if (r.isEmpty())
             return 0;
         const QColor corner = shot.pixelColor(r.topLeft());
@@ -158,7 +159,9 @@ protected:
         for (int y = r.top(); y <= r.bottom(); ++y) {
             for (int x = r.left(); x <= r.right(); ++x) {
                 const QColor c = shot.pixelColor(x, y);
-                if (std::abs(c.red() - corner.red()) + std::abs(c.green() - corner.green()) + std::abs(c.blue() - corner.blue()) > 40)
+                if (std::abs(c.red() - corner.red()) + std::abs(c.green() - corner.green())
+                        + std::abs(c.blue() - corner.blue())
+                    > 40)
                     ++differing;
             }
         }
@@ -192,7 +195,8 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     ASSERT_GT(serviceRows, 0);
     const auto pills = all("servicePill");
     EXPECT_EQ(pills.size(), serviceRows);
-    EXPECT_TRUE(std::all_of(pills.begin(), pills.end(), [](QQuickItem *p) { return p->isVisible() && p->height() > 0; }));
+    EXPECT_TRUE(
+        std::all_of(pills.begin(), pills.end(), [](QQuickItem *p) { return p->isVisible() && p->height() > 0; }));
     EXPECT_FALSE(all("preBlock").isEmpty());
     EXPECT_EQ(all("quoteBlock").size(), 2);
     EXPECT_FALSE(all("uploadOverlay").isEmpty());
@@ -211,10 +215,13 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     ASSERT_TRUE(video);
     ASSERT_TRUE(QTest::qWaitFor([&] { return video->framesShown() > 0; }, 20000));
     // Pictures and the custom emoji image arrive off the UI thread.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto pictures = all("mediaPicture");
-        return std::any_of(pictures.begin(), pictures.end(), [](auto *p) { return p->isVisible() && p->property("ready").toBool(); });
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto pictures = all("mediaPicture");
+            return std::any_of(pictures.begin(), pictures.end(),
+                               [](auto *p) { return p->isVisible() && p->property("ready").toBool(); });
+        },
+        20000));
     EXPECT_TRUE(CustomEmojiCenter::shared().get(BubbleFixtures::kCustomEmojiId).has_value());
 
     // The static sticker (WEBP) and the custom emoji in text are drawn, not left blank.
@@ -235,7 +242,8 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     QMetaObject::invokeMethod(emojiRun, "positionToRectangle", Q_RETURN_ARG(QRectF, emojiRect), Q_ARG(int, 7));
     const double dpr = view->effectiveDevicePixelRatio();
     // The emoji image sits right of the cursor rectangle before it, one line high.
-    const QRectF emojiBox = sceneRect(emojiRun, QRectF(emojiRect.x() + 2, emojiRect.y() + 2, 14, std::max(10.0, emojiRect.height() - 4)));
+    const QRectF emojiBox
+        = sceneRect(emojiRun, QRectF(emojiRect.x() + 2, emojiRect.y() + 2, 14, std::max(10.0, emojiRect.height() - 4)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return drawnShare(view->grabWindow(), emojiBox, dpr) > 0.1; }, 20000))
         << "custom emoji blank at " << emojiBox.x() << "," << emojiBox.y();
     const QImage light = save(QStringLiteral("gallery-light"));
@@ -280,7 +288,8 @@ QStringList glyphsUnder(QQuickItem *item)
             walk(child);
     };
     walk(item);
-    std::sort(icons.begin(), icons.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
+    std::sort(icons.begin(), icons.end(),
+              [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
     QStringList names;
     for (QQuickItem *icon : icons)
         names.append(icon->property("icon").toString());
@@ -364,7 +373,8 @@ TEST_F(BubbleGalleryTest, HoverPillAndBadge)
         frame = frame->parentItem();
     ASSERT_TRUE(frame);
     QQuickItem *area = shownUnder(frame, QStringLiteral("bubbleArea")).first();
-    QSignalSpy actions(frame, frame->metaObject()->method(frame->metaObject()->indexOfSignal("showActions(QVariant,QString)")));
+    QSignalSpy actions(
+        frame, frame->metaObject()->method(frame->metaObject()->indexOfSignal("showActions(QVariant,QString)")));
     QSignalSpy replies(frame, frame->metaObject()->method(frame->metaObject()->indexOfSignal("reply()")));
 
     QTest::mouseMove(view.get(), quicktest::centreOf(area));
@@ -496,7 +506,7 @@ TEST_F(BubbleGalleryTest, AlbumsCarryTheirFrameAndReachTheirTargets)
     ASSERT_TRUE(album);
     QSignalSpy images(album, SIGNAL(openImage(QVariant)));
     QSignalSpy videos(album, SIGNAL(playVideo(QVariant)));
-    QSignalSpy menus(album, SIGNAL(showActions(QVariant,QVariant,QString)));
+    QSignalSpy menus(album, SIGNAL(showActions(QVariant, QVariant, QString)));
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(cells.at(0)));
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(cells.at(2)));
     ASSERT_EQ(images.size(), 1);
@@ -526,7 +536,7 @@ TEST_F(BubbleGalleryTest, AlbumsCarryTheirFrameAndReachTheirTargets)
     EXPECT_EQ(shownUnder(files, QStringLiteral("albumCaption")).size(), 1);
     QQuickItem *fileAlbum = albumOf(fileRows.at(1));
     ASSERT_TRUE(fileAlbum);
-    QSignalSpy rowMenus(fileAlbum, SIGNAL(showActions(QVariant,QVariant,QString)));
+    QSignalSpy rowMenus(fileAlbum, SIGNAL(showActions(QVariant, QVariant, QString)));
     QTest::mouseClick(view.get(), Qt::RightButton, {}, quicktest::centreOf(fileRows.at(1)));
     ASSERT_EQ(rowMenus.size(), 1);
     EXPECT_EQ(rowMenus[0][0].toLongLong(), idOf(1, 1)) << "a row's menu is its own message's";
@@ -648,7 +658,8 @@ TEST_F(BubbleGalleryTest, TextMetricsColoursAndVideoMenu)
     const QColor pill = venueMeta.first()->property("color").value<QColor>();
     const auto venueTimes = shownUnder(venueMeta.first(), QStringLiteral("metaTime"));
     ASSERT_EQ(venueTimes.size(), 1);
-    EXPECT_GE(contrast(venueTimes.first()->property("color").value<QColor>(), over(pill, QColor(0xE0, 0xE0, 0xE0))), 3.0);
+    EXPECT_GE(contrast(venueTimes.first()->property("color").value<QColor>(), over(pill, QColor(0xE0, 0xE0, 0xE0))),
+              3.0);
 
     // A right click on a video opens the menu with its muted-playback source.
     QQuickItem *video = rowOf("video");
@@ -659,7 +670,7 @@ TEST_F(BubbleGalleryTest, TextMetricsColoursAndVideoMenu)
     while (bubble && bubble->metaObject()->indexOfSignal("showActions(QVariant,QString)") < 0)
         bubble = bubble->parentItem();
     ASSERT_TRUE(bubble);
-    QSignalSpy actions(bubble, SIGNAL(showActions(QVariant,QString)));
+    QSignalSpy actions(bubble, SIGNAL(showActions(QVariant, QString)));
     QTest::mouseClick(view.get(), Qt::RightButton, {}, quicktest::centreOf(frame));
     ASSERT_EQ(actions.size(), 1);
     EXPECT_EQ(actions[0][1].toString(), "video");
@@ -744,9 +755,9 @@ TEST_F(BubbleGalleryTest, BlocksAndCardsLightAndDark)
         const ChatMessagePtr &m = entry.messages.first();
         if (!m->location)
             continue;
-        for (const MapTileItem &tile : MapThumbnailModel::tilesFor(tileTemplate, m->location->latitude, m->location->longitude,
-                                                                   MapThumbnailModel::kZoom, MapThumbnailModel::kWidth,
-                                                                   MapThumbnailModel::kHeight))
+        for (const MapTileItem &tile : MapThumbnailModel::tilesFor(
+                 tileTemplate, m->location->latitude, m->location->longitude, MapThumbnailModel::kZoom,
+                 MapThumbnailModel::kWidth, MapThumbnailModel::kHeight))
             tiles.respond(QUrl(tile.url).path().toLatin1(), {200, tilePng(served++), "image/png"});
     }
     ASSERT_GT(served, 0);
@@ -805,10 +816,12 @@ TEST_F(BubbleGalleryTest, BlocksAndCardsLightAndDark)
     EXPECT_EQ(tiles.requests().size(), served);
     for (const auto &request : tiles.requests())
         EXPECT_EQ(request.header("User-Agent"), "Vesk");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto pictures = all("mapPicture");
-        return std::all_of(pictures.begin(), pictures.end(), [](QQuickItem *p) { return p->isVisible(); });
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto pictures = all("mapPicture");
+            return std::all_of(pictures.begin(), pictures.end(), [](QQuickItem *p) { return p->isVisible(); });
+        },
+        20000));
 
     // A tap on a task ticks it in place and reports it; the own untitled list does not react.
     MessageBubbleModel *checklist = rowOf("checklist");
@@ -949,15 +962,18 @@ TEST_F(BubbleGalleryTest, RichTextOutsideBubbles)
         return e;
     };
     const QString text = QStringLiteral("Bold and italic, code, a link to www.example.org and @trailclub here.\n"
-                                         "The guide said: start early, carry water, turn back at two.\n"
-                                         "Call +1 (555) 010-0 or write to desk@example.org.");
+                                        "The guide said: start early, carry water, turn back at two.\n"
+                                        "Call +1 (555) 010-0 or write to desk@example.org.");
     auto at = [&](const char *word) { return qint64(text.indexOf(QLatin1String(word))); };
     const qint64 quoteStart = at("The guide");
     const qint64 quoteEnd = at("\nCall");
     TelegramRichTextModel content;
-    content.setContent(text, {entity(0, 4, "textEntityTypeBold"), entity(at("italic"), 6, "textEntityTypeItalic"),
-                              entity(at("code"), 4, "textEntityTypeCode"), entity(quoteStart, quoteEnd - quoteStart, "textEntityTypeBlockQuote"),
-                              entity(at("+1"), 14, "textEntityTypePhoneNumber"), entity(at("desk@"), 16, "textEntityTypeEmailAddress")});
+    content.setContent(text,
+                       {entity(0, 4, "textEntityTypeBold"), entity(at("italic"), 6, "textEntityTypeItalic"),
+                        entity(at("code"), 4, "textEntityTypeCode"),
+                        entity(quoteStart, quoteEnd - quoteStart, "textEntityTypeBlockQuote"),
+                        entity(at("+1"), 14, "textEntityTypePhoneNumber"),
+                        entity(at("desk@"), 16, "textEntityTypeEmailAddress")});
     view->rootContext()->setContextProperty(QStringLiteral("richContent"), &content);
     QQuickItem *root = show(QStringLiteral(R"(
 import Vesk.Chat.Bubbles
@@ -972,7 +988,8 @@ Rectangle {
         quoteFillColor: ThemeController.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
     }
 }
-)"), {420, 260});
+)"),
+                            {420, 260});
     ASSERT_TRUE(root);
     EXPECT_EQ(all("richQuoteBox").size(), 1);
     EXPECT_EQ(all("richText").size(), 3);
@@ -994,7 +1011,9 @@ Rectangle {
     // A tap on the link reaches the model as the link's target.
     const QString link = first->property("text").toString();
     ASSERT_TRUE(link.contains(QStringLiteral("www.example.org")));
-    QMetaObject::invokeMethod(first, "linkActivated", Q_ARG(QString, BubbleText::encodeTap({BubbleTapTarget::OpenLink, QStringLiteral("www.example.org"), 0})));
+    QMetaObject::invokeMethod(
+        first, "linkActivated",
+        Q_ARG(QString, BubbleText::encodeTap({BubbleTapTarget::OpenLink, QStringLiteral("www.example.org"), 0})));
     ASSERT_EQ(links.count(), 1);
     save(QStringLiteral("rich-text-light"));
     theme->setMode(AppearanceMode::Dark);

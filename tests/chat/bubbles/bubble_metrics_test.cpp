@@ -17,11 +17,8 @@ TEST(BubbleMetrics, MediaBoxes)
         QSizeF box;
     };
     const QList<Case> photos = {
-        {4000, 1000, {420, 105}},
-        {1000, 4000, {90, 360}},
-        {std::nullopt, 1000, {420, 302.4}},
-        {0, 1000, {420, 302.4}},
-        {-3, -3, {420, 302.4}},
+        {4000, 1000, {420, 105}}, {1000, 4000, {90, 360}}, {std::nullopt, 1000, {420, 302.4}},
+        {0, 1000, {420, 302.4}},  {-3, -3, {420, 302.4}},
     };
     for (const auto &c : photos) {
         const QSizeF box = imageDisplaySize(c.w, c.h, 1000);
@@ -40,7 +37,7 @@ TEST(BubbleMetrics, MediaBoxes)
 TEST(BubbleMetrics, Texts)
 {
     const QList<std::pair<qint64, QString>> views = {
-        {999, "999"},   {1000, "1K"},    {1500, "1.5K"},  {9999, "10K"},   {10000, "10K"},
+        {999, "999"},   {1000, "1K"},     {1500, "1.5K"},  {9999, "10K"},     {10000, "10K"},
         {12345, "12K"}, {999999, "999K"}, {1000000, "1M"}, {2400000, "2.4M"},
     };
     for (const auto &[n, text] : views)
@@ -60,10 +57,7 @@ ChatMessage message(QString text, ChatMessageFields fields = {})
 {
     return ChatMessage(1, 100, 1, true, std::move(text), std::move(fields));
 }
-TdFileRef file(qint64 id)
-{
-    return {id, std::nullopt, nullptr};
-}
+TdFileRef file(qint64 id) { return {id, std::nullopt, nullptr}; }
 } // namespace
 
 TEST(BubbleMetrics, PlaceholderCaptions)

@@ -46,13 +46,26 @@ TEST(BubbleText, RunsAndBlocks)
     const QString text = QStringLiteral("Hello quoted text and more"); // 26 units
     const QList<Case> cases = {
         {"plain", text, {}, "run[0,26]+meta"},
-        {"quote in the middle", text, {entity("textEntityTypeBlockQuote", 6, 11)}, "run[0,6] quote[6,17] run[17,26]+meta"},
-        {"ending in a quote: meta on its own line", text, {entity("textEntityTypeBlockQuote", 6, 20)}, "run[0,6] quote[6,26] meta[26,26]+meta"},
-        {"pre inside a quote is no block", text,
-         {entity("textEntityTypeBlockQuote", 0, 26), entity("textEntityTypePre", 6, 6)}, "quote[0,26] meta[26,26]+meta"},
-        {"overlapping block drawn whole", text,
-         {entity("textEntityTypePre", 0, 10), entity("textEntityTypeBlockQuote", 5, 10)}, "pre[0,10] quote[5,15] run[15,26]+meta"},
-        {"ranges clamped", text, {entity("textEntityTypeBlockQuote", 20, 500)}, "run[0,20] quote[20,26] meta[26,26]+meta"},
+        {"quote in the middle",
+         text,
+         {entity("textEntityTypeBlockQuote", 6, 11)},
+         "run[0,6] quote[6,17] run[17,26]+meta"},
+        {"ending in a quote: meta on its own line",
+         text,
+         {entity("textEntityTypeBlockQuote", 6, 20)},
+         "run[0,6] quote[6,26] meta[26,26]+meta"},
+        {"pre inside a quote is no block",
+         text,
+         {entity("textEntityTypeBlockQuote", 0, 26), entity("textEntityTypePre", 6, 6)},
+         "quote[0,26] meta[26,26]+meta"},
+        {"overlapping block drawn whole",
+         text,
+         {entity("textEntityTypePre", 0, 10), entity("textEntityTypeBlockQuote", 5, 10)},
+         "pre[0,10] quote[5,15] run[15,26]+meta"},
+        {"ranges clamped",
+         text,
+         {entity("textEntityTypeBlockQuote", 20, 500)},
+         "run[0,20] quote[20,26] meta[26,26]+meta"},
         {"negative offset clamped", text, {entity("textEntityTypePre", -10, 15)}, "pre[0,5] run[5,26]+meta"},
         {"empty block ignored", text, {entity("textEntityTypeBlockQuote", 4, 0)}, "run[0,26]+meta"},
         {"empty text still one run", QString(), {}, "run[0,0]+meta"},
@@ -60,7 +73,8 @@ TEST(BubbleText, RunsAndBlocks)
     for (const auto &c : cases)
         EXPECT_EQ(kinds(richTextRuns(c.text, c.entities, true, state)), c.blocks) << c.name;
 
-    const auto pre = richTextRuns(text, {with(entity("textEntityTypePreCode", 0, 5), [](auto &e) { e.language = " cpp "; })}, false, state);
+    const auto pre = richTextRuns(
+        text, {with(entity("textEntityTypePreCode", 0, 5), [](auto &e) { e.language = " cpp "; })}, false, state);
     EXPECT_EQ(pre[0].language, "cpp");
     const auto quote = richTextRuns(text, {entity("textEntityTypeExpandableBlockQuote", 0, 5)}, false, state);
     EXPECT_TRUE(quote[0].expandable);
@@ -92,12 +106,24 @@ TEST(BubbleText, EntityStyles)
         {"textEntityTypeStrikethrough", styled([](auto &s) { s.strike = true; })},
         {"textEntityTypeCode", styled([](auto &s) { s.monospace = true; })},
         {"textEntityTypePre", styled([](auto &s) { s.monospace = true; })},
-        {"textEntityTypeSpoiler", styled([](auto &s) { s.colour = BubbleTextStyle::SpoilerColour; s.background = BubbleTextStyle::SpoilerBackground; })},
-        {"textEntityTypeTextUrl", link}, {"textEntityTypeUrl", link}, {"textEntityTypeMention", link},
-        {"textEntityTypeMentionName", link}, {"textEntityTypeHashtag", link}, {"textEntityTypeCashtag", link},
-        {"textEntityTypeBotCommand", link}, {"textEntityTypeEmailAddress", link}, {"textEntityTypePhoneNumber", link},
+        {"textEntityTypeSpoiler", styled([](auto &s) {
+             s.colour = BubbleTextStyle::SpoilerColour;
+             s.background = BubbleTextStyle::SpoilerBackground;
+         })},
+        {"textEntityTypeTextUrl", link},
+        {"textEntityTypeUrl", link},
+        {"textEntityTypeMention", link},
+        {"textEntityTypeMentionName", link},
+        {"textEntityTypeHashtag", link},
+        {"textEntityTypeCashtag", link},
+        {"textEntityTypeBotCommand", link},
+        {"textEntityTypeEmailAddress", link},
+        {"textEntityTypePhoneNumber", link},
         {"textEntityTypeBankCardNumber", link},
-        {"textEntityTypeMediaTimestamp", styled([](auto &s) { s.bold = true; s.colour = BubbleTextStyle::LinkColour; })},
+        {"textEntityTypeMediaTimestamp", styled([](auto &s) {
+             s.bold = true;
+             s.colour = BubbleTextStyle::LinkColour;
+         })},
         {"textEntityTypeCustomEmoji", BubbleTextStyle{}},
         {"textEntityTypeSomethingNew", BubbleTextStyle{}},
     };
@@ -120,16 +146,30 @@ TEST(BubbleText, TapTargets)
         BubbleTapTarget target;
     };
     const QList<Case> cases = {
-        {"text url", "here", with(entity("textEntityTypeTextUrl", 0, 4), [](auto &e) { e.url = "https://example.org/x"; }),
+        {"text url",
+         "here",
+         with(entity("textEntityTypeTextUrl", 0, 4), [](auto &e) { e.url = "https://example.org/x"; }),
          {BubbleTapTarget::OpenLink, "https://example.org/x", 0}},
         {"url", "example.org", entity("textEntityTypeUrl", 0, 11), {BubbleTapTarget::OpenLink, "example.org", 0}},
-        {"mention", "@someone", entity("textEntityTypeMention", 0, 8), {BubbleTapTarget::OpenLink, "https://t.me/someone", 0}},
+        {"mention",
+         "@someone",
+         entity("textEntityTypeMention", 0, 8),
+         {BubbleTapTarget::OpenLink, "https://t.me/someone", 0}},
         {"mention without @", "someone", entity("textEntityTypeMention", 0, 7), {}},
         {"short name mention", "@abc", entity("textEntityTypeMentionName", 0, 4), {}},
         {"hashtag", "#tag", entity("textEntityTypeHashtag", 0, 4), {}},
-        {"bot command trimmed", " /start ", entity("textEntityTypeBotCommand", 0, 8), {BubbleTapTarget::SendCommand, "/start", 0}},
-        {"email", "a@b.org", entity("textEntityTypeEmailAddress", 0, 7), {BubbleTapTarget::OpenLink, "mailto:a@b.org", 0}},
-        {"phone", "+1 (555) 010-99", entity("textEntityTypePhoneNumber", 0, 15), {BubbleTapTarget::OpenLink, "tel:+155501099", 0}},
+        {"bot command trimmed",
+         " /start ",
+         entity("textEntityTypeBotCommand", 0, 8),
+         {BubbleTapTarget::SendCommand, "/start", 0}},
+        {"email",
+         "a@b.org",
+         entity("textEntityTypeEmailAddress", 0, 7),
+         {BubbleTapTarget::OpenLink, "mailto:a@b.org", 0}},
+        {"phone",
+         "+1 (555) 010-99",
+         entity("textEntityTypePhoneNumber", 0, 15),
+         {BubbleTapTarget::OpenLink, "tel:+155501099", 0}},
         {"bank card", "4111", entity("textEntityTypeBankCardNumber", 0, 4), {}},
         {"bold passes", "x", entity("textEntityTypeBold", 0, 1), {}},
     };
@@ -141,7 +181,8 @@ TEST(BubbleText, SpansOfSegments)
 {
     BubbleTextState state;
     const QString text = QStringLiteral("see secret and /start now");
-    const QList<MessageTextEntity> entities = {entity("textEntityTypeSpoiler", 4, 6), entity("textEntityTypeBotCommand", 15, 6)};
+    const QList<MessageTextEntity> entities
+        = {entity("textEntityTypeSpoiler", 4, 6), entity("textEntityTypeBotCommand", 15, 6)};
     auto spans = entitySpans(text, 0, text.size(), entities, state);
     ASSERT_GE(spans.size(), 4);
     EXPECT_EQ(spans[1].text, "secret");
@@ -165,12 +206,15 @@ TEST(BubbleText, SpansOfSegments)
     EXPECT_EQ(named[3].kind, BubbleTextSpan::CustomEmoji);
     EXPECT_EQ(named[3].customEmojiId, 777);
     // Past the run's end, or without an id, a custom emoji is its own text.
-    const auto clipped = entitySpans(hi, 0, 8, {with(entity("textEntityTypeCustomEmoji", 7, 2), [](auto &e) { e.customEmojiId = 777; })}, {});
-    EXPECT_TRUE(std::none_of(clipped.begin(), clipped.end(), [](const auto &s) { return s.kind == BubbleTextSpan::CustomEmoji; }));
+    const auto clipped = entitySpans(
+        hi, 0, 8, {with(entity("textEntityTypeCustomEmoji", 7, 2), [](auto &e) { e.customEmojiId = 777; })}, {});
+    EXPECT_TRUE(std::none_of(clipped.begin(), clipped.end(),
+                             [](const auto &s) { return s.kind == BubbleTextSpan::CustomEmoji; }));
 
     // Inline code copies itself; a line break of its own is a break span.
     const QString code = QStringLiteral("run x()\nok");
-    const auto codeSpans = entitySpans(code, 0, code.size(), {entity("textEntityTypeCode", 4, 3), entity("textEntityTypeBold", 7, 1)}, {});
+    const auto codeSpans = entitySpans(code, 0, code.size(),
+                                       {entity("textEntityTypeCode", 4, 3), entity("textEntityTypeBold", 7, 1)}, {});
     EXPECT_EQ(codeSpans[1].kind, BubbleTextSpan::InlineCode);
     EXPECT_EQ(codeSpans[1].tap, (BubbleTapTarget{BubbleTapTarget::CopyText, "x()", 0}));
     EXPECT_EQ(codeSpans[2].kind, BubbleTextSpan::LineBreak);
@@ -230,15 +274,15 @@ TEST(BubbleText, EmojiOnly)
 
 TEST(BubbleText, TapAddressesRoundTrip)
 {
-    for (const BubbleTapTarget &target : {BubbleTapTarget{BubbleTapTarget::OpenLink, "https://x.org/a b?c=d&e=\"f\"", 0},
-                                          BubbleTapTarget{BubbleTapTarget::OpenProfile, "Ann / Bob", 42},
-                                          BubbleTapTarget{BubbleTapTarget::RevealSpoiler, "4:6", 0},
-                                          // Lone surrogates, a pair, and text that looks like an escape.
-                                          BubbleTapTarget{BubbleTapTarget::OpenProfile, QString(QChar(0xD83D)) + "x", 7},
-                                          BubbleTapTarget{BubbleTapTarget::OpenLink,
-                                                          "a" + QString(QChar(0xDE00)) + "😀%uD800" + QChar(0xD83D), 0},
-                                          // A text link's label, slashes and all.
-                                          BubbleTapTarget{BubbleTapTarget::OpenLink, "https://x.org/a", 0, "see x.org/b / c"}}) {
+    for (const BubbleTapTarget &target :
+         {BubbleTapTarget{BubbleTapTarget::OpenLink, "https://x.org/a b?c=d&e=\"f\"", 0},
+          BubbleTapTarget{BubbleTapTarget::OpenProfile, "Ann / Bob", 42},
+          BubbleTapTarget{BubbleTapTarget::RevealSpoiler, "4:6", 0},
+          // Lone surrogates, a pair, and text that looks like an escape.
+          BubbleTapTarget{BubbleTapTarget::OpenProfile, QString(QChar(0xD83D)) + "x", 7},
+          BubbleTapTarget{BubbleTapTarget::OpenLink, "a" + QString(QChar(0xDE00)) + "😀%uD800" + QChar(0xD83D), 0},
+          // A text link's label, slashes and all.
+          BubbleTapTarget{BubbleTapTarget::OpenLink, "https://x.org/a", 0, "see x.org/b / c"}}) {
         const QString href = encodeTap(target);
         EXPECT_EQ(decodeTap(href), target) << href.toStdString();
         EXPECT_FALSE(href.contains(u'?')) << href.toStdString();
@@ -258,8 +302,9 @@ TEST(BubbleText, BadInputStaysWhole)
 {
     // Ranges that split a surrogate pair, run past the text, or are negative.
     const QString text = QStringLiteral("a😀b😎c");
-    const QList<MessageTextEntity> broken = {entity("textEntityTypeBold", 2, 2), entity("textEntityTypeItalic", 4, 1000),
-                                             entity("textEntityTypeUnderline", -5, 3), entity("textEntityTypeCode", 3, 0)};
+    const QList<MessageTextEntity> broken
+        = {entity("textEntityTypeBold", 2, 2), entity("textEntityTypeItalic", 4, 1000),
+           entity("textEntityTypeUnderline", -5, 3), entity("textEntityTypeCode", 3, 0)};
     const auto spans = entitySpans(text, 0, text.size(), broken, {});
     EXPECT_EQ(spansPlainText(spans), text);
     for (const auto &span : spans) {

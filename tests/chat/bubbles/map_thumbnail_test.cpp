@@ -59,19 +59,22 @@ TEST(MapTiles, TheBoxIsCoveredByTilesAroundThePlace)
     EXPECT_DOUBLE_EQ(corner[3].y, 60);
 
     // Every place: the tiles cover the whole box.
-    for (auto [lat, lon] : QList<std::pair<double, double>>{{46.5586, 8.5612}, {-33.86, 151.2}, {89.9, -179.99}, {0.001, 179.999}}) {
+    for (auto [lat, lon] :
+         QList<std::pair<double, double>>{{46.5586, 8.5612}, {-33.86, 151.2}, {89.9, -179.99}, {0.001, 179.999}}) {
         const auto tiles = MapThumbnailModel::tilesFor(server, lat, lon, 16, 220, 120);
         ASSERT_FALSE(tiles.isEmpty());
         for (QPoint probe : {QPoint(0, 0), QPoint(219, 0), QPoint(0, 119), QPoint(219, 119), QPoint(110, 60)}) {
-            const bool covered = std::any_of(tiles.begin(), tiles.end(), [&](const MapTileItem &t) {
-                return QRectF(t.x, t.y, 256, 256).contains(probe);
-            }) || lat > 85; // beyond the map's last row nothing is drawn
+            const bool covered
+                = std::any_of(tiles.begin(), tiles.end(),
+                              [&](const MapTileItem &t) { return QRectF(t.x, t.y, 256, 256).contains(probe); })
+                || lat > 85; // beyond the map's last row nothing is drawn
             EXPECT_TRUE(covered) << lat << "," << lon << " at " << probe.x() << "," << probe.y();
         }
     }
     // Across the date line the tile numbers wrap.
     const auto dateLine = MapThumbnailModel::tilesFor(server, 0.001, 179.999, 16, 220, 120);
-    EXPECT_TRUE(std::any_of(dateLine.begin(), dateLine.end(), [](const MapTileItem &t) { return t.url.contains(u"/16/0/"); }));
+    EXPECT_TRUE(
+        std::any_of(dateLine.begin(), dateLine.end(), [](const MapTileItem &t) { return t.url.contains(u"/16/0/"); }));
     // A longitude past the date line is the place on the other side, not the edge.
     const auto urls = [&](double lon) {
         QStringList out;
@@ -86,8 +89,9 @@ TEST(MapTiles, TheBoxIsCoveredByTilesAroundThePlace)
     EXPECT_EQ(far, urls(1e12 + 360));
 
     // Only http(s) addresses that name all three places are used.
-    for (const char *bad : {"file:///tmp/{z}/{x}/{y}.png", "javascript:alert(1)//{z}/{x}/{y}", "https://tiles.example/{z}/{x}.png",
-                            "https:///{z}/{x}/{y}", "smb://host/{z}/{x}/{y}", "not an address {z}{x}{y}"})
+    for (const char *bad :
+         {"file:///tmp/{z}/{x}/{y}.png", "javascript:alert(1)//{z}/{x}/{y}", "https://tiles.example/{z}/{x}.png",
+          "https:///{z}/{x}/{y}", "smb://host/{z}/{x}/{y}", "not an address {z}{x}{y}"})
         EXPECT_TRUE(MapThumbnailModel::tilesFor(QString::fromLatin1(bad), 0, 0, 16, 220, 120).isEmpty()) << bad;
     EXPECT_TRUE(MapThumbnailModel::tilesFor(server, std::nan(""), 0, 16, 220, 120).isEmpty());
 }

@@ -70,7 +70,11 @@ TEST(MessageBubbleModel, MetaAndEmojiOnly)
     // With reactions the time goes to the reaction row, not the end of the text.
     EXPECT_FALSE(bubble->textBlocks().first().value<BubbleTextItem>().inlineMeta);
     EXPECT_FALSE(MessageBubbleModel::build(textMessage(false, QStringLiteral("🎉")), {})->emojiOnly());
-    EXPECT_TRUE(MessageBubbleModel::build(textMessage(false, QStringLiteral("hi")), {})->textBlocks().first().value<BubbleTextItem>().inlineMeta);
+    EXPECT_TRUE(MessageBubbleModel::build(textMessage(false, QStringLiteral("hi")), {})
+                    ->textBlocks()
+                    .first()
+                    .value<BubbleTextItem>()
+                    .inlineMeta);
 }
 
 TEST(MessageBubbleModel, TapsLeaveThroughSignals)
@@ -103,8 +107,9 @@ TEST(MessageBubbleModel, TapsLeaveThroughSignals)
 
 TEST(MessageBubbleModel, FilesVoiceNotesAndMusicFromTdlib)
 {
-    auto document = parse(message(11, false, td::documentContent(td::file(31, 5000, QStringLiteral("/tmp/plan.pdf"), true),
-                                                                 QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"))));
+    auto document = parse(message(11, false,
+                                  td::documentContent(td::file(31, 5000, QStringLiteral("/tmp/plan.pdf"), true),
+                                                      QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"))));
     auto file = MessageBubbleModel::build(document, {});
     EXPECT_EQ(file->kind(), "document");
     EXPECT_EQ(file->fileId(), 31);
@@ -112,7 +117,8 @@ TEST(MessageBubbleModel, FilesVoiceNotesAndMusicFromTdlib)
     EXPECT_TRUE(file->fileDownloaded());
     EXPECT_EQ(file->voiceFileId(), 0);
 
-    auto voice = MessageBubbleModel::build(parse(message(12, true, td::voiceNoteContent(td::file(32, 900, {}, false), 12))), {});
+    auto voice = MessageBubbleModel::build(
+        parse(message(12, true, td::voiceNoteContent(td::file(32, 900, {}, false), 12))), {});
     EXPECT_EQ(voice->kind(), "voice");
     EXPECT_EQ(voice->voiceFileId(), 32);
     EXPECT_EQ(voice->voiceDuration(), 12);
@@ -120,12 +126,16 @@ TEST(MessageBubbleModel, FilesVoiceNotesAndMusicFromTdlib)
     EXPECT_EQ(voice->fileId(), 0);
 
     // A song without a title is named by its file; the performer and cover may be missing.
-    const QJsonObject audio = td::obj("audio", {{"duration", 185}, {"title", ""}, {"performer", ""},
-                                                {"file_name", "track01.mp3"}, {"mime_type", "audio/mpeg"},
-                                                {"external_album_covers", QJsonArray{}},
-                                                {"audio", td::file(33, 4000000, {}, false)}});
-    auto music = MessageBubbleModel::build(parse(message(13, false, td::obj("messageAudio", {{"audio", audio},
-                                                                                            {"caption", td::formattedText({})}}))), {});
+    const QJsonObject audio = td::obj("audio",
+                                      {{"duration", 185},
+                                       {"title", ""},
+                                       {"performer", ""},
+                                       {"file_name", "track01.mp3"},
+                                       {"mime_type", "audio/mpeg"},
+                                       {"external_album_covers", QJsonArray{}},
+                                       {"audio", td::file(33, 4000000, {}, false)}});
+    auto music = MessageBubbleModel::build(
+        parse(message(13, false, td::obj("messageAudio", {{"audio", audio}, {"caption", td::formattedText({})}}))), {});
     EXPECT_EQ(music->kind(), "music");
     EXPECT_EQ(music->musicTitle(), "track01.mp3");
     EXPECT_EQ(music->musicPerformer(), "");
@@ -136,14 +146,16 @@ TEST(MessageBubbleModel, FilesVoiceNotesAndMusicFromTdlib)
 
 TEST(MessageBubbleModel, MediaCaptionsAndSizes)
 {
-    auto photo = parse(message(8, false, td::photoContent(td::file(1, 1, {}, false), td::file(1, 1, {}, false), 4000, 1000)));
+    auto photo
+        = parse(message(8, false, td::photoContent(td::file(1, 1, {}, false), td::file(1, 1, {}, false), 4000, 1000)));
     auto bubble = MessageBubbleModel::build(photo, {});
     EXPECT_EQ(bubble->kind(), "photo");
     EXPECT_FALSE(bubble->hasCaption());
     EXPECT_TRUE(bubble->textBlocks().isEmpty());
     EXPECT_EQ(bubble->mediaSize(1000), QSizeF(420, 105));
-    auto captioned = parse(message(9, false, td::photoContent(td::file(1, 1, {}, false), td::file(1, 1, {}, false), 10, 10,
-                                                                td::formattedText("At the top"))));
+    auto captioned = parse(message(9, false,
+                                   td::photoContent(td::file(1, 1, {}, false), td::file(1, 1, {}, false), 10, 10,
+                                                    td::formattedText("At the top"))));
     EXPECT_TRUE(MessageBubbleModel::build(captioned, {})->hasCaption());
     // A dice's text is its emoji, never a caption under it.
     auto dice = parse(message(10, true, td::obj("messageDice", {{"emoji", "🎲"}, {"value", 5}})));
@@ -163,7 +175,8 @@ public:
         for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
             const QMetaProperty property = meta.property(i);
             if (property.hasNotifySignal())
-                m_spies.emplace(QString::fromLatin1(property.name()), std::make_unique<QSignalSpy>(bubble, property.notifySignal()));
+                m_spies.emplace(QString::fromLatin1(property.name()),
+                                std::make_unique<QSignalSpy>(bubble, property.notifySignal()));
         }
     }
     // The properties whose notify signal was emitted, in name order.
@@ -200,19 +213,47 @@ TEST(MessageBubbleModel, PatchesNotifyOnlyWhatChanged)
     const MessageReaction thumbs{QStringLiteral("👍"), 0, 2, false};
     const QList<Case> cases = {
         {"nothing", [](ChatMessage &, BubbleContext &) {}, {}, {}},
-        {"a reaction count", [&](ChatMessage &m, BubbleContext &) { m.reactions = {MessageReaction{QStringLiteral("👍"), 0, 3, false}}; },
-         {"reactions"}, {"textBlocks", "hasReactions", "isEdited", "timeText", "ticks"}},
-        {"the last reaction goes and the time moves into the text", [&](ChatMessage &m, BubbleContext &) { m.reactions.clear(); },
-         {"reactions", "hasReactions", "textBlocks", "textRevision"}, {"isEdited", "ticks"}},
-        {"an edit mark", [](ChatMessage &m, BubbleContext &) { m.isEdited = true; }, {"isEdited"}, {"reactions", "textBlocks"}},
-        {"the text", [](ChatMessage &m, BubbleContext &) { m.text = QStringLiteral("hello there"); },
-         {"textBlocks", "textRevision"}, {"reactions", "isEdited"}},
-        {"sent", [](ChatMessage &m, BubbleContext &) { m.isSending = false; }, {"isSending", "ticks"}, {"reactions", "textBlocks"}},
-        {"sent and read", [](ChatMessage &m, BubbleContext &c) { m.isSending = false; c.isRead = true; }, {"ticks"}, {"reactions"}},
-        {"grouped under the previous message", [](ChatMessage &, BubbleContext &c) { c.groupedWithPrevious = true; },
-         {"avatarHidden"}, {"reactions", "ticks"}},
-        {"another kind", [](ChatMessage &m, BubbleContext &) { m.contentType = QStringLiteral("messageDice"); m.diceEmoji = QStringLiteral("🎲"); },
-         {}, {}, false},
+        {"a reaction count",
+         [&](ChatMessage &m, BubbleContext &) {
+             m.reactions = {MessageReaction{QStringLiteral("👍"), 0, 3, false}};
+         },
+         {"reactions"},
+         {"textBlocks", "hasReactions", "isEdited", "timeText", "ticks"}},
+        {"the last reaction goes and the time moves into the text",
+         [&](ChatMessage &m, BubbleContext &) { m.reactions.clear(); },
+         {"reactions", "hasReactions", "textBlocks", "textRevision"},
+         {"isEdited", "ticks"}},
+        {"an edit mark",
+         [](ChatMessage &m, BubbleContext &) { m.isEdited = true; },
+         {"isEdited"},
+         {"reactions", "textBlocks"}},
+        {"the text",
+         [](ChatMessage &m, BubbleContext &) { m.text = QStringLiteral("hello there"); },
+         {"textBlocks", "textRevision"},
+         {"reactions", "isEdited"}},
+        {"sent",
+         [](ChatMessage &m, BubbleContext &) { m.isSending = false; },
+         {"isSending", "ticks"},
+         {"reactions", "textBlocks"}},
+        {"sent and read",
+         [](ChatMessage &m, BubbleContext &c) {
+             m.isSending = false;
+             c.isRead = true;
+         },
+         {"ticks"},
+         {"reactions"}},
+        {"grouped under the previous message",
+         [](ChatMessage &, BubbleContext &c) { c.groupedWithPrevious = true; },
+         {"avatarHidden"},
+         {"reactions", "ticks"}},
+        {"another kind",
+         [](ChatMessage &m, BubbleContext &) {
+             m.contentType = QStringLiteral("messageDice");
+             m.diceEmoji = QStringLiteral("🎲");
+         },
+         {},
+         {},
+         false},
     };
     for (const Case &c : cases) {
         auto record = textMessage(true, QStringLiteral("hi"));
@@ -257,7 +298,8 @@ TEST(MessageBubbleModel, PatchesNotifyOnlyWhatChanged)
 // What the reader opened in a bubble stays open when the message changes.
 TEST(MessageBubbleModel, APatchKeepsRevealedSpoilers)
 {
-    auto record = textMessage(false, QStringLiteral("the end is near"), {{4, 3, td::entityType("textEntityTypeSpoiler")}});
+    auto record
+        = textMessage(false, QStringLiteral("the end is near"), {{4, 3, td::entityType("textEntityTypeSpoiler")}});
     const auto bubble = MessageBubbleModel::build(record, {});
     const QString hidden = bubble->blockHtml(false, 0, Qt::black, Qt::blue, Qt::gray);
     QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));
@@ -276,7 +318,8 @@ TEST(MessageBubbleModel, APatchKeepsRevealedSpoilers)
 TEST(MessageBubbleModel, ReactionChipsChangeInPlace)
 {
     auto record = textMessage(false, QStringLiteral("hi"));
-    record->reactions = {MessageReaction{QStringLiteral("👍"), 0, 2, false}, MessageReaction{std::nullopt, 77, 1, false}};
+    record->reactions
+        = {MessageReaction{QStringLiteral("👍"), 0, 2, false}, MessageReaction{std::nullopt, 77, 1, false}};
     const auto bubble = MessageBubbleModel::build(record, {});
     BubbleReactionListModel *chips = bubble->reactionModel();
     QAbstractItemModelTester tester(chips, QAbstractItemModelTester::FailureReportingMode::Fatal);

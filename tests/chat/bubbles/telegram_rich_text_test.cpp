@@ -38,10 +38,10 @@ QStringList describe(const QList<BubbleTextSpan> &spans)
 
 TEST(TelegramRichText, EntitiesOutsideTheTextAreDroppedNotCut)
 {
-    const auto valid = validEntities(10, {e(0, 3, "a"), e(8, 5, "past"), e(-1, 2, "negative"), e(4, 0, "empty"),
-                                          e(0, 10, "outer"), e(10, 1, "at end"),
-                                          e(1, std::numeric_limits<qint64>::max(), "huge"),
-                                          e(9, std::numeric_limits<qint64>::max() - 4, "wraps")});
+    const auto valid = validEntities(
+        10,
+        {e(0, 3, "a"), e(8, 5, "past"), e(-1, 2, "negative"), e(4, 0, "empty"), e(0, 10, "outer"), e(10, 1, "at end"),
+         e(1, std::numeric_limits<qint64>::max(), "huge"), e(9, std::numeric_limits<qint64>::max() - 4, "wraps")});
     ASSERT_EQ(valid.size(), 2);
     EXPECT_EQ(valid[0].type, u"outer"); // equal offsets: the longer first
     EXPECT_EQ(valid[1].type, u"a");
@@ -106,16 +106,28 @@ TEST(TelegramRichText, PieceRules)
     MessageTextEntity mention = e(0, 5, "textEntityTypeMentionName");
     mention.userId = 77;
     const QList<Case> cases = {
-        {"phone keeps plus and digits", QStringLiteral("+1 (555) 010-0"), {e(0, 14, "textEntityTypePhoneNumber")},
+        {"phone keeps plus and digits",
+         QStringLiteral("+1 (555) 010-0"),
+         {e(0, 14, "textEntityTypePhoneNumber")},
          {"+1 (555) 010-0|tel:+15550100L"}},
-        {"mention of a name", QStringLiteral("@anna"), {e(0, 5, "textEntityTypeMention")}, {"@anna|https://t.example/annaL"}},
-        {"mention without an at sign", QStringLiteral("anna @abcd"), {e(0, 4, "textEntityTypeMention")},
+        {"mention of a name",
+         QStringLiteral("@anna"),
+         {e(0, 5, "textEntityTypeMention")},
+         {"@anna|https://t.example/annaL"}},
+        {"mention without an at sign",
+         QStringLiteral("anna @abcd"),
+         {e(0, 4, "textEntityTypeMention")},
          {"anna|L", " |", "@abcd|https://t.example/abcdL"}},
         {"email", QStringLiteral("a@b.org"), {e(0, 7, "textEntityTypeEmailAddress")}, {"a@b.org|mailto:a@b.orgL"}},
-        {"bot command does nothing", QStringLiteral("/start"), {e(0, 6, "textEntityTypeBotCommand")}, {"/start|__bot_command__L"}},
+        {"bot command does nothing",
+         QStringLiteral("/start"),
+         {e(0, 6, "textEntityTypeBotCommand")},
+         {"/start|__bot_command__L"}},
         {"text link", QStringLiteral("here"), {textUrl}, {"here|https://example.org/realL"}},
         {"user mention opens the profile", QStringLiteral("Anna!"), {mention}, {"Anna!|Anna!L"}},
-        {"bold piece with a link inside", QStringLiteral("go www.x.org now"), {e(0, 16, "textEntityTypeBold")},
+        {"bold piece with a link inside",
+         QStringLiteral("go www.x.org now"),
+         {e(0, 16, "textEntityTypeBold")},
          {"go |B", "www.x.org|www.x.orgLB", " now|B"}},
         {"code is copied", QStringLiteral("x = 1"), {e(0, 5, "textEntityTypeCode")}, {"x = 1|x = 1"}},
     };
@@ -125,8 +137,9 @@ TEST(TelegramRichText, PieceRules)
     // Kinds: custom emoji replaces its characters, math and code are inline objects.
     MessageTextEntity emoji = e(0, 2, "textEntityTypeCustomEmoji");
     emoji.customEmojiId = 55;
-    const auto drawn = spans(QStringLiteral("🙂 ab cd"), {emoji, e(3, 2, "textEntityTypeMathematicalExpression"),
-                                                        e(6, 2, "textEntityTypePreCode")}, hosts);
+    const auto drawn
+        = spans(QStringLiteral("🙂 ab cd"),
+                {emoji, e(3, 2, "textEntityTypeMathematicalExpression"), e(6, 2, "textEntityTypePreCode")}, hosts);
     ASSERT_EQ(drawn.size(), 5);
     EXPECT_EQ(drawn[0].kind, BubbleTextSpan::CustomEmoji);
     EXPECT_EQ(drawn[0].customEmojiId, 55);
@@ -183,10 +196,10 @@ TEST(TelegramRichText, QuoteBoxes)
 
     // A quote inside an earlier one is skipped; one that starts inside and runs on begins
     // where the earlier ended, so no text is drawn twice.
-    const auto overlapping = segments(QStringLiteral("abcdefghij"),
-                                      {e(0, 6, "textEntityTypeBlockQuote"), e(2, 2, "textEntityTypeBlockQuote"),
-                                       e(4, 4, "textEntityTypeBlockQuote")},
-                                      true);
+    const auto overlapping = segments(
+        QStringLiteral("abcdefghij"),
+        {e(0, 6, "textEntityTypeBlockQuote"), e(2, 2, "textEntityTypeBlockQuote"), e(4, 4, "textEntityTypeBlockQuote")},
+        true);
     QString joined;
     for (const auto &s : overlapping)
         joined += s.text;

@@ -24,8 +24,8 @@ QStringList &viewWarnings()
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    static const QStringList views{"IconStrip", "FunctionPanel", "FeaturePlaceholder", "BotMenuSheet",
-                                   "MediaSendSheet", "MediaSendPreview", "ListComposerPage", "ComposerBar"};
+    static const QStringList views{"IconStrip",      "FunctionPanel",    "FeaturePlaceholder", "BotMenuSheet",
+                                   "MediaSendSheet", "MediaSendPreview", "ListComposerPage",   "ComposerBar"};
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
     for (const QString &view : views) {
@@ -69,14 +69,11 @@ Rectangle {
         width: page.width
         anchors.bottom: parent.bottom
     }
-})", {{"vm", QVariant::fromValue(&vm)}}, size);
+})",
+                             {{"vm", QVariant::fromValue(&vm)}}, size);
     }
 
-    template <typename T = QQuickItem>
-    T *find(const char *name) const
-    {
-        return view->find<T>(name, true);
-    }
+    template <typename T = QQuickItem> T *find(const char *name) const { return view->find<T>(name, true); }
     void shotBoth(const QString &name) { view->shotBoth(QStringLiteral("chat/composer"), name, *theme); }
 
     QtMessageHandler previous = nullptr;
@@ -131,7 +128,7 @@ TEST_F(AttachmentsScreenTest, SendSheetShowsItemsChoicesAndSends)
         EXPECT_EQ(find("sendPreviewSize")->property("text").toString(), "20 KB");
         view->click(find("chipAsFile"));
         EXPECT_TRUE(vm.attachments()->mediaSheet()->sendAsFile());
-        ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));  // the chips' colour change
+        ASSERT_TRUE(quicktest::waitUntilSettled(view->window())); // the chips' colour change
         shotBoth("send-sheet-document" + suffix);
         view->click(find("sendSheetClose"));
         ASSERT_TRUE(waitUntil([&] { return find("sendSheetTitle") == nullptr; }));
@@ -192,7 +189,8 @@ TEST_F(AttachmentsScreenTest, PollAndChecklistPages)
 TEST_F(AttachmentsScreenTest, BotMenuListsTheWebAppThenTheCommands)
 {
     target.setPeerUserId(77);
-    target.setBotMenu({true, "Shop", "https://shop.example/app", {{"start", "Begin"}, {"help", ""}, {"order", "Order a pizza"}}});
+    target.setBotMenu(
+        {true, "Shop", "https://shop.example/app", {{"start", "Begin"}, {"help", ""}, {"order", "Order a pizza"}}});
     showBar({800, 600});
     ASSERT_NE(find("composerBotMenu"), nullptr);
     view->click(find("composerBotMenu"));

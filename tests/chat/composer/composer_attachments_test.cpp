@@ -31,7 +31,7 @@ class Pickers : public ComposerPickers {
 public:
     QStringList media;
     QStringList files;
-    QStringList audio;  // answers of successive audio dialogs
+    QStringList audio; // answers of successive audio dialogs
     bool fail = false;
     QStringList calls;
 
@@ -79,7 +79,10 @@ protected:
         });
     }
 
-    QList<MediaSendItem> sheetItems() { return attachments()->mediaSheet() ? attachments()->mediaSheet()->items() : QList<MediaSendItem>(); }
+    QList<MediaSendItem> sheetItems()
+    {
+        return attachments()->mediaSheet() ? attachments()->mediaSheet()->items() : QList<MediaSendItem>();
+    }
 
     MediaFiles files;
     Prompts prompts;
@@ -156,7 +159,7 @@ TEST_F(AttachmentsTest, TilesClosePanelFirstAndPickersFeedTheSheet)
 {
     vm.setPanel("function");
     pickers.files = {};
-    attachments()->pressTile("file");  // cancelled
+    attachments()->pressTile("file"); // cancelled
     EXPECT_EQ(vm.panel(), "none");
     EXPECT_EQ(attachments()->mediaSheet(), nullptr);
 
@@ -166,7 +169,7 @@ TEST_F(AttachmentsTest, TilesClosePanelFirstAndPickersFeedTheSheet)
     attachments()->pressTile("file");
     ASSERT_EQ(sheetItems().size(), 1);
     EXPECT_EQ(sheetItems()[0].kind, K::document);
-    EXPECT_EQ(prompts.toasts.size(), 1);  // the folder was left out
+    EXPECT_EQ(prompts.toasts.size(), 1); // the folder was left out
     attachments()->mediaSheet()->close();
 
     // The photo picker treats unknown names as photos.
@@ -212,7 +215,7 @@ TEST_F(AttachmentsTest, IconStripAndFeatureSeams)
     EXPECT_EQ(vm.panel(), "emoji");
     attachments()->pressIcon("sticker");
     EXPECT_EQ(vm.panel(), "sticker");
-    attachments()->pressIcon("more");  // the cross closes the open panel
+    attachments()->pressIcon("more"); // the cross closes the open panel
     EXPECT_EQ(vm.panel(), "none");
 
     // Location and rich text open their own pages; a call this chat cannot make stays asked.
@@ -222,7 +225,8 @@ TEST_F(AttachmentsTest, IconStripAndFeatureSeams)
         vm.setPanel("function");
         attachments()->pressTile(id);
         EXPECT_EQ(vm.panel(), "none");
-        EXPECT_EQ(attachments()->featurePanel(), QString::fromLatin1(id) == u"voiceCall" ? QString::fromLatin1(id) : QString());
+        EXPECT_EQ(attachments()->featurePanel(),
+                  QString::fromLatin1(id) == u"voiceCall" ? QString::fromLatin1(id) : QString());
     }
     EXPECT_EQ(requested.size(), 3);
     EXPECT_TRUE(vm.locationPicker());
@@ -259,7 +263,7 @@ TEST_F(AttachmentsTest, AHundredFilesOpenOneSheetAndGoInOneBundle)
     for (int i = 0; i < 100; ++i)
         paths.append(files.image(QString("p%1.png").arg(i), {8, 8}, "PNG"));
     attachments()->sendLocalMediaPaths(paths.mid(0, 60));
-    attachments()->sendLocalMediaPaths(paths.mid(60));  // a second drop joins the open sheet
+    attachments()->sendLocalMediaPaths(paths.mid(60)); // a second drop joins the open sheet
     ASSERT_EQ(sheetItems().size(), 100);
     attachments()->mediaSheet()->selectOriginal();
     attachments()->mediaSheet()->send();
@@ -301,13 +305,28 @@ TEST_F(AttachmentsTest, BotMenu)
         QStringList miniApps;
         QStringList toasts;
     } cases[] = {
-        {"web app alone opens at once", {true, "Shop", "https://shop.example/app", {}}, 77, 0, {},
-         {"77|Shop|https://shop.example/app"}, {}},
-        {"service link opens as a link", {true, "", "https://T.me/shopbot/app", {}}, 77, 0,
-         {"https://T.me/shopbot/app"}, {}, {}},
+        {"web app alone opens at once",
+         {true, "Shop", "https://shop.example/app", {}},
+         77,
+         0,
+         {},
+         {"77|Shop|https://shop.example/app"},
+         {}},
+        {"service link opens as a link",
+         {true, "", "https://T.me/shopbot/app", {}},
+         77,
+         0,
+         {"https://T.me/shopbot/app"},
+         {},
+         {}},
         {"no peer", {true, "Shop", "https://shop.example/app", {}}, 0, 0, {}, {}, {"Unable to open Mini App"}},
-        {"web app and commands", {true, "", "https://shop.example/app", {{"start", "Begin"}, {"help", ""}}}, 77, 3, {},
-         {}, {}},
+        {"web app and commands",
+         {true, "", "https://shop.example/app", {{"start", "Begin"}, {"help", ""}}},
+         77,
+         3,
+         {},
+         {},
+         {}},
         {"commands only", {false, "", "", {{"start", "Begin"}}}, 77, 1, {}, {}, {}},
     };
     for (const auto &c : cases) {
@@ -372,5 +391,5 @@ TEST_F(AttachmentsTest, AFiftyMegabytePastedImageIsSentAsAScaledJpeg)
     attachments()->mediaSheet()->send();
     ASSERT_TRUE(waitUntil([&] { return !target.bundles.isEmpty(); }, 60000));
     EXPECT_EQ(QImageReader(target.bundles.first().items[0].sendPath()).size(), QSize(1280, 960));
-    EXPECT_FALSE(QFileInfo::exists(target.bundles.first().items[0].path));  // the pasted original
+    EXPECT_FALSE(QFileInfo::exists(target.bundles.first().items[0].path)); // the pasted original
 }

@@ -45,7 +45,8 @@ public:
     void requestUpdate(int) override
     {
         ++requests;
-        QMetaObject::invokeMethod(this, [this] { emit errorOccurred(AccessError); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit errorOccurred(AccessError); }, Qt::QueuedConnection);
     }
     int requests = 0;
 };

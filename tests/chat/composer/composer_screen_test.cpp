@@ -1,25 +1,25 @@
 #include "recording_composer_target.h"
 
 #include "chat/composer/composer_text_document.h"
-#include "chat/stickers/custom_emoji_center.h"
-#include "components/image_file_source.h"
-#include "support/world/td_objects.h"
 #include "chat/composer/composer_view_model.h"
 #include "chat/composer/custom_emoji_pack_store.h"
 #include "chat/composer/emoji_panel_model.h"
+#include "chat/stickers/custom_emoji_center.h"
 #include "chat/stickers/sticker_store.h"
+#include "components/image_file_source.h"
 #include "platform/preferences.h"
 #include "support/quick_view.h"
 #include "support/test_wait.h"
+#include "support/world/td_objects.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
 #include <QClipboard>
 #include <QCoro/QCoroFuture>
-#include <QPromise>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QPromise>
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QTest>
@@ -96,14 +96,11 @@ Rectangle {
         width: page.width
         anchors.bottom: parent.bottom
     }
-})", {{"vm", QVariant::fromValue(&vm)}}, size);
+})",
+                             {{"vm", QVariant::fromValue(&vm)}}, size);
     }
 
-    template <typename T = QQuickItem>
-    T *find(const char *name) const
-    {
-        return view->find<T>(name);
-    }
+    template <typename T = QQuickItem> T *find(const char *name) const { return view->find<T>(name); }
     QList<QQuickItem *> findAll(const char *name) const { return view->findAll(name); }
     QQuickWindow *window() const { return view->window(); }
 
@@ -183,8 +180,12 @@ TEST_F(ComposerScreenTest, TypedFormattedTextWithCustomEmojiIsSentAsShown)
     EXPECT_EQ(sent.text, u"Hello bold and 🔥 italic"_qs);
     QStringList kinds;
     for (const QJsonValue &e : sent.entities)
-        kinds << QStringLiteral("%1:%2:%3").arg(e[u"type"][u"@type"].toString()).arg(e[u"offset"].toInt()).arg(e[u"length"].toInt());
-    EXPECT_EQ(kinds, QStringList({"textEntityTypeCustomEmoji:15:2", "textEntityTypeBold:6:4", "textEntityTypeItalic:18:6"}));
+        kinds << QStringLiteral("%1:%2:%3")
+                     .arg(e[u"type"][u"@type"].toString())
+                     .arg(e[u"offset"].toInt())
+                     .arg(e[u"length"].toInt());
+    EXPECT_EQ(kinds,
+              QStringList({"textEntityTypeCustomEmoji:15:2", "textEntityTypeBold:6:4", "textEntityTypeItalic:18:6"}));
     EXPECT_EQ(vm.controller()->text(), "");
     EXPECT_EQ(document()->toRawText(), "");
 }
@@ -292,8 +293,11 @@ TEST_F(ComposerScreenTest, ScheduleSheetFitsTheWindowAndIsOpaque)
 
 TEST_F(ComposerScreenTest, ReplyKeyboardSendsButtonTexts)
 {
-    auto b = [](const char *text) { return MessageButton{.text = QString::fromUtf8(text), .type = QStringLiteral("keyboardButtonTypeText")}; };
-    target.setReplyKeyboard(ReplyKeyboardMarkup{{{b("Yes")}, {b("No"), b("Maybe"), b("Later")}, {b("Help"), b("Stop")}}, false});
+    auto b = [](const char *text) {
+        return MessageButton{.text = QString::fromUtf8(text), .type = QStringLiteral("keyboardButtonTypeText")};
+    };
+    target.setReplyKeyboard(
+        ReplyKeyboardMarkup{{{b("Yes")}, {b("No"), b("Maybe"), b("Later")}, {b("Help"), b("Stop")}}, false});
     show({460, 260});
     const QList<QQuickItem *> cells = findAll("replyKeyboardCell");
     ASSERT_EQ(cells.size(), 6);
@@ -393,9 +397,16 @@ TEST_F(ComposerScreenTest, CustomEmojiDrawsItsImageOnceItsFileIsThere)
     ImageFileSource::setShared(&files);
     CustomEmojiCenter::shared().reset();
     CustomEmojiCenter::shared().setQuery([](QJsonObject) -> QCoro::Task<QJsonObject> {
-        co_return td::obj("stickers", {{"stickers", QJsonArray{td::obj("sticker", {
-            {"id", td::int64(1)}, {"format", td::obj("stickerFormatWebp")}, {"sticker", td::file(77, 1000, QString(), false)},
-            {"full_type", td::obj("stickerFullTypeCustomEmoji", {{"custom_emoji_id", td::int64(kId)}, {"needs_repainting", false}})}})}}});
+        co_return td::obj(
+            "stickers",
+            {{"stickers",
+              QJsonArray{td::obj("sticker",
+                                 {{"id", td::int64(1)},
+                                  {"format", td::obj("stickerFormatWebp")},
+                                  {"sticker", td::file(77, 1000, QString(), false)},
+                                  {"full_type",
+                                   td::obj("stickerFullTypeCustomEmoji",
+                                           {{"custom_emoji_id", td::int64(kId)}, {"needs_repainting", false}})}})}}});
     });
     show();
     focusField();
@@ -411,10 +422,12 @@ TEST_F(ComposerScreenTest, CustomEmojiDrawsItsImageOnceItsFileIsThere)
     auto *field = find("composerField");
     QRectF cursor;
     QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, cursor), Q_ARG(int, 4));
-    const QRectF box = field->mapRectToScene(QRectF(cursor.x() + 1, cursor.y(), ComposerTextDocument::kEmojiSize, cursor.height()));
+    const QRectF box
+        = field->mapRectToScene(QRectF(cursor.x() + 1, cursor.y(), ComposerTextDocument::kEmojiSize, cursor.height()));
     // The fallback stands in while the file is missing.
     ASSERT_TRUE(waitUntil([&] { return CustomEmojiCenter::shared().get(kId).has_value(); }));
-    const QImage fallback = view->shot(QStringLiteral("chat/composer"), QStringLiteral("composer-custom-emoji-fallback"));
+    const QImage fallback
+        = view->shot(QStringLiteral("chat/composer"), QStringLiteral("composer-custom-emoji-fallback"));
     EXPECT_FALSE(binder->hasEmojiImage(kId));
     files.open();
     ASSERT_TRUE(waitUntil([&] { return binder->hasEmojiImage(kId); }));

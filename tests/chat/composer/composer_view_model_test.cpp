@@ -34,10 +34,7 @@ protected:
         vm.setTarget(&target);
     }
 
-    void type(const QString &text)
-    {
-        vm.controller()->setValue(text, int(text.size()), int(text.size()));
-    }
+    void type(const QString &text) { vm.controller()->setValue(text, int(text.size()), int(text.size())); }
 
     FakeClock clock;
     RecordingComposerTarget target;
@@ -166,7 +163,10 @@ TEST_F(ComposerTest, CtrlKLinksTheSelectionOrInsertsALinkedText)
     EXPECT_EQ(sent.text, QStringLiteral("Please read the docs"));
     QStringList links;
     for (const QJsonValue &e : sent.entities)
-        links << QStringLiteral("%1:%2:%3").arg(e[u"offset"].toInt()).arg(e[u"length"].toInt()).arg(e[u"type"][u"url"].toString());
+        links << QStringLiteral("%1:%2:%3")
+                     .arg(e[u"offset"].toInt())
+                     .arg(e[u"length"].toInt())
+                     .arg(e[u"type"][u"url"].toString());
     EXPECT_EQ(links, QStringList({"0:7:https://p.example", "16:4:https://docs.example.org"}));
 }
 
@@ -391,10 +391,12 @@ TEST_F(ComposerTest, ReplyKeyboardButtons)
         b.isKeyboardButton = true;
         return b;
     };
-    ReplyKeyboardMarkup markup{{{button("One")},
-                                {button("A"), button("Site", "keyboardButtonTypeText", "https://example.org"), button("Loc", "keyboardButtonTypeRequestLocation")},
-                                {button("App", "keyboardButtonTypeWebApp", "https://app.example"), button("Empty", "")}},
-                               true};
+    ReplyKeyboardMarkup markup{
+        {{button("One")},
+         {button("A"), button("Site", "keyboardButtonTypeText", "https://example.org"),
+          button("Loc", "keyboardButtonTypeRequestLocation")},
+         {button("App", "keyboardButtonTypeWebApp", "https://app.example"), button("Empty", "")}},
+        true};
     target.setReplyKeyboard(markup);
     const QVariantList rows = vm.replyKeyboardRows();
     ASSERT_EQ(rows.size(), 3);
@@ -406,9 +408,9 @@ TEST_F(ComposerTest, ReplyKeyboardButtons)
     EXPECT_EQ(target.links, QStringList{"https://example.org"});
     vm.pressKeyboardButton(1, 2);
     EXPECT_EQ(prompts.toasts, QStringList{"chatButtonUnsupported"});
-    vm.pressKeyboardButton(2, 0);  // no peer user
+    vm.pressKeyboardButton(2, 0); // no peer user
     EXPECT_EQ(prompts.toasts.last(), "miniAppOpenFailed");
-    vm.pressKeyboardButton(9, 0);  // out of range: nothing
+    vm.pressKeyboardButton(9, 0); // out of range: nothing
     vm.pressKeyboardButton(2, 1);
     EXPECT_EQ(target.keyboardTexts, QStringList{"Empty"});
     // A one-time keyboard goes after its text button.

@@ -30,14 +30,12 @@ std::string dump(const Ranges &ranges)
 {
     std::string out;
     for (const ComposerTextEntity &r : ranges)
-        out += "(" + std::to_string(r.start) + "," + std::to_string(r.length) + "," + r.type.mid(14).toStdString() + ")";
+        out += "(" + std::to_string(r.start) + "," + std::to_string(r.length) + "," + r.type.mid(14).toStdString()
+            + ")";
     return out;
 }
 
-std::string json(const QJsonArray &array)
-{
-    return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
-}
+std::string json(const QJsonArray &array) { return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString(); }
 
 } // namespace
 
@@ -53,46 +51,158 @@ struct EditCase {
 TEST(EmojiTextEditingController, EditsMoveMergeAndDropRanges)
 {
     const QList<EditCase> cases = {
-        {"typing inside a bold range lengthens it", "abcd", {bold(0, 4)},
-         [](auto &c) { c.setValue("abXcd", 3, 3); }, "abXcd", {bold(0, 5)}},
-        {"typing at a range's first position leaves the letter plain", "abcd", {bold(1, 2)},
-         [](auto &c) { c.setValue("aXbcd", 2, 2); }, "aXbcd", {bold(2, 2)}},
-        {"typing right after a range leaves the letter plain", "abcd", {bold(1, 2)},
-         [](auto &c) { c.setValue("abcXd", 4, 4); }, "abcXd", {bold(1, 2)}},
-        {"deleting inside a range shortens it", "abcd", {bold(0, 4)},
-         [](auto &c) { c.setValue("abd", 2, 2); }, "abd", {bold(0, 3)}},
-        {"deleting all of a range's text drops it", "abcd", {bold(1, 2)},
-         [](auto &c) { c.setValue("ad", 1, 1); }, "ad", {}},
-        {"toggling bold on (1,3) adds (1,2)", "abcd", {},
-         [](auto &c) { c.setSelection(1, 3); c.toggleFormat(kBold); }, "abcd", {bold(1, 2)}},
-        {"toggling again removes it", "abcd", {bold(1, 2)},
-         [](auto &c) { c.setSelection(3, 1); c.toggleFormat(kBold); }, "abcd", {}},
-        {"toggling inside a range splits it", "abcd", {bold(0, 4)},
-         [](auto &c) { c.setSelection(1, 3); c.toggleFormat(kBold); }, "abcd", {bold(0, 1), bold(3, 1)}},
-        {"a gap is not covered: toggling adds and merges", "abcd", {bold(0, 1), bold(2, 2)},
-         [](auto &c) { c.setSelection(0, 4); c.toggleFormat(kBold); }, "abcd", {bold(0, 4)}},
-        {"italic merges with italic, bold stays", "abcd", {bold(0, 2), italic(2, 2)},
-         [](auto &c) { c.setSelection(0, 4); c.toggleFormat(kItalic); }, "abcd", {bold(0, 2), italic(0, 4)}},
-        {"touching ranges of one type merge, another type stays", "abcdef", {bold(0, 2), bold(2, 2), italic(4, 2)},
-         [](auto &) {}, "abcdef", {bold(0, 4), italic(4, 2)}},
-        {"formatted insert inside a range joins into one", "abcd", {bold(0, 4)},
-         [](auto &c) { c.setSelection(2, 2); c.insertFormattedText("XY", kBold); }, "abXYcd", {bold(0, 6)}},
-        {"plain insert inside a range stays plain", "abcd", {bold(0, 4)},
-         [](auto &c) { c.setSelection(2, 2); c.insertFormattedText("XY"); }, "abXYcd", {bold(0, 2), bold(4, 2)}},
-        {"insert without selection goes to the end", "ab", {bold(0, 2)},
-         [](auto &c) { c.setSelection(-1, -1); c.insertFormattedText("c"); }, "abc", {bold(0, 2)}},
-        {"insert replaces the selection", "abcd", {bold(1, 2)},
-         [](auto &c) { c.setSelection(1, 3); c.insertFormattedText("Z"); }, "aZd", {}},
-        {"clearing drops every range", "abcd", {bold(0, 4), italic(1, 1)},
-         [](auto &c) { c.clear(); }, "", {}},
-        {"the same text with another selection moves nothing", "abcd", {bold(1, 2)},
-         [](auto &c) { c.setSelection(0, 4); c.setText("abcd"); }, "abcd", {bold(1, 2)}},
-        {"toggling outside the text is ignored", "ab", {},
-         [](auto &c) { c.setValue("ab", 1, 5); c.toggleFormat(kBold); }, "ab", {}},
-        {"formatRange marks bold, outside the text nothing", "abcd", {},
-         [](auto &c) { c.formatRange(1, 3); c.formatRange(2, 9); c.formatRange(3, 3); }, "abcd", {bold(1, 2)}},
-        {"an emoji typed at a range boundary stays outside it", "abcd", {bold(0, 2)},
-         [](auto &c) { c.setValue(u"ab😀cd"_qs, 4, 4); }, u"ab😀cd"_qs, {bold(0, 2)}},
+        {"typing inside a bold range lengthens it",
+         "abcd",
+         {bold(0, 4)},
+         [](auto &c) { c.setValue("abXcd", 3, 3); },
+         "abXcd",
+         {bold(0, 5)}},
+        {"typing at a range's first position leaves the letter plain",
+         "abcd",
+         {bold(1, 2)},
+         [](auto &c) { c.setValue("aXbcd", 2, 2); },
+         "aXbcd",
+         {bold(2, 2)}},
+        {"typing right after a range leaves the letter plain",
+         "abcd",
+         {bold(1, 2)},
+         [](auto &c) { c.setValue("abcXd", 4, 4); },
+         "abcXd",
+         {bold(1, 2)}},
+        {"deleting inside a range shortens it",
+         "abcd",
+         {bold(0, 4)},
+         [](auto &c) { c.setValue("abd", 2, 2); },
+         "abd",
+         {bold(0, 3)}},
+        {"deleting all of a range's text drops it",
+         "abcd",
+         {bold(1, 2)},
+         [](auto &c) { c.setValue("ad", 1, 1); },
+         "ad",
+         {}},
+        {"toggling bold on (1,3) adds (1,2)",
+         "abcd",
+         {},
+         [](auto &c) {
+             c.setSelection(1, 3);
+             c.toggleFormat(kBold);
+         },
+         "abcd",
+         {bold(1, 2)}},
+        {"toggling again removes it",
+         "abcd",
+         {bold(1, 2)},
+         [](auto &c) {
+             c.setSelection(3, 1);
+             c.toggleFormat(kBold);
+         },
+         "abcd",
+         {}},
+        {"toggling inside a range splits it",
+         "abcd",
+         {bold(0, 4)},
+         [](auto &c) {
+             c.setSelection(1, 3);
+             c.toggleFormat(kBold);
+         },
+         "abcd",
+         {bold(0, 1), bold(3, 1)}},
+        {"a gap is not covered: toggling adds and merges",
+         "abcd",
+         {bold(0, 1), bold(2, 2)},
+         [](auto &c) {
+             c.setSelection(0, 4);
+             c.toggleFormat(kBold);
+         },
+         "abcd",
+         {bold(0, 4)}},
+        {"italic merges with italic, bold stays",
+         "abcd",
+         {bold(0, 2), italic(2, 2)},
+         [](auto &c) {
+             c.setSelection(0, 4);
+             c.toggleFormat(kItalic);
+         },
+         "abcd",
+         {bold(0, 2), italic(0, 4)}},
+        {"touching ranges of one type merge, another type stays",
+         "abcdef",
+         {bold(0, 2), bold(2, 2), italic(4, 2)},
+         [](auto &) {},
+         "abcdef",
+         {bold(0, 4), italic(4, 2)}},
+        {"formatted insert inside a range joins into one",
+         "abcd",
+         {bold(0, 4)},
+         [](auto &c) {
+             c.setSelection(2, 2);
+             c.insertFormattedText("XY", kBold);
+         },
+         "abXYcd",
+         {bold(0, 6)}},
+        {"plain insert inside a range stays plain",
+         "abcd",
+         {bold(0, 4)},
+         [](auto &c) {
+             c.setSelection(2, 2);
+             c.insertFormattedText("XY");
+         },
+         "abXYcd",
+         {bold(0, 2), bold(4, 2)}},
+        {"insert without selection goes to the end",
+         "ab",
+         {bold(0, 2)},
+         [](auto &c) {
+             c.setSelection(-1, -1);
+             c.insertFormattedText("c");
+         },
+         "abc",
+         {bold(0, 2)}},
+        {"insert replaces the selection",
+         "abcd",
+         {bold(1, 2)},
+         [](auto &c) {
+             c.setSelection(1, 3);
+             c.insertFormattedText("Z");
+         },
+         "aZd",
+         {}},
+        {"clearing drops every range", "abcd", {bold(0, 4), italic(1, 1)}, [](auto &c) { c.clear(); }, "", {}},
+        {"the same text with another selection moves nothing",
+         "abcd",
+         {bold(1, 2)},
+         [](auto &c) {
+             c.setSelection(0, 4);
+             c.setText("abcd");
+         },
+         "abcd",
+         {bold(1, 2)}},
+        {"toggling outside the text is ignored",
+         "ab",
+         {},
+         [](auto &c) {
+             c.setValue("ab", 1, 5);
+             c.toggleFormat(kBold);
+         },
+         "ab",
+         {}},
+        {"formatRange marks bold, outside the text nothing",
+         "abcd",
+         {},
+         [](auto &c) {
+             c.formatRange(1, 3);
+             c.formatRange(2, 9);
+             c.formatRange(3, 3);
+         },
+         "abcd",
+         {bold(1, 2)}},
+        {"an emoji typed at a range boundary stays outside it",
+         "abcd",
+         {bold(0, 2)},
+         [](auto &c) { c.setValue(u"ab😀cd"_qs, 4, 4); },
+         u"ab😀cd"_qs,
+         {bold(0, 2)}},
     };
     for (const EditCase &tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -130,9 +240,10 @@ TEST(EmojiTextEditingController, ToFormattedExpandsPlaceholdersWithUtf16Offsets)
     const FormattedTextPayload out = c.toFormatted();
     EXPECT_EQ(out.text, u"a🙂b"_qs);
     EXPECT_EQ(out.text.size(), 4);
-    EXPECT_EQ(json(out.entities),
-              R"([{"@type":"textEntity","length":2,"offset":1,"type":{"@type":"textEntityTypeCustomEmoji","custom_emoji_id":"5"}},)"
-              R"({"@type":"textEntity","length":4,"offset":0,"type":{"@type":"textEntityTypeBold"}}])");
+    EXPECT_EQ(
+        json(out.entities),
+        R"([{"@type":"textEntity","length":2,"offset":1,"type":{"@type":"textEntityTypeCustomEmoji","custom_emoji_id":"5"}},)"
+        R"({"@type":"textEntity","length":4,"offset":0,"type":{"@type":"textEntityTypeBold"}}])");
 }
 
 TEST(EmojiTextEditingController, PlaceholdersKeepTheirCodesForLife)
@@ -173,7 +284,8 @@ TEST(EmojiTextEditingController, DeletingHalfOfAPlaceholderRangeKeepsTheRestCons
     c.setValue(without, 1, 1);
     const FormattedTextPayload out = c.toFormatted();
     EXPECT_EQ(out.text, "ab");
-    EXPECT_EQ(json(out.entities), R"([{"@type":"textEntity","length":2,"offset":0,"type":{"@type":"textEntityTypeBold"}}])");
+    EXPECT_EQ(json(out.entities),
+              R"([{"@type":"textEntity","length":2,"offset":0,"type":{"@type":"textEntityTypeBold"}}])");
 }
 
 TEST(EmojiTextEditingController, PastTheLastPrivateUseCodeTheFallbackIsPlainText)
@@ -250,9 +362,10 @@ TEST(EmojiTextEditingController, LinksCarryTheirAddressThroughEditsAndIntoTheTex
     c.setLink(8, 14, QStringLiteral("https://b.example/faq"));
     const FormattedTextPayload out = c.toFormatted();
     EXPECT_EQ(out.text, QStringLiteral("see doXcs and faq"));
-    EXPECT_EQ(json(out.entities),
-              R"([{"@type":"textEntity","length":4,"offset":4,"type":{"@type":"textEntityTypeTextUrl","url":"https://a.example/docs"}},)"
-              R"({"@type":"textEntity","length":9,"offset":8,"type":{"@type":"textEntityTypeTextUrl","url":"https://b.example/faq"}}])");
+    EXPECT_EQ(
+        json(out.entities),
+        R"([{"@type":"textEntity","length":4,"offset":4,"type":{"@type":"textEntityTypeTextUrl","url":"https://a.example/docs"}},)"
+        R"({"@type":"textEntity","length":9,"offset":8,"type":{"@type":"textEntityTypeTextUrl","url":"https://b.example/faq"}}])");
 
     // An empty address removes the link over the range only.
     c.setLink(4, 6, {});

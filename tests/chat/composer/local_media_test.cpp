@@ -30,10 +30,10 @@ TEST(LocalMedia, KindsByName)
         bool unknownAsPhoto;
         K kind;
     } cases[] = {
-        {"/m/Clip.GIF", false, K::animation},  {"/m/a.MKV", false, K::video},
-        {"/m/scan.tiff", false, K::photo},     {"/m/archive.tar.gz", false, K::document},
-        {"/m/README", false, K::document},     {"/m/README", true, K::photo},
-        {"/m/.gif", false, K::animation},      {"/m/notes.v2/README", false, K::document},
+        {"/m/Clip.GIF", false, K::animation}, {"/m/a.MKV", false, K::video},
+        {"/m/scan.tiff", false, K::photo},    {"/m/archive.tar.gz", false, K::document},
+        {"/m/README", false, K::document},    {"/m/README", true, K::photo},
+        {"/m/.gif", false, K::animation},     {"/m/notes.v2/README", false, K::document},
         {"C:\\m\\a.mp4", false, K::video},
     };
     for (const auto &c : cases)
@@ -54,11 +54,11 @@ TEST(LocalMedia, ContentDecidesWhereItNamesAType)
         bool unknownAsPhoto;
         K kind;
     } cases[] = {
-        {"report.jpg", pdf, false, K::document},       // an image that lies about its type
+        {"report.jpg", pdf, false, K::document}, // an image that lies about its type
         {"scan.dat", png, false, K::photo},
         {"moving.png", gif, false, K::animation},
         {"notes.mp4", "just some words\n", false, K::document},
-        {"pasted", QByteArray("\x01\x02\x03\xfe\xff\x00\x10", 7), true, K::photo},  // unknown bytes: the flag holds
+        {"pasted", QByteArray("\x01\x02\x03\xfe\xff\x00\x10", 7), true, K::photo}, // unknown bytes: the flag holds
         {"real.png", png, false, K::photo},
     };
     for (const auto &c : cases)
@@ -67,9 +67,9 @@ TEST(LocalMedia, ContentDecidesWhereItNamesAType)
 
 TEST(LocalMedia, NamesSizesAndMimeExtensions)
 {
-    const std::pair<qint64, const char *> sizes[] = {{1023, "1023 B"},     {1024, "1.0 KB"},   {10239, "10.0 KB"},
-                                                     {10240, "10 KB"},     {1048575, "1024 KB"}, {1048576, "1.0 MB"},
-                                                     {-5, "-5 B"},         {52428800, "50.0 MB"}};
+    const std::pair<qint64, const char *> sizes[]
+        = {{1023, "1023 B"},     {1024, "1.0 KB"},    {10239, "10.0 KB"}, {10240, "10 KB"},
+           {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {-5, "-5 B"},       {52428800, "50.0 MB"}};
     for (const auto &[bytes, text] : sizes)
         EXPECT_EQ(LocalMedia::formatByteSize(bytes), text) << bytes;
     EXPECT_EQ(LocalMedia::fileNameOf("C:\\Users\\me\\Pictures\\cat.png"), "cat.png");
@@ -91,15 +91,18 @@ TEST(LocalMedia, CollectKeepsRealFilesTrimmedAndSkipsTheRest)
         {"  " + photo + " ", files.path("folder.png"), files.path("gone.jpg"), empty, "", photo}, false);
     ASSERT_EQ(out.items.size(), 2);
     EXPECT_EQ(out.items[0], (MediaSendItem{photo, K::photo, {}}));
-    EXPECT_EQ(out.items[1].path, photo);  // given twice, two items
+    EXPECT_EQ(out.items[1].path, photo); // given twice, two items
     EXPECT_EQ(out.skipped, QStringList({files.path("folder.png"), files.path("gone.jpg"), empty}));
 }
 
 TEST(LocalMedia, CompressedSizes)
 {
-    const std::pair<QSize, QSize> cases[] = {{{4000, 3000}, {1280, 960}}, {{3000, 4000}, {960, 1280}},
-                                             {{800, 600}, {800, 600}},    {{10000, 1}, {1280, 1}},
-                                             {{1281, 3}, {1280, 3}},      {{1280, 1280}, {1280, 1280}},
+    const std::pair<QSize, QSize> cases[] = {{{4000, 3000}, {1280, 960}},
+                                             {{3000, 4000}, {960, 1280}},
+                                             {{800, 600}, {800, 600}},
+                                             {{10000, 1}, {1280, 1}},
+                                             {{1281, 3}, {1280, 3}},
+                                             {{1280, 1280}, {1280, 1280}},
                                              {{0, 10}, {}}};
     for (const auto &[source, target] : cases)
         EXPECT_EQ(LocalMedia::compressedSize(source), target) << source.width() << "x" << source.height();
@@ -119,8 +122,8 @@ TEST(LocalMedia, CompressedPhotosAreScaledJpegsInThePrivateFolder)
         {files.image("turned.jpg", {400, 200}, "JPEG", Qt::blue, QImageIOHandler::TransformationRotate90), {200, 400}},
     };
     for (const auto &c : cases) {
-        const QString sent = awaitTask(
-            LocalMedia::prepareLocalMediaPath(c.path, K::photo, MediaSendQuality::compressed, false));
+        const QString sent
+            = awaitTask(LocalMedia::prepareLocalMediaPath(c.path, K::photo, MediaSendQuality::compressed, false));
         ASSERT_NE(sent, c.path) << c.path.toStdString();
         EXPECT_TRUE(QFileInfo(sent).fileName().startsWith("vesk_send_"));
         EXPECT_TRUE(sent.endsWith(".jpg"));
@@ -166,7 +169,11 @@ TEST(LocalMedia, OnlyCompressedPhotosAreTouchedAndFailuresSendTheOriginal)
 {
     MediaFiles files;
     const QString photo = files.image("p.jpg", {2000, 100}, "JPEG");
-    const QString unreadable = files.bytes("heic-like.heic", QByteArray("\0\0\0\x18" "ftypheic", 12) + QByteArray(64, 'x'));
+    const QString unreadable = files.bytes("heic-like.heic",
+                                           QByteArray("\0\0\0\x18"
+                                                      "ftypheic",
+                                                      12)
+                                               + QByteArray(64, 'x'));
     const struct {
         QString path;
         K kind;

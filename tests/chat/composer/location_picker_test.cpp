@@ -57,10 +57,11 @@ protected:
 
 TEST(LocationQuery, KeepsTheOrderSixDecimalsAndTheAppLanguage)
 {
-    const QUrl url = LocationPickerModel::reverseGeocodeUrl(QStringLiteral("https://geo.example/api"), 39.9087, -116.3974,
-                                                            QStringLiteral("de-DE"));
-    EXPECT_EQ(url.toString(), QStringLiteral("https://geo.example/api/reverse?format=jsonv2&lat=39.908700&lon=-116.397400"
-                                             "&accept-language=de-DE&zoom=18"));
+    const QUrl url = LocationPickerModel::reverseGeocodeUrl(QStringLiteral("https://geo.example/api"), 39.9087,
+                                                            -116.3974, QStringLiteral("de-DE"));
+    EXPECT_EQ(url.toString(),
+              QStringLiteral("https://geo.example/api/reverse?format=jsonv2&lat=39.908700&lon=-116.397400"
+                             "&accept-language=de-DE&zoom=18"));
     EXPECT_TRUE(LocationPickerModel::reverseGeocodeUrl({}, 1, 2, QStringLiteral("en")).isEmpty());
 
     const QString before = AppStrings::defaultLocaleTag();

@@ -77,7 +77,7 @@ public:
         for (quint32 v : {quint32(side), quint32(side)})
             for (int s = 24; s >= 0; s -= 8)
                 header.append(char((v >> s) & 0xff));
-        header.append("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+        header.append("\x08\x00\x00\x00\x00", 5); // 8-bit grey, no interlace
         chunk(out, "IHDR", header);
         z_stream z{};
         deflateInit(&z, 9);

@@ -25,7 +25,6 @@ std::optional<MediaSendBundle> resultOf(QSignalSpy &spy)
 
 } // namespace
 
-
 TEST(MediaSendSheet, RemovingKeepsTheIndexAndTheLastRemovalClosesWithNothing)
 {
     // Three items, the given one current, one removed: which path is shown after.
@@ -49,7 +48,7 @@ TEST(MediaSendSheet, RemovingKeepsTheIndexAndTheLastRemovalClosesWithNothing)
     ASSERT_EQ(finished.size(), 1);
     EXPECT_FALSE(resultOf(finished));
     one.send();
-    EXPECT_EQ(finished.size(), 1);  // it answers once
+    EXPECT_EQ(finished.size(), 1); // it answers once
 }
 
 TEST(MediaSendSheet, ChipsActAsOneChoice)
@@ -70,7 +69,7 @@ TEST(MediaSendSheet, ChipsActAsOneChoice)
     EXPECT_EQ(mixed.qualityName(), "original");
     EXPECT_TRUE(mixed.canEditCurrent());
     mixed.select(1);
-    EXPECT_FALSE(mixed.canEditCurrent());  // a document cannot be edited
+    EXPECT_FALSE(mixed.canEditCurrent()); // a document cannot be edited
 }
 
 TEST(MediaSendSheet, DropsAddOnlyNewRealFilesAndPreviewTheLast)
@@ -106,7 +105,7 @@ TEST(MediaSendSheet, SendCarriesOrderCaptionChoiceAndEditedPath)
     sheet.setEditedPath("/edited/a.jpg");
     EXPECT_EQ(sheet.currentSource().toLocalFile(), "/edited/a.jpg");
     sheet.setCaption("   ");
-    EXPECT_FALSE(sheet.handleCaptionKey(Qt::Key_Return, Qt::NoModifier));  // a line break
+    EXPECT_FALSE(sheet.handleCaptionKey(Qt::Key_Return, Qt::NoModifier)); // a line break
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_TRUE(sheet.handleCaptionKey(Qt::Key_Return, Qt::ControlModifier));
     const std::optional<MediaSendBundle> sent = resultOf(finished);
@@ -127,7 +126,7 @@ TEST(MediaSendSheet, QuickSwitchingRaisesThePreviewGeneration)
     sheet.select(1);
     sheet.select(0);
     sheet.select(1);
-    sheet.select(1);  // already current: nothing
+    sheet.select(1); // already current: nothing
     EXPECT_EQ(sheet.previewGeneration(), start + 3);
     EXPECT_EQ(sheet.currentSource().toLocalFile(), "/b.mp4");
 }

@@ -94,7 +94,8 @@ Rectangle {
     required property ComposerViewModel vm
     color: AppColors.background
     ComposerBar { vm: page.vm; width: page.width; anchors.bottom: parent.bottom }
-})", {{"vm", QVariant::fromValue(&vm)}}, {800, 600});
+})",
+                             {{"vm", QVariant::fromValue(&vm)}}, {800, 600});
     }
     void press(QQuickItem *item, QPoint offset = {})
     {
@@ -150,7 +151,8 @@ Rectangle {
     required property VoiceRecorderPanel panel
     color: AppColors.background
     VoicePanel { panel: page.panel; width: page.width; anchors.bottom: parent.bottom }
-})", {{"panel", QVariant::fromValue(vm.voicePanel())}}, {800, 600}),
+})",
+                            {{"panel", QVariant::fromValue(vm.voicePanel())}}, {800, 600}),
               nullptr);
     auto *button = view->find("voiceRecordButton");
     ASSERT_NE(button, nullptr);
@@ -182,10 +184,13 @@ TEST_F(PanelsScreenTest, LocationPickerShowsTilesPinAndPlace)
     const int cy = int(centre.y() / 256);
     for (int x = cx - 5; x <= cx + 5; ++x) {
         for (int y = cy - 3; y <= cy + 3; ++y)
-            server.respond(QStringLiteral("/16/%1/%2.png").arg(x).arg(y).toLatin1(), {200, tilePng(16, x, y), "image/png"});
+            server.respond(QStringLiteral("/16/%1/%2.png").arg(x).arg(y).toLatin1(),
+                           {200, tilePng(16, x, y), "image/png"});
     }
-    server.respond("/reverse?format=jsonv2&lat=48.858400&lon=2.294500&accept-language=en-US&zoom=18",
-                   {200, R"({"display_name":"Champ de Mars, 5 Avenue Anatole France, Quartier du Gros-Caillou, 7th Arrondissement, Paris, Île-de-France, Metropolitan France, 75007, France"})"});
+    server.respond(
+        "/reverse?format=jsonv2&lat=48.858400&lon=2.294500&accept-language=en-US&zoom=18",
+        {200,
+         R"({"display_name":"Champ de Mars, 5 Avenue Anatole France, Quartier du Gros-Caillou, 7th Arrondissement, Paris, Île-de-France, Metropolitan France, 75007, France"})"});
     prefs->setString(QStringLiteral("locationTileServerUrl"), server.baseUrl());
     prefs->setString(QStringLiteral("locationGeocoderUrl"), server.baseUrl());
     PanelComposerTarget target;
@@ -196,12 +201,14 @@ TEST_F(PanelsScreenTest, LocationPickerShowsTilesPinAndPlace)
 import QtQuick
 import Vesk.Chat.Composer
 LocationPicker {}
-)", {{"picker", QVariant::fromValue(&picker)}}, {800, 600}),
+)",
+                            {{"picker", QVariant::fromValue(&picker)}}, {800, 600}),
               nullptr);
     ASSERT_TRUE(waitUntil([&] { return !picker.loading(); }));
     ASSERT_TRUE(waitUntil([&] {
         return std::count_if(server.requests().cbegin(), server.requests().cend(),
-                             [](const auto &r) { return r.path.endsWith(".png"); }) >= 6;
+                             [](const auto &r) { return r.path.endsWith(".png"); })
+            >= 6;
     }));
     shotBoth(QStringLiteral("location-picker"));
     view->resize({1920, 1080});
@@ -243,7 +250,8 @@ Rectangle {
     required property RichTextComposerModel composer
     color: AppColors.background
     RichTextComposerSheet { anchors.fill: parent; composer: page.composer }
-})", {{"composer", QVariant::fromValue(&composer)}}, {800, 600}),
+})",
+                            {{"composer", QVariant::fromValue(&composer)}}, {800, 600}),
               nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->findAll("tableCell").size() == 9; }));
     ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
@@ -260,7 +268,8 @@ Rectangle {
     QSignalSpy finished(&composer, &RichTextComposerModel::finished);
     view->click(view->find("richSubmit"));
     ASSERT_EQ(finished.size(), 1);
-    EXPECT_TRUE(finished.at(0).at(0).value<RichTextComposerResult>().text.contains(QStringLiteral("| North  | 120 | 135 |")));
+    EXPECT_TRUE(
+        finished.at(0).at(0).value<RichTextComposerResult>().text.contains(QStringLiteral("| North  | 120 | 135 |")));
     view.reset();
 }
 
@@ -356,7 +365,8 @@ TEST_F(PanelsScreenTest, EmojiGridKeepsItsCellSizeOnAWideWindow)
         QQuickItem *grid = view->find("emojiPanelList");
         ASSERT_NE(grid, nullptr);
         const auto columns = [&] { return std::max(8, int(grid->width()) / 48); };
-        ASSERT_TRUE(waitUntil([&] { return grid->width() > 0 && firstRow().size() == columns(); })) << firstRow().size();
+        ASSERT_TRUE(waitUntil([&] { return grid->width() > 0 && firstRow().size() == columns(); }))
+            << firstRow().size();
         const QQuickItem *cell = firstRow().first();
         EXPECT_LE(cell->width(), size.width() <= 400 ? 48 : 56);
         EXPECT_EQ(cell->height(), cell->width());

@@ -31,7 +31,7 @@ public:
     QList<std::pair<QString, QStringList>> checklists;
     QStringList audios;
     QStringList commands;
-    QStringList miniApps;  // "bot|text|url"
+    QStringList miniApps; // "bot|text|url"
 
     void sendTyping() override { ++typing; }
     void sendFormatted(const FormattedTextPayload &text) override

@@ -40,9 +40,11 @@ TEST(RichTableDraft, ConvertsToPipeTables)
         {"every cell cleared still gives a table",
          {{"", "", ""}, {"", "", ""}},
          "|     |     |     |\n| --- | --- | --- |\n|     |     |     |"},
-        {"characters outside the basic plane count two units", {{"😀", "x"}, {"y", "z"}},
+        {"characters outside the basic plane count two units",
+         {{"😀", "x"}, {"y", "z"}},
          "| 😀  | x   |\n| --- | --- |\n| y   | z   |"},
-        {"backslashes and markers stay as typed", {{"**b**", "\\n"}, {"- x", "1"}},
+        {"backslashes and markers stay as typed",
+         {{"**b**", "\\n"}, {"- x", "1"}},
          "| **b** | \\n  |\n| ----- | --- |\n| - x   | 1   |"},
     };
     for (const Case &c : cases) {
@@ -56,7 +58,8 @@ TEST(RichTableDraft, BarsAfterBackslashesStayInTheirCell)
 {
     RichTableDraft table;
     fill(table, {{"A", "B"}, {"x\\|y", "z"}, {"\\\\|", "end\\"}});
-    EXPECT_EQ(table.toMarkdown(), "| A      | B    |\n| ------ | ---- |\n| x\\\\\\|y | z    |\n| \\\\\\\\\\| | end\\ |");
+    EXPECT_EQ(table.toMarkdown(),
+              "| A      | B    |\n| ------ | ---- |\n| x\\\\\\|y | z    |\n| \\\\\\\\\\| | end\\ |");
     // Read back the way received messages are read: the same columns, every cell in place.
     // A reader drops one backslash before each bar, so the backslash and bar both show.
     const MarkdownTableExtraction read = TDParse::_extractMarkdownTables(table.toMarkdown(), {});
@@ -75,8 +78,9 @@ TEST(RichTableDraft, NewTableIsThreeByThreeWithNumberedHeaders)
 {
     RichTableDraft table;
     const QString empty = QStringLiteral("|          |          |          |");
-    EXPECT_EQ(table.toMarkdown(), QStringLiteral("| Column 1 | Column 2 | Column 3 |\n| -------- | -------- | -------- |\n")
-                                      + empty + u'\n' + empty);
+    EXPECT_EQ(table.toMarkdown(),
+              QStringLiteral("| Column 1 | Column 2 | Column 3 |\n| -------- | -------- | -------- |\n") + empty + u'\n'
+                  + empty);
 }
 
 TEST(RichTableDraft, KeepsItsLimitsAndNumbersNewColumns)

@@ -201,15 +201,21 @@ TEST(RichTextComposer, MediaStaysWithinNine)
 
 TEST(RichTextComposer, VideoPathsByExtension)
 {
-    for (const auto &[path, video] : QList<std::pair<QString, bool>>{
-             {"/a/CLIP.MP4", true}, {"/a/b.mov", true}, {"/a/b.m4v", true}, {"/a/b.WebM", true},
-             {"/a/bwebm", false}, {"/a/b.jpg", false}, {"/a/b.mp4.png", false}})
+    for (const auto &[path, video] : QList<std::pair<QString, bool>>{{"/a/CLIP.MP4", true},
+                                                                     {"/a/b.mov", true},
+                                                                     {"/a/b.m4v", true},
+                                                                     {"/a/b.WebM", true},
+                                                                     {"/a/bwebm", false},
+                                                                     {"/a/b.jpg", false},
+                                                                     {"/a/b.mp4.png", false}})
         EXPECT_EQ(RichTextComposerModel::isVideoPath(path), video) << path.toStdString();
 }
 
 TEST(RichTextComposer, ShiftedEntitiesKeepTheirOtherKeys)
 {
-    const QJsonObject entity{{"@type", "textEntity"}, {"length", 3}, {"type", QJsonObject{{"@type", "textEntityTypeTextUrl"}, {"url", "https://a.example"}}}};
+    const QJsonObject entity{{"@type", "textEntity"},
+                             {"length", 3},
+                             {"type", QJsonObject{{"@type", "textEntityTypeTextUrl"}, {"url", "https://a.example"}}}};
     const QJsonObject shifted = RichTextComposerModel::shiftTextEntity(entity, 9);
     EXPECT_EQ(shifted.value("offset").toInt(), 9);
     EXPECT_EQ(shifted.value("length").toInt(), 3);

@@ -25,7 +25,9 @@ TEST(Markdown, CaseTable)
 {
     const QList<MarkdownCase> cases = {
         {"empty", "", "", {}},
-        {"bold word and italic word", "**bold** and _it_", "bold and it",
+        {"bold word and italic word",
+         "**bold** and _it_",
+         "bold and it",
          {{0, 4, "textEntityTypeBold"}, {9, 2, "textEntityTypeItalic"}}},
         {"unclosed double falls back to single", "**a*", "*a", {{1, 1, "textEntityTypeItalic"}}},
         {"triple asterisks", "***a***", "*a*", {{0, 2, "textEntityTypeBold"}}},
@@ -33,7 +35,9 @@ TEST(Markdown, CaseTable)
         {"blank inner text stays", "** **", "** **", {}},
         {"no closing token", "a*b", "a*b", {}},
         {"pre block across lines", "```\ncode\n```", "\ncode\n", {{0, 6, "textEntityTypePre"}}},
-        {"strike and underline", "~~a~~ __b__", "a b",
+        {"strike and underline",
+         "~~a~~ __b__",
+         "a b",
          {{0, 1, "textEntityTypeStrikethrough"}, {2, 1, "textEntityTypeUnderline"}}},
         {"italic spans a line break", "*a\nb*", "a\nb", {{0, 3, "textEntityTypeItalic"}}},
         {"markers inside a range stay", "**a _b_ c**", "a _b_ c", {{0, 7, "textEntityTypeBold"}}},

@@ -35,11 +35,13 @@ protected:
     }
     void answerSets(const QJsonArray &sets)
     {
-        fake.answer("getInstalledStickerSets", QJsonObject{{"@type", "stickerSets"}, {"total_count", int(sets.size())}, {"sets", sets}});
+        fake.answer("getInstalledStickerSets",
+                    QJsonObject{{"@type", "stickerSets"}, {"total_count", int(sets.size())}, {"sets", sets}});
     }
     void answerSet(const QJsonArray &stickers)
     {
-        fake.answer("getStickerSet", QJsonObject{{"@type", "stickerSet"}, {"id", "1"}, {"title", "t"}, {"stickers", stickers}});
+        fake.answer("getStickerSet",
+                    QJsonObject{{"@type", "stickerSet"}, {"id", "1"}, {"title", "t"}, {"stickers", stickers}});
     }
 
     StickerStore &store = StickerStore::shared();
@@ -69,8 +71,11 @@ TEST_F(StickerStoreTest, WithoutRecentTheFirstSetLoadsByItself)
 TEST_F(StickerStoreTest, RecentComesFirstAndLoadedAndCoversFallBack)
 {
     answerRecent({tdjson::sticker(21, u"👍"_qs)});
-    const QJsonObject webmThumb{{"@type", "thumbnail"}, {"format", QJsonObject{{"@type", "thumbnailFormatWebm"}}},
-                                {"width", 100}, {"height", 100}, {"file", tdjson::file(99)}};
+    const QJsonObject webmThumb{{"@type", "thumbnail"},
+                                {"format", QJsonObject{{"@type", "thumbnailFormatWebm"}}},
+                                {"width", 100},
+                                {"height", 100},
+                                {"file", tdjson::file(99)}};
     QJsonObject noFile = tdjson::sticker(0, "x");
     noFile.insert("sticker", tdjson::file(0));
     answerSets({tdjson::setInfo(5, "Covered", {tdjson::sticker(31, u"🎉"_qs)}),
@@ -111,7 +116,8 @@ TEST_F(StickerStoreTest, TwoLoadsOfOnePackFillItOnce)
     auto second = store.loadPack(5);
     ASSERT_TRUE(waitUntil([&] { return held.size() == 2; }));
     release(QJsonObject{{"@type", "stickerSet"}, {"stickers", QJsonArray{tdjson::sticker(41, "a")}}});
-    release(QJsonObject{{"@type", "stickerSet"}, {"stickers", QJsonArray{tdjson::sticker(42, "b"), tdjson::sticker(43, "c")}}});
+    release(QJsonObject{{"@type", "stickerSet"},
+                        {"stickers", QJsonArray{tdjson::sticker(42, "b"), tdjson::sticker(43, "c")}}});
     awaitTask(std::move(first));
     awaitTask(std::move(second));
     EXPECT_EQ(changes.count(), 1);
@@ -125,7 +131,8 @@ TEST_F(StickerStoreTest, AnAccountSwitchDropsTheOldAnswer)
     store.loadIfNeeded();
     ASSERT_TRUE(waitUntil([&] { return held.size() == 1; }));
     store.reset();
-    release(QJsonObject{{"@type", "stickerSets"}, {"total_count", 1}, {"sets", QJsonArray{tdjson::setInfo(5, "Old account")}}});
+    release(QJsonObject{
+        {"@type", "stickerSets"}, {"total_count", 1}, {"sets", QJsonArray{tdjson::setInfo(5, "Old account")}}});
     settle();
     EXPECT_TRUE(store.packs().isEmpty());
     EXPECT_FALSE(store.isLoading());
@@ -169,7 +176,8 @@ TEST_F(StickerStoreTest, CustomEmojiSetsLoadOnceAndSkipBadSets)
 {
     CustomEmojiPackStore &packs = CustomEmojiPackStore::shared();
     fake.answer("getOption", QJsonObject{{"@type", "optionValueBoolean"}, {"value", true}});
-    answerSets({tdjson::setInfo("900", "Text id"), tdjson::setInfo(901, QJsonValue::Undefined), tdjson::setInfo(902, "Empty")});
+    answerSets({tdjson::setInfo("900", "Text id"), tdjson::setInfo(901, QJsonValue::Undefined),
+                tdjson::setInfo(902, "Empty")});
     fake.respond("getStickerSet", [](int, const QJsonObject &r) -> std::optional<QJsonObject> {
         QJsonArray stickers;
         if (r.value("set_id").toString() == "900")

@@ -39,8 +39,7 @@ protected:
     {
         try {
             awaitTask(client->query(QJsonObject{{"@type", "getOption"}, {"name", "version"}}));
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -72,7 +71,10 @@ namespace tdjson {
 
 inline QJsonObject file(qint64 id, const QString &remote = {})
 {
-    return {{"@type", "file"}, {"id", id}, {"size", 100}, {"expected_size", 100},
+    return {{"@type", "file"},
+            {"id", id},
+            {"size", 100},
+            {"expected_size", 100},
             {"local", QJsonObject{{"@type", "localFile"}, {"path", ""}}},
             {"remote", QJsonObject{{"@type", "remoteFile"}, {"id", remote}}}};
 }
@@ -83,10 +85,20 @@ inline QJsonObject sticker(qint64 fileId, const QString &emoji, const char *form
     QJsonObject fullType{{"@type", customEmojiId ? "stickerFullTypeCustomEmoji" : "stickerFullTypeRegular"}};
     if (customEmojiId)
         fullType.insert("custom_emoji_id", QString::number(customEmojiId));
-    return {{"@type", "sticker"}, {"id", QString::number(fileId * 10)}, {"set_id", "1"}, {"width", 512},
-            {"height", 512}, {"emoji", emoji}, {"format", QJsonObject{{"@type", format}}}, {"full_type", fullType},
-            {"thumbnail", QJsonObject{{"@type", "thumbnail"}, {"format", QJsonObject{{"@type", "thumbnailFormatWebp"}}},
-                                      {"width", 128}, {"height", 128}, {"file", file(fileId + 5000)}}},
+    return {{"@type", "sticker"},
+            {"id", QString::number(fileId * 10)},
+            {"set_id", "1"},
+            {"width", 512},
+            {"height", 512},
+            {"emoji", emoji},
+            {"format", QJsonObject{{"@type", format}}},
+            {"full_type", fullType},
+            {"thumbnail",
+             QJsonObject{{"@type", "thumbnail"},
+                         {"format", QJsonObject{{"@type", "thumbnailFormatWebp"}}},
+                         {"width", 128},
+                         {"height", 128},
+                         {"file", file(fileId + 5000)}}},
             {"sticker", file(fileId, remote)}};
 }
 

@@ -35,14 +35,14 @@ QStringList titles(const QList<ChatPickerEntry> &entries)
 
 QJsonObject user(qint64 id, const QString &first)
 {
-    return {{"@type", "user"}, {"id", id}, {"first_name", first}, {"last_name", ""},
+    return {{"@type", "user"},
+            {"id", id},
+            {"first_name", first},
+            {"last_name", ""},
             {"status", QJsonObject{{"@type", "userStatusRecently"}}}};
 }
 
-QJsonObject err(int code, const QString &message)
-{
-    return {{"@type", "error"}, {"code", code}, {"message", message}};
-}
+QJsonObject err(int code, const QString &message) { return {{"@type", "error"}, {"code", code}, {"message", message}}; }
 
 } // namespace
 
@@ -60,13 +60,16 @@ TEST(ChatPickerFilter, RowsOrderAndSearch)
         QString query;
         QStringList titles;
     } cases[] = {
-        {"everything, Saved Messages first, contacts with a chat once", "",
+        {"everything, Saved Messages first, contacts with a chat once",
+         "",
          {"Saved Messages", "Dana", "Hikers", "Old News", "Zoe Park", "Quinn"}},
         {"spaces show everything", "   ", {"Saved Messages", "Dana", "Hikers", "Old News", "Zoe Park", "Quinn"}},
         {"word of the last message", "LAKE", {"Dana"}},
         {"username without @", "zoe_", {"Zoe Park"}},
         {"username with @", "@zoe", {"Zoe Park"}},
-        {"Saved Messages stays first when it matches", "e", {"Saved Messages", "Dana", "Hikers", "Old News", "Zoe Park", "Quinn"}},
+        {"Saved Messages stays first when it matches",
+         "e",
+         {"Saved Messages", "Dana", "Hikers", "Old News", "Zoe Park", "Quinn"}},
         {"a trailing space is kept", "old ", {"Old News"}},
         {"nothing", "xyz", {}},
     };
@@ -104,9 +107,9 @@ TEST_F(ConversationTest, ChatPickerOverTheWorld)
     ASSERT_TRUE(waitUntil([&] { return !picker.chatList()->archivedChatList().isEmpty(); }));
     settle();
     EXPECT_EQ(picker.entries().first().title(), "Saved Messages");
-    EXPECT_TRUE(std::any_of(picker.entries().begin(), picker.entries().end(),
-                            [](const ChatPickerEntry &e) { return e.chat && e.chat->id == world::kOldNewsChat; }))
-        << "archived chats are offered";
+    EXPECT_TRUE(std::any_of(picker.entries().begin(), picker.entries().end(), [](const ChatPickerEntry &e) {
+        return e.chat && e.chat->id == world::kOldNewsChat;
+    })) << "archived chats are offered";
     // Every contact of the world has a chat: listed once, as the chat.
     EXPECT_EQ(std::count_if(picker.entries().begin(), picker.entries().end(),
                             [](const ChatPickerEntry &e) { return e.contact.has_value(); }),

@@ -1,6 +1,6 @@
 // Message and chat actions of the open chat, each with what TDLib's refusal undoes.
-#include "conversation_fixture.h"
 #include "chat/conversation/message_actions_reaction_users.h"
+#include "conversation_fixture.h"
 #include "l10n/app_strings.h"
 
 #include <QJsonDocument>
@@ -10,10 +10,12 @@ namespace {
 QJsonObject ok() { return {{"@type", "ok"}}; }
 QJsonObject refusal(const char *message) { return {{"@type", "error"}, {"code", 400}, {"message", message}}; }
 
-ChatMessagePtr textMessage(qint64 chatId, qint64 id, std::optional<qint64> senderId, const QString &text = QStringLiteral("Hi"))
+ChatMessagePtr textMessage(qint64 chatId, qint64 id, std::optional<qint64> senderId,
+                           const QString &text = QStringLiteral("Hi"))
 {
-    return std::make_shared<ChatMessage>(chatId, 1, id, false, text,
-                                         ChatMessageFields{.contentType = QStringLiteral("messageText"), .senderId = senderId});
+    return std::make_shared<ChatMessage>(
+        chatId, 1, id, false, text,
+        ChatMessageFields{.contentType = QStringLiteral("messageText"), .senderId = senderId});
 }
 
 } // namespace
@@ -25,8 +27,7 @@ protected:
         const QList<FakeTdRequest> all = sent(type);
         return all.isEmpty() ? QJsonObject() : all.last().request;
     }
-    template <typename T>
-    bool fails(QCoro::Task<T> task, QString *message = nullptr)
+    template <typename T> bool fails(QCoro::Task<T> task, QString *message = nullptr)
     {
         try {
             awaitTask(std::move(task));
@@ -122,7 +123,8 @@ TEST_F(ActionsTest, BlockingHidesTheSenderAndShowsThemAgainOnRefusal)
         if (r.value("option_id").toString().isEmpty())
             return QJsonDocument::fromJson(R"({"@type": "reportChatResultOptionRequired", "title": "Why?",
                 "options": [{"@type": "reportOption", "id": "c3BhbQ==", "text": "Spam"},
-                            {"@type": "reportOption", "id": "b3RoZXI=", "text": "Other"}]})").object();
+                            {"@type": "reportOption", "id": "b3RoZXI=", "text": "Other"}]})")
+                .object();
         return QJsonObject{{"@type", "reportChatResultOk"}};
     });
     EXPECT_FALSE(fails(m.blockAndReportSender(textMessage(world::kHikersChat, 1, world::kJon))));
@@ -190,7 +192,8 @@ TEST_F(ActionsTest, MuteRollsBackAndJoiningFollowsTheAnswer)
     EXPECT_EQ(m.isMuted(), !muted);
     ASSERT_TRUE(waitUntil([&] { return m.isMuted() == muted; }));
     EXPECT_GE(changes.size(), 2);
-    EXPECT_EQ(at(last("setChatNotificationSettings"), {"notification_settings", "mute_for"}).toInt(), muted ? 0 : 2147483647);
+    EXPECT_EQ(at(last("setChatNotificationSettings"), {"notification_settings", "mute_for"}).toInt(),
+              muted ? 0 : 2147483647);
 
     // A refused join changes nothing; an accepted one makes a channel member who cannot post.
     ASSERT_TRUE(m.canJoin());
@@ -225,7 +228,8 @@ TEST_F(ActionsTest, SavedMessagesTranslationAndChecklistRequests)
 
     // A translation is stored on the loaded copy; one of a message not loaded stores nothing.
     const qint64 shown = shownIds().last();
-    fake.answer("translateMessageText", QJsonObject{{"@type", "formattedText"}, {"text", "Hallo"}, {"entities", QJsonArray()}});
+    fake.answer("translateMessageText",
+                QJsonObject{{"@type", "formattedText"}, {"text", "Hallo"}, {"entities", QJsonArray()}});
     awaitTask(m.translateMessage(shown, "de"));
     EXPECT_EQ(m.messageById(shown)->translationText, "Hallo");
     EXPECT_EQ(m.messageById(shown)->translationLanguageCode, "de");
@@ -284,12 +288,14 @@ TEST_F(ActionsTest, ReactionsAndTheirUsers)
     EXPECT_EQ(at(adds.at(2).request, {"reaction_type", "custom_emoji_id"}).toString(), "5000000000000000001");
     EXPECT_EQ(at(last("removeMessageReaction"), {"reaction_type", "emoji"}).toString(), "🔥");
 
-    fake.answer("getMessageAddedReactions", QJsonDocument::fromJson(R"({"@type": "addedReactions", "total_count": 4,
+    fake.answer("getMessageAddedReactions",
+                QJsonDocument::fromJson(R"({"@type": "addedReactions", "total_count": 4,
         "next_offset": "", "reactions": [
           {"@type": "addedReaction", "sender_id": {"@type": "messageSenderUser", "user_id": 100007}, "date": "1700000000"},
           {"@type": "addedReaction", "sender_id": {"@type": "messageSenderChat", "chat_id": -777}, "date": "soon"},
           {"@type": "addedReaction", "date": 5},
-          {"@type": "addedReaction", "sender_id": {"@type": "messageSenderUser", "user_id": 999999}, "date": 1.9}]})").object());
+          {"@type": "addedReaction", "sender_id": {"@type": "messageSenderUser", "user_id": 999999}, "date": 1.9}]})")
+                    .object());
     const QList<MessageReactionUser> users = awaitTask(m.reactionUsers(msg, {QStringLiteral("👍"), 0, 4, false}));
     ASSERT_EQ(users.size(), 3);
     EXPECT_EQ(users.at(0).date, 1700000000);
@@ -306,8 +312,9 @@ TEST_F(ActionsTest, RepeatAsksBeforeSpendingStars)
     QSignalSpy asks(&m, &ChatViewModel::paidRepeatConfirmationNeeded);
     const auto text = textMessage(world::kEliChat, messageId(2), world::kEli, "  Same here  ");
     const auto blank = textMessage(world::kEliChat, messageId(3), world::kEli, "   ");
-    auto photoWithoutImage = std::make_shared<ChatMessage>(world::kEliChat, 1, messageId(4), false, QString(),
-                                                           ChatMessageFields{.contentType = QStringLiteral("messagePhoto")});
+    auto photoWithoutImage
+        = std::make_shared<ChatMessage>(world::kEliChat, 1, messageId(4), false, QString(),
+                                        ChatMessageFields{.contentType = QStringLiteral("messagePhoto")});
     EXPECT_FALSE(m.repeatMessage(blank));
     EXPECT_FALSE(m.repeatMessage(photoWithoutImage));
     m.draft()->setReply(text);
@@ -318,7 +325,8 @@ TEST_F(ActionsTest, RepeatAsksBeforeSpendingStars)
     EXPECT_EQ(at(request, {"reply_to", "message_id"}).toInteger(), messageId(2));
     EXPECT_EQ(m.draft()->replyTargetId(), 0);
 
-    push(QJsonObject{{"@type", "updateChatPaidMessageStarCount"}, {"chat_id", world::kEliChat}, {"paid_message_star_count", 3}});
+    push(QJsonObject{
+        {"@type", "updateChatPaidMessageStarCount"}, {"chat_id", world::kEliChat}, {"paid_message_star_count", 3}});
     ASSERT_TRUE(waitUntil([&] { return m.paidMessageStarCount() == 3; }));
     const qsizetype before = sent("sendMessage").size();
     EXPECT_FALSE(m.repeatMessage(text));
@@ -330,8 +338,9 @@ TEST_F(ActionsTest, RepeatAsksBeforeSpendingStars)
     settle();
     EXPECT_EQ(at(sent("sendMessage").last().request, {"options", "paid_message_star_count"}).toInteger(), 3);
 
-    auto photo = std::make_shared<ChatMessage>(world::kEliChat, 1, messageId(5), false, QString(),
-                                               ChatMessageFields{.contentType = QStringLiteral("messagePhoto"), .image = TdFileRef{3}});
+    auto photo = std::make_shared<ChatMessage>(
+        world::kEliChat, 1, messageId(5), false, QString(),
+        ChatMessageFields{.contentType = QStringLiteral("messagePhoto"), .image = TdFileRef{3}});
     fake.answer("forwardMessages", QJsonObject{{"@type", "messages"}, {"total_count", 0}, {"messages", QJsonArray()}});
     EXPECT_TRUE(m.repeatMessage(photo, true));
     settle();
@@ -342,9 +351,11 @@ TEST_F(ActionsTest, RepeatAsksBeforeSpendingStars)
 
 TEST_F(ActionsTest, ChoosingASendAsIdentityRollsBackOnRefusal)
 {
-    fake.answer("getChatAvailableMessageSenders", QJsonDocument::fromJson(R"({"@type": "chatMessageSenders", "senders": [
+    fake.answer("getChatAvailableMessageSenders",
+                QJsonDocument::fromJson(R"({"@type": "chatMessageSenders", "senders": [
         {"@type": "chatMessageSender", "sender": {"@type": "messageSenderUser", "user_id": 100001}, "needs_premium": false},
-        {"@type": "chatMessageSender", "sender": {"@type": "messageSenderChat", "chat_id": -1000000003005}, "needs_premium": true}]})").object());
+        {"@type": "chatMessageSender", "sender": {"@type": "messageSenderChat", "chat_id": -1000000003005}, "needs_premium": true}]})")
+                    .object());
     ChatViewModel &m = open(world::kDesignChat);
     ASSERT_TRUE(waitUntil([&] { return m.messageSenders().size() == 2; }));
     EXPECT_TRUE(m.canChooseMessageSender());
@@ -371,8 +382,10 @@ TEST_F(ActionsTest, TheReactionUsersSheetAsksEachReactionOnce)
         const bool custom = r.value("reaction_type").toObject().value("@type") == "reactionTypeCustomEmoji";
         if (custom)
             return refusal("REACTION_INVALID");
-        return QJsonDocument::fromJson(R"({"@type": "addedReactions", "total_count": 1, "next_offset": "", "reactions": [
-            {"@type": "addedReaction", "sender_id": {"@type": "messageSenderUser", "user_id": 100007}, "date": 5}]})").object();
+        return QJsonDocument::fromJson(
+                   R"({"@type": "addedReactions", "total_count": 1, "next_offset": "", "reactions": [
+            {"@type": "addedReaction", "sender_id": {"@type": "messageSenderUser", "user_id": 100007}, "date": 5}]})")
+            .object();
     });
     // Opened for a reaction the message no longer has: the first one.
     ReactionUsersModel sheet(&m, msg, {QStringLiteral("😢"), 0, 1, false});

@@ -58,8 +58,9 @@ TEST_F(SendTest, EachContentKindGoesOutInTdLibsShapeAndTurnsFromPendingToSent)
 {
     ChatViewModel &m = open(world::kHikersChat);
     fake.world().setSendOutcome({.succeed = true, .delayMs = 150});
-    auto music = std::make_shared<ChatMessage>(world::kDanaChat, 1, 77, false, QString(),
-                                               ChatMessageFields{.music = MessageMusic{"Song", std::nullopt, {}, TdFileRef{41}, 200}});
+    auto music = std::make_shared<ChatMessage>(
+        world::kDanaChat, 1, 77, false, QString(),
+        ChatMessageFields{.music = MessageMusic{"Song", std::nullopt, {}, TdFileRef{41}, 200}});
     struct Case {
         const char *name;
         std::function<void()> send;
@@ -83,13 +84,20 @@ TEST_F(SendTest, EachContentKindGoesOutInTdLibsShapeAndTurnsFromPendingToSent)
         {"audio of another chat", [&] { detachTask(m.sendAudioFromMessage(world::kDanaChat, music)); },
          json(R"({"@type": "inputMessageAudio", "audio": {"@type": "inputAudio",
                   "audio": {"@type": "inputFileId", "id": 41}, "duration": 200, "title": "Song", "performer": ""}})")},
-        {"sticker by remote id", [&] { m.sendSticker({.fileId = 5, .remoteId = QStringLiteral("CAAD"), .width = 512, .height = 512, .emoji = "x"}); },
+        {"sticker by remote id",
+         [&] {
+             m.sendSticker(
+                 {.fileId = 5, .remoteId = QStringLiteral("CAAD"), .width = 512, .height = 512, .emoji = "x"});
+         },
          json(R"({"@type": "inputMessageSticker", "sticker": {"@type": "inputFileRemote", "id": "CAAD"},
                   "width": 512, "height": 512, "emoji": "x"})")},
         {"sticker by file id", [&] { m.sendSticker({.fileId = 5, .width = 256, .height = 128, .emoji = "y"}); },
          json(R"({"@type": "inputMessageSticker", "sticker": {"@type": "inputFileId", "id": 5},
                   "width": 256, "height": 128, "emoji": "y"})")},
-        {"poll", [&] { m.sendPoll("Go?", {"Yes", "No"}); },
+        {"poll",
+         [&] {
+             m.sendPoll("Go?", {"Yes", "No"});
+         },
          json(R"({"@type": "inputMessagePoll", "question": {"@type": "formattedText", "text": "Go?"},
                   "options": [{"@type": "inputPollOption", "text": {"@type": "formattedText", "text": "Yes"}},
                               {"@type": "inputPollOption", "text": {"@type": "formattedText", "text": "No"}}],
@@ -104,15 +112,20 @@ TEST_F(SendTest, EachContentKindGoesOutInTdLibsShapeAndTurnsFromPendingToSent)
          json(R"({"@type": "inputMessageLocation", "location": {"@type": "location", "latitude": 45.5,
                   "longitude": 6.25, "horizontal_accuracy": 0}})")},
         {"photo", [&] { m.sendPhoto("/tmp/p.jpg", " Summit "); },
-         json(R"({"@type": "inputMessagePhoto", "photo": {"@type": "inputPhoto", "photo": {"@type": "inputFileLocal", "path": "/tmp/p.jpg"}},
+         json(
+             R"({"@type": "inputMessagePhoto", "photo": {"@type": "inputPhoto", "photo": {"@type": "inputFileLocal", "path": "/tmp/p.jpg"}},
                   "caption": {"@type": "formattedText", "text": "Summit"}})")},
         {"video", [&] { m.sendVideo("/tmp/v.mp4", ""); },
-         json(R"({"@type": "inputMessageVideo", "video": {"@type": "inputVideo", "video": {"@type": "inputFileLocal", "path": "/tmp/v.mp4"},
+         json(
+             R"({"@type": "inputMessageVideo", "video": {"@type": "inputVideo", "video": {"@type": "inputFileLocal", "path": "/tmp/v.mp4"},
                   "supports_streaming": true}})")},
         {"document", [&] { m.sendDocument("/tmp/d.pdf", ""); },
          json(R"({"@type": "inputMessageDocument", "document": {"@type": "inputDocument",
                   "document": {"@type": "inputFileLocal", "path": "/tmp/d.pdf"}}})")},
-        {"animation", [&] { m.sendMediaBundle({{{"/tmp/g.mp4", LocalMediaKind::animation, {}}}, "", false}); },
+        {"animation",
+         [&] {
+             m.sendMediaBundle({{{"/tmp/g.mp4", LocalMediaKind::animation, {}}}, "", false});
+         },
          json(R"({"@type": "inputMessageAnimation", "animation": {"@type": "inputAnimation",
                   "animation": {"@type": "inputFileLocal", "path": "/tmp/g.mp4"}}})")},
     };
@@ -149,7 +162,8 @@ TEST_F(SendTest, AScheduledSendStaysOutOfTheTranscript)
     EXPECT_EQ(shownIds(), before);
     // The next send is not scheduled and shows.
     m.sendFormatted("Now");
-    ASSERT_TRUE(waitUntil([&] { return !m.visibleMessages().last()->isSending && m.visibleMessages().last()->text == "Now"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !m.visibleMessages().last()->isSending && m.visibleMessages().last()->text == "Now"; }));
     EXPECT_EQ(shownIds().size(), before.size() + 1);
 }
 
@@ -194,8 +208,8 @@ TEST_F(SendTest, TextGuardsSendNothingAndKeepTheDraft)
     EXPECT_EQ(toasts.first().at(1).toString(), "4096");
 
     // A dice with formatting, or two of them, go as text.
-    const QJsonArray boldDie{QJsonObject{{"@type", "textEntity"}, {"offset", 0}, {"length", 2},
-                                         {"type", QJsonObject{{"@type", "textEntityTypeBold"}}}}};
+    const QJsonArray boldDie{QJsonObject{
+        {"@type", "textEntity"}, {"offset", 0}, {"length", 2}, {"type", QJsonObject{{"@type", "textEntityTypeBold"}}}}};
     m.sendFormatted(QString::fromUtf8("\U0001F3B2"), boldDie);
     m.sendFormatted(QString::fromUtf8("\U0001F3B2\U0001F3B2"));
     settle();
@@ -230,7 +244,8 @@ TEST_F(SendTest, MediaBundlesSplitIntoAlbumsWithOneCaptionOneReplyAndThePricePer
     settle();
     ASSERT_EQ(albumSizes(0), (QList<qsizetype>{10, 10, 3}));
     const QList<FakeTdRequest> albums = sent("sendMessageAlbum");
-    const QJsonObject firstCaption = at(albums.at(0).request, {"input_message_contents"}).toArray().at(0)["caption"].toObject();
+    const QJsonObject firstCaption
+        = at(albums.at(0).request, {"input_message_contents"}).toArray().at(0)["caption"].toObject();
     EXPECT_EQ(firstCaption["text"].toString(), "Look @summit_team");
     EXPECT_EQ(firstCaption["entities"].toArray().at(0)["type"]["@type"].toString(), "textEntityTypeMention");
     EXPECT_FALSE(albums.at(0).request["input_message_contents"].toArray().at(1).toObject().contains("caption"));
@@ -250,12 +265,19 @@ TEST_F(SendTest, MediaBundlesSplitIntoAlbumsWithOneCaptionOneReplyAndThePricePer
     settle();
     QList<FakeTdRequest> one = sent("sendMessage").mid(singles);
     ASSERT_EQ(one.size(), 2);
-    EXPECT_EQ(at(one.at(0).request, {"input_message_content", "photo", "photo", "path"}).toString(), "/tmp/a-edited.jpg");
+    EXPECT_EQ(at(one.at(0).request, {"input_message_content", "photo", "photo", "path"}).toString(),
+              "/tmp/a-edited.jpg");
     EXPECT_EQ(at(one.at(0).request, {"input_message_content", "caption", "text"}).toString(), "Caption");
     EXPECT_EQ(at(one.at(1).request, {"input_message_content", "@type"}).toString(), "inputMessageAnimation");
     EXPECT_FALSE(one.at(1).request["input_message_content"].toObject().contains("caption"));
     ASSERT_EQ(albumSizes(3), QList<qsizetype>{2});
-    EXPECT_FALSE(sent("sendMessageAlbum").last().request["input_message_contents"].toArray().at(0).toObject().contains("caption"));
+    EXPECT_FALSE(sent("sendMessageAlbum")
+                     .last()
+                     .request["input_message_contents"]
+                     .toArray()
+                     .at(0)
+                     .toObject()
+                     .contains("caption"));
 
     // As files: everything is a document, the caption on the first.
     m.sendMediaBundle({photos(2), "Files", true});
@@ -266,9 +288,10 @@ TEST_F(SendTest, MediaBundlesSplitIntoAlbumsWithOneCaptionOneReplyAndThePricePer
 
     // 15 photos at 5 stars with a schedule date: each album pays for its messages, only the first is scheduled.
     const qsizetype from = sent("sendMessageAlbum").size();
-    fake.push(client->activeClientId(), QJsonObject{{"@type", "updateChatPaidMessageStarCount"},
-                                                    {"chat_id", world::kHikersChat},
-                                                    {"paid_message_star_count", 5}});
+    fake.push(client->activeClientId(),
+              QJsonObject{{"@type", "updateChatPaidMessageStarCount"},
+                          {"chat_id", world::kHikersChat},
+                          {"paid_message_star_count", 5}});
     ASSERT_TRUE(waitUntil([&] { return m.paidMessageStarCount() == 5; }));
     m.setPendingScheduleDate(2'000'000'000);
     m.sendMediaBundle({photos(15), "", false});
@@ -315,8 +338,8 @@ TEST_F(SendTest, DraftsAreSavedOnceAfterTheDelayAndComeBackFromTdLib)
     EXPECT_TRUE(last("setChatDraftMessage")["draft_message"].isNull());
 
     // A formatted draft is written on every save; a plain one only when it changed.
-    const QJsonArray bold{QJsonObject{{"@type", "textEntity"}, {"offset", 0}, {"length", 4},
-                                      {"type", QJsonObject{{"@type", "textEntityTypeBold"}}}}};
+    const QJsonArray bold{QJsonObject{
+        {"@type", "textEntity"}, {"offset", 0}, {"length", 4}, {"type", QJsonObject{{"@type", "textEntityTypeBold"}}}}};
     m.draft()->setText("Bold", bold, "Bold");
     passDraftDelay();
     m.draft()->setText("Bold", bold, "Bold");
@@ -326,14 +349,20 @@ TEST_F(SendTest, DraftsAreSavedOnceAfterTheDelayAndComeBackFromTdLib)
     EXPECT_EQ(sent("setChatDraftMessage").size(), base + 4);
 
     // Another device's draft replaces the composer's when no save is pending, but not while one is.
-    push(QJsonObject{{"@type", "updateChatDraftMessage"}, {"chat_id", world::kEliChat}, {"positions", QJsonArray()},
-                     {"draft_message", json(R"({"@type": "draftMessage", "date": 1, "content": {"@type": "draftMessageContentText",
+    push(QJsonObject{
+        {"@type", "updateChatDraftMessage"},
+        {"chat_id", world::kEliChat},
+        {"positions", QJsonArray()},
+        {"draft_message", json(R"({"@type": "draftMessage", "date": 1, "content": {"@type": "draftMessageContentText",
                                                 "text": {"@type": "formattedText", "text": "From phone", "entities": []}}})")}});
     settle();
     EXPECT_EQ(m.draft()->text(), "From phone");
     m.draft()->setText("Typing");
-    push(QJsonObject{{"@type", "updateChatDraftMessage"}, {"chat_id", world::kEliChat}, {"positions", QJsonArray()},
-                     {"draft_message", json(R"({"@type": "draftMessage", "date": 1, "content": {"@type": "draftMessageContentText",
+    push(QJsonObject{
+        {"@type", "updateChatDraftMessage"},
+        {"chat_id", world::kEliChat},
+        {"positions", QJsonArray()},
+        {"draft_message", json(R"({"@type": "draftMessage", "date": 1, "content": {"@type": "draftMessageContentText",
                                                 "text": {"@type": "formattedText", "text": "Old", "entities": []}}})")}});
     settle();
     EXPECT_EQ(m.draft()->text(), "Typing");
@@ -401,7 +430,8 @@ TEST_F(SendTest, EditsPatchAtOnceSurviveTheAnswerAndRollBackOnRefusal)
     ChatViewModel &m = open(world::kEliChat);
     // An own text message of the world.
     m.sendFormatted("Orignal text");
-    ASSERT_TRUE(waitUntil([&] { return !m.visibleMessages().last()->isSending && m.visibleMessages().last()->text == "Orignal text"; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !m.visibleMessages().last()->isSending && m.visibleMessages().last()->text == "Orignal text"; }));
     const ChatMessagePtr mine = m.visibleMessages().last();
 
     // Editing puts the draft aside; cancelling brings it back.
@@ -441,9 +471,9 @@ TEST_F(SendTest, EditsPatchAtOnceSurviveTheAnswerAndRollBackOnRefusal)
 
     // A plain text cannot be emptied; a caption can.
     EXPECT_EQ(m.editMessageText(mine->id, "  "), ChatViewModel::SendResult::empty);
-    auto photo = std::make_shared<ChatMessage>(world::kEliChat, 1, messageId(3), true, QStringLiteral("[Photo]"),
-                                               ChatMessageFields{.contentType = QStringLiteral("messagePhoto"),
-                                                                 .image = TdFileRef{9}});
+    auto photo = std::make_shared<ChatMessage>(
+        world::kEliChat, 1, messageId(3), true, QStringLiteral("[Photo]"),
+        ChatMessageFields{.contentType = QStringLiteral("messagePhoto"), .image = TdFileRef{9}});
     m.draft()->setEdit(photo);
     EXPECT_EQ(m.draft()->text(), "");
     fake.answer("editMessageCaption", json(R"({"@type": "error", "code": 400, "message": "MESSAGE_NOT_MODIFIED"})"));
@@ -526,8 +556,11 @@ TEST_F(SendTest, TypingGoesToTheDraftSessionNotThroughTheChatModel)
     // field's save went out.
     vm.setFieldFocused(false);
     passDraftDelay();
-    push(QJsonObject{{"@type", "updateChatDraftMessage"}, {"chat_id", world::kHikersChat}, {"positions", QJsonArray()},
-                     {"draft_message", json(R"({"@type": "draftMessage", "date": 1, "content": {"@type": "draftMessageContentText",
+    push(QJsonObject{
+        {"@type", "updateChatDraftMessage"},
+        {"chat_id", world::kHikersChat},
+        {"positions", QJsonArray()},
+        {"draft_message", json(R"({"@type": "draftMessage", "date": 1, "content": {"@type": "draftMessageContentText",
                                                 "text": {"@type": "formattedText", "text": "From phone"}}})")}});
     settle();
     EXPECT_EQ(vm.controller()->text(), "From phone");
@@ -552,7 +585,11 @@ TEST_F(SendTest, TheSendSheetsMixesGoOutThroughTheConversation)
     picture.fill(Qt::darkCyan);
     const QString photo = dir.filePath("hill.jpg");
     ASSERT_TRUE(picture.save(photo, "JPEG"));
-    const QString video = write("walk.mp4", QByteArray("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom", 24) + QByteArray(64, '\0'));
+    const QString video = write("walk.mp4",
+                                QByteArray("\0\0\0\x18"
+                                           "ftypmp42\0\0\0\0mp42isom",
+                                           24)
+                                    + QByteArray(64, '\0'));
     const QString gif = write("wave.gif", QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14));
     const QString pdf = write("map.pdf", "%PDF-1.4\n%%EOF\n");
 

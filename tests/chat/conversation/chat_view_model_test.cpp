@@ -1,8 +1,8 @@
 // The open chat's model against the scripted account world: opening, the window, read
 // marking, the keyword filter, the restriction, the header, topics and pinned messages.
+#include "chat/conversation/chat_request.h"
 #include "chats/chat_list_view_model.h"
 #include "conversation_fixture.h"
-#include "chat/conversation/chat_request.h"
 
 #include "l10n/app_strings.h"
 
@@ -118,7 +118,7 @@ TEST_F(ConversationTest, PagesToTheStartOneInsertAtATop)
     settle();
     EXPECT_FALSE(m.hasMoreOlder());
     EXPECT_EQ(shownIds(), worldIds(world::kHikersChat));
-    EXPECT_EQ(inserted.size(), pages - 1);  // the last page was empty
+    EXPECT_EQ(inserted.size(), pages - 1); // the last page was empty
     // While a page loads, a second one is not asked for.
     m.returnToLatest();
     settle();
@@ -143,7 +143,8 @@ TEST_F(ConversationTest, JumpsAroundAMessageAndBack)
     EXPECT_LT(shownIds().last(), worldIds(world::kHikersChat).last());
 
     // A new message while detached still joins the window.
-    fake.world().pushIncomingMessage(world::kHikersChat, td::senderUser(world::kIvy), td::textContent(td::formattedText("Late")));
+    fake.world().pushIncomingMessage(world::kHikersChat, td::senderUser(world::kIvy),
+                                     td::textContent(td::formattedText("Late")));
     ASSERT_TRUE(waitUntil([&] { return m.messages()->byId(worldIds(world::kHikersChat).last()) != nullptr; }));
 
     EXPECT_TRUE(awaitTask(m.loadLatestHistory()));
@@ -184,7 +185,8 @@ TEST_F(ConversationTest, ClosedOrDestroyedWhileRequestsAreOut)
     m.close();
     QSignalSpy changed(&m, &ChatViewModel::changed);
     const int rows = m.messages()->count();
-    fake.world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana), td::textContent(td::formattedText("After close")));
+    fake.world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana),
+                                     td::textContent(td::formattedText("After close")));
     settle();
     EXPECT_EQ(m.messages()->count(), rows);
     EXPECT_EQ(changed.size(), 0);
@@ -197,7 +199,8 @@ TEST_F(ConversationTest, ClosedOrDestroyedWhileRequestsAreOut)
     ASSERT_TRUE(waitUntil([&] { return sent("getChatHistory").size() >= 2; }));
     tester.reset();
     model.reset();
-    fake.world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana), td::textContent(td::formattedText("Nobody home")));
+    fake.world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana),
+                                     td::textContent(td::formattedText("Nobody home")));
     ManualClock::instance().advance(ChatViewModel::kRequestLimit);
     settle();
 }
@@ -240,7 +243,8 @@ TEST_F(ConversationTest, HeaderOfEachChatKind)
         {world::kDesignChat, "Design Team", "Design Team(12)", true, true, false, "", true},
         {world::kFamilyChat, "Family", "Family(3)", true, true, false, "", true},
         {world::kFormerChat, "Former Colleagues", "Former Colleagues(2)", false, false, true, "", false},
-        {world::kBannedChat, "Spam Watch", "Spam Watch(700)", false, false, false, t("chatYouWereRemovedFromGroup"), false},
+        {world::kBannedChat, "Spam Watch", "Spam Watch(700)", false, false, false, t("chatYouWereRemovedFromGroup"),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -258,11 +262,14 @@ TEST_F(ConversationTest, HeaderOfEachChatKind)
     }
     // A restricted member who left: may join, muted.
     fake.respond("getSupergroup", [](int, const QJsonObject &r) -> std::optional<QJsonObject> {
-        return QJsonObject{{"@type", "supergroup"},
-                           {"id", r.value("supergroup_id")},
-                           {"status", QJsonObject{{"@type", "chatMemberStatusRestricted"},
-                                                  {"is_member", false},
-                                                  {"permissions", QJsonObject{{"@type", "chatPermissions"}, {"can_send_basic_messages", false}}}}}};
+        return QJsonObject{
+            {"@type", "supergroup"},
+            {"id", r.value("supergroup_id")},
+            {"status",
+             QJsonObject{
+                 {"@type", "chatMemberStatusRestricted"},
+                 {"is_member", false},
+                 {"permissions", QJsonObject{{"@type", "chatPermissions"}, {"can_send_basic_messages", false}}}}}};
     });
     ChatViewModel &m = open(world::kRustChat);
     EXPECT_TRUE(m.canJoin());
@@ -295,14 +302,19 @@ TEST_F(ConversationTest, BotMenuAndPaidMessages)
     fake.respond("getUserFullInfo", [](int, const QJsonObject &r) -> std::optional<QJsonObject> {
         QJsonObject full{{"@type", "userFullInfo"}};
         if (r.value("user_id").toInteger() == world::kHelperBot)
-            full.insert("bot_info", QJsonObject{{"@type", "botInfo"},
-                                                {"menu_button", QJsonObject{{"@type", "botMenuButton"}, {"url", "https://app.example"}}},
-                                                {"commands", QJsonArray{QJsonObject{{"@type", "botCommand"}, {"command", "start"}, {"description", "Go"}},
-                                                                        QJsonObject{{"@type", "botCommand"}, {"command", " "}, {"description", "x"}}}}});
+            full.insert(
+                "bot_info",
+                QJsonObject{
+                    {"@type", "botInfo"},
+                    {"menu_button", QJsonObject{{"@type", "botMenuButton"}, {"url", "https://app.example"}}},
+                    {"commands",
+                     QJsonArray{QJsonObject{{"@type", "botCommand"}, {"command", "start"}, {"description", "Go"}},
+                                QJsonObject{{"@type", "botCommand"}, {"command", " "}, {"description", "x"}}}}});
         return full;
     });
-    fake.answer("canSendMessageToUser", QJsonObject{{"@type", "canSendMessageToUserResultUserHasPaidMessages"},
-                                                   {"outgoing_paid_message_star_count", 25}});
+    fake.answer("canSendMessageToUser",
+                QJsonObject{{"@type", "canSendMessageToUserResultUserHasPaidMessages"},
+                            {"outgoing_paid_message_star_count", 25}});
     ChatViewModel &m = open(world::kHelperBotChat);
     EXPECT_TRUE(m.isBot());
     ASSERT_TRUE(m.botMenu());
@@ -324,7 +336,7 @@ TEST_F(ConversationTest, ForumTopicsAndPinnedStepping)
     ChatViewModel &m = open(world::kHikersChat);
     ASSERT_TRUE(waitUntil([&] { return m.pinnedCount() == 3; }));
     EXPECT_EQ(m.pinnedIndex(), 0);
-    EXPECT_EQ(m.pinnedMessage()->contentType, "messagePoll");  // the newest
+    EXPECT_EQ(m.pinnedMessage()->contentType, "messagePoll"); // the newest
     EXPECT_FALSE(m.previousPinnedMessage());
     EXPECT_TRUE(m.nextPinnedMessage());
     m.dismissPinned();
@@ -336,8 +348,11 @@ TEST_F(ConversationTest, ForumTopicsAndPinnedStepping)
     EXPECT_FALSE(m.hasNextPinnedMessage());
     EXPECT_FALSE(m.nextPinnedMessage());
     // Deleting the shown pinned message shows the one now at the clamped index.
-    push(QJsonObject{{"@type", "updateDeleteMessages"}, {"chat_id", world::kHikersChat},
-                     {"message_ids", QJsonArray{oldest->id}}, {"is_permanent", true}, {"from_cache", false}});
+    push(QJsonObject{{"@type", "updateDeleteMessages"},
+                     {"chat_id", world::kHikersChat},
+                     {"message_ids", QJsonArray{oldest->id}},
+                     {"is_permanent", true},
+                     {"from_cache", false}});
     ASSERT_TRUE(waitUntil([&] { return m.pinnedCount() == 2; }));
     EXPECT_EQ(m.pinnedIndex(), 1);
     EXPECT_EQ(m.pinnedMessage()->contentType, "messageLocation");
@@ -347,7 +362,8 @@ TEST_F(ConversationTest, ReadMarkingAndTheChatListCounts)
 {
     ChatListViewModel list(client.get());
     list.onAppear();
-    ASSERT_TRUE(waitUntil([&] { return list.count() > 0 && !list.isInitialLoading() && !list.filterOptions().isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return list.count() > 0 && !list.isInitialLoading() && !list.filterOptions().isEmpty(); }));
     settle();
     struct Case {
         const char *name;
@@ -367,17 +383,19 @@ TEST_F(ConversationTest, ReadMarkingAndTheChatListCounts)
         SCOPED_TRACE(c.name);
         ghost = c.ghost;
         if (c.chatId == world::kKim)
-            fake.world().pushIncomingMessage(world::kKim, td::senderUser(world::kKim), td::textContent(td::formattedText("New")));
+            fake.world().pushIncomingMessage(world::kKim, td::senderUser(world::kKim),
+                                             td::textContent(td::formattedText("New")));
         settle();
         ChatViewModel &m = open(c.chatId);
         const int unread = m.unreadCount();
         const ChatFilterOption before = list.filterOptions().at(0);
         QList<QJsonObject> deltas;
-        const int sub = client->updates().subscribe(nullptr, {"veskUnreadDelta"}, [&](const QJsonObject &u) { deltas << u; });
+        const int sub
+            = client->updates().subscribe(nullptr, {"veskUnreadDelta"}, [&](const QJsonObject &u) { deltas << u; });
         const qsizetype viewsBefore = sent("viewMessages").size();
         const qsizetype togglesBefore = sent("toggleChatIsMarkedAsUnread").size();
         detachTask(m.markLoadedMessagesRead());
-        detachTask(m.markLoadedMessagesRead());  // while the first runs: nothing
+        detachTask(m.markLoadedMessagesRead()); // while the first runs: nothing
         settle();
         client->updates().unsubscribe(sub);
         EXPECT_EQ(m.unreadCount(), 0);
@@ -385,7 +403,8 @@ TEST_F(ConversationTest, ReadMarkingAndTheChatListCounts)
         const QList<FakeTdRequest> views = sent("viewMessages").mid(viewsBefore);
         EXPECT_EQ(views.size(), c.view ? 1 : 0);
         if (c.view) {
-            EXPECT_EQ(views.first().request.value("message_ids").toArray().first().toInteger(), worldIds(c.chatId).last());
+            EXPECT_EQ(views.first().request.value("message_ids").toArray().first().toInteger(),
+                      worldIds(c.chatId).last());
         }
         EXPECT_EQ(sent("toggleChatIsMarkedAsUnread").size() - togglesBefore, c.toggle ? 1 : 0);
         if (c.chatDelta || c.messageDelta) {
@@ -450,16 +469,17 @@ TEST_F(ConversationTest, TermsRestrictionFromTheChatButNotFromAMember)
 {
     const QString notice = "This channel can’t be displayed because it violated Telegram's Terms of Service.";
     auto withLastMessage = [&](qint64 chatId, const QJsonObject &sender) {
-        fake.respond("getChat", [this, chatId, sender, notice](int, const QJsonObject &r) -> std::optional<QJsonObject> {
-            QJsonObject chat = fake.world().chat(r.value("chat_id").toInteger());
-            if (r.value("chat_id").toInteger() == chatId) {
-                QJsonObject last = chat.value("last_message").toObject();
-                last.insert("sender_id", sender);
-                last.insert("content", td::textContent(td::formattedText(notice)));
-                chat.insert("last_message", last);
-            }
-            return chat;
-        });
+        fake.respond("getChat",
+                     [this, chatId, sender, notice](int, const QJsonObject &r) -> std::optional<QJsonObject> {
+                         QJsonObject chat = fake.world().chat(r.value("chat_id").toInteger());
+                         if (r.value("chat_id").toInteger() == chatId) {
+                             QJsonObject last = chat.value("last_message").toObject();
+                             last.insert("sender_id", sender);
+                             last.insert("content", td::textContent(td::formattedText(notice)));
+                             chat.insert("last_message", last);
+                         }
+                         return chat;
+                     });
     };
     withLastMessage(world::kNewsChat, td::senderChat(world::kNewsChat));
     ChatViewModel &news = open(world::kNewsChat);

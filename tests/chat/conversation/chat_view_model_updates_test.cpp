@@ -8,10 +8,15 @@ namespace {
 
 QString t(const char *key, const AppStrings::Args &args = {}) { return AppStrings::t(QString::fromLatin1(key), args); }
 
-QJsonObject textMessage(qint64 chatId, qint64 id, const QJsonObject &sender, const QString &text, QJsonObject extra = {})
+QJsonObject textMessage(qint64 chatId, qint64 id, const QJsonObject &sender, const QString &text,
+                        QJsonObject extra = {})
 {
-    QJsonObject m{{"@type", "message"}, {"id", id}, {"chat_id", chatId}, {"sender_id", sender},
-                  {"is_outgoing", false}, {"date", 1700100000},
+    QJsonObject m{{"@type", "message"},
+                  {"id", id},
+                  {"chat_id", chatId},
+                  {"sender_id", sender},
+                  {"is_outgoing", false},
+                  {"date", 1700100000},
                   {"content", td::textContent(td::formattedText(text))}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         m.insert(it.key(), it.value());
@@ -34,34 +39,71 @@ TEST_F(ConversationTest, EveryUpdateOfThePrivateChat)
         QJsonObject update;
         std::function<bool()> done;
     } cases[] = {
-        {"content", {{"@type", "updateMessageContent"}, {"chat_id", chat}, {"message_id", last},
-                     {"new_content", td::textContent(td::formattedText("Bring the big map"))}},
+        {"content",
+         {{"@type", "updateMessageContent"},
+          {"chat_id", chat},
+          {"message_id", last},
+          {"new_content", td::textContent(td::formattedText("Bring the big map"))}},
          [&] { return m.messageById(last)->text == "Bring the big map"; }},
-        {"edited", {{"@type", "updateMessageEdited"}, {"chat_id", chat}, {"message_id", last}, {"edit_date", 1}},
+        {"edited",
+         {{"@type", "updateMessageEdited"}, {"chat_id", chat}, {"message_id", last}, {"edit_date", 1}},
          [&] { return m.messageById(last)->isEdited; }},
-        {"interaction", {{"@type", "updateMessageInteractionInfo"}, {"chat_id", chat}, {"message_id", last},
-                         {"interaction_info", QJsonObject{{"@type", "messageInteractionInfo"}, {"view_count", 0},
-                                                          {"reactions", QJsonObject{{"@type", "messageReactions"}, {"reactions", QJsonArray{
-                                                              QJsonObject{{"@type", "messageReaction"}, {"type", QJsonObject{{"@type", "reactionTypeEmoji"}, {"emoji", "👍"}}},
-                                                                          {"total_count", 4}, {"is_chosen", false}}}}}}}}},
-         [&] { return m.messages()->data(m.messages()->index(m.messages()->rowOf(last)), MessageListModel::ReactionCountRole).toInt() == 4; }},
-        {"read outbox", {{"@type", "updateChatReadOutbox"}, {"chat_id", chat}, {"last_read_outbox_message_id", last}},
+        {"interaction",
+         {{"@type", "updateMessageInteractionInfo"},
+          {"chat_id", chat},
+          {"message_id", last},
+          {"interaction_info",
+           QJsonObject{{"@type", "messageInteractionInfo"},
+                       {"view_count", 0},
+                       {"reactions",
+                        QJsonObject{{"@type", "messageReactions"},
+                                    {"reactions",
+                                     QJsonArray{QJsonObject{
+                                         {"@type", "messageReaction"},
+                                         {"type", QJsonObject{{"@type", "reactionTypeEmoji"}, {"emoji", "👍"}}},
+                                         {"total_count", 4},
+                                         {"is_chosen", false}}}}}}}}},
+         [&] {
+             return m.messages()
+                        ->data(m.messages()->index(m.messages()->rowOf(last)), MessageListModel::ReactionCountRole)
+                        .toInt()
+                 == 4;
+         }},
+        {"read outbox",
+         {{"@type", "updateChatReadOutbox"}, {"chat_id", chat}, {"last_read_outbox_message_id", last}},
          [&] { return m.lastReadOutboxId() == last; }},
-        {"read inbox", {{"@type", "updateChatReadInbox"}, {"chat_id", chat}, {"last_read_inbox_message_id", last}, {"unread_count", 0}},
+        {"read inbox",
+         {{"@type", "updateChatReadInbox"},
+          {"chat_id", chat},
+          {"last_read_inbox_message_id", last},
+          {"unread_count", 0}},
          [&] { return m.lastReadInboxId() == last && m.unreadCount() == 0; }},
-        {"marked", {{"@type", "updateChatIsMarkedAsUnread"}, {"chat_id", chat}, {"is_marked_as_unread", true}},
+        {"marked",
+         {{"@type", "updateChatIsMarkedAsUnread"}, {"chat_id", chat}, {"is_marked_as_unread", true}},
          [&] { return m.isMarkedAsUnread(); }},
-        {"auto delete", {{"@type", "updateChatMessageAutoDeleteTime"}, {"chat_id", chat}, {"message_auto_delete_time", 86400}},
+        {"auto delete",
+         {{"@type", "updateChatMessageAutoDeleteTime"}, {"chat_id", chat}, {"message_auto_delete_time", 86400}},
          [&] { return m.autoDeleteSeconds() == 86400; }},
-        {"paid", {{"@type", "updateChatPaidMessageStarCount"}, {"chat_id", chat}, {"paid_message_star_count", -5}},
+        {"paid",
+         {{"@type", "updateChatPaidMessageStarCount"}, {"chat_id", chat}, {"paid_message_star_count", -5}},
          [&] { return m.paidMessageStarCount() == 0; }},
-        {"offline", {{"@type", "updateUserStatus"}, {"user_id", world::kDana}, {"status", QJsonObject{{"@type", "userStatusOffline"}, {"was_online", 1}}}},
+        {"offline",
+         {{"@type", "updateUserStatus"},
+          {"user_id", world::kDana},
+          {"status", QJsonObject{{"@type", "userStatusOffline"}, {"was_online", 1}}}},
          [&] { return !m.peerOnline() && m.peerStatusText() == t("chatOffline"); }},
-        {"other chat cleared", {{"@type", "veskChatHistoryCleared"}, {"chat_id", world::kEliChat}},
+        {"other chat cleared",
+         {{"@type", "veskChatHistoryCleared"}, {"chat_id", world::kEliChat}},
          [&] { return m.messages()->count() > 0; }},
-        {"deleted", {{"@type", "updateDeleteMessages"}, {"chat_id", chat}, {"message_ids", QJsonArray{last}}, {"is_permanent", true}, {"from_cache", false}},
+        {"deleted",
+         {{"@type", "updateDeleteMessages"},
+          {"chat_id", chat},
+          {"message_ids", QJsonArray{last}},
+          {"is_permanent", true},
+          {"from_cache", false}},
          [&] { return !m.messageById(last) && m.messages()->rowOf(last) < 0; }},
-        {"left", {{"@type", "veskChatLeft"}, {"chat_id", chat}},
+        {"left",
+         {{"@type", "veskChatLeft"}, {"chat_id", chat}},
          [&] { return !m.isMember() && m.canJoin() && m.composerNotice() == t("chatYouWereRemovedFromGroup"); }},
     };
     for (const Case &c : cases) {
@@ -78,7 +120,8 @@ TEST_F(ConversationTest, EveryUpdateOfThePrivateChat)
 
     // A new message: one insert at the bottom, read at once.
     QSignalSpy inserted(m.messages(), &QAbstractItemModel::rowsInserted);
-    const QJsonObject fresh = fake.world().pushIncomingMessage(chat, td::senderUser(world::kDana), td::textContent(td::formattedText("Fresh")));
+    const QJsonObject fresh = fake.world().pushIncomingMessage(chat, td::senderUser(world::kDana),
+                                                               td::textContent(td::formattedText("Fresh")));
     const qint64 freshId = fresh.value("id").toInteger();
     ASSERT_TRUE(waitUntil([&] { return m.messages()->rowOf(freshId) == m.messages()->count() - 1; }));
     EXPECT_EQ(inserted.size(), 1);
@@ -89,8 +132,9 @@ TEST_F(ConversationTest, EveryUpdateOfThePrivateChat)
     // A pending message sent: the update names no chat; the pending row gives way to the
     // sent one, which keeps its reply preview.
     const qint64 pendingId = freshId + 1;
-    QJsonObject pending = textMessage(chat, pendingId, td::senderUser(world::kMe), "On my way",
-                                      {{"is_outgoing", true}, {"sending_state", QJsonObject{{"@type", "messageSendingStatePending"}}}});
+    QJsonObject pending
+        = textMessage(chat, pendingId, td::senderUser(world::kMe), "On my way",
+                      {{"is_outgoing", true}, {"sending_state", QJsonObject{{"@type", "messageSendingStatePending"}}}});
     push(newMessage(pending));
     ASSERT_TRUE(waitUntil([&] { return m.messageById(pendingId) != nullptr; }));
     m.messageById(pendingId)->replyToText = "quoted";
@@ -121,7 +165,9 @@ TEST_F(ConversationTest, GroupStatusUpdatesAreIgnored)
         ASSERT_TRUE(waitUntil([&] { return m.unreadCount() == 0; }));
     settle();
     QSignalSpy changed(&m, &ChatViewModel::changed);
-    push(QJsonObject{{"@type", "updateUserStatus"}, {"user_id", world::kIvy}, {"status", QJsonObject{{"@type", "userStatusOnline"}, {"expires", 1}}}});
+    push(QJsonObject{{"@type", "updateUserStatus"},
+                     {"user_id", world::kIvy},
+                     {"status", QJsonObject{{"@type", "userStatusOnline"}, {"expires", 1}}}});
     settle();
     EXPECT_FALSE(m.peerOnline());
     EXPECT_EQ(changed.size(), 0) << "unread " << m.unreadCount();
@@ -132,8 +178,9 @@ TEST_F(ConversationTest, SendersRolesJoinNoticesAndFallbacks)
     fake.respond("getChatMember", [](int, const QJsonObject &r) -> std::optional<QJsonObject> {
         const qint64 user = at(r, {"member_id", "user_id"}).toInteger();
         if (user == world::kIvy)
-            return QJsonObject{{"@type", "chatMember"},
-                               {"status", QJsonObject{{"@type", "chatMemberStatusAdministrator"}, {"custom_title", " Guide "}}}};
+            return QJsonObject{
+                {"@type", "chatMember"},
+                {"status", QJsonObject{{"@type", "chatMemberStatusAdministrator"}, {"custom_title", " Guide "}}}};
         return QJsonObject{{"@type", "chatMember"}, {"status", QJsonObject{{"@type", "chatMemberStatusMember"}}}};
     });
     ChatViewModel &m = open(world::kHikersChat);
@@ -142,7 +189,8 @@ TEST_F(ConversationTest, SendersRolesJoinNoticesAndFallbacks)
         if (r->senderId == world::kIvy && !r->isService)
             ivy = r;
     ASSERT_TRUE(ivy);
-    ASSERT_TRUE(waitUntil([&] { return ivy->senderName == QString("Ivy Chen") && ivy->senderRole == MemberRole::admin; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return ivy->senderName == QString("Ivy Chen") && ivy->senderRole == MemberRole::admin; }));
     EXPECT_EQ(ivy->senderTitle, QString("Guide"));
     // Each sender is asked for once.
     QList<qint64> askedUsers;
@@ -162,12 +210,17 @@ TEST_F(ConversationTest, SendersRolesJoinNoticesAndFallbacks)
     QJsonObject unknown = textMessage(world::kHikersChat, base + (3 << 20), td::senderUser(world::kJon), "");
     unknown.insert("content", QJsonObject{{"@type", "messageSomethingFromTheFuture"}});
     push(newMessage(unknown));
-    push(newMessage(textMessage(world::kHikersChat, base + (4 << 20), td::senderUser(world::kJon), "Replying",
-                                {{"reply_to", QJsonObject{{"@type", "messageReplyToMessage"}, {"chat_id", world::kHikersChat},
-                                                          {"message_id", 7 << 20}}}})));
-    push(newMessage(textMessage(world::kHikersChat, base + (5 << 20), td::senderUser(world::kJon), "Passed on",
-                                {{"forward_info", QJsonObject{{"@type", "messageForwardInfo"}, {"date", 1},
-                                                              {"origin", QJsonObject{{"@type", "messageOriginHiddenUser"}, {"sender_name", "Anonymous"}}}}}})));
+    push(newMessage(textMessage(
+        world::kHikersChat, base + (4 << 20), td::senderUser(world::kJon), "Replying",
+        {{"reply_to",
+          QJsonObject{
+              {"@type", "messageReplyToMessage"}, {"chat_id", world::kHikersChat}, {"message_id", 7 << 20}}}})));
+    push(newMessage(textMessage(
+        world::kHikersChat, base + (5 << 20), td::senderUser(world::kJon), "Passed on",
+        {{"forward_info",
+          QJsonObject{{"@type", "messageForwardInfo"},
+                      {"date", 1},
+                      {"origin", QJsonObject{{"@type", "messageOriginHiddenUser"}, {"sender_name", "Anonymous"}}}}}})));
     auto record = [&](int step) { return m.messageById(base + (qint64(step) << 20)); };
     ASSERT_TRUE(waitUntil([&] { return record(5) != nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return record(1)->senderName == t("chatUserFallbackName", {{"value1", "424242"}}); }));
@@ -210,7 +263,8 @@ TEST_F(ConversationTest, ChatActionsInTheSubtitleExpireOnTheClock)
     ChatViewModel &group = open(world::kHikersChat);
     ASSERT_TRUE(waitUntil([&] { return group.cachedSender(world::kIvy).has_value(); }));
     fake.world().pushChatAction(world::kHikersChat, world::kIvy, QJsonObject{{"@type", "chatActionTyping"}});
-    fake.world().pushChatAction(world::kHikersChat, world::kJon, QJsonObject{{"@type", "chatActionRecordingVoiceNote"}});
+    fake.world().pushChatAction(world::kHikersChat, world::kJon,
+                                QJsonObject{{"@type", "chatActionRecordingVoiceNote"}});
     ASSERT_TRUE(waitUntil([&] { return group.chatActions().size() == 2; }));
     EXPECT_EQ(group.subtitle(), t("chatPeopleDoingAction", {{"value1", "2"}}));
     ManualClock::instance().advance(std::chrono::seconds(5));

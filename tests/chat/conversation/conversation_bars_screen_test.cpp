@@ -1,8 +1,8 @@
 #include "chat/conversation/conversation_bars.h"
 #include "chat/conversation/conversation_navigator.h"
 #include "chat/conversation/conversation_session.h"
-#include "chat/conversation/transcript_scroller.h"
 #include "chat/conversation/pinned_bar_model.h"
+#include "chat/conversation/transcript_scroller.h"
 #include "conversation_fixture.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
@@ -57,7 +57,7 @@ protected:
         const QByteArray qml = "import QtQuick\nimport Vesk.Theme\nimport Vesk.Chat.Conversation\n"
                                "Rectangle {\n id: host\n color: AppColors.background\n"
                                " required property QtObject subject\n"
-                               + body + "\n}\n";
+            + body + "\n}\n";
         return view->showQml(qml, {{QStringLiteral("subject"), QVariant::fromValue(subject)}}, size);
     }
 
@@ -305,8 +305,8 @@ TEST_F(BarsOnScreenTest, EachChatKindShowsItsPartInItsPlace)
         {"screen-restricted", world::kClosedChat, {"restrictionCard", "disabledText"}},
         {"screen-pinned", world::kHikersChat, {"composerBar", "pinnedBar"}},
     };
-    const char *const parts[] = {"composerBar", "muteLabel", "joinBarButton", "botStartButton", "disabledText",
-                                 "joinPageButton", "restrictionCard", "pinnedBar"};
+    const char *const parts[] = {"composerBar",  "muteLabel",      "joinBarButton",   "botStartButton",
+                                 "disabledText", "joinPageButton", "restrictionCard", "pinnedBar"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shot);
         QQuickItem *screen = showScreen(c.chatId);

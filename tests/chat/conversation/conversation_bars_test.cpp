@@ -185,7 +185,8 @@ TEST_F(ConversationBarsTest, FailedJoinSaysSoAndKeepsTheBar)
         QString toast;
     };
     const Case cases[] = {
-        {"error", tdError(400, "CHANNEL_PRIVATE"), AppStrings::t("chatJoinFailed", {{"value1", refusal(400, "CHANNEL_PRIVATE")}})},
+        {"error", tdError(400, "CHANNEL_PRIVATE"),
+         AppStrings::t("chatJoinFailed", {{"value1", refusal(400, "CHANNEL_PRIVATE")}})},
         {"declined", QJsonObject{{"@type", "chatJoinResultDeclined"}}, t("chatJoinNotCompleted")},
         {"request as an error", tdError(400, "INVITE_REQUEST_SENT"), {}},
     };
@@ -236,7 +237,8 @@ TEST_F(ConversationBarsTest, RefusedStartBringsTheStartBarBack)
     b.startBot();
     EXPECT_EQ(b.bar(), Composer);
     ASSERT_TRUE(waitUntil([&] { return toasts->count() == 1; }));
-    EXPECT_EQ(toasts->at(0).at(0).toString(), AppStrings::t("chatBotStartFailed", {{"value1", refusal(403, "USER_IS_BLOCKED")}}));
+    EXPECT_EQ(toasts->at(0).at(0).toString(),
+              AppStrings::t("chatBotStartFailed", {{"value1", refusal(403, "USER_IS_BLOCKED")}}));
     EXPECT_EQ(b.bar(), BotStart);
 }
 

@@ -9,8 +9,8 @@
 #include "support/await_task.h"
 #include "support/fake_td.h"
 #include "support/test_wait.h"
-#include "tdlib/td_client.h"
 #include "td_objects.h"
+#include "tdlib/td_client.h"
 #include "world_builder.h"
 #include "world_ids.h"
 
@@ -51,10 +51,13 @@ public:
         if (m_wakeQueued)
             return;
         m_wakeQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_wakeQueued = false;
-            wakeDue();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_wakeQueued = false;
+                wakeDue();
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -120,7 +123,8 @@ protected:
         options.keywords = &keywords;
         options.suppressReadReceipts = [this] { return ghost; };
         model = std::make_unique<ChatViewModel>(std::move(setup), options);
-        tester = std::make_unique<QAbstractItemModelTester>(model->messages(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        tester = std::make_unique<QAbstractItemModelTester>(model->messages(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
         resets = std::make_unique<QSignalSpy>(model->messages(), &QAbstractItemModel::modelReset);
         return *model;
     }
@@ -140,7 +144,8 @@ protected:
     void settle()
     {
         bool seen = false;
-        const int id = client->updates().subscribe(nullptr, {"updateTestMarker"}, [&](const QJsonObject &) { seen = true; });
+        const int id
+            = client->updates().subscribe(nullptr, {"updateTestMarker"}, [&](const QJsonObject &) { seen = true; });
         push(QJsonObject{{"@type", "updateTestMarker"}});
         waitUntil([&] { return seen; });
         client->updates().unsubscribe(id);

@@ -28,7 +28,8 @@ protected:
     void incoming(qint64 chatId, const char *text)
     {
         const int before = model->messages()->count();
-        fake.world().pushIncomingMessage(chatId, td::senderUser(world::kDana), td::textContent(td::formattedText(text)));
+        fake.world().pushIncomingMessage(chatId, td::senderUser(world::kDana),
+                                         td::textContent(td::formattedText(text)));
         ASSERT_TRUE(waitUntil([&] { return model->messages()->count() > before; }));
     }
 
@@ -80,7 +81,8 @@ TEST_F(NavigatorTest, BannerOfAChatOpenedAtTheLatestJumpsToTheFirstUnread)
 TEST_F(NavigatorTest, JumpButtonFollowsTheDistance)
 {
     ConversationNavigator &n = navigatorFor(world::kEliChat, true);
-    const std::pair<qreal, bool> cases[] = {{-1, false}, {0, false}, {24, false}, {100, false}, {120, false}, {121, true}, {900, true}};
+    const std::pair<qreal, bool> cases[]
+        = {{-1, false}, {0, false}, {24, false}, {100, false}, {120, false}, {121, true}, {900, true}};
     for (const auto &[distance, shown] : cases) {
         n.setScroll(distance);
         EXPECT_EQ(n.jumpButtonVisible(), shown) << distance;
@@ -116,9 +118,10 @@ TEST_F(NavigatorTest, NewMessagesBelowTheReaderAreCounted)
     // An own message sent from far above scrolls to the bottom.
     n.setScroll(500);
     const int before = model->messages()->count();
-    client->send(QJsonObject{{"@type", "sendMessage"},
-                             {"chat_id", world::kEliChat},
-                             {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText("Mine")}})}});
+    client->send(
+        QJsonObject{{"@type", "sendMessage"},
+                    {"chat_id", world::kEliChat},
+                    {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText("Mine")}})}});
     ASSERT_TRUE(waitUntil([&] { return model->messages()->count() > before; }));
     EXPECT_EQ(toBottom->count(), scrolls + 1);
     EXPECT_EQ(n.newMessagesBelowCount(), 0);

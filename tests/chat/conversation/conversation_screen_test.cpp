@@ -18,23 +18,23 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QMimeData>
-#include <QTemporaryDir>
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <functional>
 
 namespace {
 
-constexpr qint64 kPeer = 100002;       // 300 messages, everything read
+constexpr qint64 kPeer = 100002; // 300 messages, everything read
 constexpr qint64 kUnreadPeer = 100003; // 300 messages, the newest 20 incoming ones unread
-constexpr qint64 kShortPeer = 100004;  // 3 messages
+constexpr qint64 kShortPeer = 100004; // 3 messages
 constexpr qint64 kFewUnreadPeer = 100005; // 300 messages, the newest 3 incoming ones unread
 constexpr int kLong = 300;
 
@@ -46,9 +46,10 @@ protected:
         me.id = world::kMe;
         me.firstName = QStringLiteral("Alex");
         WorldBuilder b(me);
-        const QList<std::pair<qint64, QString>> people = {
-            {kPeer, QStringLiteral("Dana")}, {kUnreadPeer, QStringLiteral("Eli")}, {kShortPeer, QStringLiteral("Fay")},
-            {kFewUnreadPeer, QStringLiteral("Gus")}};
+        const QList<std::pair<qint64, QString>> people = {{kPeer, QStringLiteral("Dana")},
+                                                          {kUnreadPeer, QStringLiteral("Eli")},
+                                                          {kShortPeer, QStringLiteral("Fay")},
+                                                          {kFewUnreadPeer, QStringLiteral("Gus")}};
         for (const auto &[id, name] : people) {
             WorldBuilder::UserSpec u;
             u.id = id;
@@ -96,16 +97,17 @@ protected:
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         auto *component = new QQmlComponent(view->engine(), view.get());
-        component->setData(QStringLiteral("import QtQuick\nimport Vesk.Chat.Conversation\n"
-                                          "ConversationScreen { chatId: %1; title: \"Chat\"; openAtLatest: %2; "
-                                          "focusMessageId: %3; closeHandler: () => closed = true\n"
-                                          "property bool closed: false\n"
-                                          "property var lastTopic: null; onOpenTopicMode: topicId => lastTopic = topicId }")
-                               .arg(chatId)
-                               .arg(openAtLatest ? "true" : "false")
-                               .arg(focus ? QString::number(focus) : QStringLiteral("null"))
-                               .toUtf8(),
-                           QUrl(QStringLiteral("qrc:/test/Screen.qml")));
+        component->setData(
+            QStringLiteral("import QtQuick\nimport Vesk.Chat.Conversation\n"
+                           "ConversationScreen { chatId: %1; title: \"Chat\"; openAtLatest: %2; "
+                           "focusMessageId: %3; closeHandler: () => closed = true\n"
+                           "property bool closed: false\n"
+                           "property var lastTopic: null; onOpenTopicMode: topicId => lastTopic = topicId }")
+                .arg(chatId)
+                .arg(openAtLatest ? "true" : "false")
+                .arg(focus ? QString::number(focus) : QStringLiteral("null"))
+                .toUtf8(),
+            QUrl(QStringLiteral("qrc:/test/Screen.qml")));
         if (!component->isReady()) {
             ADD_FAILURE() << component->errorString().toStdString();
             return nullptr;
@@ -155,7 +157,8 @@ protected:
 
     void shot(const QString &name)
     {
-        const QString dir = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/chat_conversation");
+        const QString dir
+            = qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/chat_conversation");
         QDir().mkpath(dir);
         for (const AppearanceMode::Value mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
             theme->setMode(mode);
@@ -206,7 +209,8 @@ protected:
     {
         auto *menu = screen->property("messageMenu").value<MessageMenuController *>();
         clickOn(bubbleOf(messageId), Qt::RightButton);
-        return waitUntil([&] { return menu->isOpen() && firstShown("messageMenu") != nullptr; }) && menu->messageId() == messageId;
+        return waitUntil([&] { return menu->isOpen() && firstShown("messageMenu") != nullptr; })
+            && menu->messageId() == messageId;
     }
 
     std::unique_ptr<ThemeController> theme;
@@ -283,8 +287,11 @@ TEST_F(ConversationScreenTest, AtTheLatestMessageTheNewestRowStaysAtTheBottomWhi
     for (int i = 0; i < 12; ++i)
         longText += QStringLiteral("A much longer line of text than before. ");
     const double before = rowItem(0)->height();
-    client->send(QJsonObject{{"@type", "editMessageText"}, {"chat_id", kPeer}, {"message_id", newest},
-                             {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText(longText)}})}});
+    client->send(
+        QJsonObject{{"@type", "editMessageText"},
+                    {"chat_id", kPeer},
+                    {"message_id", newest},
+                    {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText(longText)}})}});
     ASSERT_TRUE(waitUntil([&] { return rowItem(0) && rowItem(0)->height() > before; }));
     settle();
     EXPECT_DOUBLE_EQ(newestEnd(), list->height() - 8);
@@ -303,7 +310,8 @@ TEST_F(ConversationScreenTest, ARightClickOnABubbleOpensTheMenuWhoseActionsReach
     // Opened at the bubble, inside the window.
     ASSERT_TRUE(openMenuOn(newest));
     QQuickItem *surface = firstShown("messageMenu");
-    const QRectF bubble = bubbleOf(newest)->mapRectToScene(QRectF(0, 0, bubbleOf(newest)->width(), bubbleOf(newest)->height()));
+    const QRectF bubble
+        = bubbleOf(newest)->mapRectToScene(QRectF(0, 0, bubbleOf(newest)->width(), bubbleOf(newest)->height()));
     const QRectF placed = surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()));
     EXPECT_TRUE(QRectF(0, 0, 800, 600).contains(placed));
     EXPECT_LE(placed.bottom(), bubble.top() + 1) << "the newest bubble is at the bottom: the menu goes above it";
@@ -449,7 +457,8 @@ TEST_F(ConversationScreenTest, AnOlderPageLeavesTheTopMessageStillToThePixel)
     layout();
     const QPointF at(list->width() / 2, list->height() / 2);
     const QPointF global = list->mapToGlobal(at);
-    QWheelEvent wheel(list->mapToScene(at), global, {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(list->mapToScene(at), global, {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QCoreApplication::sendEvent(view.get(), &wheel);
     EXPECT_TRUE(waitUntil([&] { return transcript->count() > loaded; }));
 }
@@ -474,7 +483,8 @@ TEST_F(ConversationScreenTest, OpenedAtTheFirstUnreadTheChatIsReadAtTheBottom)
     ASSERT_TRUE(open(kFewUnreadPeer, false));
     EXPECT_FALSE(chat->detachedFromLatest()) << "the window reaches the newest message";
     ASSERT_TRUE(waitUntil([&] { return !sent("viewMessages").isEmpty(); }));
-    EXPECT_EQ(sent("viewMessages").last().request.value("message_ids").toArray().at(0).toInteger(), newestId(kFewUnreadPeer));
+    EXPECT_EQ(sent("viewMessages").last().request.value("message_ids").toArray().at(0).toInteger(),
+              newestId(kFewUnreadPeer));
     ASSERT_TRUE(waitUntil([&] { return fake.world().chat(kFewUnreadPeer).value("unread_count").toInt() == 0; }));
     EXPECT_EQ(chat->unreadCount(), 0);
     EXPECT_LT(transcript->unreadDividerRow(), 0) << "a read chat has no divider";
@@ -595,14 +605,17 @@ TEST_F(ConversationScreenTest, InlineButtonsAskTheBotOrOpenTheirLink)
     const qint64 id = newestId(kPeer);
     MessageButton callback{QStringLiteral("Vote"), QStringLiteral("inlineKeyboardButtonTypeCallback"), std::nullopt,
                            QStringLiteral("dm90ZQ==")};
-    MessageButton url{QStringLiteral("Site"), QStringLiteral("inlineKeyboardButtonTypeUrl"), QStringLiteral("https://example.org/x")};
+    MessageButton url{QStringLiteral("Site"), QStringLiteral("inlineKeyboardButtonTypeUrl"),
+                      QStringLiteral("https://example.org/x")};
     MessageButton keyboard{QStringLiteral("Reply"), QStringLiteral("keyboardButtonTypeText")};
     keyboard.isKeyboardButton = true;
     chat->messageById(id)->buttonRows = {{keyboard}, {callback, url}};
     QSignalSpy links(session, &ConversationSession::linkRequested);
 
     // The callback's answer text is shown; the request carries the button's data.
-    fake.answer("getCallbackQueryAnswer", QJsonObject{{"@type", "callbackQueryAnswer"}, {"text", "Vote counted"}, {"show_alert", false}, {"url", ""}});
+    fake.answer(
+        "getCallbackQueryAnswer",
+        QJsonObject{{"@type", "callbackQueryAnswer"}, {"text", "Vote counted"}, {"show_alert", false}, {"url", ""}});
     session->pressButton(screen, id, 0, 0);
     ASSERT_TRUE(waitUntil([&] { return toasts.rowCount() == 1; }));
     EXPECT_EQ(toasts.data(toasts.index(0), ToastCenter::MessageRole).toString(), u"Vote counted");
@@ -612,11 +625,16 @@ TEST_F(ConversationScreenTest, InlineButtonsAskTheBotOrOpenTheirLink)
     EXPECT_EQ(request["payload"].toObject()["data"].toString(), u"dm90ZQ==");
 
     // An answer with a link opens it; a refusal says so.
-    fake.answer("getCallbackQueryAnswer", QJsonObject{{"@type", "callbackQueryAnswer"}, {"text", ""}, {"show_alert", false}, {"url", "https://example.org/game"}});
+    fake.answer("getCallbackQueryAnswer",
+                QJsonObject{{"@type", "callbackQueryAnswer"},
+                            {"text", ""},
+                            {"show_alert", false},
+                            {"url", "https://example.org/game"}});
     session->pressButton(screen, id, 0, 0);
     ASSERT_TRUE(waitUntil([&] { return links.size() == 1; }));
     EXPECT_EQ(links[0][0].toString(), u"https://example.org/game");
-    fake.answer("getCallbackQueryAnswer", QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "BOT_RESPONSE_TIMEOUT"}});
+    fake.answer("getCallbackQueryAnswer",
+                QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "BOT_RESPONSE_TIMEOUT"}});
     session->pressButton(screen, id, 0, 0);
     ASSERT_TRUE(waitUntil([&] { return toasts.rowCount() == 2; }));
 
@@ -720,7 +738,8 @@ TEST_F(StandardWorldScreenTest, AForumTitleOpensTheTopicSheet)
         if (row->mapToScene({0, 0}).y() < all->mapToScene({0, 0}).y())
             all = row;
     }
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, all->mapToScene(QPointF(all->width() / 2, all->height() / 2)).toPoint());
+    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                      all->mapToScene(QPointF(all->width() / 2, all->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return !screen->property("lastTopic").isNull(); }));
     EXPECT_EQ(screen->property("lastTopic").toLongLong(), 0);
 }
@@ -800,18 +819,22 @@ protected:
             if (m.value("id").toVariant().toLongLong() != post)
                 continue;
             QJsonObject info = m.value("interaction_info").toObject();
-            info.insert("reply_info", td::obj("messageReplyInfo", {{"reply_count", 5},
-                                                                   {"recent_replier_ids", QJsonArray{}},
-                                                                   {"last_read_inbox_message_id", 0},
-                                                                   {"last_read_outbox_message_id", 0},
-                                                                   {"last_message_id", 0}}));
+            info.insert("reply_info",
+                        td::obj("messageReplyInfo",
+                                {{"reply_count", 5},
+                                 {"recent_replier_ids", QJsonArray{}},
+                                 {"last_read_inbox_message_id", 0},
+                                 {"last_read_outbox_message_id", 0},
+                                 {"last_message_id", 0}}));
             m.insert("interaction_info", info);
             history[i] = m;
         }
         messages.insert(QString::number(kNews), history);
         w.insert("messages", messages);
-        w.insert("message_threads", QJsonArray{QJsonObject{{"chat_id", kNews}, {"message_id", post},
-                                                           {"thread_chat_id", kTalk}, {"message_thread_id", root}}});
+        w.insert(
+            "message_threads",
+            QJsonArray{QJsonObject{
+                {"chat_id", kNews}, {"message_id", post}, {"thread_chat_id", kTalk}, {"message_thread_id", root}}});
         return w;
     }
 
@@ -835,7 +858,8 @@ TEST_F(CommentsScreenTest, TheCommentRowAndTheMenuOpenTheRepliesSheet)
         return rows.size() == 1;
     }));
     QQuickItem *row = rows.first();
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return sheet->shown() && !shown("repliesSheet").isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return shown("replyRow").size() == 1; }));
     shot(QStringLiteral("conversation-comments-replies"));

@@ -24,12 +24,14 @@ TEST(DeleteOptions, SwitchesOfferedPerMessage)
         bool senderOptions, deleteAll;
         QString senderName;
     } cases[] = {
-        {"outgoing", std::make_shared<ChatMessage>(1, 0, 42, true, QStringLiteral("hi"), ChatMessageFields{.senderId = 1}),
-         true, false, false, "Users"},
+        {"outgoing",
+         std::make_shared<ChatMessage>(1, 0, 42, true, QStringLiteral("hi"), ChatMessageFields{.senderId = 1}), true,
+         false, false, "Users"},
         {"incoming without rights", incoming(), false, true, false, "Ivy"},
         {"incoming with rights", incoming(), true, true, true, "Ivy"},
         {"no sender", incoming({.senderName = QStringLiteral("Ivy")}), true, false, false, "Ivy"},
-        {"title only", incoming({.senderId = 7, .senderTitle = QStringLiteral("  Editor ")}), true, true, true, "Editor"},
+        {"title only", incoming({.senderId = 7, .senderTitle = QStringLiteral("  Editor ")}), true, true, true,
+         "Editor"},
         {"no name or title", incoming({.senderName = QStringLiteral(" "), .senderId = 7}), true, true, true, "Users"},
     };
     for (const Case &c : cases) {
@@ -65,22 +67,47 @@ TEST_F(ConversationTest, DeleteOptionsAppliedInOrder)
         qint64 sender;
         O options;
         const char *refused; // the request TDLib refuses, if any
-        QStringList calls;   // %1: the message, %2: its sender
+        QStringList calls; // %1: the message, %2: its sender
         QString toast;
         bool kept;
     } cases[] = {
         {"delete only", world::kIvy, O{}, nullptr, {"delete:%1"}, "Done", false},
-        {"report alone keeps the message", world::kIvy, O{.deleteMessage = false, .reportSpam = true}, nullptr,
-         {"report:%1"}, "Done", true},
-        {"a failure stops the rest", world::kIvy, O{.reportSpam = true, .deleteAllFromSender = true}, "reportChat",
-         {"report:%1"}, "Could not apply action: REFUSED", true},
-        {"delete all replaces the single delete", world::kKim, O{.deleteAllFromSender = true}, nullptr,
-         {"deleteAll:%2"}, "Done", false},
-        {"report and block report once", world::kJon, O{.reportSpam = true, .blockSender = true}, nullptr,
-         {"block:%2", "report:%1", "delete:%1"}, "Done", false},
+        {"report alone keeps the message",
+         world::kIvy,
+         O{.deleteMessage = false, .reportSpam = true},
+         nullptr,
+         {"report:%1"},
+         "Done",
+         true},
+        {"a failure stops the rest",
+         world::kIvy,
+         O{.reportSpam = true, .deleteAllFromSender = true},
+         "reportChat",
+         {"report:%1"},
+         "Could not apply action: REFUSED",
+         true},
+        {"delete all replaces the single delete",
+         world::kKim,
+         O{.deleteAllFromSender = true},
+         nullptr,
+         {"deleteAll:%2"},
+         "Done",
+         false},
+        {"report and block report once",
+         world::kJon,
+         O{.reportSpam = true, .blockSender = true},
+         nullptr,
+         {"block:%2", "report:%1", "delete:%1"},
+         "Done",
+         false},
         // Last: the refusal stays scripted for the rest of the test.
-        {"a refused delete is not done", world::kIvy, O{}, "deleteMessages", {"delete:%1"},
-         "Could not apply action: REFUSED", true},
+        {"a refused delete is not done",
+         world::kIvy,
+         O{},
+         "deleteMessages",
+         {"delete:%1"},
+         "Could not apply action: REFUSED",
+         true},
     };
     MenuJournal journal(fake);
     for (const Case &c : cases) {
@@ -91,7 +118,8 @@ TEST_F(ConversationTest, DeleteOptionsAppliedInOrder)
                 message = m;
         ASSERT_TRUE(message);
         const QJsonObject refusal{{"@type", "error"}, {"code", 400}, {"message", "REFUSED"}};
-        fake.answer("reportChat", qstrcmp(c.refused, "reportChat") == 0 ? refusal : QJsonObject{{"@type", "reportChatResultOk"}});
+        fake.answer("reportChat",
+                    qstrcmp(c.refused, "reportChat") == 0 ? refusal : QJsonObject{{"@type", "reportChatResultOk"}});
         if (qstrcmp(c.refused, "deleteMessages") == 0)
             fake.answer("deleteMessages", refusal);
         journal.clear();

@@ -8,10 +8,7 @@
 
 namespace {
 
-QJsonObject err(int code, const QString &message)
-{
-    return {{"@type", "error"}, {"code", code}, {"message", message}};
-}
+QJsonObject err(int code, const QString &message) { return {{"@type", "error"}, {"code", code}, {"message", message}}; }
 
 QList<qint64> ids(const QJsonValue &array)
 {
@@ -34,7 +31,8 @@ protected:
             p.insert("@type", "messageProperties");
             return p;
         });
-        fake.answer("forwardMessages", QJsonObject{{"@type", "messages"}, {"total_count", 0}, {"messages", QJsonArray()}});
+        fake.answer("forwardMessages",
+                    QJsonObject{{"@type", "messages"}, {"total_count", 0}, {"messages", QJsonArray()}});
     }
 
     void forward(QList<qint64> messageIds, ForwardOptions options)
@@ -58,17 +56,25 @@ TEST_F(ForwardTest, PreCheckDecidesWhetherAnythingIsSent)
     } cases[] = {
         {"all forwardable", {{1, allowed()}, {2, allowed()}, {3, allowed()}}, {}, false},
         {"second not forwardable",
-         {{1, allowed()}, {2, {{"can_be_forwarded", false}, {"can_be_copied", true}}}, {3, allowed()}}, {}, true},
+         {{1, allowed()}, {2, {{"can_be_forwarded", false}, {"can_be_copied", true}}}, {3, allowed()}},
+         {},
+         true},
         {"copy of a message that may be forwarded but not copied",
          {{1, {{"can_be_forwarded", true}, {"can_be_copied", false}}}, {2, allowed()}, {3, allowed()}},
-         {.removeSender = true}, true},
+         {.removeSender = true},
+         true},
         {"the same message without switches",
-         {{1, {{"can_be_forwarded", true}, {"can_be_copied", false}}}, {2, allowed()}, {3, allowed()}}, {}, false},
+         {{1, {{"can_be_forwarded", true}, {"can_be_copied", false}}}, {2, allowed()}, {3, allowed()}},
+         {},
+         false},
         {"number 1 counts as true",
          {{1, {{"can_be_copied", 1}}}, {2, {{"can_be_copied", 1}}}, {3, {{"can_be_copied", 1}}}},
-         {.removeCaption = true, .removeSender = true}, false},
-        {"text counts as false", {{1, {{"can_be_copied", "1"}}}, {2, allowed()}, {3, allowed()}},
-         {.removeSender = true}, true},
+         {.removeCaption = true, .removeSender = true},
+         false},
+        {"text counts as false",
+         {{1, {{"can_be_copied", "1"}}}, {2, allowed()}, {3, allowed()}},
+         {.removeSender = true},
+         true},
         {"failing check: sent unchecked", {{2, {{"can_be_forwarded", false}}}}, {}, false},
     };
     for (const Case &c : cases) {
@@ -153,9 +159,9 @@ TEST_F(ForwardTest, RefusalReachesTheCallerAndIsClassified)
     struct Case {
         const char *message;
         bool isProtected;
-    } cases[] = {{"CHAT_FORWARDS_RESTRICTED", true},      {"Message Can't Be Forwarded", true},
-                 {"MESSAGE_COPY_FORBIDDEN", true},        {"content is PROTECTED", true},
-                 {"USER_IS_BLOCKED", false},              {"", false}};
+    } cases[]
+        = {{"CHAT_FORWARDS_RESTRICTED", true}, {"Message Can't Be Forwarded", true}, {"MESSAGE_COPY_FORBIDDEN", true},
+           {"content is PROTECTED", true},     {"USER_IS_BLOCKED", false},           {"", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(Forwarding::isForwardProtectedError(TdError(400, QString::fromLatin1(c.message))), c.isProtected);
@@ -168,10 +174,13 @@ TEST_F(ForwardTest, RefusalReachesTheCallerAndIsClassified)
 // What the chat asks TDLib for behind the menu's report, block, delete, save and reaction.
 TEST_F(ConversationTest, MenuActionRequests)
 {
-    fake.answer("reportChat", QJsonObject{{"@type", "reportChatResultOptionRequired"},
-                                          {"title", "Why?"},
-                                          {"options", QJsonArray{QJsonObject{{"@type", "reportOption"}, {"id", "c3BhbQ=="}, {"text", "Spam"}},
-                                                                 QJsonObject{{"@type", "reportOption"}, {"id", "b3RoZXI="}, {"text", "Other"}}}}});
+    fake.answer(
+        "reportChat",
+        QJsonObject{{"@type", "reportChatResultOptionRequired"},
+                    {"title", "Why?"},
+                    {"options",
+                     QJsonArray{QJsonObject{{"@type", "reportOption"}, {"id", "c3BhbQ=="}, {"text", "Spam"}},
+                                QJsonObject{{"@type", "reportOption"}, {"id", "b3RoZXI="}, {"text", "Other"}}}}});
     fake.answer("setMessageSenderBlockList", QJsonObject{{"@type", "ok"}});
     fake.answer("deleteChatMessagesBySender", QJsonObject{{"@type", "ok"}});
     ChatViewModel &chat = open(world::kHikersChat);

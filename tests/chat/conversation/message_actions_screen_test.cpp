@@ -67,7 +67,8 @@ protected:
                 MessageMenu { controller: host.menu }
                 DeleteOptionsDialog { controller: host.menu }
             }
-        )"), {{"menu", QVariant::fromValue(menu.get())}, {"bubbleText", textMessage()->text}}, size);
+        )"),
+                             {{"menu", QVariant::fromValue(menu.get())}, {"bubbleText", textMessage()->text}}, size);
     }
 
     ChatMessagePtr textMessage() const
@@ -119,7 +120,8 @@ TEST_F(MessageActionsScreenTest, MenuBelowTheBubbleWithKeyboard)
     view->key(Qt::Key_Right);
     view->key(Qt::Key_Down);
     const int expected = menu->actions().at(1 + menu->actionsPerRow()).toMap().value("action").toInt();
-    ASSERT_EQ(expected, int(MessageAction::readLater)) << "copy, select, reply, forward, select multiple / pin, read later, ...";
+    ASSERT_EQ(expected, int(MessageAction::readLater))
+        << "copy, select, reply, forward, select multiple / pin, read later, ...";
     QSignalSpy requested(menu.get(), &MessageMenuController::actionRequested);
     view->key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isOpen(); }));
@@ -244,7 +246,8 @@ TEST_F(MessageActionsScreenTest, SelectionBar)
                 sourceComponent: bar.selectToHere
             }
         }
-    )"), {{"selection", QVariant::fromValue(selection.get())}}, {420, 240}));
+    )"),
+                              {{"selection", QVariant::fromValue(selection.get())}}, {420, 240}));
     EXPECT_FALSE(view->find("selectionBar", true));
     const QList<ChatMessagePtr> &shown = model->visibleMessages();
     int last = int(shown.size()) - 1;

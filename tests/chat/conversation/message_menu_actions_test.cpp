@@ -16,10 +16,7 @@ TdFileRef file() { return TdFileRef{}; }
 
 const QList<A> kTail{A::forward, A::multiSelect, A::pinTodo, A::readLater, A::save};
 
-QList<A> with(QList<A> head, QList<A> tail, QList<A> end = {A::remove})
-{
-    return head + tail + end;
-}
+QList<A> with(QList<A> head, QList<A> tail, QList<A> end = {A::remove}) { return head + tail + end; }
 
 } // namespace
 
@@ -34,29 +31,46 @@ TEST(MessageMenuActions, OfferedPerMessageKindAndContext)
     } cases[] = {
         {"call", message("Call", {.isCall = true, .contentType = "messageCall"}), {}, {A::remove}},
         {"text", message("hi", {.contentType = "messageText"}), {}, textTail},
-        {"text, translation on", message("hi", {.contentType = "messageText"}), {.translationEnabled = true},
+        {"text, translation on",
+         message("hi", {.contentType = "messageText"}),
+         {.translationEnabled = true},
          with({A::copy, A::selectText, A::translate, A::reply}, kTail)},
-        {"photo without caption", message("[Image]", {.contentType = "messagePhoto", .image = file()}), {},
+        {"photo without caption",
+         message("[Image]", {.contentType = "messagePhoto", .image = file()}),
+         {},
          with({A::reply}, kTail, {A::saveToDevice, A::remove})},
-        {"photo with caption", message("Lake", {.contentType = "messagePhoto", .image = file()}), {},
+        {"photo with caption",
+         message("Lake", {.contentType = "messagePhoto", .image = file()}),
+         {},
          with({A::copy, A::selectText, A::reply}, kTail, {A::saveToDevice, A::remove})},
-        {"editable", message("hi", {.contentType = "messageText"}, true), {.canEdit = true},
+        {"editable",
+         message("hi", {.contentType = "messageText"}, true),
+         {.canEdit = true},
          with({A::copy, A::selectText, A::edit, A::reply}, kTail)},
-        {"comments", message("post", {.contentType = "messageText", .commentCount = 3}), {},
+        {"comments",
+         message("post", {.contentType = "messageText", .commentCount = 3}),
+         {},
          with({A::copy, A::selectText, A::reply, A::replies}, kTail)},
         {"video from a video bubble",
          message("[Video]", {.contentType = "messageVideo", .image = file(), .video = file()}),
          {.source = MessageActionSource::video},
          with({A::reply, A::forward, A::playMuted}, {A::multiSelect, A::pinTodo, A::readLater, A::save},
               {A::saveToDevice, A::remove})},
-        {"video from elsewhere", message("[Video]", {.contentType = "messageVideo", .video = file()}), {},
+        {"video from elsewhere",
+         message("[Video]", {.contentType = "messageVideo", .video = file()}),
+         {},
          with({A::reply}, kTail)},
-        {"song", message("", {.contentType = "messageAudio", .music = MessageMusic{.file = file()}}), {},
+        {"song",
+         message("", {.contentType = "messageAudio", .music = MessageMusic{.file = file()}}),
+         {},
          with({A::reply, A::forward, A::addToPlaylist}, {A::multiSelect, A::pinTodo, A::readLater, A::save})},
         {"sticker",
-         message("", {.contentType = "messageSticker", .image = file(), .stickerFileId = 5, .stickerSetId = 9}), {},
+         message("", {.contentType = "messageSticker", .image = file(), .stickerFileId = 5, .stickerSetId = 9}),
+         {},
          with({A::reply}, kTail, {A::saveSticker, A::viewStickerSet, A::remove})},
-        {"pinned", message("", {.contentType = "messageText"}), {.isPinned = true},
+        {"pinned",
+         message("", {.contentType = "messageText"}),
+         {.isPinned = true},
          with({A::reply}, {A::forward, A::multiSelect, A::unpinTodo, A::readLater, A::save})},
     };
     for (const Case &c : cases) {

@@ -88,8 +88,11 @@ TEST_F(MenuTest, OpensForAShownMessageAndClosesWhenItIsDeleted)
     menu->open(123456789);
     EXPECT_EQ(menu->messageId(), m->id) << "an unknown message opens nothing";
 
-    push({{"@type", "updateDeleteMessages"}, {"chat_id", world::kDanaChat}, {"message_ids", QJsonArray{m->id}},
-          {"is_permanent", true}, {"from_cache", false}});
+    push({{"@type", "updateDeleteMessages"},
+          {"chat_id", world::kDanaChat},
+          {"message_ids", QJsonArray{m->id}},
+          {"is_permanent", true},
+          {"from_cache", false}});
     ASSERT_TRUE(waitUntil([&] { return !menu->isOpen(); }));
 }
 
@@ -141,7 +144,8 @@ TEST_F(MenuTest, ActionsReachTheirTargets)
 TEST_F(MenuTest, ForwardThroughThePicker)
 {
     const ChatMessagePtr m = textMessage();
-    fake.answer("getMessageProperties", QJsonObject{{"@type", "messageProperties"}, {"can_be_forwarded", true}, {"can_be_copied", false}});
+    fake.answer("getMessageProperties",
+                QJsonObject{{"@type", "messageProperties"}, {"can_be_forwarded", true}, {"can_be_copied", false}});
     fake.answer("forwardMessages", QJsonObject{{"@type", "messages"}, {"total_count", 0}, {"messages", QJsonArray()}});
     struct Case {
         const char *name;
@@ -182,7 +186,8 @@ TEST_F(MenuTest, DeleteThroughTheDialog)
     menu->confirmDelete();
     settle();
     EXPECT_FALSE(menu->deleteOptions());
-    EXPECT_EQ(journal.calls(), (QStringList{QStringLiteral("report:%1").arg(m->id), QStringLiteral("delete:%1").arg(m->id)}));
+    EXPECT_EQ(journal.calls(),
+              (QStringList{QStringLiteral("report:%1").arg(m->id), QStringLiteral("delete:%1").arg(m->id)}));
     EXPECT_EQ(lastNotices(*notices).last(), "Done");
     // The chat removed it at once, and the world confirmed.
     EXPECT_FALSE(model->messageById(m->id));
@@ -224,7 +229,8 @@ TEST_F(MenuTest, Reactions)
     EXPECT_DOUBLE_EQ(menu->blockHeight(), 268) << "the picker replaces the menu";
     const QVariantList tabs = reactions->tabs();
     ASSERT_EQ(tabs.size(), 3);
-    EXPECT_EQ(tabs[1].toMap().value("customEmojiId").toString(), "0") << "a set whose first emoji has no id: generic glyph";
+    EXPECT_EQ(tabs[1].toMap().value("customEmojiId").toString(), "0")
+        << "a set whose first emoji has no id: generic glyph";
     EXPECT_EQ(reactions->content().size(), 40);
     reactions->selectTab("11");
     ASSERT_EQ(reactions->content().size(), 2);
@@ -317,8 +323,11 @@ TEST_F(MenuTest, SelectionRangesAndOrder)
     EXPECT_EQ(selection->orderedSelectedIds(), sorted);
 
     // A selected message deleted elsewhere is no longer counted.
-    push({{"@type", "updateDeleteMessages"}, {"chat_id", world::kDanaChat}, {"message_ids", QJsonArray{toEdge.first()}},
-          {"is_permanent", true}, {"from_cache", false}});
+    push({{"@type", "updateDeleteMessages"},
+          {"chat_id", world::kDanaChat},
+          {"message_ids", QJsonArray{toEdge.first()}},
+          {"is_permanent", true},
+          {"from_cache", false}});
     ASSERT_TRUE(waitUntil([&] { return selection->count() == toEdge.size() - 1; }));
 
     // Toggling the last one off ends the mode.
@@ -358,7 +367,8 @@ TEST_F(MenuTest, SelectionBulkActions)
     ids = selectLast(8);
     awaitTask(selection->forwardSelectedTask(world::kEliChat, "Eli", {}));
     EXPECT_TRUE(selection->active());
-    EXPECT_EQ(lastNotices(*selectionNotices).last(), QString::fromUtf8("This message is protected and can’t be forwarded"));
+    EXPECT_EQ(lastNotices(*selectionNotices).last(),
+              QString::fromUtf8("This message is protected and can’t be forwarded"));
     fake.answer("getMessageProperties", QJsonObject{{"@type", "messageProperties"}, {"can_be_forwarded", true}});
     fake.answer("forwardMessages", QJsonObject{{"@type", "messages"}, {"total_count", 0}, {"messages", QJsonArray()}});
     journal.clear();
@@ -449,13 +459,20 @@ TEST(TranscriptOpeners, TapsReachTheOpener)
         QStringList calls;
     } cases[] = {
         {"call in a group", [&] { openers.startCall(group, false); }, {"toast:Calls are only supported with contacts"}},
-        {"call refused", [&] { opener.callRefusal = "No microphone"; openers.startCall(privateChat, true); },
+        {"call refused",
+         [&] {
+             opener.callRefusal = "No microphone";
+             openers.startCall(privateChat, true);
+         },
          {"call:2:video", "toast:No microphone"}},
         {"own avatar", [&] { openers.openSenderProfile(group, *msg(1, {.senderId = 1}, true)); }, {"profile:1:Me"}},
-        {"member avatar", [&] { openers.openSenderProfile(group, *msg(1, {.senderName = QStringLiteral("Ivy"), .senderId = 7})); },
+        {"member avatar",
+         [&] { openers.openSenderProfile(group, *msg(1, {.senderName = QStringLiteral("Ivy"), .senderId = 7})); },
          {"profile:7:Ivy"}},
         {"channel posting in a group", [&] { openers.openSenderProfile(group, *msg(1, {.senderId = -100123})); }, {}},
-        {"private peer without a name", [&] { openers.openSenderProfile(privateChat, *msg(1, {})); }, {"profile:2:Dana"}},
+        {"private peer without a name",
+         [&] { openers.openSenderProfile(privateChat, *msg(1, {})); },
+         {"profile:2:Dana"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,25 +503,55 @@ TEST_F(ConversationTest, TranscriptOpenersMessageButtons)
         QJsonObject answer;
         QStringList calls;
     } cases[] = {
-        {"web app", bot, button("inlineKeyboardButtonTypeWebApp", [](auto &b) { b.url = "https://app.example/x"; }), {},
+        {"web app",
+         bot,
+         button("inlineKeyboardButtonTypeWebApp", [](auto &b) { b.url = "https://app.example/x"; }),
+         {},
          {"miniapp:6:Go:https://app.example/x"}},
-        {"web app leading into the service", bot,
-         button("inlineKeyboardButtonTypeWebApp", [](auto &b) { b.url = "https://T.example/somebot"; }), {},
+        {"web app leading into the service",
+         bot,
+         button("inlineKeyboardButtonTypeWebApp", [](auto &b) { b.url = "https://T.example/somebot"; }),
+         {},
          {"link:https://T.example/somebot"}},
-        {"web app without url", bot, button("inlineKeyboardButtonTypeWebApp", none), {},
+        {"web app without url",
+         bot,
+         button("inlineKeyboardButtonTypeWebApp", none),
+         {},
          {"toast:This button isn’t supported yet"}},
-        {"url", group, button("inlineKeyboardButtonTypeUrl", [](auto &b) { b.url = "https://example.org"; }), {},
+        {"url",
+         group,
+         button("inlineKeyboardButtonTypeUrl", [](auto &b) { b.url = "https://example.org"; }),
+         {},
          {"link:https://example.org"}},
-        {"user", group, button("inlineKeyboardButtonTypeUser", [](auto &b) { b.userId = 42; }), {}, {"link:tg://user?id=42"}},
-        {"copy", group, button("inlineKeyboardButtonTypeCopyText", [](auto &b) { b.copyText = "code"; }), {},
+        {"user",
+         group,
+         button("inlineKeyboardButtonTypeUser", [](auto &b) { b.userId = 42; }),
+         {},
+         {"link:tg://user?id=42"}},
+        {"copy",
+         group,
+         button("inlineKeyboardButtonTypeCopyText", [](auto &b) { b.copyText = "code"; }),
+         {},
          {"copy:code", "toast:Copied"}},
-        {"callback with text", group, button("inlineKeyboardButtonTypeCallback", [](auto &b) { b.data = "eA=="; }),
-         {{"text", "Thanks"}}, {"toast:Thanks"}},
-        {"callback with url", group, button("inlineKeyboardButtonTypeCallback", none),
-         {{"text", "x"}, {"url", "https://example.org/game"}}, {"link:https://example.org/game"}},
-        {"reply keyboard text", group,
-         button("keyboardButtonTypeText", [](auto &b) { b.isKeyboardButton = true; }), {}, {"send:Go"}},
-        {"switch inline", group, button("inlineKeyboardButtonTypeSwitchInline", [](auto &b) { b.query = "q"; }), {},
+        {"callback with text",
+         group,
+         button("inlineKeyboardButtonTypeCallback", [](auto &b) { b.data = "eA=="; }),
+         {{"text", "Thanks"}},
+         {"toast:Thanks"}},
+        {"callback with url",
+         group,
+         button("inlineKeyboardButtonTypeCallback", none),
+         {{"text", "x"}, {"url", "https://example.org/game"}},
+         {"link:https://example.org/game"}},
+        {"reply keyboard text",
+         group,
+         button("keyboardButtonTypeText", [](auto &b) { b.isKeyboardButton = true; }),
+         {},
+         {"send:Go"}},
+        {"switch inline",
+         group,
+         button("inlineKeyboardButtonTypeSwitchInline", [](auto &b) { b.query = "q"; }),
+         {},
          {"toast:Inline switch buttons aren’t supported yet"}},
     };
     for (const Case &c : cases) {

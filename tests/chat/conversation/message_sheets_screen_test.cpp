@@ -60,13 +60,12 @@ protected:
         const QByteArray qml = "import QtQuick\nimport Vesk.Theme\nimport Vesk.Chat.Conversation\n"
                                "Rectangle {\n id: host\n color: AppColors.background\n"
                                " required property QtObject subject\n"
-                               + body + "\n}\n";
+            + body + "\n}\n";
         return view->showQml(qml, {{QStringLiteral("subject"), QVariant::fromValue(subject)}}, size);
     }
 
     // A model that outlives the view.
-    template <typename T>
-    T &make()
+    template <typename T> T &make()
     {
         owned.push_back(std::make_unique<T>());
         return static_cast<T &>(*owned.back());
@@ -111,9 +110,10 @@ TEST_F(MessageSheetsScreenTest, CtrlFSearchesStepsThroughHitsAndADeletedHitOpens
     ASSERT_TRUE(waitUntil([&] { return countShown("chatSearchHit") == 3; }));
     const QList<QQuickItem *> texts = view->findAll("chatSearchHitText");
     EXPECT_EQ(textOf(texts.value(1)), "apple pie");
-    ASSERT_TRUE(waitUntil([&] { return transcript->rowOfMessage(appleIds[2]) >= 0 && scroller->firstVisibleMessageId() <= appleIds[2]
-                                        && scroller->lastVisibleMessageId() >= appleIds[2]; }))
-        << "the newest hit is opened at once";
+    ASSERT_TRUE(waitUntil([&] {
+        return transcript->rowOfMessage(appleIds[2]) >= 0 && scroller->firstVisibleMessageId() <= appleIds[2]
+            && scroller->lastVisibleMessageId() >= appleIds[2];
+    })) << "the newest hit is opened at once";
     view->shotBoth(kShots, "search-bar-hits", *theme);
     view->resize({1920, 1080});
     view->shotBoth(kShots, "search-bar-hits-wide", *theme);
@@ -123,12 +123,16 @@ TEST_F(MessageSheetsScreenTest, CtrlFSearchesStepsThroughHitsAndADeletedHitOpens
     view->key(Qt::Key_Up);
     EXPECT_EQ(search->currentIndex(), 1);
     EXPECT_FALSE(view->find("chatSearchPanel", true)) << "stepping folds the list away";
-    ASSERT_TRUE(waitUntil([&] { return scroller->firstVisibleMessageId() <= appleIds[1] && scroller->lastVisibleMessageId() >= appleIds[1]; }));
-    EXPECT_EQ(textOf(view->find("chatSearchCounter")), AppStrings::t("chatSearchHitCounter", {{"value1", "2"}, {"value2", "3"}}));
+    ASSERT_TRUE(waitUntil([&] {
+        return scroller->firstVisibleMessageId() <= appleIds[1] && scroller->lastVisibleMessageId() >= appleIds[1];
+    }));
+    EXPECT_EQ(textOf(view->find("chatSearchCounter")),
+              AppStrings::t("chatSearchHitCounter", {{"value1", "2"}, {"value2", "3"}}));
     view->shotBoth(kShots, "search-bar-stepped", *theme);
 
     // The oldest hit is deleted meanwhile: the transcript opens next to where it was.
-    const QJsonObject del{{"@type", "deleteMessages"}, {"chat_id", kPeer}, {"message_ids", QJsonArray{appleIds[0]}}, {"revoke", true}};
+    const QJsonObject del{
+        {"@type", "deleteMessages"}, {"chat_id", kPeer}, {"message_ids", QJsonArray{appleIds[0]}}, {"revoke", true}};
     awaitTask(client->query(del));
     settle();
     QSignalSpy notices(scroller, &TranscriptScroller::notice);
@@ -139,7 +143,8 @@ TEST_F(MessageSheetsScreenTest, CtrlFSearchesStepsThroughHitsAndADeletedHitOpens
     const qint64 after = appleIds[0] + (qint64(1) << 20);
     ASSERT_TRUE(waitUntil([&] {
         return scroller->firstVisibleMessageId() <= after && scroller->lastVisibleMessageId() >= before;
-    })) << scroller->firstVisibleMessageId() << ".." << scroller->lastVisibleMessageId();
+    })) << scroller->firstVisibleMessageId()
+        << ".." << scroller->lastVisibleMessageId();
 
     view->key(Qt::Key_Escape);
     EXPECT_FALSE(search->active());
@@ -162,7 +167,7 @@ TEST_F(MessageSheetsScreenTest, RepliesSheetShowsTheThreadAndPostsAReply)
     // A link in a reply is drawn by the rich text view and leaves the sheet as openLink.
     QQuickItem *sheetItem = view->find("repliesSheet");
     ASSERT_TRUE(sheetItem);
-    QSignalSpy links(sheetItem, SIGNAL(openLink(QString,QString)));
+    QSignalSpy links(sheetItem, SIGNAL(openLink(QString, QString)));
     QQuickItem *linked = nullptr;
     for (QQuickItem *item : view->findAll("richText")) {
         if (item->property("text").toString().contains(QStringLiteral("https://example.org/notes")))
@@ -244,10 +249,11 @@ TEST_F(MessageSheetsScreenTest, ScheduledSheetListsAndCancels)
     scheduled.setClient(client.get());
     scheduled.setChatId(kPeer);
     // The window's own Escape closes pages; a sheet takes the key first.
-    ASSERT_TRUE(showOver("property bool escaped: false\n"
-                         "Shortcut { sequences: [\"Escape\"]; onActivated: host.escaped = true }\n"
-                         "ScheduledMessagesSheet { id: sheet; scheduled: host.subject; shown: true; onCloseRequested: shown = false }",
-                         &scheduled));
+    ASSERT_TRUE(showOver(
+        "property bool escaped: false\n"
+        "Shortcut { sequences: [\"Escape\"]; onActivated: host.escaped = true }\n"
+        "ScheduledMessagesSheet { id: sheet; scheduled: host.subject; shown: true; onCloseRequested: shown = false }",
+        &scheduled));
     scheduled.load();
     ASSERT_TRUE(waitUntil([&] { return countShown("scheduledRow") == 2; }));
     EXPECT_EQ(textOf(view->find("scheduledTime")), "03-04 07:05");

@@ -39,8 +39,8 @@ TEST(SheetTexts, TextsCaptionsAndBoxes)
     EXPECT_EQ(SheetTexts::trimmedOrPlaceholder(QStringLiteral("  hi  ")), "hi");
     EXPECT_EQ(SheetTexts::trimmedOrPlaceholder(QString()), placeholder);
 
-    const std::pair<const char *, const char *> captions[] = {
-        {"", ""}, {"  [Photo] ", ""}, {"[a] and [b]", ""}, {"Summit\nview", "Summit view"}, {"[draft", "[draft"}};
+    const std::pair<const char *, const char *> captions[]
+        = {{"", ""}, {"  [Photo] ", ""}, {"[a] and [b]", ""}, {"Summit\nview", "Summit view"}, {"[draft", "[draft"}};
     for (const auto &[in, out] : captions)
         EXPECT_EQ(SheetTexts::caption(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 
@@ -48,12 +48,16 @@ TEST(SheetTexts, TextsCaptionsAndBoxes)
         std::optional<qint64> w, h;
         QSize box;
     };
-    const Box boxes[] = {{1000, 500, {320, 160}}, {500, 1000, {180, 360}}, {std::nullopt, 500, {320, 220}},
-                         {0, 500, {320, 220}},    {320, 360, {320, 360}}};
+    const Box boxes[] = {{1000, 500, {320, 160}},
+                         {500, 1000, {180, 360}},
+                         {std::nullopt, 500, {320, 220}},
+                         {0, 500, {320, 220}},
+                         {320, 360, {320, 360}}};
     for (const Box &b : boxes)
         EXPECT_EQ(SheetTexts::mediaBox(b.w, b.h), b.box) << b.w.value_or(-1) << "x" << b.h.value_or(-1);
 
-    EXPECT_EQ(SheetTexts::scheduleLabel(QDateTime(QDate(2027, 12, 31), QTime(23, 9)).toSecsSinceEpoch()), "12-31 23:09");
+    EXPECT_EQ(SheetTexts::scheduleLabel(QDateTime(QDate(2027, 12, 31), QTime(23, 9)).toSecsSinceEpoch()),
+              "12-31 23:09");
 }
 
 // ---- Search
@@ -67,7 +71,8 @@ protected:
         open(kPeer);
         search = std::make_unique<ChatSearchModel>();
         search->setChat(model.get());
-        hitsTester = std::make_unique<QAbstractItemModelTester>(search->hits(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        hitsTester = std::make_unique<QAbstractItemModelTester>(search->hits(),
+                                                                QAbstractItemModelTester::FailureReportingMode::Fatal);
         search->open();
     }
     void TearDown() override
@@ -128,7 +133,8 @@ TEST_F(ChatSearchTest, HitsAreSteppedNewestFirstAndEachStepAsksForTheJump)
     EXPECT_EQ(idsOf(*search->hits()), newestFirst);
     EXPECT_EQ(column(*search->hits(), &MessageSheetRow::text),
               (QStringList{"Green apple", "apple pie", "An apple a day"}));
-    EXPECT_EQ(column(*search->hits(), &MessageSheetRow::name), (QStringList{"Dana", "Dana", "Dana"})) << "the chat's title";
+    EXPECT_EQ(column(*search->hits(), &MessageSheetRow::name), (QStringList{"Dana", "Dana", "Dana"}))
+        << "the chat's title";
     EXPECT_EQ(search->currentIndex(), 0);
     EXPECT_EQ(search->counterText(), AppStrings::t("chatSearchHitCounter", {{"value1", "1"}, {"value2", "3"}}));
 
@@ -184,7 +190,8 @@ protected:
         open(kNews);
         sheet = std::make_unique<RepliesSheetModel>();
         sheet->setChat(model.get());
-        repliesTester = std::make_unique<QAbstractItemModelTester>(sheet->replies(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        repliesTester = std::make_unique<QAbstractItemModelTester>(
+            sheet->replies(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         sheet->openFor(messageId);
         return *sheet;
     }
@@ -219,14 +226,16 @@ TEST_F(RepliesSheetTest, LoadsTheThreadOldestFirstWithoutRootPostOrServiceMessag
     EXPECT_EQ(idsOf(*s.replies()), replyIds);
     EXPECT_EQ(column(*s.replies(), &MessageSheetRow::name), (QStringList{"Eli", "Quiet", "Dana", "Dana"}));
     EXPECT_EQ(column(*s.replies(), &MessageSheetRow::text),
-              (QStringList{"First", "From the channel: https://example.org/notes", "Second!", t("chatSearchMessageResultLabel")}));
+              (QStringList{"First", "From the channel: https://example.org/notes", "Second!",
+                           t("chatSearchMessageResultLabel")}));
     EXPECT_EQ(scrolled.count(), 1);
     // The formatting stays on its letters once the blanks are trimmed.
     TelegramRichTextModel content;
     s.fillReplyText(2, &content);
     EXPECT_EQ(content.text(), "Second!");
     const QString html = content.segmentHtml(0, Qt::black, Qt::blue, Qt::gray, 15);
-    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("font-weight:700;[^>]*>Second</span>")))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("font-weight:700;[^>]*>Second</span>"))))
+        << html.toStdString();
     s.fillReplyText(3, &content);
     EXPECT_EQ(content.text(), t("chatSearchMessageResultLabel"));
     // The thread lives in the discussion group; the history is asked of the post.
@@ -251,11 +260,12 @@ TEST_F(RepliesSheetTest, RepliesOfTheSameSecondStayOldestFirst)
     // TDLib answers newest first; three replies written within one second.
     QJsonArray messages;
     for (const qint64 id : {qint64(903) << 20, qint64(902) << 20, qint64(901) << 20})
-        messages.append(td::obj("message", {{"id", id},
-                                            {"chat_id", kTalk},
-                                            {"sender_id", td::senderUser(kPeer)},
-                                            {"date", kStart + 9000},
-                                            {"content", td::textContent(td::formattedText(QString::number(id >> 20)))}}));
+        messages.append(td::obj("message",
+                                {{"id", id},
+                                 {"chat_id", kTalk},
+                                 {"sender_id", td::senderUser(kPeer)},
+                                 {"date", kStart + 9000},
+                                 {"content", td::textContent(td::formattedText(QString::number(id >> 20)))}}));
     fake.answer("getMessageThreadHistory", td::obj("messages", {{"total_count", 3}, {"messages", messages}}));
     RepliesSheetModel &s = sheetFor(post);
     ASSERT_TRUE(waitUntil([&] { return !s.loading(); }));
@@ -284,19 +294,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RepliesThreadTest,
     testing::Values(
         ThreadCase{"PropertiesFailThreadFound",
-                   [](FakeTdControl &f) { f.answer("getMessageProperties", {{"@type", "error"}, {"code", 500}, {"message", "x"}}); }, true},
+                   [](FakeTdControl &f) {
+                       f.answer("getMessageProperties", {{"@type", "error"}, {"code", 500}, {"message", "x"}});
+                   },
+                   true},
         ThreadCase{"NoThreadAllowed",
                    [](FakeTdControl &f) {
-                       f.answer("getMessageProperties", QJsonObject{{"@type", "messageProperties"}, {"can_get_message_thread", false}});
+                       f.answer("getMessageProperties",
+                                QJsonObject{{"@type", "messageProperties"}, {"can_get_message_thread", false}});
                    },
                    false},
         ThreadCase{"ThreadIdZero",
                    [](FakeTdControl &f) {
-                       f.answer("getMessageThread", QJsonObject{{"@type", "messageThreadInfo"}, {"chat_id", 5}, {"message_thread_id", 0}});
+                       f.answer("getMessageThread",
+                                QJsonObject{{"@type", "messageThreadInfo"}, {"chat_id", 5}, {"message_thread_id", 0}});
                    },
                    false},
         ThreadCase{"HistoryFails",
-                   [](FakeTdControl &f) { f.answer("getMessageThreadHistory", {{"@type", "error"}, {"code", 400}, {"message", "x"}}); }, false}),
+                   [](FakeTdControl &f) {
+                       f.answer("getMessageThreadHistory", {{"@type", "error"}, {"code", 400}, {"message", "x"}});
+                   },
+                   false}),
     [](const testing::TestParamInfo<ThreadCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RepliesSheetTest, SendersThatCannotBeNamedFallBack)
@@ -351,7 +369,8 @@ TEST_P(ReplyFormsTest, ReplyFormsAndTheirFallback)
     s.setText(QStringLiteral("  Congrats  "));
     ASSERT_TRUE(s.canSend());
     s.send();
-    ASSERT_TRUE(waitUntil([&] { return int(sent("sendMessage").size()) == c.requests && !s.sending() && !s.loading(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return int(sent("sendMessage").size()) == c.requests && !s.sending() && !s.loading(); }));
     settle();
     const QList<FakeTdRequest> sends = sent("sendMessage");
     ASSERT_EQ(sends.size(), c.requests);
@@ -370,7 +389,8 @@ TEST_P(ReplyFormsTest, ReplyFormsAndTheirFallback)
         EXPECT_EQ(sent("getMessageThreadHistory").size(), 2) << "reloaded after sending";
     } else {
         ASSERT_EQ(toasts.size(), 1);
-        EXPECT_EQ(toasts[0].at(0).toString(), AppStrings::t("momentsReplyFailed", {{"value1", "TDLib error 400: TOPIC_CLOSED"}}));
+        EXPECT_EQ(toasts[0].at(0).toString(),
+                  AppStrings::t("momentsReplyFailed", {{"value1", "TDLib error 400: TOPIC_CLOSED"}}));
         EXPECT_EQ(s.text(), "  Congrats  ") << "the text stays for another try";
     }
 }
@@ -378,7 +398,8 @@ TEST_P(ReplyFormsTest, ReplyFormsAndTheirFallback)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplyFormsTest,
     testing::Values(ReplyFormCase{"ThreadFormTaken", [](const QJsonObject &) { return false; }, 1, true},
-                    ReplyFormCase{"ReplyFormAfterTheThreadForm", [](const QJsonObject &r) { return r.contains("topic_id"); }, 2, true},
+                    ReplyFormCase{"ReplyFormAfterTheThreadForm",
+                                  [](const QJsonObject &r) { return r.contains("topic_id"); }, 2, true},
                     // Nothing is posted into the channel itself.
                     ReplyFormCase{"BothRefused", [](const QJsonObject &) { return true; }, 2, false}),
     [](const testing::TestParamInfo<ReplyFormCase> &info) { return std::string(info.param.name); });
@@ -429,7 +450,8 @@ protected:
         pinned->setClient(client.get());
         pinned->setChatId(chatId);
         pinned->setTitle(title);
-        pinnedTester = std::make_unique<QAbstractItemModelTester>(pinned->messages(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        pinnedTester = std::make_unique<QAbstractItemModelTester>(
+            pinned->messages(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         pinned->load();
         return *pinned;
     }
@@ -476,7 +498,8 @@ TEST_F(PinnedMessagesTest, ListsCardsInTdlibOrderAndUnpinsWhereAllowed)
     EXPECT_EQ(p.messages()->count(), 0);
     ASSERT_TRUE(waitUntil([&] { return p.messages()->count() == 1; }));
     ASSERT_EQ(toasts.size(), 1);
-    EXPECT_EQ(toasts[0].at(0).toString(), AppStrings::t("chatTodoUnsetFailed", {{"value1", "TDLib error 400: CHAT_ADMIN_REQUIRED"}}));
+    EXPECT_EQ(toasts[0].at(0).toString(),
+              AppStrings::t("chatTodoUnsetFailed", {{"value1", "TDLib error 400: CHAT_ADMIN_REQUIRED"}}));
 }
 
 TEST_F(PinnedMessagesTest, ChannelMembersMayNotUnpinAndUnknownSendersTakeTheTitle)
@@ -510,7 +533,8 @@ protected:
         scheduled = std::make_unique<ScheduledMessagesModel>();
         scheduled->setClient(client.get());
         scheduled->setChatId(chatId);
-        scheduledTester = std::make_unique<QAbstractItemModelTester>(scheduled->messages(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        scheduledTester = std::make_unique<QAbstractItemModelTester>(
+            scheduled->messages(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         scheduled->load();
         return *scheduled;
     }
@@ -530,7 +554,8 @@ TEST_F(ScheduledMessagesTest, ListsThePlannedTimesAndCancels)
     EXPECT_TRUE(s.loading());
     ASSERT_TRUE(waitUntil([&] { return !s.loading(); }));
     EXPECT_EQ(idsOf(*s.messages()), scheduledIds);
-    EXPECT_EQ(column(*s.messages(), &MessageSheetRow::text), (QStringList{"Happy birthday!", t("chatSearchMessageResultLabel")}));
+    EXPECT_EQ(column(*s.messages(), &MessageSheetRow::text),
+              (QStringList{"Happy birthday!", t("chatSearchMessageResultLabel")}));
     EXPECT_EQ(column(*s.messages(), &MessageSheetRow::subtitle), (QStringList{"03-04 07:05", "03-04 07:05"}))
         << "the planned time, not the date it was scheduled on";
 
@@ -551,7 +576,6 @@ TEST_F(ScheduledMessagesTest, ListsThePlannedTimesAndCancels)
     EXPECT_EQ(toasts[1].at(0).toString(),
               AppStrings::t("composerScheduleCancelFailed", {{"value1", "TDLib error 400: MESSAGE_ID_INVALID"}}));
     EXPECT_EQ(idsOf(*s.messages()), QList<qint64>{scheduledIds[1]});
-
 }
 
 TEST_F(ScheduledMessagesTest, NothingScheduledOrALoadFailureShowsTheEmptyList)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/fake_td_control.h"
 #include "chat/conversation/message_menu_openers.h"
+#include "support/fake_td_control.h"
 #include "tdlib/td_error.h"
 
 #include <QSet>
@@ -23,7 +23,9 @@ public:
         for (qsizetype i = m_from; i < all.size(); ++i) {
             const QJsonObject r = all.at(i).request;
             const QString type = r.value("@type").toString();
-            auto num = [&](const char *key) { return QString::number(r.value(QLatin1StringView(key)).toVariant().toLongLong()); };
+            auto num = [&](const char *key) {
+                return QString::number(r.value(QLatin1StringView(key)).toVariant().toLongLong());
+            };
             auto sender = [](const QJsonObject &s) {
                 return QString::number(s.value(s.contains("user_id") ? "user_id" : "chat_id").toVariant().toLongLong());
             };
@@ -81,7 +83,10 @@ public:
         calls << QStringLiteral("call:%1%2").arg(userId).arg(isVideo ? ":video" : "");
         return callRefusal;
     }
-    void openProfile(qint64 userId, QString name) override { calls << QStringLiteral("profile:%1:%2").arg(userId).arg(name); }
+    void openProfile(qint64 userId, QString name) override
+    {
+        calls << QStringLiteral("profile:%1:%2").arg(userId).arg(name);
+    }
     void openLink(QString url) override { calls << QStringLiteral("link:") + url; }
     void openMiniApp(qint64 bot, qint64, QString title, QString url) override
     {

@@ -13,7 +13,9 @@ QJsonArray jsonArray(const char *text) { return QJsonDocument::fromJson(text).ar
 
 QJsonObject bold(int offset, int length)
 {
-    return {{"@type", "textEntity"}, {"offset", offset}, {"length", length},
+    return {{"@type", "textEntity"},
+            {"offset", offset},
+            {"length", length},
             {"type", QJsonObject{{"@type", "textEntityTypeBold"}}}};
 }
 
@@ -129,13 +131,16 @@ TEST(MessageAction, DeclarationOrderLabelsAndTextForms)
 {
     using A = MessageAction;
     const QList<A> all = MessageMenu::allActions();
-    const QStringList keys{"messageActionCopy",      "messageActionSelectText", "messageActionEdit",
-                           "messageActionTranslate", "messageActionQuote",      "messageActionReplies",
-                           "messageActionForward",   "messageActionReport",     "messageActionBlock",
-                           "messageActionPlayMuted", "musicPlayerAddToPlaylist", "messageActionMultiSelect",
-                           "messageActionSetTodo",   "messageActionUnsetTodo",  "readLaterAction",
-                           "messageActionFavorite",  "messageActionSaveImage",  "imageEditAdd",
-                           "messageActionSticker",   "chatDelete"};
+    const QStringList keys{"messageActionCopy",        "messageActionSelectText",
+                           "messageActionEdit",        "messageActionTranslate",
+                           "messageActionQuote",       "messageActionReplies",
+                           "messageActionForward",     "messageActionReport",
+                           "messageActionBlock",       "messageActionPlayMuted",
+                           "musicPlayerAddToPlaylist", "messageActionMultiSelect",
+                           "messageActionSetTodo",     "messageActionUnsetTodo",
+                           "readLaterAction",          "messageActionFavorite",
+                           "messageActionSaveImage",   "imageEditAdd",
+                           "messageActionSticker",     "chatDelete"};
     ASSERT_EQ(all.size(), keys.size());
     for (qsizetype i = 0; i < all.size(); ++i)
         EXPECT_EQ(MessageMenu::labelKey(all.at(i)), keys.at(i)) << i;

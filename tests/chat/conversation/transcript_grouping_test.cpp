@@ -190,12 +190,32 @@ TEST(TranscriptPositioning, ArrivalsFollowOnlyAtTheBottom)
         {"72 px up", [](Arrival &a) { a.geometry.offset = 928; }, ArrivalAction::ScrollToBottom},
         {"73 px up", [](Arrival &a) { a.geometry.offset = 927; }, ArrivalAction::CountBelow},
         {"while dragging", [](Arrival &a) { a.userScrolling = true; }, ArrivalAction::None},
-        {"own message, far up", [](Arrival &a) { a.newestOutgoing = true; a.geometry.offset = 0; }, ArrivalAction::ScrollToBottom},
-        {"own message, detached", [](Arrival &a) { a.newestOutgoing = true; a.detached = true; }, ArrivalAction::ReturnToLatest},
-        {"service, far up", [](Arrival &a) { a.newestService = true; a.geometry.offset = 0; }, ArrivalAction::None},
+        {"own message, far up",
+         [](Arrival &a) {
+             a.newestOutgoing = true;
+             a.geometry.offset = 0;
+         },
+         ArrivalAction::ScrollToBottom},
+        {"own message, detached",
+         [](Arrival &a) {
+             a.newestOutgoing = true;
+             a.detached = true;
+         },
+         ArrivalAction::ReturnToLatest},
+        {"service, far up",
+         [](Arrival &a) {
+             a.newestService = true;
+             a.geometry.offset = 0;
+         },
+         ArrivalAction::None},
         {"older page", [](Arrival &a) { a.newestArrived = false; }, ArrivalAction::None},
         {"before the first position", [](Arrival &a) { a.initialLoadSeen = false; }, ArrivalAction::None},
-        {"while a page restores its top", [](Arrival &a) { a.restoringTop = true; a.geometry.offset = 0; }, ArrivalAction::None},
+        {"while a page restores its top",
+         [](Arrival &a) {
+             a.restoringTop = true;
+             a.geometry.offset = 0;
+         },
+         ArrivalAction::None},
     };
     for (const Case &c : cases) {
         Arrival a = base;

@@ -24,7 +24,8 @@ TEST_F(ConversationTest, TranscriptRowsFollowTheWindowWithoutResets)
     TranscriptModel transcript;
     QAbstractItemModelTester rowsTester(&transcript, QAbstractItemModelTester::FailureReportingMode::Fatal);
     transcript.setChat(&m);
-    const QList<TranscriptEntry> entries = TranscriptGrouping::group(m.visibleMessages(), {m.unreadCount(), m.lastReadInboxId()});
+    const QList<TranscriptEntry> entries
+        = TranscriptGrouping::group(m.visibleMessages(), {m.unreadCount(), m.lastReadInboxId()});
     ASSERT_EQ(transcript.count(), entries.size());
     EXPECT_EQ(transcript.firstMessageIdAt(0), entries.last().first()->id);
     EXPECT_EQ(transcript.lastMessageIdAt(transcript.count() - 1), m.visibleMessages().first()->id);
@@ -65,7 +66,8 @@ TEST_F(ConversationTest, TranscriptRowsFollowTheWindowWithoutResets)
     EXPECT_FALSE(changes.isEmpty());
     inserts.clear();
     changes.clear();
-    fake.world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana), td::textContent(td::formattedText("One more")));
+    fake.world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana),
+                                     td::textContent(td::formattedText("One more")));
     ASSERT_TRUE(waitUntil([&] { return !inserts.isEmpty(); }));
     EXPECT_EQ(inserts.first().at(1).toInt(), 0);
     EXPECT_EQ(transcript.firstMessageIdAt(0), m.visibleMessages().last()->id);
@@ -92,7 +94,8 @@ TEST_F(ConversationTest, OwnBubblesCarryTheUsersPhoto)
     }();
     ASSERT_TRUE(own);
     const int row = transcript.rowOfMessage(own->id);
-    auto *bubble = qobject_cast<MessageBubbleModel *>(transcript.data(transcript.index(row), TranscriptModel::BubbleRole).value<QObject *>());
+    auto *bubble = qobject_cast<MessageBubbleModel *>(
+        transcript.data(transcript.index(row), TranscriptModel::BubbleRole).value<QObject *>());
     ASSERT_TRUE(bubble);
     EXPECT_EQ(bubble->avatarFileId(), QString::number(m.myPhoto()->id));
 }
@@ -135,7 +138,8 @@ TEST_F(LongTranscriptTest, BubblesAreMadeOnDemandAndBoundedByTheView)
     EXPECT_EQ(transcript.builtRowCount(), 0);
 
     auto bubbleId = [&](int row) {
-        auto *bubble = qobject_cast<MessageBubbleModel *>(transcript.data(transcript.index(row), TranscriptModel::BubbleRole).value<QObject *>());
+        auto *bubble = qobject_cast<MessageBubbleModel *>(
+            transcript.data(transcript.index(row), TranscriptModel::BubbleRole).value<QObject *>());
         return bubble ? bubble->messageIdText().toLongLong() : 0;
     };
     const int limit = TranscriptModel::kKeptRows + TranscriptModel::kKeptRows / 4;
@@ -157,12 +161,13 @@ QJsonObject reactionCountUpdate(qint64 chatId, qint64 messageId, int count)
                                {"type", QJsonObject{{"@type", "reactionTypeEmoji"}, {"emoji", "👍"}}},
                                {"total_count", count},
                                {"is_chosen", false}};
-    return {{"@type", "updateMessageInteractionInfo"},
-            {"chat_id", chatId},
-            {"message_id", messageId},
-            {"interaction_info", QJsonObject{{"@type", "messageInteractionInfo"},
-                                             {"reactions", QJsonObject{{"@type", "messageReactions"},
-                                                                       {"reactions", QJsonArray{reaction}}}}}}};
+    return {
+        {"@type", "updateMessageInteractionInfo"},
+        {"chat_id", chatId},
+        {"message_id", messageId},
+        {"interaction_info",
+         QJsonObject{{"@type", "messageInteractionInfo"},
+                     {"reactions", QJsonObject{{"@type", "messageReactions"}, {"reactions", QJsonArray{reaction}}}}}}};
 }
 
 } // namespace
@@ -177,7 +182,8 @@ TEST_F(ConversationTest, MessageChangesPatchTheRowsBubbleOncePerFrame)
     QAbstractItemModelTester rowsTester(&transcript, QAbstractItemModelTester::FailureReportingMode::Fatal);
     transcript.setChat(&m);
     auto bubbleAt = [&](int row) {
-        return qobject_cast<MessageBubbleModel *>(transcript.data(transcript.index(row), TranscriptModel::BubbleRole).value<QObject *>());
+        return qobject_cast<MessageBubbleModel *>(
+            transcript.data(transcript.index(row), TranscriptModel::BubbleRole).value<QObject *>());
     };
     MessageBubbleModel *bubble = bubbleAt(0);
     ASSERT_TRUE(bubble);
@@ -201,12 +207,17 @@ TEST_F(ConversationTest, MessageChangesPatchTheRowsBubbleOncePerFrame)
     EXPECT_EQ(reactions.size(), 1);
 
     // An edit, then an inline keyboard on the edited message, a change no row role shows.
-    client->updates().deliver({{"@type", "updateMessageEdited"}, {"chat_id", world::kDanaChat}, {"message_id", id}, {"edit_date", 1}});
+    client->updates().deliver(
+        {{"@type", "updateMessageEdited"}, {"chat_id", world::kDanaChat}, {"message_id", id}, {"edit_date", 1}});
     ASSERT_TRUE(waitUntil([&] { return bubble->isEdited(); }));
     const QJsonObject keyboard = QJsonDocument::fromJson(R"({"@type":"replyMarkupInlineKeyboard","rows":[[
-        {"@type":"inlineKeyboardButton","text":"Open","type":{"@type":"inlineKeyboardButtonTypeUrl","url":"https://example.org"}}]]})").object();
-    client->updates().deliver({{"@type", "updateMessageEdited"}, {"chat_id", world::kDanaChat}, {"message_id", id},
-                               {"edit_date", 2}, {"reply_markup", keyboard}});
+        {"@type":"inlineKeyboardButton","text":"Open","type":{"@type":"inlineKeyboardButtonTypeUrl","url":"https://example.org"}}]]})")
+                                     .object();
+    client->updates().deliver({{"@type", "updateMessageEdited"},
+                               {"chat_id", world::kDanaChat},
+                               {"message_id", id},
+                               {"edit_date", 2},
+                               {"reply_markup", keyboard}});
     ASSERT_TRUE(waitUntil([&] { return !bubble->buttonRows().isEmpty(); }));
     EXPECT_EQ(edited.size(), 1);
     EXPECT_EQ(buttons.size(), 1);

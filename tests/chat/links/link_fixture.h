@@ -132,12 +132,25 @@ protected:
         TdClientTest::SetUp();
         started();
         ASSERT_TRUE(waitUntil([&] { return client->activeClientId() != 0; }));
-        const QStringList types = {
-            "getInternalLinkType", "getMessageLinkInfo", "searchUserByPhoneNumber", "createPrivateChat",
-            "checkChatInviteLink", "joinChatByInviteLink", "checkChatFolderInviteLink", "addChatFolderByInviteLink",
-            "sendBotStartMessage", "sendMessage", "searchPublicChat", "searchStickerSet", "getChat",
-            "checkAuthenticationCode", "searchUserByToken", "getBusinessChatLinkInfo", "setChatDraftMessage",
-            "confirmQrCodeAuthentication", "getOption"};
+        const QStringList types = {"getInternalLinkType",
+                                   "getMessageLinkInfo",
+                                   "searchUserByPhoneNumber",
+                                   "createPrivateChat",
+                                   "checkChatInviteLink",
+                                   "joinChatByInviteLink",
+                                   "checkChatFolderInviteLink",
+                                   "addChatFolderByInviteLink",
+                                   "sendBotStartMessage",
+                                   "sendMessage",
+                                   "searchPublicChat",
+                                   "searchStickerSet",
+                                   "getChat",
+                                   "checkAuthenticationCode",
+                                   "searchUserByToken",
+                                   "getBusinessChatLinkInfo",
+                                   "setChatDraftMessage",
+                                   "confirmQrCodeAuthentication",
+                                   "getOption"};
         for (const QString &type : types) {
             fake.respond(type, [this, type](int, const QJsonObject &request) -> std::optional<QJsonObject> {
                 for (const char *field : {"username", "name", "user_id", "chat_id"}) {
@@ -155,9 +168,13 @@ protected:
                 return QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "NOT_FOUND"}};
             });
         }
-        handler = std::make_unique<LinkHandler>(LinkHandler::Options{
-            client.get(), std::make_shared<RecordingOpener>(record), std::make_shared<RecordingExternal>(record), prefs,
-            secrets, {}, std::chrono::milliseconds(15000)});
+        handler = std::make_unique<LinkHandler>(LinkHandler::Options{client.get(),
+                                                                     std::make_shared<RecordingOpener>(record),
+                                                                     std::make_shared<RecordingExternal>(record),
+                                                                     prefs,
+                                                                     secrets,
+                                                                     {},
+                                                                     std::chrono::milliseconds(15000)});
         context = std::make_shared<RecordingContext>(record);
     }
 

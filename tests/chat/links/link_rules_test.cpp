@@ -24,9 +24,15 @@ TEST(LinkRules, Normalisation)
 TEST(LinkRules, PublicUsernames)
 {
     const std::pair<QString, bool> cases[] = {
-        {"abc", true},  {"ab", false},          {QString(32, u'z'), true}, {QString(33, u'z'), false},
-        {"a_b9", true}, {"ab-cd", false},       {QStringLiteral("caf\u00e9"), false},
-        {"", false},    {"abc\n", false},
+        {"abc", true},
+        {"ab", false},
+        {QString(32, u'z'), true},
+        {QString(33, u'z'), false},
+        {"a_b9", true},
+        {"ab-cd", false},
+        {QStringLiteral("caf\u00e9"), false},
+        {"", false},
+        {"abc\n", false},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(LinkRules::isPublicUsername(text), expected) << text.toStdString();
@@ -47,7 +53,8 @@ TEST(LinkRules, ShownTextAgainstTarget)
         {QStringLiteral("b\u0430nk.example"), "https://bank.example", false},
     };
     for (const auto &[shown, target, same] : cases)
-        EXPECT_EQ(LinkRules::shownTextMatches(shown, QUrl(target)), same) << shown.toStdString() << " / " << target.toStdString();
+        EXPECT_EQ(LinkRules::shownTextMatches(shown, QUrl(target)), same)
+            << shown.toStdString() << " / " << target.toStdString();
 }
 
 TEST(LinkRules, PrivateChannelChatIds)

@@ -87,8 +87,8 @@ TEST(ProxyLinkSheet, OutcomeTable)
 
 TEST(ProxyLinkSheet, TypeLabelsAndServerLine)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"http", "HTTP"}, {"mtproto", "MTProto"}, {"socks5", "SOCKS5"}, {"other", "SOCKS5"}};
+    const std::pair<const char *, const char *> cases[]
+        = {{"http", "HTTP"}, {"mtproto", "MTProto"}, {"socks5", "SOCKS5"}, {"other", "SOCKS5"}};
     for (const auto &[type, label] : cases) {
         ProxyConfig config = socks("proxy.example", 443);
         config.type = type;
@@ -123,8 +123,9 @@ protected:
             return std::optional<QJsonObject>(QJsonObject{{"@type", "addedProxies"}, {"proxies", QJsonArray()}});
         });
         fake.respond("addProxy", [this](int, const QJsonObject &) {
-            return std::optional<QJsonObject>(addWorks ? QJsonObject{{"@type", "addedProxy"}, {"id", 3}}
-                                                       : QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "BAD"}});
+            return std::optional<QJsonObject>(addWorks
+                                                  ? QJsonObject{{"@type", "addedProxy"}, {"id", 3}}
+                                                  : QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "BAD"}});
         });
         fake.answer("enableProxy", QJsonObject{{"@type", "ok"}});
         fake.answer("pingProxy", QJsonObject{{"@type", "seconds"}, {"seconds", 0.1}});
@@ -151,8 +152,9 @@ TEST_F(ProxyLinkAddTest, OutcomesOfTheSheet)
         SCOPED_TRACE(c.name);
         prefs = std::make_shared<MemoryPreferences>();
         secrets = std::make_shared<MemorySecretStore>();
-        handler = std::make_unique<LinkHandler>(LinkHandler::Options{client.get(), std::make_shared<RecordingOpener>(record),
-                                                                     std::make_shared<RecordingExternal>(record), prefs, secrets});
+        handler = std::make_unique<LinkHandler>(
+            LinkHandler::Options{client.get(), std::make_shared<RecordingOpener>(record),
+                                 std::make_shared<RecordingExternal>(record), prefs, secrets});
         record = LinkRecord();
         record.sheetAnswer = c.answer;
         addWorks = c.addWorks;
@@ -177,7 +179,8 @@ TEST_F(ProxyLinkAddTest, OutcomesOfTheSheet)
 
 TEST_F(ProxyLinkAddTest, EmptyServerFailsTheTestAtOnce)
 {
-    ProxyLinkSheetState state(socks("", 0), [this](ProxyConfig config) { return ProxyPing::pingProxyConfig(config, *client); });
+    ProxyLinkSheetState state(socks("", 0),
+                              [this](ProxyConfig config) { return ProxyPing::pingProxyConfig(config, *client); });
     state.runPing();
     ASSERT_TRUE(waitUntil([&] { return !state.pinging(); }));
     EXPECT_EQ(state.outcome(), ProxyLinkSheetState::Failure);
@@ -241,9 +244,9 @@ protected:
 TEST_F(ProxyLinkSheetViewTest, DISABLED_ShowsTestsAndAnswers)
 {
     PingGate gate;
-    handler = std::make_unique<LinkHandler>(LinkHandler::Options{client.get(), std::make_shared<RecordingOpener>(record),
-                                                                 std::make_shared<RecordingExternal>(record), prefs, secrets,
-                                                                 gate.function()});
+    handler = std::make_unique<LinkHandler>(
+        LinkHandler::Options{client.get(), std::make_shared<RecordingOpener>(record),
+                             std::make_shared<RecordingExternal>(record), prefs, secrets, gate.function()});
     fake.respond("getProxies", [](int, const QJsonObject &) {
         return std::optional<QJsonObject>(QJsonObject{{"@type", "addedProxies"}, {"proxies", QJsonArray()}});
     });
@@ -260,7 +263,8 @@ TEST_F(ProxyLinkSheetViewTest, DISABLED_ShowsTestsAndAnswers)
         ASSERT_TRUE(root);
         bool done = false;
         auto body = [&]() -> QCoro::Task<> {
-            co_await handler->openLink(ItemLinkContext::of(root), QStringLiteral("tg://socks?server=203.0.113.7&port=1080&user=u&pass=p"));
+            co_await handler->openLink(ItemLinkContext::of(root),
+                                       QStringLiteral("tg://socks?server=203.0.113.7&port=1080&user=u&pass=p"));
             done = true;
         };
         auto running = body();

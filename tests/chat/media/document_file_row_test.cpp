@@ -23,13 +23,14 @@ protected:
             files,
             [this](QString path) -> QCoro::Task<bool> {
                 revealed << path;
-                co_return revealWorks && QFile::exists(path);
+                co_return revealWorks &&QFile::exists(path);
             },
             [this](const QUrl &url) {
                 opened << url;
                 return true;
             });
-        QObject::connect(state.get(), &DocumentFileRowState::toastShown, state.get(), [this](const QString &key) { toasts << key; });
+        QObject::connect(state.get(), &DocumentFileRowState::toastShown, state.get(),
+                         [this](const QString &key) { toasts << key; });
         state->setDocument(fileId, QStringLiteral("trip-plan.pdf"), size, downloaded);
         return state;
     }
@@ -56,9 +57,17 @@ protected:
 TEST(DocumentFileRowSizes, Table)
 {
     const std::pair<qint64, const char *> cases[] = {
-        {-5, "0 B"},        {0, "0 B"},          {1, "1 B"},           {1023, "1023 B"},        {1024, "1.0 KB"},
-        {1536, "1.5 KB"},   {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}, {1073741823, "1024.0 MB"},
-        {1073741824, "1.00 GB"}, {3221225472, "3.00 GB"},
+        {-5, "0 B"},
+        {0, "0 B"},
+        {1, "1 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {1048575, "1024.0 KB"},
+        {1048576, "1.0 MB"},
+        {1073741823, "1024.0 MB"},
+        {1073741824, "1.00 GB"},
+        {3221225472, "3.00 GB"},
     };
     for (const auto &[bytes, text] : cases)
         EXPECT_EQ(DocumentFileRowState::formatBytes(bytes), QString::fromUtf8(text)) << bytes;
@@ -238,4 +247,3 @@ TEST_F(DocumentFileRowTest, InertRowsAndANewFileStartOver)
     EXPECT_EQ(state->phase(), DocumentFileRowState::Idle);
     EXPECT_EQ(state->localPath(), QString());
 }
-

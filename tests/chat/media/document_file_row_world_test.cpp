@@ -77,7 +77,8 @@ protected:
             return false;
         const QString address = QString::fromUtf8(bus.readLine()).trimmed();
         QDBusConnection managerBus = QDBusConnection::connectToBus(address, QStringLiteral("row-manager"));
-        managerBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportScriptableSlots);
+        managerBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                  QDBusConnection::ExportScriptableSlots);
         managerBus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
         reveal = std::make_unique<FileReveal>(QDBusConnection::connectToBus(address, QStringLiteral("row-app")),
                                               [](const QUrl &) { return false; });
@@ -122,7 +123,8 @@ TEST_F(DocumentFileRowWorldTest, DownloadsThroughTdlibAndRevealsOverDBus)
     auto state = row();
     auto other = row();
     QList<qint64> seen;
-    QObject::connect(state.get(), &DocumentFileRowState::changed, state.get(), [&] { seen << state->downloadedBytes(); });
+    QObject::connect(state.get(), &DocumentFileRowState::changed, state.get(),
+                     [&] { seen << state->downloadedBytes(); });
     state->tapRow();
     EXPECT_EQ(state->phase(), DocumentFileRowState::Downloading);
     ASSERT_TRUE(waitUntil([&] { return state->phase() == DocumentFileRowState::Done; }));

@@ -82,4 +82,3 @@ private:
     };
     QHash<qint64, QList<Listener>> listeners;
 };
-

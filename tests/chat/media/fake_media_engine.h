@@ -10,15 +10,17 @@
 #include <memory>
 #include <stdexcept>
 
-
 // An engine player driven by the test: it records what it is asked, initialises at once
 // (or when its gate opens) and moves only when told.
 class FakeEnginePlayer : public MediaEnginePlayer {
 public:
     FakeEnginePlayer(QString path, std::shared_ptr<QStringList> log, Gate *initGate, bool fails)
-        : m_path(std::move(path)), m_logKeeper(std::move(log)), m_log(*m_logKeeper), m_initGate(initGate), m_fails(fails)
-    {
-    }
+        : m_path(std::move(path)),
+          m_logKeeper(std::move(log)),
+          m_log(*m_logKeeper),
+          m_initGate(initGate),
+          m_fails(fails)
+    {}
     ~FakeEnginePlayer() override { m_log << "destroyed " + m_path; }
 
     QCoro::Task<> initialize() override
@@ -85,7 +87,8 @@ public:
     std::unique_ptr<MediaEnginePlayer> create(const QString &path) override
     {
         log << "create " + path;
-        auto player = std::make_unique<FakeEnginePlayer>(path, sharedLog, initGates.value(path), failing.contains(path));
+        auto player
+            = std::make_unique<FakeEnginePlayer>(path, sharedLog, initGates.value(path), failing.contains(path));
         player->duration = durations.value(path, 30000);
         last = player.get();
         return player;
@@ -97,4 +100,3 @@ public:
     QSet<QString> failing;
     QPointer<FakeEnginePlayer> last;
 };
-

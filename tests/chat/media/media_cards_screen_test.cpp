@@ -121,8 +121,8 @@ protected:
 
     DocumentFileRowState *row(qint64 id, const QString &name, qint64 size)
     {
-        auto *state = new DocumentFileRowState(files, [](QString) -> QCoro::Task<bool> { co_return true; },
-                                               [](const QUrl &) { return true; });
+        auto *state = new DocumentFileRowState(
+            files, [](QString) -> QCoro::Task<bool> { co_return true; }, [](const QUrl &) { return true; });
         state->setDocument(id, name, size, false);
         rows << state;
         return state;
@@ -144,7 +144,8 @@ TEST_F(MediaCardsScreenTest, FileRowStatesAndPlaybackCards)
     voice = std::make_unique<VoicePlayer>(paths, engine);
     music = std::make_unique<VoicePlayer>(paths, engine);
     row(1, QStringLiteral("trip-plan.pdf"), 1536);
-    DocumentFileRowState *downloading = row(2, QStringLiteral("holiday photos from the whole summer, all of them.zip"), 3221225472);
+    DocumentFileRowState *downloading
+        = row(2, QStringLiteral("holiday photos from the whole summer, all of them.zip"), 3221225472);
     row(3, QStringLiteral("report.pdf"), 1048576);
     downloading->tapRow();
     files.progress(2, 1288490189, 3221225472, true, false);
@@ -193,7 +194,8 @@ TEST_F(MediaCardsScreenTest, FileRowStatesAndPlaybackCards)
 
     // The other voice note's button plays it in the same player, which leaves the first.
     QQuickItem *otherVoice = find("otherVoice");
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(quicktest::findIn(otherVoice, "voicePlayButton")));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                      quicktest::centreOf(quicktest::findIn(otherVoice, "voicePlayButton")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return voice->currentFileIdOrZero() == 12 && voice->isPlaying(); }));
     EXPECT_EQ(find("voiceTime")->property("text").toString(), "0:07");
 

@@ -45,8 +45,8 @@ protected:
 
 TEST(PlaybackCardTexts, DurationStrings)
 {
-    const std::pair<qint64, const char *> cases[] = {{0, "0:00"}, {7, "0:07"}, {59, "0:59"}, {60, "1:00"},
-                                                     {4500, "75:00"}, {36061, "601:01"}, {-3, "0:00"}};
+    const std::pair<qint64, const char *> cases[]
+        = {{0, "0:00"}, {7, "0:07"}, {59, "0:59"}, {60, "1:00"}, {4500, "75:00"}, {36061, "601:01"}, {-3, "0:00"}};
     for (const auto &[seconds, text] : cases)
         EXPECT_EQ(PlaybackCardState::durationString(seconds), QString::fromUtf8(text)) << seconds;
 }

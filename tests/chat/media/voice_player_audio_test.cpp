@@ -44,8 +44,9 @@ protected:
     {
         const QString path = dir.filePath(QStringLiteral("voice.ogg"));
         QProcess process;
-        process.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                               "sine=frequency=440:duration=1.5", "-ac", "1", "-c:a", "libopus", "-b:a", "24k", path});
+        process.start(ffmpeg,
+                      {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       "sine=frequency=440:duration=1.5", "-ac", "1", "-c:a", "libopus", "-b:a", "24k", path});
         EXPECT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         return path;
@@ -53,8 +54,8 @@ protected:
 
     std::unique_ptr<VoicePlayer> playerFor(const QString &path)
     {
-        return std::make_unique<VoicePlayer>(
-            [path](qint64) -> QCoro::Task<std::optional<QString>> { co_return path; }, std::make_shared<PlatformMediaEngine>());
+        return std::make_unique<VoicePlayer>([path](qint64) -> QCoro::Task<std::optional<QString>> { co_return path; },
+                                             std::make_shared<PlatformMediaEngine>());
     }
 
     QString ffmpeg;
@@ -71,7 +72,8 @@ TEST_F(VoicePlayerAudioTest, PlaysAnOpusVoiceNoteToItsEnd)
     QList<qint64> finished;
     player->onFinished = [&](qint64 id) { finished << id; };
     qint64 furthest = 0;
-    QObject::connect(player.get(), &VoicePlayer::changed, player.get(), [&] { furthest = std::max(furthest, player->positionMs()); });
+    QObject::connect(player.get(), &VoicePlayer::changed, player.get(),
+                     [&] { furthest = std::max(furthest, player->positionMs()); });
 
     awaitTask(player->toggleVoice(7));
     ASSERT_TRUE(player->isPlaying()) << "playback did not start";

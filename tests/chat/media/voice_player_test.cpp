@@ -94,10 +94,8 @@ TEST_F(VoicePlayerTest, SeekTable)
         double fraction;
         qint64 expected;
     } cases[] = {
-        {"fallback length", 0, false, 0.5, 15000},
-        {"engine length", 31250, true, 0.5, 15625},
-        {"beyond the end", 31250, true, 1.7, 31250},
-        {"before the start", 31250, true, -0.2, 0},
+        {"fallback length", 0, false, 0.5, 15000},   {"engine length", 31250, true, 0.5, 15625},
+        {"beyond the end", 31250, true, 1.7, 31250}, {"before the start", 31250, true, -0.2, 0},
         {"rounded", 1001, true, 0.5, 501},
     };
     for (const Case &c : cases) {
@@ -204,10 +202,13 @@ TEST_F(VoicePlayerTest, OverlappingTogglesEndWithOnlyTheLatestFilePlaying)
     initThree.open();
     initFour.open();
     // Released engines are deleted later, by the event loop.
-    ASSERT_TRUE(waitUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return player->isPlaying() && engine->log.count("destroyed /f3") == 2;
-    }, 2000)) << engine->log.join(", ").toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return player->isPlaying() && engine->log.count("destroyed /f3") == 2;
+        },
+        2000))
+        << engine->log.join(", ").toStdString();
     EXPECT_EQ(player->currentFileId(), 4);
     EXPECT_TRUE(player->isPlaying());
     EXPECT_FALSE(engine->log.contains("play /f3"));
@@ -228,4 +229,3 @@ TEST_F(VoicePlayerTest, OverlappingTogglesEndWithOnlyTheLatestFilePlaying)
     EXPECT_TRUE(player->isPlaying());
     EXPECT_TRUE(player->hasEnginePlayer());
 }
-

@@ -17,8 +17,7 @@ TEST(AccountCaches, CustomEmojiResetForgetsQueuedIds)
     EXPECT_FALSE(center.isBatchScheduled());
 }
 
-template <typename Store>
-void checkPackReset()
+template <typename Store> void checkPackReset()
 {
     Store &store = Store::shared();
     store.setPacks({{1, "Cats"}});

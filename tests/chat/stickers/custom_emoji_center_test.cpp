@@ -49,7 +49,10 @@ struct ScriptedQuery {
             list.append(id.toString());
         return list;
     }
-    bool waitForSent(qsizetype count) { return QTest::qWaitFor([&] { return sent.size() >= count; }); }
+    bool waitForSent(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return sent.size() >= count; });
+    }
     void answer(const QJsonObject &answer)
     {
         auto promise = waiting.front();
@@ -71,18 +74,16 @@ QJsonObject sticker(qint64 id, const char *format, QJsonValue repaint = false, b
     QJsonObject s{{"@type", "sticker"},
                   {"format", QJsonObject{{"@type", format}}},
                   {"sticker", QJsonObject{{"@type", "file"}, {"id", int(id + 1000)}}},
-                  {"full_type", QJsonObject{{"@type", "stickerFullTypeCustomEmoji"},
-                                            {"custom_emoji_id", QString::number(id)},
-                                            {"needs_repainting", repaint}}}};
+                  {"full_type",
+                   QJsonObject{{"@type", "stickerFullTypeCustomEmoji"},
+                               {"custom_emoji_id", QString::number(id)},
+                               {"needs_repainting", repaint}}}};
     if (thumbnail)
         s.insert("thumbnail", QJsonObject{{"@type", "thumbnail"}, {"file", QJsonObject{{"id", int(id + 2000)}}}});
     return s;
 }
 
-QJsonObject stickers(const QJsonArray &list)
-{
-    return {{"@type", "stickers"}, {"stickers", list}};
-}
+QJsonObject stickers(const QJsonArray &list) { return {{"@type", "stickers"}, {"stickers", list}}; }
 
 } // namespace
 

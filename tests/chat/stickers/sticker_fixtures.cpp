@@ -71,25 +71,20 @@ QString ffmpeg(const QString &name, const QStringList &arguments)
 }
 } // namespace
 
-QString tgsFile(const QString &name)
-{
-    return write(name, gzip(lottieJson()));
-}
+QString tgsFile(const QString &name) { return write(name, gzip(lottieJson())); }
 
 QString corruptTgsFile()
 {
     return write(QStringLiteral("corrupt.tgs"), gzip(lottieJson()).left(60) + QByteArray(40, 'x'));
 }
 
-QString gzipBombFile()
-{
-    return write(QStringLiteral("bomb.tgs"), gzip(QByteArray(40 * 1024 * 1024, ' ')));
-}
+QString gzipBombFile() { return write(QStringLiteral("bomb.tgs"), gzip(QByteArray(40 * 1024 * 1024, ' '))); }
 
 QString webmFile(const QString &name)
 {
-    return ffmpeg(name, {"-f", "lavfi", "-i", "testsrc2=s=128x128:d=1:r=15,format=yuva420p,colorchannelmixer=aa=0.5",
-                         "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-auto-alt-ref", "0"});
+    return ffmpeg(name,
+                  {"-f", "lavfi", "-i", "testsrc2=s=128x128:d=1:r=15,format=yuva420p,colorchannelmixer=aa=0.5", "-c:v",
+                   "libvpx-vp9", "-pix_fmt", "yuva420p", "-auto-alt-ref", "0"});
 }
 
 QString emptyWebmFile()
@@ -145,8 +140,9 @@ QString oversizedWebmFile(const QString &codec, bool inContainer, bool inFrames)
     QByteArray bytes = source.readAll();
     // 13088 = 0x3320 and 12916 = 0x3274; the track's PixelWidth (B0) and PixelHeight (BA)
     // hold 320 = 0x0140 in two bytes.
-    if (inContainer && (replaceAll(bytes, QByteArray::fromHex("b0820140"), QByteArray::fromHex("b0823320")) != 1
-                        || replaceAll(bytes, QByteArray::fromHex("ba820140"), QByteArray::fromHex("ba823274")) != 1))
+    if (inContainer
+        && (replaceAll(bytes, QByteArray::fromHex("b0820140"), QByteArray::fromHex("b0823320")) != 1
+            || replaceAll(bytes, QByteArray::fromHex("ba820140"), QByteArray::fromHex("ba823274")) != 1))
         return {};
     if (inFrames && codec == u"vp8") {
         // A key frame: start code 9d 01 2a, then the width and height, little-endian.
@@ -167,9 +163,6 @@ QString oversizedWebmFile(const QString &codec, bool inContainer, bool inFrames)
     return write(QStringLiteral("huge-%1-%2%3.webm").arg(codec).arg(int(inContainer)).arg(int(inFrames)), bytes);
 }
 
-QString notAnImageFile()
-{
-    return write(QStringLiteral("photo.jpg"), QByteArray("this is no picture at all"));
-}
+QString notAnImageFile() { return write(QStringLiteral("photo.jpg"), QByteArray("this is no picture at all")); }
 
 } // namespace StickerFixtures

@@ -10,13 +10,13 @@
 #include "support/quick_settle.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QImageWriter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -49,8 +49,7 @@ public:
     }
 };
 
-template <typename T>
-std::optional<T> resultOf(QFuture<T> future)
+template <typename T> std::optional<T> resultOf(QFuture<T> future)
 {
     EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000));
     return future.isFinished() ? future.result() : T();
@@ -248,8 +247,7 @@ protected:
     }
     void TearDown() override { ImageFileSource::setShared(nullptr); }
 
-    template <typename View>
-    View *place(qint64 fileId, QPointF at = {0, 0})
+    template <typename View> View *place(qint64 fileId, QPointF at = {0, 0})
     {
         auto *view = new View(window.contentItem());
         view->setSize({64, 64});
@@ -322,9 +320,9 @@ TEST_F(StickerViewsTest, NinthVideoWaitsForASlot)
         views.append(place<VideoStickerView>(10 + i, QPointF((i % 6) * 64, (i / 6) * 64)));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return views[8]->waitingForSlot(); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return std::all_of(views.begin(), views.end() - 1, [](auto *v) { return v->framesShown() > 0; });
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(views.begin(), views.end() - 1, [](auto *v) { return v->framesShown() > 0; }); },
+        20000));
     EXPECT_EQ(budget.active(), 8);
     EXPECT_EQ(views[8]->framesShown(), 0);
     delete views.takeFirst();

@@ -71,7 +71,11 @@ QJsonObject stickerSet(const QString &title, bool installed, int count)
     const char *formats[] = {"stickerFormatWebp", "stickerFormatTgs", "stickerFormatWebm"};
     for (int i = 0; i < count; ++i)
         stickers << sticker(100 + i, formats[i % 3]);
-    return {{"@type", "stickerSet"}, {"id", "9007199254740993"}, {"title", title}, {"is_installed", installed}, {"stickers", stickers}};
+    return {{"@type", "stickerSet"},
+            {"id", "9007199254740993"},
+            {"title", title},
+            {"is_installed", installed},
+            {"stickers", stickers}};
 }
 
 // A set id beyond a double's exact range: it must travel as text.
@@ -173,8 +177,11 @@ TEST(StickerSetDetailTest, AddAndRemoveWithOneRequestATap)
     EXPECT_TRUE(set.isBusy());
     set.toggle(); // lands while the spinner shows
     ASSERT_EQ(tdlib.sent.size(), 2);
-    EXPECT_EQ(tdlib.sent[1], (QJsonObject{{"@type", "changeStickerSet"}, {"set_id", "9007199254740993"},
-                                         {"is_installed", true}, {"is_archived", false}}));
+    EXPECT_EQ(tdlib.sent[1],
+              (QJsonObject{{"@type", "changeStickerSet"},
+                           {"set_id", "9007199254740993"},
+                           {"is_installed", true},
+                           {"is_archived", false}}));
     tdlib.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return !set.isBusy(); }));
     EXPECT_TRUE(set.isInstalled());
@@ -267,11 +274,15 @@ protected:
     }
     QQuickItem *showPage(const char *page, const QVariantMap &properties, QSize size)
     {
-        return quicktest::showIn(view.get(), [&] {
-            auto *component = new QQmlComponent(view->engine());
-            component->setData(QByteArray("import QtQuick\nimport QtQuick.Controls\n") + kNavigator, QUrl(QStringLiteral("qrc:/test/Nav.qml")));
-            return component;
-        }(), {{"page", QString::fromLatin1(page)}, {"pageProperties", properties}}, size);
+        return quicktest::showIn(
+            view.get(),
+            [&] {
+                auto *component = new QQmlComponent(view->engine());
+                component->setData(QByteArray("import QtQuick\nimport QtQuick.Controls\n") + kNavigator,
+                                   QUrl(QStringLiteral("qrc:/test/Nav.qml")));
+                return component;
+            }(),
+            {{"page", QString::fromLatin1(page)}, {"pageProperties", properties}}, size);
     }
     void shots(const QString &name)
     {
@@ -296,19 +307,23 @@ TEST_F(StickerScreensTest, ViewerOpensItsSetWhichAddsIt)
     QQuickItem *root = showPage("StickerViewer.qml",
                                 {{"imageFileId", 601}, {"setId", QStringLiteral("9007199254740993")}}, {800, 600});
     ASSERT_TRUE(root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("stickerSetTitle") && find("stickerSetTitle")->property("text") == "Cheerful Cats"; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return find("stickerSetTitle") && find("stickerSetTitle")->property("text") == "Cheerful Cats"; }));
     EXPECT_EQ(find("stickerSetState")->property("text").toString(), "View");
     shots(QStringLiteral("sticker-viewer"));
 
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(find("stickerSetBar")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quicktest::findIn(view->contentItem(), "stickerSetGrid", true) != nullptr; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return quicktest::findIn(view->contentItem(), "stickerSetGrid", true) != nullptr; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return quicktest::findAll(view->contentItem(), "stickerSetCell").size() == 9; }));
     EXPECT_EQ(quicktest::findAll(view->contentItem(), "stickerSetCell").size(), 9);
-    EXPECT_EQ(quicktest::findIn(view->contentItem(), "stickerSetCount", true)->property("text").toString(), "9 stickers");
+    EXPECT_EQ(quicktest::findIn(view->contentItem(), "stickerSetCount", true)->property("text").toString(),
+              "9 stickers");
     shots(QStringLiteral("sticker-set"));
 
     tdlib.answer = QJsonObject{{"@type", "ok"}};
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(quicktest::findIn(view->contentItem(), "stickerSetToggle", true)));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                      quicktest::centreOf(quicktest::findIn(view->contentItem(), "stickerSetToggle", true)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tdlib.sent.last().value("@type") == "changeStickerSet"; }));
     ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     shots(QStringLiteral("sticker-set-added"));

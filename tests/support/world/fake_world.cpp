@@ -13,10 +13,7 @@ namespace {
 
 QString typeOf(const QJsonObject &o) { return o.value(QLatin1StringView("@type")).toString(); }
 
-QJsonObject error(int code, const QString &message)
-{
-    return td::obj("error", {{"code", code}, {"message", message}});
-}
+QJsonObject error(int code, const QString &message) { return td::obj("error", {{"code", code}, {"message", message}}); }
 
 qint64 int64Of(const QJsonValue &v)
 {
@@ -25,8 +22,7 @@ qint64 int64Of(const QJsonValue &v)
     return static_cast<qint64>(v.toDouble());
 }
 
-template <typename Map>
-QJsonObject keyed(const QJsonValue &value, Map &out)
+template <typename Map> QJsonObject keyed(const QJsonValue &value, Map &out)
 {
     const QJsonObject o = value.toObject();
     for (auto it = o.begin(); it != o.end(); ++it)
@@ -51,10 +47,7 @@ void FakeWorld::postAll(const QJsonObject &update, int delayMs)
         post(*it, update, delayMs);
 }
 
-void FakeWorld::unload()
-{
-    *this = FakeWorld(m_sink, m_schema);
-}
+void FakeWorld::unload() { *this = FakeWorld(m_sink, m_schema); }
 
 void FakeWorld::load(const QJsonObject &world)
 {
@@ -94,7 +87,8 @@ void FakeWorld::load(const QJsonObject &world)
     for (const QJsonValue &v : world.value(QLatin1StringView("chat_folders")).toArray()) {
         const QJsonObject info = complete(v[QLatin1StringView("info")].toObject());
         next.m_folderInfos << info;
-        next.m_folders.insert(info.value(QLatin1StringView("id")).toInt(), complete(v[QLatin1StringView("folder")].toObject()));
+        next.m_folders.insert(info.value(QLatin1StringView("id")).toInt(),
+                              complete(v[QLatin1StringView("folder")].toObject()));
     }
     for (const QJsonValue &v : world.value(QLatin1StringView("files")).toArray()) {
         const QJsonObject file = complete(v[QLatin1StringView("file")].toObject());
@@ -142,8 +136,9 @@ void FakeWorld::startClient(int clientId, const QString &filesDirectory)
     QJsonArray infos;
     for (const QJsonObject &info : std::as_const(m_folderInfos))
         infos.append(info);
-    post(clientId, td::obj("updateChatFolders",
-                           {{"chat_folders", infos}, {"main_chat_list_position", 0}, {"are_tags_enabled", false}}));
+    post(clientId,
+         td::obj("updateChatFolders",
+                 {{"chat_folders", infos}, {"main_chat_list_position", 0}, {"are_tags_enabled", false}}));
     // The sponsored chat is known at once, as TDLib loads it with the proxy.
     for (auto it = m_chats.cbegin(); it != m_chats.cend(); ++it) {
         if (positionIn(it.key(), QStringLiteral("main")).contains(QLatin1StringView("source"))) {
@@ -160,9 +155,9 @@ bool FakeWorld::serves(const QString &type)
         "getMe", "getUser", "getUserFullInfo", "getBasicGroup", "getBasicGroupFullInfo", "getSupergroup",
         "getSupergroupFullInfo", "getChat", "getChats", "loadChats", "getChatFolder", "createPrivateChat",
         "getContacts", "getChatHistory", "getMessage", "getMessages", "openChat", "closeChat", "viewMessages",
-        "sendMessage", "sendMessageAlbum", "editMessageText", "deleteMessages", "downloadFile", "getFile", "searchChatMessages",
-        "searchMessages", "searchChats", "searchPublicChats", "toggleChatIsPinned", "toggleChatIsMarkedAsUnread",
-        "setChatNotificationSettings", "getRepliedMessage", "getForumTopics",
+        "sendMessage", "sendMessageAlbum", "editMessageText", "deleteMessages", "downloadFile", "getFile",
+        "searchChatMessages", "searchMessages", "searchChats", "searchPublicChats", "toggleChatIsPinned",
+        "toggleChatIsMarkedAsUnread", "setChatNotificationSettings", "getRepliedMessage", "getForumTopics",
         // Membership and bots.
         "joinChat", "leaveChat", "sendBotStartMessage", "setChatDraftMessage",
         // Comment threads, pins and scheduled messages.
@@ -223,11 +218,13 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
             return error(400, QStringLiteral("User not found"));
         if (!m_chats.contains(id)) {
             const QJsonObject user = m_users.value(id);
-            m_chats.insert(id, complete(td::obj("chat", {{"id", id},
-                                                         {"type", td::obj("chatTypePrivate", {{"user_id", id}})},
-                                                         {"title", user.value(QLatin1StringView("first_name")).toString()},
-                                                         {"notification_settings", td::notificationSettings(false)},
-                                                         {"available_reactions", td::obj("chatAvailableReactionsAll")}})));
+            m_chats.insert(id,
+                           complete(td::obj("chat",
+                                            {{"id", id},
+                                             {"type", td::obj("chatTypePrivate", {{"user_id", id}})},
+                                             {"title", user.value(QLatin1StringView("first_name")).toString()},
+                                             {"notification_settings", td::notificationSettings(false)},
+                                             {"available_reactions", td::obj("chatAvailableReactionsAll")}})));
         }
         announceChat(clientId, id);
         return m_chats.value(id);
@@ -305,13 +302,21 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     }
     if (type == QLatin1StringView("sendBotStartMessage")) {
         const qint64 bot = int64Of(r.value(QLatin1StringView("bot_user_id")));
-        if (!m_users.value(bot).value(QLatin1StringView("type")).toObject().value(QLatin1StringView("@type")).toString().contains(QLatin1StringView("Bot")))
+        if (!m_users.value(bot)
+                 .value(QLatin1StringView("type"))
+                 .toObject()
+                 .value(QLatin1StringView("@type"))
+                 .toString()
+                 .contains(QLatin1StringView("Bot")))
             return error(400, QStringLiteral("Bot not found"));
         if (chatId() != bot)
             return error(400, QStringLiteral("Bots can be started only in their own chat here"));
-        return sendMessage(clientId, td::obj("sendMessage", {{"chat_id", bot},
-                                                             {"input_message_content",
-                                                              td::obj("inputMessageText", {{"text", td::formattedText(QStringLiteral("/start"))}})}}));
+        return sendMessage(
+            clientId,
+            td::obj("sendMessage",
+                    {{"chat_id", bot},
+                     {"input_message_content",
+                      td::obj("inputMessageText", {{"text", td::formattedText(QStringLiteral("/start"))}})}}));
     }
     if (type == QLatin1StringView("getChatHistory"))
         return getChatHistory(clientId, r);
@@ -565,7 +570,8 @@ QJsonObject FakeWorld::getChats(int clientId, const QJsonObject &r)
             if (!session.chats.contains(chatId))
                 announceChat(clientId, chatId);
             else
-                post(clientId, td::obj("updateChatPosition", {{"chat_id", chatId}, {"position", positionIn(chatId, key)}}));
+                post(clientId,
+                     td::obj("updateChatPosition", {{"chat_id", chatId}, {"position", positionIn(chatId, key)}}));
         }
         ids.append(chatId);
     }
@@ -594,8 +600,8 @@ void FakeWorld::announceSender(int clientId, const QJsonObject &sender)
 void FakeWorld::announceMessage(int clientId, const QJsonObject &message)
 {
     announceSender(clientId, message.value(QLatin1StringView("sender_id")).toObject());
-    const QJsonObject origin =
-        message.value(QLatin1StringView("forward_info")).toObject().value(QLatin1StringView("origin")).toObject();
+    const QJsonObject origin
+        = message.value(QLatin1StringView("forward_info")).toObject().value(QLatin1StringView("origin")).toObject();
     if (typeOf(origin) == QLatin1StringView("messageOriginUser"))
         announceUser(clientId, int64Of(origin.value(QLatin1StringView("sender_user_id"))));
     else if (typeOf(origin) == QLatin1StringView("messageOriginChannel"))
@@ -672,12 +678,13 @@ QJsonObject FakeWorld::unreadChatCount(const QJsonObject &chatList) const
         marked += isMarked;
         markedUnmuted += isMarked && !muted;
     }
-    return td::obj("updateUnreadChatCount", {{"chat_list", listObject(key)},
-                                             {"total_count", total},
-                                             {"unread_count", unread},
-                                             {"unread_unmuted_count", unmuted},
-                                             {"marked_as_unread_count", marked},
-                                             {"marked_as_unread_unmuted_count", markedUnmuted}});
+    return td::obj("updateUnreadChatCount",
+                   {{"chat_list", listObject(key)},
+                    {"total_count", total},
+                    {"unread_count", unread},
+                    {"unread_unmuted_count", unmuted},
+                    {"marked_as_unread_count", marked},
+                    {"marked_as_unread_unmuted_count", markedUnmuted}});
 }
 
 QJsonObject FakeWorld::unreadMessageCount(const QJsonObject &chatList) const

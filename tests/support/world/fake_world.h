@@ -93,7 +93,11 @@ private:
     void announceChat(int clientId, qint64 chatId);
     void announceMessage(int clientId, const QJsonObject &message);
     void sendUnreadCounts(int clientId, bool force);
-    void sendUnreadCountsAll() { for (auto it = m_sessions.keyBegin(); it != m_sessions.keyEnd(); ++it) sendUnreadCounts(*it, false); }
+    void sendUnreadCountsAll()
+    {
+        for (auto it = m_sessions.keyBegin(); it != m_sessions.keyEnd(); ++it)
+            sendUnreadCounts(*it, false);
+    }
 
     // Messages.
     QJsonObject lastMessage(qint64 chatId) const;
@@ -154,12 +158,12 @@ private:
     QMap<qint64, QJsonObject> m_supergroupFull;
     QMap<qint64, QJsonObject> m_chats;
     QMap<qint64, std::map<qint64, QJsonObject>> m_messages; // chat -> id -> message
-    QMap<qint64, QJsonArray> m_forumTopics;                  // chat -> forumTopic objects
+    QMap<qint64, QJsonArray> m_forumTopics; // chat -> forumTopic objects
     struct Thread {
-        qint64 chatId = 0;        // the chat of the commented message
+        qint64 chatId = 0; // the chat of the commented message
         qint64 messageId = 0;
-        qint64 threadChatId = 0;  // where the replies are
-        qint64 threadId = 0;      // the thread's root message there
+        qint64 threadChatId = 0; // where the replies are
+        qint64 threadId = 0; // the thread's root message there
     };
     QList<Thread> m_threads;
     QMap<qint64, std::map<qint64, QJsonObject>> m_scheduled; // chat -> id -> scheduled message

@@ -30,8 +30,8 @@
 #include <QString>
 
 struct FakeWorldSendOutcome {
-    bool succeed = true;  // updateMessageSendSucceeded, else updateMessageSendFailed
-    int delayMs = 20;     // after the pending message
+    bool succeed = true; // updateMessageSendSucceeded, else updateMessageSendFailed
+    int delayMs = 20; // after the pending message
     int errorCode = 400;
     QString errorMessage = QStringLiteral("CHAT_WRITE_FORBIDDEN");
 };
@@ -50,11 +50,11 @@ public:
 
     // The world's current state, as TDLib would answer it.
     virtual qint64 meUserId() const = 0;
-    virtual QJsonObject chat(qint64 chatId) const = 0;      // empty for an unknown chat
+    virtual QJsonObject chat(qint64 chatId) const = 0; // empty for an unknown chat
     virtual QJsonObject user(qint64 userId) const = 0;
     virtual QList<QJsonObject> history(qint64 chatId) const = 0; // oldest first
     virtual QList<qint64> chatIds(const QJsonObject &chatList) const = 0; // in list order
-    virtual QJsonObject unreadChatCount(const QJsonObject &chatList) const = 0;    // updateUnreadChatCount
+    virtual QJsonObject unreadChatCount(const QJsonObject &chatList) const = 0; // updateUnreadChatCount
     virtual QJsonObject unreadMessageCount(const QJsonObject &chatList) const = 0; // updateUnreadMessageCount
 
     // Pushes: each changes the world and sends every client the updates TDLib would.

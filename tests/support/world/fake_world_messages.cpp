@@ -16,7 +16,10 @@ constexpr qint64 kServerStep = 1 << 20;
 
 QString typeOf(const QJsonObject &o) { return o.value(QLatin1StringView("@type")).toString(); }
 QJsonObject error(int code, const QString &message) { return td::obj("error", {{"code", code}, {"message", message}}); }
-qint64 int64Of(const QJsonValue &v) { return v.isString() ? v.toString().toLongLong() : static_cast<qint64>(v.toDouble()); }
+qint64 int64Of(const QJsonValue &v)
+{
+    return v.isString() ? v.toString().toLongLong() : static_cast<qint64>(v.toDouble());
+}
 
 // The searchable text of a content: its text or its caption.
 QString contentText(const QJsonObject &content)
@@ -298,8 +301,9 @@ QJsonObject FakeWorld::sentFile(const QJsonObject &inputFile)
 {
     const QString path = inputFile.value(QLatin1StringView("path")).toString();
     const int id = (m_files.isEmpty() ? 0 : m_files.lastKey()) + 1;
-    const QJsonObject file = td::file(id, QFileInfo(path).size(), path,
-                                      typeOf(inputFile) == QLatin1StringView("inputFileLocal") && QFileInfo::exists(path));
+    const QJsonObject file
+        = td::file(id, QFileInfo(path).size(), path,
+                   typeOf(inputFile) == QLatin1StringView("inputFileLocal") && QFileInfo::exists(path));
     m_files.insert(id, file);
     return file;
 }
@@ -327,36 +331,53 @@ QJsonObject FakeWorld::contentFromInput(const QJsonObject &input, QString *probl
     if (type == QLatin1StringView("inputMessageDice"))
         return complete(td::obj("messageDice", {{"emoji", input.value(QLatin1StringView("emoji"))}, {"value", 1}}));
     if (type == QLatin1StringView("inputMessageSticker"))
-        return complete(td::obj("messageSticker", {{"sticker", td::obj("sticker", {{"width", input.value(QLatin1StringView("width"))},
-                                                                                {"height", input.value(QLatin1StringView("height"))},
-                                                                                {"emoji", input.value(QLatin1StringView("emoji"))}})}}));
+        return complete(td::obj("messageSticker",
+                                {{"sticker",
+                                  td::obj("sticker",
+                                          {{"width", input.value(QLatin1StringView("width"))},
+                                           {"height", input.value(QLatin1StringView("height"))},
+                                           {"emoji", input.value(QLatin1StringView("emoji"))}})}}));
     if (type == QLatin1StringView("inputMessageLocation"))
         return complete(td::obj("messageLocation", {{"location", input.value(QLatin1StringView("location"))}}));
     if (type == QLatin1StringView("inputMessagePoll")) {
         QJsonArray options;
         for (const QJsonValue &o : input.value(QLatin1StringView("options")).toArray())
-            options.append(td::obj("pollOption", {{"text", formatted(o.toObject().value(QLatin1StringView("text")).toObject())}}));
-        return complete(td::obj("messagePoll", {{"poll", td::obj("poll", {{"question", formatted(input.value(QLatin1StringView("question")).toObject())},
-                                                                       {"options", options}})}}));
+            options.append(
+                td::obj("pollOption", {{"text", formatted(o.toObject().value(QLatin1StringView("text")).toObject())}}));
+        return complete(
+            td::obj("messagePoll",
+                    {{"poll",
+                      td::obj("poll",
+                              {{"question", formatted(input.value(QLatin1StringView("question")).toObject())},
+                               {"options", options}})}}));
     }
     if (type == QLatin1StringView("inputMessageChecklist")) {
         const QJsonObject list = input.value(QLatin1StringView("checklist")).toObject();
         QJsonArray tasks;
         for (const QJsonValue &t : list.value(QLatin1StringView("tasks")).toArray())
-            tasks.append(td::obj("checklistTask", {{"id", t.toObject().value(QLatin1StringView("id"))},
-                                                   {"text", formatted(t.toObject().value(QLatin1StringView("text")).toObject())}}));
-        return complete(td::obj("messageChecklist", {{"list", td::obj("checklist", {{"title", formatted(list.value(QLatin1StringView("title")).toObject())},
-                                                                                {"tasks", tasks}})}}));
+            tasks.append(td::obj("checklistTask",
+                                 {{"id", t.toObject().value(QLatin1StringView("id"))},
+                                  {"text", formatted(t.toObject().value(QLatin1StringView("text")).toObject())}}));
+        return complete(td::obj(
+            "messageChecklist",
+            {{"list",
+              td::obj("checklist",
+                      {{"title", formatted(list.value(QLatin1StringView("title")).toObject())}, {"tasks", tasks}})}}));
     }
     if (type == QLatin1StringView("inputMessageVoiceNote"))
-        return complete(td::obj("messageVoiceNote", {{"voice_note", td::obj("voiceNote", {{"duration", input.value(QLatin1StringView("duration"))}})},
-                                                     {"caption", caption}}));
+        return complete(
+            td::obj("messageVoiceNote",
+                    {{"voice_note", td::obj("voiceNote", {{"duration", input.value(QLatin1StringView("duration"))}})},
+                     {"caption", caption}}));
     if (type == QLatin1StringView("inputMessageAudio")) {
         const QJsonObject audio = input.value(QLatin1StringView("audio")).toObject();
-        return complete(td::obj("messageAudio", {{"audio", td::obj("audio", {{"duration", audio.value(QLatin1StringView("duration"))},
-                                                                          {"title", audio.value(QLatin1StringView("title"))},
-                                                                          {"performer", audio.value(QLatin1StringView("performer"))}})},
-                                                 {"caption", caption}}));
+        return complete(td::obj("messageAudio",
+                                {{"audio",
+                                  td::obj("audio",
+                                          {{"duration", audio.value(QLatin1StringView("duration"))},
+                                           {"title", audio.value(QLatin1StringView("title"))},
+                                           {"performer", audio.value(QLatin1StringView("performer"))}})},
+                                 {"caption", caption}}));
     }
     // Sent media carry the file they were sent from, as TDLib shows an upload.
     if (type == QLatin1StringView("inputMessagePhoto")) {
@@ -365,13 +386,17 @@ QJsonObject FakeWorld::contentFromInput(const QJsonObject &input, QString *probl
         // Sizes left out are the picture's own, as the server's answer gives them.
         QSize size(photo.value(QLatin1StringView("width")).toInt(), photo.value(QLatin1StringView("height")).toInt());
         if (size.isEmpty())
-            size = QImageReader(file.value(QLatin1StringView("local")).toObject().value(QLatin1StringView("path")).toString()).size();
+            size = QImageReader(
+                       file.value(QLatin1StringView("local")).toObject().value(QLatin1StringView("path")).toString())
+                       .size();
         return complete(td::photoContent(file, file, std::max(size.width(), 0), std::max(size.height(), 0), caption));
     }
     if (type == QLatin1StringView("inputMessageDocument")) {
         const QJsonObject document = input.value(QLatin1StringView("document")).toObject();
         const QJsonObject file = sentFile(document.value(QLatin1StringView("document")).toObject());
-        const QString name = QFileInfo(file.value(QLatin1StringView("local")).toObject().value(QLatin1StringView("path")).toString()).fileName();
+        const QString name
+            = QFileInfo(file.value(QLatin1StringView("local")).toObject().value(QLatin1StringView("path")).toString())
+                  .fileName();
         return complete(td::documentContent(file, name, QStringLiteral("application/octet-stream"), caption));
     }
     for (const char *kind : {"Video", "Animation"}) {
@@ -391,15 +416,19 @@ QJsonObject FakeWorld::writeCheck(qint64 chatId, bool *channel) const
     QJsonObject status;
     *channel = false;
     if (typeOf(type) == QLatin1StringView("chatTypeBasicGroup"))
-        status = m_basicGroups.value(int64Of(type.value(QLatin1StringView("basic_group_id")))).value(QLatin1StringView("status")).toObject();
+        status = m_basicGroups.value(int64Of(type.value(QLatin1StringView("basic_group_id"))))
+                     .value(QLatin1StringView("status"))
+                     .toObject();
     if (typeOf(type) == QLatin1StringView("chatTypeSupergroup")) {
         const QJsonObject sg = m_supergroups.value(int64Of(type.value(QLatin1StringView("supergroup_id"))));
         status = sg.value(QLatin1StringView("status")).toObject();
         *channel = sg.value(QLatin1StringView("is_channel")).toBool();
     }
     const QString s = typeOf(status);
-    const bool admin = s == QLatin1StringView("chatMemberStatusCreator") || s == QLatin1StringView("chatMemberStatusAdministrator");
-    if (s == QLatin1StringView("chatMemberStatusLeft") || s == QLatin1StringView("chatMemberStatusBanned") || (*channel && !admin))
+    const bool admin
+        = s == QLatin1StringView("chatMemberStatusCreator") || s == QLatin1StringView("chatMemberStatusAdministrator");
+    if (s == QLatin1StringView("chatMemberStatusLeft") || s == QLatin1StringView("chatMemberStatusBanned")
+        || (*channel && !admin))
         return error(400, QStringLiteral("Have no write access to the chat"));
     return {};
 }
@@ -411,14 +440,16 @@ QJsonObject FakeWorld::sendMessage(int, const QJsonObject &r)
     if (const QJsonObject refused = writeCheck(chatId, &channel); !refused.isEmpty())
         return refused;
     QString problem;
-    const QJsonObject content = contentFromInput(r.value(QLatin1StringView("input_message_content")).toObject(), &problem);
+    const QJsonObject content
+        = contentFromInput(r.value(QLatin1StringView("input_message_content")).toObject(), &problem);
     if (content.isEmpty())
         return error(400, problem);
     QJsonObject extra;
     const QJsonObject replyTo = r.value(QLatin1StringView("reply_to")).toObject();
     if (typeOf(replyTo) == QLatin1StringView("inputMessageReplyToMessage"))
         extra.insert(QStringLiteral("reply_to"),
-                     td::obj("messageReplyToMessage", {{"chat_id", chatId}, {"message_id", replyTo.value(QLatin1StringView("message_id"))}}));
+                     td::obj("messageReplyToMessage",
+                             {{"chat_id", chatId}, {"message_id", replyTo.value(QLatin1StringView("message_id"))}}));
     return postOutgoing(chatId, channel, content, extra, r.value(QLatin1StringView("options")).toObject());
 }
 
@@ -444,15 +475,17 @@ QJsonObject FakeWorld::postOutgoing(qint64 chatId, bool channel, const QJsonObje
         date = std::max(m_now, lastMessage(chatId).value(QLatin1StringView("date")).toInt()) + 1;
         m_now = date;
     }
-    QJsonObject message = td::obj("message", {{"id", pendingId},
-                                              {"sender_id", channel ? td::senderChat(chatId) : td::senderUser(m_me)},
-                                              {"chat_id", chatId},
-                                              {"sending_state", td::obj("messageSendingStatePending", {{"sending_id", m_nextSendingId++}})},
-                                              {"is_outgoing", true},
-                                              {"is_channel_post", channel},
-                                              {"can_be_saved", true},
-                                              {"date", date},
-                                              {"content", content}});
+    QJsonObject message
+        = td::obj("message",
+                  {{"id", pendingId},
+                   {"sender_id", channel ? td::senderChat(chatId) : td::senderUser(m_me)},
+                   {"chat_id", chatId},
+                   {"sending_state", td::obj("messageSendingStatePending", {{"sending_id", m_nextSendingId++}})},
+                   {"is_outgoing", true},
+                   {"is_channel_post", channel},
+                   {"can_be_saved", true},
+                   {"date", date},
+                   {"content", content}});
     for (auto it = extra.begin(); it != extra.end(); ++it)
         message.insert(it.key(), it.value());
     if (scheduled)
@@ -472,8 +505,9 @@ QJsonObject FakeWorld::postOutgoing(qint64 chatId, bool channel, const QJsonObje
     done.remove(QStringLiteral("sending_state"));
     if (m_sendOutcome.succeed) {
         // Scheduled messages get ids of their own kind; here simply the next free one.
-        const qint64 id = scheduled ? ((messages.empty() ? 0 : messages.rbegin()->first / kServerStep) + 1) * kServerStep
-                                    : nextMessageId(chatId);
+        const qint64 id = scheduled
+            ? ((messages.empty() ? 0 : messages.rbegin()->first / kServerStep) + 1) * kServerStep
+            : nextMessageId(chatId);
         done.insert(QStringLiteral("id"), id);
         messages[id] = done;
         postAll(td::obj("updateMessageSendSucceeded", {{"message", done}, {"old_message_id", pendingId}}),
@@ -498,8 +532,9 @@ QJsonObject FakeWorld::postOutgoing(qint64 chatId, bool channel, const QJsonObje
     }
     const QJsonObject last = lastMessage(chatId);
     m_chats[chatId].insert(QStringLiteral("last_message"), last);
-    postAll(td::obj("updateChatLastMessage", {{"chat_id", chatId}, {"last_message", last}, {"positions", QJsonArray()}}),
-            m_sendOutcome.delayMs);
+    postAll(
+        td::obj("updateChatLastMessage", {{"chat_id", chatId}, {"last_message", last}, {"positions", QJsonArray()}}),
+        m_sendOutcome.delayMs);
     return message;
 }
 
@@ -542,7 +577,8 @@ QJsonObject FakeWorld::editMessageText(int, const QJsonObject &r)
         || typeOf(it->second.value(QLatin1StringView("content")).toObject()) != QLatin1StringView("messageText"))
         return error(400, QStringLiteral("Message can't be edited"));
     QString problem;
-    const QJsonObject content = contentFromInput(r.value(QLatin1StringView("input_message_content")).toObject(), &problem);
+    const QJsonObject content
+        = contentFromInput(r.value(QLatin1StringView("input_message_content")).toObject(), &problem);
     if (content.isEmpty())
         return error(400, problem);
     m_now += 1;
@@ -553,7 +589,8 @@ QJsonObject FakeWorld::editMessageText(int, const QJsonObject &r)
     const QJsonObject edited = it->second;
     if (int64Of(lastMessage(chatId).value(QLatin1StringView("id"))) == id) {
         m_chats[chatId].insert(QStringLiteral("last_message"), edited);
-        postAll(td::obj("updateChatLastMessage", {{"chat_id", chatId}, {"last_message", edited}, {"positions", QJsonArray()}}));
+        postAll(td::obj("updateChatLastMessage",
+                        {{"chat_id", chatId}, {"last_message", edited}, {"positions", QJsonArray()}}));
     }
     return edited;
 }
@@ -688,7 +725,8 @@ QJsonObject FakeWorld::searchChatMessages(int clientId, const QJsonObject &r)
         list.append(m);
     }
     // The next page starts below the last message found.
-    const qint64 next = end < found.size() && !page.isEmpty() ? int64Of(page.last().value(QLatin1StringView("id"))) - 1 : 0;
+    const qint64 next
+        = end < found.size() && !page.isEmpty() ? int64Of(page.last().value(QLatin1StringView("id"))) - 1 : 0;
     return td::obj("foundChatMessages",
                    {{"total_count", found.size()}, {"messages", list}, {"next_from_message_id", next}});
 }
@@ -709,8 +747,8 @@ QJsonObject FakeWorld::searchMessages(int clientId, const QJsonObject &r)
     if (!ok || skip < 0)
         return error(400, QStringLiteral("Invalid offset specified"));
     QSet<qint64> chats;
-    for (const QString &key : list.isEmpty() ? QStringList{QStringLiteral("main"), QStringLiteral("archive")}
-                                             : QStringList{listKey(list)})
+    for (const QString &key :
+         list.isEmpty() ? QStringList{QStringLiteral("main"), QStringLiteral("archive")} : QStringList{listKey(list)})
         for (qint64 id : listChats(key))
             chats.insert(id);
     QList<QJsonObject> found;
@@ -728,7 +766,8 @@ QJsonObject FakeWorld::searchMessages(int clientId, const QJsonObject &r)
     }
     std::sort(found.begin(), found.end(), [](const QJsonObject &a, const QJsonObject &b) {
         const auto key = [](const QJsonObject &m) {
-            return std::tuple(m.value(QLatin1StringView("date")).toInt(), int64Of(m.value(QLatin1StringView("chat_id"))),
+            return std::tuple(m.value(QLatin1StringView("date")).toInt(),
+                              int64Of(m.value(QLatin1StringView("chat_id"))),
                               int64Of(m.value(QLatin1StringView("id"))));
         };
         return key(a) > key(b);
@@ -741,9 +780,10 @@ QJsonObject FakeWorld::searchMessages(int clientId, const QJsonObject &r)
         messages.append(m);
     }
     const qsizetype next = skip + page.size();
-    return td::obj("foundMessages", {{"total_count", found.size()},
-                                     {"messages", messages},
-                                     {"next_offset", next < found.size() ? QString::number(next) : QString()}});
+    return td::obj("foundMessages",
+                   {{"total_count", found.size()},
+                    {"messages", messages},
+                    {"next_offset", next < found.size() ? QString::number(next) : QString()}});
 }
 
 QJsonObject FakeWorld::searchChats(int clientId, const QJsonObject &r, bool publicOnly)
@@ -762,7 +802,11 @@ QJsonObject FakeWorld::searchChats(int clientId, const QJsonObject &r, bool publ
             owner = m_users.value(int64Of(type.value(QLatin1StringView("user_id"))));
         else if (typeOf(type) == QLatin1StringView("chatTypeSupergroup"))
             owner = m_supergroups.value(int64Of(type.value(QLatin1StringView("supergroup_id"))));
-        return owner.value(QLatin1StringView("usernames")).toObject().value(QLatin1StringView("editable_username")).toString().toLower();
+        return owner.value(QLatin1StringView("usernames"))
+            .toObject()
+            .value(QLatin1StringView("editable_username"))
+            .toString()
+            .toLower();
     };
     for (auto it = m_chats.cbegin(); it != m_chats.cend() && ids.size() < limit; ++it) {
         const QString username = usernameOf(*it);
@@ -771,8 +815,9 @@ QJsonObject FakeWorld::searchChats(int clientId, const QJsonObject &r, bool publ
         const QStringList titleWords = title.split(u' ', Qt::SkipEmptyParts);
         bool titleMatch = true;
         for (const QString &queryWord : query.split(u' ', Qt::SkipEmptyParts))
-            titleMatch = titleMatch && std::any_of(titleWords.begin(), titleWords.end(),
-                                                   [&](const QString &word) { return word.startsWith(queryWord); });
+            titleMatch = titleMatch && std::any_of(titleWords.begin(), titleWords.end(), [&](const QString &word) {
+                             return word.startsWith(queryWord);
+                         });
         if (publicOnly) {
             if (username.isEmpty() || !(username.contains(query) || titleMatch))
                 continue;
@@ -798,14 +843,16 @@ QJsonObject FakeWorld::addIncomingMessage(qint64 chatId, const QJsonObject &send
     m_now = date;
     const bool outgoing = sender == td::senderUser(m_me);
     const QJsonObject type = m_chats.value(chatId).value(QLatin1StringView("type")).toObject();
-    const QJsonObject message = complete(td::obj("message", {{"id", nextMessageId(chatId)},
-                                                             {"sender_id", sender},
-                                                             {"chat_id", chatId},
-                                                             {"is_outgoing", outgoing},
-                                                             {"is_channel_post", type.value(QLatin1StringView("is_channel")).toBool()},
-                                                             {"can_be_saved", true},
-                                                             {"date", date},
-                                                             {"content", complete(content)}}));
+    const QJsonObject message
+        = complete(td::obj("message",
+                           {{"id", nextMessageId(chatId)},
+                            {"sender_id", sender},
+                            {"chat_id", chatId},
+                            {"is_outgoing", outgoing},
+                            {"is_channel_post", type.value(QLatin1StringView("is_channel")).toBool()},
+                            {"can_be_saved", true},
+                            {"date", date},
+                            {"content", complete(content)}}));
     const qint64 id = int64Of(message.value(QLatin1StringView("id")));
     m_messages[chatId][id] = message;
     for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
@@ -841,8 +888,9 @@ void FakeWorld::sendChatAction(qint64 chatId, qint64 userId, const QJsonObject &
         return;
     for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
         announceUser(it.key(), userId);
-        post(it.key(), td::obj("updateChatAction",
-                               {{"chat_id", chatId}, {"sender_id", td::senderUser(userId)}, {"action", complete(action)}}));
+        post(it.key(),
+             td::obj("updateChatAction",
+                     {{"chat_id", chatId}, {"sender_id", td::senderUser(userId)}, {"action", complete(action)}}));
     }
 }
 
@@ -902,7 +950,8 @@ void FakeWorld::readOnOtherDevice(qint64 chatId)
     if (m_chats.value(chatId).value(QLatin1StringView("unread_count")).toInt() == 0)
         return;
     setUnread(chatId, 0, last);
-    postAll(td::obj("updateChatReadInbox", {{"chat_id", chatId}, {"last_read_inbox_message_id", last}, {"unread_count", 0}}));
+    postAll(td::obj("updateChatReadInbox",
+                    {{"chat_id", chatId}, {"last_read_inbox_message_id", last}, {"unread_count", 0}}));
     sendUnreadCountsAll();
 }
 
@@ -923,7 +972,11 @@ QJsonObject FakeWorld::joinChat(int, const QJsonObject &r)
             return error(400, QStringLiteral("USER_BANNED_IN_CHANNEL"));
         if (status != QLatin1StringView("chatMemberStatusLeft"))
             return td::obj("chatJoinResultSuccess", {{"chat_id", chatId}});
-        if (group.value(QLatin1StringView("usernames")).toObject().value(QLatin1StringView("active_usernames")).toArray().isEmpty())
+        if (group.value(QLatin1StringView("usernames"))
+                .toObject()
+                .value(QLatin1StringView("active_usernames"))
+                .toArray()
+                .isEmpty())
             return error(400, QStringLiteral("CHANNEL_PRIVATE"));
         if (group.value(QLatin1StringView("join_by_request")).toBool())
             return td::obj("chatJoinResultRequestSent");

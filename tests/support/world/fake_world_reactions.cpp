@@ -7,15 +7,20 @@ namespace {
 
 QString typeOf(const QJsonObject &o) { return o.value(QLatin1StringView("@type")).toString(); }
 QJsonObject error(int code, const QString &message) { return td::obj("error", {{"code", code}, {"message", message}}); }
-qint64 int64Of(const QJsonValue &v) { return v.isString() ? v.toString().toLongLong() : static_cast<qint64>(v.toDouble()); }
+qint64 int64Of(const QJsonValue &v)
+{
+    return v.isString() ? v.toString().toLongLong() : static_cast<qint64>(v.toDouble());
+}
 QString field(const char *name) { return QString::fromLatin1(name); }
 
 // One reaction type as a comparable text; empty for a type TDLib would refuse.
 QString reactionKey(const QJsonObject &type)
 {
-    if (typeOf(type) == QLatin1StringView("reactionTypeEmoji") && !type.value(QLatin1StringView("emoji")).toString().isEmpty())
+    if (typeOf(type) == QLatin1StringView("reactionTypeEmoji")
+        && !type.value(QLatin1StringView("emoji")).toString().isEmpty())
         return QStringLiteral("emoji:") + type.value(QLatin1StringView("emoji")).toString();
-    if (typeOf(type) == QLatin1StringView("reactionTypeCustomEmoji") && int64Of(type.value(QLatin1StringView("custom_emoji_id"))) != 0)
+    if (typeOf(type) == QLatin1StringView("reactionTypeCustomEmoji")
+        && int64Of(type.value(QLatin1StringView("custom_emoji_id"))) != 0)
         return QStringLiteral("custom:") + QString::number(int64Of(type.value(QLatin1StringView("custom_emoji_id"))));
     return {};
 }
@@ -51,11 +56,15 @@ QJsonObject FakeWorld::setReaction(const QJsonObject &r, bool add)
     const QString key = reactionKey(wanted);
     if (key.isEmpty())
         return error(400, QStringLiteral("Invalid reaction type specified"));
-    if (add && typeOf(m_chats.value(chatId).value(QLatin1StringView("available_reactions")).toObject())
-                   == QLatin1StringView("chatAvailableReactionsSome")) {
+    if (add
+        && typeOf(m_chats.value(chatId).value(QLatin1StringView("available_reactions")).toObject())
+            == QLatin1StringView("chatAvailableReactionsSome")) {
         bool allowed = false;
-        for (const QJsonValue &v : m_chats.value(chatId).value(QLatin1StringView("available_reactions")).toObject()
-                                       .value(QLatin1StringView("reactions")).toArray())
+        for (const QJsonValue &v : m_chats.value(chatId)
+                                       .value(QLatin1StringView("available_reactions"))
+                                       .toObject()
+                                       .value(QLatin1StringView("reactions"))
+                                       .toArray())
             allowed = allowed || reactionKey(v.toObject().value(QLatin1StringView("type")).toObject()) == key;
         if (!allowed)
             return error(400, QStringLiteral("REACTION_INVALID"));
@@ -110,11 +119,12 @@ QJsonObject FakeWorld::setReaction(const QJsonObject &r, bool add)
                 --found;
         }
         if (found < 0) {
-            list.append(complete(td::obj("messageReaction", {{"type", complete(wanted)},
-                                                             {"total_count", 1},
-                                                             {"is_chosen", true},
-                                                             {"used_sender_id", me},
-                                                             {"recent_sender_ids", QJsonArray{me}}})));
+            list.append(complete(td::obj("messageReaction",
+                                         {{"type", complete(wanted)},
+                                          {"total_count", 1},
+                                          {"is_chosen", true},
+                                          {"used_sender_id", me},
+                                          {"recent_sender_ids", QJsonArray{me}}})));
         } else {
             QJsonObject reaction = list.at(found).toObject();
             QJsonArray recent = reaction.value(QLatin1StringView("recent_sender_ids")).toArray();
@@ -153,9 +163,12 @@ QJsonObject FakeWorld::addedReactions(int clientId, const QJsonObject &r)
     // The world knows who reacted only from the recent senders it keeps.
     QJsonArray added;
     int total = 0;
-    for (const QJsonValue &v : message.value(QLatin1StringView("interaction_info")).toObject()
-                                   .value(QLatin1StringView("reactions")).toObject()
-                                   .value(QLatin1StringView("reactions")).toArray()) {
+    for (const QJsonValue &v : message.value(QLatin1StringView("interaction_info"))
+                                   .toObject()
+                                   .value(QLatin1StringView("reactions"))
+                                   .toObject()
+                                   .value(QLatin1StringView("reactions"))
+                                   .toArray()) {
         const QJsonObject reaction = v.toObject();
         const QJsonObject type = reaction.value(QLatin1StringView("type")).toObject();
         const QString key = reactionKey(type);
@@ -167,10 +180,11 @@ QJsonObject FakeWorld::addedReactions(int clientId, const QJsonObject &r)
                 break;
             announceSender(clientId, sender.toObject());
             const bool own = sender.toObject() == td::senderUser(m_me);
-            added.append(td::obj("addedReaction", {{"type", type},
-                                                   {"sender_id", sender},
-                                                   {"is_outgoing", own},
-                                                   {"date", own ? m_reactionDates.value(chatId).value(messageId).value(key) : 0}}));
+            added.append(td::obj("addedReaction",
+                                 {{"type", type},
+                                  {"sender_id", sender},
+                                  {"is_outgoing", own},
+                                  {"date", own ? m_reactionDates.value(chatId).value(messageId).value(key) : 0}}));
         }
     }
     return td::obj("addedReactions", {{"total_count", total}, {"reactions", added}, {"next_offset", QString()}});
@@ -193,9 +207,13 @@ QJsonObject FakeWorld::forwardMessages(int, const QJsonObject &r)
     const bool protectedChat = m_chats.value(fromChatId).value(QLatin1StringView("has_protected_content")).toBool();
     const QString fromKind = typeOf(m_chats.value(fromChatId).value(QLatin1StringView("type")).toObject());
     const bool fromChannel = fromKind == QLatin1StringView("chatTypeSupergroup")
-        && m_supergroups.value(int64Of(m_chats.value(fromChatId).value(QLatin1StringView("type")).toObject()
-                                           .value(QLatin1StringView("supergroup_id"))))
-               .value(QLatin1StringView("is_channel")).toBool();
+        && m_supergroups
+               .value(int64Of(m_chats.value(fromChatId)
+                                  .value(QLatin1StringView("type"))
+                                  .toObject()
+                                  .value(QLatin1StringView("supergroup_id"))))
+               .value(QLatin1StringView("is_channel"))
+               .toBool();
     // One entry per id: null where a message cannot be forwarded, as TDLib answers.
     QJsonArray sent;
     for (const QJsonValue &v : ids) {
@@ -217,16 +235,22 @@ QJsonObject FakeWorld::forwardMessages(int, const QJsonObject &r)
                 const QJsonObject sender = original.value(QLatin1StringView("sender_id")).toObject();
                 QJsonObject origin;
                 if (fromChannel)
-                    origin = td::obj("messageOriginChannel", {{"chat_id", fromChatId}, {"message_id", original.value(QLatin1StringView("id"))}});
+                    origin
+                        = td::obj("messageOriginChannel",
+                                  {{"chat_id", fromChatId}, {"message_id", original.value(QLatin1StringView("id"))}});
                 else if (typeOf(sender) == QLatin1StringView("messageSenderChat"))
-                    origin = td::obj("messageOriginChat", {{"sender_chat_id", sender.value(QLatin1StringView("chat_id"))}});
+                    origin = td::obj("messageOriginChat",
+                                     {{"sender_chat_id", sender.value(QLatin1StringView("chat_id"))}});
                 else
-                    origin = td::obj("messageOriginUser", {{"sender_user_id", sender.value(QLatin1StringView("user_id"))}});
-                info = td::obj("messageForwardInfo", {{"origin", origin}, {"date", original.value(QLatin1StringView("date"))}});
+                    origin = td::obj("messageOriginUser",
+                                     {{"sender_user_id", sender.value(QLatin1StringView("user_id"))}});
+                info = td::obj("messageForwardInfo",
+                               {{"origin", origin}, {"date", original.value(QLatin1StringView("date"))}});
             }
             extra.insert(field("forward_info"), complete(info));
         }
-        const QJsonObject message = postOutgoing(chatId, channel, complete(content), extra, r.value(QLatin1StringView("options")).toObject());
+        const QJsonObject message
+            = postOutgoing(chatId, channel, complete(content), extra, r.value(QLatin1StringView("options")).toObject());
         if (typeOf(message) == QLatin1StringView("error"))
             return message;
         sent.append(message);

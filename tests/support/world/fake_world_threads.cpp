@@ -9,7 +9,10 @@ namespace {
 
 QString typeOf(const QJsonObject &o) { return o.value(QLatin1StringView("@type")).toString(); }
 QJsonObject error(int code, const QString &message) { return td::obj("error", {{"code", code}, {"message", message}}); }
-qint64 int64Of(const QJsonValue &v) { return v.isString() ? v.toString().toLongLong() : static_cast<qint64>(v.toDouble()); }
+qint64 int64Of(const QJsonValue &v)
+{
+    return v.isString() ? v.toString().toLongLong() : static_cast<qint64>(v.toDouble());
+}
 QString field(const char *name) { return QString::fromLatin1(name); }
 
 // The message a reply or a thread message answers; 0 when none.
@@ -19,7 +22,9 @@ qint64 repliedId(const QJsonObject &message)
     if (typeOf(topic) == QLatin1StringView("messageTopicThread"))
         return int64Of(topic.value(QLatin1StringView("message_thread_id")));
     const QJsonObject replyTo = message.value(QLatin1StringView("reply_to")).toObject();
-    return typeOf(replyTo) == QLatin1StringView("messageReplyToMessage") ? int64Of(replyTo.value(QLatin1StringView("message_id"))) : 0;
+    return typeOf(replyTo) == QLatin1StringView("messageReplyToMessage")
+        ? int64Of(replyTo.value(QLatin1StringView("message_id")))
+        : 0;
 }
 
 } // namespace
@@ -28,7 +33,8 @@ void FakeWorld::loadThreads(const QJsonObject &world)
 {
     for (const QJsonValue &v : world.value(QLatin1StringView("message_threads")).toArray()) {
         const QJsonObject t = v.toObject();
-        m_threads << Thread{int64Of(t.value(QLatin1StringView("chat_id"))), int64Of(t.value(QLatin1StringView("message_id"))),
+        m_threads << Thread{int64Of(t.value(QLatin1StringView("chat_id"))),
+                            int64Of(t.value(QLatin1StringView("message_id"))),
                             int64Of(t.value(QLatin1StringView("thread_chat_id"))),
                             int64Of(t.value(QLatin1StringView("message_thread_id")))};
     }
@@ -67,10 +73,11 @@ std::optional<QJsonObject> FakeWorld::handleThreads(int clientId, const QString 
             messages.append(root->second);
         }
         announceChat(clientId, t->threadChatId);
-        return complete(td::obj("messageThreadInfo", {{"chat_id", t->threadChatId},
-                                                      {"message_thread_id", t->threadId},
-                                                      {"reply_info", td::obj("messageReplyInfo")},
-                                                      {"messages", messages}}));
+        return complete(td::obj("messageThreadInfo",
+                                {{"chat_id", t->threadChatId},
+                                 {"message_thread_id", t->threadId},
+                                 {"reply_info", td::obj("messageReplyInfo")},
+                                 {"messages", messages}}));
     }
     if (type == QLatin1StringView("getMessageThreadHistory"))
         return threadHistory(clientId, r);
@@ -94,8 +101,9 @@ std::optional<QJsonObject> FakeWorld::handleThreads(int clientId, const QString 
         }
         if (removed.isEmpty())
             return std::nullopt;
-        postAll(td::obj("updateDeleteMessages",
-                        {{"chat_id", chatId}, {"message_ids", removed}, {"is_permanent", true}, {"from_cache", false}}));
+        postAll(
+            td::obj("updateDeleteMessages",
+                    {{"chat_id", chatId}, {"message_ids", removed}, {"is_permanent", true}, {"from_cache", false}}));
         return td::obj("ok");
     }
     if (type == QLatin1StringView("sendMessage")) {
@@ -130,22 +138,30 @@ QJsonObject FakeWorld::getMessageProperties(const QJsonObject &r) const
     const QJsonObject type = m_chats.value(chatId).value(QLatin1StringView("type")).toObject();
     QJsonObject status;
     if (typeOf(type) == QLatin1StringView("chatTypeBasicGroup"))
-        status = m_basicGroups.value(int64Of(type.value(QLatin1StringView("basic_group_id")))).value(QLatin1StringView("status")).toObject();
+        status = m_basicGroups.value(int64Of(type.value(QLatin1StringView("basic_group_id"))))
+                     .value(QLatin1StringView("status"))
+                     .toObject();
     if (typeOf(type) == QLatin1StringView("chatTypeSupergroup"))
-        status = m_supergroups.value(int64Of(type.value(QLatin1StringView("supergroup_id")))).value(QLatin1StringView("status")).toObject();
+        status = m_supergroups.value(int64Of(type.value(QLatin1StringView("supergroup_id"))))
+                     .value(QLatin1StringView("status"))
+                     .toObject();
     const QString s = typeOf(status);
     const bool canPin = status.isEmpty() || s == QLatin1StringView("chatMemberStatusCreator")
         || (s == QLatin1StringView("chatMemberStatusAdministrator")
-            && status.value(QLatin1StringView("rights")).toObject().value(QLatin1StringView("can_pin_messages")).toBool());
+            && status.value(QLatin1StringView("rights"))
+                   .toObject()
+                   .value(QLatin1StringView("can_pin_messages"))
+                   .toBool());
     // A chat with protected content keeps its messages from leaving it.
     const bool open = !m_chats.value(chatId).value(QLatin1StringView("has_protected_content")).toBool();
-    return complete(td::obj("messageProperties", {{"can_get_message_thread", hasThread},
-                                                  {"can_be_pinned", canPin},
-                                                  {"can_be_forwarded", open},
-                                                  {"can_be_copied", open},
-                                                  {"can_be_saved", open},
-                                                  {"can_be_deleted_for_all_users", true},
-                                                  {"can_be_replied", true}}));
+    return complete(td::obj("messageProperties",
+                            {{"can_get_message_thread", hasThread},
+                             {"can_be_pinned", canPin},
+                             {"can_be_forwarded", open},
+                             {"can_be_copied", open},
+                             {"can_be_saved", open},
+                             {"can_be_deleted_for_all_users", true},
+                             {"can_be_replied", true}}));
 }
 
 QJsonObject FakeWorld::threadHistory(int clientId, const QJsonObject &r)
@@ -186,7 +202,8 @@ QJsonObject FakeWorld::unpinChatMessage(const QJsonObject &r)
         return error(400, QStringLiteral("Message not found"));
     if (it->second.value(QLatin1StringView("is_pinned")).toBool()) {
         it->second.insert(field("is_pinned"), false);
-        postAll(td::obj("updateMessageIsPinned", {{"chat_id", chatId}, {"message_id", messageId}, {"is_pinned", false}}));
+        postAll(
+            td::obj("updateMessageIsPinned", {{"chat_id", chatId}, {"message_id", messageId}, {"is_pinned", false}}));
     }
     return td::obj("ok");
 }

@@ -39,19 +39,23 @@ void richHistory(B &b, qint64 chatId, qint64 peer)
 {
     b.addTextMessages(chatId, 120, {peer, kMe}, QStringLiteral("Earlier talk"));
     const QString entities = QStringLiteral("Bold, a link https://example.org and @dana_c with code");
-    b.addMessage(chatId, from(peer, td::textContent(td::formattedText(
-                                        entities, {{0, 4, td::entityType("textEntityTypeBold")},
-                                                   {13, 19, td::entityType("textEntityTypeUrl")},
-                                                   {37, 7, td::entityType("textEntityTypeMention")},
-                                                   {50, 4, td::entityType("textEntityTypeCode")}}))));
+    b.addMessage(chatId,
+                 from(peer,
+                      td::textContent(td::formattedText(entities,
+                                                        {{0, 4, td::entityType("textEntityTypeBold")},
+                                                         {13, 19, td::entityType("textEntityTypeUrl")},
+                                                         {37, 7, td::entityType("textEntityTypeMention")},
+                                                         {50, 4, td::entityType("textEntityTypeCode")}}))));
     b.addMessage(chatId, from(peer, b.photoMessage(true, QStringLiteral("The view from the top"))));
     b.addMessage(chatId, from(kMe, b.photoMessage(false)));
     b.addMessage(chatId, from(peer, b.videoMessage(QStringLiteral("Short clip"))));
     b.addMessage(chatId, from(kMe, b.voiceMessage()));
     b.addMessage(chatId, from(peer, b.documentMessage()));
     b.addMessage(chatId, from(peer, b.stickerMessage()));
-    b.addMessage(chatId, from(kMe, td::pollContent(8001, QStringLiteral("Where to next?"),
-                                                   {QStringLiteral("Mountains"), QStringLiteral("Sea")}, {3, 5})));
+    b.addMessage(chatId,
+                 from(kMe,
+                      td::pollContent(8001, QStringLiteral("Where to next?"),
+                                      {QStringLiteral("Mountains"), QStringLiteral("Sea")}, {3, 5})));
     b.addMessage(chatId, from(peer, td::locationContent(46.5197, 6.6323)));
     b.addMessage(chatId, from(peer, td::serviceContent("messageContactRegistered")));
     // An album of three photos.
@@ -98,10 +102,10 @@ QJsonObject standardWorld()
     for (const B::UserSpec &u : {dana, eli, fay, gus, bot, user(kIvy, "Ivy", "Chen"), user(kJon, "Jon", "Reyes"),
                                  user(kKim, "Kim", "Novak"), user(kLeo, "Leo", "Park")})
         b.addUser(u);
-    static const char *const extra[][2] = {{"Mia", "Stone"}, {"Noah", "Kent"},  {"Olga", "Petrova"}, {"Pablo", "Diaz"},
-                                           {"Quinn", "Hale"}, {"Rosa", "Mendes"}, {"Sam", "Wu"},      {"Tara", "Ng"},
-                                           {"Uma", "Roy"},    {"Vik", "Sen"},     {"Wes", "Adler"},   {"Yuki", "Sato"},
-                                           {"Zoe", "Hart"},   {"Abe", "Lund"},    {"Bea", "Moss"}};
+    static const char *const extra[][2]
+        = {{"Mia", "Stone"},   {"Noah", "Kent"}, {"Olga", "Petrova"}, {"Pablo", "Diaz"}, {"Quinn", "Hale"},
+           {"Rosa", "Mendes"}, {"Sam", "Wu"},    {"Tara", "Ng"},      {"Uma", "Roy"},    {"Vik", "Sen"},
+           {"Wes", "Adler"},   {"Yuki", "Sato"}, {"Zoe", "Hart"},     {"Abe", "Lund"},   {"Bea", "Moss"}};
     for (int i = 0; i < kExtraUserCount; ++i) {
         B::UserSpec u = user(kFirstExtraUser + i, extra[i][0], extra[i][1]);
         u.online = i % 3 == 0;
@@ -154,19 +158,24 @@ QJsonObject standardWorld()
     s.folders = {kFriendsFolder};
     b.addBasicGroup(kHikersChat, kHikersGroupId, QStringLiteral("Weekend Hikers"), B::Status::Member,
                     {kDana, kIvy, kJon, kKim}, s);
-    b.addMessage(kHikersChat, from(kIvy, td::serviceContent("messageBasicGroupChatCreate",
-                                                           {{"title", "Weekend Hikers"},
-                                                            {"member_user_ids", QJsonArray{kDana, kJon, kKim, kMe}}})));
+    b.addMessage(kHikersChat,
+                 from(kIvy,
+                      td::serviceContent(
+                          "messageBasicGroupChatCreate",
+                          {{"title", "Weekend Hikers"}, {"member_user_ids", QJsonArray{kDana, kJon, kKim, kMe}}})));
     b.addTextMessages(kHikersChat, 200, {kIvy, kJon, kDana, kKim, kMe}, QStringLiteral("Trail chat"));
     // Three pinned messages: the summit photo, the meeting point and the poll.
     b.addMessage(kHikersChat, pinnedFrom(kJon, b.photoMessage(true, QStringLiteral("Summit"))));
     b.addMessage(kHikersChat, pinnedFrom(kKim, td::locationContent(45.8326, 6.8652)));
-    b.addMessage(kHikersChat, pinnedFrom(kIvy, td::pollContent(8002, QStringLiteral("Saturday or Sunday?"),
-                                                         {QStringLiteral("Saturday"), QStringLiteral("Sunday")}, {2, 2})));
+    b.addMessage(kHikersChat,
+                 pinnedFrom(kIvy,
+                            td::pollContent(8002, QStringLiteral("Saturday or Sunday?"),
+                                            {QStringLiteral("Saturday"), QStringLiteral("Sunday")}, {2, 2})));
     b.addTextMessages(kHikersChat, 24, {kIvy, kJon, kDana}, QStringLiteral("Plans"));
-    B::MessageSpec mention = from(kDana, td::textContent(td::formattedText(
-                                             QStringLiteral("@alex_m are you coming?"),
-                                             {{0, 7, td::entityType("textEntityTypeMention")}})));
+    B::MessageSpec mention
+        = from(kDana,
+               td::textContent(td::formattedText(QStringLiteral("@alex_m are you coming?"),
+                                                 {{0, 7, td::entityType("textEntityTypeMention")}})));
     mention.containsUnreadMention = true;
     b.addMessage(kHikersChat, mention);
     b.addMessage(kHikersChat, from(kJon, text(QStringLiteral("Meet at 7"))));
@@ -177,16 +186,17 @@ QJsonObject standardWorld()
 
     s = {};
     s.folders = {kWorkFolder};
-    b.addSupergroup(kRustChat, kRustSupergroupId, QStringLiteral("Rust Learners"), B::GroupKind::Group, B::Status::Member,
-                    1520, QStringLiteral("rust_learners"), s);
-    b.addTextMessages(kRustChat, 40, {kIvy, kFirstExtraUser + 1, kFirstExtraUser + 2}, QStringLiteral("Borrow checker"));
+    b.addSupergroup(kRustChat, kRustSupergroupId, QStringLiteral("Rust Learners"), B::GroupKind::Group,
+                    B::Status::Member, 1520, QStringLiteral("rust_learners"), s);
+    b.addTextMessages(kRustChat, 40, {kIvy, kFirstExtraUser + 1, kFirstExtraUser + 2},
+                      QStringLiteral("Borrow checker"));
 
     s = {};
     s.folders = {kWorkFolder};
     s.unreadReactionCount = 2;
     s.photo = true;
-    b.addSupergroup(kDesignChat, kDesignSupergroupId, QStringLiteral("Design Team"), B::GroupKind::Group, B::Status::Admin,
-                    12, {}, s);
+    b.addSupergroup(kDesignChat, kDesignSupergroupId, QStringLiteral("Design Team"), B::GroupKind::Group,
+                    B::Status::Admin, 12, {}, s);
     b.addTextMessages(kDesignChat, 20, {kEli, kMe, kIvy}, QStringLiteral("Mockup"));
     B::MessageSpec liked = from(kMe, text(QStringLiteral("New logo draft")));
     liked.reactions = {{QStringLiteral("🔥"), 3}};
@@ -206,8 +216,8 @@ QJsonObject standardWorld()
     s.muted = true;
     s.unreadCount = 40;
     s.photo = true;
-    b.addSupergroup(kNewsChat, kNewsSupergroupId, QStringLiteral("Daily News"), B::GroupKind::Channel, B::Status::Member,
-                    250000, QStringLiteral("daily_news"), s);
+    b.addSupergroup(kNewsChat, kNewsSupergroupId, QStringLiteral("Daily News"), B::GroupKind::Channel,
+                    B::Status::Member, 250000, QStringLiteral("daily_news"), s);
     b.addTextMessages(kNewsChat, 200, {}, QStringLiteral("Headline"));
     B::MessageSpec post;
     post.content = b.photoMessage(false, QStringLiteral("Picture of the day"));
@@ -287,7 +297,8 @@ QJsonObject standardWorld()
     b.addTextMessages(kClosedChat, 3, {kJon}, QStringLiteral("Market post"));
     B::MessageSpec notice;
     notice.senderChatId = kClosedChat;
-    notice.content = text(QStringLiteral("This group can't be displayed because it violated Telegram's Terms of Service."));
+    notice.content
+        = text(QStringLiteral("This group can't be displayed because it violated Telegram's Terms of Service."));
     b.addMessage(kClosedChat, notice);
     B::UserSpec quizBot = user(kQuizBot, "Quiz", "", "quiz_bot");
     quizBot.bot = true;

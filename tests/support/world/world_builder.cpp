@@ -27,13 +27,15 @@ QJsonObject statusObject(WorldBuilder::Status status)
     case WorldBuilder::Status::Admin:
         return td::obj("chatMemberStatusAdministrator",
                        {{"can_be_edited", false},
-                        {"rights", td::obj("chatAdministratorRights", {{"can_manage_chat", true},
-                                                                       {"can_change_info", true},
-                                                                       {"can_post_messages", true},
-                                                                       {"can_edit_messages", true},
-                                                                       {"can_delete_messages", true},
-                                                                       {"can_invite_users", true},
-                                                                       {"can_pin_messages", true}})}});
+                        {"rights",
+                         td::obj("chatAdministratorRights",
+                                 {{"can_manage_chat", true},
+                                  {"can_change_info", true},
+                                  {"can_post_messages", true},
+                                  {"can_edit_messages", true},
+                                  {"can_delete_messages", true},
+                                  {"can_invite_users", true},
+                                  {"can_pin_messages", true}})}});
     case WorldBuilder::Status::Member:
         return td::obj("chatMemberStatusMember", {{"member_until_date", 0}});
     case WorldBuilder::Status::Left:
@@ -77,42 +79,49 @@ WorldBuilder::WorldBuilder(const UserSpec &me) : m_me(me.id)
 
 void WorldBuilder::addUser(const UserSpec &u)
 {
-    QJsonObject user = td::obj("user", {{"id", u.id},
-                                        {"first_name", u.firstName},
-                                        {"last_name", u.lastName},
-                                        {"phone_number", u.bot ? QString() : QStringLiteral("1555%1").arg(u.id)},
-                                        // TDLib shows no presence for bots.
-                                        {"status", u.bot ? td::obj("userStatusEmpty", {}) : td::userStatus(u.online, m_startDate + 400000)},
-                                        {"accent_color_id", u.accentColorId},
-                                        {"is_contact", u.contact},
-                                        {"is_mutual_contact", u.contact},
-                                        {"is_premium", u.premium},
-                                        {"have_access", true},
-                                        {"language_code", "en"}});
+    QJsonObject user
+        = td::obj("user",
+                  {{"id", u.id},
+                   {"first_name", u.firstName},
+                   {"last_name", u.lastName},
+                   {"phone_number", u.bot ? QString() : QStringLiteral("1555%1").arg(u.id)},
+                   // TDLib shows no presence for bots.
+                   {"status", u.bot ? td::obj("userStatusEmpty", {}) : td::userStatus(u.online, m_startDate + 400000)},
+                   {"accent_color_id", u.accentColorId},
+                   {"is_contact", u.contact},
+                   {"is_mutual_contact", u.contact},
+                   {"is_premium", u.premium},
+                   {"have_access", true},
+                   {"language_code", "en"}});
     QJsonArray active;
     if (!u.username.isEmpty())
         active.append(u.username);
     user.insert(QStringLiteral("usernames"),
                 td::obj("usernames", {{"active_usernames", active}, {"editable_username", u.username}}));
-    user.insert(QStringLiteral("type"), u.bot ? td::obj("userTypeBot", {{"can_join_groups", true},
-                                                                        {"has_main_web_app", u.verified}})
-                                              : td::obj("userTypeRegular"));
+    user.insert(QStringLiteral("type"),
+                u.bot ? td::obj("userTypeBot", {{"can_join_groups", true}, {"has_main_web_app", u.verified}})
+                      : td::obj("userTypeRegular"));
     if (u.verified)
         user.insert(QStringLiteral("verification_status"), td::obj("verificationStatus", {{"is_verified", true}}));
     if (u.emojiStatusId)
-        user.insert(QStringLiteral("emoji_status"),
-                    td::obj("emojiStatus", {{"type", td::obj("emojiStatusTypeCustomEmoji",
-                                                             {{"custom_emoji_id", td::int64(u.emojiStatusId)}})}}));
+        user.insert(
+            QStringLiteral("emoji_status"),
+            td::obj(
+                "emojiStatus",
+                {{"type", td::obj("emojiStatusTypeCustomEmoji", {{"custom_emoji_id", td::int64(u.emojiStatusId)}})}}));
     if (u.photo) {
         const QJsonObject small = mediaFile(QStringLiteral("avatar.png"), true);
-        user.insert(QStringLiteral("profile_photo"),
-                    td::obj("profilePhoto", {{"id", td::int64(9000000000LL + u.id)}, {"small", small}, {"big", small}}));
+        user.insert(
+            QStringLiteral("profile_photo"),
+            td::obj("profilePhoto", {{"id", td::int64(9000000000LL + u.id)}, {"small", small}, {"big", small}}));
     }
     m_users.insert(u.id, user);
-    m_userFull.insert(u.id, td::obj("userFullInfo", {{"can_be_called", !u.bot},
-                                                     {"supports_video_calls", !u.bot},
-                                                     {"bio", td::formattedText(u.bot ? QStringLiteral("I help.")
-                                                                                     : QStringLiteral("Hi there"))}}));
+    m_userFull.insert(
+        u.id,
+        td::obj("userFullInfo",
+                {{"can_be_called", !u.bot},
+                 {"supports_video_calls", !u.bot},
+                 {"bio", td::formattedText(u.bot ? QStringLiteral("I help.") : QStringLiteral("Hi there"))}}));
     if (u.contact)
         m_contacts.append(u.id);
 }
@@ -122,25 +131,27 @@ void WorldBuilder::setOption(const QString &name, const QJsonValue &value) { m_o
 QJsonObject WorldBuilder::photoInfo()
 {
     const QJsonObject small = mediaFile(QStringLiteral("avatar.png"), true);
-    return td::obj("chatPhotoInfo", {{"small", small}, {"big", small}, {"has_animation", false}, {"is_personal", false}});
+    return td::obj("chatPhotoInfo",
+                   {{"small", small}, {"big", small}, {"has_animation", false}, {"is_personal", false}});
 }
 
 qint64 WorldBuilder::addChat(qint64 chatId, const QJsonObject &type, const QString &title, const ChatSetup &setup,
                              qint64 userId)
 {
-    QJsonObject chat = td::obj("chat", {{"id", chatId},
-                                        {"type", type},
-                                        {"title", title},
-                                        {"permissions", permissions(setup.membersCanWrite)},
-                                        {"is_marked_as_unread", setup.markedAsUnread},
-                                        {"view_as_topics", setup.viewAsTopics},
-                                        {"can_be_deleted_only_for_self", true},
-                                        {"unread_count", setup.unreadCount},
-                                        {"unread_mention_count", setup.unreadMentionCount},
-                                        {"unread_reaction_count", setup.unreadReactionCount},
-                                        {"notification_settings", td::notificationSettings(setup.muted)},
-                                        {"available_reactions", td::obj("chatAvailableReactionsAll")},
-                                        {"video_chat", td::obj("videoChat", {{"group_call_id", 0}})}});
+    QJsonObject chat = td::obj("chat",
+                               {{"id", chatId},
+                                {"type", type},
+                                {"title", title},
+                                {"permissions", permissions(setup.membersCanWrite)},
+                                {"is_marked_as_unread", setup.markedAsUnread},
+                                {"view_as_topics", setup.viewAsTopics},
+                                {"can_be_deleted_only_for_self", true},
+                                {"unread_count", setup.unreadCount},
+                                {"unread_mention_count", setup.unreadMentionCount},
+                                {"unread_reaction_count", setup.unreadReactionCount},
+                                {"notification_settings", td::notificationSettings(setup.muted)},
+                                {"available_reactions", td::obj("chatAvailableReactionsAll")},
+                                {"video_chat", td::obj("videoChat", {{"group_call_id", 0}})}});
     bool photo = setup.photo;
     if (userId) {
         const QJsonObject user = m_users.value(userId);
@@ -170,25 +181,29 @@ qint64 WorldBuilder::addBasicGroup(qint64 chatId, qint64 groupId, const QString 
                                    const QList<qint64> &members, const ChatSetup &setup)
 {
     const bool member = status != Status::Left && status != Status::Banned;
-    m_basicGroups.insert(groupId, td::obj("basicGroup", {{"id", groupId},
-                                                         {"member_count", member ? members.size() + 1 : members.size()},
-                                                         {"status", statusObject(status)},
-                                                         {"is_active", true}}));
+    m_basicGroups.insert(groupId,
+                         td::obj("basicGroup",
+                                 {{"id", groupId},
+                                  {"member_count", member ? members.size() + 1 : members.size()},
+                                  {"status", statusObject(status)},
+                                  {"is_active", true}}));
     QJsonArray list;
     auto memberObject = [](qint64 userId, const QJsonObject &memberStatus) {
-        return td::obj("chatMember", {{"member_id", td::senderUser(userId)},
-                                      {"inviter_user_id", 0},
-                                      {"joined_chat_date", 1690000000},
-                                      {"status", memberStatus}});
+        return td::obj("chatMember",
+                       {{"member_id", td::senderUser(userId)},
+                        {"inviter_user_id", 0},
+                        {"joined_chat_date", 1690000000},
+                        {"status", memberStatus}});
     };
     if (member)
         list.append(memberObject(m_me, statusObject(status)));
     for (qint64 id : members)
         list.append(memberObject(id, statusObject(Status::Member)));
-    m_basicGroupFull.insert(groupId, td::obj("basicGroupFullInfo", {{"description", QStringLiteral("About %1").arg(title)},
-                                                                    {"creator_user_id",
-                                                                     status == Status::Creator ? m_me : members.value(0)},
-                                                                    {"members", list}}));
+    m_basicGroupFull.insert(groupId,
+                            td::obj("basicGroupFullInfo",
+                                    {{"description", QStringLiteral("About %1").arg(title)},
+                                     {"creator_user_id", status == Status::Creator ? m_me : members.value(0)},
+                                     {"members", list}}));
     return addChat(chatId, td::obj("chatTypeBasicGroup", {{"basic_group_id", groupId}}), title, setup, 0);
 }
 
@@ -199,21 +214,24 @@ qint64 WorldBuilder::addSupergroup(qint64 chatId, qint64 supergroupId, const QSt
     QJsonArray active;
     if (!username.isEmpty())
         active.append(username);
-    m_supergroups.insert(supergroupId,
-                         td::obj("supergroup", {{"id", supergroupId},
-                                                {"usernames", td::obj("usernames", {{"active_usernames", active},
-                                                                                    {"editable_username", username}})},
-                                                {"date", 1680000000},
-                                                {"status", statusObject(status)},
-                                                {"member_count", memberCount},
-                                                {"is_channel", channel},
-                                                {"is_forum", kind == GroupKind::Forum},
-                                                {"join_by_request", setup.joinByRequest},
-                                                {"sign_messages", false}}));
-    m_supergroupFull.insert(supergroupId, td::obj("supergroupFullInfo", {{"description", QStringLiteral("About %1").arg(title)},
-                                                                         {"member_count", memberCount},
-                                                                         {"administrator_count", 2},
-                                                                         {"can_get_members", !channel}}));
+    m_supergroups.insert(
+        supergroupId,
+        td::obj("supergroup",
+                {{"id", supergroupId},
+                 {"usernames", td::obj("usernames", {{"active_usernames", active}, {"editable_username", username}})},
+                 {"date", 1680000000},
+                 {"status", statusObject(status)},
+                 {"member_count", memberCount},
+                 {"is_channel", channel},
+                 {"is_forum", kind == GroupKind::Forum},
+                 {"join_by_request", setup.joinByRequest},
+                 {"sign_messages", false}}));
+    m_supergroupFull.insert(supergroupId,
+                            td::obj("supergroupFullInfo",
+                                    {{"description", QStringLiteral("About %1").arg(title)},
+                                     {"member_count", memberCount},
+                                     {"administrator_count", 2},
+                                     {"can_get_members", !channel}}));
     ChatSetup s = setup;
     s.viewAsTopics = s.viewAsTopics || kind == GroupKind::Forum;
     return addChat(chatId, td::obj("chatTypeSupergroup", {{"supergroup_id", supergroupId}, {"is_channel", channel}}),
@@ -222,13 +240,13 @@ qint64 WorldBuilder::addSupergroup(qint64 chatId, qint64 supergroupId, const QSt
 
 void WorldBuilder::addFolder(int id, const QString &title, const QString &icon)
 {
-    const QJsonObject name = td::obj("chatFolderName", {{"text", td::formattedText(title)}, {"animate_custom_emoji", true}});
-    const QJsonObject iconObject = td::obj("chatFolderIcon", {{"name", icon.isEmpty() ? QStringLiteral("Custom") : icon}});
-    m_folders.append(QJsonObject{{"info", td::obj("chatFolderInfo", {{"id", id},
-                                                                     {"name", name},
-                                                                     {"icon", iconObject},
-                                                                     {"color_id", -1}})},
-                                 {"folder", td::obj("chatFolder", {{"name", name}, {"icon", iconObject}, {"color_id", -1}})}});
+    const QJsonObject name
+        = td::obj("chatFolderName", {{"text", td::formattedText(title)}, {"animate_custom_emoji", true}});
+    const QJsonObject iconObject
+        = td::obj("chatFolderIcon", {{"name", icon.isEmpty() ? QStringLiteral("Custom") : icon}});
+    m_folders.append(QJsonObject{
+        {"info", td::obj("chatFolderInfo", {{"id", id}, {"name", name}, {"icon", iconObject}, {"color_id", -1}})},
+        {"folder", td::obj("chatFolder", {{"name", name}, {"icon", iconObject}, {"color_id", -1}})}});
 }
 
 qint64 WorldBuilder::addMessage(qint64 chatId, const MessageSpec &m)
@@ -242,17 +260,19 @@ qint64 WorldBuilder::addMessage(qint64 chatId, const MessageSpec &m)
     const bool savedMessages = chatId == m_me;
     const qint64 sender = m.senderUserId;
     const bool outgoing = savedMessages || (sender == m_me && !channel);
-    QJsonObject message = td::obj("message", {{"id", id},
-                                              {"sender_id", m.senderChatId || (channel && !sender)
-                                                                ? td::senderChat(m.senderChatId ? m.senderChatId : chatId)
-                                                                : td::senderUser(sender ? sender : m_me)},
-                                              {"chat_id", chatId},
-                                              {"is_outgoing", outgoing},
-                                              {"is_channel_post", channel},
-                                              {"can_be_saved", true},
-                                              {"contains_unread_mention", m.containsUnreadMention},
-                                              {"date", date},
-                                              {"content", m.content}});
+    QJsonObject message
+        = td::obj("message",
+                  {{"id", id},
+                   {"sender_id",
+                    m.senderChatId || (channel && !sender) ? td::senderChat(m.senderChatId ? m.senderChatId : chatId)
+                                                           : td::senderUser(sender ? sender : m_me)},
+                   {"chat_id", chatId},
+                   {"is_outgoing", outgoing},
+                   {"is_channel_post", channel},
+                   {"can_be_saved", true},
+                   {"contains_unread_mention", m.containsUnreadMention},
+                   {"date", date},
+                   {"content", m.content}});
     if (m.mediaAlbumId)
         message.insert(QStringLiteral("media_album_id"), td::int64(m.mediaAlbumId));
     if (m.pinned)
@@ -271,9 +291,10 @@ qint64 WorldBuilder::addMessage(qint64 chatId, const MessageSpec &m)
     if (!m.reactions.isEmpty()) {
         QJsonArray reactions;
         for (const auto &[emoji, count] : m.reactions)
-            reactions.append(td::obj("messageReaction", {{"type", td::obj("reactionTypeEmoji", {{"emoji", emoji}})},
-                                                         {"total_count", count},
-                                                         {"is_chosen", false}}));
+            reactions.append(td::obj("messageReaction",
+                                     {{"type", td::obj("reactionTypeEmoji", {{"emoji", emoji}})},
+                                      {"total_count", count},
+                                      {"is_chosen", false}}));
         interaction.insert(QStringLiteral("reactions"),
                            td::obj("messageReactions", {{"reactions", reactions}, {"can_get_added_reactions", true}}));
     }
@@ -311,11 +332,15 @@ QJsonObject WorldBuilder::photoMessage(bool downloaded, const QString &caption)
 
 QJsonObject WorldBuilder::videoMessage(const QString &caption)
 {
-    return td::videoContent(mediaFile(QStringLiteral("video.mp4"), false), mediaFile(QStringLiteral("photo_thumb.jpg"), true),
-                            1, 96, 64, caption.isEmpty() ? QJsonObject() : td::formattedText(caption));
+    return td::videoContent(mediaFile(QStringLiteral("video.mp4"), false),
+                            mediaFile(QStringLiteral("photo_thumb.jpg"), true), 1, 96, 64,
+                            caption.isEmpty() ? QJsonObject() : td::formattedText(caption));
 }
 
-QJsonObject WorldBuilder::voiceMessage() { return td::voiceNoteContent(mediaFile(QStringLiteral("voice.ogg"), false), 1); }
+QJsonObject WorldBuilder::voiceMessage()
+{
+    return td::voiceNoteContent(mediaFile(QStringLiteral("voice.ogg"), false), 1);
+}
 
 QJsonObject WorldBuilder::documentMessage()
 {
@@ -330,14 +355,16 @@ QJsonObject WorldBuilder::stickerMessage()
 
 void WorldBuilder::addForumTopic(qint64 chatId, qint64 topicId, const QString &name, int iconColor, qint64 iconEmojiId)
 {
-    const QJsonObject icon = td::obj("forumTopicIcon", {{"color", iconColor}, {"custom_emoji_id", td::int64(iconEmojiId)}});
-    const QJsonObject info = td::obj("forumTopicInfo", {{"chat_id", chatId},
-                                                        {"forum_topic_id", topicId},
-                                                        {"name", name},
-                                                        {"icon", icon},
-                                                        {"creation_date", m_startDate},
-                                                        {"creator_id", td::senderUser(m_me)},
-                                                        {"is_general", topicId == 1}});
+    const QJsonObject icon
+        = td::obj("forumTopicIcon", {{"color", iconColor}, {"custom_emoji_id", td::int64(iconEmojiId)}});
+    const QJsonObject info = td::obj("forumTopicInfo",
+                                     {{"chat_id", chatId},
+                                      {"forum_topic_id", topicId},
+                                      {"name", name},
+                                      {"icon", icon},
+                                      {"creation_date", m_startDate},
+                                      {"creator_id", td::senderUser(m_me)},
+                                      {"is_general", topicId == 1}});
     m_forumTopics[chatId].append(td::obj("forumTopic", {{"info", info}, {"order", td::int64(1000 - topicId)}}));
 }
 
@@ -442,11 +469,12 @@ QJsonObject worldFromSetting(const QString &value)
     }
     QFile file(v);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read the world file " + v.toStdString() + ": " + file.errorString().toStdString());
+        throw std::runtime_error("cannot read the world file " + v.toStdString() + ": "
+                                 + file.errorString().toStdString());
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (!doc.isObject())
-        throw std::runtime_error("the world file " + v.toStdString() + " is not a JSON object: "
-                                 + error.errorString().toStdString());
+        throw std::runtime_error("the world file " + v.toStdString()
+                                 + " is not a JSON object: " + error.errorString().toStdString());
     return doc.object();
 }

@@ -47,28 +47,28 @@ struct WorldUserSpec {
 // Placement and counters of a chat.
 struct WorldChatSpec {
     bool muted = false;
-    bool pinned = false;          // pinned in its list (main or archive)
-    bool archived = false;        // in the archive instead of the main list
-    bool inMainList = true;       // false: in no list (a left or public chat)
-    bool sponsored = false;       // the proxy-sponsored chat of the main list
+    bool pinned = false; // pinned in its list (main or archive)
+    bool archived = false; // in the archive instead of the main list
+    bool inMainList = true; // false: in no list (a left or public chat)
+    bool sponsored = false; // the proxy-sponsored chat of the main list
     bool markedAsUnread = false;
     bool viewAsTopics = false;
     bool photo = false;
-    int unreadCount = 0;          // the newest incoming messages that are unread
+    int unreadCount = 0; // the newest incoming messages that are unread
     int unreadMentionCount = 0;
     int unreadReactionCount = 0;
-    QList<int> folders;           // folder ids the chat is in
+    QList<int> folders; // folder ids the chat is in
     QList<int> pinnedInFolders;
-    bool joinByRequest = false;   // a supergroup that approves join requests
-    bool membersCanWrite = true;  // the chat's default permission to send messages
+    bool joinByRequest = false; // a supergroup that approves join requests
+    bool membersCanWrite = true; // the chat's default permission to send messages
 };
 
 // One message; content from the makers of td_objects.h or the media helpers below.
 struct WorldMessageSpec {
-    qint64 senderUserId = 0;     // 0 with senderChatId 0: the chat itself (channel post)
+    qint64 senderUserId = 0; // 0 with senderChatId 0: the chat itself (channel post)
     qint64 senderChatId = 0;
     QJsonObject content;
-    int date = 0;                // 0: one minute after the previous message
+    int date = 0; // 0: one minute after the previous message
     qint64 replyToMessageId = 0;
     qint64 forwardFromUserId = 0;
     qint64 forwardFromChatId = 0;

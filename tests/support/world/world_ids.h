@@ -10,30 +10,30 @@ constexpr qint64 supergroupChatId(qint64 supergroupId) { return -1000000000000LL
 constexpr qint64 basicGroupChatId(qint64 groupId) { return -groupId; }
 
 // Users
-constexpr qint64 kMe = 100001;            // Alex Morgan, premium
-constexpr qint64 kDana = 100002;          // online, premium, photo, contact
-constexpr qint64 kEli = 100003;           // offline, photo, contact
-constexpr qint64 kFay = 100004;           // verified, premium, emoji status
-constexpr qint64 kGus = 100005;           // contact, no photo
-constexpr qint64 kHelperBot = 100006;     // bot, verified, has a main mini app
-constexpr qint64 kIvy = 100007;           // member of the groups
+constexpr qint64 kMe = 100001; // Alex Morgan, premium
+constexpr qint64 kDana = 100002; // online, premium, photo, contact
+constexpr qint64 kEli = 100003; // offline, photo, contact
+constexpr qint64 kFay = 100004; // verified, premium, emoji status
+constexpr qint64 kGus = 100005; // contact, no photo
+constexpr qint64 kHelperBot = 100006; // bot, verified, has a main mini app
+constexpr qint64 kIvy = 100007; // member of the groups
 constexpr qint64 kJon = 100008;
 constexpr qint64 kKim = 100009;
 constexpr qint64 kLeo = 100010;
 constexpr qint64 kFirstExtraUser = 100011; // and the next kExtraUserCount - 1: more private chats
 constexpr int kExtraUserCount = 15;
-constexpr qint64 kQuizBot = 100026;       // bot never started: no chat history
+constexpr qint64 kQuizBot = 100026; // bot never started: no chat history
 
 // Chats of the main list
 constexpr qint64 kSavedMessages = kMe;
-constexpr qint64 kDanaChat = kDana;       // pinned, 260 messages of every content kind, 3 unread
-constexpr qint64 kEliChat = kEli;         // pinned
-constexpr qint64 kFayChat = kFay;         // muted, 2 unread
-constexpr qint64 kGusChat = kGus;         // marked as unread
+constexpr qint64 kDanaChat = kDana; // pinned, 260 messages of every content kind, 3 unread
+constexpr qint64 kEliChat = kEli; // pinned
+constexpr qint64 kFayChat = kFay; // muted, 2 unread
+constexpr qint64 kGusChat = kGus; // marked as unread
 constexpr qint64 kHelperBotChat = kHelperBot;
-constexpr qint64 kHikersGroupId = 2001;   // basic group, member, 230 messages, a mention
+constexpr qint64 kHikersGroupId = 2001; // basic group, member, 230 messages, a mention
 constexpr qint64 kHikersChat = basicGroupChatId(kHikersGroupId);
-constexpr qint64 kFamilyGroupId = 2002;   // basic group, creator
+constexpr qint64 kFamilyGroupId = 2002; // basic group, creator
 constexpr qint64 kFamilyChat = basicGroupChatId(kFamilyGroupId);
 constexpr qint64 kRustSupergroupId = 3001; // supergroup, member
 constexpr qint64 kRustChat = supergroupChatId(kRustSupergroupId);
@@ -56,7 +56,7 @@ constexpr qint64 kBookClubGroupId = 2003; // basic group, muted, pinned in the a
 constexpr qint64 kBookClubChat = basicGroupChatId(kBookClubGroupId);
 
 // In no list
-constexpr qint64 kFormerGroupId = 2004;   // basic group the user left
+constexpr qint64 kFormerGroupId = 2004; // basic group the user left
 constexpr qint64 kFormerChat = basicGroupChatId(kFormerGroupId);
 constexpr qint64 kBannedSupergroupId = 3008; // supergroup the user is banned from
 constexpr qint64 kBannedChat = supergroupChatId(kBannedSupergroupId);
@@ -73,7 +73,7 @@ constexpr qint64 kClosedChat = supergroupChatId(kClosedSupergroupId);
 constexpr qint64 kQuizBotChat = kQuizBot; // private chat with the never-started bot
 
 // Folders
-constexpr int kWorkFolder = 1;    // Design, Rust, Hub (pinned), Eli
+constexpr int kWorkFolder = 1; // Design, Rust, Hub (pinned), Eli
 constexpr int kFriendsFolder = 2; // Dana, Hikers, Gus, Fay, Kim
 
 } // namespace world

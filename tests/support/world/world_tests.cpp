@@ -1,9 +1,9 @@
 // The scripted account world: start-up, chat list paging, history windows, live pushes and
 // the shape of everything it sends.
 #include "fake_td.h"
-#include "tdlib/td_library_flags.h"
 #include "fake_world.h"
 #include "td_schema.h"
+#include "tdlib/td_library_flags.h"
 #include "world_builder.h"
 #include "world_ids.h"
 
@@ -17,7 +17,10 @@
 namespace {
 
 QString typeOf(const QJsonObject &o) { return o.value(QLatin1StringView("@type")).toString(); }
-qint64 int64Of(const QJsonValue &v) { return v.isString() ? v.toString().toLongLong() : static_cast<qint64>(v.toDouble()); }
+qint64 int64Of(const QJsonValue &v)
+{
+    return v.isString() ? v.toString().toLongLong() : static_cast<qint64>(v.toDouble());
+}
 
 const TdSchema &schema()
 {
@@ -210,11 +213,12 @@ TEST_F(WorldTest, HistoryWindowsFollowFromMessageOffsetAndLimit)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QJsonObject answer = ask(td::obj("getChatHistory", {{"chat_id", world::kDanaChat},
-                                                                   {"from_message_id", c.from},
-                                                                   {"offset", c.offset},
-                                                                   {"limit", c.limit},
-                                                                   {"only_local", false}}));
+        const QJsonObject answer = ask(td::obj("getChatHistory",
+                                               {{"chat_id", world::kDanaChat},
+                                                {"from_message_id", c.from},
+                                                {"offset", c.offset},
+                                                {"limit", c.limit},
+                                                {"only_local", false}}));
         QList<qint64> ids;
         for (const QJsonValue &m : answer["messages"].toArray())
             ids << int64Of(m["id"]);
@@ -224,11 +228,12 @@ TEST_F(WorldTest, HistoryWindowsFollowFromMessageOffsetAndLimit)
     qint64 from = 0;
     QSet<qint64> walked;
     for (int page = 0; page < 20; ++page) {
-        const QJsonArray messages = ask(td::obj("getChatHistory", {{"chat_id", world::kDanaChat},
-                                                                   {"from_message_id", from},
-                                                                   {"offset", from ? -1 : 0},
-                                                                   {"limit", 50},
-                                                                   {"only_local", false}}))["messages"]
+        const QJsonArray messages = ask(td::obj("getChatHistory",
+                                                {{"chat_id", world::kDanaChat},
+                                                 {"from_message_id", from},
+                                                 {"offset", from ? -1 : 0},
+                                                 {"limit", 50},
+                                                 {"only_local", false}}))["messages"]
                                         .toArray();
         for (const QJsonValue &m : messages)
             walked.insert(int64Of(m["id"]));
@@ -240,11 +245,12 @@ TEST_F(WorldTest, HistoryWindowsFollowFromMessageOffsetAndLimit)
 
     const QList<std::pair<int, int>> bad{{0, 0}, {10, 1}, {10, -100}, {3, -4}}; // limit, offset
     for (const auto &[limit, offset] : bad) {
-        const QJsonObject answer = ask(td::obj("getChatHistory", {{"chat_id", world::kDanaChat},
-                                                                   {"from_message_id", 0},
-                                                                   {"offset", offset},
-                                                                   {"limit", limit},
-                                                                   {"only_local", false}}));
+        const QJsonObject answer = ask(td::obj("getChatHistory",
+                                               {{"chat_id", world::kDanaChat},
+                                                {"from_message_id", 0},
+                                                {"offset", offset},
+                                                {"limit", limit},
+                                                {"only_local", false}}));
         EXPECT_EQ(answer["code"].toInt(), 400) << limit << " " << offset;
     }
     EXPECT_EQ(ask(td::obj("getChatHistory", {{"chat_id", 42}, {"limit", 1}}))["message"].toString(), "Chat not found");
@@ -272,8 +278,8 @@ TEST_F(WorldTest, PushedMessageMovesItsChatUpAndCountsItUnread)
     const qint64 chatId = world::kFirstExtraUser + 3;
     const int unreadBefore = world.chat(chatId)["unread_count"].toInt();
     const int messagesBefore = world.unreadMessageCount(td::chatListMain())["unread_unmuted_count"].toInt();
-    const QJsonObject message =
-        world.addIncomingMessage(chatId, td::senderUser(chatId), td::textContent(td::formattedText("Fresh news")));
+    const QJsonObject message
+        = world.addIncomingMessage(chatId, td::senderUser(chatId), td::textContent(td::formattedText("Fresh news")));
     const QList<QJsonObject> sent = take();
     QStringList types;
     for (const QJsonObject &u : sent)
@@ -298,19 +304,23 @@ TEST_F(WorldTest, PushedMessageMovesItsChatUpAndCountsItUnread)
 
     // Reading it in the open chat returns the count.
     ask(td::obj("openChat", {{"chat_id", chatId}}));
-    ask(td::obj("viewMessages", {{"chat_id", chatId}, {"message_ids", QJsonArray{message["id"]}}, {"force_read", false}}));
+    ask(td::obj("viewMessages",
+                {{"chat_id", chatId}, {"message_ids", QJsonArray{message["id"]}}, {"force_read", false}}));
     const QList<QJsonObject> read = take("updateChatReadInbox");
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read.first()["unread_count"].toInt(), 0);
-    EXPECT_EQ(world.unreadMessageCount(td::chatListMain())["unread_unmuted_count"].toInt(), messagesBefore - unreadBefore);
+    EXPECT_EQ(world.unreadMessageCount(td::chatListMain())["unread_unmuted_count"].toInt(),
+              messagesBefore - unreadBefore);
 }
 
 TEST_F(WorldTest, ViewingAClosedChatNeedsForceRead)
 {
     const qint64 last = int64Of(world.chat(world::kDanaChat)["last_message"].toObject()["id"]);
-    ask(td::obj("viewMessages", {{"chat_id", world::kDanaChat}, {"message_ids", QJsonArray{last}}, {"force_read", false}}));
+    ask(td::obj("viewMessages",
+                {{"chat_id", world::kDanaChat}, {"message_ids", QJsonArray{last}}, {"force_read", false}}));
     EXPECT_EQ(world.chat(world::kDanaChat)["unread_count"].toInt(), 3);
-    ask(td::obj("viewMessages", {{"chat_id", world::kDanaChat}, {"message_ids", QJsonArray{last}}, {"force_read", true}}));
+    ask(td::obj("viewMessages",
+                {{"chat_id", world::kDanaChat}, {"message_ids", QJsonArray{last}}, {"force_read", true}}));
     EXPECT_EQ(world.chat(world::kDanaChat)["unread_count"].toInt(), 0);
 }
 
@@ -320,9 +330,10 @@ TEST_F(WorldTest, SendingGivesAPendingMessageThenTheOutcome)
         SCOPED_TRACE(succeed);
         world.setSendOutcome({succeed, 30, 400, QStringLiteral("CHAT_WRITE_FORBIDDEN")});
         take();
-        const QJsonObject pending = ask(td::obj(
-            "sendMessage", {{"chat_id", world::kEliChat},
-                            {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText("Hi!")}})}}));
+        const QJsonObject pending = ask(
+            td::obj("sendMessage",
+                    {{"chat_id", world::kEliChat},
+                     {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText("Hi!")}})}}));
         ASSERT_EQ(typeOf(pending), "message");
         EXPECT_EQ(typeOf(pending["sending_state"].toObject()), "messageSendingStatePending");
         bool outcome = false;
@@ -341,13 +352,15 @@ TEST_F(WorldTest, SendingGivesAPendingMessageThenTheOutcome)
         }
         EXPECT_TRUE(outcome);
     }
-    const QJsonObject refused = ask(td::obj(
-        "sendMessage", {{"chat_id", world::kNewsChat},
-                        {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText("x")}})}}));
+    const QJsonObject refused
+        = ask(td::obj("sendMessage",
+                      {{"chat_id", world::kNewsChat},
+                       {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText("x")}})}}));
     EXPECT_EQ(refused["message"].toString(), "Have no write access to the chat");
-    const QJsonObject empty = ask(td::obj(
-        "sendMessage", {{"chat_id", world::kEliChat},
-                        {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText(" ")}})}}));
+    const QJsonObject empty
+        = ask(td::obj("sendMessage",
+                      {{"chat_id", world::kEliChat},
+                       {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText(" ")}})}}));
     EXPECT_EQ(empty["code"].toInt(), 400);
 }
 
@@ -391,8 +404,13 @@ TEST_F(WorldTest, ReactionsAreAddedAndRemovedWithTheirUpdate)
     };
     const QJsonObject heart = td::obj("reactionTypeEmoji", {{"emoji", "❤"}});
     take();
-    EXPECT_EQ(typeOf(ask(td::obj("addMessageReaction", {{"chat_id", chat}, {"message_id", id}, {"reaction_type", heart},
-                                                        {"is_big", false}, {"update_recent_reactions", true}}))), "ok");
+    EXPECT_EQ(typeOf(ask(td::obj("addMessageReaction",
+                                 {{"chat_id", chat},
+                                  {"message_id", id},
+                                  {"reaction_type", heart},
+                                  {"is_big", false},
+                                  {"update_recent_reactions", true}}))),
+              "ok");
     ASSERT_EQ(reactions().size(), 1);
     EXPECT_EQ(reactions()[0].toObject()["total_count"].toInt(), 1);
     EXPECT_TRUE(reactions()[0].toObject()["is_chosen"].toBool());
@@ -401,21 +419,34 @@ TEST_F(WorldTest, ReactionsAreAddedAndRemovedWithTheirUpdate)
     EXPECT_EQ(int64Of(updates[0]["message_id"]), id);
 
     // Who reacted: the user, once.
-    const QJsonObject added = ask(td::obj("getMessageAddedReactions", {{"chat_id", chat}, {"message_id", id},
-                                                                       {"reaction_type", heart}, {"offset", ""}, {"limit", 100}}));
+    const QJsonObject added = ask(
+        td::obj("getMessageAddedReactions",
+                {{"chat_id", chat}, {"message_id", id}, {"reaction_type", heart}, {"offset", ""}, {"limit", 100}}));
     ASSERT_EQ(added["reactions"].toArray().size(), 1);
     EXPECT_EQ(int64Of(added["reactions"][0]["sender_id"]["user_id"]), world::kMe);
 
     // Adding it again changes nothing; removing it clears the list.
-    ask(td::obj("addMessageReaction", {{"chat_id", chat}, {"message_id", id}, {"reaction_type", heart},
-                                       {"is_big", false}, {"update_recent_reactions", true}}));
+    ask(td::obj("addMessageReaction",
+                {{"chat_id", chat},
+                 {"message_id", id},
+                 {"reaction_type", heart},
+                 {"is_big", false},
+                 {"update_recent_reactions", true}}));
     EXPECT_TRUE(take("updateMessageInteractionInfo").isEmpty());
-    EXPECT_EQ(typeOf(ask(td::obj("removeMessageReaction", {{"chat_id", chat}, {"message_id", id}, {"reaction_type", heart}}))), "ok");
+    EXPECT_EQ(typeOf(ask(
+                  td::obj("removeMessageReaction", {{"chat_id", chat}, {"message_id", id}, {"reaction_type", heart}}))),
+              "ok");
     EXPECT_TRUE(reactions().isEmpty());
     EXPECT_EQ(take("updateMessageInteractionInfo").size(), 1);
 
-    EXPECT_EQ(ask(td::obj("addMessageReaction", {{"chat_id", chat}, {"message_id", 1}, {"reaction_type", heart},
-                                                 {"is_big", false}, {"update_recent_reactions", true}}))["code"].toInt(), 400);
+    EXPECT_EQ(ask(td::obj("addMessageReaction",
+                          {{"chat_id", chat},
+                           {"message_id", 1},
+                           {"reaction_type", heart},
+                           {"is_big", false},
+                           {"update_recent_reactions", true}}))["code"]
+                  .toInt(),
+              400);
 }
 
 TEST_F(WorldTest, ForwardsArriveAsNewMessagesWithTheirOrigin)
@@ -423,12 +454,13 @@ TEST_F(WorldTest, ForwardsArriveAsNewMessagesWithTheirOrigin)
     const QJsonObject source = world.history(world::kEliChat).last();
     const int before = int(world.history(world::kDanaChat).size());
     take();
-    const QJsonObject answer = ask(td::obj("forwardMessages", {{"chat_id", world::kDanaChat},
-                                                               {"from_chat_id", world::kEliChat},
-                                                               {"message_ids", QJsonArray{source["id"]}},
-                                                               {"options", td::obj("messageSendOptions")},
-                                                               {"send_copy", false},
-                                                               {"remove_caption", false}}));
+    const QJsonObject answer = ask(td::obj("forwardMessages",
+                                           {{"chat_id", world::kDanaChat},
+                                            {"from_chat_id", world::kEliChat},
+                                            {"message_ids", QJsonArray{source["id"]}},
+                                            {"options", td::obj("messageSendOptions")},
+                                            {"send_copy", false},
+                                            {"remove_caption", false}}));
     ASSERT_EQ(typeOf(answer), "messages");
     ASSERT_EQ(answer["messages"].toArray().size(), 1);
     EXPECT_EQ(world.history(world::kDanaChat).size(), before + 1);
@@ -438,12 +470,13 @@ TEST_F(WorldTest, ForwardsArriveAsNewMessagesWithTheirOrigin)
     EXPECT_EQ(take("updateMessageSendSucceeded").size(), 1);
 
     // A copy has no origin; a message that is not there gives a null entry.
-    const QJsonObject copy = ask(td::obj("forwardMessages", {{"chat_id", world::kDanaChat},
-                                                             {"from_chat_id", world::kEliChat},
-                                                             {"message_ids", QJsonArray{source["id"], 7}},
-                                                             {"options", td::obj("messageSendOptions")},
-                                                             {"send_copy", true},
-                                                             {"remove_caption", false}}));
+    const QJsonObject copy = ask(td::obj("forwardMessages",
+                                         {{"chat_id", world::kDanaChat},
+                                          {"from_chat_id", world::kEliChat},
+                                          {"message_ids", QJsonArray{source["id"], 7}},
+                                          {"options", td::obj("messageSendOptions")},
+                                          {"send_copy", true},
+                                          {"remove_caption", false}}));
     ASSERT_EQ(copy["messages"].toArray().size(), 2);
     EXPECT_TRUE(copy["messages"][1].isNull());
     EXPECT_FALSE(world.history(world::kDanaChat).last().contains("forward_info"));
@@ -454,10 +487,14 @@ TEST_F(WorldTest, ScheduledSendsWaitInTheScheduledList)
     const QJsonObject lastBefore = world.chat(world::kEliChat)["last_message"].toObject();
     const int before = int(world.history(world::kEliChat).size());
     take();
-    const QJsonObject options = td::obj("messageSendOptions", {{"scheduling_state", td::obj("messageSchedulingStateSendAtDate", {{"send_date", 2'000'000'000}})}});
-    const QJsonObject pending = ask(td::obj("sendMessage", {{"chat_id", world::kEliChat},
-                                                            {"options", options},
-                                                            {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText("Later")}})}}));
+    const QJsonObject options
+        = td::obj("messageSendOptions",
+                  {{"scheduling_state", td::obj("messageSchedulingStateSendAtDate", {{"send_date", 2'000'000'000}})}});
+    const QJsonObject pending = ask(
+        td::obj("sendMessage",
+                {{"chat_id", world::kEliChat},
+                 {"options", options},
+                 {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText("Later")}})}}));
     EXPECT_EQ(typeOf(pending["scheduling_state"].toObject()), "messageSchedulingStateSendAtDate");
     EXPECT_EQ(world.history(world::kEliChat).size(), before);
     EXPECT_EQ(world.chat(world::kEliChat)["last_message"].toObject(), lastBefore);
@@ -477,11 +514,12 @@ TEST_F(WorldTest, EditAndDeleteFollowTheLastMessage)
     const qint64 mine = int64Of(history.at(0)["id"]);
     const qint64 theirs = int64Of(history.at(1)["id"]);
     const QJsonObject input = td::obj("inputMessageText", {{"text", td::formattedText("/help")}});
-    EXPECT_EQ(ask(td::obj("editMessageText", {{"chat_id", chatId}, {"message_id", theirs}, {"input_message_content", input}}))["code"]
+    EXPECT_EQ(ask(td::obj("editMessageText",
+                          {{"chat_id", chatId}, {"message_id", theirs}, {"input_message_content", input}}))["code"]
                   .toInt(),
               400);
-    const QJsonObject edited =
-        ask(td::obj("editMessageText", {{"chat_id", chatId}, {"message_id", mine}, {"input_message_content", input}}));
+    const QJsonObject edited = ask(
+        td::obj("editMessageText", {{"chat_id", chatId}, {"message_id", mine}, {"input_message_content", input}}));
     EXPECT_EQ(edited["content"].toObject()["text"].toObject()["text"], "/help");
     take();
     ask(td::obj("deleteMessages", {{"chat_id", chatId}, {"message_ids", QJsonArray{theirs}}, {"revoke", true}}));
@@ -511,8 +549,9 @@ TEST_F(WorldTest, DownloadReportsProgressOverTheRealFile)
     }
     ASSERT_FALSE(photo.isEmpty());
     take();
-    const QJsonObject started = ask(td::obj("downloadFile", {{"file_id", photo["id"]}, {"priority", 1}, {"offset", 0},
-                                                             {"limit", 0}, {"synchronous", false}}));
+    const QJsonObject started = ask(
+        td::obj("downloadFile",
+                {{"file_id", photo["id"]}, {"priority", 1}, {"offset", 0}, {"limit", 0}, {"synchronous", false}}));
     EXPECT_TRUE(started["local"].toObject()["is_downloading_active"].toBool());
     const QList<QJsonObject> updates = take("updateFile");
     ASSERT_GE(updates.size(), 2);
@@ -563,8 +602,8 @@ TEST_F(WorldTest, ArchivingAndLeavingMoveTheChatOutOfTheMainList)
 TEST_F(WorldTest, PinsMarksAndMutesChangeTheCounters)
 {
     take();
-    const QJsonObject pin = ask(td::obj("toggleChatIsPinned",
-                                        {{"chat_list", td::chatListMain()}, {"chat_id", world::kGusChat}, {"is_pinned", true}}));
+    const QJsonObject pin = ask(td::obj(
+        "toggleChatIsPinned", {{"chat_list", td::chatListMain()}, {"chat_id", world::kGusChat}, {"is_pinned", true}}));
     EXPECT_EQ(typeOf(pin), "ok");
     EXPECT_EQ(world.chatIds(td::chatListMain()).indexOf(world::kGusChat), 1);
     const int unreadChats = world.unreadChatCount(td::chatListMain())["unread_unmuted_count"].toInt();
@@ -580,28 +619,30 @@ TEST_F(WorldTest, PinsMarksAndMutesChangeTheCounters)
     // The pin limit of the main list is 5.
     QStringList answers;
     for (qint64 id : {world::kFayChat, world::kHelperBotChat, world::kFamilyChat})
-        answers << typeOf(ask(td::obj("toggleChatIsPinned",
-                                      {{"chat_list", td::chatListMain()}, {"chat_id", id}, {"is_pinned", true}})));
+        answers << typeOf(ask(
+            td::obj("toggleChatIsPinned", {{"chat_list", td::chatListMain()}, {"chat_id", id}, {"is_pinned", true}})));
     EXPECT_EQ(answers, (QStringList{"ok", "ok", "error"}));
 }
 
 TEST_F(WorldTest, SearchFindsMessagesAndChats)
 {
-    const QJsonObject inChat = ask(td::obj("searchChatMessages", {{"chat_id", world::kHikersChat},
-                                                                  {"query", "trail chat 19"},
-                                                                  {"from_message_id", 0},
-                                                                  {"offset", 0},
-                                                                  {"limit", 5}}));
+    const QJsonObject inChat = ask(td::obj("searchChatMessages",
+                                           {{"chat_id", world::kHikersChat},
+                                            {"query", "trail chat 19"},
+                                            {"from_message_id", 0},
+                                            {"offset", 0},
+                                            {"limit", 5}}));
     ASSERT_EQ(typeOf(inChat), "foundChatMessages");
     EXPECT_GE(inChat["total_count"].toInt(), 2); // 19, 190..199
     EXPECT_EQ(inChat["messages"].toArray().size(), 5);
     EXPECT_NE(int64Of(inChat["next_from_message_id"]), 0);
-    const QJsonObject photos = ask(td::obj("searchChatMessages", {{"chat_id", world::kDanaChat},
-                                                                  {"query", ""},
-                                                                  {"from_message_id", 0},
-                                                                  {"offset", 0},
-                                                                  {"limit", 100},
-                                                                  {"filter", td::obj("searchMessagesFilterPhoto")}}));
+    const QJsonObject photos = ask(td::obj("searchChatMessages",
+                                           {{"chat_id", world::kDanaChat},
+                                            {"query", ""},
+                                            {"from_message_id", 0},
+                                            {"offset", 0},
+                                            {"limit", 100},
+                                            {"filter", td::obj("searchMessagesFilterPhoto")}}));
     EXPECT_EQ(photos["total_count"].toInt(), 5);
     const QJsonObject everywhere = ask(td::obj("searchMessages", {{"query", "headline"}, {"limit", 20}}));
     EXPECT_EQ(everywhere["messages"].toArray().size(), 20);
@@ -615,7 +656,8 @@ TEST_F(WorldTest, SearchFindsMessagesAndChats)
     };
     EXPECT_EQ(ids(ask(td::obj("searchChats", {{"query", "hik"}, {"limit", 10}}))), QList<qint64>{world::kHikersChat});
     // Each word of the query starts a word of the title.
-    EXPECT_EQ(ids(ask(td::obj("searchChats", {{"query", "weekend hik"}, {"limit", 10}}))), QList<qint64>{world::kHikersChat});
+    EXPECT_EQ(ids(ask(td::obj("searchChats", {{"query", "weekend hik"}, {"limit", 10}}))),
+              QList<qint64>{world::kHikersChat});
     EXPECT_TRUE(ids(ask(td::obj("searchChats", {{"query", "weekend dana"}, {"limit", 10}}))).isEmpty());
     // A public chat the user has not joined is found only by public search.
     EXPECT_TRUE(ids(ask(td::obj("searchChats", {{"query", "public"}, {"limit", 10}}))).isEmpty());
@@ -658,16 +700,15 @@ TEST(WorldStandIn, ServesTheSignedInAccountAfterParameters)
     fakeTd().world().load(standardWorld());
     const int client = create();
     QTemporaryDir dir;
-    auto request = [&](QJsonObject r) {
-        send(client, QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
-    };
-    request(td::obj("setTdlibParameters", {{"database_directory", dir.path()},
-                                           {"files_directory", dir.path()},
-                                           {"api_id", 1},
-                                           {"api_hash", "x"},
-                                           {"system_language_code", "en"},
-                                           {"device_model", "Desktop"},
-                                           {"application_version", "1.0"}}));
+    auto request = [&](QJsonObject r) { send(client, QJsonDocument(r).toJson(QJsonDocument::Compact).constData()); };
+    request(td::obj("setTdlibParameters",
+                    {{"database_directory", dir.path()},
+                     {"files_directory", dir.path()},
+                     {"api_id", 1},
+                     {"api_hash", "x"},
+                     {"system_language_code", "en"},
+                     {"device_model", "Desktop"},
+                     {"application_version", "1.0"}}));
     request(td::obj("loadChats", {{"chat_list", td::chatListMain()}, {"limit", 5}, {"@extra", "page"}}));
     QStringList states;
     int newChats = 0;

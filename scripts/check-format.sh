@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Fails when a C++ file of the tree differs from what clang-format 14 makes of it
+# (the house style in .clang-format); prints the files. Run with --fix to rewrite them.
+set -euo pipefail
+root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+fix=0
+if [[ "${2:-}" == "--fix" || "${1:-}" == "--fix" ]]; then fix=1; [[ "${1:-}" == "--fix" ]] && root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"; fi
+formatter=""
+for candidate in clang-format-14 clang-format; do
+  if command -v "$candidate" >/dev/null 2>&1 && "$candidate" --version | grep -q 'version 14\.'; then
+    formatter="$candidate"
+    break
+  fi
+done
+if [[ -z "$formatter" ]]; then
+  echo "check-format: clang-format 14 is not installed (scripts/setup.sh installs it)" >&2
+  exit 1
+fi
+cd "$root"
+mapfile -t files < <(find client host tests bench -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+if [[ $fix == 1 ]]; then
+  printf '%s\0' "${files[@]}" | xargs -0 "$formatter" -i
+  exit 0
+fi
+bad=()
+for f in "${files[@]}"; do
+  if ! "$formatter" --dry-run -Werror "$f" >/dev/null 2>&1; then bad+=("$f"); fi
+done
+if ((${#bad[@]})); then
+  echo "check-format: ${#bad[@]} file(s) differ from clang-format (scripts/check-format.sh --fix):" >&2
+  printf '  %s\n' "${bad[@]}" >&2
+  exit 1
+fi
+echo "check-format: ${#files[@]} files formatted"
