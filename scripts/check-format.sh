@@ -22,13 +22,18 @@ if [[ $fix == 1 ]]; then
   printf '%s\0' "${files[@]}" | xargs -0 "$formatter" -i
   exit 0
 fi
-bad=()
-for f in "${files[@]}"; do
-  if ! "$formatter" --dry-run -Werror "$f" >/dev/null 2>&1; then bad+=("$f"); fi
-done
+# Batches of files through parallel formatters; each names the files that differ.
+status=0
+out=$(printf '%s\0' "${files[@]}" | xargs -0 -n 40 -P "$(nproc)" "$formatter" --dry-run -Werror 2>&1 >/dev/null) || status=$?
+mapfile -t bad < <(grep -oE '^[^:]+:[0-9]+:[0-9]+: (error|warning): code should be clang-formatted' <<<"$out" | cut -d: -f1 | sort -u)
 if ((${#bad[@]})); then
   echo "check-format: ${#bad[@]} file(s) differ from clang-format (scripts/check-format.sh --fix):" >&2
   printf '  %s\n' "${bad[@]}" >&2
+  exit 1
+fi
+if ((status != 0)); then
+  echo "check-format: clang-format failed:" >&2
+  echo "$out" >&2
   exit 1
 fi
 echo "check-format: ${#files[@]} files formatted"

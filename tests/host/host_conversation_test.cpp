@@ -48,6 +48,7 @@ QPoint centreOf(QQuickItem *item) { return item->mapToScene(QPointF(item->width(
 void click(QQuickWindow &window, QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
 {
     ASSERT_TRUE(item);
+    quicktest::waitUntilSettled(&window);
     QTest::mouseClick(&window, button, Qt::NoModifier, centreOf(item));
 }
 
@@ -70,6 +71,8 @@ TEST(HostConversation, ReactionsMentionsAndReadingInTheRealWindow)
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     auto prefs = std::make_shared<MemoryPreferences>();
     prefs->setBool(QStringLiteral("vesk.terms.accepted.v2"), true);
+    // The features sheet that shows a few seconds after the main view would cover the window.
+    prefs->setBool(QStringLiteral("growthFeatures.promptSeen"), true);
     ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
     Preferences::setShared(prefs);
     fakeTd().world().load(standardWorld());
@@ -134,7 +137,7 @@ TEST(HostConversation, ReactionsMentionsAndReadingInTheRealWindow)
     ASSERT_TRUE(quicktest::waitUntilSettled(window));
     writeScreenshot(*window, "conversation-02-reaction-users");
     EXPECT_FALSE(first(*window, "messageMenu")) << "a chip's hold opens no message menu";
-    QTest::keyClick(window, Qt::Key_Escape);
+    quicktest::settledKey(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return first(*window, "reactionUsersSheet") == nullptr; }));
     // The sheet's overlay is gone and the list stands still before the avatar is clicked.
     ASSERT_TRUE(quicktest::waitUntilSettled(window));
@@ -160,9 +163,8 @@ TEST(HostConversation, ReactionsMentionsAndReadingInTheRealWindow)
         << "composer: " << field->property("text").toString().toStdString()
         << ", menu open: " << (first(*window, "messageMenu") != nullptr);
     click(*window, field);
-    QTest::keyClick(window, 'h');
-    QTest::keyClick(window, 'i');
-    QTest::keyClick(window, Qt::Key_Return);
+    quicktest::settledType(window, "hi");
+    quicktest::settledKey(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] {
         for (const QJsonObject &r : requestsOf("sendMessage"))
             if (r["input_message_content"]["text"]["text"].toString() == "@Eli Brooks hi")

@@ -31,6 +31,7 @@ QQuickItem *findItem(QObject *root, const char *name)
 void click(QQuickWindow &window, QQuickItem *item)
 {
     ASSERT_TRUE(item);
+    quicktest::waitUntilSettled(&window);
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre);
 }
@@ -55,11 +56,7 @@ QQuickItem *findShown(QQuickWindow &window, const char *name)
     return findShown(window.contentItem(), QString::fromLatin1(name));
 }
 
-void typeText(QQuickWindow &window, const char *text)
-{
-    for (const char *c = text; *c; ++c)
-        QTest::keyClick(&window, *c);
-}
+void typeText(QQuickWindow &window, const char *text) { quicktest::settledType(&window, text); }
 
 bool isOpened(QObject *popup) { return popup && popup->property("opened").toBool(); }
 
@@ -223,7 +220,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
         return isOpened(importSheet);
     }));
     typeText(*window, "not a session string");
-    QTest::keyClick(window, Qt::Key_Return);
+    quicktest::settledKey(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return toasts->rowCount() > 0; }));
     EXPECT_FALSE(toasts->index(0).data(ToastCenter::MessageRole).toString().isEmpty());
     QQuickItem *toast = findShown(*window, "toast");
@@ -235,7 +232,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     // Escape leaves the restore page (it has the keyboard since it opened).
     ASSERT_TRUE(waitUntil([&] { return !isOpened(importSheet); }));
     ASSERT_TRUE(waitUntil([&] { return backups && backups->hasActiveFocus(); }));
-    QTest::keyClick(window, Qt::Key_Escape);
+    quicktest::settledKey(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !backups || !backups->isVisible(); }));
     EXPECT_TRUE(phone && phone->isVisible());
 
@@ -251,7 +248,7 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
         return opened;
     };
     const auto escapeFrom = [&](QPointer<QQuickItem> &item) {
-        QTest::keyClick(window, Qt::Key_Escape);
+        quicktest::settledKey(window, Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !item || !item->isVisible(); }));
         EXPECT_TRUE(waitUntil([&] { return !stack->property("busy").toBool(); }));
     };

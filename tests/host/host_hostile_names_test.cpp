@@ -79,6 +79,8 @@ TEST(HostHostileNames, MarkupInNamesShowsAsTypedAndFetchesNothing)
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     auto prefs = std::make_shared<MemoryPreferences>();
     prefs->setBool(QStringLiteral("vesk.terms.accepted.v2"), true);
+    // The features sheet that shows a few seconds after the main view would cover the window.
+    prefs->setBool(QStringLiteral("growthFeatures.promptSeen"), true);
     ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
     Preferences::setShared(prefs);
     fakeTd().world().load(hostileWorld(markup));
@@ -97,6 +99,7 @@ TEST(HostHostileNames, MarkupInNamesShowsAsTypedAndFetchesNothing)
     EXPECT_TRUE(waitUntil([&] { return shownWithText(*window, "chatTitle", QStringLiteral("gnp.exe")) != nullptr; }));
 
     // The conversation: its header, the sender line and the file row.
+    quicktest::waitUntilSettled(window);
     const QPoint at = quicktest::centreOf(row);
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
     for (const char *name : {"conversationTitle", "senderName", "documentTitle"}) {

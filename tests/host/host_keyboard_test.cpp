@@ -43,11 +43,7 @@ QQuickItem *shown(QQuickWindow &window, const char *name)
     return quicktest::findIn(window.contentItem(), QString::fromLatin1(name), true);
 }
 
-void typeText(QQuickWindow &window, const char *text)
-{
-    for (const char *c = text; *c; ++c)
-        QTest::keyClick(&window, *c);
-}
+void typeText(QQuickWindow &window, const char *text) { quicktest::settledType(&window, text); }
 
 // The item that has the keyboard, by object name (or its nearest named ancestor's).
 QString focusName(QQuickWindow &window)
@@ -108,28 +104,28 @@ TEST(HostKeyboard, FirstLaunchToTheCodeStepWithoutTheMouse)
     ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     ASSERT_TRUE(waitUntil([&] { return focusName(*window) == "acceptButton"; })) << focusName(*window).toStdString();
 
-    QTest::keyClick(window, Qt::Key_Return);
+    quicktest::settledKey(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return prefs->getBool("vesk.terms.accepted.v2") == std::optional<bool>(true); }));
 
     // No credentials yet: the login screen's notice has the keyboard and Enter opens the page.
     ASSERT_TRUE(waitUntil([&] { return focusName(*window) == "configureApiButton"; }))
         << focusName(*window).toStdString();
-    QTest::keyClick(window, Qt::Key_Return);
+    quicktest::settledKey(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return focusName(*window) == "customApiRow"; })) << focusName(*window).toStdString();
-    QTest::keyClick(window, Qt::Key_Space);
-    QTest::keyClick(window, Qt::Key_Tab);
+    quicktest::settledKey(window, Qt::Key_Space);
+    quicktest::settledKey(window, Qt::Key_Tab);
     ASSERT_TRUE(waitUntil([&] { return focusName(*window) == "apiIdField"; })) << focusName(*window).toStdString();
     typeText(*window, "12345");
-    QTest::keyClick(window, Qt::Key_Tab);
+    quicktest::settledKey(window, Qt::Key_Tab);
     typeText(*window, "0123456789abcdef0123456789abcdef");
-    QTest::keyClick(window, Qt::Key_Return);
+    quicktest::settledKey(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return ApiCredentialsConfig::fromPrefs(*prefs).isUsable(); }));
 
     // Sign-in starts; the phone field takes the keyboard when the step appears.
     ASSERT_TRUE(waitUntil([&] { return shown(*window, "phoneField") && focusName(*window) == "phoneField"; }))
         << focusName(*window).toStdString();
     typeText(*window, "15550100");
-    QTest::keyClick(window, Qt::Key_Return);
+    quicktest::settledKey(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([] { return !fakeTd().requestsOf("setAuthenticationPhoneNumber").isEmpty(); }));
     const QString number
         = fakeTd().requestsOf("setAuthenticationPhoneNumber").constFirst().request.value("phone_number").toString();

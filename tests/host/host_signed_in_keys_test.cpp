@@ -27,6 +27,8 @@ protected:
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
         auto prefs = std::make_shared<MemoryPreferences>();
         prefs->setBool(QStringLiteral("vesk.terms.accepted.v2"), true);
+        // The features sheet that shows a few seconds after the main view would cover the window.
+        prefs->setBool(QStringLiteral("growthFeatures.promptSeen"), true);
         ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
         Preferences::setShared(prefs);
         fakeTd().world().load(standardWorld());
@@ -77,18 +79,15 @@ protected:
     void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
     {
         ASSERT_TRUE(item);
+        quicktest::waitUntilSettled(window);
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseClick(window, button, Qt::NoModifier, centre);
     }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(window, Qt::Key(key), modifiers);
+        quicktest::settledKey(window, key, modifiers);
     }
-    void type(const char *text)
-    {
-        for (const char *c = text; *c; ++c)
-            QTest::keyClick(window, *c);
-    }
+    void type(const char *text) { quicktest::settledType(window, text); }
     // Opens a chat with a click on its row and waits for its composer.
     void openByClick(qint64 chatId)
     {
@@ -151,9 +150,19 @@ TEST_F(SignedInKeys, KeysReachTheItemThatHasTheKeyboardAndPagesFitTheLayout)
     EXPECT_EQ(depth(), 2);
 
     // Escape in the message menu closes the menu, not the chat.
-    const QList<QQuickItem *> bubbles = allShown(chatPage(), QStringLiteral("bubbleArea"));
-    ASSERT_FALSE(bubbles.isEmpty());
-    click(bubbles.last(), Qt::RightButton);
+    // The lowest bubble inside the transcript: delegates kept beyond its edges are not on screen.
+    QQuickItem *transcript = shown("transcriptLayer");
+    ASSERT_TRUE(transcript);
+    const QRectF visible = transcript->mapRectToScene(QRectF(0, 0, transcript->width(), transcript->height()));
+    QQuickItem *bubble = nullptr;
+    for (QQuickItem *b : allShown(chatPage(), QStringLiteral("bubbleArea"))) {
+        const QPointF centre = b->mapToScene(QPointF(b->width() / 2, b->height() / 2));
+        if (visible.contains(centre)
+            && (!bubble || centre.y() > bubble->mapToScene(QPointF(0, bubble->height() / 2)).y()))
+            bubble = b;
+    }
+    ASSERT_TRUE(bubble);
+    click(bubble, Qt::RightButton);
     ASSERT_TRUE(waitUntil([&] { return shown("messageMenu") != nullptr; }));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown("messageMenu") == nullptr; }));

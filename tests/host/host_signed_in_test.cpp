@@ -51,6 +51,7 @@ QQuickItem *findShown(QQuickWindow &window, const char *name)
 void click(QQuickWindow &window, QQuickItem *item)
 {
     ASSERT_TRUE(item);
+    quicktest::waitUntilSettled(&window);
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre);
 }
@@ -70,6 +71,8 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     auto prefs = std::make_shared<MemoryPreferences>();
     prefs->setBool(QStringLiteral("vesk.terms.accepted.v2"), true);
+    // The features sheet that shows a few seconds after the main view would cover the window.
+    prefs->setBool(QStringLiteral("growthFeatures.promptSeen"), true);
     prefs->setBool(QStringLiteral("showChannelsTab"), true);
     ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
     // A second signed-in slot: its session file is all the slot list asks for.
@@ -147,9 +150,9 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
     QPointer<QQuickItem> messages = findShown(*window, "tabNavigator0");
     ASSERT_TRUE(messages);
     EXPECT_EQ(depthOf(messages), 2);
-    QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
+    quicktest::settledKey(window, Qt::Key_3, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return findShown(*window, "tabShell2") != nullptr; }));
-    QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+    quicktest::settledKey(window, Qt::Key_1, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return findShown(*window, "chatPlacePage") != nullptr; }));
     EXPECT_EQ(depthOf(messages), 2);
 

@@ -82,12 +82,14 @@ QQuickItem *shownRow(QQuickItem *page, qint64 messageId)
 
 void clickAt(QQuickWindow &window, QPointF scenePoint)
 {
+    quicktest::waitUntilSettled(&window);
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, scenePoint.toPoint());
 }
 
 void click(QQuickWindow &window, QQuickItem *item)
 {
     ASSERT_TRUE(item);
+    quicktest::waitUntilSettled(&window);
     clickAt(window, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
 }
 
@@ -248,6 +250,10 @@ protected:
         ASSERT_TRUE(page);
         QQuickItem *row = waitForRow(page, id);
         ASSERT_TRUE(row);
+        // Found where it stands once the opening has placed the list.
+        ASSERT_TRUE(quicktest::waitUntilSettled(window));
+        row = shownRow(page, id);
+        ASSERT_TRUE(row);
         QQuickItem *text = findShown(row, QStringLiteral("textRun"));
         ASSERT_TRUE(text);
         const std::optional<QPointF> point = linkPoint(text);
@@ -363,7 +369,7 @@ protected:
                     [] { return findShown(window->contentItem(), QStringLiteral("stickerViewer")) != nullptr; }));
                 EXPECT_TRUE(quicktest::waitUntilSettled(window));
                 writeScreenshot(*window, "wiring-02-sticker-viewer");
-                QTest::keyClick(window, Qt::Key_Escape);
+                quicktest::settledKey(window, Qt::Key_Escape);
                 EXPECT_TRUE(
                     waitUntil([] { return !findShown(window->contentItem(), QStringLiteral("stickerViewer")); }));
             } else {
@@ -389,8 +395,7 @@ protected:
         ASSERT_TRUE(waitUntil(
             [&] { return (field = findShown(window->contentItem(), QStringLiteral("searchField"))) != nullptr; }));
         ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
-        for (const char c : std::string("Bring the map"))
-            QTest::keyClick(window, c);
+        quicktest::settledType(window, "Bring the map");
         // Found messages are under the second tab.
         QQuickItem *postsTab = nullptr;
         ASSERT_TRUE(waitUntil([&] {

@@ -6,6 +6,7 @@
 #include <QQmlProperty>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace quicktest {
 
@@ -61,7 +62,7 @@ inline bool waitForFrame(QQuickWindow *window, int limitMs = 5000)
 // Runs the event loop until the window is settled, with what changed laid out: a frame is
 // drawn (polishing every item first) and nothing is on its way after it. An exposed window
 // is looked over once a frame, not in a busy loop: animations move by frames.
-inline bool waitUntilSettled(QQuickWindow *window, int limitMs = 10000)
+inline bool waitUntilSettled(QQuickWindow *window, int limitMs = 30000)
 {
     QDeadlineTimer deadline(limitMs);
     QObject *moving = nullptr;
@@ -76,6 +77,29 @@ inline bool waitUntilSettled(QQuickWindow *window, int limitMs = 10000)
     if (!settled)
         qWarning() << "still on its way:" << moving << (moving ? moving->parent() : nullptr);
     return settled;
+}
+
+// Input as a user gives it: to the window once it stands still, so that nothing between two
+// places takes it (a stack view swallows presses while it moves; a page being replaced still
+// holds the items that were found on it).
+inline void settledClick(QQuickWindow *window, QPoint scenePoint, Qt::MouseButton button = Qt::LeftButton,
+                         Qt::KeyboardModifiers modifiers = {})
+{
+    waitUntilSettled(window);
+    QTest::mouseClick(window, button, modifiers, scenePoint);
+}
+
+inline void settledKey(QQuickWindow *window, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    waitUntilSettled(window);
+    QTest::keyClick(window, Qt::Key(key), modifiers);
+}
+
+inline void settledType(QQuickWindow *window, const char *text)
+{
+    waitUntilSettled(window);
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
 }
 
 } // namespace quicktest

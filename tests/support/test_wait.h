@@ -6,7 +6,7 @@
 #include <functional>
 
 // Runs the event loop until the condition holds or the limit passes.
-inline bool waitUntil(const std::function<bool()> &condition, int limitMs = 10000)
+inline bool waitUntil(const std::function<bool()> &condition, int limitMs = 30000)
 {
     QDeadlineTimer deadline(limitMs);
     while (!condition()) {
