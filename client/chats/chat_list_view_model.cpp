@@ -37,7 +37,7 @@ QString chatListKey(const QJsonObject &list)
 
 ChatListViewModel::ChatListViewModel(TdClient *client, QObject *parent)
     : ChatRowsModel(parent),
-      m_client(client ? client : &TdClient::shared())
+      m_client(&TdClient::given(client))
 {
     m_resortTimer.setSingleShot(true);
     m_resortTimer.setInterval(kResortDelay);
