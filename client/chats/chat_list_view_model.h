@@ -42,7 +42,7 @@ class ChatListViewModel : public ChatRowsModel {
     // The client the model talks to; views that ask TDLib themselves use the same.
     Q_PROPERTY(TdClient *client READ client CONSTANT)
 public:
-    // Over its maker's client; a StateError without one.
+    // Over its maker's client; without one it shows nothing.
     explicit ChatListViewModel(TdClient *client, QObject *parent = nullptr);
     ~ChatListViewModel() override;
 
