@@ -2,6 +2,7 @@
 
 #include "ads/ad_config.h"
 #include "app_version.h"
+#include "components/client_context.h"
 #include "keyboard_dismiss_on_tap.h"
 #include "launch_screen.h"
 #include "non_fatal_font_errors.h"
@@ -54,8 +55,12 @@ void bootstrapAndRunApp(QQuickView &view)
     std::shared_ptr<Preferences> prefs = Preferences::shared();
     initTelemetry();
     initAds();
-    TdClient::shared().setProviders(TdClientProviders::fromPreferences(prefs));
-    auto *state = new VeskAppState(prefs, &view);
+    // The app's one client: made here and handed down, to the app state's controllers by
+    // constructor or setter, to the types QML makes through their engine.
+    TdClient &client = TdClient::shared();
+    client.setProviders(TdClientProviders::fromPreferences(prefs));
+    ClientContext::install(*view.engine(), &client);
+    auto *state = new VeskAppState(prefs, client, &view);
     root = state;
     state->start();
     runAppWithNonFatalFontErrors(view, state);

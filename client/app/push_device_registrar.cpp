@@ -28,7 +28,7 @@ PushDeviceRegistrar::~PushDeviceRegistrar()
         MethodChannel(kChannel).setMethodCallHandler({});
 }
 
-TdClient &PushDeviceRegistrar::client() const { return m_client ? *m_client : TdClient::shared(); }
+TdClient &PushDeviceRegistrar::client() const { return TdClient::given(m_client); }
 
 QString PushDeviceRegistrar::signature(const QString &token, QList<qint64> userIds)
 {

@@ -17,6 +17,8 @@ public:
     static inline const QString kChannel = QStringLiteral("vesk/push");
 
     static PushDeviceRegistrar &shared();
+    // The client the shared one works with; the app gives it before the start.
+    void setClient(TdClient *client) { m_client = client; }
     // client: nullptr binds the shared client.
     explicit PushDeviceRegistrar(TdClient *client = nullptr, QObject *parent = nullptr);
     ~PushDeviceRegistrar() override;

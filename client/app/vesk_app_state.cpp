@@ -1,5 +1,6 @@
 #include "vesk_app_state.h"
 
+#include "auth/account_backup_service.h"
 #include "auth/account_store.h"
 #include "auth/auth_manager.h"
 #include "components/td_file_image_source.h"
@@ -10,6 +11,7 @@
 #include "push_device_registrar.h"
 #include "settings/keyword_blocker.h"
 #include "settings/proxy_auto_switch.h"
+#include "settings/proxy_rescue_service.h"
 #include "settings/telegram_language_controller.h"
 
 #include <QLoggingCategory>
@@ -84,18 +86,26 @@ QCoro::Task<> initializeTelegramLanguage(std::shared_ptr<Preferences> prefs)
 
 } // namespace
 
-VeskAppState::VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent)
+VeskAppState::VeskAppState(std::shared_ptr<Preferences> prefs, TdClient &client, QObject *parent)
     : QObject(parent),
       m_prefs(std::move(prefs)),
+      m_client(client),
       m_termsGate(new FirstLaunchTermsGateViewModel(m_prefs, this)),
       m_theme(new ThemeController(m_prefs, this)),
       m_display(new DisplaySettings(m_prefs, this)),
-      m_auth(new AuthManager(nullptr, m_prefs, this)),
-      m_accounts(new AccountStore(m_prefs, nullptr, this)),
+      m_auth(new AuthManager(&client, m_prefs, this)),
+      m_accounts(new AccountStore(m_prefs, &client, this)),
       m_appIcons(new AppIconController(m_prefs, this)),
       m_locale(new AppLocaleController(m_prefs, this)),
-      m_unread(new UnreadBadgeModel(nullptr, this))
+      m_unread(new UnreadBadgeModel(&client, this))
 {
+    // The app-wide services work with the app's client.
+    AccountBackupService::shared().setClient(&client);
+    TelegramLanguageController::shared().setClient(&client);
+    ProxyAutoSwitch::shared().setClient(&client);
+    ProxyRescueService::shared().setClient(&client);
+    NotificationController::shared().setClient(&client);
+    PushDeviceRegistrar::shared().setClient(&client);
     // The chosen language, or the system's when none, for the app's texts and TDLib's.
     connect(m_locale, &AppLocaleController::localeChanged, this, &VeskAppState::applyLocale);
     // The interface font follows the theme's font chain, emoji font included.
@@ -115,7 +125,7 @@ void VeskAppState::start()
         return;
     m_started = true;
     // The TDLib bridge, and images and avatars over its file downloads.
-    ImageFileSource::setShared(&TdFileImageSource::shared());
+    ImageFileSource::setShared(new TdFileImageSource(m_client, this));
     // The cached emoji font only; nothing is downloaded at start.
     loadEmojiFont(m_theme);
     // Sign-in starts the TDLib bridge.

@@ -14,6 +14,7 @@
 #include <memory>
 
 class Preferences;
+class TdClient;
 
 // The root view's state for the whole run: makes the app-wide controllers, starts them in
 // their order and hands them to the view tree.
@@ -38,7 +39,8 @@ class VeskAppState : public QObject {
     // The active account's unread counts.
     Q_PROPERTY(UnreadBadgeModel *unread READ unread CONSTANT)
 public:
-    explicit VeskAppState(std::shared_ptr<Preferences> prefs, QObject *parent = nullptr);
+    // Over the app's one client, which it hands to every controller it makes or starts.
+    VeskAppState(std::shared_ptr<Preferences> prefs, TdClient &client, QObject *parent = nullptr);
 
     const std::shared_ptr<Preferences> &preferences() const { return m_prefs; }
     FirstLaunchTermsGateViewModel *termsGate() const { return m_termsGate; }
@@ -59,6 +61,7 @@ public:
 
 private:
     std::shared_ptr<Preferences> m_prefs;
+    TdClient &m_client;
     FirstLaunchTermsGateViewModel *m_termsGate;
     ThemeController *m_theme;
     DisplaySettings *m_display;

@@ -59,17 +59,6 @@ void writeSkipped(const QString &failure)
     std::fputs(line.constData(), stderr);
 }
 
-QString failureText(const std::exception &error)
-{
-    if (const auto *td = dynamic_cast<const TdError *>(&error))
-        return td->toString();
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        return app->message();
-    if (const auto *platform = dynamic_cast<const PlatformException *>(&error))
-        return platform->code() + QStringLiteral(": ") + platform->message();
-    return QString::fromUtf8(error.what());
-}
-
 [[noreturn]] void throwUnsupported(bool backup)
 {
     throw UnsupportedOperationError(backup
@@ -174,12 +163,14 @@ AccountBackupService &AccountBackupService::shared()
     return *instance;
 }
 
+void AccountBackupService::setClient(TdClient *client) { m_client = client; }
+
 AccountBackupService::AccountBackupService(TdClient *client, std::shared_ptr<Preferences> prefs)
     : m_client(client),
       m_prefs(std::move(prefs))
 {}
 
-TdClient &AccountBackupService::client() const { return m_client ? *m_client : TdClient::shared(); }
+TdClient &AccountBackupService::client() const { return TdClient::given(m_client); }
 
 Preferences &AccountBackupService::prefs() const { return m_prefs ? *m_prefs : *Preferences::shared(); }
 

@@ -44,8 +44,10 @@ public:
     using SessionRestorer = std::function<QCoro::Task<int>(QString sessionString)>;
 
     static AccountBackupService &shared();
+    // The client the shared one works with; the app gives it before the start.
+    void setClient(TdClient *client);
 
-    // Without a client, TdClient::shared(); without a store, Preferences::shared().
+    // Without a store, Preferences::shared(); the app gives the shared service its client.
     explicit AccountBackupService(TdClient *client = nullptr, std::shared_ptr<Preferences> prefs = {});
 
     void setSessionExporter(SessionExporter exporter) { m_exporter = std::move(exporter); }

@@ -87,7 +87,7 @@ AccountStore::AccountStore(std::shared_ptr<Preferences> prefs, TdClient *client,
 
 AccountStore::~AccountStore() = default;
 
-TdClient &AccountStore::client() const { return m_client ? *m_client : TdClient::shared(); }
+TdClient &AccountStore::client() const { return TdClient::given(m_client); }
 
 std::optional<QString> AccountStore::returnAccountName() const
 {

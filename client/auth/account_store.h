@@ -39,7 +39,7 @@ class AccountStore : public QObject {
     // Slot of that freshly minted session, or -1.
     Q_PROPERTY(int replacementSlot READ replacementSlotOrNone NOTIFY changed)
 public:
-    // Without a client, TdClient::shared().
+    // Without a client every request fails with a StateError.
     explicit AccountStore(std::shared_ptr<Preferences> prefs, TdClient *client = nullptr, QObject *parent = nullptr);
     ~AccountStore() override;
 

@@ -94,15 +94,6 @@ AuthCodeInfo AuthCodeInfo::fromTd(const std::optional<QJsonObject> &codeInfo)
     return info;
 }
 
-QString AuthManager::failureText(const std::exception &error)
-{
-    if (const auto *td = dynamic_cast<const TdError *>(&error))
-        return td->message();
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        return app->message();
-    return QString::fromUtf8(error.what());
-}
-
 AuthManager::AuthManager(TdClient *client, std::shared_ptr<Preferences> prefs, QObject *parent)
     : QObject(parent),
       m_client(client),
@@ -112,7 +103,7 @@ AuthManager::AuthManager(TdClient *client, std::shared_ptr<Preferences> prefs, Q
 
 AuthManager::~AuthManager() = default;
 
-TdClient &AuthManager::client() const { return m_client ? *m_client : TdClient::shared(); }
+TdClient &AuthManager::client() const { return TdClient::given(m_client); }
 
 AuthManager::Snapshot AuthManager::snapshot() const
 {
@@ -323,7 +314,9 @@ bool AuthManager::isNetworkLikeError(const std::exception &error)
 {
     if (dynamic_cast<const TimeoutError *>(&error))
         return true;
-    const QString text = failureText(error).toUpper();
+    // TDLib's own message, without the code in front.
+    const auto *td = dynamic_cast<const TdError *>(&error);
+    const QString text = (td ? td->message() : failureText(error)).toUpper();
     if (text.startsWith(QLatin1StringView("PHONE_")) || text.startsWith(QLatin1StringView("PASSWORD_")))
         return false;
     for (const char *word : {"NETWORK", "CONNECTION", "PROXY", "TIMEOUT", "TIMED OUT"}) {

@@ -100,7 +100,7 @@ public:
     };
     Q_ENUM(AuthStep)
 
-    // Without a client, TdClient::shared(); without a store, Preferences::shared().
+    // Without a store, Preferences::shared(); without a client every request fails.
     explicit AuthManager(TdClient *client = nullptr, std::shared_ptr<Preferences> prefs = {},
                          QObject *parent = nullptr);
     ~AuthManager() override;
@@ -168,7 +168,6 @@ private:
     };
 
     // The text of a TDLib, app or other failure.
-    static QString failureText(const std::exception &error);
     TdClient &client() const;
     QCoro::Task<> startAfterCredentialCheck();
     void onUpdate(const QJsonObject &update);

@@ -2,6 +2,7 @@
 
 #include "account_backup_service.h"
 #include "account_store.h"
+#include "components/client_context.h"
 #include "l10n/app_strings.h"
 #include "phone_input_format.h"
 #include "platform/clock.h"
@@ -137,7 +138,12 @@ QString LoginViewModel::resendSuffixFor(int remaining)
 
 // ---- Sources ----
 
-TdClient &LoginViewModel::client() const { return m_client ? *m_client : TdClient::shared(); }
+TdClient &LoginViewModel::client() const
+{
+    // Given by the creator, else the client of the engine that made it.
+    TdClient *own = m_client;
+    return TdClient::given(own ? own : ClientContext::of(this));
+}
 
 AccountBackupService &LoginViewModel::backupService() const
 {

@@ -138,7 +138,8 @@ public:
     explicit LoginViewModel(QObject *parent = nullptr);
     ~LoginViewModel() override;
 
-    // Defaults: TdClient::shared(), AccountBackupService::shared(), Preferences::shared(),
+    // Defaults: the client of the engine that made it, AccountBackupService::shared(),
+    // Preferences::shared(),
     // Clock::shared().
     void setClient(TdClient *client) { m_client = client; }
     void setBackupService(AccountBackupService *service) { m_backup = service; }

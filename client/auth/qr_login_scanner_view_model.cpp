@@ -1,5 +1,6 @@
 #include "qr_login_scanner_view_model.h"
 
+#include "components/client_context.h"
 #include "platform/app_errors.h"
 #include "tdlib/td_client.h"
 
@@ -14,7 +15,12 @@ QrLoginScannerViewModel::QrLoginScannerViewModel(QObject *parent) : QObject(pare
     });
 }
 
-TdClient &QrLoginScannerViewModel::client() const { return m_client ? *m_client : TdClient::shared(); }
+TdClient &QrLoginScannerViewModel::client() const
+{
+    // Given by the creator, else the client of the engine that made it.
+    TdClient *own = m_client;
+    return TdClient::given(own ? own : ClientContext::of(this));
+}
 
 void QrLoginScannerViewModel::setPage(QQuickItem *page)
 {

@@ -2,6 +2,7 @@
 
 #include "detached_task.h"
 
+#include "components/client_context.h"
 #include "components/confirm_dialog.h"
 #include "components/toast.h"
 #include "l10n/app_strings.h"
@@ -38,9 +39,7 @@ int placementSetting()
 
 ChatListScreenState::ChatListScreenState(QObject *parent) : ChatListScreenState(nullptr, parent) {}
 
-ChatListScreenState::ChatListScreenState(TdClient *client, QObject *parent)
-    : QObject(parent),
-      m_client(client ? client : &TdClient::shared())
+ChatListScreenState::ChatListScreenState(TdClient *client, QObject *parent) : QObject(parent), m_client(client)
 {
     // The archive row's place follows the list's height (rows per screen), not its offset.
     connect(this, &ChatListScreenState::geometryChanged, this, &ChatListScreenState::updateArchive);
@@ -54,7 +53,13 @@ ChatListScreenState::~ChatListScreenState()
         m_subscribedClient->updates().unsubscribe(m_userSubscription);
 }
 
-TdClient *ChatListScreenState::client() const { return m_model ? m_model->client() : m_client; }
+TdClient *ChatListScreenState::client() const
+{
+    if (m_model)
+        return m_model->client();
+    // Its maker's client, else the client of the engine that made it.
+    return m_client ? m_client : ClientContext::of(this);
+}
 
 void ChatListScreenState::setViewModel(ChatListViewModel *model)
 {

@@ -75,7 +75,7 @@ public:
     };
 
     explicit ChatListScreenState(QObject *parent = nullptr);
-    // client: nullptr binds the shared client.
+    // client: nullptr for the client of the engine that made it.
     explicit ChatListScreenState(TdClient *client, QObject *parent = nullptr);
     ~ChatListScreenState() override;
 
@@ -139,7 +139,7 @@ public:
     // The archive row's place as last published (see archiveIndex).
     int archiveIndex() const { return m_archiveIndex; }
     int archiveRowIndex() const;
-    // The client asked: the model's, else the one given at construction.
+    // The client asked: the model's, else the one given at construction, else the engine's.
     TdClient *client() const;
     bool archiveAtTop() const { return m_archiveAtTop; }
     // The localisable title of a folder tab; empty for an index out of range.

@@ -35,9 +35,7 @@ QString chatListKey(const QJsonObject &list)
     return u"main"_s;
 }
 
-ChatListViewModel::ChatListViewModel(TdClient *client, QObject *parent)
-    : ChatRowsModel(parent),
-      m_client(client ? client : &TdClient::shared())
+ChatListViewModel::ChatListViewModel(TdClient *client, QObject *parent) : ChatRowsModel(parent), m_client(client)
 {
     m_resortTimer.setSingleShot(true);
     m_resortTimer.setInterval(kResortDelay);
@@ -46,12 +44,13 @@ ChatListViewModel::ChatListViewModel(TdClient *client, QObject *parent)
     m_filters = {m_selectedFilter};
     m_filterModel.setOptions(m_filters);
     // Another account's answers and updates never reach this model.
-    connect(m_client, &TdClient::activeSlotChanged, this, [this] {
-        if (m_started) {
-            qCDebug(lcChatList) << "account switched; the chat list stops";
-            dispose();
-        }
-    });
+    if (m_client)
+        connect(m_client, &TdClient::activeSlotChanged, this, [this] {
+            if (m_started) {
+                qCDebug(lcChatList) << "account switched; the chat list stops";
+                dispose();
+            }
+        });
 }
 
 ChatListViewModel::~ChatListViewModel() { dispose(); }
@@ -68,7 +67,7 @@ int ChatListViewModel::selectedFilterIndex() const
 QCoro::Task<QJsonObject> ChatListViewModel::query(QJsonObject request, bool limited)
 {
     // Touches no member after the await: the model may be gone by then.
-    TdClient *client = m_client;
+    TdClient *client = &TdClient::given(m_client);
     if (limited)
         co_return co_await client->queryToWithin(std::move(request), client->activeClientId(), kLookupLimit);
     co_return co_await client->query(std::move(request));
@@ -94,7 +93,8 @@ void ChatListViewModel::clearNotice()
 
 void ChatListViewModel::onAppear()
 {
-    if (m_started)
+    // Without a client there is nothing to show.
+    if (m_started || !m_client)
         return;
     m_started = true;
     const TdUnreadCounts counts = m_client->unreadCountsForActiveSlot();
@@ -111,8 +111,10 @@ void ChatListViewModel::dispose()
 {
     m_started = false;
     ++m_generation;
-    for (int id : std::as_const(m_subscriptions))
-        m_client->updates().unsubscribe(id);
+    if (m_client) {
+        for (int id : std::as_const(m_subscriptions))
+            m_client->updates().unsubscribe(id);
+    }
     m_subscriptions.clear();
     m_resortTimer.stop();
 }

@@ -26,6 +26,7 @@ struct TdUser;
 class ChatListViewModel : public ChatRowsModel {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the main tab view over its client")
     // Archived chats, in display order.
     Q_PROPERTY(ChatRowsModel *archivedChats READ archivedChats CONSTANT)
     // Folder tabs, All first.
@@ -41,8 +42,8 @@ class ChatListViewModel : public ChatRowsModel {
     // The client the model talks to; views that ask TDLib themselves use the same.
     Q_PROPERTY(TdClient *client READ client CONSTANT)
 public:
-    // client: nullptr binds the shared client.
-    explicit ChatListViewModel(TdClient *client = nullptr, QObject *parent = nullptr);
+    // Over its maker's client; without one it shows nothing.
+    explicit ChatListViewModel(TdClient *client, QObject *parent = nullptr);
     ~ChatListViewModel() override;
 
     TdClient *client() const { return m_client; }

@@ -3,6 +3,7 @@
 #include "chat_rows_model.h"
 #include "detached_task.h"
 
+#include "components/client_context.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
@@ -145,17 +146,15 @@ void SearchHitListModel::setHits(const QList<SearchHit> &hits)
 
 GlobalSearchModel::GlobalSearchModel(QObject *parent) : GlobalSearchModel(nullptr, parent) {}
 
-GlobalSearchModel::GlobalSearchModel(TdClient *client, QObject *parent)
-    : QObject(parent),
-      m_client(client ? client : &TdClient::shared())
-{}
+GlobalSearchModel::GlobalSearchModel(TdClient *client, QObject *parent) : QObject(parent), m_client(client) {}
+
+TdClient *GlobalSearchModel::client() const { return m_client ? m_client.data() : ClientContext::of(this); }
 
 void GlobalSearchModel::setClient(TdClient *client)
 {
-    TdClient *next = client ? client : &TdClient::shared();
-    if (m_client == next)
+    if (m_client == client)
         return;
-    m_client = next;
+    m_client = client;
     m_meUserId.reset();
     // Answers from the other client are dropped.
     ++m_generation;
@@ -255,7 +254,9 @@ QCoro::Task<std::optional<qint64>> GlobalSearchModel::meUserId()
     if (m_meUserId)
         co_return m_meUserId;
     QPointer<GlobalSearchModel> self(this);
-    TdClient *client = m_client;
+    TdClient *client = this->client();
+    if (!client)
+        co_return std::nullopt;
     std::optional<qint64> id;
     try {
         const QJsonObject r0 = request("getMe", {});
@@ -263,7 +264,7 @@ QCoro::Task<std::optional<qint64>> GlobalSearchModel::meUserId()
     } catch (...) {
         // Unknown: no chat is taken for Saved Messages.
     }
-    if (!self || client != m_client)
+    if (!self || client != self->client())
         co_return std::nullopt;
     m_meUserId = id;
     co_return id;
@@ -432,7 +433,11 @@ void GlobalSearchModel::finish(Tab tab, quint64 generation, const QString &query
 QCoro::Task<> GlobalSearchModel::runChats(QString query, quint64 generation)
 {
     QPointer<GlobalSearchModel> self(this);
-    TdClient *client = m_client;
+    TdClient *client = this->client();
+    if (!client) {
+        finish(Chats, generation, query, {});
+        co_return;
+    }
     QList<SearchHit> hits;
     QSet<qint64> chatIds;
     QSet<qint64> userIds;
@@ -506,7 +511,9 @@ QCoro::Task<> GlobalSearchModel::runChats(QString query, quint64 generation)
 
 QCoro::Task<QJsonArray> GlobalSearchModel::searchInList(QString list, QString filter, QString query)
 {
-    TdClient *client = m_client;
+    TdClient *client = this->client();
+    if (!client)
+        co_return QJsonArray();
     try {
         const QJsonObject r7 = request("searchMessages",
                                        {{u"chat_list"_s, QJsonObject{{u"@type"_s, list}}},
@@ -525,7 +532,11 @@ QCoro::Task<QJsonArray> GlobalSearchModel::searchInList(QString list, QString fi
 QCoro::Task<> GlobalSearchModel::runMessages(QString query, Tab tab, quint64 generation)
 {
     QPointer<GlobalSearchModel> self(this);
-    TdClient *client = m_client;
+    TdClient *client = this->client();
+    if (!client) {
+        finish(tab, generation, query, {});
+        co_return;
+    }
     const QString filter = messageFilter(tab);
     QJsonArray found = co_await searchInList(u"chatListMain"_s, filter, query);
     if (!self || generation != m_generation)
@@ -588,7 +599,9 @@ void GlobalSearchModel::open(int row)
 QCoro::Task<> GlobalSearchModel::openUser(qint64 userId)
 {
     QPointer<GlobalSearchModel> self(this);
-    TdClient *client = m_client;
+    TdClient *client = this->client();
+    if (!client)
+        co_return;
     ChatSummaryPtr chat;
     try {
         const QJsonObject r9 = request("createPrivateChat", {{u"user_id"_s, userId}, {u"force"_s, false}});

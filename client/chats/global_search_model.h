@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QSet>
 #include <array>
@@ -91,17 +92,17 @@ class GlobalSearchModel : public QObject {
     Q_PROPERTY(QString resultsState READ resultsState NOTIFY changed)
     // The tab labels, in tab order.
     Q_PROPERTY(QStringList tabLabels READ tabLabels CONSTANT)
-    // The client searched; none keeps the shared one.
+    // The client searched; none searches with the client of the engine that made it.
     Q_PROPERTY(TdClient *client READ client WRITE setClient NOTIFY clientChanged)
 public:
     enum Tab { Chats, Posts, Media, Links, Files, Music, Voice, TabCount };
     Q_ENUM(Tab)
 
     explicit GlobalSearchModel(QObject *parent = nullptr);
-    // client: nullptr binds the shared client.
+    // client: nullptr for the client of the engine that made it.
     explicit GlobalSearchModel(TdClient *client, QObject *parent = nullptr);
 
-    TdClient *client() const { return m_client; }
+    TdClient *client() const;
     void setClient(TdClient *client);
     SearchHitListModel *results() { return &m_shown; }
     int tab() const { return m_tab; }
@@ -150,7 +151,7 @@ private:
     void finish(Tab tab, quint64 generation, const QString &query, const QList<SearchHit> &hits);
     void showSelected();
 
-    TdClient *m_client;
+    QPointer<TdClient> m_client;
     // The signed-in user, to tell the Saved Messages chat; asked once per client.
     std::optional<qint64> m_meUserId;
     std::array<QList<SearchHit>, TabCount> m_results;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/confirm_dialog.h"
+#include "tdlib/td_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -8,10 +9,6 @@
 #include <exception>
 
 class QQuickItem;
-
-// The text a screen shows for a failure: an app error's message, a TDLib error as
-// "TDLib error <code>: <message>", a channel failure's code and message.
-QString failureText(const std::exception &error);
 
 // What a screen asks of the window it is shown in: yes-or-no questions and toasts.
 class ScreenPrompts {

@@ -14,11 +14,9 @@ TdFileImageSource::TdFileImageSource(TdClient &client, TdFileCenter &files, QObj
     connect(&m_client, &TdClient::activeSlotChanged, this, &ImageFileSource::activeSlotChanged);
 }
 
-TdFileImageSource &TdFileImageSource::shared()
-{
-    static TdFileImageSource *source = new TdFileImageSource(TdClient::shared(), TdFileCenter::shared());
-    return *source;
-}
+TdFileImageSource::TdFileImageSource(TdClient &client, QObject *parent)
+    : TdFileImageSource(client, TdFileCenter::of(client), parent)
+{}
 
 int TdFileImageSource::activeSlot() const { return m_client.activeSlot(); }
 

@@ -10,8 +10,8 @@ class TdFileImageSource : public ImageFileSource {
     Q_OBJECT
 public:
     TdFileImageSource(TdClient &client, TdFileCenter &files, QObject *parent = nullptr);
-    // Over TdClient::shared() and TdFileCenter::shared().
-    static TdFileImageSource &shared();
+    // Over the client's file centre.
+    explicit TdFileImageSource(TdClient &client, QObject *parent = nullptr);
 
     int activeSlot() const override;
     QCoro::Task<std::optional<QString>> path(qint64 fileId) override;

@@ -2,10 +2,7 @@
 
 #include "tdlib/td_client.h"
 
-UnreadBadgeModel::UnreadBadgeModel(TdClient *client, QObject *parent)
-    : QObject(parent),
-      m_client(client ? client : &TdClient::shared())
-{}
+UnreadBadgeModel::UnreadBadgeModel(TdClient *client, QObject *parent) : QObject(parent), m_client(client) {}
 
 void UnreadBadgeModel::start()
 {

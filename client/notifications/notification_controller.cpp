@@ -46,10 +46,12 @@ NotificationController &NotificationController::shared()
     return *instance;
 }
 
+void NotificationController::setClient(TdClient *client) { m_client = client; }
+
 NotificationController::NotificationController(TdClient *client, std::unique_ptr<NotificationService> service,
                                                QObject *parent)
     : QObject(parent),
-      m_client(client ? client : &TdClient::shared()),
+      m_client(client),
       m_service(service ? std::move(service) : std::make_unique<FreedesktopNotificationService>())
 {
     connect(m_service.get(), &NotificationService::activated, this, [this](quint32 id) { open(id); });

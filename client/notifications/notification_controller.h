@@ -20,6 +20,8 @@ class NotificationController : public QObject {
     Q_OBJECT
 public:
     static NotificationController &shared();
+    // The client the shared one works with; the app gives it before the start.
+    void setClient(TdClient *client);
     // client: nullptr binds the shared client; service: nullptr uses the session bus's
     // freedesktop notification service.
     explicit NotificationController(TdClient *client = nullptr, std::unique_ptr<NotificationService> service = {},

@@ -42,7 +42,7 @@ ProxyAutoSwitch &ProxyAutoSwitch::shared()
     return *instance;
 }
 
-TdClient &ProxyAutoSwitch::client() const { return m_client ? *m_client : TdClient::shared(); }
+TdClient &ProxyAutoSwitch::client() const { return TdClient::given(m_client); }
 
 QCoro::Task<> ProxyAutoSwitch::ensureStarted()
 {

@@ -20,6 +20,8 @@ public:
     explicit ProxyAutoSwitch(TdClient *client = nullptr, std::shared_ptr<Preferences> prefs = {},
                              std::shared_ptr<ProxySecretStore> secrets = {}, QObject *parent = nullptr);
     static ProxyAutoSwitch &shared();
+    // The client the shared one works with; the app gives it before the start.
+    void setClient(TdClient *client) { m_client = client; }
 
     QCoro::Task<> ensureStarted();
     QCoro::Task<> setEnabled(bool value);

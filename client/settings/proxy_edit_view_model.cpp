@@ -1,5 +1,6 @@
 #include "proxy_edit_view_model.h"
 
+#include "components/client_context.h"
 #include "components/screen_prompts.h"
 #include "l10n/app_strings.h"
 #include "tdlib/td_client.h"
@@ -110,7 +111,12 @@ QString failureToast(const QString &key, const QString &reason)
 
 ProxyEditViewModel::ProxyEditViewModel(QObject *parent) : QObject(parent) {}
 
-TdClient &ProxyEditViewModel::client() const { return m_client ? *m_client : TdClient::shared(); }
+TdClient &ProxyEditViewModel::client() const
+{
+    // Given by the creator, else the client of the engine that made it.
+    TdClient *own = m_client;
+    return TdClient::given(own ? own : ClientContext::of(this));
+}
 
 void ProxyEditViewModel::setPage(QQuickItem *page)
 {
@@ -264,9 +270,20 @@ QCoro::Task<> ProxyEditViewModel::runSave()
             }
             co_return;
         }
-        td.applySavedProxyToActive();
-        if (self)
-            emit self->closeRequested(true);
+        // The saved record stands (the next client applies it); a failure to apply it now is
+        // told.
+        QString applyFailure;
+        try {
+            co_await td.applySavedProxyToActive();
+        } catch (const std::exception &e) {
+            applyFailure = failureText(e);
+            qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] apply proxy failed: ") + applyFailure;
+        }
+        if (!self)
+            co_return;
+        if (!applyFailure.isEmpty())
+            self->prompts().toast(failureToast(QStringLiteral("proxyAddFailed"), applyFailure));
+        emit self->closeRequested(true);
         co_return;
     }
 
@@ -280,7 +297,7 @@ QCoro::Task<> ProxyEditViewModel::runSave()
             co_await td.queryToWithin(std::move(request), td.activeClientId(), 8s);
             if (wasEnabled) {
                 co_await record.save(prefs, secrets);
-                td.applySavedProxyToActive();
+                co_await td.applySavedProxyToActive();
             }
         }
     } catch (const std::exception &e) {

@@ -100,7 +100,7 @@ ProxyRescueService &ProxyRescueService::shared()
     return *instance;
 }
 
-TdClient &ProxyRescueService::client() const { return m_client ? *m_client : TdClient::shared(); }
+TdClient &ProxyRescueService::client() const { return TdClient::given(m_client); }
 
 ProxyAutoSwitch &ProxyRescueService::switcher() const
 {

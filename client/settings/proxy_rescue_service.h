@@ -40,6 +40,8 @@ public:
     explicit ProxyRescueService(TdClient *client = nullptr, std::shared_ptr<Preferences> prefs = {},
                                 std::shared_ptr<ProxySecretStore> secrets = {}, ProxyAutoSwitch *autoSwitch = nullptr);
     static ProxyRescueService &shared();
+    // The client the shared one works with; the app gives it before the start.
+    void setClient(TdClient *client) { m_client = client; }
 
     // Never fails; progress is reported synchronously, in phase order.
     QCoro::Task<ProxyRescueResult>

@@ -3,6 +3,7 @@
 #include "proxy_auto_switch.h"
 #include "proxy_config.h"
 
+#include "components/client_context.h"
 #include "l10n/app_strings.h"
 #include "platform/preferences.h"
 #include "tdlib/json_helpers.h"
@@ -80,7 +81,12 @@ ProxyViewModel::ProxyViewModel(QObject *parent) : QObject(parent), m_rows(new Pr
 
 ProxyViewModel::~ProxyViewModel() = default;
 
-TdClient &ProxyViewModel::client() const { return m_client ? *m_client : TdClient::shared(); }
+TdClient &ProxyViewModel::client() const
+{
+    // Given by the creator, else the client of the engine that made it.
+    TdClient *own = m_client;
+    return TdClient::given(own ? own : ClientContext::of(this));
+}
 
 ProxyAutoSwitch &ProxyViewModel::switcher() const
 {
@@ -383,7 +389,7 @@ QCoro::Task<> ProxyViewModel::enable(QJsonObject entry)
         QJsonObject request{{"@type", QStringLiteral("enableProxy")}, {"proxy_id", ProxyPing::entryId(entry)}};
         co_await td.query(std::move(request));
         co_await ProxyConfig::fromTdProxy(entry).save(prefs, secrets);
-        td.applySavedProxyToActive();
+        co_await td.applySavedProxyToActive();
     } catch (const std::exception &) {
         // The reread shows TDLib's actual state.
     }
@@ -452,7 +458,7 @@ QCoro::Task<> ProxyViewModel::remove(qint64 id)
         co_await td.query(std::move(request));
         if (wasEnabled) {
             co_await ProxyConfig::disable(prefs, secrets);
-            td.applySavedProxyToActive();
+            co_await td.applySavedProxyToActive();
         }
     } catch (const std::exception &) {
         // The reread shows TDLib's actual state.
@@ -480,7 +486,7 @@ QCoro::Task<> ProxyViewModel::runDisable()
     } catch (const std::exception &) {}
     try {
         co_await ProxyConfig::disable(prefs, secrets);
-        td.applySavedProxyToActive();
+        co_await td.applySavedProxyToActive();
     } catch (const std::exception &e) {
         qCDebug(lcSettings).noquote() << QStringLiteral("🌐 [Vesk] save proxy failed: ") + QString::fromUtf8(e.what());
     }

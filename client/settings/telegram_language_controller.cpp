@@ -105,15 +105,6 @@ QStringList candidatePackIds(const AppLocale &locale)
     return {QStringLiteral("zh-hans"), QStringLiteral("zh-cn"), QStringLiteral("zh")};
 }
 
-QString failureText(const std::exception &error)
-{
-    if (const auto *td = dynamic_cast<const TdError *>(&error))
-        return td->toString();
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        return app->message();
-    return QString::fromUtf8(error.what());
-}
-
 QJsonObject setOptionRequest(const QString &name, const QString &value)
 {
     return QJsonObject{{QStringLiteral("@type"), QStringLiteral("setOption")},
@@ -302,7 +293,7 @@ const QStringList &TelegramLanguageController::packKeys()
     return keys;
 }
 
-TdClient &TelegramLanguageController::client() { return m_client ? *m_client : TdClient::shared(); }
+TdClient &TelegramLanguageController::client() { return TdClient::given(m_client); }
 
 void TelegramLanguageController::subscribe()
 {

@@ -33,11 +33,14 @@ class TelegramLanguageController : public QObject {
     // The text of the last failure other than a timeout, empty for none.
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
 public:
-    // The client defaults to TdClient::shared(), reached only once a request is made.
+    // The client is reached only once a request is made; the app gives the shared controller
+    // its client with setClient before it starts.
     explicit TelegramLanguageController(TdClient *client = nullptr, QObject *parent = nullptr);
     ~TelegramLanguageController() override;
 
     static TelegramLanguageController &shared();
+    // The client the shared one works with; the app gives it before the start.
+    void setClient(TdClient *client) { m_client = client; }
     static TelegramLanguageController *sharedIfCreated();
 
     QCoro::Task<> initialize(std::shared_ptr<Preferences> prefs);

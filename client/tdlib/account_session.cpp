@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Feed { User, UserStatus, Chat, BasicGroup, Supergroup, File };
+enum class Feed { User, UserStatus, Chat, BasicGroup, Supergroup, File, StickerSet, InstalledStickerSets };
 
 const QHash<QString, Feed> &feeds()
 {
@@ -21,6 +21,8 @@ const QHash<QString, Feed> &feeds()
             {u"updateBasicGroup"_s, Feed::BasicGroup},
             {u"updateSupergroup"_s, Feed::Supergroup},
             {u"updateFile"_s, Feed::File},
+            {u"updateStickerSet"_s, Feed::StickerSet},
+            {u"updateInstalledStickerSets"_s, Feed::InstalledStickerSets},
         };
         for (const QString &type : ChatStore::updateTypes())
             t.insert(type, Feed::Chat);
@@ -80,7 +82,8 @@ AccountSession::AccountSession(TdClient &client, int clientId, QObject *parent)
       m_chats([this](QJsonObject r) { return query(std::move(r)); }),
       m_basicGroups([this](QJsonObject r) { return query(std::move(r)); }),
       m_supergroups([this](QJsonObject r) { return query(std::move(r)); }),
-      m_files([this](QJsonObject r) { return query(std::move(r)); })
+      m_files([this](QJsonObject r) { return query(std::move(r)); }),
+      m_stickerSets([this](QJsonObject r) { return query(std::move(r)); })
 {}
 
 AccountSession::~AccountSession() = default;
@@ -146,6 +149,13 @@ void AccountSession::ingest(const QJsonObject &update, const QString &type)
     case Feed::File:
         if (const auto file = TdJson::obj(update, "file"_L1))
             m_files.ingest(*file);
+        break;
+    case Feed::StickerSet:
+        if (const auto set = TdJson::obj(update, "sticker_set"_L1))
+            m_stickerSets.ingestSet(*set);
+        break;
+    case Feed::InstalledStickerSets:
+        m_stickerSets.ingestInstalled(update);
         break;
     }
 }

@@ -3,6 +3,7 @@
 #include "chat_store.h"
 #include "file_store.h"
 #include "group_stores.h"
+#include "sticker_set_store.h"
 #include "user_store.h"
 
 #include <QCoro/QCoroTask>
@@ -31,8 +32,8 @@ struct TdSender {
     std::optional<TdFileRef> photo;
 };
 
-// One signed-in account as the screens see it: the stores of its users, chats, groups and
-// files, fed from its updates before the router's listeners hear them. Each TdClient has one
+// One signed-in account as the screens see it: the stores of its users, chats, groups,
+// files and sticker sets, fed from its updates before the router's listeners hear them. Each TdClient has one
 // for its active account, made on first use; when another account becomes active the old
 // one is dropped (destroyed), so that nothing of one account is seen under another.
 // Requests of the stores go to this account's client only.
@@ -59,6 +60,7 @@ public:
     BasicGroupStore &basicGroups() { return m_basicGroups; }
     SupergroupStore &supergroups() { return m_supergroups; }
     FileStore &files() { return m_files; }
+    StickerSetStore &stickerSets() { return m_stickerSets; }
 
     // A request to this account's client, failed with a TimeoutError past the limit.
     QCoro::Task<QJsonObject> query(QJsonObject request, std::chrono::milliseconds limit = kLookupLimit);
@@ -80,4 +82,5 @@ private:
     BasicGroupStore m_basicGroups;
     SupergroupStore m_supergroups;
     FileStore m_files;
+    StickerSetStore m_stickerSets;
 };

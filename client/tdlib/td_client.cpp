@@ -3,6 +3,7 @@
 #include "account_session.h"
 
 #include "json_helpers.h"
+#include "platform/app_errors.h"
 #include "platform/preferences.h"
 
 #include <QLocale>
@@ -26,6 +27,13 @@ TdClient &TdClient::shared()
 }
 
 TdClient *TdClient::sharedIfCreated() { return g_shared; }
+
+TdClient &TdClient::given(TdClient *client)
+{
+    if (!client)
+        throw StateError(QStringLiteral("No TDLib client was given"));
+    return *client;
+}
 
 TdClient::TdClient(Options options, QObject *parent)
     : QObject(parent),

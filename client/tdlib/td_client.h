@@ -41,9 +41,13 @@ public:
         Providers providers;
     };
 
+    // The app's one client; only the app start makes and reaches it, everything else is given
+    // its client by whoever makes it.
     static TdClient &shared();
     // The shared instance if it was made.
     static TdClient *sharedIfCreated();
+    // The client given, or a StateError for an object that was given none.
+    static TdClient &given(TdClient *client);
 
     explicit TdClient(Options options = {}, QObject *parent = nullptr);
     ~TdClient() override;

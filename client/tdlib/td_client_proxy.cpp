@@ -28,8 +28,6 @@ QJsonObject pingRequest(const QJsonObject &proxy)
     return QJsonObject{{QStringLiteral("@type"), QStringLiteral("pingProxy")}, {QStringLiteral("proxy"), proxy}};
 }
 
-QString errorText(const std::exception &error) { return QString::fromUtf8(error.what()); }
-
 // Started, not awaited: its outcome is only logged.
 QCoro::Task<> pingAndLog(TdClient *client, QJsonObject ping, int clientId)
 {
@@ -40,7 +38,7 @@ QCoro::Task<> pingAndLog(TdClient *client, QJsonObject ping, int clientId)
         qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy ping result: ")
                 + QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
     } catch (const std::exception &e) {
-        qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy ping failed: ") + errorText(e);
+        qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy ping failed: ") + failureText(e);
     }
 }
 
@@ -91,14 +89,14 @@ QCoro::Task<> TdClient::applyProxyConfigToClient(TdProxySetting config, int clie
             qCDebug(lcTdClient).noquote()
                 << QStringLiteral("🌐 [Vesk] proxy disabled for client ") + QString::number(clientId);
         } catch (const std::exception &e) {
-            qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] failed to disable proxy: ") + errorText(e);
+            qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] failed to disable proxy: ") + failureText(e);
         }
         co_return;
     }
 
     const QString where = config.label() + u' ' + config.server + u':' + QString::number(config.port);
     std::exception_ptr failure;
-    QString failureText;
+    QString reason;
     try {
         const QJsonObject list = co_await queryToWithin(request(QStringLiteral("getProxies")), clientId, kProxyLimit);
         const QList<QJsonObject> proxies
@@ -122,11 +120,11 @@ QCoro::Task<> TdClient::applyProxyConfigToClient(TdProxySetting config, int clie
         co_await queryToWithin(enableRequest(*proxyId), clientId, kProxyLimit);
     } catch (const std::exception &e) {
         failure = std::current_exception();
-        failureText = errorText(e);
+        reason = failureText(e);
     }
     if (failure) {
         qCDebug(lcTdClient).noquote() << QStringLiteral("🌐 [Vesk] proxy apply failed: ") + where + QStringLiteral(": ")
-                + failureText;
+                + reason;
         std::rethrow_exception(failure);
     }
     pingAndLog(this, pingRequest(config.tdProxy()), clientId);

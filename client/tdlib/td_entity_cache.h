@@ -31,6 +31,7 @@ public:
         return it == m_records.end() ? nullptr : &*it;
     }
     void put(qint64 id, Record record) { m_records.insert(id, std::move(record)); }
+    void remove(qint64 id) { m_records.remove(id); }
     qsizetype size() const { return m_records.size(); }
     bool isAsking(qint64 id) const { return m_pending.contains(id); }
 

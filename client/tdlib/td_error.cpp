@@ -1,6 +1,8 @@
 #include "td_error.h"
 
 #include "json_helpers.h"
+#include "platform/app_errors.h"
+#include "platform/platform_exception.h"
 
 TdError::TdError(int code, QString message)
     : std::runtime_error(QStringLiteral("TDLib error %1: %2").arg(code).arg(message).toStdString()),
@@ -20,3 +22,15 @@ TdError TdError::fromObject(const QJsonObject &error)
 }
 
 QString TdError::toString() const { return QStringLiteral("TDLib error %1: %2").arg(m_code).arg(m_message); }
+
+QString failureText(const std::exception &error)
+{
+    if (const auto *td = dynamic_cast<const TdError *>(&error))
+        return td->toString();
+    if (const auto *app = dynamic_cast<const AppError *>(&error))
+        return app->message();
+    if (const auto *platform = dynamic_cast<const PlatformException *>(&error))
+        return platform->message().isEmpty() ? platform->code()
+                                             : platform->code() + QStringLiteral(": ") + platform->message();
+    return QString::fromUtf8(error.what());
+}

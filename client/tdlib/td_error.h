@@ -20,6 +20,10 @@ private:
     QString m_message;
 };
 
+// The text shown or logged for a failure: an app error's message, a TDLib error as
+// "TDLib error <code>: <message>", a channel failure's code and message, else what() says.
+QString failureText(const std::exception &error);
+
 // Unread counters of one account's main chat list.
 struct TdUnreadCounts {
     int chatCount = 0;

@@ -102,10 +102,11 @@ struct TdFileCenter::WaiterAwaiter {
     std::optional<QString> await_resume() const { return waiter->path; }
 };
 
-TdFileCenter &TdFileCenter::shared()
+TdFileCenter &TdFileCenter::of(TdClient &client)
 {
-    static TdFileCenter *center = new TdFileCenter(TdClient::shared());
-    return *center;
+    if (auto *center = client.findChild<TdFileCenter *>(QString(), Qt::FindDirectChildrenOnly))
+        return *center;
+    return *new TdFileCenter(client, &client);
 }
 
 TdFileCenter::TdFileCenter(TdClient &client, QObject *parent) : QObject(parent), m_client(client)

@@ -38,7 +38,8 @@ private:
 class TdFileCenter : public QObject {
     Q_OBJECT
 public:
-    static TdFileCenter &shared();
+    // The client's own centre, made on first use and owned by the client.
+    static TdFileCenter &of(TdClient &client);
     explicit TdFileCenter(TdClient &client, QObject *parent = nullptr);
 
     // The local path once downloaded; nothing when TDLib cannot give it, the download

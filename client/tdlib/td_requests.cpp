@@ -25,4 +25,22 @@ QJsonObject createPrivateChat(qint64 userId, bool force)
     return QJsonObject{{u"@type"_s, u"createPrivateChat"_s}, {u"user_id"_s, userId}, {u"force"_s, force}};
 }
 
+QJsonObject getStickerSet(qint64 setId)
+{
+    return QJsonObject{{u"@type"_s, u"getStickerSet"_s}, {u"set_id"_s, QString::number(setId)}};
+}
+
+QJsonObject getInstalledStickerSets(const QJsonObject &stickerType)
+{
+    return QJsonObject{{u"@type"_s, u"getInstalledStickerSets"_s}, {u"sticker_type"_s, stickerType}};
+}
+
+QJsonObject changeStickerSet(qint64 setId, bool installed)
+{
+    return QJsonObject{{u"@type"_s, u"changeStickerSet"_s},
+                       {u"set_id"_s, QString::number(setId)},
+                       {u"is_installed"_s, installed},
+                       {u"is_archived"_s, false}};
+}
+
 } // namespace TdRequests

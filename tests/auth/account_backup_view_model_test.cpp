@@ -21,21 +21,6 @@ QJsonObject me(qint64 id)
     return {{"@type", "user"}, {"id", id}, {"first_name", "Ann"}, {"phone_number", "15550100"}};
 }
 
-// A clock whose one sleep ends when the test says so.
-class HeldClock : public Clock {
-public:
-    HeldClock() { Clock::setShared(this); }
-    ~HeldClock() override { Clock::setShared(nullptr); }
-    qint64 nowMs() const override { return 0; }
-    QCoro::Task<> sleep(std::chrono::milliseconds delay) override
-    {
-        slept = delay;
-        co_await gate.wait();
-    }
-    Gate gate;
-    std::chrono::milliseconds slept{0};
-};
-
 } // namespace
 
 class BackupViewModelTest : public AuthTest {
@@ -214,7 +199,7 @@ TEST_F(BackupViewModelTest, CopyingPutsTheSessionOnTheClipboardOnlyAndClearsItLa
     started();
     useService(client.get());
     fake.answer("getMe", me(42));
-    HeldClock clock;
+    FakeClock clock{FakeClock::Mode::Manual};
     AccountBackupViewModel &m = model();
     QClipboard *clipboard = QGuiApplication::clipboard();
 
@@ -225,20 +210,20 @@ TEST_F(BackupViewModelTest, CopyingPutsTheSessionOnTheClipboardOnlyAndClearsItLa
     EXPECT_NE(clipboard->text(), exported) << "declined";
 
     m.copySession();
-    ASSERT_TRUE(waitUntil([&] { return clock.gate.waiting; }));
+    ASSERT_TRUE(waitUntil([&] { return clock.sleeping() == 1; }));
     ASSERT_TRUE(idle());
     EXPECT_EQ(clipboard->text(), exported);
     EXPECT_EQ(prompts.toasts, QStringList{"accountBackupCopied"});
-    EXPECT_EQ(clock.slept, std::chrono::seconds(60));
-    clock.gate.release();
-    ASSERT_TRUE(waitUntil([&] { return !clock.gate.waiting; }));
+    EXPECT_EQ(clock.lastSleep(), std::chrono::seconds(60));
+    clock.advance(std::chrono::seconds(60));
+    ASSERT_TRUE(waitUntil([&] { return clock.sleeping() == 0; }));
     EXPECT_TRUE(clipboard->text().isEmpty());
 
     // Something copied in between is left alone.
     SecretClipboard::copy(exported);
     clipboard->setText("a later copy");
-    clock.gate.release();
-    ASSERT_TRUE(waitUntil([&] { return !clock.gate.waiting; }));
+    clock.advance(std::chrono::seconds(60));
+    ASSERT_TRUE(waitUntil([&] { return clock.sleeping() == 0; }));
     EXPECT_EQ(clipboard->text(), "a later copy");
 }
 

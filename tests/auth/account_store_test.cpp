@@ -1,9 +1,9 @@
 #include "auth_test_fixture.h"
-#include "manual_clock.h"
+#include "support/fake_clock.h"
 
 #include "auth/account_store.h"
+#include "chat/composer/custom_emoji_pack_store.h"
 #include "chat/stickers/custom_emoji_center.h"
-#include "chat/stickers/emoji_store.h"
 #include "chat/stickers/sticker_store.h"
 #include "support/fake_clock.h"
 
@@ -106,13 +106,13 @@ TEST_F(AccountStoreTest, TwoAccountsKeepTheirOwnUnreadCountsAcrossASwitch)
 
     StickerStore::shared().setPacks({{1, "Ann's cats"}});
     CustomEmojiCenter::shared().request(9);
-    EmojiStore::shared().setPacks({{2, "Ann's emoji"}});
+    CustomEmojiPackStore::shared().setPacks({{2, "Ann's emoji", std::nullopt, {}}});
     QSignalSpy changes(store.get(), &AccountStore::changed);
     store->switchTo(1, auth.get());
     EXPECT_EQ(store->activeSlot(), 1);
     EXPECT_EQ(client->activeSlot(), 1);
     EXPECT_TRUE(StickerStore::shared().packs().isEmpty());
-    EXPECT_TRUE(EmojiStore::shared().packs().isEmpty());
+    EXPECT_TRUE(CustomEmojiPackStore::shared().packs().isEmpty());
     EXPECT_TRUE(CustomEmojiCenter::shared().pendingIds().isEmpty());
     EXPECT_EQ(auth->step(), AuthManager::AuthInitializing);
     ASSERT_TRUE(waitStep(AuthManager::AuthReady));
@@ -392,8 +392,7 @@ TEST_F(AccountStoreTest, TheAccountListChangesByRowsNotByReset)
 TEST_F(AccountStoreTest, AReloadOfTheSlotLeftBehindNeverSetsTheStep)
 {
     startWith({0, 1}, 0, {{0, user(100, "Ann")}});
-    ManualClock clock;
-    const SharedClockScope shared(clock);
+    FakeClock clock{FakeClock::Mode::Manual};
     fake.respond("getAuthorizationState", [this](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
         if (slotOf(clientId) == 1)
             return std::nullopt;

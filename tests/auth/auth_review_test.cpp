@@ -1,5 +1,5 @@
 #include "auth_test_fixture.h"
-#include "manual_clock.h"
+#include "support/fake_clock.h"
 
 #include "auth/account_backup_service.h"
 #include "auth/review_login_code_service.h"
@@ -141,8 +141,7 @@ TEST_F(AuthReviewTest, RelayCodePollGivesUpAfterTwentyTries)
 // another pause.
 TEST_F(AuthReviewTest, RelayCodePollEndsRightAfterItsLastAttempt)
 {
-    ManualClock clock;
-    const SharedClockScope shared(clock);
+    FakeClock clock{FakeClock::Mode::Manual};
     AuthManager &a = startedWithRelay();
     leadsTo("setAuthenticationPhoneNumber", state("authorizationStateWaitCode"));
     server.respond("/code", {404, "{}"});

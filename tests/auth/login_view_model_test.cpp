@@ -1,5 +1,5 @@
 #include "auth_test_fixture.h"
-#include "manual_clock.h"
+#include "support/fake_clock.h"
 
 #include "auth/account_backup_service.h"
 #include "auth/account_store.h"
@@ -61,7 +61,7 @@ protected:
         return fake.requestsOf(type).last().request.value(field).toString();
     }
 
-    ManualClock clock;
+    FakeClock clock{FakeClock::Mode::Manual, FakeClock::Shared::No};
     std::unique_ptr<AccountStore> store;
     std::unique_ptr<AccountBackupService> backup;
     std::unique_ptr<LoginViewModel> vm;

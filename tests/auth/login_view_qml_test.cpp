@@ -1,5 +1,5 @@
 #include "auth_test_fixture.h"
-#include "manual_clock.h"
+#include "support/fake_clock.h"
 
 #include "auth/account_backup_service.h"
 #include "auth/account_store.h"
@@ -116,7 +116,7 @@ protected:
         EXPECT_TRUE(image.save(dir + QStringLiteral("/login-") + name + QStringLiteral(".png"))) << name.toStdString();
     }
 
-    ManualClock clock;
+    FakeClock clock{FakeClock::Mode::Manual, FakeClock::Shared::No};
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<AccountStore> store;
     std::unique_ptr<AccountBackupService> backup;

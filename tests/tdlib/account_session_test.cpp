@@ -265,3 +265,74 @@ TEST_F(AccountSessionTest, AccountSwitchDropsTheSession)
     EXPECT_TRUE(secondSession.isNull());
     EXPECT_FALSE(AccountSession::of(*client).users().find(world::kDana));
 }
+
+// The sticker sets: each installed list and each set is asked for once, follows its updates
+// and says what changed.
+TEST_F(AccountSessionTest, StickerSetsAreReadOnceAndFollowUpdates)
+{
+    AccountSession &session = AccountSession::of(*client);
+    StickerSetStore &sets = session.stickerSets();
+    const QJsonObject regular = td::obj("stickerTypeRegular", {});
+    auto info = [&](const char *id, const char *title) {
+        return td::obj("stickerSetInfo",
+                       {{"id", id}, {"title", title}, {"sticker_type", regular}, {"covers", QJsonArray()}});
+    };
+    const QJsonObject sticker = td::obj(
+        "sticker", {{"width", 512}, {"height", 512}, {"emoji", "🐱"}, {"sticker", td::obj("file", {{"id", 41}})}});
+    fakeTd().answer(
+        "getInstalledStickerSets",
+        td::obj("stickerSets", {{"total_count", 2}, {"sets", QJsonArray{info("11", "Cats"), info("12", "Dogs")}}}));
+    fakeTd().respond("getStickerSet", [&](int, const QJsonObject &r) -> std::optional<QJsonObject> {
+        return td::obj("stickerSet",
+                       {{"id", r.value("set_id")},
+                        {"title", "Cats"},
+                        {"is_installed", true},
+                        {"sticker_type", regular},
+                        {"stickers", QJsonArray{sticker}}});
+    });
+    QSignalSpy listChanges(&sets, &StickerSetStore::installedSetsChanged);
+    QSignalSpy setChanges(&sets, &StickerSetStore::setChanged);
+    auto first = sets.installedSets(TdStickerKind::Regular);
+    auto second = sets.installedSets(TdStickerKind::Regular);
+    const auto a = awaitTask(std::move(first));
+    const auto b = awaitTask(std::move(second));
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->size(), 2);
+    EXPECT_EQ(b->at(1).title, "Dogs");
+    EXPECT_EQ(fakeTd().requestsOf("getInstalledStickerSets").size(), 1);
+    const auto cats = awaitTask(sets.set(11));
+    ASSERT_TRUE(cats);
+    EXPECT_TRUE(cats->isInstalled);
+    ASSERT_EQ(cats->stickers.size(), 1);
+    EXPECT_EQ(cats->stickers.first().fileId, 41);
+    EXPECT_TRUE(awaitTask(sets.set(11)));
+    EXPECT_EQ(fakeTd().requestsOf("getStickerSet").size(), 1);
+    EXPECT_EQ(listChanges.count(), 1);
+    EXPECT_EQ(setChanges.count(), 1);
+
+    // Known sets in a new list keep their records; a set taken out is no longer installed.
+    auto installedIds = [&](QJsonArray ids) {
+        return td::obj("updateInstalledStickerSets", {{"sticker_type", regular}, {"sticker_set_ids", ids}});
+    };
+    session.ingest(installedIds({"12"}), "updateInstalledStickerSets");
+    const QList<TdStickerSetInfo> *installed = sets.installed(TdStickerKind::Regular);
+    ASSERT_TRUE(installed);
+    ASSERT_EQ(installed->size(), 1);
+    EXPECT_EQ(installed->first().id, 12);
+    EXPECT_FALSE(sets.find(11)->isInstalled);
+    // A set the list does not know yet makes it be read again.
+    session.ingest(installedIds({"12", "13"}), "updateInstalledStickerSets");
+    EXPECT_FALSE(sets.installed(TdStickerKind::Regular));
+    EXPECT_EQ(listChanges.count(), 3);
+
+    session.ingest(
+        td::obj(
+            "updateStickerSet",
+            {{"sticker_set",
+              td::obj("stickerSet",
+                      {{"id", "11"}, {"title", "Big cats"}, {"sticker_type", regular}, {"stickers", QJsonArray()}})}}),
+        "updateStickerSet");
+    EXPECT_EQ(sets.find(11)->title, "Big cats");
+    EXPECT_EQ(setChanges.count(), 3);
+    EXPECT_EQ(setChanges.last().at(0).toLongLong(), 11);
+}

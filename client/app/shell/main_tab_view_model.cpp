@@ -1,12 +1,18 @@
 #include "main_tab_view_model.h"
 
 #include "app_review_prompt.h"
+#include "chat/composer/custom_emoji_pack_store.h"
+#include "chat/media/file_downloads.h"
+#include "chat/stickers/custom_emoji_center.h"
+#include "chat/stickers/sticker_store.h"
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_view_model.h"
+#include "components/client_context.h"
 #include "desktop/unread_badge_model.h"
 #include "notifications/chat_deep_link_controller.h"
 #include "platform/preferences.h"
 #include "tdlib/td_client.h"
+#include "tdlib/td_image_loader.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 
@@ -38,16 +44,41 @@ constexpr TabItem kTabs[] = {
 MainTabViewModel::MainTabViewModel(TdClient *client, std::shared_ptr<Preferences> prefs, QObject *parent)
     : QObject(parent),
       m_chatListController(new ChatListController(this)),
-      m_client(client),
-      m_chatList(new ChatListViewModel(client, this)),
       m_layout(new SplitLayoutState(prefs ? std::move(prefs) : Preferences::shared(), this))
 {
-    m_chatList->onAppear();
+    if (client)
+        attach(client);
     setDeepLinks(&ChatDeepLinkController::shared());
     rememberSelection();
 }
 
-MainTabViewModel::~MainTabViewModel() { m_chatList->dispose(); }
+MainTabViewModel::~MainTabViewModel()
+{
+    if (m_chatList)
+        m_chatList->dispose();
+}
+
+void MainTabViewModel::classBegin()
+{
+    if (!m_client) {
+        if (TdClient *client = ClientContext::of(this))
+            attach(client);
+    }
+}
+
+void MainTabViewModel::attach(TdClient *client)
+{
+    m_client = client;
+    m_chatList = new ChatListViewModel(client, this);
+    m_chatList->onAppear();
+    // The sticker, custom-emoji and file stores that the signed-in views share.
+    StickerStore::shared().setClient(client);
+    CustomEmojiPackStore::shared().setClient(client);
+    CustomEmojiCenter::shared().setClient(client);
+    static std::unique_ptr<TdFileDownloads> downloads;
+    downloads = std::make_unique<TdFileDownloads>(TdFileCenter::of(*client));
+    FileDownloads::setShared(downloads.get());
+}
 
 void MainTabViewModel::setDisplay(DisplaySettings *display)
 {
@@ -297,7 +328,7 @@ void MainTabViewModel::retryOpenChat(qint64 chatId, const QString &title, const 
 
 QString MainTabViewModel::chatTitle(qint64 chatId) const
 {
-    const ChatSummaryPtr chat = m_chatList->chatById(chatId);
+    const ChatSummaryPtr chat = m_chatList ? m_chatList->chatById(chatId) : nullptr;
     return chat ? chat->title : QString();
 }
 
@@ -359,7 +390,7 @@ QString MainTabViewModel::chatPaneKey(qint64 chatId, bool viewAsTopics, std::opt
 
 QString MainTabViewModel::chatPaneKey(qint64 chatId, const QVariant &messageId) const
 {
-    const ChatSummaryPtr chat = m_chatList->chatById(chatId);
+    const ChatSummaryPtr chat = m_chatList ? m_chatList->chatById(chatId) : nullptr;
     std::optional<qint64> message;
     if (messageId.isValid() && !messageId.isNull() && messageId.toLongLong() != 0)
         message = messageId.toLongLong();
@@ -384,7 +415,7 @@ void MainTabViewModel::startPrompts(QQuickItem *view)
 {
     AppReviewPrompt &review = AppReviewPrompt::instance();
     review.setContext(view);
-    review.start(m_client ? m_client : &TdClient::shared());
+    review.start(m_client);
     GrowthFeaturesPrompt::instance().start(view);
 }
 

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QSet>
 #include <QVariantList>
@@ -24,8 +25,9 @@ class TdClient;
 // selected tab, the tabs whose pages have been made, the keyboard commands, the unread
 // badge of the Messages tab and the opening of requested chats. One per account: an
 // account switch makes a new one, with a new chat list.
-class MainTabViewModel : public QObject {
+class MainTabViewModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // Which tabs show; the Messages and Contacts tabs always do.
     Q_PROPERTY(DisplaySettings *display READ display WRITE setDisplay NOTIFY displayChanged)
@@ -59,11 +61,15 @@ public:
     // A chat-open request is put back at most this many times while its navigator is missing.
     static constexpr int kMaxDeepLinkRetries = 10;
 
+    // Made by QML: over the client of the engine that made it, taken as the QML begins.
     explicit MainTabViewModel(QObject *parent = nullptr) : MainTabViewModel(nullptr, nullptr, parent) {}
-    // client: nullptr binds the shared client; prefs: nullptr the shared store.
+    // client: nullptr for the engine's client; prefs: nullptr the shared store.
     explicit MainTabViewModel(TdClient *client, std::shared_ptr<Preferences> prefs = nullptr,
                               QObject *parent = nullptr);
     ~MainTabViewModel() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     DisplaySettings *display() const { return m_display; }
     void setDisplay(DisplaySettings *display);
@@ -155,8 +161,12 @@ private:
     QPointer<UnreadBadgeModel> m_unread;
     QPointer<ChatDeepLinkController> m_deepLinks;
     ChatListController *m_chatListController;
-    TdClient *m_client;
-    ChatListViewModel *m_chatList;
+    // Builds the chat list over the client and gives the signed-in views' shared stores the
+    // client.
+    void attach(TdClient *client);
+
+    TdClient *m_client = nullptr;
+    ChatListViewModel *m_chatList = nullptr;
     SplitLayoutState *m_layout;
     QSet<int> m_built;
     int m_selectedIndex = Messages;

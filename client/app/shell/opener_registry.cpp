@@ -5,6 +5,7 @@
 #include "chat/links/link_context.h"
 #include "chat/links/link_handler.h"
 #include "chat/links/link_opener.h"
+#include "components/client_context.h"
 #include "components/toast.h"
 #include "l10n/app_strings.h"
 
@@ -107,6 +108,8 @@ OpenerRegistry::OpenerRegistry(TdClient *client, QObject *parent) : QObject(pare
 
 OpenerRegistry::~OpenerRegistry() = default;
 
+TdClient *OpenerRegistry::client() const { return m_client ? m_client : ClientContext::of(this); }
+
 void OpenerRegistry::setView(QQuickItem *view)
 {
     if (m_view == view)
@@ -199,6 +202,7 @@ void OpenerRegistry::openLink(QQuickItem *context, const QString &link, const QS
     if (link.trimmed().isEmpty() || !item)
         return;
     qCInfo(lcOpeners) << "open a link";
+    m_links->setClient(client());
     detachTask(runLink(m_links, ItemLinkContext::of(item), link, shownText));
 }
 
@@ -334,7 +338,7 @@ void OpenerRegistry::messageAction(QQuickItem *context, ChatViewModel *chat, int
 
 ChatPickerModel *OpenerRegistry::makeChatPicker(const QString &titleKey)
 {
-    auto *picker = new ChatPickerModel(m_client);
+    auto *picker = new ChatPickerModel(client());
     picker->setTitleKey(titleKey);
     QQmlEngine::setObjectOwnership(picker, QQmlEngine::JavaScriptOwnership);
     return picker;

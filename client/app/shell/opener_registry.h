@@ -62,7 +62,7 @@ public:
     static constexpr int kTargetCount = int(EmojiStatusPicker) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
-    // client: nullptr for the shared client.
+    // client: nullptr for the client of the engine that made it.
     explicit OpenerRegistry(TdClient *client, QObject *parent = nullptr);
     ~OpenerRegistry() override;
 
@@ -122,6 +122,9 @@ private:
     bool openFrom(Target target, const QVariantList &arguments);
     QQuickItem *contextItem() const;
     OpenerChat openerChat(ChatViewModel *chat) const;
+
+    // Its maker's client, else its engine's.
+    TdClient *client() const;
 
     TdClient *m_client = nullptr;
     QPointer<QQuickItem> m_view;

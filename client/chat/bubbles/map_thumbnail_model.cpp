@@ -1,5 +1,6 @@
 #include "map_thumbnail_model.h"
 
+#include "components/client_context.h"
 #include "components/image_file_source.h"
 #include "components/web_mercator.h"
 #include "platform/preferences.h"
@@ -134,7 +135,7 @@ QCoro::Task<> MapThumbnailModel::loadThumbnail(QJsonObject request)
         if (testQuery())
             answer = co_await testQuery()(request);
         else
-            answer = co_await TdClient::shared().query(request);
+            answer = co_await TdClient::given(ClientContext::of(this)).query(request);
     } catch (const std::exception &) {
         co_return;
     }

@@ -100,7 +100,7 @@ ComposerAttachments::ComposerAttachments(ComposerViewModel *composer) : QObject(
     });
     static bool swept = false;
     if (!std::exchange(swept, true))
-        ComposerTempFiles::sweepEarlierRuns();
+        ComposerTempFiles::sweep();
 }
 
 ComposerAttachments::~ComposerAttachments()

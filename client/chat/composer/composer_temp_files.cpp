@@ -2,15 +2,13 @@
 
 #include "platform/private_files.h"
 
-#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <utility>
 
 Q_LOGGING_CATEGORY(lcComposerFiles, "vesk.composer.files")
 
@@ -28,33 +26,6 @@ QString &overridden()
 {
     static QString path;
     return path;
-}
-
-// Paths written by this process that are still there, guarded by lock().
-QSet<QString> &written()
-{
-    static QSet<QString> paths;
-    return paths;
-}
-
-void remember(const QString &path)
-{
-    QMutexLocker guard(&lock());
-    written().insert(QFileInfo(path).absoluteFilePath());
-    static bool hooked = false;
-    if (!std::exchange(hooked, true) && QCoreApplication::instance()) {
-        // Queued to the application's thread: a file may be written on a worker.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
-                             &removeFilesOfThisRun);
-        });
-    }
-}
-
-void forget(const QString &path)
-{
-    QMutexLocker guard(&lock());
-    written().remove(QFileInfo(path).absoluteFilePath());
 }
 
 QString folderPath()
@@ -113,9 +84,10 @@ std::optional<QString> write(const QString &prefix, const QString &extension, co
         return std::nullopt;
     }
     file.setAutoRemove(false);
-    remember(file.fileName());
     return file.fileName();
 }
+
+std::optional<QString> create(const QString &prefix, const QString &extension) { return write(prefix, extension, {}); }
 
 bool owns(const QString &path)
 {
@@ -128,36 +100,19 @@ bool owns(const QString &path)
 
 void release(const QString &path)
 {
-    if (owns(path)) {
+    if (owns(path))
         QFile::remove(path);
-        forget(path);
-    }
 }
 
-void sweepEarlierRuns()
+void sweep(qint64 maxAgeSeconds)
 {
     const QDir folder(folderPath());
     if (!folder.exists())
         return;
-    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    QMutexLocker guard(&lock());
-    for (const QFileInfo &info : files) {
-        if (!written().contains(info.absoluteFilePath()))
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-maxAgeSeconds);
+    for (const QFileInfo &info : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!info.isSymLink() && info.lastModified().toUTC() < limit)
             QFile::remove(info.absoluteFilePath());
-    }
-}
-
-void removeFilesOfThisRun()
-{
-    QSet<QString> paths;
-    {
-        QMutexLocker guard(&lock());
-        paths.swap(written());
-    }
-    for (const QString &path : std::as_const(paths)) {
-        const QFileInfo info(path);
-        if (info.isFile() && !info.isSymLink())
-            QFile::remove(path);
     }
 }
 

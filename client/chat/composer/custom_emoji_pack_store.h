@@ -1,13 +1,13 @@
 #pragma once
 
 #include "chat/stickers/sticker_store.h"
+#include "tdlib/td_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <optional>
-
-class TdClient;
 
 // One installed custom-emoji set.
 struct CustomEmojiPack {
@@ -18,8 +18,9 @@ struct CustomEmojiPack {
     QList<StickerStore::Item> stickers;
 };
 
-// The active account's custom-emoji sets and premium flag, as the emoji panel shows them,
-// loaded once on first use. The shared EmojiStore's reset (account change) empties it.
+// The active account's custom-emoji sets and premium flag, as the emoji panel and the
+// reaction picker show them: the installed custom-emoji sets of the account session's
+// sticker-set store, read once on first use; an account change empties it.
 class CustomEmojiPackStore : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +32,7 @@ public:
     const CustomEmojiPack *pack(qint64 id) const;
     bool loadRequested() const { return m_loadRequested; }
 
-    // The client the loads go through; TdClient::shared() when none is set.
+    // The client the loads go through; without one nothing loads.
     void setClient(TdClient *client) { m_client = client; }
     void loadIfNeeded();
     void reset();
@@ -48,5 +49,5 @@ private:
     QList<CustomEmojiPack> m_packs;
     bool m_loadRequested = false;
     int m_generation = 0;
-    TdClient *m_client = nullptr;
+    QPointer<TdClient> m_client;
 };

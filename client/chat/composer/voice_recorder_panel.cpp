@@ -1,9 +1,9 @@
 #include "voice_recorder_panel.h"
 
+#include "composer_temp_files.h"
 #include "desktop_voice_recorder.h"
 #include "l10n/app_strings.h"
 #include "platform/clock.h"
-#include "voice_note_files.h"
 
 #include <QLoggingCategory>
 #include <cmath>
@@ -11,11 +11,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcVoiceRecorder)
 
 using namespace std::chrono_literals;
-
-namespace {
-// Sent notes stay until their upload is surely over.
-constexpr qint64 kSentNoteKeepSeconds = 24 * 3600;
-} // namespace
 
 VoiceRecorderPanel::VoiceRecorderPanel(QObject *parent) : QObject(parent) {}
 
@@ -78,7 +73,7 @@ void VoiceRecorderPanel::cancelRunning()
     // The host deletes its file; ours goes too in case the host never made one.
     [](QString path) -> QCoro::Task<> {
         co_await DesktopVoiceRecorder::shared().cancel();
-        VoiceNoteFiles::remove(path);
+        ComposerTempFiles::release(path);
     }(m_path);
     m_path.clear();
 }
@@ -140,8 +135,8 @@ QCoro::Task<> VoiceRecorderPanel::startRecording()
 {
     if (m_recording || m_starting || !m_ready || !m_open)
         co_return;
-    VoiceNoteFiles::sweep(kSentNoteKeepSeconds);
-    const std::optional<QString> path = VoiceNoteFiles::create(QStringLiteral("ogg"));
+    ComposerTempFiles::sweep();
+    const std::optional<QString> path = ComposerTempFiles::create(QStringLiteral("voice_"), QStringLiteral("ogg"));
     if (!path) {
         qCWarning(lcVoiceRecorder) << "desktop voice start failed: no private file for the recording";
         co_return;
@@ -157,7 +152,7 @@ QCoro::Task<> VoiceRecorderPanel::startRecording()
         co_await DesktopVoiceRecorder::shared().start(*path);
     } catch (const std::exception &e) {
         qCWarning(lcVoiceRecorder).noquote() << "desktop voice start failed:" << e.what();
-        VoiceNoteFiles::remove(*path);
+        ComposerTempFiles::release(*path);
         if (self && generation == m_generation) {
             m_starting = false;
             m_path.clear();
@@ -171,7 +166,7 @@ QCoro::Task<> VoiceRecorderPanel::startRecording()
             m_path.clear();
         }
         co_await DesktopVoiceRecorder::shared().cancel();
-        VoiceNoteFiles::remove(*path);
+        ComposerTempFiles::release(*path);
         co_return;
     }
     m_starting = false;
@@ -218,7 +213,7 @@ QCoro::Task<> VoiceRecorderPanel::stopRecording()
     if (send)
         waveform = co_await DesktopVoiceRecorder::shared().waveform();
     if (!send)
-        VoiceNoteFiles::remove(path);
+        ComposerTempFiles::release(path);
     if (!self)
         co_return;
     m_recording = false;
@@ -229,6 +224,6 @@ QCoro::Task<> VoiceRecorderPanel::stopRecording()
             m_target->sendVoice(path, duration, waveform);
         emit sent();
     } else if (send) {
-        VoiceNoteFiles::remove(path);
+        ComposerTempFiles::release(path);
     }
 }

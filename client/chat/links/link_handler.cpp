@@ -61,12 +61,6 @@ LinkHandler::LinkHandler(Options options) : m_options(std::move(options))
         m_options.external = std::make_shared<DesktopUrlOpener>();
 }
 
-LinkHandler &LinkHandler::shared()
-{
-    static LinkHandler handler;
-    return handler;
-}
-
 void LinkHandler::setOpener(std::shared_ptr<LinkOpener> opener)
 {
     m_options.opener = opener ? std::move(opener) : std::make_shared<LinkOpener>();
@@ -74,7 +68,7 @@ void LinkHandler::setOpener(std::shared_ptr<LinkOpener> opener)
 
 QCoro::Task<QJsonObject> LinkHandler::query(QJsonObject request)
 {
-    TdClient &client = m_options.client ? *m_options.client : TdClient::shared();
+    TdClient &client = TdClient::given(m_options.client);
     const QString type = request.value(kType).toString();
     co_return co_await awaitWithin(client.query(std::move(request)), m_options.timeLimit, type);
 }
@@ -303,7 +297,7 @@ QCoro::Task<> LinkHandler::addProxyFromLink(Context context, ProxyConfig config)
     if (!ping) {
         TdClient *client = m_options.client;
         ping = [client](ProxyConfig record) -> QCoro::Task<ProxyPingResult> {
-            co_return co_await ProxyPing::pingProxyConfig(std::move(record), client ? *client : TdClient::shared());
+            co_return co_await ProxyPing::pingProxyConfig(std::move(record), TdClient::given(client));
         };
     }
     auto state = std::make_unique<ProxyLinkSheetState>(config, ping);
@@ -311,7 +305,7 @@ QCoro::Task<> LinkHandler::addProxyFromLink(Context context, ProxyConfig config)
     if (action != ProxyLinkAction::Add || !context->isMounted())
         co_return;
     try {
-        TdClient &client = m_options.client ? *m_options.client : TdClient::shared();
+        TdClient &client = TdClient::given(m_options.client);
         co_await client.applyProxyConfig(config.tdSetting());
         co_await config.save(m_options.prefs, m_options.secrets);
     } catch (const std::exception &error) {
@@ -323,10 +317,9 @@ QCoro::Task<> LinkHandler::addProxyFromLink(Context context, ProxyConfig config)
 
 QCoro::Task<> LinkHandler::openChat(Context context, std::optional<qint64> chatId, std::optional<qint64> messageId)
 {
-    if (!chatId || *chatId == 0)
+    if (!chatId || *chatId == 0 || !m_options.client)
         co_return;
-    TdClient &client = m_options.client ? *m_options.client : TdClient::shared();
-    const std::optional<TdChat> chat = co_await AccountSession::of(client).chats().chat(*chatId);
+    const std::optional<TdChat> chat = co_await AccountSession::of(*m_options.client).chats().chat(*chatId);
     const QString title = chat ? chat->title : QString();
     if (m_options.opener->isMounted() && !m_options.opener->openChat(*chatId, title, messageId))
         unsupported(context);

@@ -22,8 +22,8 @@ class TdClient;
 class LinkHandler {
 public:
     struct Options {
-        // Defaults: TdClient::shared(), a LinkOpener that has no places, the desktop's URL
-        // opener, the shared preferences and secure store, ProxyPing::pingProxyConfig.
+        // Defaults: no client (every TDLib step fails), a LinkOpener that has no places, the
+        // desktop's URL opener, the shared preferences and secure store, ProxyPing::pingProxyConfig.
         TdClient *client = nullptr;
         std::shared_ptr<LinkOpener> opener;
         std::shared_ptr<ExternalUrlOpener> external;
@@ -36,7 +36,8 @@ public:
 
     LinkHandler();
     explicit LinkHandler(Options options);
-    static LinkHandler &shared();
+    // The client the next links go through (its maker's, once known).
+    void setClient(TdClient *client) { m_options.client = client; }
 
     // The shell's places; nullptr restores the default.
     void setOpener(std::shared_ptr<LinkOpener> opener);

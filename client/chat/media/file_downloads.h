@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -27,16 +28,18 @@ public:
     // Forgets a known path whose file is gone from the disk.
     virtual void forgetPath(qint64 fileId) = 0;
 
-    // Over TdFileCenter::shared(), unless another was installed.
+    // The downloads the app installed over its client's file centre; until then none, and
+    // every file is missing.
     static FileDownloads &shared();
-    // Installs the process's downloads (not owned); nullptr goes back to the file centre.
+    // Installs the process's downloads (not owned); nullptr takes them away.
     static void setShared(FileDownloads *downloads);
 };
 
-// FileDownloads over one file centre.
+// FileDownloads over one file centre; once the centre is gone (with its client), every file
+// is missing.
 class TdFileDownloads : public FileDownloads {
 public:
-    explicit TdFileDownloads(TdFileCenter &center) : m_center(center) {}
+    explicit TdFileDownloads(TdFileCenter &center);
     std::optional<QString> cachedPath(qint64 fileId) const override;
     QCoro::Task<std::optional<QString>> path(qint64 fileId) override;
     QObject *subscribe(qint64 fileId, QObject *owner, ProgressHandler handler) override;
@@ -44,5 +47,5 @@ public:
     void forgetPath(qint64 fileId) override;
 
 private:
-    TdFileCenter &m_center;
+    QPointer<TdFileCenter> m_center;
 };

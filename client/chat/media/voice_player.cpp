@@ -2,7 +2,7 @@
 
 #include "platform_media_engine.h"
 
-#include "tdlib/td_image_loader.h"
+#include "file_downloads.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -12,7 +12,7 @@
 Q_LOGGING_CATEGORY(lcMedia, "vesk.chat.media")
 
 VoicePlayer::VoicePlayer(QObject *parent)
-    : VoicePlayer([](qint64 id) { return TdFileCenter::shared().path(id); }, std::make_shared<PlatformMediaEngine>(),
+    : VoicePlayer([](qint64 id) { return FileDownloads::shared().path(id); }, std::make_shared<PlatformMediaEngine>(),
                   parent)
 {}
 

@@ -32,7 +32,7 @@ public:
     // The local path of a TDLib file, downloading it if needed; nothing on failure.
     using PathSource = std::function<QCoro::Task<std::optional<QString>>(qint64 fileId)>;
 
-    // Over TdFileCenter::shared() and Qt Multimedia.
+    // Over the app's FileDownloads and Qt Multimedia.
     explicit VoicePlayer(QObject *parent = nullptr);
     VoicePlayer(PathSource paths, std::shared_ptr<MediaEngine> engine, QObject *parent = nullptr);
     ~VoicePlayer() override;

@@ -2,7 +2,7 @@
 
 #include "platform/account_switch.h"
 
-#include "tdlib/json_helpers.h"
+#include "tdlib/sticker_set_store.h"
 #include "tdlib/td_client.h"
 
 #include <QJsonArray>
@@ -15,22 +15,6 @@ namespace {
 constexpr int kBatchDelayMs = 40;
 constexpr qsizetype kChunk = 200;
 
-std::optional<TdFileRef> fileRefOf(const std::optional<QJsonObject> &file)
-{
-    if (!file)
-        return std::nullopt;
-    if (auto id = TdJson::integer(*file, QLatin1StringView("id")))
-        return TdFileRef{*id, std::nullopt, nullptr};
-    return std::nullopt;
-}
-
-std::optional<TdFileRef> thumbnailOf(const QJsonObject &sticker)
-{
-    if (auto thumbnail = TdJson::obj(sticker, QLatin1StringView("thumbnail")))
-        return fileRefOf(TdJson::obj(*thumbnail, QLatin1StringView("file")));
-    return std::nullopt;
-}
-
 // Built outside the coroutine: GCC 12 cannot keep brace-initialised literals in its frame.
 QJsonObject stickersRequest(const QList<qint64> &ids)
 {
@@ -41,15 +25,6 @@ QJsonObject stickersRequest(const QList<qint64> &ids)
     request.insert(QStringLiteral("@type"), QStringLiteral("getCustomEmojiStickers"));
     request.insert(QStringLiteral("custom_emoji_ids"), chunk);
     return request;
-}
-
-bool truthy(const QJsonValue &value)
-{
-    if (value.isBool())
-        return value.toBool();
-    if (value.isDouble())
-        return value.toDouble() != 0;
-    return false;
 }
 
 } // namespace
@@ -117,7 +92,7 @@ QCoro::Task<QJsonObject> CustomEmojiCenter::send(QJsonObject request)
 {
     if (m_query)
         co_return co_await m_query(std::move(request));
-    co_return co_await TdClient::shared().query(std::move(request));
+    co_return co_await TdClient::given(m_client).query(std::move(request));
 }
 
 QCoro::Task<> CustomEmojiCenter::flush()
@@ -144,59 +119,22 @@ QCoro::Task<> CustomEmojiCenter::flush()
             for (const QJsonValue &item : list.toArray()) {
                 if (!item.isObject())
                     continue;
-                const QJsonObject sticker = item.toObject();
-                const auto fullType = TdJson::obj(sticker, QLatin1StringView("full_type"));
-                if (!fullType)
+                const std::optional<TdSticker> sticker = TdSticker::from(item.toObject());
+                if (!sticker || sticker->customEmojiId == 0)
                     continue;
-                const auto id = TdJson::integer(*fullType, QLatin1StringView("custom_emoji_id"));
-                if (!id)
-                    continue;
-                const QString format = TdJson::typeOf(sticker, QLatin1StringView("format"));
                 CustomEmojiSticker record;
-                record.isTgs = format == u"stickerFormatTgs";
-                record.isWebm = format == u"stickerFormatWebm";
-                record.sticker = fileRefOf(TdJson::obj(sticker, QLatin1StringView("sticker")));
-                record.thumbnail = thumbnailOf(sticker);
-                record.needsRepainting = truthy(fullType->value(QLatin1StringView("needs_repainting")));
-                m_resolved.insert(*id, record);
+                record.isTgs = sticker->isTgs;
+                record.isWebm = sticker->isWebm;
+                record.sticker = TdFileRef{sticker->fileId, std::nullopt, nullptr};
+                record.thumbnail = sticker->thumbnail;
+                record.needsRepainting = sticker->needsRepainting;
+                const qint64 id = sticker->customEmojiId;
+                m_resolved.insert(id, record);
                 QMetaObject::invokeMethod(
-                    this, [this, id = *id] { emit resolved(id); }, Qt::QueuedConnection);
+                    this, [this, id] { emit resolved(id); }, Qt::QueuedConnection);
             }
         } catch (const std::exception &) {
             // A malformed answer ends this chunk; what was stored stays.
         }
     }
-}
-
-QList<StickerItem> parseStickers(const std::optional<QList<QJsonObject>> &stickers)
-{
-    QList<StickerItem> items;
-    if (!stickers)
-        return items;
-    for (const QJsonObject &element : *stickers) {
-        const auto file = TdJson::obj(element, QLatin1StringView("sticker"));
-        if (!file)
-            continue;
-        const auto fileId = TdJson::integer(*file, QLatin1StringView("id"));
-        if (!fileId)
-            continue;
-        StickerItem item;
-        item.fileId = *fileId;
-        const auto format = TdJson::obj(element, QLatin1StringView("format"));
-        const QString type = format ? TdJson::type(*format).value_or(QString()) : QString();
-        item.isTgs = type == u"stickerFormatTgs";
-        item.isWebm = type == u"stickerFormatWebm";
-        item.thumbnail = thumbnailOf(element);
-        if (auto remote = TdJson::obj(*file, QLatin1StringView("remote")))
-            item.remoteId = TdJson::str(*remote, QLatin1StringView("id"));
-        if (!item.thumbnail && !item.isTgs && !item.isWebm)
-            item.thumbnail = TdFileRef{item.fileId, std::nullopt, nullptr};
-        item.width = TdJson::integer(element, QLatin1StringView("width")).value_or(512);
-        item.height = TdJson::integer(element, QLatin1StringView("height")).value_or(512);
-        item.emoji = TdJson::str(element, QLatin1StringView("emoji")).value_or(QString());
-        if (auto fullType = TdJson::obj(element, QLatin1StringView("full_type")))
-            item.customEmojiId = TdJson::integer(*fullType, QLatin1StringView("custom_emoji_id")).value_or(0);
-        items.append(item);
-    }
-    return items;
 }

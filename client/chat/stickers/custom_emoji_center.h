@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tdlib/td_client.h"
 #include "tdlib/td_file_ref.h"
 
 #include <QCoro/QCoroTask>
@@ -7,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -41,11 +43,13 @@ public:
     using Query = std::function<QCoro::Task<QJsonObject>(QJsonObject)>;
 
     static CustomEmojiCenter &shared();
-    // Over the given query (default: the active TDLib client).
+    // Over the given query (default: the client given with setClient).
     explicit CustomEmojiCenter(Query query = {}, QObject *parent = nullptr);
 
-    // Where requests go from now on (tests script it).
+    // Where requests go from now on (tests script it); before the client.
     void setQuery(Query query) { m_query = std::move(query); }
+    // The client whose active account the requests go to (the signed-in views give it).
+    void setClient(TdClient *client) { m_client = client; }
 
     int generation() const { return m_generation; }
     const QSet<qint64> &pendingIds() const { return m_pendingSet; }
@@ -67,26 +71,10 @@ private:
     QCoro::Task<QJsonObject> send(QJsonObject request);
 
     Query m_query;
+    QPointer<TdClient> m_client;
     int m_generation = 0;
     QHash<qint64, CustomEmojiSticker> m_resolved;
     QList<qint64> m_pending;
     QSet<qint64> m_pendingSet;
     bool m_flushScheduled = false;
 };
-
-// A sticker of a TDLib sticker list.
-struct StickerItem {
-    qint64 fileId = 0;
-    std::optional<QString> remoteId;
-    qint64 width = 512;
-    qint64 height = 512;
-    QString emoji;
-    bool isTgs = false;
-    bool isWebm = false;
-    std::optional<TdFileRef> thumbnail;
-    qint64 customEmojiId = 0;
-};
-
-// TDLib "sticker" objects as sticker items, in order; elements without a sticker file are
-// skipped. A text field of the wrong kind throws TypeError.
-QList<StickerItem> parseStickers(const std::optional<QList<QJsonObject>> &stickers);

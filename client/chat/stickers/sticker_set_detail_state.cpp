@@ -1,11 +1,9 @@
 #include "sticker_set_detail_state.h"
 
-#include "custom_emoji_center.h"
-
+#include "components/client_context.h"
 #include "components/toast.h"
 #include "l10n/app_strings.h"
-#include "tdlib/json_helpers.h"
-#include "tdlib/td_json_safe.h"
+#include "tdlib/account_session.h"
 
 #include <QLoggingCategory>
 
@@ -13,14 +11,12 @@ using namespace Qt::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcStickerSet, "vesk.chat.stickers.set")
 
-StickerSetDetailState::StickerSetDetailState(QObject *parent)
-    : StickerSetDetailState(StickerSetRequests::sharedQuery(), parent)
-{}
+StickerSetDetailState::StickerSetDetailState(QObject *parent) : QObject(parent) {}
 
-StickerSetDetailState::StickerSetDetailState(StickerSetQuery query, QObject *parent)
-    : QObject(parent),
-      m_query(std::move(query))
-{}
+StickerSetDetailState::StickerSetDetailState(StickerSetStore &sets, QObject *parent) : QObject(parent)
+{
+    m_sets = &sets;
+}
 
 void StickerSetDetailState::setSetIdText(const QString &text) { setSetId(StickerSetRequests::parseSetId(text)); }
 
@@ -40,7 +36,14 @@ void StickerSetDetailState::setContext(QQuickItem *item)
     emit contextChanged();
 }
 
-void StickerSetDetailState::componentComplete() { [[maybe_unused]] QCoro::Task<> running = load(); }
+void StickerSetDetailState::componentComplete()
+{
+    if (!m_sets) {
+        if (AccountSession *session = ClientContext::sessionOf(this))
+            m_sets = &session->stickerSets();
+    }
+    [[maybe_unused]] QCoro::Task<> running = load();
+}
 
 QString StickerSetDetailState::countText() const
 {
@@ -53,27 +56,25 @@ QCoro::Task<> StickerSetDetailState::load()
     m_loading = true;
     m_loadFailed = false;
     emit changed();
-    try {
-        if (m_setId == 0)
-            throw std::invalid_argument("no sticker set id");
-        const QJsonObject answer = co_await m_query(StickerSetRequests::getSet(m_setId));
-        if (!self)
-            co_return;
+    std::optional<TdStickerSet> set;
+    if (m_setId != 0 && m_sets)
+        set = co_await m_sets->set(m_setId);
+    if (!self)
+        co_return;
+    if (set) {
         QVariantList stickers;
-        for (const StickerItem &item : parseStickers(TdJson::objects(answer, "stickers"_L1))) {
+        for (const TdSticker &item : set->stickers) {
             stickers << QVariantMap{{u"fileId"_s, double(item.fileId)},
-                                    {u"thumbnailId"_s, double(item.thumbnail ? item.thumbnail->id : 0)},
+                                    {u"thumbnailId"_s, double(item.previewFileId())},
                                     {u"isTgs"_s, item.isTgs},
                                     {u"isWebm"_s, item.isWebm},
                                     {u"emoji"_s, item.emoji}};
         }
-        m_title = TdText::nameOr(answer, "title"_L1);
+        m_title = set->title;
         m_stickers = stickers;
-        m_installed = TdJson::boolean(answer, "is_installed"_L1).value_or(false);
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        qCDebug(lcStickerSet) << "sticker set load failed:" << error.what();
+        m_installed = set->isInstalled;
+    } else {
+        qCDebug(lcStickerSet) << "sticker set not read:" << m_setId;
         m_loadFailed = true;
     }
     m_loading = false;
@@ -82,7 +83,7 @@ QCoro::Task<> StickerSetDetailState::load()
 
 void StickerSetDetailState::toggle()
 {
-    if (m_busy || m_loading || m_loadFailed || m_setId == 0)
+    if (m_busy || m_loading || m_loadFailed || m_setId == 0 || !m_sets)
         return;
     [[maybe_unused]] QCoro::Task<> running = change(!m_installed);
 }
@@ -94,7 +95,7 @@ QCoro::Task<> StickerSetDetailState::change(bool installed)
     emit changed();
     bool ok = true;
     try {
-        co_await m_query(StickerSetRequests::changeSet(m_setId, installed));
+        co_await m_sets->changeInstalled(m_setId, installed);
     } catch (const std::exception &) {
         ok = false;
     }

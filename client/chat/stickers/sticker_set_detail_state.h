@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sticker_set_query.h"
+#include "tdlib/sticker_set_store.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,8 +35,9 @@ class StickerSetDetailState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool busy READ isBusy NOTIFY changed)
 
 public:
+    // Made by QML: the sets of the engine's client (ClientContext), read once complete.
     explicit StickerSetDetailState(QObject *parent = nullptr);
-    explicit StickerSetDetailState(StickerSetQuery query, QObject *parent = nullptr);
+    explicit StickerSetDetailState(StickerSetStore &sets, QObject *parent = nullptr);
 
     QString setIdText() const { return m_setId ? QString::number(m_setId) : QString(); }
     void setSetIdText(const QString &text);
@@ -71,7 +73,8 @@ private:
     QCoro::Task<> change(bool installed);
     void toast(const QString &key);
 
-    StickerSetQuery m_query;
+    // The account's sticker sets; none before a QML state is complete or without a client.
+    QPointer<StickerSetStore> m_sets;
     QPointer<QQuickItem> m_context;
     qint64 m_setId = 0;
     QString m_title;

@@ -3,10 +3,9 @@
 #include "platform/account_switch.h"
 
 #include "l10n/app_strings.h"
+#include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
-#include "tdlib/td_json_safe.h"
-#include "tdlib/td_parse.h"
 
 #include <QPointer>
 
@@ -22,11 +21,7 @@ StickerStore &StickerStore::shared()
     return *instance;
 }
 
-TdClient *StickerStore::client() const
-{
-    TdClient *client = m_client ? m_client : TdClient::sharedIfCreated();
-    return client && client->isStarted() ? client : nullptr;
-}
+TdClient *StickerStore::client() const { return m_client && m_client->isStarted() ? m_client.data() : nullptr; }
 
 const StickerStore::Pack *StickerStore::pack(qint64 id) const
 {
@@ -73,59 +68,87 @@ void StickerStore::loadIfNeeded()
     load();
 }
 
-QList<StickerStore::Item> StickerStore::parseStickers(const QList<QJsonObject> &stickers)
+std::optional<StickerStore::Item> StickerStore::coverItem(const TdStickerSetInfo &set)
 {
-    QList<Item> items;
-    for (const QJsonObject &sticker : stickers) {
-        const std::optional<QJsonObject> file = TdJson::obj(sticker, "sticker"_L1);
-        const std::optional<qint64> fileId = file ? TdJson::integer(*file, "id"_L1) : std::nullopt;
-        if (!fileId || *fileId <= 0)
-            continue;
-        Item item;
-        item.fileId = *fileId;
-        if (const auto remote = TdJson::obj(*file, "remote"_L1)) {
-            const QString remoteId = TdJson::str(*remote, "id"_L1).value_or(QString());
-            if (!remoteId.isEmpty())
-                item.remoteId = remoteId;
-        }
-        item.width = TdJson::integer(sticker, "width"_L1).value_or(0);
-        item.height = TdJson::integer(sticker, "height"_L1).value_or(0);
-        item.emoji = TdJson::str(sticker, "emoji"_L1).value_or(QString());
-        const QString format = TdJson::typeOf(sticker, "format"_L1);
-        item.isTgs = format == u"stickerFormatTgs";
-        item.isWebm = format == u"stickerFormatWebm";
-        if (const auto thumbnail = TdJson::obj(sticker, "thumbnail"_L1))
-            item.thumbnail = TDParse::fileRef(TdJson::obj(*thumbnail, "file"_L1));
-        if (const auto fullType = TdJson::obj(sticker, "full_type"_L1);
-            fullType && TdJson::type(*fullType) == u"stickerFullTypeCustomEmoji")
-            item.customEmojiId = TdJson::integer(*fullType, "custom_emoji_id"_L1).value_or(0);
-        items.append(std::move(item));
-    }
-    return items;
-}
-
-std::optional<StickerStore::Item> StickerStore::coverItem(const QJsonObject &setInfo)
-{
-    const QList<QJsonObject> covers = TdJson::objects(setInfo, "covers"_L1).value_or(QList<QJsonObject>{});
-    if (!covers.isEmpty()) {
-        const QList<Item> items = parseStickers({covers.first()});
-        if (!items.isEmpty())
-            return items.first();
-    }
-    const std::optional<QJsonObject> thumbnail = TdJson::obj(setInfo, "thumbnail"_L1);
-    const std::optional<TdFileRef> file
-        = thumbnail ? TDParse::fileRef(TdJson::obj(*thumbnail, "file"_L1)) : std::nullopt;
-    if (!file || file->id <= 0)
+    if (!set.covers.isEmpty())
+        return set.covers.first();
+    if (!set.thumbnail)
         return std::nullopt;
-    const QString format = TdJson::typeOf(*thumbnail, "format"_L1);
     Item item;
-    item.fileId = file->id;
+    item.fileId = set.thumbnail->id;
     item.width = 100;
     item.height = 100;
-    item.isTgs = format == u"thumbnailFormatTgs";
-    item.isWebm = format == u"thumbnailFormatWebm";
-    item.thumbnail = file;
+    item.isTgs = set.thumbnailIsTgs;
+    item.isWebm = set.thumbnailIsWebm;
+    item.thumbnail = set.thumbnail;
     return item;
+}
+
+AccountSession *StickerStore::session()
+{
+    TdClient *td = client();
+    if (!td)
+        return nullptr;
+    AccountSession &current = AccountSession::of(*td);
+    if (m_session != &current) {
+        m_session = &current;
+        StickerSetStore &sets = current.stickerSets();
+        connect(&sets, &StickerSetStore::installedSetsChanged, this, &StickerStore::onInstalledChanged);
+        connect(&sets, &StickerSetStore::setChanged, this, &StickerStore::onSetChanged);
+    }
+    return m_session;
+}
+
+namespace {
+
+// The installed sets as packs, keeping the stickers of the packs already loaded.
+QList<StickerStore::Pack> installedPacks(const QList<TdStickerSetInfo> &sets, const QList<StickerStore::Pack> &old)
+{
+    QList<StickerStore::Pack> packs;
+    for (const TdStickerSetInfo &set : sets) {
+        StickerStore::Pack pack{set.id, set.title, StickerStore::coverItem(set), {}, false};
+        for (const StickerStore::Pack &known : old) {
+            if (known.id == set.id) {
+                pack.stickers = known.stickers;
+                pack.isLoaded = known.isLoaded;
+            }
+        }
+        packs.append(std::move(pack));
+    }
+    return packs;
+}
+
+} // namespace
+
+void StickerStore::onInstalledChanged(TdStickerKind kind)
+{
+    if (kind != TdStickerKind::Regular || !m_hasLoaded || !m_session || sender() != &m_session->stickerSets())
+        return;
+    const QList<TdStickerSetInfo> *sets = m_session->stickerSets().installed(kind);
+    if (!sets) {
+        // The list is read again; what is shown stays until then.
+        [[maybe_unused]] auto reading = m_session->stickerSets().installedSets(kind);
+        return;
+    }
+    QList<Pack> packs;
+    if (!m_packs.isEmpty() && m_packs.first().id == kRecentPackId)
+        packs.append(m_packs.first());
+    packs.append(installedPacks(*sets, m_packs));
+    m_packs = std::move(packs);
+    emit changed();
+}
+
+void StickerStore::onSetChanged(qint64 setId)
+{
+    if (!m_session || sender() != &m_session->stickerSets())
+        return;
+    const TdStickerSet *set = m_session->stickerSets().find(setId);
+    for (Pack &p : m_packs) {
+        if (p.id != setId || !p.isLoaded || !set)
+            continue;
+        p.stickers = set->stickers;
+        emit changed();
+    }
 }
 
 QCoro::Task<> StickerStore::load()
@@ -133,8 +156,9 @@ QCoro::Task<> StickerStore::load()
     QPointer<StickerStore> self(this);
     const int generation = m_generation;
     TdClient &td = *client();
+    QPointer<AccountSession> account = session();
     const int slot = td.activeSlot();
-    auto stale = [&] { return !self || self->m_generation != generation || td.activeSlot() != slot; };
+    auto stale = [&] { return !self || !account || self->m_generation != generation || td.activeSlot() != slot; };
     setLoading(true);
     QList<Pack> packs;
     try {
@@ -142,7 +166,7 @@ QCoro::Task<> StickerStore::load()
         const QJsonObject answer = co_await td.query(request);
         if (stale())
             co_return;
-        const QList<Item> items = parseStickers(TdJson::objects(answer, "stickers"_L1).value_or(QList<QJsonObject>{}));
+        const QList<Item> items = TdSticker::listFrom(TdJson::objects(answer, "stickers"_L1));
         if (!items.isEmpty())
             packs.append(
                 {kRecentPackId, AppStrings::t(QStringLiteral("stickerStoreRecent")), items.first(), items, true});
@@ -150,25 +174,11 @@ QCoro::Task<> StickerStore::load()
         if (stale())
             co_return;
     }
-    try {
-        const QJsonObject request{{"@type", "getInstalledStickerSets"},
-                                  {"sticker_type", QJsonObject{{"@type", "stickerTypeRegular"}}}};
-        const QJsonObject answer = co_await td.query(request);
-        if (stale())
-            co_return;
-        for (const QJsonObject &set : TdJson::objects(answer, "sets"_L1).value_or(QList<QJsonObject>{})) {
-            const std::optional<qint64> id = TdJson::integer(set, "id"_L1);
-            const std::optional<QString> title = TdText::name(set, "title"_L1);
-            if (!id || !title)
-                continue;
-            packs.append({*id, *title, coverItem(set), {}, false});
-        }
-    } catch (const std::exception &) {
-        if (stale())
-            co_return;
-    }
+    const std::optional<QList<TdStickerSetInfo>> sets
+        = co_await account->stickerSets().installedSets(TdStickerKind::Regular);
     if (stale())
         co_return;
+    packs.append(installedPacks(sets.value_or(QList<TdStickerSetInfo>{}), {}));
     setPacks(packs);
     if (!m_packs.isEmpty() && !m_packs.first().isLoaded)
         co_await loadPack(m_packs.first().id);
@@ -182,24 +192,20 @@ QCoro::Task<> StickerStore::loadPack(qint64 setId)
     if (!existing || existing->isLoaded || !client())
         co_return;
     TdClient &td = *client();
+    QPointer<AccountSession> account = session();
     const int slot = td.activeSlot();
-    try {
-        // The id as text: a JSON number would lose the low bits of a 64-bit id.
-        const QJsonObject request{{"@type", "getStickerSet"}, {"set_id", QString::number(setId)}};
-        const QJsonObject answer = co_await td.query(request);
-        if (!self || m_generation != generation || td.activeSlot() != slot)
+    const std::optional<TdStickerSet> set = co_await account->stickerSets().set(setId);
+    // A failed read leaves the pack unloaded; a later call tries again.
+    if (!self || !account || !set || m_generation != generation || td.activeSlot() != slot)
+        co_return;
+    for (Pack &p : m_packs) {
+        if (p.id != setId)
+            continue;
+        if (p.isLoaded)
             co_return;
-        for (Pack &p : m_packs) {
-            if (p.id != setId)
-                continue;
-            if (p.isLoaded)
-                co_return;
-            p.stickers = parseStickers(TdJson::objects(answer, "stickers"_L1).value_or(QList<QJsonObject>{}));
-            p.isLoaded = true;
-            emit changed();
-            co_return;
-        }
-    } catch (const std::exception &) {
-        // The pack stays unloaded; a later call tries again.
+        p.stickers = set->stickers;
+        p.isLoaded = true;
+        emit changed();
+        co_return;
     }
 }

@@ -1,19 +1,22 @@
 #pragma once
 
-#include "tdlib/td_file_ref.h"
+#include "tdlib/sticker_set_store.h"
+#include "tdlib/td_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-class TdClient;
-
-// Sticker packs of the active account: a Recent pack first, then the installed sets, the
-// list loaded once on first use and each pack's stickers when asked for.
+class AccountSession;
+// Sticker packs of the active account as the sticker panel shows them: a Recent pack first,
+// then the installed sets of the account session's sticker-set store, the list read once on
+// first use and each pack's stickers when asked for; later changes of the session's list and
+// sets follow.
 class StickerStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -24,17 +27,7 @@ class StickerStore : public QObject {
     Q_PROPERTY(bool hasLoaded READ hasLoaded NOTIFY changed)
 public:
     // One sticker as a panel draws and sends it.
-    struct Item {
-        qint64 fileId = 0;
-        std::optional<QString> remoteId;
-        qint64 width = 0;
-        qint64 height = 0;
-        QString emoji;
-        bool isTgs = false;
-        bool isWebm = false;
-        std::optional<TdFileRef> thumbnail;
-        qint64 customEmojiId = 0;
-    };
+    using Item = TdSticker;
 
     struct Pack {
         // TDLib set id; kRecentPackId for the Recent pack.
@@ -57,7 +50,7 @@ public:
     void setLoading(bool loading);
     void setPacks(QList<Pack> packs);
 
-    // The client the loads go through; the shared one when none is set.
+    // The client the loads go through (the signed-in views give it); none loads nothing.
     void setClient(TdClient *client) { m_client = client; }
 
     // Starts the pack-list load once; later calls do nothing until reset().
@@ -68,10 +61,8 @@ public:
     // Empties the packs so that the next use loads those of the new active account.
     void reset();
 
-    // TDLib sticker objects to items; stickers without a file are left out.
-    static QList<Item> parseStickers(const QList<QJsonObject> &stickers);
-    // The tab item of a stickerSetInfo: its first cover, else its thumbnail.
-    static std::optional<Item> coverItem(const QJsonObject &setInfo);
+    // The tab item of an installed set: its first cover, else its thumbnail.
+    static std::optional<Item> coverItem(const TdStickerSetInfo &set);
 
 signals:
     void changed();
@@ -80,6 +71,10 @@ private:
     QCoro::Task<> load();
     // The client loads go through, when one is running.
     TdClient *client() const;
+    // Follows the session's store of the running client; null without one.
+    AccountSession *session();
+    void onInstalledChanged(TdStickerKind kind);
+    void onSetChanged(qint64 setId);
 
     QList<Pack> m_packs;
     bool m_isLoading = false;
@@ -87,5 +82,6 @@ private:
     bool m_loadRequested = false;
     // Grows with every reset; loads of an older generation store nothing.
     int m_generation = 0;
-    TdClient *m_client = nullptr;
+    QPointer<TdClient> m_client;
+    QPointer<AccountSession> m_session;
 };

@@ -1,21 +1,22 @@
 #include "sticker_viewer_state.h"
 
+#include "components/client_context.h"
 #include "l10n/telegram_text.h"
-#include "tdlib/json_helpers.h"
-#include "tdlib/td_json_safe.h"
+#include "tdlib/account_session.h"
 
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
 
-StickerViewerState::StickerViewerState(QObject *parent) : StickerViewerState(StickerSetRequests::sharedQuery(), parent)
-{}
-
-StickerViewerState::StickerViewerState(StickerSetQuery query, QObject *parent)
+StickerViewerState::StickerViewerState(QObject *parent)
     : QObject(parent),
-      m_query(std::move(query)),
       m_title(telegramText(u"messageActionSticker"_s))
 {}
+
+StickerViewerState::StickerViewerState(StickerSetStore &sets, QObject *parent) : StickerViewerState(parent)
+{
+    m_sets = &sets;
+}
 
 void StickerViewerState::setSetIdText(const QString &text) { setSetId(StickerSetRequests::parseSetId(text)); }
 
@@ -27,24 +28,27 @@ void StickerViewerState::setSetId(qint64 id)
     emit setIdChanged();
 }
 
-void StickerViewerState::componentComplete() { [[maybe_unused]] QCoro::Task<> running = load(); }
+void StickerViewerState::componentComplete()
+{
+    if (!m_sets) {
+        if (AccountSession *session = ClientContext::sessionOf(this))
+            m_sets = &session->stickerSets();
+    }
+    [[maybe_unused]] QCoro::Task<> running = load();
+}
 
 QCoro::Task<> StickerViewerState::load()
 {
-    if (m_setId == 0)
+    if (m_setId == 0 || !m_sets)
         co_return;
     QPointer<StickerViewerState> self(this);
-    QJsonObject answer;
-    try {
-        answer = co_await m_query(StickerSetRequests::getSet(m_setId));
-    } catch (const std::exception &) {
-        co_return; // the default title stays
-    }
-    if (!self)
+    const std::optional<TdStickerSet> set = co_await m_sets->set(m_setId);
+    // Without the set the default title stays.
+    if (!self || !set)
         co_return;
-    const QString title = TdText::nameOr(answer, "title"_L1).trimmed();
+    const QString title = set->title.trimmed();
     if (!title.isEmpty())
         m_title = title;
-    m_installed = TdJson::boolean(answer, "is_installed"_L1).value_or(false);
+    m_installed = set->isInstalled;
     emit changed();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "sticker_set_query.h"
+#include "tdlib/sticker_set_store.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 
@@ -23,8 +25,9 @@ class StickerViewerState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasSet READ hasSet NOTIFY setIdChanged)
 
 public:
+    // Made by QML: the sets of the engine's client (ClientContext), read once complete.
     explicit StickerViewerState(QObject *parent = nullptr);
-    explicit StickerViewerState(StickerSetQuery query, QObject *parent = nullptr);
+    explicit StickerViewerState(StickerSetStore &sets, QObject *parent = nullptr);
 
     QString setIdText() const { return m_setId ? QString::number(m_setId) : QString(); }
     void setSetIdText(const QString &text);
@@ -45,7 +48,8 @@ signals:
     void changed();
 
 private:
-    StickerSetQuery m_query;
+    // The account's sticker sets; none before a QML state is complete or without a client.
+    QPointer<StickerSetStore> m_sets;
     qint64 m_setId = 0;
     QString m_title;
     bool m_installed = false;

@@ -5,6 +5,7 @@
 #include "chat/composer/local_media.h"
 #include "support/await_task.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTimer>
@@ -212,28 +213,39 @@ TEST(ComposerTempFilesTest, FilesArePrivateUnpredictableAndOnlyOwnOnesAreRemoved
     ASSERT_TRUE(sneaky);
     EXPECT_TRUE(ComposerTempFiles::owns(*sneaky));
 
+    // A recorded voice note starts as an empty file of the same folder.
+    const auto voice = ComposerTempFiles::create("voice_", "ogg");
+    ASSERT_TRUE(voice);
+    EXPECT_TRUE(ComposerTempFiles::owns(*voice));
+    EXPECT_EQ(QFileInfo(*voice).size(), 0);
+
     const QString outside = files.bytes("mine.png", "keep");
     ComposerTempFiles::release(outside);
+    ComposerTempFiles::release(ComposerTempFiles::directory() + "/../mine.png");
     EXPECT_TRUE(QFileInfo::exists(outside));
     ComposerTempFiles::release(*a);
     EXPECT_FALSE(QFileInfo::exists(*a));
     EXPECT_TRUE(QFileInfo::exists(*b));
 }
 
-TEST(ComposerTempFilesTest, NoFileOutlivesTheRun)
+// A sent file outlives the run, since TDLib may resume its upload after a restart, and goes
+// once it is old.
+TEST(ComposerTempFilesTest, SentFilesStayUntilTheyAreOld)
 {
     MediaFiles files;
-    const auto pasted = ComposerTempFiles::write("vesk-paste-", "png", "abc");
-    ASSERT_TRUE(pasted);
-    // A file left by an earlier run that was killed goes at the next start; this run's stay.
-    QFile earlier(QFileInfo(*pasted).dir().filePath("vesk-paste-earlier.png"));
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.close();
-    ComposerTempFiles::sweepEarlierRuns();
-    EXPECT_FALSE(earlier.exists());
-    EXPECT_TRUE(QFileInfo::exists(*pasted));
-    // Quitting the application removes what this run wrote.
+    const auto fresh = ComposerTempFiles::write("vesk-paste-", "png", "abc");
+    const auto old = ComposerTempFiles::write("vesk-paste-", "png", "abc");
+    ASSERT_TRUE(fresh && old);
+    QFile aged(*old);
+    ASSERT_TRUE(aged.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(aged.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ComposerTempFiles::kKeepSeconds - 60),
+                                 QFileDevice::FileModificationTime));
+    aged.close();
+    ComposerTempFiles::sweep();
+    EXPECT_FALSE(QFileInfo::exists(*old));
+    EXPECT_TRUE(QFileInfo::exists(*fresh));
+    // Quitting leaves it for the next run.
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
-    EXPECT_FALSE(QFileInfo::exists(*pasted));
+    EXPECT_TRUE(QFileInfo::exists(*fresh));
 }

@@ -1,5 +1,5 @@
-#include "manual_clock.h"
 #include "panel_composer_target.h"
+#include "support/fake_clock.h"
 
 #include "chat/composer/location_picker_model.h"
 #include "chat/composer/map_tile_model.h"
@@ -50,7 +50,7 @@ protected:
     std::shared_ptr<Preferences> previous;
     std::shared_ptr<MemoryPreferences> prefs;
     LoopbackHttpServer server;
-    ManualClock clock;
+    FakeClock clock{FakeClock::Mode::Manual};
 };
 
 } // namespace

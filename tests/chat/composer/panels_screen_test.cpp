@@ -1,11 +1,11 @@
-#include "manual_clock.h"
 #include "panel_composer_target.h"
+#include "support/fake_clock.h"
 
+#include "chat/composer/composer_temp_files.h"
 #include "chat/composer/composer_view_model.h"
 #include "chat/composer/desktop_voice_recorder.h"
 #include "chat/composer/location_picker_model.h"
 #include "chat/composer/rich_text_composer_model.h"
-#include "chat/composer/voice_note_files.h"
 #include "chat/composer/voice_recorder_panel.h"
 #include "platform/channel_registry.h"
 #include "platform/preferences.h"
@@ -133,11 +133,11 @@ QCoro::Task<QVariant> answerRecorder(QString *path, MethodCall call)
 TEST_F(PanelsScreenTest, VoicePanelRecordsWhileHeld)
 {
     QTemporaryDir files;
-    VoiceNoteFiles::setDirectoryForTests(files.path());
+    ComposerTempFiles::setDirectoryForTests(files.path());
     QString recorded;
     ChannelRegistry::shared().setHostHandler(QString::fromLatin1(DesktopVoiceRecorder::kChannel),
                                              [&recorded](MethodCall call) { return answerRecorder(&recorded, call); });
-    ManualClock clock;
+    FakeClock clock{FakeClock::Mode::Manual};
     PanelComposerTarget target;
     ComposerViewModel vm;
     vm.setTarget(&target);
@@ -173,7 +173,7 @@ Rectangle {
     EXPECT_EQ(target.voices.first().duration, 4);
     EXPECT_EQ(vm.panel(), QStringLiteral("none"));
     view.reset();
-    VoiceNoteFiles::setDirectoryForTests({});
+    ComposerTempFiles::setDirectoryForTests({});
 }
 
 TEST_F(PanelsScreenTest, LocationPickerShowsTilesPinAndPlace)

@@ -2,8 +2,9 @@
 
 #include "chat/composer/custom_emoji_pack_store.h"
 #include "chat/composer/sticker_panel_model.h"
-#include "chat/stickers/emoji_store.h"
 #include "chat/stickers/sticker_store.h"
+#include "platform/account_switch.h"
+#include "tdlib/account_session.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -38,10 +39,20 @@ protected:
         fake.answer("getInstalledStickerSets",
                     QJsonObject{{"@type", "stickerSets"}, {"total_count", int(sets.size())}, {"sets", sets}});
     }
+    // Every set asked for has these stickers.
     void answerSet(const QJsonArray &stickers)
     {
-        fake.answer("getStickerSet",
-                    QJsonObject{{"@type", "stickerSet"}, {"id", "1"}, {"title", "t"}, {"stickers", stickers}});
+        fake.respond("getStickerSet", [stickers](int, const QJsonObject &r) -> std::optional<QJsonObject> {
+            return QJsonObject{
+                {"@type", "stickerSet"}, {"id", r.value("set_id")}, {"title", "t"}, {"stickers", stickers}};
+        });
+    }
+
+    // What an account change does to the stores: the session with its sets goes too.
+    void switchAccount()
+    {
+        AccountSession::drop(*client);
+        store.reset();
     }
 
     StickerStore &store = StickerStore::shared();
@@ -104,7 +115,8 @@ TEST_F(StickerStoreTest, RecentComesFirstAndLoadedAndCoversFallBack)
     EXPECT_TRUE(sent("getStickerSet").isEmpty());
 }
 
-TEST_F(StickerStoreTest, TwoLoadsOfOnePackFillItOnce)
+// The second load waits for the first one's request.
+TEST_F(StickerStoreTest, TwoLoadsOfOnePackAskAndFillItOnce)
 {
     answerRecent({tdjson::sticker(21, u"👍"_qs)});
     answerSets({tdjson::setInfo(5, "Five")});
@@ -114,10 +126,8 @@ TEST_F(StickerStoreTest, TwoLoadsOfOnePackFillItOnce)
     QSignalSpy changes(&store, &StickerStore::changed);
     auto first = store.loadPack(5);
     auto second = store.loadPack(5);
-    ASSERT_TRUE(waitUntil([&] { return held.size() == 2; }));
-    release(QJsonObject{{"@type", "stickerSet"}, {"stickers", QJsonArray{tdjson::sticker(41, "a")}}});
-    release(QJsonObject{{"@type", "stickerSet"},
-                        {"stickers", QJsonArray{tdjson::sticker(42, "b"), tdjson::sticker(43, "c")}}});
+    ASSERT_TRUE(waitUntil([&] { return held.size() == 1; }));
+    release(QJsonObject{{"@type", "stickerSet"}, {"id", 5}, {"stickers", QJsonArray{tdjson::sticker(41, "a")}}});
     awaitTask(std::move(first));
     awaitTask(std::move(second));
     EXPECT_EQ(changes.count(), 1);
@@ -130,7 +140,7 @@ TEST_F(StickerStoreTest, AnAccountSwitchDropsTheOldAnswer)
     hold("getInstalledStickerSets");
     store.loadIfNeeded();
     ASSERT_TRUE(waitUntil([&] { return held.size() == 1; }));
-    store.reset();
+    switchAccount();
     release(QJsonObject{
         {"@type", "stickerSets"}, {"total_count", 1}, {"sets", QJsonArray{tdjson::setInfo(5, "Old account")}}});
     settle();
@@ -155,7 +165,7 @@ TEST_F(StickerStoreTest, PanelShowsStatusThenStickersAndFallsBackToTheFirstPack)
     ASSERT_TRUE(waitUntil([&] { return store.hasLoaded(); }));
     EXPECT_EQ(panel.statusText(), "No emoji yet");
 
-    store.reset();
+    switchAccount();
     answerRecent({tdjson::sticker(21, u"👍"_qs), tdjson::sticker(22, u"👎"_qs)});
     answerSets({tdjson::setInfo(5, "Five")});
     answerSet({tdjson::sticker(51, "x")});
@@ -167,7 +177,7 @@ TEST_F(StickerStoreTest, PanelShowsStatusThenStickersAndFallsBackToTheFirstPack)
     EXPECT_EQ(panel.shownPackId(), "5");
     EXPECT_EQ(panel.sticker(0)->fileId, 51);
     // The chosen set is gone after a reset and a load without it.
-    store.reset();
+    switchAccount();
     EXPECT_EQ(panel.rowCount(), 0);
     EXPECT_EQ(panel.chosenPackId(), "");
 }
@@ -182,7 +192,7 @@ TEST_F(StickerStoreTest, CustomEmojiSetsLoadOnceAndSkipBadSets)
         QJsonArray stickers;
         if (r.value("set_id").toString() == "900")
             stickers = {tdjson::sticker(61, u"🔥"_qs, "stickerFormatTgs", 5551)};
-        return QJsonObject{{"@type", "stickerSet"}, {"stickers", stickers}};
+        return QJsonObject{{"@type", "stickerSet"}, {"id", r.value("set_id")}, {"stickers", stickers}};
     });
     packs.loadIfNeeded();
     packs.loadIfNeeded();
@@ -196,8 +206,8 @@ TEST_F(StickerStoreTest, CustomEmojiSetsLoadOnceAndSkipBadSets)
     EXPECT_EQ(sent("getInstalledStickerSets").size(), 1);
     EXPECT_EQ(sent("getInstalledStickerSets").first()[u"sticker_type"][u"@type"].toString(), "stickerTypeCustomEmoji");
 
-    // The account store's reset of the shared emoji store empties it too.
-    EmojiStore::shared().reset();
+    // An account change empties it.
+    AccountSwitch::activeAccountChanged();
     EXPECT_TRUE(packs.packs().isEmpty());
     EXPECT_FALSE(packs.loadRequested());
 }

@@ -1,9 +1,9 @@
-#include "manual_clock.h"
 #include "panel_composer_target.h"
+#include "support/fake_clock.h"
 
+#include "chat/composer/composer_temp_files.h"
 #include "chat/composer/composer_view_model.h"
 #include "chat/composer/desktop_voice_recorder.h"
-#include "chat/composer/voice_note_files.h"
 #include "chat/composer/voice_recorder_panel.h"
 #include "platform/channel_registry.h"
 #include "platform/platform_exception.h"
@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(files.isValid());
-        VoiceNoteFiles::setDirectoryForTests(files.path() + QStringLiteral("/voice"));
+        ComposerTempFiles::setDirectoryForTests(files.path() + QStringLiteral("/voice"));
         host.install();
         vm = std::make_unique<ComposerViewModel>();
         vm->setPrompts(&prompts);
@@ -74,7 +74,7 @@ protected:
     {
         vm.reset();
         ChannelRegistry::shared().clear();
-        VoiceNoteFiles::setDirectoryForTests({});
+        ComposerTempFiles::setDirectoryForTests({});
     }
     VoiceRecorderPanel &panel() { return *vm->voicePanel(); }
     // Press, move through the offsets from the press point, hold and release.
@@ -89,7 +89,7 @@ protected:
     QStringList filesLeft() const { return QDir(files.path() + QStringLiteral("/voice")).entryList(QDir::Files); }
 
     QTemporaryDir files;
-    ManualClock clock;
+    FakeClock clock{FakeClock::Mode::Manual};
     FakeVoiceHost host;
     AnsweringPrompts prompts;
     PanelComposerTarget target;
@@ -152,7 +152,7 @@ TEST_F(VoicePanelTest, HoldingSendsTheRoundedDurationAndClosesThePanel)
     // The file waits for its upload in the private folder, under a name nobody can guess.
     const QFileInfo file(path);
     EXPECT_TRUE(file.exists());
-    EXPECT_EQ(file.absolutePath(), QDir(VoiceNoteFiles::directory()).absolutePath());
+    EXPECT_EQ(file.absolutePath(), QDir(ComposerTempFiles::directory()).absolutePath());
     EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(file.absolutePath()).constData(), &st), 0);
@@ -303,24 +303,4 @@ TEST(VoiceRecorderClient, TimeText)
     for (const auto &[seconds, text] : QList<std::pair<double, QString>>{
              {0, "0:00"}, {7.3, "0:07"}, {59.99, "0:59"}, {65, "1:05"}, {754, "12:34"}, {3600, "60:00"}})
         EXPECT_EQ(VoiceRecorderPanel::formatTime(seconds), text) << seconds;
-}
-
-TEST(VoiceNoteFilesTest, RemovesOnlyItsOwnFiles)
-{
-    QTemporaryDir dir;
-    VoiceNoteFiles::setDirectoryForTests(dir.path() + QStringLiteral("/v"));
-    const auto a = VoiceNoteFiles::create(QStringLiteral("ogg"));
-    const auto b = VoiceNoteFiles::create(QStringLiteral("ogg"));
-    ASSERT_TRUE(a && b);
-    EXPECT_NE(*a, *b);
-    const QString outside = dir.path() + QStringLiteral("/keep.ogg");
-    QFile(outside).open(QIODevice::WriteOnly);
-    VoiceNoteFiles::remove(outside);
-    VoiceNoteFiles::remove(dir.path() + QStringLiteral("/v/../keep.ogg"));
-    EXPECT_TRUE(QFile::exists(outside));
-    VoiceNoteFiles::remove(*a);
-    EXPECT_FALSE(QFile::exists(*a));
-    VoiceNoteFiles::sweep(3600);
-    EXPECT_TRUE(QFile::exists(*b));
-    VoiceNoteFiles::setDirectoryForTests({});
 }

@@ -7,6 +7,7 @@
 #include "platform/preferences.h"
 #include "settings/keyword_blocker.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
 #include "support/fake_td.h"
 #include "support/test_wait.h"
 #include "td_objects.h"
@@ -32,60 +33,14 @@ inline QJsonValue at(const QJsonObject &object, std::initializer_list<const char
     return v;
 }
 
-// A clock that stands still until the test moves it. It lives for the whole program, so
-// sleepers left behind by a finished test never outlive it. Sleepers wake from the event
-// loop after a move, each exactly once, however many moves come before it runs.
-class ManualClock : public QObject, public Clock {
-    Q_OBJECT
-public:
-    static ManualClock &instance()
+// The conversation tests' clock: it stands still until the test moves it, and lives for the
+// whole program, so sleepers left behind by a finished test never outlive it.
+struct ManualClock {
+    static FakeClock &instance()
     {
-        static auto *clock = new ManualClock;
+        static auto *clock = new FakeClock(FakeClock::Mode::Manual, FakeClock::Shared::No);
         return *clock;
     }
-    qint64 nowMs() const override { return m_now; }
-    QCoro::Task<> sleep(std::chrono::milliseconds delay) override { co_await Wait{this, m_now + delay.count()}; }
-    void advance(std::chrono::milliseconds by)
-    {
-        m_now += by.count();
-        if (m_wakeQueued)
-            return;
-        m_wakeQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_wakeQueued = false;
-                wakeDue();
-            },
-            Qt::QueuedConnection);
-    }
-
-private:
-    struct Sleeper {
-        qint64 end;
-        std::coroutine_handle<> handle;
-    };
-    struct Wait {
-        ManualClock *clock;
-        qint64 end;
-        bool await_ready() const { return clock->m_now >= end; }
-        void await_suspend(std::coroutine_handle<> h) { clock->m_sleepers.append({end, h}); }
-        void await_resume() const {}
-    };
-    void wakeDue()
-    {
-        // Taken out before it resumes: a sleeper resumes once, and may sleep again meanwhile.
-        for (qsizetype i = 0; i < m_sleepers.size();) {
-            if (m_sleepers.at(i).end <= m_now)
-                m_sleepers.takeAt(i).handle.resume();
-            else
-                ++i;
-        }
-    }
-
-    qint64 m_now = 1'000'000;
-    bool m_wakeQueued = false;
-    QList<Sleeper> m_sleepers;
 };
 
 // The standard world served by the scripted TDLib, a started client over it and one

@@ -1,5 +1,4 @@
 #include "chat/stickers/custom_emoji_center.h"
-#include "chat/stickers/emoji_store.h"
 #include "chat/stickers/sticker_store.h"
 
 #include <QSignalSpy>
@@ -17,21 +16,15 @@ TEST(AccountCaches, CustomEmojiResetForgetsQueuedIds)
     EXPECT_FALSE(center.isBatchScheduled());
 }
 
-template <typename Store> void checkPackReset()
+TEST(AccountCaches, StickerPacksEmptyAndNotifyOnReset)
 {
-    Store &store = Store::shared();
+    StickerStore &store = StickerStore::shared();
     store.setPacks({{1, "Cats"}});
     store.setLoading(true);
-    QSignalSpy changes(&store, &Store::changed);
+    QSignalSpy changes(&store, &StickerStore::changed);
     store.reset();
     EXPECT_TRUE(store.packs().isEmpty());
     EXPECT_FALSE(store.isLoading());
     EXPECT_FALSE(store.hasLoaded());
     EXPECT_EQ(changes.count(), 1);
-}
-
-TEST(AccountCaches, PackStoresEmptyAndNotifyOnReset)
-{
-    checkPackReset<StickerStore>();
-    checkPackReset<EmojiStore>();
 }

@@ -1,4 +1,5 @@
 #include "chat/stickers/custom_emoji_center.h"
+#include "tdlib/sticker_set_store.h"
 #include "tdlib/td_error.h"
 
 #include <QCoro/QCoroFuture>
@@ -215,6 +216,7 @@ TEST(CustomEmojiCenter, PlayerChoice)
     }
 }
 
+// Stickers of every list are read by one parser.
 TEST(CustomEmojiCenter, ParseStickers)
 {
     const QList<QJsonObject> list = {
@@ -228,19 +230,25 @@ TEST(CustomEmojiCenter, ParseStickers)
         QJsonObject{{"format", QJsonObject{{"@type", "stickerFormatWebp"}}}},
         QJsonObject{{"sticker", QJsonObject{{"id", "x"}}}},
     };
-    const auto items = parseStickers(list);
+    const auto items = TdSticker::listFrom(list);
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].fileId, 123);
     EXPECT_EQ(items[0].remoteId, "AbC");
     EXPECT_EQ(items[0].width, 512);
     EXPECT_EQ(items[0].height, 256);
     EXPECT_EQ(items[0].emoji, "");
-    EXPECT_EQ(items[0].thumbnail->id, 123);
+    EXPECT_FALSE(items[0].thumbnail);
+    // A still sticker without a thumbnail shows itself.
+    EXPECT_EQ(items[0].previewFileId(), 123);
     EXPECT_EQ(items[0].customEmojiId, 0);
     EXPECT_TRUE(items[1].isTgs);
     EXPECT_FALSE(items[1].thumbnail);
+    EXPECT_EQ(items[1].previewFileId(), 0);
     EXPECT_EQ(items[1].customEmojiId, 99);
-    EXPECT_TRUE(parseStickers(std::nullopt).isEmpty());
-    EXPECT_THROW(parseStickers(QList<QJsonObject>{QJsonObject{{"sticker", QJsonObject{{"id", 1}}}, {"emoji", 5}}}),
-                 std::exception);
+    EXPECT_TRUE(TdSticker::listFrom(std::nullopt).isEmpty());
+    // A field of the wrong kind reads as nothing; the sticker stays.
+    const auto odd
+        = TdSticker::listFrom(QList<QJsonObject>{QJsonObject{{"sticker", QJsonObject{{"id", 1}}}, {"emoji", 5}}});
+    ASSERT_EQ(odd.size(), 1);
+    EXPECT_EQ(odd[0].emoji, "");
 }

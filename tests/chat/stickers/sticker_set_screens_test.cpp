@@ -1,18 +1,23 @@
 #include "chat/stickers/sticker_set_detail_state.h"
 #include "chat/stickers/sticker_viewer_state.h"
 
+#include "components/client_context.h"
 #include "components/image_file_source.h"
 #include "components/view_fixture.h"
+#include "platform/preferences.h"
 #include "sticker_fixtures.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
 #include "support/quick_settle.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
+#include "tdlib/td_requests.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -22,7 +27,7 @@ namespace {
 class ScriptedSets : public QObject {
     Q_OBJECT
 public:
-    StickerSetQuery query()
+    StickerSetStore::Query query()
     {
         return [this](QJsonObject request) -> QCoro::Task<QJsonObject> {
             sent << request;
@@ -96,7 +101,8 @@ TEST(StickerViewerTest, SetBarTitleAndInstalledLabel)
         {"no set", 0, {}, false, "Sticker", false},
         {"named and installed", kSetId, stickerSet("  Cats  ", true, 2), false, "Cats", true},
         {"blank title", kSetId, stickerSet("   ", false, 1), false, "Sticker", false},
-        {"installed as a number", kSetId, QJsonObject{{"title", "Dogs"}, {"is_installed", 1}}, false, "Dogs", true},
+        {"installed as a number", kSetId,
+         QJsonObject{{"id", "9007199254740993"}, {"title", "Dogs"}, {"is_installed", 1}}, false, "Dogs", true},
         {"request fails", kSetId, {}, true, "Sticker", false},
     };
     for (const Case &c : cases) {
@@ -104,7 +110,8 @@ TEST(StickerViewerTest, SetBarTitleAndInstalledLabel)
         ScriptedSets tdlib;
         tdlib.answer = c.answer;
         tdlib.fails = c.fails;
-        StickerViewerState viewer(tdlib.query());
+        StickerSetStore sets(tdlib.query());
+        StickerViewerState viewer(sets);
         viewer.setSetId(c.setId);
         awaitTask(viewer.load());
         EXPECT_EQ(viewer.setTitle(), c.title);
@@ -118,7 +125,7 @@ TEST(StickerViewerTest, SetBarTitleAndInstalledLabel)
         }
     }
     // Both requests pass TDLib's own parser, the 64-bit id as text.
-    for (const QJsonObject &request : {StickerSetRequests::getSet(kSetId), StickerSetRequests::changeSet(kSetId, true)})
+    for (const QJsonObject &request : {TdRequests::getStickerSet(kSetId), TdRequests::changeStickerSet(kSetId, true)})
         EXPECT_EQ(fakeTd().checkSchema(request), QStringList{}) << request.value("@type").toString().toStdString();
     // Ids from QML arrive as text.
     EXPECT_EQ(StickerSetRequests::parseSetId(QStringLiteral("9007199254740993")), kSetId);
@@ -130,7 +137,8 @@ TEST(StickerSetDetailTest, LoadsTitleStickersAndCount)
 {
     ScriptedSets tdlib;
     tdlib.answer = stickerSet("Cats", false, 5);
-    StickerSetDetailState set(tdlib.query());
+    StickerSetStore sets(tdlib.query());
+    StickerSetDetailState set(sets);
     set.setSetId(kSetId);
     EXPECT_TRUE(set.isLoading());
     awaitTask(set.load());
@@ -148,7 +156,8 @@ TEST(StickerSetDetailTest, FailedLoadShowsAnEmptySetThatCannotBeAdded)
 {
     ScriptedSets tdlib;
     tdlib.fails = true;
-    StickerSetDetailState set(tdlib.query());
+    StickerSetStore sets(tdlib.query());
+    StickerSetDetailState set(sets);
     set.setSetId(kSetId);
     awaitTask(set.load());
     EXPECT_FALSE(set.isLoading());
@@ -165,7 +174,8 @@ TEST(StickerSetDetailTest, AddAndRemoveWithOneRequestATap)
 {
     ScriptedSets tdlib;
     tdlib.answer = stickerSet("Cats", false, 2);
-    StickerSetDetailState set(tdlib.query());
+    StickerSetStore sets(tdlib.query());
+    StickerSetDetailState set(sets);
     QStringList toasts;
     QObject::connect(&set, &StickerSetDetailState::toastShown, &set, [&](const QString &key) { toasts << key; });
     set.setSetId(kSetId);
@@ -207,7 +217,8 @@ TEST(StickerSetDetailTest, AnswerAfterTheScreenClosedIsDropped)
     ScriptedSets tdlib;
     tdlib.held = true;
     tdlib.answer = stickerSet("Cats", false, 2);
-    auto set = std::make_unique<StickerSetDetailState>(tdlib.query());
+    StickerSetStore sets(tdlib.query());
+    auto set = std::make_unique<StickerSetDetailState>(sets);
     set->setSetId(kSetId);
     auto loading = set->load();
     set.reset();
@@ -262,13 +273,17 @@ protected:
         for (int i = 0; i < 9; ++i)
             files.paths.insert(100 + i, kinds[i % 3]);
         ImageFileSource::setShared(&files);
-        tdlib.answer = stickerSet(QStringLiteral("Cheerful Cats"), false, 9);
-        StickerSetRequests::setSharedQuery(tdlib.query());
+        // The screens read the sets of the engine's client, over the scripted TDLib.
+        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path()));
+        awaitTask(client->start());
+        fake.answer("getStickerSet", stickerSet(QStringLiteral("Cheerful Cats"), false, 9));
+        fake.answer("changeStickerSet", QJsonObject{{"@type", "ok"}});
+        ClientContext::install(*view->engine(), client.get());
     }
     void TearDown() override
     {
         view.reset();
-        StickerSetRequests::setSharedQuery({});
+        client->shutdown();
         ImageFileSource::setShared(nullptr);
         ViewTest::TearDown();
     }
@@ -297,7 +312,10 @@ protected:
     }
 
     ScreenFiles files;
-    ScriptedSets tdlib;
+    FakeTdControl &fake = fakeTd();
+    QTemporaryDir dir;
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    std::unique_ptr<TdClient> client;
 };
 
 } // namespace
@@ -321,10 +339,9 @@ TEST_F(StickerScreensTest, ViewerOpensItsSetWhichAddsIt)
               "9 stickers");
     shots(QStringLiteral("sticker-set"));
 
-    tdlib.answer = QJsonObject{{"@type", "ok"}};
     QTest::mouseClick(view.get(), Qt::LeftButton, {},
                       quicktest::centreOf(quicktest::findIn(view->contentItem(), "stickerSetToggle", true)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tdlib.sent.last().value("@type") == "changeStickerSet"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requestsOf("changeStickerSet").size() == 1; }));
     ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     shots(QStringLiteral("sticker-set-added"));
 
@@ -343,7 +360,7 @@ TEST_F(StickerScreensTest, ViewerWithoutASetOrFiles)
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(find("stickerSetBar")));
     ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     EXPECT_EQ(root->property("depth").toInt(), 1);
-    EXPECT_TRUE(tdlib.sent.isEmpty());
+    EXPECT_TRUE(fake.requestsOf("getStickerSet").isEmpty());
     shots(QStringLiteral("sticker-viewer-placeholder"));
 }
 
