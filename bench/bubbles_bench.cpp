@@ -92,7 +92,7 @@ void BM_BubbleCreation(benchmark::State &state)
             y += item->height();
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             all.append(ms);
-            if (bubble->kind() == u"text")
+            if (bubble->contentKind() == BubbleContent::Text)
                 text.append(ms);
             items.append(item);
         }

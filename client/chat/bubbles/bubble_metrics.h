@@ -3,8 +3,33 @@
 #include "tdlib/chat_message.h"
 
 #include <QColor>
+#include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// The kinds of content a bubble shows; QML reads them as BubbleContent.Photo and so on.
+namespace BubbleContent {
+Q_NAMESPACE
+QML_ELEMENT
+enum Kind {
+    Service,
+    Call,
+    AnimatedSticker,
+    VideoSticker,
+    Dice,
+    Video,
+    StaticSticker,
+    Photo,
+    Music,
+    Location,
+    Voice,
+    Checklist,
+    Document,
+    Text
+};
+Q_ENUM_NS(Kind)
+} // namespace BubbleContent
 
 // The media box width for an available width: 0.55 of it, within 160..420.
 double chatMediaMaxWidth(double availableWidth);
@@ -36,22 +61,7 @@ QColor senderAccentColor(qint64 colorId, const QColor &brand);
 bool isPlaceholderMediaText(const ChatMessage &message);
 
 // What fills a bubble, first match wins.
-enum class ContentKind {
-    Service,
-    Call,
-    AnimatedSticker,
-    VideoSticker,
-    Dice,
-    Video,
-    StaticSticker,
-    Photo,
-    Music,
-    Location,
-    Voice,
-    Checklist,
-    Document,
-    Text
-};
+using ContentKind = BubbleContent::Kind;
 ContentKind contentKind(const ChatMessage &message);
 
 // Delivery mark of the own side, first match wins.

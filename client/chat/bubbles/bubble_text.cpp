@@ -275,6 +275,12 @@ QList<BubbleTextSpan> entitySpans(const QString &text, qint64 start, qint64 end,
 BubbleTextStyle entityStyle(const QList<MessageTextEntity> &active)
 {
     BubbleTextStyle style;
+    // A spoiler keeps its colour over a link inside it, in whatever order the entities come.
+    const bool hidden = hasType(active, kSpoiler);
+    auto linkColour = [&] {
+        if (!hidden)
+            style.colour = BubbleTextStyle::LinkColour;
+    };
     for (const auto &e : active) {
         const QString &t = e.type;
         if (t == u"textEntityTypeBold") {
@@ -296,10 +302,10 @@ BubbleTextStyle entityStyle(const QList<MessageTextEntity> &active)
                    || t == u"textEntityTypeEmailAddress" || t == u"textEntityTypePhoneNumber"
                    || t == u"textEntityTypeBankCardNumber") {
             style.underline = true;
-            style.colour = BubbleTextStyle::LinkColour;
+            linkColour();
         } else if (t == u"textEntityTypeMediaTimestamp") {
             style.bold = true;
-            style.colour = BubbleTextStyle::LinkColour;
+            linkColour();
         } else if (t == u"textEntityTypeMarked") {
             style.background = BubbleTextStyle::MarkedBackground;
         } else if (t == u"textEntityTypeSubscript") {
@@ -309,7 +315,7 @@ BubbleTextStyle entityStyle(const QList<MessageTextEntity> &active)
             style.superscript = true;
             style.subscript = false;
         } else if (t == u"textEntityTypeDateTime") {
-            style.colour = BubbleTextStyle::LinkColour;
+            linkColour();
         }
     }
     return style;

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QVarLengthArray>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -24,40 +25,29 @@ bool setting(const char *key, bool fallback)
     return prefs->getBool(QString::fromLatin1(key)).value_or(fallback);
 }
 
-QString kindName(BubbleMetrics::ContentKind kind)
+// Adds the notify signal of each property from first on, but those skipped, that reads
+// otherwise on next; false when such a property has none.
+bool collectChanged(const QObject &now, const QObject &next, int first, std::initializer_list<int> skip,
+                    QVarLengthArray<int, 16> &notify)
 {
-    using K = BubbleMetrics::ContentKind;
-    switch (kind) {
-    case K::Service:
-        return u"service"_s;
-    case K::Call:
-        return u"call"_s;
-    case K::AnimatedSticker:
-        return u"animatedSticker"_s;
-    case K::VideoSticker:
-        return u"videoSticker"_s;
-    case K::Dice:
-        return u"dice"_s;
-    case K::Video:
-        return u"video"_s;
-    case K::StaticSticker:
-        return u"staticSticker"_s;
-    case K::Photo:
-        return u"photo"_s;
-    case K::Music:
-        return u"music"_s;
-    case K::Location:
-        return u"location"_s;
-    case K::Voice:
-        return u"voice"_s;
-    case K::Checklist:
-        return u"checklist"_s;
-    case K::Document:
-        return u"document"_s;
-    case K::Text:
-        return u"text"_s;
+    const QMetaObject &meta = *now.metaObject();
+    for (int i = first; i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (std::find(skip.begin(), skip.end(), i) != skip.end() || property.read(&now) == property.read(&next))
+            continue;
+        if (!property.hasNotifySignal())
+            return false;
+        if (!notify.contains(property.notifySignalIndex()))
+            notify.append(property.notifySignalIndex());
     }
-    return u"text"_s;
+    return true;
+}
+
+void emitAll(QObject *target, const QVarLengthArray<int, 16> &signals_)
+{
+    const QMetaObject &meta = *target->metaObject();
+    for (int index : signals_)
+        meta.method(index).invoke(target, Qt::DirectConnection);
 }
 
 } // namespace
@@ -72,8 +62,16 @@ std::unique_ptr<MessageBubbleModel> MessageBubbleModel::build(ChatMessagePtr mes
 {
     auto model = std::make_unique<MessageBubbleModel>(parent);
     model->assign(std::move(message), context);
+    model->makeParts();
     model->syncReactionModel();
     return model;
+}
+
+void MessageBubbleModel::makeParts()
+{
+    m_content = makeBubbleContentPart(m_kind, *this, this);
+    if (BubbleFileRowPart::isFileRow(*m_message))
+        m_fileRow = new BubbleFileRowPart(*this, this);
 }
 
 void MessageBubbleModel::syncReactionModel()
@@ -95,7 +93,7 @@ void MessageBubbleModel::assign(ChatMessagePtr record, const BubbleContext &cont
     const ChatMessage &msg = *m.m_message;
     const bool isGroup = context.chatKind == BubbleContext::Group;
     const bool isChannel = context.chatKind == BubbleContext::Channel;
-    m.m_kind = kindName(BubbleMetrics::contentKind(msg));
+    m.m_kind = BubbleMetrics::contentKind(msg);
     m.m_ownSide = msg.isOutgoing && !isChannel;
     m.m_showMeta = setting("showMessageMetaIndicators", true);
     m.m_groupImages = setting("groupImageMessages", true);
@@ -135,9 +133,10 @@ void MessageBubbleModel::assign(ChatMessagePtr record, const BubbleContext &cont
     if (msg.videoDuration && *msg.videoDuration > 0)
         m.m_videoDuration = BubbleMetrics::durationString(*msg.videoDuration);
     // Photos and videos carry captions; the text of a sticker or a dice is its emoji.
-    m.m_hasCaption = (m.m_kind == u"photo" || m.m_kind == u"video") && !BubbleMetrics::isPlaceholderMediaText(msg);
-    m.m_fileCaption = m.m_kind == u"document" && !BubbleMetrics::isPlaceholderMediaText(msg);
-    m.m_emojiOnly = m.m_kind == u"text" && BubbleText::isEmojiOnlyText(msg.text);
+    using K = BubbleMetrics::ContentKind;
+    m.m_hasCaption = (m.m_kind == K::Photo || m.m_kind == K::Video) && !BubbleMetrics::isPlaceholderMediaText(msg);
+    m.m_fileCaption = m.m_kind == K::Document && !BubbleMetrics::isPlaceholderMediaText(msg);
+    m.m_emojiOnly = m.m_kind == K::Text && BubbleText::isEmojiOnlyText(msg.text);
     m.buildText();
     m.buildBlocks();
 }
@@ -151,29 +150,39 @@ bool MessageBubbleModel::patch(ChatMessagePtr message, const BubbleContext &cont
     constexpr double probeWidth = 320;
     const ChatMessage &before = *m_message;
     const ChatMessage &after = *next.m_message;
+    auto previewBox = [](const ChatMessage &m) {
+        return m.linkPreview ? BubbleBlocks::linkPreviewImageSize(*m.linkPreview, probeWidth) : std::nullopt;
+    };
     if (before.imageWidth != after.imageWidth || before.imageHeight != after.imageHeight || m_pieces != next.m_pieces
-        || linkPreviewImageSize(probeWidth) != next.linkPreviewImageSize(probeWidth))
+        || previewBox(before) != previewBox(after))
         return false;
     // Runs are drawn again when their spans changed.
     next.m_textRevision
         = m_blocks == next.m_blocks && m_translation == next.m_translation ? m_textRevision : m_textRevision + 1;
-    const QMetaObject &meta = staticMetaObject;
-    // The chips' rows are this bubble's own and take the new values in place.
-    static const int chips = meta.indexOfProperty("reactionModel");
+    // The chips' rows and the content part are this bubble's own and take the new values in
+    // place.
+    static const int chips = staticMetaObject.indexOfProperty("reactionModel");
+    static const int content = staticMetaObject.indexOfProperty("content");
+    static const int fileRow = staticMetaObject.indexOfProperty("fileRow");
     QVarLengthArray<int, 16> notify;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-        const QMetaProperty property = meta.property(i);
-        if (i == chips || property.read(this) == property.read(&next))
-            continue;
-        if (!property.hasNotifySignal())
-            return false;
-        if (!notify.contains(property.notifySignalIndex()))
-            notify.append(property.notifySignalIndex());
-    }
+    if (!collectChanged(*this, next, staticMetaObject.propertyOffset(), {chips, content, fileRow}, notify))
+        return false;
+    // The parts read their bubble's data: the kind is the same, so next's parts are of their types.
+    next.makeParts();
+    if (!m_fileRow != !next.m_fileRow)
+        return false;
+    const int partFirst = BubbleContentPart::staticMetaObject.propertyOffset();
+    QVarLengthArray<int, 16> notifyContent;
+    QVarLengthArray<int, 16> notifyFileRow;
+    if (!collectChanged(*m_content, *next.m_content, partFirst, {}, notifyContent)
+        || (m_fileRow && !collectChanged(*m_fileRow, *next.m_fileRow, partFirst, {}, notifyFileRow)))
+        return false;
     static_cast<MessageBubbleData &>(*this) = std::move(static_cast<MessageBubbleData &>(next));
     syncReactionModel();
-    for (int index : std::as_const(notify))
-        meta.method(index).invoke(this, Qt::DirectConnection);
+    emitAll(this, notify);
+    emitAll(m_content, notifyContent);
+    if (m_fileRow)
+        emitAll(m_fileRow, notifyFileRow);
     return true;
 }
 
@@ -202,7 +211,7 @@ void MessageBubbleModel::buildText()
     ++m_textRevision;
     const ChatMessage &msg = *m_message;
     const bool inlineMeta = m_showMeta && msg.reactions.isEmpty();
-    if (m_kind == u"text" || m_hasCaption || m_fileCaption)
+    if (m_kind == BubbleMetrics::ContentKind::Text || m_hasCaption || m_fileCaption)
         m_blocks = BubbleText::richTextRuns(msg.text, msg.textEntities, inlineMeta, m_state, m_hosts);
     else
         m_blocks.clear();
@@ -212,13 +221,6 @@ void MessageBubbleModel::buildText()
                                                  false, m_state, m_hosts);
     m_textBlocks = itemsOf(m_blocks);
     m_translationBlocks = itemsOf(m_translation);
-}
-
-bool MessageBubbleModel::isMedia() const
-{
-    static const QStringList kinds{u"photo"_s,        u"video"_s,         u"animatedSticker"_s,
-                                   u"videoSticker"_s, u"staticSticker"_s, u"dice"_s};
-    return kinds.contains(m_kind);
 }
 
 bool MessageBubbleModel::showTranslation() const
@@ -234,7 +236,7 @@ QString MessageBubbleModel::blockHtml(bool translation, int index, const QColor 
     if (index < 0 || index >= blocks.size())
         return {};
     const auto &block = blocks[index];
-    double size = fontSize();
+    double size = BubbleTextPart::fontSizeOf(*this);
     if (block.kind == BubbleTextBlock::Pre)
         size = 13;
     else if (block.kind == BubbleTextBlock::Quote || translation)
@@ -242,74 +244,9 @@ QString MessageBubbleModel::blockHtml(bool translation, int index, const QColor 
     return BubbleText::spansHtml(block.spans, {text, link, codeBackground, size});
 }
 
-QString MessageBubbleModel::imageThumbnailId() const
-{
-    if (!m_message || !m_message->image || !m_message->image->thumbnail)
-        return {};
-    return QString::number(m_message->image->thumbnail->id);
-}
-
-QByteArray MessageBubbleModel::imageMiniThumbnail() const
-{
-    if (!m_message || !m_message->image)
-        return {};
-    return m_message->image->miniThumb.value_or(QByteArray());
-}
-
-QString MessageBubbleModel::stickerFileId() const
-{
-    if (!m_message)
-        return {};
-    if (m_message->animatedSticker)
-        return QString::number(m_message->animatedSticker->id);
-    if (m_message->videoSticker)
-        return QString::number(m_message->videoSticker->id);
-    return {};
-}
-
-QString MessageBubbleModel::diceEmoji() const
-{
-    if (!m_message)
-        return {};
-    return m_message->diceEmoji.value_or(m_message->text);
-}
-
-QString MessageBubbleModel::diceValueText() const
-{
-    return m_message && m_message->diceValue ? QString::number(*m_message->diceValue) : QString();
-}
-
-QString MessageBubbleModel::cardLabel() const
-{
-    if (!m_message)
-        return {};
-    const ChatMessage &m = *m_message;
-    if (m.document)
-        return m.document->fileName;
-    if (m.music)
-        return m.music->title;
-    if (m.location)
-        return m.location->title.value_or(QString());
-    return m.text;
-}
-
 double MessageBubbleModel::bubbleMaxWidth(double layoutWidth) const
 {
     return BubbleMetrics::bubbleMaxWidth(layoutWidth);
-}
-
-QSizeF MessageBubbleModel::mediaSize(double layoutWidth) const
-{
-    if (!m_message)
-        return {};
-    return BubbleMetrics::imageDisplaySize(m_message->imageWidth, m_message->imageHeight, layoutWidth);
-}
-
-QSizeF MessageBubbleModel::stickerSize() const
-{
-    if (!m_message)
-        return {120, 120};
-    return BubbleMetrics::stickerSize(m_message->imageWidth, m_message->imageHeight);
 }
 
 int MessageBubbleModel::cachePx(double logical, double devicePixelRatio) const

@@ -75,71 +75,6 @@ QList<Piece> pieces(const QString &text, const QList<MessageTextEntity> &valid)
     return out;
 }
 
-BubbleTextStyle entityStyle(const QList<MessageTextEntity> &covering)
-{
-    BubbleTextStyle s;
-    for (const auto &e : covering) {
-        const QString &t = e.type;
-        if (t == u"textEntityTypeBold")
-            s.bold = true;
-        else if (t == u"textEntityTypeItalic")
-            s.italic = true;
-        else if (t == u"textEntityTypeUnderline")
-            s.underline = true;
-        else if (t == u"textEntityTypeStrikethrough")
-            s.strike = true;
-        else if (isCode(t))
-            s.monospace = true;
-        else if (t == u"textEntityTypeSpoiler") {
-            s.colour = BubbleTextStyle::SpoilerColour;
-            s.background = BubbleTextStyle::SpoilerBackground;
-        } else if (t == u"textEntityTypeMarked")
-            s.background = BubbleTextStyle::MarkedBackground;
-        else if (t == u"textEntityTypeSubscript") {
-            s.subscript = true;
-            s.superscript = false;
-        } else if (t == u"textEntityTypeSuperscript") {
-            s.superscript = true;
-            s.subscript = false;
-        } else if (isOneOf(t,
-                           {u"textEntityTypeTextUrl", u"textEntityTypeUrl", u"textEntityTypeMention",
-                            u"textEntityTypeMentionName", u"textEntityTypeHashtag", u"textEntityTypeCashtag",
-                            u"textEntityTypeBotCommand", u"textEntityTypeEmailAddress", u"textEntityTypePhoneNumber",
-                            u"textEntityTypeBankCardNumber", u"textEntityTypeMediaTimestamp",
-                            u"textEntityTypeDateTime"})) {
-            if (s.colour != BubbleTextStyle::SpoilerColour)
-                s.colour = BubbleTextStyle::LinkColour;
-        }
-    }
-    return s;
-}
-
-BubbleTapTarget entityTapTarget(const QString &piece, const QList<MessageTextEntity> &covering,
-                                const BubbleLinkHosts &hosts)
-{
-    for (auto it = covering.crbegin(); it != covering.crend(); ++it) {
-        const QString &t = it->type;
-        if (t == u"textEntityTypeTextUrl")
-            return {BubbleTapTarget::OpenLink, it->url.value_or(QString()), 0};
-        if (t == u"textEntityTypeUrl")
-            return {BubbleTapTarget::OpenLink, piece, 0};
-        if (t == u"textEntityTypeMention") {
-            if (!piece.startsWith(u'@'))
-                return {};
-            return {BubbleTapTarget::OpenLink, hosts.publicLink(piece.mid(1)), 0};
-        }
-        if (t == u"textEntityTypeBotCommand")
-            return {BubbleTapTarget::SendCommand, u"__bot_command__"_s, 0};
-        if (t == u"textEntityTypeEmailAddress")
-            return {BubbleTapTarget::OpenLink, u"mailto:"_s + piece, 0};
-        if (t == u"textEntityTypePhoneNumber") {
-            static const QRegularExpression notDial(u"[^0-9+]"_s);
-            return {BubbleTapTarget::OpenLink, u"tel:"_s + QString(piece).remove(notDial), 0};
-        }
-    }
-    return {};
-}
-
 QList<BubbleTextSpan> autoLinkSpans(const QString &text, const BubbleTextStyle &style, const BubbleLinkHosts &hosts)
 {
     QList<BubbleTextSpan> out;
@@ -178,7 +113,7 @@ QList<BubbleTextSpan> spans(const QString &text, const QList<MessageTextEntity> 
     QList<BubbleTextSpan> out;
     for (const Piece &piece : pieces(text, valid)) {
         const QString part = text.mid(piece.start, piece.end - piece.start);
-        const BubbleTextStyle style = entityStyle(piece.covering);
+        const BubbleTextStyle style = BubbleText::entityStyle(piece.covering);
         qint64 emojiId = 0;
         bool math = false, code = false;
         std::optional<qint64> mentionUser;
@@ -201,7 +136,7 @@ QList<BubbleTextSpan> spans(const QString &text, const QList<MessageTextEntity> 
             out.append({BubbleTextSpan::InlineCode, part, style, copy, 0});
         } else if (mentionUser) {
             out.append({BubbleTextSpan::Text, part, style, {BubbleTapTarget::OpenProfile, part, *mentionUser}, 0});
-        } else if (BubbleTapTarget target = entityTapTarget(part, piece.covering, hosts);
+        } else if (BubbleTapTarget target = BubbleText::entityTapTarget(part, piece.covering, hosts);
                    target.kind != BubbleTapTarget::None) {
             if (target.kind == BubbleTapTarget::OpenLink)
                 target.label = BubbleText::textLinkLabel(text, piece.covering);

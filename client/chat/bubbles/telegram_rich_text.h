@@ -23,15 +23,10 @@ struct Piece {
 };
 QList<Piece> pieces(const QString &text, const QList<MessageTextEntity> &valid);
 
-// The look of a piece; spoilers are styled and never revealed here.
-BubbleTextStyle entityStyle(const QList<MessageTextEntity> &covering);
-// A tap target from the covering entities, last to first; a bot command gives a
-// SendCommand target that does nothing.
-BubbleTapTarget entityTapTarget(const QString &piece, const QList<MessageTextEntity> &covering,
-                                const BubbleLinkHosts &hosts);
 // Links and @names found in plain text.
 QList<BubbleTextSpan> autoLinkSpans(const QString &text, const BubbleTextStyle &style, const BubbleLinkHosts &hosts);
-// The spans of a whole text (no quote boxes).
+// The spans of a whole text (no quote boxes), styled and tapped as in bubbles
+// (BubbleText::entityStyle, BubbleText::entityTapTarget); spoilers are never revealed here.
 QList<BubbleTextSpan> spans(const QString &text, const QList<MessageTextEntity> &entities,
                             const BubbleLinkHosts &hosts);
 

@@ -74,8 +74,10 @@ void TelegramRichTextModel::activate(const QString &href)
             clipboard->setText(target.value);
         emit textCopied(target.value);
         return;
-    case BubbleTapTarget::None:
     case BubbleTapTarget::SendCommand:
+        emit commandRequested(target.value);
+        return;
+    case BubbleTapTarget::None:
     case BubbleTapTarget::RevealSpoiler:
         return;
     }

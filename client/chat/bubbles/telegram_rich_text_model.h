@@ -54,6 +54,8 @@ signals:
     // label: what a text link showed, when it was one.
     void openLinkRequested(const QString &link, const QString &label);
     void profileRequested(qint64 userId, const QString &name);
+    // A bot command was tapped, to be sent.
+    void commandRequested(const QString &command);
     void textCopied(const QString &text);
 
 private:

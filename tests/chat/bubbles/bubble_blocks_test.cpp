@@ -228,22 +228,22 @@ TEST(BubbleBlocks, CardValuesOfTheBubble)
     auto named = make(false, {.document = MessageDocument{QStringLiteral("route.gpx"), 2048}, .isSending = true},
                       QStringLiteral("route.gpx"));
     auto file = MessageBubbleModel::build(named, context);
-    EXPECT_FALSE(file->hasFileCaption());
-    EXPECT_FALSE(file->fileUploading());
-    EXPECT_EQ(file->fileExtension(), u"GPX");
+    EXPECT_FALSE(file->contentAs<BubbleFilePart>()->hasCaption());
+    EXPECT_FALSE(file->contentAs<BubbleFilePart>()->uploading());
+    EXPECT_EQ(file->contentAs<BubbleFilePart>()->fileExtension(), u"GPX");
     auto captioned = MessageBubbleModel::build(
         make(true, {.document = MessageDocument{QStringLiteral("map.pdf")}, .isSending = true},
              QStringLiteral("For Saturday")),
         context);
-    EXPECT_TRUE(captioned->hasFileCaption());
-    EXPECT_TRUE(captioned->fileUploading());
+    EXPECT_TRUE(captioned->contentAs<BubbleFilePart>()->hasCaption());
+    EXPECT_TRUE(captioned->contentAs<BubbleFilePart>()->uploading());
     EXPECT_FALSE(captioned->textBlocks().isEmpty());
 
     // Locations: "Location" without a venue title, no address line for an empty one.
     auto place
         = MessageBubbleModel::build(make(false, {.location = MessageLocation{1, 2, QString(), QString()}}), context);
-    EXPECT_EQ(place->locationTitle(), u"Location");
-    EXPECT_TRUE(place->locationAddress().isEmpty());
+    EXPECT_EQ(place->contentAs<BubbleLocationPart>()->title(), u"Location");
+    EXPECT_TRUE(place->contentAs<BubbleLocationPart>()->address().isEmpty());
     QSignalSpy located(place.get(), &MessageBubbleModel::locationRequested);
     place->openLocation();
     EXPECT_EQ(located.count(), 1);
@@ -254,16 +254,20 @@ TEST(BubbleBlocks, CardValuesOfTheBubble)
     list.tasks = {{4, QStringLiteral("a"), false}, {5, QStringLiteral("b"), true}, {6, QStringLiteral("c"), false}};
     auto message = make(false, {.checklist = list});
     auto card = MessageBubbleModel::build(message, context);
-    EXPECT_EQ(card->checklistTitle(), u"[Checklist]");
-    EXPECT_EQ(card->checklistCounter(), u"1/3");
+    const auto *checklist = card->contentAs<BubbleChecklistPart>();
+    EXPECT_EQ(checklist->title(), u"[Checklist]");
+    EXPECT_EQ(checklist->counter(), u"1/3");
     QSignalSpy toggled(card.get(), &MessageBubbleModel::checklistTaskToggled);
+    QSignalSpy tasksShown(checklist, &BubbleChecklistPart::tasksChanged);
     card->toggleTask(1);
     card->toggleTask(7);
     ASSERT_EQ(toggled.count(), 1);
     EXPECT_EQ(toggled[0][0].toLongLong(), 5);
     EXPECT_FALSE(toggled[0][1].toBool());
     EXPECT_FALSE(message->checklist->tasks[1].isCompleted);
-    EXPECT_EQ(card->checklistCounter(), u"0/3");
+    EXPECT_EQ(checklist->counter(), u"0/3");
+    EXPECT_EQ(tasksShown.count(), 1);
+    EXPECT_FALSE(checklist->tasks()[1].value<BubbleChecklistTaskItem>().done);
     message->checklist->canMarkTasksAsDone = false;
     card->toggleTask(0);
     EXPECT_EQ(toggled.count(), 1);

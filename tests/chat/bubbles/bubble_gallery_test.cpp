@@ -191,7 +191,7 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     // Every kind of bubble is drawn.
     int serviceRows = 0;
     for (int row = 0; row < model.rowCount(); ++row)
-        serviceRows += model.bubbleAt(row)->kind() == u"service" ? 1 : 0;
+        serviceRows += model.bubbleAt(row)->isService() ? 1 : 0;
     ASSERT_GT(serviceRows, 0);
     const auto pills = all("servicePill");
     EXPECT_EQ(pills.size(), serviceRows);
@@ -227,7 +227,8 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
     // The static sticker (WEBP) and the custom emoji in text are drawn, not left blank.
     QQuickItem *still = nullptr;
     for (QQuickItem *p : all("mediaPicture")) {
-        if (p->isVisible() && p->parentItem()->property("kind").toString() == u"staticSticker")
+        const QQuickItem *sticker = p->parentItem();
+        if (p->isVisible() && sticker->objectName() == u"stickerView" && !sticker->property("isPlayer").toBool())
             still = p;
     }
     ASSERT_NE(still, nullptr);
@@ -836,12 +837,12 @@ TEST_F(BubbleGalleryTest, BlocksAndCardsLightAndDark)
     ASSERT_EQ(toggled.count(), 1);
     EXPECT_EQ(toggled[0][0].toLongLong(), 2);
     EXPECT_TRUE(toggled[0][1].toBool());
-    EXPECT_EQ(checklist->checklistCounter(), u"2/3");
+    EXPECT_EQ(checklist->contentAs<BubbleChecklistPart>()->counter(), u"2/3");
     EXPECT_TRUE(checklist->message()->checklist->tasks[1].isCompleted);
     MessageBubbleModel *locked = rowOf("own checklist, untitled");
-    EXPECT_EQ(locked->checklistTitle(), u"[Checklist]");
+    EXPECT_EQ(locked->contentAs<BubbleChecklistPart>()->title(), u"[Checklist]");
     locked->toggleTask(1);
-    EXPECT_EQ(locked->checklistCounter(), u"1/3");
+    EXPECT_EQ(locked->contentAs<BubbleChecklistPart>()->counter(), u"1/3");
 
     // A button press names its place; the bubble's other taps reach their signals.
     MessageBubbleModel *post = rowOf("channel post with buttons");

@@ -129,11 +129,11 @@ TEST(BubbleText, EntityStyles)
     };
     for (const auto &c : cases)
         EXPECT_EQ(entityStyle({entity(c.type, 0, 1)}), c.style) << c.type;
-    // Decorations combine; the later colour wins.
+    // Decorations combine; a hidden spoiler keeps its faint colour over a link inside it.
     const auto both = entityStyle({entity("textEntityTypeUnderline", 0, 1), entity("textEntityTypeStrikethrough", 0, 1),
                                    entity("textEntityTypeSpoiler", 0, 1), entity("textEntityTypeUrl", 0, 1)});
     EXPECT_TRUE(both.underline && both.strike);
-    EXPECT_EQ(both.colour, BubbleTextStyle::LinkColour);
+    EXPECT_EQ(both.colour, BubbleTextStyle::SpoilerColour);
     EXPECT_EQ(both.background, BubbleTextStyle::SpoilerBackground);
 }
 

@@ -61,15 +61,18 @@ TEST(MessageBubbleModel, MetaAndEmojiOnly)
     m->viewCount = 1500;
     m->reactions = {MessageReaction{std::nullopt, 55, 2, true}};
     const auto bubble = MessageBubbleModel::build(m, {});
-    EXPECT_TRUE(bubble->emojiOnly());
-    EXPECT_EQ(bubble->fontSize(), 34);
+    ASSERT_NE(bubble->contentAs<BubbleTextPart>(), nullptr);
+    EXPECT_TRUE(bubble->contentAs<BubbleTextPart>()->emojiOnly());
+    EXPECT_EQ(bubble->contentAs<BubbleTextPart>()->fontSize(), 34);
     EXPECT_EQ(bubble->viewsText(), "1.5K");
     const auto chip = bubble->reactions().first().value<BubbleReactionItem>();
     EXPECT_EQ(chip.customEmojiIdText(), "55");
     EXPECT_EQ(chip.emoji, "");
     // With reactions the time goes to the reaction row, not the end of the text.
     EXPECT_FALSE(bubble->textBlocks().first().value<BubbleTextItem>().inlineMeta);
-    EXPECT_FALSE(MessageBubbleModel::build(textMessage(false, QStringLiteral("🎉")), {})->emojiOnly());
+    EXPECT_FALSE(MessageBubbleModel::build(textMessage(false, QStringLiteral("🎉")), {})
+                     ->contentAs<BubbleTextPart>()
+                     ->emojiOnly());
     EXPECT_TRUE(MessageBubbleModel::build(textMessage(false, QStringLiteral("hi")), {})
                     ->textBlocks()
                     .first()
@@ -111,19 +114,31 @@ TEST(MessageBubbleModel, FilesVoiceNotesAndMusicFromTdlib)
                                   td::documentContent(td::file(31, 5000, QStringLiteral("/tmp/plan.pdf"), true),
                                                       QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"))));
     auto file = MessageBubbleModel::build(document, {});
-    EXPECT_EQ(file->kind(), "document");
-    EXPECT_EQ(file->fileId(), 31);
-    EXPECT_EQ(file->fileSize(), 5000);
-    EXPECT_TRUE(file->fileDownloaded());
-    EXPECT_EQ(file->voiceFileId(), 0);
+    EXPECT_EQ(file->contentKind(), BubbleContent::Document);
+    const auto *filePart = file->contentAs<BubbleFilePart>();
+    ASSERT_NE(filePart, nullptr);
+    EXPECT_EQ(file->content(), filePart);
+    EXPECT_EQ(filePart->fileId(), 31);
+    EXPECT_EQ(filePart->fileSize(), 5000);
+    EXPECT_TRUE(filePart->downloaded());
+    EXPECT_EQ(file->contentAs<BubbleAudioPart>(), nullptr);
+    // Documents and songs also carry their row of a file group.
+    ASSERT_NE(file->fileRow(), nullptr);
+    EXPECT_TRUE(file->fileRow()->hasDocument());
+    EXPECT_EQ(file->fileRow()->fileId(), 31);
+    EXPECT_EQ(file->fileRow()->fileName(), "plan.pdf");
 
     auto voice = MessageBubbleModel::build(
         parse(message(12, true, td::voiceNoteContent(td::file(32, 900, {}, false), 12))), {});
-    EXPECT_EQ(voice->kind(), "voice");
-    EXPECT_EQ(voice->voiceFileId(), 32);
-    EXPECT_EQ(voice->voiceDuration(), 12);
-    EXPECT_EQ(voice->voiceWaveform(), QByteArray::fromBase64("AAAfHx8fAAA="));
-    EXPECT_EQ(voice->fileId(), 0);
+    EXPECT_EQ(voice->contentKind(), BubbleContent::Voice);
+    const auto *voicePart = voice->contentAs<BubbleAudioPart>();
+    ASSERT_NE(voicePart, nullptr);
+    EXPECT_EQ(voicePart->fileId(), 32);
+    EXPECT_EQ(voicePart->duration(), 12);
+    EXPECT_EQ(voicePart->waveform(), QByteArray::fromBase64("AAAfHx8fAAA="));
+    EXPECT_EQ(voicePart->title(), "");
+    EXPECT_EQ(voice->contentAs<BubbleFilePart>(), nullptr);
+    EXPECT_EQ(voice->fileRow(), nullptr);
 
     // A song without a title is named by its file; the performer and cover may be missing.
     const QJsonObject audio = td::obj("audio",
@@ -136,12 +151,20 @@ TEST(MessageBubbleModel, FilesVoiceNotesAndMusicFromTdlib)
                                        {"audio", td::file(33, 4000000, {}, false)}});
     auto music = MessageBubbleModel::build(
         parse(message(13, false, td::obj("messageAudio", {{"audio", audio}, {"caption", td::formattedText({})}}))), {});
-    EXPECT_EQ(music->kind(), "music");
-    EXPECT_EQ(music->musicTitle(), "track01.mp3");
-    EXPECT_EQ(music->musicPerformer(), "");
-    EXPECT_EQ(music->musicFileId(), 33);
-    EXPECT_EQ(music->musicCoverFileId(), 0);
-    EXPECT_EQ(music->musicDuration(), 185);
+    EXPECT_EQ(music->contentKind(), BubbleContent::Music);
+    const auto *track = music->contentAs<BubbleAudioPart>();
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->title(), "track01.mp3");
+    EXPECT_EQ(track->performer(), "");
+    EXPECT_EQ(track->fileId(), 33);
+    EXPECT_EQ(track->coverFileId(), 0);
+    EXPECT_EQ(track->duration(), 185);
+    EXPECT_TRUE(track->waveform().isEmpty());
+    ASSERT_NE(music->fileRow(), nullptr);
+    EXPECT_FALSE(music->fileRow()->hasDocument());
+    EXPECT_EQ(music->fileRow()->title(), "track01.mp3");
+    EXPECT_EQ(music->fileRow()->audioFileId(), 33);
+    EXPECT_EQ(music->fileRow()->coverFileId(), 0);
 }
 
 TEST(MessageBubbleModel, MediaCaptionsAndSizes)
@@ -149,35 +172,39 @@ TEST(MessageBubbleModel, MediaCaptionsAndSizes)
     auto photo
         = parse(message(8, false, td::photoContent(td::file(1, 1, {}, false), td::file(1, 1, {}, false), 4000, 1000)));
     auto bubble = MessageBubbleModel::build(photo, {});
-    EXPECT_EQ(bubble->kind(), "photo");
-    EXPECT_FALSE(bubble->hasCaption());
+    EXPECT_EQ(bubble->contentKind(), BubbleContent::Photo);
+    const auto *media = bubble->contentAs<BubbleMediaPart>();
+    ASSERT_NE(media, nullptr);
+    EXPECT_FALSE(media->isVideo());
+    EXPECT_FALSE(media->hasCaption());
     EXPECT_TRUE(bubble->textBlocks().isEmpty());
-    EXPECT_EQ(bubble->mediaSize(1000), QSizeF(420, 105));
+    EXPECT_EQ(media->mediaSize(1000), QSizeF(420, 105));
     auto captioned = parse(message(9, false,
                                    td::photoContent(td::file(1, 1, {}, false), td::file(1, 1, {}, false), 10, 10,
                                                     td::formattedText("At the top"))));
-    EXPECT_TRUE(MessageBubbleModel::build(captioned, {})->hasCaption());
+    EXPECT_TRUE(MessageBubbleModel::build(captioned, {})->contentAs<BubbleMediaPart>()->hasCaption());
     // A dice's text is its emoji, never a caption under it.
     auto dice = parse(message(10, true, td::obj("messageDice", {{"emoji", "🎲"}, {"value", 5}})));
     auto diceBubble = MessageBubbleModel::build(dice, {});
-    EXPECT_EQ(diceBubble->kind(), "dice");
-    EXPECT_FALSE(diceBubble->hasCaption());
+    EXPECT_EQ(diceBubble->contentKind(), BubbleContent::Dice);
+    ASSERT_NE(diceBubble->contentAs<BubbleDicePart>(), nullptr);
+    EXPECT_EQ(diceBubble->contentAs<BubbleDicePart>()->emoji(), "🎲");
+    EXPECT_EQ(diceBubble->contentAs<BubbleDicePart>()->valueText(), "5");
+    EXPECT_TRUE(diceBubble->textBlocks().isEmpty());
 }
 
 namespace {
 
-// Counts the notify signals of every property of a bubble.
+// Counts the notify signals of every property of a bubble and of its content part, whose
+// names start with "content.".
 class NotifyRecorder {
 public:
     explicit NotifyRecorder(MessageBubbleModel *bubble)
     {
-        const QMetaObject &meta = MessageBubbleModel::staticMetaObject;
-        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-            const QMetaProperty property = meta.property(i);
-            if (property.hasNotifySignal())
-                m_spies.emplace(QString::fromLatin1(property.name()),
-                                std::make_unique<QSignalSpy>(bubble, property.notifySignal()));
-        }
+        record(bubble, MessageBubbleModel::staticMetaObject.propertyOffset(), QString());
+        record(bubble->content(), BubbleContentPart::staticMetaObject.propertyOffset(), QStringLiteral("content."));
+        if (bubble->fileRow())
+            record(bubble->fileRow(), BubbleContentPart::staticMetaObject.propertyOffset(), QStringLiteral("fileRow."));
     }
     // The properties whose notify signal was emitted, in name order.
     QStringList notified() const
@@ -192,8 +219,48 @@ public:
     int count(const QString &property) const { return int(m_spies.at(property)->size()); }
 
 private:
+    void record(QObject *object, int first, const QString &prefix)
+    {
+        const QMetaObject &meta = *object->metaObject();
+        for (int i = first; i < meta.propertyCount(); ++i) {
+            const QMetaProperty property = meta.property(i);
+            if (property.hasNotifySignal())
+                m_spies.emplace(prefix + QString::fromLatin1(property.name()),
+                                std::make_unique<QSignalSpy>(object, property.notifySignal()));
+        }
+    }
     std::map<QString, std::unique_ptr<QSignalSpy>> m_spies;
 };
+
+// Every property of one part reads as on the other.
+void expectSamePart(const QObject *part, const QObject *fresh, const char *name)
+{
+    ASSERT_EQ(!part, !fresh) << name;
+    if (!part)
+        return;
+    const QMetaObject &meta = *part->metaObject();
+    ASSERT_EQ(&meta, fresh->metaObject()) << name;
+    for (int i = BubbleContentPart::staticMetaObject.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty p = meta.property(i);
+        EXPECT_EQ(p.read(part), p.read(fresh)) << name << ": " << meta.className() << "." << p.name();
+    }
+}
+
+// Every property of the bubble and of its parts reads as on the other bubble.
+void expectSameValues(const MessageBubbleModel &bubble, const MessageBubbleModel &fresh, const char *name)
+{
+    const QMetaObject &meta = MessageBubbleModel::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty p = meta.property(i);
+        const QLatin1StringView property(p.name());
+        if (property != "textRevision" && property != "reactionModel" && property != "content"
+            && property != "fileRow") {
+            EXPECT_EQ(p.read(&bubble), p.read(&fresh)) << name << ": " << p.name();
+        }
+    }
+    expectSamePart(bubble.content(), fresh.content(), name);
+    expectSamePart(bubble.fileRow(), fresh.fileRow(), name);
+}
 
 } // namespace
 
@@ -242,6 +309,10 @@ TEST(MessageBubbleModel, PatchesNotifyOnlyWhatChanged)
          },
          {"ticks"},
          {"reactions"}},
+        {"the forward line",
+         [](ChatMessage &m, BubbleContext &) { m.forwardSenderName = QStringLiteral("Ann"); },
+         {"content.forwardedFrom"},
+         {"textBlocks", "reactions", "content.emojiOnly", "content.hasLinkPreview"}},
         {"grouped under the previous message",
          [](ChatMessage &, BubbleContext &c) { c.groupedWithPrevious = true; },
          {"avatarHidden"},
@@ -276,22 +347,63 @@ TEST(MessageBubbleModel, PatchesNotifyOnlyWhatChanged)
             EXPECT_EQ(recorder.count(p), 1) << c.name << ": " << qPrintable(p);
         if (!c.patched) {
             EXPECT_TRUE(notified.isEmpty()) << c.name;
-            EXPECT_EQ(bubble->kind(), "text") << c.name;
+            EXPECT_EQ(bubble->contentKind(), BubbleContent::Text) << c.name;
             continue;
         }
         // The values are the fresh build's.
-        const auto fresh = MessageBubbleModel::build(record, context);
-        const QMetaObject &meta = MessageBubbleModel::staticMetaObject;
-        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-            const QMetaProperty p = meta.property(i);
-            if (qstrcmp(p.name(), "textRevision") != 0 && qstrcmp(p.name(), "reactionModel") != 0) {
-                EXPECT_EQ(p.read(bubble.get()), p.read(fresh.get())) << c.name << ": " << p.name();
-            }
-        }
+        expectSameValues(*bubble, *MessageBubbleModel::build(record, context), c.name);
         EXPECT_EQ(bubble->textRevision() != revision, notified.contains("textRevision")) << c.name;
         if (!notified.contains("textBlocks")) {
             EXPECT_EQ(bubble->textBlocks().first().value<BubbleTextItem>().plainText, textBefore) << c.name;
         }
+    }
+}
+
+// A change inside the content notifies only the part's property that shows it, and the
+// bubble's own properties stay quiet.
+TEST(MessageBubbleModel, PatchesNotifyOnlyTheChangedContentProperty)
+{
+    auto record = [](ChatMessageFields fields) {
+        return std::make_shared<ChatMessage>(10, 1700000000, 7, false, QString(), std::move(fields));
+    };
+    struct Case {
+        const char *name;
+        ChatMessagePtr message;
+        std::function<void(ChatMessage &)> change;
+        QStringList notified;
+        QStringList quiet;
+    };
+    const QList<Case> cases = {
+        {"a document finished downloading",
+         record({.document = MessageDocument{QStringLiteral("plan.pdf"), 5000, TdFileRef{31}}}),
+         [](ChatMessage &m) { m.document->isDownloaded = true; },
+         {"content.downloaded", "fileRow.downloaded"},
+         {"content.fileName", "content.fileId", "content.fileSize", "timeText", "ticks", "textBlocks"}},
+        {"a venue got its address",
+         record({.location = MessageLocation{1, 2, QStringLiteral("Cafe"), std::nullopt}}),
+         [](ChatMessage &m) { m.location->address = QStringLiteral("Main St 1"); },
+         {"content.address"},
+         {"content.title", "content.latitude", "content.longitude", "floatMetaPill"}},
+        {"a photo's upload moved on",
+         [&] {
+             auto m = record({.image = TdFileRef{5}, .imageWidth = qint64(100), .imageHeight = qint64(100)});
+             m->uploadProgress = 0.2;
+             return m;
+         }(),
+         [](ChatMessage &m) { m.uploadProgress = 0.6; },
+         {"uploadProgress"},
+         {"content.imageFileId", "content.hasCaption", "content.imageMiniThumbnail"}},
+    };
+    for (const Case &c : cases) {
+        const auto bubble = MessageBubbleModel::build(c.message, {});
+        NotifyRecorder recorder(bubble.get());
+        c.change(*c.message);
+        ASSERT_TRUE(bubble->patch(c.message, {})) << c.name;
+        const QStringList notified = recorder.notified();
+        EXPECT_EQ(notified, c.notified) << c.name << ": " << qPrintable(notified.join(u", "));
+        for (const QString &p : c.quiet)
+            EXPECT_FALSE(notified.contains(p)) << c.name << ": " << qPrintable(p) << " notified";
+        expectSameValues(*bubble, *MessageBubbleModel::build(c.message, {}), c.name);
     }
 }
 

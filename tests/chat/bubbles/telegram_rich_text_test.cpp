@@ -58,7 +58,7 @@ TEST(TelegramRichText, PiecesBetweenBoundaries)
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(list[i].start, bounds[i].first);
         EXPECT_EQ(list[i].end, bounds[i].second);
-        const BubbleTextStyle style = entityStyle(list[i].covering);
+        const BubbleTextStyle style = BubbleText::entityStyle(list[i].covering);
         EXPECT_EQ(style.bold, looks[i].first) << i;
         EXPECT_EQ(style.italic, looks[i].second) << i;
     }
@@ -119,10 +119,7 @@ TEST(TelegramRichText, PieceRules)
          {e(0, 4, "textEntityTypeMention")},
          {"anna|L", " |", "@abcd|https://t.example/abcdL"}},
         {"email", QStringLiteral("a@b.org"), {e(0, 7, "textEntityTypeEmailAddress")}, {"a@b.org|mailto:a@b.orgL"}},
-        {"bot command does nothing",
-         QStringLiteral("/start"),
-         {e(0, 6, "textEntityTypeBotCommand")},
-         {"/start|__bot_command__L"}},
+        {"bot command is sent", QStringLiteral("/start"), {e(0, 6, "textEntityTypeBotCommand")}, {"/start|/startL"}},
         {"text link", QStringLiteral("here"), {textUrl}, {"here|https://example.org/realL"}},
         {"user mention opens the profile", QStringLiteral("Anna!"), {mention}, {"Anna!|Anna!L"}},
         {"bold piece with a link inside",
@@ -216,11 +213,14 @@ TEST(TelegramRichText, ModelTaps)
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(model.segments().size(), 1);
     QSignalSpy links(&model, &TelegramRichTextModel::openLinkRequested);
+    QSignalSpy commands(&model, &TelegramRichTextModel::commandRequested);
     model.activate(BubbleText::encodeTap({BubbleTapTarget::OpenLink, QStringLiteral("https://a.b"), 0}));
-    model.activate(BubbleText::encodeTap({BubbleTapTarget::SendCommand, QStringLiteral("__bot_command__"), 0}));
+    model.activate(BubbleText::encodeTap({BubbleTapTarget::SendCommand, QStringLiteral("/start"), 0}));
     model.activate(QStringLiteral("not a tap"));
     ASSERT_EQ(links.count(), 1);
     EXPECT_EQ(links[0][0].toString(), u"https://a.b");
+    ASSERT_EQ(commands.count(), 1);
+    EXPECT_EQ(commands[0][0].toString(), u"/start");
     QSignalSpy profiles(&model, &TelegramRichTextModel::profileRequested);
     model.activate(BubbleText::encodeTap({BubbleTapTarget::OpenProfile, QStringLiteral("Anna"), 77}));
     ASSERT_EQ(profiles.count(), 1);
@@ -232,4 +232,71 @@ TEST(TelegramRichText, ModelTaps)
     EXPECT_EQ(model.segments().size(), 3);
     EXPECT_TRUE(model.segmentHtml(1, Qt::black, Qt::blue, Qt::gray, 15).contains(u"quote"));
     EXPECT_TRUE(model.segmentHtml(9, Qt::black, Qt::blue, Qt::gray, 15).isEmpty());
+}
+
+// Bubbles and the rich text view style and tap each entity type alike: links underlined in the
+// link colour, a bot command sent, a spoiler's colour kept over a link inside it.
+TEST(TelegramRichText, EntitiesLookAndTapAsInBubbles)
+{
+    struct Case {
+        const char *type;
+        QString text;
+        bool underline;
+        BubbleTextStyle::Colour colour;
+        bool bold;
+        BubbleTapTarget tap;
+    };
+    const auto link = BubbleTextStyle::LinkColour;
+    const auto plain = BubbleTextStyle::TextColour;
+    const QList<Case> cases = {
+        {"textEntityTypeTextUrl", "docs", true, link, false, {BubbleTapTarget::OpenLink, "https://example.org/x", 0}},
+        {"textEntityTypeUrl", "example.org", true, link, false, {BubbleTapTarget::OpenLink, "example.org", 0}},
+        {"textEntityTypeMention",
+         "@someone",
+         true,
+         link,
+         false,
+         {BubbleTapTarget::OpenLink, "https://t.example/someone", 0}},
+        {"textEntityTypeMentionName",
+         "@abcde",
+         true,
+         link,
+         false,
+         {BubbleTapTarget::OpenLink, "https://t.example/abcde", 0}},
+        {"textEntityTypeHashtag", "#tag", true, link, false, {}},
+        {"textEntityTypeCashtag", "$USD", true, link, false, {}},
+        {"textEntityTypeBotCommand", "/start", true, link, false, {BubbleTapTarget::SendCommand, "/start", 0}},
+        {"textEntityTypeEmailAddress", "a@b.org", true, link, false, {BubbleTapTarget::OpenLink, "mailto:a@b.org", 0}},
+        {"textEntityTypePhoneNumber", "+1 555", true, link, false, {BubbleTapTarget::OpenLink, "tel:+1555", 0}},
+        {"textEntityTypeBankCardNumber", "4111", true, link, false, {}},
+        {"textEntityTypeMediaTimestamp", "1:05", false, link, true, {}},
+        {"textEntityTypeDateTime", "noon", false, link, false, {}},
+        {"textEntityTypeBold", "x", false, plain, true, {}},
+        {"textEntityTypeUnderline", "x", true, plain, false, {}},
+        {"textEntityTypeCode", "x = 1", false, plain, false, {BubbleTapTarget::CopyText, "x = 1", 0}},
+    };
+    for (const auto &c : cases) {
+        MessageTextEntity entity = e(0, c.text.size(), c.type);
+        entity.url = QStringLiteral("https://example.org/x");
+        const QList<BubbleTextSpan> bubble
+            = BubbleText::entitySpans(c.text, 0, c.text.size(), {entity}, BubbleTextState{}, hosts);
+        const QList<BubbleTextSpan> rich = spans(c.text, {entity}, hosts);
+        for (const auto &[caller, drawn] : {std::pair{"bubble", bubble}, std::pair{"rich text", rich}}) {
+            ASSERT_EQ(drawn.size(), 1) << c.type << " in " << caller;
+            const BubbleTextSpan &span = drawn.first();
+            EXPECT_EQ(span.style.underline, c.underline) << c.type << " in " << caller;
+            EXPECT_EQ(span.style.colour, c.colour) << c.type << " in " << caller;
+            EXPECT_EQ(span.style.bold, c.bold) << c.type << " in " << caller;
+            EXPECT_EQ(span.tap.kind, c.tap.kind) << c.type << " in " << caller;
+            EXPECT_EQ(span.tap.value, c.tap.value) << c.type << " in " << caller;
+        }
+    }
+    // A link under a spoiler keeps the spoiler's faint colour whichever entity comes first.
+    for (const bool spoilerFirst : {true, false}) {
+        const MessageTextEntity spoiler = e(0, 11, "textEntityTypeSpoiler");
+        const MessageTextEntity url = e(0, 11, "textEntityTypeUrl");
+        const auto style = BubbleText::entityStyle(spoilerFirst ? QList{spoiler, url} : QList{url, spoiler});
+        EXPECT_EQ(style.colour, BubbleTextStyle::SpoilerColour) << spoilerFirst;
+        EXPECT_EQ(style.background, BubbleTextStyle::SpoilerBackground) << spoilerFirst;
+    }
 }

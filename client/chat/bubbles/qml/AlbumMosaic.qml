@@ -187,7 +187,9 @@ Item {
                         required property var modelData
                         required property int index
                         readonly property var bubble: root.bubbles[index]
-                        readonly property bool isVideo: bubble !== undefined && bubble !== null && bubble.kind === "video"
+                        // The cell's BubbleMediaPart.
+                        readonly property var media: bubble !== undefined && bubble !== null ? bubble.content : null
+                        readonly property bool isVideo: media !== null && media.isVideo === true
                         readonly property real dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
                         x: modelData.x
                         y: modelData.y
@@ -202,9 +204,9 @@ Item {
                             objectName: "albumPicture"
                             anchors.fill: parent
                             cornerRadius: 5
-                            fileId: cell.bubble && cell.bubble.imageFileId !== "" ? Number(cell.bubble.imageFileId) : 0
-                            thumbnailId: cell.bubble && cell.bubble.imageThumbnailId !== "" ? Number(cell.bubble.imageThumbnailId) : 0
-                            miniThumbnail: cell.bubble ? cell.bubble.imageMiniThumbnail : ""
+                            fileId: cell.media && cell.media.imageFileId ? Number(cell.media.imageFileId) : 0
+                            thumbnailId: cell.media && cell.media.imageThumbnailId ? Number(cell.media.imageThumbnailId) : 0
+                            miniThumbnail: cell.media && cell.media.imageMiniThumbnail ? cell.media.imageMiniThumbnail : ""
                         }
                         Rectangle {
                             objectName: "albumPlayBadge"
@@ -358,6 +360,8 @@ Item {
                         id: fileRow
                         required property var modelData
                         required property int index
+                        // The bubble's BubbleFileRowPart.
+                        readonly property var row: modelData.fileRow
                         readonly property bool last: index === root.bubbles.length - 1
                         readonly property bool carriesPill: last && album.caption === "" && modelData.showMeta
                         width: rows.width
@@ -387,7 +391,7 @@ Item {
                             }
                             Loader {
                                 id: doc
-                                active: fileRow.modelData.hasDocument
+                                active: fileRow.row.hasDocument
                                 width: parent.width - (pill.active ? pill.width + 6 : 0)
                                 sourceComponent: DocumentFileRow {
                                     id: docRow
@@ -399,11 +403,11 @@ Item {
                                     glyphFill: root.ownSide ? "white" : AppTheme.brand
                                     glyphInk: root.ownSide ? AppTheme.brand : "white"
                                     rowState: DocumentFileRowState {
-                                        fileId: fileRow.modelData.fileId
-                                        fileName: fileRow.modelData.fileName
-                                        fileSize: fileRow.modelData.fileSize
-                                        downloaded: fileRow.modelData.fileDownloaded
-                                        uploading: fileRow.modelData.fileUploading
+                                        fileId: fileRow.row.fileId
+                                        fileName: fileRow.row.fileName
+                                        fileSize: fileRow.row.fileSize
+                                        downloaded: fileRow.row.downloaded
+                                        uploading: fileRow.row.uploading
                                         context: docRow
                                     }
                                 }
@@ -419,8 +423,7 @@ Item {
                                     Item {
                                         width: 42
                                         height: 42
-                                        readonly property real cover: fileRow.modelData.imageFileId !== ""
-                                            ? Number(fileRow.modelData.imageFileId) : fileRow.modelData.musicCoverFileId
+                                        readonly property real cover: fileRow.row.coverFileId
                                         DecodedFileImage {
                                             anchors.fill: parent
                                             visible: parent.cover !== 0
@@ -456,7 +459,7 @@ Item {
                                         Text {
                                             objectName: "albumSongTitle"
                                             width: parent.width
-                                            text: fileRow.modelData.musicTitle !== "" ? fileRow.modelData.musicTitle : "—"
+                                            text: fileRow.row.title !== "" ? fileRow.row.title : "—"
                                             textFormat: Text.PlainText
                                             color: groupBox.titleColor
                                             font.pixelSize: 15
@@ -477,7 +480,7 @@ Item {
                                         }
                                     }
                                     TapHandler {
-                                        onTapped: if (fileRow.modelData.musicFileId !== 0) songPlayer.toggle(fileRow.modelData.musicFileId)
+                                        onTapped: if (fileRow.row.audioFileId !== 0) songPlayer.toggle(fileRow.row.audioFileId)
                                     }
                                 }
                             }

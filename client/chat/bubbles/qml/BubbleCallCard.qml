@@ -7,10 +7,12 @@ Item {
     id: root
     objectName: "callCard"
     required property var bubble
+    // The bubble's BubbleCallPart.
+    readonly property var part: bubble.content
     property bool ownSide: false
     // Room kept at the end for the floating meta.
     property real metaWidth: 0
-    readonly property color lineColor: bubble.callAlarm ? "#FF3B30" : ownSide ? "white" : AppColors.textPrimary
+    readonly property color lineColor: part.alarm ? "#FF3B30" : ownSide ? "white" : AppColors.textPrimary
 
     width: line.implicitWidth + 28 + metaWidth
     height: 44
@@ -26,7 +28,7 @@ Item {
         spacing: 8
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter
-            icon: root.bubble.callIsVideo ? "video" : "phone"
+            icon: root.part.isVideo ? "video" : "phone"
             size: 18
             color: root.lineColor
         }
@@ -34,7 +36,7 @@ Item {
             objectName: "callText"
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
-            text: root.bubble.callText
+            text: root.part.text
             color: root.lineColor
             font.pixelSize: 15
         }

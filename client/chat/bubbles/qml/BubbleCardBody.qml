@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Chat.Media
+import Vesk.Chat.Bubbles
 
 // Cards: files, voice notes, music, checklists, locations and calls, with the meta
 // floating over them.
@@ -10,12 +11,26 @@ BubbleFloatingMeta {
     property real layoutWidth: 400
     signal cancelUpload()
 
-    content: root.bubble.kind === "document" ? fileCard
-        : root.bubble.kind === "voice" ? voiceCard
-        : root.bubble.kind === "music" ? musicCard
-        : root.bubble.kind === "checklist" ? checklistCard
-        : root.bubble.kind === "location" ? locationCard
-        : root.bubble.kind === "call" ? callCard : labelCard
+    // The bubble's BubbleAudioPart for a voice note or music.
+    readonly property var part: bubble.content
+
+    content: {
+        switch (root.bubble.contentKind) {
+        case BubbleContent.Document:
+            return fileCard
+        case BubbleContent.Voice:
+            return voiceCard
+        case BubbleContent.Music:
+            return musicCard
+        case BubbleContent.Checklist:
+            return checklistCard
+        case BubbleContent.Location:
+            return locationCard
+        case BubbleContent.Call:
+            return callCard
+        }
+        return null
+    }
 
     // The bubble's own player for its voice note or music; released with the bubble.
     Component {
@@ -42,9 +57,9 @@ BubbleFloatingMeta {
                 y: 10
                 width: parent.width - 24
                 player: voiceBox.player
-                fileId: root.bubble.voiceFileId
-                lengthSeconds: root.bubble.voiceDuration
-                waveform: root.bubble.voiceWaveform
+                fileId: root.part.fileId
+                lengthSeconds: root.part.duration
+                waveform: root.part.waveform
                 ownSide: root.ownSide
             }
         }
@@ -71,11 +86,11 @@ BubbleFloatingMeta {
             MusicCard {
                 id: music
                 player: musicBox.player
-                title: root.bubble.musicTitle
-                performer: root.bubble.musicPerformer
-                fileId: root.bubble.musicFileId
-                lengthSeconds: root.bubble.musicDuration
-                coverFileId: root.bubble.musicCoverFileId
+                title: root.part.title
+                performer: root.part.performer
+                fileId: root.part.fileId
+                lengthSeconds: root.part.duration
+                coverFileId: root.part.coverFileId
                 border.width: musicBox.bottomSpace > 0 ? 0 : 0.5
                 windowWidth: root.Window.width > 0 ? root.Window.width : root.layoutWidth
             }
@@ -112,30 +127,6 @@ BubbleFloatingMeta {
             bubble: root.bubble
             ownSide: root.ownSide
             metaWidth: root.bubble.floatMeta && !root.bubble.floatChips ? 64 : 0
-        }
-    }
-    // Any other card: its label.
-    Component {
-        id: labelCard
-        Item {
-            width: Math.min(cardText.implicitWidth, root.maxBubbleWidth - 24) + 24 + 72
-            height: Math.max(cardText.implicitHeight, 16) + 20
-            BubbleGlass {
-                anchors.fill: parent
-                ownSide: root.ownSide
-            }
-            Text {
-                id: cardText
-                objectName: "cardLabel"
-                x: 12
-                y: 10
-                width: Math.min(implicitWidth, root.maxBubbleWidth - 24)
-                textFormat: Text.PlainText
-                text: root.bubble.cardLabel
-                color: root.ownSide ? "white" : AppColors.textPrimary
-                font.pixelSize: 14
-                elide: Text.ElideRight
-            }
         }
     }
 }

@@ -8,6 +8,8 @@ Rectangle {
     id: root
     objectName: "checklistCard"
     required property var bubble
+    // The bubble's BubbleChecklistPart.
+    readonly property var part: bubble.content
     property bool ownSide: false
     property real maxWidth: 300
     // Room kept under the rows for the floating meta.
@@ -39,7 +41,7 @@ Rectangle {
             objectName: "checklistTitle"
             width: Math.min(implicitWidth, parent.width)
             textFormat: Text.PlainText
-            text: root.bubble.checklistTitle
+            text: root.part.title
             color: root.textColor
             font.pixelSize: 15
             font.weight: 600
@@ -50,14 +52,14 @@ Rectangle {
             topPadding: 4
             bottomPadding: 8
             textFormat: Text.PlainText
-            text: root.bubble.checklistCounter
+            text: root.part.counter
             color: root.mutedColor
             font.pixelSize: 13
         }
         Column {
             spacing: 4
             Repeater {
-                model: root.bubble.checklistTasks
+                model: root.part.tasks
                 delegate: Item {
                     id: task
                     required property var modelData
@@ -92,11 +94,11 @@ Rectangle {
                         wrapMode: Text.Wrap
                     }
                     TapHandler {
-                        enabled: root.bubble.canMarkTasks
+                        enabled: root.part.canMarkTasks
                         onTapped: root.bubble.toggleTask(task.modelData.index)
                     }
                     HoverHandler {
-                        enabled: root.bubble.canMarkTasks
+                        enabled: root.part.canMarkTasks
                         cursorShape: Qt.PointingHandCursor
                     }
                 }

@@ -10,6 +10,8 @@ Rectangle {
     id: root
     objectName: "fileCard"
     required property var bubble
+    // The bubble's BubbleFilePart.
+    readonly property var part: bubble.content
     property bool ownSide: false
     property real maxWidth: 280
     // Room kept after the caption's last line for the floating meta.
@@ -50,36 +52,36 @@ Rectangle {
             glyphFill: root.ownSide ? "white" : AppTheme.brand
             glyphInk: root.ownSide ? AppTheme.brand : "white"
             uploadGlyph: uploadGlyph
-            subtitleInset: root.bubble.hasFileCaption ? 0 : root.metaWidth
+            subtitleInset: root.part.hasCaption ? 0 : root.metaWidth
             rowState: DocumentFileRowState {
-                fileId: root.bubble.fileId
-                fileName: root.bubble.fileName
-                fileSize: root.bubble.fileSize
-                downloaded: root.bubble.fileDownloaded
-                uploading: root.bubble.fileUploading
+                fileId: root.part.fileId
+                fileName: root.part.fileName
+                fileSize: root.part.fileSize
+                downloaded: root.part.downloaded
+                uploading: root.part.uploading
                 context: fileRow
             }
         }
         Item {
-            visible: root.bubble.hasFileCaption
+            visible: root.part.hasCaption
             width: 1
             height: 10
         }
         Rectangle {
             objectName: "fileCaptionDivider"
-            visible: root.bubble.hasFileCaption
+            visible: root.part.hasCaption
             width: parent.width
             height: 0.5
             color: root.ownSide ? colors.white(0.22) : AppColors.separator
         }
         Item {
-            visible: root.bubble.hasFileCaption
+            visible: root.part.hasCaption
             width: 1
             height: 8
         }
         BubbleTextColumn {
             objectName: "fileCaption"
-            visible: root.bubble.hasFileCaption
+            visible: root.part.hasCaption
             bubble: root.bubble
             ownSide: root.ownSide
             maxWidth: column.width

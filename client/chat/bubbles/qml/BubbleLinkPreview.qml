@@ -11,8 +11,10 @@ Rectangle {
     required property var bubble
     property bool ownSide: false
     property real cardWidth: 300
-    readonly property var preview: bubble.linkPreview
-    readonly property size imageSize: bubble.linkPreviewImageSize(cardWidth)
+    // The bubble's BubbleTextPart.
+    readonly property var part: bubble.content
+    readonly property var preview: part.linkPreview
+    readonly property size imageSize: part.linkPreviewImageSize(cardWidth)
     readonly property bool hasImage: imageSize.width > 0
     readonly property bool hasText: preview.siteName !== "" || preview.title !== "" || preview.descriptionKey >= 0 || preview.displayUrl !== ""
     readonly property color textColor: ownSide ? "white" : colors.primaryText
@@ -73,7 +75,7 @@ Rectangle {
                 textFormat: Text.RichText
                 wrapMode: Text.Wrap
                 text: root.preview.descriptionKey >= 0
-                    ? root.bubble.pieceHtml(root.preview.descriptionKey, root.textColor, root.linkColor,
+                    ? root.part.pieceHtml(root.preview.descriptionKey, root.textColor, root.linkColor,
                                             colors.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10), 14) : ""
                 color: root.textColor
                 font.pixelSize: 14

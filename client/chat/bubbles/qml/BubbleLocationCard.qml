@@ -7,6 +7,8 @@ Rectangle {
     id: root
     objectName: "locationCard"
     required property var bubble
+    // The bubble's BubbleLocationPart.
+    readonly property var part: bubble.content
 
     BubblePalette {
         id: colors
@@ -32,7 +34,7 @@ Rectangle {
             objectName: "locationTitle"
             width: parent.width
             textFormat: Text.PlainText
-            text: root.bubble.locationTitle
+            text: root.part.title
             color: colors.primaryText
             font.pixelSize: 15
             font.weight: 500
@@ -41,11 +43,11 @@ Rectangle {
         }
         Text {
             objectName: "locationAddress"
-            visible: root.bubble.locationAddress !== ""
+            visible: root.part.address !== ""
             width: parent.width
             topPadding: 3
             textFormat: Text.PlainText
-            text: root.bubble.locationAddress
+            text: root.part.address
             color: colors.secondaryText
             font.pixelSize: 12
             wrapMode: Text.Wrap
@@ -56,8 +58,8 @@ Rectangle {
     MapThumbnail {
         id: map
         y: header.height
-        latitude: root.bubble.latitude
-        longitude: root.bubble.longitude
+        latitude: root.part.latitude
+        longitude: root.part.longitude
         bottomRadius: root.radius
     }
     TapHandler {

@@ -3,82 +3,53 @@ import QtQuick.Window
 import Vesk.Theme
 import Vesk.Chat.Stickers
 
-// Photos, videos, stickers and dice inside a bubble, with their overlays.
+// A photo or video inside a bubble, with its overlays.
 Item {
     id: root
     property var bubble
     property bool ownSide: false
     property real layoutWidth: 400
-    // Whether the reaction chips go on the media.
-    property bool reactionsOnMedia: false
     property bool squareCorners: false
     signal openImage()
     signal playVideo()
-    signal openSticker()
     signal cancelUpload()
 
-    readonly property string kind: bubble.kind
-    readonly property bool isSticker: kind === "animatedSticker" || kind === "videoSticker" || kind === "staticSticker"
-    readonly property bool isPlayer: kind === "animatedSticker" || kind === "videoSticker"
-    readonly property size box: isSticker ? bubble.stickerSize() : kind === "dice" ? Qt.size(96, 96) : bubble.mediaSize(layoutWidth)
-    readonly property real dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+    // The bubble's BubbleMediaPart.
+    readonly property var part: bubble.content
+    readonly property size box: part.mediaSize(layoutWidth)
 
     implicitWidth: box.width
-    implicitHeight: kind === "dice" ? dice.height + 20 : box.height
+    implicitHeight: box.height
     width: implicitWidth
     height: implicitHeight
 
-    // Photo, video poster and static sticker.
+    // Photo or video poster.
     DecodedFileImage {
         id: picture
         objectName: "mediaPicture"
-        visible: root.kind === "photo" || root.kind === "video" || root.kind === "staticSticker"
-            || (root.isPlayer && !(player.item && player.item.playing))
         anchors.fill: parent
-        fileId: root.bubble.imageFileId === "" ? 0 : Number(root.bubble.imageFileId)
-        thumbnailId: root.bubble.imageThumbnailId === "" ? 0 : Number(root.bubble.imageThumbnailId)
-        miniThumbnail: root.bubble.imageMiniThumbnail
-        cover: !root.isSticker || root.kind !== "staticSticker"
-        cornerRadius: root.isSticker ? 8 : root.squareCorners ? 0 : 12
+        fileId: root.part.imageFileId === "" ? 0 : Number(root.part.imageFileId)
+        thumbnailId: root.part.imageThumbnailId === "" ? 0 : Number(root.part.imageThumbnailId)
+        miniThumbnail: root.part.imageMiniThumbnail
+        cover: true
+        cornerRadius: root.squareCorners ? 0 : 12
     }
     Loader {
-        active: (root.kind === "photo" || root.kind === "video") && !picture.ready
+        active: !picture.ready
         anchors.fill: parent
         sourceComponent: Rectangle {
             objectName: "mediaFallback"
             radius: root.squareCorners ? 0 : 12
-            color: root.kind === "video" ? Qt.rgba(0, 0, 0, 0.26) : AppColors.groupedBackground
-        }
-    }
-    // The player of an animated or video sticker; its first frame is the picture until it plays.
-    Loader {
-        id: player
-        active: root.isPlayer
-        anchors.fill: parent
-        sourceComponent: root.kind === "animatedSticker" ? animatedPlayer : videoPlayer
-    }
-    Component {
-        id: animatedPlayer
-        AnimatedStickerView {
-            objectName: "animatedSticker"
-            fileId: Number(root.bubble.stickerFileId)
-        }
-    }
-    Component {
-        id: videoPlayer
-        VideoStickerView {
-            objectName: "videoSticker"
-            fileId: Number(root.bubble.stickerFileId)
+            color: root.part.isVideo ? Qt.rgba(0, 0, 0, 0.26) : AppColors.groupedBackground
         }
     }
     TapHandler {
-        enabled: root.kind !== "dice"
-        onTapped: root.kind === "video" ? root.playVideo() : root.isSticker ? root.openSticker() : root.openImage()
+        onTapped: root.part.isVideo ? root.playVideo() : root.openImage()
     }
 
     // Video: play badge and duration.
     Loader {
-        active: root.kind === "video"
+        active: root.part.isVideo
         anchors.fill: parent
         sourceComponent: Item {
             Rectangle {
@@ -97,7 +68,7 @@ Item {
             }
             Rectangle {
                 objectName: "videoDuration"
-                visible: root.bubble.videoDurationText !== ""
+                visible: root.part.videoDurationText !== ""
                 x: 6
                 y: parent.height - height - 6
                 width: durationText.implicitWidth + 12
@@ -108,7 +79,7 @@ Item {
                     id: durationText
                     anchors.centerIn: parent
                     textFormat: Text.PlainText
-                    text: root.bubble.videoDurationText
+                    text: root.part.videoDurationText
                     color: "white"
                     font.pixelSize: 11
                 }
@@ -116,81 +87,13 @@ Item {
         }
     }
 
-    // Dice.
     Loader {
-        id: dice
-        active: root.kind === "dice"
-        anchors.centerIn: parent
-        sourceComponent: Column {
-            spacing: 6
-            Text {
-                id: diceText
-                anchors.horizontalCenter: parent.horizontalCenter
-                textFormat: Text.PlainText
-                text: root.bubble.diceEmoji
-                font.pixelSize: 64
-                lineHeight: 1.0
-                scale: 0.88
-                Component.onCompleted: diceIn.start()
-                NumberAnimation on scale {
-                    id: diceIn
-                    running: false
-                    from: 0.88
-                    to: 1.0
-                    duration: 260
-                    easing.type: Easing.OutBack
-                }
-            }
-            Rectangle {
-                visible: root.bubble.diceValueText !== ""
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: diceValue.implicitWidth + 16
-                height: diceValue.implicitHeight + 4
-                radius: height / 2
-                color: root.ownSide ? Qt.rgba(1, 1, 1, 0.16) : AppColors.surface
-                Text {
-                    id: diceValue
-                    anchors.centerIn: parent
-                    textFormat: Text.PlainText
-                    text: root.bubble.diceValueText
-                    color: root.ownSide ? "white" : AppColors.textSecondary
-                    font.pixelSize: 13
-                    font.bold: true
-                }
-            }
-        }
-    }
-
-    // Upload overlay: a tap anywhere cancels.
-    Loader {
-        active: root.ownSide && root.bubble.isSending && !root.isSticker
+        active: root.ownSide && root.bubble.isSending
         anchors.fill: parent
-        sourceComponent: Rectangle {
-            objectName: "uploadOverlay"
+        sourceComponent: BubbleUploadOverlay {
             radius: root.squareCorners ? 0 : 12
-            color: Qt.rgba(0, 0, 0, 0.35)
-            Rectangle {
-                anchors.centerIn: parent
-                width: 52
-                height: 52
-                radius: 26
-                color: Qt.rgba(0, 0, 0, 0.45)
-                UploadRing {
-                    anchors.centerIn: parent
-                    width: 40
-                    height: 40
-                    progress: root.bubble.uploadProgress
-                }
-                Text {
-                    anchors.centerIn: parent
-                    text: "✕"
-                    color: "white"
-                    font.pixelSize: 14
-                }
-            }
-            TapHandler {
-                onTapped: root.cancelUpload()
-            }
+            progress: root.bubble.uploadProgress
+            onCancel: root.cancelUpload()
         }
     }
 }

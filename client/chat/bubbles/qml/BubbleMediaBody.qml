@@ -1,23 +1,23 @@
 import QtQuick
 import Vesk.Theme
 
-// Photo, video, sticker or dice, with a caption under it or inside one bubble. Photos and
-// videos draw their own meta and chips; stickers and dice get them floating below.
+// A photo or video with its own meta and chips, and its caption under it or inside one bubble.
 Column {
     id: root
     BubblePalette {
         id: colors
     }
     required property var bubble
+    // The bubble's BubbleMediaPart.
+    readonly property var part: bubble.content
     property bool ownSide: false
     property real maxBubbleWidth: 300
     property real layoutWidth: 400
     signal openImage()
     signal playVideo()
-    signal openSticker()
     signal cancelUpload()
 
-    spacing: root.bubble.groupsCaption ? 0 : 4
+    spacing: root.part.groupsCaption ? 0 : 4
     BubbleFloatingMeta {
         id: mediaWrap
         bubble: root.bubble
@@ -25,11 +25,11 @@ Column {
         content: mediaContent
     }
     Loader {
-        active: root.bubble.hasCaption
+        active: root.part.hasCaption
         visible: active
         anchors.right: root.ownSide ? parent.right : undefined
         sourceComponent: Item {
-            width: root.bubble.groupsCaption ? mediaWrap.width : captionColumn.width + 24
+            width: root.part.groupsCaption ? mediaWrap.width : captionColumn.width + 24
             height: captionColumn.height + 20
             BubbleGlass {
                 anchors.fill: parent
@@ -41,7 +41,7 @@ Column {
                 y: 10
                 bubble: root.bubble
                 ownSide: root.ownSide
-                maxWidth: (root.bubble.groupsCaption ? mediaWrap.width : root.maxBubbleWidth) - 24
+                maxWidth: (root.part.groupsCaption ? mediaWrap.width : root.maxBubbleWidth) - 24
                 metaWidth: root.bubble.showMeta && !root.bubble.hasReactions ? captionMeta.implicitWidth + 6 : 0
             }
             BubbleMeta {
@@ -58,11 +58,10 @@ Column {
     Component {
         id: mediaContent
         Item {
-            readonly property bool ownMeta: root.bubble.kind === "photo" || root.bubble.kind === "video"
             width: media.width
             height: media.height
             Loader {
-                active: root.bubble.kind === "dice" || root.bubble.groupsCaption
+                active: root.part.groupsCaption
                 anchors.fill: parent
                 sourceComponent: BubbleGlass {
                     ownSide: root.ownSide
@@ -73,14 +72,13 @@ Column {
                 bubble: root.bubble
                 ownSide: root.ownSide
                 layoutWidth: root.layoutWidth
-                squareCorners: root.bubble.groupsCaption
+                squareCorners: root.part.groupsCaption
                 onOpenImage: root.openImage()
                 onPlayVideo: root.playVideo()
-                onOpenSticker: root.openSticker()
                 onCancelUpload: root.cancelUpload()
             }
             Loader {
-                active: parent.ownMeta && root.bubble.hasReactions && !root.bubble.hasCaption
+                active: root.bubble.hasReactions && !root.part.hasCaption
                 x: 6
                 y: parent.height - height - 6
                 sourceComponent: BubbleReactions {
@@ -89,7 +87,7 @@ Column {
                 }
             }
             Loader {
-                active: parent.ownMeta && root.bubble.showMeta && !root.bubble.hasCaption
+                active: root.bubble.showMeta && !root.part.hasCaption
                 x: parent.width - width - 6
                 y: parent.height - height - 6
                 sourceComponent: Rectangle {

@@ -5,6 +5,8 @@ import Vesk.Theme
 Column {
     id: root
     required property var bubble
+    // The bubble's BubbleTextPart.
+    readonly property var part: bubble.content
     property bool ownSide: false
     property real maxWidth: 300
     readonly property color textColor: ownSide ? "white" : colors.primaryText
@@ -15,7 +17,7 @@ Column {
     }
 
     Repeater {
-        model: root.bubble.richBlocks
+        model: root.part.richBlocks
         delegate: Column {
             id: block
             required property var modelData
@@ -71,7 +73,7 @@ Column {
                         font.pixelSize: 14
                         color: root.textColor
                         text: block.modelData.captionKey >= 0
-                            ? root.bubble.pieceHtml(block.modelData.captionKey, root.textColor, root.linkColor, Qt.rgba(0, 0, 0, 0.1), 14) : ""
+                            ? root.part.pieceHtml(block.modelData.captionKey, root.textColor, root.linkColor, Qt.rgba(0, 0, 0, 0.1), 14) : ""
                         onLinkActivated: link => root.bubble.activate(link)
                     }
                     Rectangle {
@@ -97,7 +99,7 @@ Column {
                                 textMargin: 0
                                 font.pixelSize: 13
                                 color: root.textColor
-                                text: root.bubble.tableHtml(block.index, root.textColor, root.linkColor,
+                                text: root.part.tableHtml(block.index, root.textColor, root.linkColor,
                                     root.ownSide ? colors.white(0.72) : colors.secondaryText,
                                     root.ownSide ? colors.white(0.22) : colors.alpha(colors.separator, 0.9),
                                     root.ownSide ? colors.white(0.16) : colors.alpha(colors.quoteSurface, 0.9),

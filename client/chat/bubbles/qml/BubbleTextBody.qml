@@ -13,22 +13,24 @@ Item {
         id: colors
     }
     required property var bubble
+    // The bubble's BubbleTextPart.
+    readonly property var part: bubble.content
     property bool ownSide: false
     property real maxBubbleWidth: 300
     property color metaColor: colors.incomingMeta
 
-    readonly property real padX: bubble.emojiOnly ? 10 : 12
-    readonly property real padY: bubble.emojiOnly ? 7 : 10
+    readonly property real padX: part.emojiOnly ? 10 : 12
+    readonly property real padY: part.emojiOnly ? 7 : 10
     readonly property real innerMax: maxBubbleWidth - padX * 2
     readonly property bool hasText: bubble.hasText
-    readonly property bool hasBlocks: bubble.hasRichBlocks
-    readonly property bool previewAbove: bubble.hasLinkPreview && bubble.linkPreview.aboveText
-    readonly property bool previewBelow: bubble.hasLinkPreview && !bubble.linkPreview.aboveText
+    readonly property bool hasBlocks: part.hasRichBlocks
+    readonly property bool previewAbove: part.hasLinkPreview && part.linkPreview.aboveText
+    readonly property bool previewBelow: part.hasLinkPreview && !part.linkPreview.aboveText
     // The meta gets a line of its own under a card or blocks that end the bubble.
     readonly property bool metaLine: bubble.showMeta && !bubble.hasReactions && !bubble.showTranslation
         && (previewBelow || hasBlocks)
     // Widest part other than the quote, which fills it.
-    readonly property real bodyWidth: Math.max(messageText.width, bubble.hasLinkPreview ? innerMax : 0,
+    readonly property real bodyWidth: Math.max(messageText.width, part.hasLinkPreview ? innerMax : 0,
                                                footer.item ? footer.item.blocksWidth : 0,
                                                header.item ? header.item.forwardWidth : 0)
 
@@ -46,7 +48,7 @@ Item {
         spacing: 0
         Loader {
             id: header
-            active: root.bubble.forwardedFrom !== "" || root.bubble.hasReply || root.previewAbove
+            active: root.part.forwardedFrom !== "" || root.bubble.hasReply || root.previewAbove
             sourceComponent: headerParts
         }
         BubbleTextColumn {
@@ -55,7 +57,7 @@ Item {
             bubble: root.bubble
             ownSide: root.ownSide
             maxWidth: root.innerMax
-            fontSize: root.bubble.fontSize
+            fontSize: root.part.fontSize
             metaWidth: root.bubble.showMeta && !root.bubble.hasReactions ? meta.implicitWidth + 6 : 0
         }
         Loader {
@@ -80,7 +82,7 @@ Item {
             readonly property real forwardWidth: forwardLine.width
             Loader {
                 id: forwardLine
-                active: root.bubble.forwardedFrom !== ""
+                active: root.part.forwardedFrom !== ""
                 sourceComponent: Row {
                     objectName: "forwardHeader"
                     spacing: 4
@@ -95,7 +97,7 @@ Item {
                         id: forwardText
                         width: Math.min(implicitWidth, root.innerMax - 15)
                         textFormat: Text.PlainText
-                        text: root.bubble.forwardedFrom
+                        text: root.part.forwardedFrom
                         color: root.ownSide ? "white" : AppColors.textSecondary
                         font.pixelSize: 12
                         font.weight: 500

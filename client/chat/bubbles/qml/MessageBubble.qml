@@ -2,6 +2,7 @@ import QtQuick
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Chat.Stickers
+import Vesk.Chat.Bubbles
 
 // One message of the transcript: avatar, name line, the bubble with its content, meta row
 // and reactions, the "+1" badge and the hover actions. Service messages are a centred pill.
@@ -38,12 +39,10 @@ Item {
     signal openMentionedProfile(var userId, string name)
 
     readonly property bool ownSide: bubble.ownSide
-    readonly property bool isService: bubble.kind === "service"
+    readonly property bool isService: bubble.isService
     readonly property real maxBubbleWidth: bubble.bubbleMaxWidth(layoutWidth)
-    readonly property bool isText: bubble.kind === "text"
-    readonly property bool isMedia: bubble.isMedia
-    readonly property bool isCard: bubble.isCard
-    readonly property color metaColor: ownSide && (isText || isCard) ? Qt.rgba(1, 1, 1, 0.72) : colors.incomingMeta
+    // A text bubble draws its reply quote inside its fill.
+    readonly property bool isText: bubble.contentKind === BubbleContent.Text
     property bool hovering: hover.hovered
     readonly property bool hasButtons: bubble.hasButtons
 
@@ -82,7 +81,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: root.bubble.serviceText
+                text: root.bubble.content.text
                 color: "white"
                 font.pixelSize: 12
                 font.weight: 500
@@ -134,10 +133,10 @@ Item {
                     }
                     TapHandler {
                         acceptedButtons: Qt.RightButton
-                        onTapped: root.openActions(root.bubble.kind === "video" ? "video" : "normal")
+                        onTapped: root.openActions(root.actionSource)
                     }
                     TapHandler {
-                        onLongPressed: root.openActions(root.bubble.kind === "video" ? "video" : "normal")
+                        onLongPressed: root.openActions(root.actionSource)
                     }
 
                     // Reply quote above non-text content, the content, then comment row and buttons.
@@ -163,7 +162,7 @@ Item {
                             id: body
                             active: !root.isService
                             anchors.right: root.ownSide ? parent.right : undefined
-                            sourceComponent: root.isText ? textBubble : root.isMedia ? mediaBubble : cardBubble
+                            sourceComponent: root.contentView(root.bubble.contentKind)
                         }
                         Loader {
                             active: root.hasButtons && !root.isService
@@ -198,6 +197,29 @@ Item {
                 }
             }
         }
+    }
+
+    // A video opens the menu with its own actions.
+    readonly property string actionSource: bubble.contentKind === BubbleContent.Video ? "video" : "normal"
+
+    // The view of each content kind; a service message has none inside the frame.
+    function contentView(kind) {
+        switch (kind) {
+        case BubbleContent.Text:
+            return textBubble
+        case BubbleContent.Photo:
+        case BubbleContent.Video:
+            return mediaBubble
+        case BubbleContent.StaticSticker:
+        case BubbleContent.AnimatedSticker:
+        case BubbleContent.VideoSticker:
+            return stickerBubble
+        case BubbleContent.Dice:
+            return diceBubble
+        case BubbleContent.Service:
+            return null
+        }
+        return cardBubble
     }
 
     function openActions(source) {
@@ -301,7 +323,7 @@ Item {
             bubble: root.bubble
             ownSide: root.ownSide
             maxBubbleWidth: root.maxBubbleWidth
-            metaColor: root.metaColor
+            metaColor: root.ownSide ? Qt.rgba(1, 1, 1, 0.72) : colors.incomingMeta
         }
     }
 
@@ -314,7 +336,22 @@ Item {
             layoutWidth: root.layoutWidth
             onOpenImage: root.openImage()
             onPlayVideo: root.playVideo()
+            onCancelUpload: root.cancelUpload()
+        }
+    }
+    Component {
+        id: stickerBubble
+        BubbleStickerBody {
+            bubble: root.bubble
+            ownSide: root.ownSide
             onOpenSticker: root.openSticker()
+        }
+    }
+    Component {
+        id: diceBubble
+        BubbleDiceBody {
+            bubble: root.bubble
+            ownSide: root.ownSide
             onCancelUpload: root.cancelUpload()
         }
     }

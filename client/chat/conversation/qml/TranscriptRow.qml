@@ -26,7 +26,7 @@ Item {
     // The ids a selection toggle covers: the album's messages, or the one message.
     readonly property var messageIds: isAlbum && shownAlbum ? shownAlbum.map(b => Number(b.messageId)) : [Number(firstMessageId)]
     readonly property bool selectable: selection !== null && selection.active
-                                       && (isAlbum || (shownBubble !== null && shownBubble.kind !== "service"))
+                                       && (isAlbum || (shownBubble !== null && !shownBubble.isService))
     // Read count so that the binding follows every change of the selection.
     readonly property bool selected: selectable && selection.count >= 0 && selection.allSelected(messageIds)
     readonly property real selectionInset: selectable ? 48 : 0
