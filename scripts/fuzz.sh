@@ -22,9 +22,13 @@ for target in "${targets[@]}"; do
   corpus="$build_dir/fuzz/corpus/$target"
   findings="$build_dir/fuzz/findings/$target"
   mkdir -p "$corpus" "$findings"
+  # A target whose input is a text format has the format's words in tests/fuzz/dicts.
+  options=()
+  dict="$root/tests/fuzz/dicts/${target#fuzz_}.dict"
+  [[ -f "$dict" ]] && options+=(-dict="$dict")
   echo "fuzz: $target for ${seconds}s"
   if ! "$program" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 -artifact_prefix="$findings/" \
-      "$corpus" "$build_dir/fuzz/seeds/$target" >"$build_dir/fuzz/$target.log" 2>&1; then
+      "${options[@]}" "$corpus" "$build_dir/fuzz/seeds/$target" >"$build_dir/fuzz/$target.log" 2>&1; then
     echo "fuzz: $target found a fault; see $build_dir/fuzz/$target.log and $findings" >&2
     status=1
   fi

@@ -27,6 +27,8 @@ protected:
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
         auto prefs = std::make_shared<MemoryPreferences>();
         prefs->setBool(QStringLiteral("vesk.terms.accepted.v2"), true);
+        // The features sheet would come up over the window 3 s in and take the clicks.
+        prefs->setBool(QStringLiteral("growthFeatures.promptSeen"), true);
         ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
         Preferences::setShared(prefs);
         fakeTd().world().load(standardWorld());
@@ -232,7 +234,10 @@ TEST_F(SignedInKeys, KeysReachTheItemThatHasTheKeyboardAndPagesFitTheLayout)
     window->resize(560, 800);
     ASSERT_TRUE(waitUntil([&] { return shown("splitSidebar") == nullptr; }));
     EXPECT_TRUE(page->property("showBack").toBool());
+    // The push over the list has ended before the keys: a page in motion takes no Escape.
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
     key(Qt::Key_Escape);
+    ASSERT_TRUE(quicktest::waitUntilSettled(window));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return depth() == 1 && shown("chatList"); }));
     EXPECT_DOUBLE_EQ(listOffset(), 0);

@@ -70,6 +70,8 @@ TEST(HostSignedIn, MainViewBadgeNotificationsAndTheTrayOverTwoAccounts)
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     auto prefs = std::make_shared<MemoryPreferences>();
     prefs->setBool(QStringLiteral("vesk.terms.accepted.v2"), true);
+    // The features sheet would come up over the window 3 s in and take the clicks.
+    prefs->setBool(QStringLiteral("growthFeatures.promptSeen"), true);
     prefs->setBool(QStringLiteral("showChannelsTab"), true);
     ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
     // A second signed-in slot: its session file is all the slot list asks for.
