@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs each fuzz target of the sanitizer build for a while (seconds, default 60), each on
 # its own corpus under the build folder, seeded from the fixtures. Configure first with
-# VESK_SANITIZE=1 scripts/test.sh (or the "asan" preset); the targets are built here. An
-# input that takes longer than the timeout counts as a finding, like a crash.
+# VESK_SANITIZE=1 scripts/test.sh (or the "asan" preset); the targets are built here, with
+# VESK_JOBS jobs at once (default one a core). An input that takes longer than the timeout
+# counts as a finding, like a crash.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VESK_BUILD_DIR:-$root/build-asan}"
@@ -11,8 +12,9 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 targets=(fuzz_td_objects fuzz_markdown fuzz_links fuzz_session_string fuzz_link_rules fuzz_bubble_text
-  fuzz_composer_text fuzz_keyword_blocker fuzz_notification_text)
-cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
+  fuzz_composer_text fuzz_keyword_blocker fuzz_notification_text fuzz_appcast fuzz_td_content fuzz_tgs fuzz_webm
+  fuzz_scaled_png fuzz_geocoder)
+cmake --build "$build_dir" --parallel "${VESK_JOBS:-$(nproc)}" --target "${targets[@]}"
 status=0
 for target in "${targets[@]}"; do
   program="$build_dir/bin/$target"
@@ -20,9 +22,13 @@ for target in "${targets[@]}"; do
   corpus="$build_dir/fuzz/corpus/$target"
   findings="$build_dir/fuzz/findings/$target"
   mkdir -p "$corpus" "$findings"
+  # A target whose input is a text format has the format's words in tests/fuzz/dicts.
+  options=()
+  dict="$root/tests/fuzz/dicts/${target#fuzz_}.dict"
+  [[ -f "$dict" ]] && options+=(-dict="$dict")
   echo "fuzz: $target for ${seconds}s"
   if ! "$program" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 -artifact_prefix="$findings/" \
-      "$corpus" "$build_dir/fuzz/seeds/$target" >"$build_dir/fuzz/$target.log" 2>&1; then
+      "${options[@]}" "$corpus" "$build_dir/fuzz/seeds/$target" >"$build_dir/fuzz/$target.log" 2>&1; then
     echo "fuzz: $target found a fault; see $build_dir/fuzz/$target.log and $findings" >&2
     status=1
   fi

@@ -586,7 +586,7 @@ ChatMessagePtr TDParse::message(const QJsonObject &m)
     }
 
     f.contentType = type;
-    f.senderTitle = _cleanString(TdText::str(m, "sender_tag"_L1));
+    f.senderTitle = _cleanString(TdText::name(m, "sender_tag"_L1));
     if (!f.senderTitle)
         f.senderTitle = _cleanString(TdText::name(m, "author_signature"_L1));
     f.mediaAlbumId = TdJson::integer(m, "media_album_id"_L1).value_or(0);

@@ -331,6 +331,12 @@ TEST(TdParseMessageTest, SenderForwardReplyAndState)
     EXPECT_EQ(reply->senderTitle, u"Moderator"_s);
     EXPECT_TRUE(reply->isEdited);
     EXPECT_FALSE(reply->hasCommentThread);
+    // A member's tag and a signature from outside show without direction controls.
+    const ChatMessagePtr tagged = parsed(
+        tdObject(R"({"id":1,"sender_tag":" \u202Egnp.exe ","content":{"@type":"messageText","text":{"text":"hi"}}})"));
+    EXPECT_EQ(tagged->senderTitle, u"gnp.exe"_s);
+    const ChatMessagePtr signature = parsed(tdObject(R"({"id":1,"author_signature":"\u2067Ann\u2069"})"));
+    EXPECT_EQ(signature->senderTitle, u"Ann"_s);
     EXPECT_FALSE(parsed(detailFixture(u"reply_to_story"_s))->replyToMessageId);
     EXPECT_FALSE(parsed(messageFixture(u"text_plain"_s))->isEdited);
 

@@ -214,15 +214,23 @@ void LocationPickerModel::onReply(QNetworkReply *reply)
         setLoading(false);
         return;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-    const QJsonValue name = doc.object().value(QStringLiteral("display_name"));
-    if (!doc.isObject() || !(name.isString() || name.isUndefined() || name.isNull())) {
+    std::optional<QString> name = placeName(reply->readAll());
+    if (!name) {
         setLoading(false);
         return;
     }
-    m_address = name.toString();
+    m_address = std::move(*name);
     m_loading = false;
     emit addressChanged();
+}
+
+std::optional<QString> LocationPickerModel::placeName(const QByteArray &reply)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(reply);
+    const QJsonValue name = doc.object().value(QStringLiteral("display_name"));
+    if (!doc.isObject() || !(name.isString() || name.isUndefined() || name.isNull()))
+        return std::nullopt;
+    return name.toString();
 }
 
 void LocationPickerModel::myLocation()

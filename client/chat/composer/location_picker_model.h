@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class QGeoPositionInfoSource;
 class QNetworkReply;
@@ -74,6 +75,9 @@ public:
     static QUrl reverseGeocodeUrl(const QString &baseUrl, double latitude, double longitude, const QString &language);
     // The app's language as a language tag ("en-US", "zh-Hans").
     static QString appLanguage();
+    // The place a geocoder answer names (empty when it names none); nothing for an answer
+    // that is not a geocoder object.
+    static std::optional<QString> placeName(const QByteArray &reply);
 
 signals:
     void targetChanged();
