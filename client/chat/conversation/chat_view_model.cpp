@@ -39,6 +39,8 @@ ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
     m_keywords = m_options.keywords ? m_options.keywords : &KeywordBlocker::shared();
     m_title = m_setup.title;
     m_selfLabel = AppStrings::t(u"chatMeLabel"_s);
+    m_window = new HistoryWindow(m_client, m_setup.chatId, std::nullopt, this);
+    connectWindow();
     m_draft = new DraftSession(this);
     m_draft->setChat(m_client, m_setup.chatId);
     m_senderPatchTimer.setSingleShot(true);
@@ -48,16 +50,13 @@ ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
         // Another account: nothing in flight may land here any more.
         if (m_opened && m_client->activeSlot() != m_activeSlot) {
             ++m_session;
+            m_window->stop();
             if (m_subscription)
                 m_client->updates().unsubscribe(std::exchange(m_subscription, 0));
         }
     });
-    if (m_setup.seedMessage) {
-        m_all = {m_setup.seedMessage};
-        m_byId.insert(m_setup.seedMessage->id, m_setup.seedMessage);
-        m_rows.setMessages(m_all);
-        syncActiveReplyKeyboard();
-    }
+    if (m_setup.seedMessage)
+        m_window->seed(m_setup.seedMessage);
 }
 
 ChatViewModel::~ChatViewModel()
@@ -71,6 +70,7 @@ void ChatViewModel::setChatId(qint64 chatId)
     if (chatId == m_setup.chatId || m_opened)
         return;
     m_setup.chatId = chatId;
+    m_window->setSource(std::make_unique<ChatHistorySource>(chatId));
     m_draft->setChat(m_client, chatId);
     emit changed();
 }
@@ -138,6 +138,7 @@ void ChatViewModel::open()
     ++m_session;
     m_activeSlot = m_client->activeSlot();
     m_client->send(request(u"openChat"_s, {{u"chat_id"_s, m_setup.chatId}}));
+    m_window->start();
     subscribe();
     disconnect(m_keywords, &KeywordBlocker::changed, this, &ChatViewModel::applyKeywordFilter);
     connect(m_keywords, &KeywordBlocker::changed, this, &ChatViewModel::applyKeywordFilter);
@@ -151,6 +152,7 @@ void ChatViewModel::close()
     m_draft->flushPendingSave();
     m_opened = false;
     ++m_session;
+    m_window->stop();
     if (m_subscription)
         m_client->updates().unsubscribe(std::exchange(m_subscription, 0));
     disconnect(m_keywords, &KeywordBlocker::changed, this, &ChatViewModel::applyKeywordFilter);
@@ -163,6 +165,7 @@ void ChatViewModel::dispose()
         return;
     m_disposed = true;
     ++m_session;
+    m_window->stop();
     disconnect(m_keywords, &KeywordBlocker::changed, this, &ChatViewModel::applyKeywordFilter);
     if (m_subscription)
         m_client->updates().unsubscribe(std::exchange(m_subscription, 0));
@@ -181,7 +184,7 @@ QCoro::Task<> ChatViewModel::run(quint64 session)
     if (m_setup.focusMessageId)
         co_await loadAroundMessage(*m_setup.focusMessageId);
     else
-        co_await loadInitialHistory(session);
+        co_await m_window->loadInitial(m_setup.openAtLatest ? 0 : m_lastReadInboxId, !m_isSecretChat);
     if (!self || !serving(session))
         co_return;
     m_initialLoadDone = true;
@@ -222,7 +225,7 @@ QCoro::Task<> ChatViewModel::loadChatHeader(quint64 session)
     const QJsonObject chat = *chatAnswer.value;
     applyChat(chat);
     primeLastMessage(chat);
-    if (m_tosRestricted) {
+    if (tosRestricted()) {
         notify();
         co_return;
     }
@@ -359,12 +362,12 @@ void ChatViewModel::primeLastMessage(const QJsonObject &chat)
     const ChatMessagePtr message = last ? TDParse::message(*last) : nullptr;
     if (!message)
         return;
-    m_latestKnownId = std::max(m_latestKnownId, message->id);
+    m_window->noteLatest(message->id);
     if (isRestrictionNoticeMessage(*message)) {
         setTosRestricted();
         return;
     }
-    merge({message});
+    m_window->merge({message});
     resolveRepliesIfNeeded({message});
     resolveForwardsIfNeeded({message});
 }

@@ -3,6 +3,7 @@
 #include "chat/composer/composer_target.h"
 #include "chat/stickers/sticker_store.h"
 #include "conversation_types.h"
+#include "history_window.h"
 #include "message_list_model.h"
 #include "send_requests.h"
 #include "tdlib/chat_message.h"
@@ -147,13 +148,15 @@ public:
     static constexpr std::chrono::milliseconds kChatActionExpiry{6000};
     static constexpr std::chrono::milliseconds kSenderPatchDelay{16};
 
-    MessageListModel *messages() { return &m_rows; }
+    MessageListModel *messages() { return m_window->rows(); }
+    // The window of the chat's history.
+    HistoryWindow *window() const { return m_window; }
     // Records of the window.
-    ChatMessagePtr messageAt(int row) const { return m_rows.at(row); }
-    ChatMessagePtr messageById(qint64 messageId) const { return m_byId.value(messageId); }
+    ChatMessagePtr messageAt(int row) const { return m_window->rows()->at(row); }
+    ChatMessagePtr messageById(qint64 messageId) const { return m_window->byId(messageId); }
     // Every loaded record, hidden ones included, oldest first.
-    const QList<ChatMessagePtr> &loadedMessages() const { return m_all; }
-    const QList<ChatMessagePtr> &visibleMessages() const { return m_rows.messages(); }
+    const QList<ChatMessagePtr> &loadedMessages() const { return m_window->all(); }
+    const QList<ChatMessagePtr> &visibleMessages() const { return m_window->rows()->messages(); }
 
     qint64 chatId() const { return m_setup.chatId; }
     void setChatId(qint64 chatId);
@@ -179,16 +182,16 @@ public:
     bool joinByRequest() const { return m_joinByRequest; }
     bool canDeleteMessages() const { return m_canDeleteMessages; }
     QString composerNotice() const { return m_composerNotice; }
-    bool tosRestricted() const { return m_tosRestricted; }
+    bool tosRestricted() const { return m_window->isRestricted(); }
     int unreadCount() const { return m_unreadCount; }
     bool isMarkedAsUnread() const { return m_isMarkedAsUnread; }
     qint64 lastReadInboxId() const { return m_lastReadInboxId; }
     qint64 lastReadOutboxId() const { return m_lastReadOutboxId; }
     bool initialLoadDone() const { return m_initialLoadDone; }
-    bool detachedFromLatest() const { return m_detachedFromLatest; }
-    bool isLoadingOlder() const { return m_isLoadingOlder; }
-    bool hasMoreOlder() const { return m_hasMoreOlder; }
-    bool canLoadOlder() const { return !m_isLoadingOlder && !m_all.isEmpty() && m_hasMoreOlder; }
+    bool detachedFromLatest() const { return m_window->detachedFromLatest(); }
+    bool isLoadingOlder() const { return m_window->isLoadingOlder(); }
+    bool hasMoreOlder() const { return m_window->hasMoreOlder(); }
+    bool canLoadOlder() const { return m_window->canLoadOlder(); }
     bool hasActiveChatAction() const { return !m_chatActions.isEmpty(); }
     const QMap<qint64, ChatActionInfo> &chatActions() const { return m_chatActions; }
     bool isForum() const { return m_isForum; }
@@ -297,7 +300,7 @@ public:
     QCoro::Task<> loadAvailableMessageSenders();
     // Shows the choice at once; puts the previous one back and answers false on refusal.
     QCoro::Task<bool> selectMessageSender(MessageSenderOption option);
-    const std::optional<ReplyKeyboardMarkup> &replyKeyboard() const { return m_replyKeyboard; }
+    const std::optional<ReplyKeyboardMarkup> &replyKeyboard() const { return m_window->replyKeyboard(); }
 
     // Patches the loaded copy at once and puts it back when TDLib refuses the edit; ends
     // edit mode when the draft edits this message.
@@ -396,24 +399,16 @@ private:
     Task loadPrivatePaidMessageInfo(quint64 session, qint64 userId);
     void setPaidMessageStarCount(qint64 count, bool notifyChange);
     void applySecretChat(const QJsonObject &secretChat);
-    QCoro::Task<bool> loadInitialHistory(quint64 session);
 
-    // The window.
-    QCoro::Task<bool> fetchHistory(qint64 fromMessageId, int limit, bool isOlder = false, bool onlyLocal = false,
-                                   bool restorePosition = true);
-    QCoro::Task<bool> loadOlderPage(bool onlyLocal);
-    void merge(QList<ChatMessagePtr> messages);
-    void clearWindow();
-    void syncActiveReplyKeyboard();
-    void removeMessages(const QList<qint64> &ids);
-    void replaceMessage(qint64 messageId, const ChatMessagePtr &fresh);
-    void replaceText(qint64 messageId, const QJsonObject &content);
-    void replaceReplyMarkup(qint64 messageId, const std::optional<QJsonObject> &markup);
-    Task refreshMessageFromContent(quint64 session, qint64 messageId, QJsonObject content);
-    void applySendResult(std::optional<qint64> oldId, const std::optional<QJsonObject> &message);
-    void handleUploadProgress(const std::optional<QJsonObject> &file);
+    // The window's signals on the chat's side.
+    void connectWindow();
+    void forgetRemoved(const QSet<qint64> &ids);
+    void viewArrived(const ChatMessagePtr &message);
     // Changes a record in place and signals its row when it is shown.
-    void patch(const ChatMessagePtr &message, const std::function<void(ChatMessage &)> &change);
+    void patch(const ChatMessagePtr &message, const std::function<void(ChatMessage &)> &change)
+    {
+        m_window->patch(message, change);
+    }
 
     // Updates.
     void applyChatAction(const QJsonObject &update);
@@ -439,32 +434,19 @@ private:
 
     // Keyword filter, restriction, read marking.
     bool isBlockedMessage(const ChatMessage &message) const;
-    void applyKeywordFilter();
-    // Shows or hides the records after a change of theirs.
-    void refilter(const QList<ChatMessagePtr> &messages);
+    void applyKeywordFilter() { m_window->reapplyFilter(); }
     void markBlockedMessagesReadThroughVisibleBoundary();
-    QList<ChatMessagePtr> withoutRestrictedNotices(const QList<ChatMessagePtr> &messages);
     bool isRestrictionNoticeMessage(const ChatMessage &message) const;
-    void setTosRestricted();
+    // Closes the chat for the service's terms: the window drops the notices, then
+    // applyRestriction sets the composer's state.
+    void setTosRestricted() { m_window->restrict(); }
+    void applyRestriction();
 
     Setup m_setup;
     Options m_options;
     TdClient *m_client = nullptr;
     KeywordBlocker *m_keywords = nullptr;
-    MessageListModel m_rows;
-
-    // The window: every loaded record by ascending id and by id; the hidden ones by id.
-    QList<ChatMessagePtr> m_all;
-    QHash<qint64, ChatMessagePtr> m_byId;
-    QSet<qint64> m_hiddenIds;
-    // Bumped whenever the window is dropped; pages asked for an earlier window are dropped.
-    quint64 m_windowGeneration = 0;
-    // The window was dropped and the rows still show the old one.
-    bool m_rowsStale = false;
-    // Bumped by each jump or return to the latest; only the newest one places its window.
-    quint64 m_windowClaim = 0;
-    // The newest message of the chat known here (its last message, or a newer arrival).
-    qint64 m_latestKnownId = 0;
+    HistoryWindow *m_window = nullptr;
     // Bumped by open, close, dispose and an account switch.
     quint64 m_session = 0;
     int m_activeSlot = -1;
@@ -490,7 +472,6 @@ private:
     int m_unreadCount = 0;
     bool m_isMarkedAsUnread = false;
     bool m_initialLoadDone = false;
-    bool m_detachedFromLatest = false;
     ChatMessagePtr m_pinnedMessage;
     QList<ChatMessagePtr> m_pinnedMessages;
     int m_pinnedIndex = 0;
@@ -503,7 +484,6 @@ private:
     bool m_isMuted = false;
     bool m_canDeleteMessages = false;
     QString m_composerNotice;
-    bool m_tosRestricted = false;
     bool m_canSendBasicMessages = true;
     // The user's last known status in the group or channel.
     std::optional<QJsonObject> m_memberStatus;
@@ -513,16 +493,11 @@ private:
     std::optional<QString> m_secretChatState;
     std::optional<BotMenuInfo> m_botMenu;
     QList<BotCommandOption> m_botCommands;
-    std::optional<ReplyKeyboardMarkup> m_replyKeyboard;
     bool m_isForum = false;
     bool m_forumTopicsLoading = false;
     QList<ForumTopicOption> m_forumTopics;
     qint64 m_autoDeleteSeconds = 0;
     qint64 m_paidMessageStarCount = 0;
-    bool m_isLoadingOlder = false;
-    bool m_hasMoreOlder = true;
-    std::optional<qint64> m_restoreTopId;
-    std::optional<qint64> m_pendingScrollToId;
 
     // Read marking.
     std::optional<qint64> m_lastMarkedReadMessageId;

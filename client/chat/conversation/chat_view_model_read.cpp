@@ -24,7 +24,7 @@ QCoro::Task<> ChatViewModel::markLoadedMessagesRead()
     QPointer<ChatViewModel> self(this);
     const quint64 session = m_session;
     m_markReadInFlight = true;
-    qint64 newest = m_all.isEmpty() ? 0 : m_all.last()->id;
+    qint64 newest = loadedMessages().isEmpty() ? 0 : loadedMessages().last()->id;
     const int unread = m_unreadCount;
     const bool marked = m_isMarkedAsUnread;
     const bool muted = m_isMuted;
@@ -105,46 +105,15 @@ bool ChatViewModel::isBlockedMessage(const ChatMessage &m) const
     return m_keywords->matches(m.text);
 }
 
-void ChatViewModel::applyKeywordFilter()
-{
-    QList<ChatMessagePtr> visible;
-    visible.reserve(m_all.size());
-    m_hiddenIds.clear();
-    for (const ChatMessagePtr &m : std::as_const(m_all)) {
-        if (isBlockedMessage(*m))
-            m_hiddenIds.insert(m->id);
-        else
-            visible.append(m);
-    }
-    m_rowsStale = false;
-    m_rows.setMessages(visible);
-    markBlockedMessagesReadThroughVisibleBoundary();
-    notify();
-}
-
-void ChatViewModel::refilter(const QList<ChatMessagePtr> &messages)
-{
-    QList<ChatMessagePtr> shown;
-    shown.reserve(messages.size());
-    for (const ChatMessagePtr &m : messages) {
-        if (isBlockedMessage(*m)) {
-            m_hiddenIds.insert(m->id);
-            m_rows.remove(m->id);
-        } else {
-            m_hiddenIds.remove(m->id);
-            shown.append(m);
-        }
-    }
-    m_rows.upsertSorted(shown);
-}
-
 void ChatViewModel::markBlockedMessagesReadThroughVisibleBoundary()
 {
-    if (m_all.isEmpty() || m_hiddenIds.isEmpty())
+    const QList<ChatMessagePtr> &all = m_window->all();
+    const MessageListModel &rows = *m_window->rows();
+    if (all.isEmpty() || m_window->hiddenIds().isEmpty())
         return;
-    const qint64 boundary = m_rows.count() ? m_rows.at(m_rows.count() - 1)->id : m_all.last()->id;
+    const qint64 boundary = rows.count() ? rows.at(rows.count() - 1)->id : all.last()->id;
     QList<qint64> ids;
-    for (qint64 id : std::as_const(m_hiddenIds)) {
+    for (qint64 id : m_window->hiddenIds()) {
         if (id <= boundary && !m_blockedReadMarkedIds.contains(id))
             ids.append(id);
     }
@@ -175,40 +144,8 @@ bool ChatViewModel::isRestrictionNoticeMessage(const ChatMessage &m) const
     return ChatTexts::isRestrictionNotice(m.text);
 }
 
-QList<ChatMessagePtr> ChatViewModel::withoutRestrictedNotices(const QList<ChatMessagePtr> &messages)
+void ChatViewModel::applyRestriction()
 {
-    QList<ChatMessagePtr> kept;
-    kept.reserve(messages.size());
-    bool found = false;
-    for (const ChatMessagePtr &m : messages) {
-        if (isRestrictionNoticeMessage(*m))
-            found = true;
-        else
-            kept.append(m);
-    }
-    if (found)
-        setTosRestricted();
-    return kept;
-}
-
-void ChatViewModel::setTosRestricted()
-{
-    m_tosRestricted = true;
-    QList<qint64> notices;
-    for (const ChatMessagePtr &m : std::as_const(m_all)) {
-        if (isRestrictionNoticeMessage(*m))
-            notices.append(m->id);
-    }
-    if (!notices.isEmpty()) {
-        const QSet<qint64> gone(notices.cbegin(), notices.cend());
-        m_all.removeIf([&](const ChatMessagePtr &m) { return gone.contains(m->id); });
-        for (qint64 id : notices) {
-            m_byId.remove(id);
-            m_hiddenIds.remove(id);
-            m_rows.remove(id);
-        }
-    }
-    m_detachedFromLatest = false;
     m_canSendMessages = false;
     m_canJoin = false;
     m_isMember = true;

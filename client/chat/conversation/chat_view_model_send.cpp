@@ -135,8 +135,8 @@ void ChatViewModel::sendKeyboardButtonText(const QString &text)
     if (text.trimmed().isEmpty())
         return;
     sendPlainText(text);
-    if (m_replyKeyboard && m_replyKeyboard->oneTime) {
-        m_replyKeyboard.reset();
+    if (replyKeyboard() && replyKeyboard()->oneTime) {
+        m_window->dismissReplyKeyboard();
         notify();
     }
 }

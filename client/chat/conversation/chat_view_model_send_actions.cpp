@@ -65,7 +65,7 @@ QCoro::Task<> ChatViewModel::deleteMessagesNow(QList<qint64> ids)
     // The records leave at once and come back when TDLib refuses.
     QList<ChatMessagePtr> removed;
     for (qint64 id : ids)
-        if (const ChatMessagePtr m = m_byId.value(id))
+        if (const ChatMessagePtr m = m_window->byId(id))
             removed.append(m);
     QJsonArray messageIds;
     for (qint64 id : ids)
@@ -74,12 +74,12 @@ QCoro::Task<> ChatViewModel::deleteMessagesNow(QList<qint64> ids)
                               {u"chat_id"_s, m_setup.chatId},
                               {u"message_ids"_s, messageIds},
                               {u"revoke"_s, true}};
-    removeMessages(ids);
+    m_window->remove(ids);
     try {
         co_await ask(request);
     } catch (const TdError &) {
         if (self && self->serving(session))
-            self->merge(removed);
+            self->m_window->merge(removed);
         throw;
     }
 }
@@ -99,10 +99,10 @@ QCoro::Task<> ChatViewModel::deleteMessagesFromSender(ChatMessagePtr message)
     if (!self)
         co_return;
     QList<qint64> ids;
-    for (const ChatMessagePtr &m : std::as_const(m_all))
+    for (const ChatMessagePtr &m : m_window->all())
         if (m->senderId == senderId)
             ids.append(m->id);
-    removeMessages(ids);
+    m_window->remove(ids);
 }
 
 // ---- reactions, stickers, Saved Messages
@@ -299,7 +299,7 @@ QCoro::Task<> ChatViewModel::blockAndReportSender(ChatMessagePtr message)
 
 void ChatViewModel::setTranslationLoading(qint64 messageId, bool loading)
 {
-    const ChatMessagePtr record = m_byId.value(messageId);
+    const ChatMessagePtr record = m_window->byId(messageId);
     if (!record)
         return;
     patch(record, [&](ChatMessage &m) { m.isTranslating = loading; });
@@ -309,7 +309,7 @@ void ChatViewModel::setTranslationLoading(qint64 messageId, bool loading)
 void ChatViewModel::replaceTranslation(qint64 messageId, const QString &text, const QList<MessageTextEntity> &entities,
                                        const QString &languageCode)
 {
-    const ChatMessagePtr record = m_byId.value(messageId);
+    const ChatMessagePtr record = m_window->byId(messageId);
     if (!record)
         return;
     patch(record, [&](ChatMessage &m) {
@@ -457,7 +457,7 @@ QCoro::Task<> ChatViewModel::toggleChecklistTask(ChatMessagePtr message, int tas
             }
         };
         if (self)
-            m_rows.patch(message, restore);
+            m_window->patch(message, restore);
         else
             restore(*message);
         throw;

@@ -18,7 +18,7 @@ ChatViewModel::SendResult ChatViewModel::editMessageText(qint64 messageId, const
 {
     const QString trimmed = text.trimmed();
     const ChatMessagePtr editing = m_draft->editTarget();
-    const ChatMessagePtr target = editing && editing->id == messageId ? editing : m_byId.value(messageId);
+    const ChatMessagePtr target = editing && editing->id == messageId ? editing : m_window->byId(messageId);
     const bool caption = target && target->supportsCaptionEdit();
     if (trimmed.isEmpty() && !caption)
         return SendResult::empty;
@@ -68,7 +68,7 @@ ChatViewModel::SendResult ChatViewModel::editMessageText(qint64 messageId, const
     // The loaded copy shows the new text at once; TDLib's update brings the entities.
     QString oldText;
     bool oldEdited = false;
-    if (const ChatMessagePtr record = m_byId.value(messageId)) {
+    if (const ChatMessagePtr record = m_window->byId(messageId)) {
         oldText = record->text;
         oldEdited = record->isEdited;
         patch(record, [&](ChatMessage &m) {
@@ -96,7 +96,7 @@ QCoro::Task<> ChatViewModel::editAndRollBack(qint64 messageId, QJsonObject reque
             co_return;
         qCInfo(lcConversation) << "edit refused:" << error.code();
         // Put the old text back unless something newer replaced it meanwhile.
-        if (const ChatMessagePtr record = m_byId.value(messageId); record && record->text == newText) {
+        if (const ChatMessagePtr record = m_window->byId(messageId); record && record->text == newText) {
             patch(record, [&](ChatMessage &m) {
                 m.text = oldText;
                 m.isEdited = oldEdited;

@@ -133,7 +133,7 @@ QCoro::Task<std::pair<MemberRole, std::optional<QString>>> ChatViewModel::resolv
 void ChatViewModel::patchSender(const ChatSenderInfo &info, qint64 senderId)
 {
     bool changed = false;
-    for (const ChatMessagePtr &m : m_rows.messages()) {
+    for (const ChatMessagePtr &m : m_window->rows()->messages()) {
         if (m->isOutgoing || m->senderId != senderId)
             continue;
         const bool titleSame = !info.title || m->senderTitle == info.title;
@@ -169,8 +169,9 @@ void ChatViewModel::resolveRepliesIfNeeded(const QList<ChatMessagePtr> &messages
     for (const ChatMessagePtr &m : messages) {
         if (!m->replyToMessageId || m->replyToText)
             continue;
-        const ChatMessagePtr record = m_byId.value(m->id, m);
-        if (const ChatMessagePtr replied = m_byId.value(*m->replyToMessageId))
+        const ChatMessagePtr loaded = m_window->byId(m->id);
+        const ChatMessagePtr record = loaded ? loaded : m;
+        if (const ChatMessagePtr replied = m_window->byId(*m->replyToMessageId))
             applyReply(record, *replied);
         else
             detachTask(resolveRepliedMessage(m_session, m->id));
@@ -185,7 +186,7 @@ QCoro::Task<> ChatViewModel::resolveRepliedMessage(quint64 session, qint64 messa
     const ChatAnswer answer = co_await askChat(m_client, req2, kRequestLimit);
     if (!self || !serving(session))
         co_return;
-    const ChatMessagePtr record = m_byId.value(messageId);
+    const ChatMessagePtr record = m_window->byId(messageId);
     if (!record)
         co_return;
     const ChatMessagePtr replied = answer ? TDParse::message(*answer.value) : nullptr;
@@ -240,7 +241,7 @@ QCoro::Task<> ChatViewModel::resolveQuotedSender(quint64 session, qint64 message
     }
     if (name.isEmpty())
         co_return;
-    if (const ChatMessagePtr record = m_byId.value(messageId)) {
+    if (const ChatMessagePtr record = m_window->byId(messageId)) {
         patch(record, [&](ChatMessage &m) { m.replyToSenderName = name; });
         notify();
     }
@@ -273,7 +274,7 @@ QCoro::Task<> ChatViewModel::resolveForwardName(quint64 session, qint64 messageI
     if (!self || !serving(session) || !answer)
         co_return;
     const QString name = isUser ? TDParse::userName(*answer.value) : TdText::nameOr(*answer.value, "title"_L1);
-    const ChatMessagePtr record = m_byId.value(messageId);
+    const ChatMessagePtr record = m_window->byId(messageId);
     if (!record)
         co_return;
     patch(record, [&](ChatMessage &m) { m.forwardSenderName = name.isEmpty() ? std::nullopt : std::optional(name); });
@@ -311,7 +312,7 @@ QCoro::Task<> ChatViewModel::resolveJoinServiceText(quint64 session, qint64 mess
     if (names.isEmpty())
         co_return;
     const QString text = ChatTexts::joinedText(names, int(userIds.size() - names.size()));
-    const ChatMessagePtr record = m_rows.byId(messageId);
+    const ChatMessagePtr record = m_window->rows()->byId(messageId);
     if (record && record->text != text) {
         patch(record, [&](ChatMessage &m) { m.text = text; });
         notify();
@@ -328,7 +329,7 @@ QCoro::Task<> ChatViewModel::resolveDeleteMemberServiceText(quint64 session, qin
     if (name.isEmpty())
         co_return;
     const QString text = AppStrings::t(u"chatUserLeftGroup"_s, {{u"value1"_s, name}});
-    const ChatMessagePtr record = m_rows.byId(messageId);
+    const ChatMessagePtr record = m_window->rows()->byId(messageId);
     if (record && record->text != text) {
         patch(record, [&](ChatMessage &m) { m.text = text; });
         notify();

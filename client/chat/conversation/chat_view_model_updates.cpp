@@ -14,23 +14,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// The chat's own updates; the window follows those of its messages.
 const QStringList kUpdateTypes{
-    u"updateNewMessage"_s,
-    u"updateFile"_s,
-    u"updateMessageContent"_s,
     u"updateSecretChat"_s,
-    u"updateMessageReplyMarkup"_s,
     u"updateChat"_s,
     u"updateChatDraftMessage"_s,
     u"updateChatMessageAutoDeleteTime"_s,
     u"updateChatPaidMessageStarCount"_s,
-    u"updateDeleteMessages"_s,
-    u"veskChatHistoryCleared"_s,
     u"veskChatLeft"_s,
     u"veskChatDeleted"_s,
     u"updateChatReadOutbox"_s,
-    u"updateMessageSendSucceeded"_s,
-    u"updateMessageSendFailed"_s,
     u"updateChatReadInbox"_s,
     u"updateChatIsMarkedAsUnread"_s,
     u"updateChatAction"_s,
@@ -38,8 +31,6 @@ const QStringList kUpdateTypes{
     u"updateSupergroup"_s,
     u"updateSupergroupFullInfo"_s,
     u"updateUserStatus"_s,
-    u"updateMessageEdited"_s,
-    u"updateMessageInteractionInfo"_s,
     // Membership, rights and mute state.
     u"updateBasicGroup"_s,
     u"updateChatPermissions"_s,
@@ -67,44 +58,14 @@ void ChatViewModel::handle(const QJsonObject &u)
         return;
     const QString type = u.value(u"@type"_s).toString();
     const bool thisChat = sameId(u, "chat_id"_L1, m_setup.chatId);
-    const quint64 session = m_session;
-
-    if (type == u"updateNewMessage") {
-        const QJsonObject message = u.value(u"message"_s).toObject();
-        // A scheduled message belongs to the scheduled list, not to the transcript.
-        if (!sameId(message, "chat_id"_L1, m_setup.chatId) || message.value("scheduling_state"_L1).isObject())
-            return;
-        const ChatMessagePtr record = TDParse::message(message);
-        if (!record)
-            return;
-        m_latestKnownId = std::max(m_latestKnownId, record->id);
-        merge({record});
-        resolveAll({record});
-        if (!readReceiptsWithheld()) {
-            m_client->send(QJsonObject{{u"@type"_s, u"viewMessages"_s},
-                                       {u"chat_id"_s, m_setup.chatId},
-                                       {u"message_ids"_s, QJsonArray{record->id}},
-                                       {u"force_read"_s, true}});
-        }
-    } else if (type == u"updateFile") {
-        handleUploadProgress(TdJson::obj(u, "file"_L1));
-    } else if (type == u"updateMessageContent") {
-        const auto id = TdJson::integer(u, "message_id"_L1);
-        const auto content = TdJson::obj(u, "new_content"_L1);
-        if (thisChat && id && content)
-            detachTask(refreshMessageFromContent(session, *id, *content));
-    } else if (type == u"updateSecretChat") {
+    if (type == u"updateSecretChat") {
         const QJsonObject secret = u.value(u"secret_chat"_s).toObject();
         if (!sameId(secret, "id"_L1, m_secretChatId))
             return;
         applySecretChat(secret);
         if (m_secretChatState == u"secretChatStateReady")
-            detachTask(fetchHistory(0, 40, false, false, false));
+            detachTask(m_window->fetch(0, HistoryWindow::kLatestPage, false, false, false));
         notify();
-    } else if (type == u"updateMessageReplyMarkup") {
-        const auto id = TdJson::integer(u, "message_id"_L1);
-        if (thisChat && id)
-            replaceReplyMarkup(*id, TdJson::obj(u, "reply_markup"_L1));
     } else if (type == u"updateChat") {
         const QJsonObject chat = u.value(u"chat"_s).toObject();
         if (!sameId(chat, "id"_L1, m_setup.chatId))
@@ -127,19 +88,6 @@ void ChatViewModel::handle(const QJsonObject &u)
     } else if (type == u"updateChatPaidMessageStarCount") {
         if (thisChat)
             setPaidMessageStarCount(ChatTexts::paidMessageStarsUpdate(u), true);
-    } else if (type == u"updateDeleteMessages") {
-        if (thisChat)
-            removeMessages(TdJson::int64Array(u, "message_ids"_L1).value_or(QList<qint64>()));
-    } else if (type == u"veskChatHistoryCleared") {
-        if (!thisChat)
-            return;
-        clearWindow();
-        m_rowsStale = false;
-        m_rows.setMessages({});
-        m_replyKeyboard.reset();
-        m_hasMoreOlder = false;
-        m_pendingScrollToId.reset();
-        notify();
     } else if (type == u"veskChatDeleted") {
         if (thisChat)
             emit chatDeleted();
@@ -156,18 +104,6 @@ void ChatViewModel::handle(const QJsonObject &u)
             return;
         m_lastReadOutboxId = TdJson::integer(u, "last_read_outbox_message_id"_L1).value_or(m_lastReadOutboxId);
         notify();
-    } else if (type == u"updateMessageSendSucceeded" || type == u"updateMessageSendFailed") {
-        const auto message = TdJson::obj(u, "message"_L1);
-        if (!thisChat && !(message && sameId(*message, "chat_id"_L1, m_setup.chatId)))
-            return;
-        if (message && message->value("scheduling_state"_L1).isObject()) {
-            // A message that became scheduled leaves the transcript.
-            const auto oldId = TdJson::integer(u, "old_message_id"_L1);
-            if (oldId && messageById(*oldId))
-                removeMessages({*oldId});
-            return;
-        }
-        applySendResult(TdJson::integer(u, "old_message_id"_L1), message);
     } else if (type == u"updateChatReadInbox") {
         if (!thisChat)
             return;
@@ -228,27 +164,6 @@ void ChatViewModel::handle(const QJsonObject &u)
         m_peerOnline = status == u"userStatusOnline";
         m_peerStatusText = ChatTexts::statusLabel(status);
         notify();
-    } else if (type == u"updateMessageEdited") {
-        const auto id = TdJson::integer(u, "message_id"_L1);
-        if (!thisChat || !id)
-            return;
-        const ChatMessagePtr record = m_byId.value(*id);
-        if (record)
-            patch(record, [](ChatMessage &m) { m.isEdited = true; });
-        if (u.contains(u"reply_markup"_s))
-            replaceReplyMarkup(*id, TdJson::obj(u, "reply_markup"_L1));
-        else if (record)
-            notify();
-    } else if (type == u"updateMessageInteractionInfo") {
-        const auto id = TdJson::integer(u, "message_id"_L1);
-        if (!thisChat || !id)
-            return;
-        // Hidden messages keep what they had. The message rows signal the change; nothing
-        // of the chat's own state reads it.
-        if (const ChatMessagePtr record = m_rows.byId(*id)) {
-            const auto info = TdJson::obj(u, "interaction_info"_L1);
-            patch(record, [&](ChatMessage &m) { TDParse::applyInteractionInfo(m, info); });
-        }
     } else if (type == u"updateChatMessageSender") {
         if (thisChat)
             applyMessageSenderUpdate(TdJson::obj(u, "message_sender_id"_L1));
@@ -313,7 +228,7 @@ QCoro::Task<> ChatViewModel::expireChatActions()
 void ChatViewModel::applyMemberStatusUpdate(const QJsonObject &status)
 {
     // The restriction overlay stays for the life of the screen.
-    if (m_tosRestricted)
+    if (tosRestricted())
         return;
     m_canSendMessages = true;
     m_isMember = true;
