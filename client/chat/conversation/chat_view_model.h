@@ -2,6 +2,7 @@
 
 #include "chat/composer/composer_target.h"
 #include "chat/stickers/sticker_store.h"
+#include "chat_state_model.h"
 #include "conversation_types.h"
 #include "history_window.h"
 #include "message_list_model.h"
@@ -36,6 +37,8 @@ class ChatViewModel : public QObject {
     QML_ELEMENT
     // The shown messages, oldest first.
     Q_PROPERTY(MessageListModel *messages READ messages CONSTANT)
+    // The chat's header state, with a signal per property.
+    Q_PROPERTY(ChatStateModel *state READ state CONSTANT)
     // The chat; set before open().
     Q_PROPERTY(qint64 chatId READ chatId WRITE setChatId NOTIFY changed)
     // Chat title ("Saved Messages" for the own chat).
@@ -160,33 +163,34 @@ public:
 
     qint64 chatId() const { return m_setup.chatId; }
     void setChatId(qint64 chatId);
-    QString title() const { return m_title; }
+    ChatStateModel *state() const { return m_state; }
+    QString title() const { return m_state->title(); }
     QString headerTitle() const;
     QString subtitle() const;
-    qint64 chatPhotoFileId() const { return m_chatPhoto ? m_chatPhoto->id : 0; }
-    std::optional<TdFileRef> chatPhoto() const { return m_chatPhoto; }
-    bool isGroupOrChannel() const { return m_isGroupOrChannel; }
-    bool isChannel() const { return m_isChannel; }
-    int memberCount() const { return m_memberCount; }
-    std::optional<qint64> peerUserId() const { return m_peerUserId; }
-    std::optional<qint64> supergroupId() const { return m_supergroupId; }
-    bool peerOnline() const { return m_peerOnline; }
-    QString peerStatusText() const { return m_peerStatusText; }
-    bool isBot() const { return m_isBot; }
-    bool isSecretChat() const { return m_isSecretChat; }
-    QString secretChatState() const { return m_secretChatState.value_or(QString()); }
-    bool isMuted() const { return m_isMuted; }
-    bool canSendMessages() const { return m_canSendMessages; }
-    bool isMember() const { return m_isMember; }
-    bool canJoin() const { return m_canJoin; }
-    bool joinByRequest() const { return m_joinByRequest; }
-    bool canDeleteMessages() const { return m_canDeleteMessages; }
-    QString composerNotice() const { return m_composerNotice; }
+    qint64 chatPhotoFileId() const { return m_state->chatPhotoFileId(); }
+    std::optional<TdFileRef> chatPhoto() const { return m_state->chatPhoto(); }
+    bool isGroupOrChannel() const { return m_state->isGroupOrChannel(); }
+    bool isChannel() const { return m_state->isChannel(); }
+    int memberCount() const { return m_state->memberCount(); }
+    std::optional<qint64> peerUserId() const { return m_state->peerUserId(); }
+    std::optional<qint64> supergroupId() const { return m_state->supergroupId(); }
+    bool peerOnline() const { return m_state->peerOnline(); }
+    QString peerStatusText() const { return m_state->peerStatusText(); }
+    bool isBot() const { return m_state->isBot(); }
+    bool isSecretChat() const { return m_state->isSecretChat(); }
+    QString secretChatState() const { return m_state->secretChatState(); }
+    bool isMuted() const { return m_state->isMuted(); }
+    bool canSendMessages() const { return m_state->canSendMessages(); }
+    bool isMember() const { return m_state->isMember(); }
+    bool canJoin() const { return m_state->canJoin(); }
+    bool joinByRequest() const { return m_state->joinByRequest(); }
+    bool canDeleteMessages() const { return m_state->canDeleteMessages(); }
+    QString composerNotice() const { return m_state->composerNotice(); }
     bool tosRestricted() const { return m_window->isRestricted(); }
-    int unreadCount() const { return m_unreadCount; }
-    bool isMarkedAsUnread() const { return m_isMarkedAsUnread; }
-    qint64 lastReadInboxId() const { return m_lastReadInboxId; }
-    qint64 lastReadOutboxId() const { return m_lastReadOutboxId; }
+    int unreadCount() const { return m_state->unreadCount(); }
+    bool isMarkedAsUnread() const { return m_state->isMarkedAsUnread(); }
+    qint64 lastReadInboxId() const { return m_state->lastReadInboxId(); }
+    qint64 lastReadOutboxId() const { return m_state->lastReadOutboxId(); }
     bool initialLoadDone() const { return m_initialLoadDone; }
     bool detachedFromLatest() const { return m_window->detachedFromLatest(); }
     bool isLoadingOlder() const { return m_window->isLoadingOlder(); }
@@ -194,7 +198,7 @@ public:
     bool canLoadOlder() const { return m_window->canLoadOlder(); }
     bool hasActiveChatAction() const { return !m_chatActions.isEmpty(); }
     const QMap<qint64, ChatActionInfo> &chatActions() const { return m_chatActions; }
-    bool isForum() const { return m_isForum; }
+    bool isForum() const { return m_state->isForum(); }
     bool forumTopicsLoading() const { return m_forumTopicsLoading; }
     QList<ForumTopicOption> forumTopics() const { return m_forumTopics; }
     QVariantList forumTopicsVariant() const;
@@ -211,8 +215,8 @@ public:
     BotMenuInfo botMenuValue() const { return m_botMenu.value_or(BotMenuInfo()); }
     QList<BotCommandOption> botCommands() const { return m_botCommands; }
     QVariantList botCommandsVariant() const;
-    qint64 paidMessageStarCount() const { return m_paidMessageStarCount; }
-    qint64 autoDeleteSeconds() const { return m_autoDeleteSeconds; }
+    qint64 paidMessageStarCount() const { return m_state->paidMessageStarCount(); }
+    qint64 autoDeleteSeconds() const { return m_state->autoDeleteSeconds(); }
     QString selfLabel() const { return m_selfLabel; }
     std::optional<TdFileRef> myPhoto() const { return m_myPhoto; }
     std::optional<qint64> myUserId() const { return m_myUserId; }
@@ -386,19 +390,11 @@ private:
     Task run(quint64 session);
     Task loadMe(quint64 session);
     Task loadChatHeader(quint64 session);
-    void applyChat(const QJsonObject &chat);
+    // The chat as the state read it: its draft and last message.
+    void takeLoadedChat(const QJsonObject &chat);
     void primeLastMessage(const QJsonObject &chat);
-    void applyGroupStatus(const std::optional<QJsonObject> &status);
-    // Membership, rights and mute state as TDLib's updates change them.
-    void applyMemberStatusUpdate(const QJsonObject &status);
-    void applyPermissionsUpdate(const QJsonObject &permissions);
     Task loadPinnedMessage(quint64 session);
-    Task loadSupergroupFullInfo(quint64 session, qint64 supergroupId);
-    Task loadSecretChatState(quint64 session);
     Task loadBotInfo(quint64 session, qint64 userId);
-    Task loadPrivatePaidMessageInfo(quint64 session, qint64 userId);
-    void setPaidMessageStarCount(qint64 count, bool notifyChange);
-    void applySecretChat(const QJsonObject &secretChat);
 
     // The window's signals on the chat's side.
     void connectWindow();
@@ -454,50 +450,19 @@ private:
     bool m_disposed = false;
     int m_subscription = 0;
 
-    QString m_title;
-    std::optional<TdFileRef> m_chatPhoto;
-    bool m_isGroupOrChannel = false;
-    int m_memberCount = 0;
-    std::optional<qint64> m_peerUserId;
-    std::optional<qint64> m_supergroupId;
+    ChatStateModel *m_state = nullptr;
     QString m_selfLabel;
     std::optional<qint64> m_myUserId;
     std::optional<TdFileRef> m_myPhoto;
-    bool m_peerOnline = false;
-    QString m_peerStatusText;
-    // The chat is the user's own Saved Messages.
-    bool m_isSavedMessages = false;
-    qint64 m_lastReadOutboxId = 0;
-    qint64 m_lastReadInboxId = 0;
-    int m_unreadCount = 0;
-    bool m_isMarkedAsUnread = false;
     bool m_initialLoadDone = false;
     ChatMessagePtr m_pinnedMessage;
     QList<ChatMessagePtr> m_pinnedMessages;
     int m_pinnedIndex = 0;
     bool m_pinnedDismissed = false;
-    bool m_canSendMessages = true;
-    bool m_isMember = true;
-    bool m_canJoin = false;
-    bool m_joinByRequest = false;
-    bool m_isChannel = false;
-    bool m_isMuted = false;
-    bool m_canDeleteMessages = false;
-    QString m_composerNotice;
-    bool m_canSendBasicMessages = true;
-    // The user's last known status in the group or channel.
-    std::optional<QJsonObject> m_memberStatus;
-    bool m_isBot = false;
-    bool m_isSecretChat = false;
-    std::optional<qint64> m_secretChatId;
-    std::optional<QString> m_secretChatState;
     std::optional<BotMenuInfo> m_botMenu;
     QList<BotCommandOption> m_botCommands;
-    bool m_isForum = false;
     bool m_forumTopicsLoading = false;
     QList<ForumTopicOption> m_forumTopics;
-    qint64 m_autoDeleteSeconds = 0;
-    qint64 m_paidMessageStarCount = 0;
 
     // Read marking.
     std::optional<qint64> m_lastMarkedReadMessageId;

@@ -25,9 +25,9 @@ QCoro::Task<> ChatViewModel::markLoadedMessagesRead()
     const quint64 session = m_session;
     m_markReadInFlight = true;
     qint64 newest = loadedMessages().isEmpty() ? 0 : loadedMessages().last()->id;
-    const int unread = m_unreadCount;
-    const bool marked = m_isMarkedAsUnread;
-    const bool muted = m_isMuted;
+    const int unread = unreadCount();
+    const bool marked = isMarkedAsUnread();
+    const bool muted = isMuted();
     if (unread > 0 || marked || newest < 1) {
         const QJsonObject req1 = QJsonObject{{u"@type"_s, u"getChat"_s}, {u"chat_id"_s, m_setup.chatId}};
         const ChatAnswer chat = co_await askChat(m_client, req1, kRequestLimit);
@@ -45,16 +45,12 @@ QCoro::Task<> ChatViewModel::markLoadedMessagesRead()
         }
     }
     const bool shouldView
-        = newest >= 1 && (unread > 0 || m_lastReadInboxId < newest || m_lastMarkedReadMessageId != newest);
+        = newest >= 1 && (unread > 0 || lastReadInboxId() < newest || m_lastMarkedReadMessageId != newest);
     if (!marked && !shouldView) {
         m_markReadInFlight = false;
         co_return;
     }
-    if (marked)
-        m_isMarkedAsUnread = false;
-    if (m_lastReadInboxId < newest)
-        m_lastReadInboxId = newest;
-    m_unreadCount = 0;
+    m_state->applyRead(newest);
     notify();
     const qint64 chatId = m_setup.chatId;
     if (marked) {
@@ -144,10 +140,4 @@ bool ChatViewModel::isRestrictionNoticeMessage(const ChatMessage &m) const
     return ChatTexts::isRestrictionNotice(m.text);
 }
 
-void ChatViewModel::applyRestriction()
-{
-    m_canSendMessages = false;
-    m_canJoin = false;
-    m_isMember = true;
-    m_composerNotice = AppStrings::t(u"chatRestrictedTelegramTosMessage"_s);
-}
+void ChatViewModel::applyRestriction() { m_state->applyRestriction(); }

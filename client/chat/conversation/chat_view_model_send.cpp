@@ -44,7 +44,7 @@ QCoro::Task<QJsonObject> ChatViewModel::ask(QJsonObject request)
 std::optional<QJsonObject> ChatViewModel::attachOptions(QJsonObject *request, int messageCount)
 {
     // The price is per message: a request that sends several pays for each.
-    const qint64 stars = m_paidMessageStarCount > 0 ? m_paidMessageStarCount * std::max(1, messageCount) : 0;
+    const qint64 stars = paidMessageStarCount() > 0 ? paidMessageStarCount() * std::max(1, messageCount) : 0;
     std::optional<QJsonObject> options = SendRequests::sendOptions(stars, m_pendingScheduleDate);
     m_pendingScheduleDate.reset();
     if (options) {
@@ -155,7 +155,7 @@ void ChatViewModel::sendBotStart() { detachTask(sendBotStartTask()); }
 
 QCoro::Task<> ChatViewModel::sendBotStartTask()
 {
-    if (!m_isBot || m_botStarted)
+    if (!isBot() || m_botStarted)
         co_return;
     QPointer<ChatViewModel> self(this);
     m_draft->clear(true);

@@ -385,11 +385,7 @@ QCoro::Task<> ChatViewModel::joinChat()
     if (result == u"chatJoinResultRequestSent"_s) {
         m_joinRequestSent = true;
     } else if (result == u"chatJoinResultSuccess"_s || result == u"ok"_s) {
-        m_isMember = true;
-        m_canJoin = false;
-        m_canSendMessages = m_isChannel ? false : m_canSendBasicMessages;
-        if (m_isChannel && !m_canSendMessages)
-            m_composerNotice = AppStrings::t(u"chatAdminsOnlyPosting"_s);
+        m_state->applyJoined();
     } else {
         // Declined, or an approval this client cannot give.
         emit toastRequested(u"chatJoinNotCompleted"_s, QString());
@@ -407,8 +403,8 @@ QCoro::Task<> ChatViewModel::leaveChat()
 QCoro::Task<> ChatViewModel::toggleMute()
 {
     QPointer<ChatViewModel> self(this);
-    const bool wasMuted = m_isMuted;
-    m_isMuted = !wasMuted;
+    const bool wasMuted = isMuted();
+    m_state->setMuted(!wasMuted);
     notify();
     const QJsonObject settings{{u"@type"_s, u"chatNotificationSettings"_s},
                                {u"use_default_mute_for"_s, false},
@@ -428,7 +424,7 @@ QCoro::Task<> ChatViewModel::toggleMute()
     } catch (const TdError &) {
         if (!self)
             co_return;
-        m_isMuted = wasMuted;
+        m_state->setMuted(wasMuted);
         notify();
         throw;
     }
@@ -474,8 +470,8 @@ bool ChatViewModel::repeatMessage(const ChatMessagePtr &message, bool paidPriceC
     if (!photo && !plainText)
         return false;
     // Stars are spent only after the user said yes.
-    if (m_paidMessageStarCount > 0 && !paidPriceConfirmed) {
-        emit paidRepeatConfirmationNeeded(message->id, m_paidMessageStarCount);
+    if (paidMessageStarCount() > 0 && !paidPriceConfirmed) {
+        emit paidRepeatConfirmationNeeded(message->id, paidMessageStarCount());
         return false;
     }
     if (photo) {

@@ -30,7 +30,7 @@ void ChatViewModel::resolveAll(const QList<ChatMessagePtr> &messages)
 
 void ChatViewModel::resolveSendersIfNeeded(const QList<ChatMessagePtr> &messages)
 {
-    if (!m_isGroupOrChannel)
+    if (!isGroupOrChannel())
         return;
     QList<qint64> collect;
     for (const ChatMessagePtr &m : messages) {
@@ -71,7 +71,7 @@ QCoro::Task<> ChatViewModel::resolveSender(quint64 session, qint64 senderId)
         } else {
             info.name = AppStrings::t(u"chatUserFallbackName"_s, {{u"value1"_s, QString::number(senderId)}});
         }
-        if (!m_isChannel) {
+        if (!isChannel()) {
             const auto [role, title] = co_await resolveRole(senderId);
             if (!self)
                 co_return;
@@ -212,8 +212,8 @@ void ChatViewModel::applyReply(const ChatMessagePtr &message, const ChatMessage 
             sender = it->name;
         else
             quotedSender = replied.senderId;
-    } else if (!m_isGroupOrChannel) {
-        sender = m_title;
+    } else if (!isGroupOrChannel()) {
+        sender = title();
     }
     const QString preview = ChatTexts::replyPreview(replied);
     patch(message, [&](ChatMessage &m) {
