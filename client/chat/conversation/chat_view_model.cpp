@@ -136,12 +136,6 @@ QVariantList ChatViewModel::botCommandsVariant() const
     return out;
 }
 
-std::optional<ChatSenderInfo> ChatViewModel::cachedSender(qint64 senderId) const
-{
-    const auto it = m_senderCache.constFind(senderId);
-    return it == m_senderCache.cend() ? std::nullopt : std::optional<ChatSenderInfo>(*it);
-}
-
 // ---- lifecycle
 
 void ChatViewModel::open()

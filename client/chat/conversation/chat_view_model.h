@@ -417,6 +417,8 @@ private:
     Task resolveSender(quint64 session, qint64 senderId);
     QCoro::Task<std::pair<MemberRole, std::optional<QString>>> resolveRole(qint64 userId);
     void patchSender(const ChatSenderInfo &info, qint64 senderId);
+    // The sender as the account's stores and this chat's roles know it now.
+    ChatSenderInfo senderInfo(qint64 senderId) const;
     void scheduleSenderPatchNotify();
     void resolveRepliesIfNeeded(const QList<ChatMessagePtr> &messages);
     Task resolveRepliedMessage(quint64 session, qint64 messageId);
@@ -475,8 +477,10 @@ private:
     qint64 m_chatActionDeadline = 0;
     bool m_chatActionExpiryRunning = false;
 
-    // Senders.
-    QHash<qint64, ChatSenderInfo> m_senderCache;
+    // Senders: the account's stores hold users and chats; the roles in this chat are its own.
+    QHash<qint64, std::pair<MemberRole, std::optional<QString>>> m_senderRoles;
+    // Looked up here (with the role where the chat has roles); cachedSender() answers for these.
+    QSet<qint64> m_resolvedSenderIds;
     QSet<qint64> m_resolvingSenderIds;
     QTimer m_senderPatchTimer;
 

@@ -4,6 +4,7 @@
 #include "chat_view_model.h"
 #include "l10n/app_strings.h"
 #include "settings/keyword_blocker.h"
+#include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
@@ -56,10 +57,6 @@ QCoro::Task<> ChatViewModel::markLoadedMessagesRead()
     if (marked) {
         m_client->send(QJsonObject{
             {u"@type"_s, u"toggleChatIsMarkedAsUnread"_s}, {u"chat_id"_s, chatId}, {u"is_marked_as_unread"_s, false}});
-        m_client->emitLocalUpdate(QJsonObject{
-            {u"@type"_s, u"updateChatIsMarkedAsUnread"_s}, {u"chat_id"_s, chatId}, {u"is_marked_as_unread"_s, false}});
-        if (!self)
-            co_return;
     }
     if (shouldView) {
         m_lastMarkedReadMessageId = newest;
@@ -69,13 +66,11 @@ QCoro::Task<> ChatViewModel::markLoadedMessagesRead()
                                        {u"message_ids"_s, QJsonArray{newest}},
                                        {u"force_read"_s, true}});
         }
-        m_client->emitLocalUpdate(QJsonObject{{u"@type"_s, u"updateChatReadInbox"_s},
-                                              {u"chat_id"_s, chatId},
-                                              {u"last_read_inbox_message_id"_s, newest},
-                                              {u"unread_count"_s, 0}});
-        if (!self)
-            co_return;
     }
+    // Everyone who reads the account's chats sees the read at once.
+    AccountSession::of(*m_client).chats().applyLocalRead(chatId, m_lastMarkedReadMessageId.value_or(0));
+    if (!self)
+        co_return;
     const int chatDelta = !muted && (unread > 0 || marked) ? -1 : 0;
     const int messageDelta = !muted && unread > 0 ? -unread : 0;
     if (chatDelta != 0 || messageDelta != 0) {

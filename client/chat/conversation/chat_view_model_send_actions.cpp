@@ -4,6 +4,7 @@
 #include "chat_request.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
+#include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
@@ -495,30 +496,16 @@ bool ChatViewModel::repeatMessage(const ChatMessagePtr &message, bool paidPriceC
 
 QCoro::Task<ChatSenderInfo> ChatViewModel::reactionSenderInfo(qint64 senderId)
 {
-    if (const auto it = m_senderCache.constFind(senderId); it != m_senderCache.cend())
-        co_return *it;
-    ChatSenderInfo info;
-    if (senderId < 1) {
-        info.name = telegramText(u"chatInfoGroupMembers"_s);
-        try {
-            const QJsonObject request12 = QJsonObject{{u"@type"_s, u"getChat"_s}, {u"chat_id"_s, senderId}};
-            const QJsonObject chat = co_await ask(request12);
-            const QString title = TdText::nameOr(chat, "title"_L1);
-            if (!title.isEmpty())
-                info.name = title;
-            info.photo = TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1));
-        } catch (const TdError &) {}
-        co_return info;
-    }
-    try {
-        const QJsonObject request13 = QJsonObject{{u"@type"_s, u"getUser"_s}, {u"user_id"_s, senderId}};
-        const QJsonObject user = co_await ask(request13);
-        info.name = TDParse::userName(user);
-        info.photo = TDParse::smallPhoto(TdJson::obj(user, "profile_photo"_L1));
-    } catch (const TdError &) {
-        info.name = AppStrings::t(u"chatUserFallbackName"_s, {{u"value1"_s, QString::number(senderId)}});
-    }
-    co_return info;
+    if (const std::optional<ChatSenderInfo> known = cachedSender(senderId))
+        co_return *known;
+    QPointer<ChatViewModel> self(this);
+    if (senderId < 1)
+        co_await AccountSession::of(*m_client).chats().chat(senderId);
+    else
+        co_await AccountSession::of(*m_client).users().user(senderId);
+    if (!self)
+        co_return ChatSenderInfo{};
+    co_return senderInfo(senderId);
 }
 
 QCoro::Task<QList<MessageReactionUser>> ChatViewModel::reactionUsers(ChatMessagePtr message, MessageReaction reaction)

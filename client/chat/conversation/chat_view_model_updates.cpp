@@ -71,8 +71,8 @@ void ChatViewModel::applyChatAction(const QJsonObject &u)
     if (actionType == u"chatActionCancel") {
         m_chatActions.remove(*senderId);
     } else {
-        const auto cached = m_senderCache.constFind(*senderId);
-        const QString name = cached == m_senderCache.cend() ? QString() : cached->name;
+        const std::optional<ChatSenderInfo> cached = cachedSender(*senderId);
+        const QString name = cached ? cached->name : QString();
         m_chatActions.insert(*senderId, {name, actionType.isEmpty() ? u"chatActionTyping"_s : actionType});
         if (name.isEmpty() && isGroupOrChannel() && *senderId > 0 && !m_resolvingSenderIds.contains(*senderId)) {
             m_resolvingSenderIds.insert(*senderId);
