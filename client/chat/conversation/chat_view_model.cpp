@@ -52,6 +52,7 @@ ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
     m_selfLabel = AppStrings::t(u"chatMeLabel"_s);
     m_window = new HistoryWindow(m_client, m_setup.chatId, std::nullopt, this);
     connectWindow();
+    m_actions = new MessageActions(m_client, m_window, this);
     m_draft = new DraftSession(this);
     m_draft->setChat(m_client, m_setup.chatId);
     m_senderPatchTimer.setSingleShot(true);

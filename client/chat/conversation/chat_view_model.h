@@ -5,6 +5,7 @@
 #include "chat_state_model.h"
 #include "conversation_types.h"
 #include "history_window.h"
+#include "message_actions.h"
 #include "message_list_model.h"
 #include "send_requests.h"
 #include "tdlib/chat_message.h"
@@ -154,6 +155,8 @@ public:
     MessageListModel *messages() { return m_window->rows(); }
     // The window of the chat's history.
     HistoryWindow *window() const { return m_window; }
+    // Send, edit, delete, react, pin, forward and report on the window's messages.
+    MessageActions *actions() const { return m_actions; }
     // Records of the window.
     ChatMessagePtr messageAt(int row) const { return m_window->rows()->at(row); }
     ChatMessagePtr messageById(qint64 messageId) const { return m_window->byId(messageId); }
@@ -445,6 +448,7 @@ private:
     TdClient *m_client = nullptr;
     KeywordBlocker *m_keywords = nullptr;
     HistoryWindow *m_window = nullptr;
+    MessageActions *m_actions = nullptr;
     // Bumped by open, close, dispose and an account switch.
     quint64 m_session = 0;
     int m_activeSlot = -1;

@@ -67,7 +67,7 @@ void ChatViewModel::prepareOutgoing(QJsonObject *request, int messageCount)
 void ChatViewModel::sendOutgoing(QJsonObject request, int messageCount)
 {
     prepareOutgoing(&request, messageCount);
-    m_client->send(request);
+    m_actions->send(request);
 }
 
 QCoro::Task<> ChatViewModel::sendContentChecked(QJsonObject content)

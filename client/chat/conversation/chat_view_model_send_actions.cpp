@@ -17,21 +17,6 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_LOGGING_CATEGORY(lcConversation)
 
-namespace {
-
-// The report text is English in every language.
-const QString kReportText = u"Objectionable or abusive content reported from Vesk."_s;
-
-QJsonObject reactionRequest(const char *type, qint64 chatId, qint64 messageId, const QJsonObject &reaction)
-{
-    return {{u"@type"_s, QString::fromLatin1(type)},
-            {u"chat_id"_s, chatId},
-            {u"message_id"_s, messageId},
-            {u"reaction_type"_s, reaction}};
-}
-
-} // namespace
-
 void ChatViewModel::runWithToast(QCoro::Task<> task, QString toastKey)
 {
     detachTask(runReported(std::move(task), std::move(toastKey)));
@@ -61,49 +46,14 @@ QCoro::Task<> ChatViewModel::deleteMessagesNow(QList<qint64> ids)
 {
     if (ids.isEmpty() || m_setup.chatId == 0)
         co_return;
-    QPointer<ChatViewModel> self(this);
-    const quint64 session = m_session;
-    // The records leave at once and come back when TDLib refuses.
-    QList<ChatMessagePtr> removed;
-    for (qint64 id : ids)
-        if (const ChatMessagePtr m = m_window->byId(id))
-            removed.append(m);
-    QJsonArray messageIds;
-    for (qint64 id : ids)
-        messageIds.append(id);
-    const QJsonObject request{{u"@type"_s, u"deleteMessages"_s},
-                              {u"chat_id"_s, m_setup.chatId},
-                              {u"message_ids"_s, messageIds},
-                              {u"revoke"_s, true}};
-    m_window->remove(ids);
-    try {
-        co_await ask(request);
-    } catch (const TdError &) {
-        if (self && self->serving(session))
-            self->m_window->merge(removed);
-        throw;
-    }
+    co_await m_actions->deleteMessages(std::move(ids));
 }
 
 void ChatViewModel::cancelSendingMessage(qint64 messageId) { deleteMessages({messageId}); }
 
 QCoro::Task<> ChatViewModel::deleteMessagesFromSender(ChatMessagePtr message)
 {
-    QPointer<ChatViewModel> self(this);
-    const std::optional<QJsonObject> sender = message ? SendRequests::messageSender(message->senderId) : std::nullopt;
-    if (!sender)
-        throw TdError(0, u"Missing message sender"_s);
-    const qint64 senderId = *message->senderId;
-    const QJsonObject request1 = QJsonObject{
-        {u"@type"_s, u"deleteChatMessagesBySender"_s}, {u"chat_id"_s, m_setup.chatId}, {u"sender_id"_s, *sender}};
-    co_await ask(request1);
-    if (!self)
-        co_return;
-    QList<qint64> ids;
-    for (const ChatMessagePtr &m : m_window->all())
-        if (m->senderId == senderId)
-            ids.append(m->id);
-    m_window->remove(ids);
+    co_await m_actions->deleteFromSender(std::move(message));
 }
 
 // ---- reactions, stickers, Saved Messages
@@ -112,11 +62,7 @@ void ChatViewModel::addReaction(qint64 messageId, const QString &emoji)
 {
     if (emoji.isEmpty())
         return;
-    QJsonObject request = reactionRequest("addMessageReaction", m_setup.chatId, messageId,
-                                          {{u"@type"_s, u"reactionTypeEmoji"_s}, {u"emoji"_s, emoji}});
-    request.insert(u"is_big"_s, false);
-    request.insert(u"update_recent_reactions"_s, true);
-    m_client->send(request);
+    m_actions->react(messageId, {{u"@type"_s, u"reactionTypeEmoji"_s}, {u"emoji"_s, emoji}});
 }
 
 bool ChatViewModel::addCustomReaction(qint64 messageId, const QString &customEmojiId)
@@ -126,27 +72,14 @@ bool ChatViewModel::addCustomReaction(qint64 messageId, const QString &customEmo
     if (!ok || id == 0)
         return false;
     // int64 travels as its decimal text: a double would round ids above 2^53.
-    QJsonObject request
-        = reactionRequest("addMessageReaction", m_setup.chatId, messageId,
-                          {{u"@type"_s, u"reactionTypeCustomEmoji"_s}, {u"custom_emoji_id"_s, QString::number(id)}});
-    request.insert(u"is_big"_s, false);
-    request.insert(u"update_recent_reactions"_s, true);
-    m_client->send(request);
+    m_actions->react(messageId,
+                     {{u"@type"_s, u"reactionTypeCustomEmoji"_s}, {u"custom_emoji_id"_s, QString::number(id)}});
     return true;
 }
 
 void ChatViewModel::toggleReaction(const ChatMessagePtr &message, const MessageReaction &reaction)
 {
-    if (!message)
-        return;
-    if (reaction.isChosen) {
-        m_client->send(reactionRequest("removeMessageReaction", m_setup.chatId, message->id, reaction.type()));
-        return;
-    }
-    QJsonObject request = reactionRequest("addMessageReaction", m_setup.chatId, message->id, reaction.type());
-    request.insert(u"is_big"_s, false);
-    request.insert(u"update_recent_reactions"_s, true);
-    m_client->send(request);
+    m_actions->toggleReaction(message, reaction);
 }
 
 void ChatViewModel::saveFavoriteSticker(qint64 stickerFileId)
@@ -172,17 +105,7 @@ QCoro::Task<> ChatViewModel::saveToFavorites(QList<qint64> ids)
     const std::optional<qint64> savedId = TdJson::integer(saved, "id"_L1);
     if (!savedId)
         throw TdError(0, u"Missing Saved Messages chat id"_s);
-    QJsonArray messageIds;
-    for (qint64 id : ids)
-        messageIds.append(id);
-    const QJsonObject request4 = QJsonObject{{u"@type"_s, u"forwardMessages"_s},
-                                             {u"chat_id"_s, *savedId},
-                                             {u"from_chat_id"_s, m_setup.chatId},
-                                             {u"message_ids"_s, messageIds},
-                                             {u"options"_s, QJsonObject{{u"@type"_s, u"messageSendOptions"_s}}},
-                                             {u"send_copy"_s, false},
-                                             {u"remove_caption"_s, false}};
-    co_await ask(request4);
+    co_await m_actions->forward(*savedId, std::move(ids));
 }
 
 // ---- pins
@@ -192,12 +115,7 @@ QCoro::Task<> ChatViewModel::pinMessage(ChatMessagePtr message)
     if (!message)
         co_return;
     QPointer<ChatViewModel> self(this);
-    const QJsonObject request5 = QJsonObject{{u"@type"_s, u"pinChatMessage"_s},
-                                             {u"chat_id"_s, m_setup.chatId},
-                                             {u"message_id"_s, message->id},
-                                             {u"disable_notification"_s, true},
-                                             {u"only_for_self"_s, false}};
-    co_await ask(request5);
+    co_await m_actions->pin(message);
     if (!self)
         co_return;
     m_pinnedMessages.removeIf([&](const ChatMessagePtr &m) { return m->id == message->id; });
@@ -213,9 +131,7 @@ QCoro::Task<> ChatViewModel::unpinMessage(ChatMessagePtr message)
     if (!message)
         co_return;
     QPointer<ChatViewModel> self(this);
-    const QJsonObject request6 = QJsonObject{
-        {u"@type"_s, u"unpinChatMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, message->id}};
-    co_await ask(request6);
+    co_await m_actions->unpin(message);
     if (!self)
         co_return;
     qsizetype removedAt = -1;
@@ -267,21 +183,7 @@ QCoro::Task<> ChatViewModel::blockSender(ChatMessagePtr message)
 
 QCoro::Task<> ChatViewModel::reportTelegramContent(ChatMessagePtr message)
 {
-    if (!message)
-        co_return;
-    QJsonObject request{{u"@type"_s, u"reportChat"_s},
-                        {u"chat_id"_s, m_setup.chatId},
-                        {u"message_ids"_s, QJsonArray{message->id}},
-                        {u"option_id"_s, QString()},
-                        {u"text"_s, kReportText}};
-    const QJsonObject answer = co_await ask(request);
-    if (answer.value("@type"_L1).toString() != u"reportChatResultOptionRequired")
-        co_return;
-    const QJsonArray options = answer.value("options"_L1).toArray();
-    if (options.isEmpty())
-        co_return;
-    request.insert(u"option_id"_s, options.first().toObject().value("id"_L1).toString());
-    co_await ask(request);
+    co_await m_actions->report(std::move(message));
 }
 
 QCoro::Task<> ChatViewModel::reportMessage(ChatMessagePtr message) { co_await reportTelegramContent(message); }
@@ -437,28 +339,7 @@ QCoro::Task<> ChatViewModel::toggleChecklistTask(ChatMessagePtr message, int tas
 {
     if (!message)
         co_return;
-    QJsonObject request{
-        {u"@type"_s, u"markChecklistTasksAsDone"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, message->id}};
-    request.insert(done ? u"marked_as_done_task_ids"_s : u"marked_as_not_done_task_ids"_s, QJsonArray{taskId});
-    QPointer<ChatViewModel> self(this);
-    try {
-        co_await ask(request);
-    } catch (const TdError &) {
-        // The card ticked the task before asking: a refusal puts it back as it was.
-        auto restore = [taskId, done](ChatMessage &m) {
-            if (!m.checklist)
-                return;
-            for (auto &task : m.checklist->tasks) {
-                if (task.id == taskId)
-                    task.isCompleted = !done;
-            }
-        };
-        if (self)
-            m_window->patch(message, restore);
-        else
-            restore(*message);
-        throw;
-    }
+    co_await m_actions->toggleChecklistTask(std::move(message), taskId, done);
 }
 
 bool ChatViewModel::repeatMessage(const ChatMessagePtr &message, bool paidPriceConfirmed)

@@ -90,19 +90,12 @@ QCoro::Task<> ChatViewModel::editAndRollBack(qint64 messageId, QJsonObject reque
         ? request.value("caption"_L1)["text"_L1].toString()
         : request.value("input_message_content"_L1)["text"_L1]["text"_L1].toString();
     try {
-        co_await ask(request);
+        co_await m_actions->edit(messageId, std::move(request), newText, std::move(oldText), oldEdited);
     } catch (const TdError &error) {
         if (!self)
             co_return;
         qCInfo(lcConversation) << "edit refused:" << error.code();
-        // Put the old text back unless something newer replaced it meanwhile.
-        if (const ChatMessagePtr record = m_window->byId(messageId); record && record->text == newText) {
-            patch(record, [&](ChatMessage &m) {
-                m.text = oldText;
-                m.isEdited = oldEdited;
-            });
-            notify();
-        }
+        notify();
         emit toastRequested(u"chatEditFailed"_s, error.message());
     }
 }

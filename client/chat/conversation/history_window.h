@@ -112,6 +112,9 @@ public:
     // Drops everything in flight and stops following.
     void stop();
     bool isStarted() const { return m_subscription != 0; }
+    // Bumped by start and stop; serving() holds while neither came since.
+    quint64 session() const { return m_session; }
+    bool serving(quint64 session) const;
 
     // One-shot scroll requests of the screen; 0 when none.
     qint64 consumePendingScrollToId();
@@ -160,7 +163,6 @@ signals:
     void restrictionFound();
 
 private:
-    bool serving(quint64 session) const;
     bool isNotice(const ChatMessage &message) const { return m_isNotice && m_isNotice(message); }
     QList<ChatMessagePtr> withoutNotices(const QList<ChatMessagePtr> &messages);
     void refilter(const QList<ChatMessagePtr> &messages);
