@@ -29,17 +29,7 @@ ComposerTarget *ChatViewModel::composerTarget()
     return m_composerTarget;
 }
 
-QCoro::Task<QJsonObject> ChatViewModel::ask(QJsonObject request)
-{
-    const QString type = request.value("@type"_L1).toString();
-    try {
-        co_return co_await awaitWithin(m_client->query(std::move(request)), kRequestLimit, type);
-    } catch (const TdError &) {
-        throw;
-    } catch (const std::exception &e) {
-        throw TdError(0, QString::fromUtf8(e.what()));
-    }
-}
+QCoro::Task<QJsonObject> ChatViewModel::ask(QJsonObject request) { return m_actions->ask(std::move(request)); }
 
 std::optional<QJsonObject> ChatViewModel::attachOptions(QJsonObject *request, int messageCount)
 {
