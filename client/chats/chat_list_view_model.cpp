@@ -116,11 +116,28 @@ void ChatListViewModel::dispose()
             m_client->updates().unsubscribe(id);
     }
     m_subscriptions.clear();
+    disconnect(m_localReads);
     m_resortTimer.stop();
 }
 
 void ChatListViewModel::subscribe()
 {
+    // A chat read on this device shows read at once, before TDLib says so.
+    ChatStore &chats = AccountSession::of(*m_client).chats();
+    m_localReads = connect(&chats, &ChatStore::chatChanged, this, [this, &chats](qint64 id, ChatStore::Change change) {
+        const TdChat *chat = chats.find(id);
+        if (!chat)
+            return;
+        if (change == ChatStore::Change::ReadInbox) {
+            const int unread = int(TdJson::integer(chat->object, "unread_count"_L1).value_or(0));
+            if (mutate(id, [&](ChatSummary &c) { c.unreadCount = unread; }))
+                scheduleResort();
+        } else if (change == ChatStore::Change::Unread) {
+            const bool marked = TdJson::boolean(chat->object, "is_marked_as_unread"_L1).value_or(false);
+            if (mutate(id, [&](ChatSummary &c) { c.isMarkedAsUnread = marked; }))
+                scheduleResort();
+        }
+    });
     TdUpdateRouter &router = m_client->updates();
     auto on = [&](const char *type, std::function<void(const QJsonObject &)> handler) {
         m_subscriptions << router.subscribe(this, QStringList{QString::fromLatin1(type)}, std::move(handler));

@@ -206,6 +206,8 @@ private:
     std::map<FolderKey, int> m_unreadMessageCounts;
     std::optional<qint64> m_meUserId;
     QList<int> m_subscriptions;
+    // Reads of this device, as the account's chat store takes them.
+    QMetaObject::Connection m_localReads;
     bool m_started = false;
     bool m_prefetching = false;
     QSet<QString> m_loadingLists;

@@ -165,6 +165,23 @@ void ChatStore::ingestChat(const QJsonObject &chat)
     emit chatChanged(id, Change::Whole);
 }
 
+bool ChatStore::applyLocalRead(qint64 chatId, qint64 lastReadInboxMessageId)
+{
+    TdChat *chat = m_cache.findMutable(chatId);
+    if (!chat)
+        return false;
+    QJsonObject &object = chat->object;
+    const bool wasMarked = object.value(u"is_marked_as_unread"_s).toBool();
+    if (lastReadInboxMessageId > TdJson::integer(object, "last_read_inbox_message_id"_L1).value_or(0))
+        object.insert(u"last_read_inbox_message_id"_s, lastReadInboxMessageId);
+    object.insert(u"unread_count"_s, 0);
+    object.insert(u"is_marked_as_unread"_s, false);
+    emit chatChanged(chatId, Change::ReadInbox);
+    if (wasMarked)
+        emit chatChanged(chatId, Change::Unread);
+    return true;
+}
+
 bool ChatStore::ingestUpdate(const QJsonObject &update, const QString &type)
 {
     if (type == u"updateNewChat") {

@@ -64,6 +64,9 @@ public:
     bool ingestUpdate(const QJsonObject &update, const QString &type);
     // The answer to getChat (a "chat").
     void ingestChat(const QJsonObject &chat);
+    // The user read the chat here, before TDLib says so: nothing unread, not marked as
+    // unread, read up to the message when it is newer (0: as it was). False for an unknown chat.
+    bool applyLocalRead(qint64 chatId, qint64 lastReadInboxMessageId);
 
 signals:
     void chatChanged(qint64 chatId, ChatStore::Change change);

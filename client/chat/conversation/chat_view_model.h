@@ -2,7 +2,10 @@
 
 #include "chat/composer/composer_target.h"
 #include "chat/stickers/sticker_store.h"
+#include "chat_state_model.h"
 #include "conversation_types.h"
+#include "history_window.h"
+#include "message_actions.h"
 #include "message_list_model.h"
 #include "send_requests.h"
 #include "tdlib/chat_message.h"
@@ -35,6 +38,8 @@ class ChatViewModel : public QObject {
     QML_ELEMENT
     // The shown messages, oldest first.
     Q_PROPERTY(MessageListModel *messages READ messages CONSTANT)
+    // The chat's header state, with a signal per property.
+    Q_PROPERTY(ChatStateModel *state READ state CONSTANT)
     // The chat; set before open().
     Q_PROPERTY(qint64 chatId READ chatId WRITE setChatId NOTIFY changed)
     // Chat title ("Saved Messages" for the own chat).
@@ -147,51 +152,56 @@ public:
     static constexpr std::chrono::milliseconds kChatActionExpiry{6000};
     static constexpr std::chrono::milliseconds kSenderPatchDelay{16};
 
-    MessageListModel *messages() { return &m_rows; }
+    MessageListModel *messages() { return m_window->rows(); }
+    // The window of the chat's history.
+    HistoryWindow *window() const { return m_window; }
+    // Send, edit, delete, react, pin, forward and report on the window's messages.
+    MessageActions *actions() const { return m_actions; }
     // Records of the window.
-    ChatMessagePtr messageAt(int row) const { return m_rows.at(row); }
-    ChatMessagePtr messageById(qint64 messageId) const { return m_byId.value(messageId); }
+    ChatMessagePtr messageAt(int row) const { return m_window->rows()->at(row); }
+    ChatMessagePtr messageById(qint64 messageId) const { return m_window->byId(messageId); }
     // Every loaded record, hidden ones included, oldest first.
-    const QList<ChatMessagePtr> &loadedMessages() const { return m_all; }
-    const QList<ChatMessagePtr> &visibleMessages() const { return m_rows.messages(); }
+    const QList<ChatMessagePtr> &loadedMessages() const { return m_window->all(); }
+    const QList<ChatMessagePtr> &visibleMessages() const { return m_window->rows()->messages(); }
 
     qint64 chatId() const { return m_setup.chatId; }
     void setChatId(qint64 chatId);
-    QString title() const { return m_title; }
+    ChatStateModel *state() const { return m_state; }
+    QString title() const { return m_state->title(); }
     QString headerTitle() const;
     QString subtitle() const;
-    qint64 chatPhotoFileId() const { return m_chatPhoto ? m_chatPhoto->id : 0; }
-    std::optional<TdFileRef> chatPhoto() const { return m_chatPhoto; }
-    bool isGroupOrChannel() const { return m_isGroupOrChannel; }
-    bool isChannel() const { return m_isChannel; }
-    int memberCount() const { return m_memberCount; }
-    std::optional<qint64> peerUserId() const { return m_peerUserId; }
-    std::optional<qint64> supergroupId() const { return m_supergroupId; }
-    bool peerOnline() const { return m_peerOnline; }
-    QString peerStatusText() const { return m_peerStatusText; }
-    bool isBot() const { return m_isBot; }
-    bool isSecretChat() const { return m_isSecretChat; }
-    QString secretChatState() const { return m_secretChatState.value_or(QString()); }
-    bool isMuted() const { return m_isMuted; }
-    bool canSendMessages() const { return m_canSendMessages; }
-    bool isMember() const { return m_isMember; }
-    bool canJoin() const { return m_canJoin; }
-    bool joinByRequest() const { return m_joinByRequest; }
-    bool canDeleteMessages() const { return m_canDeleteMessages; }
-    QString composerNotice() const { return m_composerNotice; }
-    bool tosRestricted() const { return m_tosRestricted; }
-    int unreadCount() const { return m_unreadCount; }
-    bool isMarkedAsUnread() const { return m_isMarkedAsUnread; }
-    qint64 lastReadInboxId() const { return m_lastReadInboxId; }
-    qint64 lastReadOutboxId() const { return m_lastReadOutboxId; }
+    qint64 chatPhotoFileId() const { return m_state->chatPhotoFileId(); }
+    std::optional<TdFileRef> chatPhoto() const { return m_state->chatPhoto(); }
+    bool isGroupOrChannel() const { return m_state->isGroupOrChannel(); }
+    bool isChannel() const { return m_state->isChannel(); }
+    int memberCount() const { return m_state->memberCount(); }
+    std::optional<qint64> peerUserId() const { return m_state->peerUserId(); }
+    std::optional<qint64> supergroupId() const { return m_state->supergroupId(); }
+    bool peerOnline() const { return m_state->peerOnline(); }
+    QString peerStatusText() const { return m_state->peerStatusText(); }
+    bool isBot() const { return m_state->isBot(); }
+    bool isSecretChat() const { return m_state->isSecretChat(); }
+    QString secretChatState() const { return m_state->secretChatState(); }
+    bool isMuted() const { return m_state->isMuted(); }
+    bool canSendMessages() const { return m_state->canSendMessages(); }
+    bool isMember() const { return m_state->isMember(); }
+    bool canJoin() const { return m_state->canJoin(); }
+    bool joinByRequest() const { return m_state->joinByRequest(); }
+    bool canDeleteMessages() const { return m_state->canDeleteMessages(); }
+    QString composerNotice() const { return m_state->composerNotice(); }
+    bool tosRestricted() const { return m_window->isRestricted(); }
+    int unreadCount() const { return m_state->unreadCount(); }
+    bool isMarkedAsUnread() const { return m_state->isMarkedAsUnread(); }
+    qint64 lastReadInboxId() const { return m_state->lastReadInboxId(); }
+    qint64 lastReadOutboxId() const { return m_state->lastReadOutboxId(); }
     bool initialLoadDone() const { return m_initialLoadDone; }
-    bool detachedFromLatest() const { return m_detachedFromLatest; }
-    bool isLoadingOlder() const { return m_isLoadingOlder; }
-    bool hasMoreOlder() const { return m_hasMoreOlder; }
-    bool canLoadOlder() const { return !m_isLoadingOlder && !m_all.isEmpty() && m_hasMoreOlder; }
+    bool detachedFromLatest() const { return m_window->detachedFromLatest(); }
+    bool isLoadingOlder() const { return m_window->isLoadingOlder(); }
+    bool hasMoreOlder() const { return m_window->hasMoreOlder(); }
+    bool canLoadOlder() const { return m_window->canLoadOlder(); }
     bool hasActiveChatAction() const { return !m_chatActions.isEmpty(); }
     const QMap<qint64, ChatActionInfo> &chatActions() const { return m_chatActions; }
-    bool isForum() const { return m_isForum; }
+    bool isForum() const { return m_state->isForum(); }
     bool forumTopicsLoading() const { return m_forumTopicsLoading; }
     QList<ForumTopicOption> forumTopics() const { return m_forumTopics; }
     QVariantList forumTopicsVariant() const;
@@ -208,8 +218,8 @@ public:
     BotMenuInfo botMenuValue() const { return m_botMenu.value_or(BotMenuInfo()); }
     QList<BotCommandOption> botCommands() const { return m_botCommands; }
     QVariantList botCommandsVariant() const;
-    qint64 paidMessageStarCount() const { return m_paidMessageStarCount; }
-    qint64 autoDeleteSeconds() const { return m_autoDeleteSeconds; }
+    qint64 paidMessageStarCount() const { return m_state->paidMessageStarCount(); }
+    qint64 autoDeleteSeconds() const { return m_state->autoDeleteSeconds(); }
     QString selfLabel() const { return m_selfLabel; }
     std::optional<TdFileRef> myPhoto() const { return m_myPhoto; }
     std::optional<qint64> myUserId() const { return m_myUserId; }
@@ -297,7 +307,7 @@ public:
     QCoro::Task<> loadAvailableMessageSenders();
     // Shows the choice at once; puts the previous one back and answers false on refusal.
     QCoro::Task<bool> selectMessageSender(MessageSenderOption option);
-    const std::optional<ReplyKeyboardMarkup> &replyKeyboard() const { return m_replyKeyboard; }
+    const std::optional<ReplyKeyboardMarkup> &replyKeyboard() const { return m_window->replyKeyboard(); }
 
     // Patches the loaded copy at once and puts it back when TDLib refuses the edit; ends
     // edit mode when the draft edits this message.
@@ -383,37 +393,21 @@ private:
     Task run(quint64 session);
     Task loadMe(quint64 session);
     Task loadChatHeader(quint64 session);
-    void applyChat(const QJsonObject &chat);
+    // The chat as the state read it: its draft and last message.
+    void takeLoadedChat(const QJsonObject &chat);
     void primeLastMessage(const QJsonObject &chat);
-    void applyGroupStatus(const std::optional<QJsonObject> &status);
-    // Membership, rights and mute state as TDLib's updates change them.
-    void applyMemberStatusUpdate(const QJsonObject &status);
-    void applyPermissionsUpdate(const QJsonObject &permissions);
     Task loadPinnedMessage(quint64 session);
-    Task loadSupergroupFullInfo(quint64 session, qint64 supergroupId);
-    Task loadSecretChatState(quint64 session);
     Task loadBotInfo(quint64 session, qint64 userId);
-    Task loadPrivatePaidMessageInfo(quint64 session, qint64 userId);
-    void setPaidMessageStarCount(qint64 count, bool notifyChange);
-    void applySecretChat(const QJsonObject &secretChat);
-    QCoro::Task<bool> loadInitialHistory(quint64 session);
 
-    // The window.
-    QCoro::Task<bool> fetchHistory(qint64 fromMessageId, int limit, bool isOlder = false, bool onlyLocal = false,
-                                   bool restorePosition = true);
-    QCoro::Task<bool> loadOlderPage(bool onlyLocal);
-    void merge(QList<ChatMessagePtr> messages);
-    void clearWindow();
-    void syncActiveReplyKeyboard();
-    void removeMessages(const QList<qint64> &ids);
-    void replaceMessage(qint64 messageId, const ChatMessagePtr &fresh);
-    void replaceText(qint64 messageId, const QJsonObject &content);
-    void replaceReplyMarkup(qint64 messageId, const std::optional<QJsonObject> &markup);
-    Task refreshMessageFromContent(quint64 session, qint64 messageId, QJsonObject content);
-    void applySendResult(std::optional<qint64> oldId, const std::optional<QJsonObject> &message);
-    void handleUploadProgress(const std::optional<QJsonObject> &file);
+    // The window's signals on the chat's side.
+    void connectWindow();
+    void forgetRemoved(const QSet<qint64> &ids);
+    void viewArrived(const ChatMessagePtr &message);
     // Changes a record in place and signals its row when it is shown.
-    void patch(const ChatMessagePtr &message, const std::function<void(ChatMessage &)> &change);
+    void patch(const ChatMessagePtr &message, const std::function<void(ChatMessage &)> &change)
+    {
+        m_window->patch(message, change);
+    }
 
     // Updates.
     void applyChatAction(const QJsonObject &update);
@@ -426,6 +420,8 @@ private:
     Task resolveSender(quint64 session, qint64 senderId);
     QCoro::Task<std::pair<MemberRole, std::optional<QString>>> resolveRole(qint64 userId);
     void patchSender(const ChatSenderInfo &info, qint64 senderId);
+    // The sender as the account's stores and this chat's roles know it now.
+    ChatSenderInfo senderInfo(qint64 senderId) const;
     void scheduleSenderPatchNotify();
     void resolveRepliesIfNeeded(const QList<ChatMessagePtr> &messages);
     Task resolveRepliedMessage(quint64 session, qint64 messageId);
@@ -439,32 +435,20 @@ private:
 
     // Keyword filter, restriction, read marking.
     bool isBlockedMessage(const ChatMessage &message) const;
-    void applyKeywordFilter();
-    // Shows or hides the records after a change of theirs.
-    void refilter(const QList<ChatMessagePtr> &messages);
+    void applyKeywordFilter() { m_window->reapplyFilter(); }
     void markBlockedMessagesReadThroughVisibleBoundary();
-    QList<ChatMessagePtr> withoutRestrictedNotices(const QList<ChatMessagePtr> &messages);
     bool isRestrictionNoticeMessage(const ChatMessage &message) const;
-    void setTosRestricted();
+    // Closes the chat for the service's terms: the window drops the notices, then
+    // applyRestriction sets the composer's state.
+    void setTosRestricted() { m_window->restrict(); }
+    void applyRestriction();
 
     Setup m_setup;
     Options m_options;
     TdClient *m_client = nullptr;
     KeywordBlocker *m_keywords = nullptr;
-    MessageListModel m_rows;
-
-    // The window: every loaded record by ascending id and by id; the hidden ones by id.
-    QList<ChatMessagePtr> m_all;
-    QHash<qint64, ChatMessagePtr> m_byId;
-    QSet<qint64> m_hiddenIds;
-    // Bumped whenever the window is dropped; pages asked for an earlier window are dropped.
-    quint64 m_windowGeneration = 0;
-    // The window was dropped and the rows still show the old one.
-    bool m_rowsStale = false;
-    // Bumped by each jump or return to the latest; only the newest one places its window.
-    quint64 m_windowClaim = 0;
-    // The newest message of the chat known here (its last message, or a newer arrival).
-    qint64 m_latestKnownId = 0;
+    HistoryWindow *m_window = nullptr;
+    MessageActions *m_actions = nullptr;
     // Bumped by open, close, dispose and an account switch.
     quint64 m_session = 0;
     int m_activeSlot = -1;
@@ -472,57 +456,19 @@ private:
     bool m_disposed = false;
     int m_subscription = 0;
 
-    QString m_title;
-    std::optional<TdFileRef> m_chatPhoto;
-    bool m_isGroupOrChannel = false;
-    int m_memberCount = 0;
-    std::optional<qint64> m_peerUserId;
-    std::optional<qint64> m_supergroupId;
+    ChatStateModel *m_state = nullptr;
     QString m_selfLabel;
     std::optional<qint64> m_myUserId;
     std::optional<TdFileRef> m_myPhoto;
-    bool m_peerOnline = false;
-    QString m_peerStatusText;
-    // The chat is the user's own Saved Messages.
-    bool m_isSavedMessages = false;
-    qint64 m_lastReadOutboxId = 0;
-    qint64 m_lastReadInboxId = 0;
-    int m_unreadCount = 0;
-    bool m_isMarkedAsUnread = false;
     bool m_initialLoadDone = false;
-    bool m_detachedFromLatest = false;
     ChatMessagePtr m_pinnedMessage;
     QList<ChatMessagePtr> m_pinnedMessages;
     int m_pinnedIndex = 0;
     bool m_pinnedDismissed = false;
-    bool m_canSendMessages = true;
-    bool m_isMember = true;
-    bool m_canJoin = false;
-    bool m_joinByRequest = false;
-    bool m_isChannel = false;
-    bool m_isMuted = false;
-    bool m_canDeleteMessages = false;
-    QString m_composerNotice;
-    bool m_tosRestricted = false;
-    bool m_canSendBasicMessages = true;
-    // The user's last known status in the group or channel.
-    std::optional<QJsonObject> m_memberStatus;
-    bool m_isBot = false;
-    bool m_isSecretChat = false;
-    std::optional<qint64> m_secretChatId;
-    std::optional<QString> m_secretChatState;
     std::optional<BotMenuInfo> m_botMenu;
     QList<BotCommandOption> m_botCommands;
-    std::optional<ReplyKeyboardMarkup> m_replyKeyboard;
-    bool m_isForum = false;
     bool m_forumTopicsLoading = false;
     QList<ForumTopicOption> m_forumTopics;
-    qint64 m_autoDeleteSeconds = 0;
-    qint64 m_paidMessageStarCount = 0;
-    bool m_isLoadingOlder = false;
-    bool m_hasMoreOlder = true;
-    std::optional<qint64> m_restoreTopId;
-    std::optional<qint64> m_pendingScrollToId;
 
     // Read marking.
     std::optional<qint64> m_lastMarkedReadMessageId;
@@ -535,8 +481,10 @@ private:
     qint64 m_chatActionDeadline = 0;
     bool m_chatActionExpiryRunning = false;
 
-    // Senders.
-    QHash<qint64, ChatSenderInfo> m_senderCache;
+    // Senders: the account's stores hold users and chats; the roles in this chat are its own.
+    QHash<qint64, std::pair<MemberRole, std::optional<QString>>> m_senderRoles;
+    // Looked up here (with the role where the chat has roles); cachedSender() answers for these.
+    QSet<qint64> m_resolvedSenderIds;
     QSet<qint64> m_resolvingSenderIds;
     QTimer m_senderPatchTimer;
 

@@ -4,6 +4,7 @@
 #include "chat_view_model.h"
 #include "l10n/app_strings.h"
 #include "settings/keyword_blocker.h"
+#include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
@@ -24,10 +25,10 @@ QCoro::Task<> ChatViewModel::markLoadedMessagesRead()
     QPointer<ChatViewModel> self(this);
     const quint64 session = m_session;
     m_markReadInFlight = true;
-    qint64 newest = m_all.isEmpty() ? 0 : m_all.last()->id;
-    const int unread = m_unreadCount;
-    const bool marked = m_isMarkedAsUnread;
-    const bool muted = m_isMuted;
+    qint64 newest = loadedMessages().isEmpty() ? 0 : loadedMessages().last()->id;
+    const int unread = unreadCount();
+    const bool marked = isMarkedAsUnread();
+    const bool muted = isMuted();
     if (unread > 0 || marked || newest < 1) {
         const QJsonObject req1 = QJsonObject{{u"@type"_s, u"getChat"_s}, {u"chat_id"_s, m_setup.chatId}};
         const ChatAnswer chat = co_await askChat(m_client, req1, kRequestLimit);
@@ -45,25 +46,17 @@ QCoro::Task<> ChatViewModel::markLoadedMessagesRead()
         }
     }
     const bool shouldView
-        = newest >= 1 && (unread > 0 || m_lastReadInboxId < newest || m_lastMarkedReadMessageId != newest);
+        = newest >= 1 && (unread > 0 || lastReadInboxId() < newest || m_lastMarkedReadMessageId != newest);
     if (!marked && !shouldView) {
         m_markReadInFlight = false;
         co_return;
     }
-    if (marked)
-        m_isMarkedAsUnread = false;
-    if (m_lastReadInboxId < newest)
-        m_lastReadInboxId = newest;
-    m_unreadCount = 0;
+    m_state->applyRead(newest);
     notify();
     const qint64 chatId = m_setup.chatId;
     if (marked) {
         m_client->send(QJsonObject{
             {u"@type"_s, u"toggleChatIsMarkedAsUnread"_s}, {u"chat_id"_s, chatId}, {u"is_marked_as_unread"_s, false}});
-        m_client->emitLocalUpdate(QJsonObject{
-            {u"@type"_s, u"updateChatIsMarkedAsUnread"_s}, {u"chat_id"_s, chatId}, {u"is_marked_as_unread"_s, false}});
-        if (!self)
-            co_return;
     }
     if (shouldView) {
         m_lastMarkedReadMessageId = newest;
@@ -73,13 +66,11 @@ QCoro::Task<> ChatViewModel::markLoadedMessagesRead()
                                        {u"message_ids"_s, QJsonArray{newest}},
                                        {u"force_read"_s, true}});
         }
-        m_client->emitLocalUpdate(QJsonObject{{u"@type"_s, u"updateChatReadInbox"_s},
-                                              {u"chat_id"_s, chatId},
-                                              {u"last_read_inbox_message_id"_s, newest},
-                                              {u"unread_count"_s, 0}});
-        if (!self)
-            co_return;
     }
+    // Everyone who reads the account's chats sees the read at once.
+    AccountSession::of(*m_client).chats().applyLocalRead(chatId, m_lastMarkedReadMessageId.value_or(0));
+    if (!self)
+        co_return;
     const int chatDelta = !muted && (unread > 0 || marked) ? -1 : 0;
     const int messageDelta = !muted && unread > 0 ? -unread : 0;
     if (chatDelta != 0 || messageDelta != 0) {
@@ -105,46 +96,15 @@ bool ChatViewModel::isBlockedMessage(const ChatMessage &m) const
     return m_keywords->matches(m.text);
 }
 
-void ChatViewModel::applyKeywordFilter()
-{
-    QList<ChatMessagePtr> visible;
-    visible.reserve(m_all.size());
-    m_hiddenIds.clear();
-    for (const ChatMessagePtr &m : std::as_const(m_all)) {
-        if (isBlockedMessage(*m))
-            m_hiddenIds.insert(m->id);
-        else
-            visible.append(m);
-    }
-    m_rowsStale = false;
-    m_rows.setMessages(visible);
-    markBlockedMessagesReadThroughVisibleBoundary();
-    notify();
-}
-
-void ChatViewModel::refilter(const QList<ChatMessagePtr> &messages)
-{
-    QList<ChatMessagePtr> shown;
-    shown.reserve(messages.size());
-    for (const ChatMessagePtr &m : messages) {
-        if (isBlockedMessage(*m)) {
-            m_hiddenIds.insert(m->id);
-            m_rows.remove(m->id);
-        } else {
-            m_hiddenIds.remove(m->id);
-            shown.append(m);
-        }
-    }
-    m_rows.upsertSorted(shown);
-}
-
 void ChatViewModel::markBlockedMessagesReadThroughVisibleBoundary()
 {
-    if (m_all.isEmpty() || m_hiddenIds.isEmpty())
+    const QList<ChatMessagePtr> &all = m_window->all();
+    const MessageListModel &rows = *m_window->rows();
+    if (all.isEmpty() || m_window->hiddenIds().isEmpty())
         return;
-    const qint64 boundary = m_rows.count() ? m_rows.at(m_rows.count() - 1)->id : m_all.last()->id;
+    const qint64 boundary = rows.count() ? rows.at(rows.count() - 1)->id : all.last()->id;
     QList<qint64> ids;
-    for (qint64 id : std::as_const(m_hiddenIds)) {
+    for (qint64 id : m_window->hiddenIds()) {
         if (id <= boundary && !m_blockedReadMarkedIds.contains(id))
             ids.append(id);
     }
@@ -175,42 +135,4 @@ bool ChatViewModel::isRestrictionNoticeMessage(const ChatMessage &m) const
     return ChatTexts::isRestrictionNotice(m.text);
 }
 
-QList<ChatMessagePtr> ChatViewModel::withoutRestrictedNotices(const QList<ChatMessagePtr> &messages)
-{
-    QList<ChatMessagePtr> kept;
-    kept.reserve(messages.size());
-    bool found = false;
-    for (const ChatMessagePtr &m : messages) {
-        if (isRestrictionNoticeMessage(*m))
-            found = true;
-        else
-            kept.append(m);
-    }
-    if (found)
-        setTosRestricted();
-    return kept;
-}
-
-void ChatViewModel::setTosRestricted()
-{
-    m_tosRestricted = true;
-    QList<qint64> notices;
-    for (const ChatMessagePtr &m : std::as_const(m_all)) {
-        if (isRestrictionNoticeMessage(*m))
-            notices.append(m->id);
-    }
-    if (!notices.isEmpty()) {
-        const QSet<qint64> gone(notices.cbegin(), notices.cend());
-        m_all.removeIf([&](const ChatMessagePtr &m) { return gone.contains(m->id); });
-        for (qint64 id : notices) {
-            m_byId.remove(id);
-            m_hiddenIds.remove(id);
-            m_rows.remove(id);
-        }
-    }
-    m_detachedFromLatest = false;
-    m_canSendMessages = false;
-    m_canJoin = false;
-    m_isMember = true;
-    m_composerNotice = AppStrings::t(u"chatRestrictedTelegramTosMessage"_s);
-}
+void ChatViewModel::applyRestriction() { m_state->applyRestriction(); }

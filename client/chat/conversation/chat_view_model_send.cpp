@@ -29,22 +29,12 @@ ComposerTarget *ChatViewModel::composerTarget()
     return m_composerTarget;
 }
 
-QCoro::Task<QJsonObject> ChatViewModel::ask(QJsonObject request)
-{
-    const QString type = request.value("@type"_L1).toString();
-    try {
-        co_return co_await awaitWithin(m_client->query(std::move(request)), kRequestLimit, type);
-    } catch (const TdError &) {
-        throw;
-    } catch (const std::exception &e) {
-        throw TdError(0, QString::fromUtf8(e.what()));
-    }
-}
+QCoro::Task<QJsonObject> ChatViewModel::ask(QJsonObject request) { return m_actions->ask(std::move(request)); }
 
 std::optional<QJsonObject> ChatViewModel::attachOptions(QJsonObject *request, int messageCount)
 {
     // The price is per message: a request that sends several pays for each.
-    const qint64 stars = m_paidMessageStarCount > 0 ? m_paidMessageStarCount * std::max(1, messageCount) : 0;
+    const qint64 stars = paidMessageStarCount() > 0 ? paidMessageStarCount() * std::max(1, messageCount) : 0;
     std::optional<QJsonObject> options = SendRequests::sendOptions(stars, m_pendingScheduleDate);
     m_pendingScheduleDate.reset();
     if (options) {
@@ -67,7 +57,7 @@ void ChatViewModel::prepareOutgoing(QJsonObject *request, int messageCount)
 void ChatViewModel::sendOutgoing(QJsonObject request, int messageCount)
 {
     prepareOutgoing(&request, messageCount);
-    m_client->send(request);
+    m_actions->send(request);
 }
 
 QCoro::Task<> ChatViewModel::sendContentChecked(QJsonObject content)
@@ -135,8 +125,8 @@ void ChatViewModel::sendKeyboardButtonText(const QString &text)
     if (text.trimmed().isEmpty())
         return;
     sendPlainText(text);
-    if (m_replyKeyboard && m_replyKeyboard->oneTime) {
-        m_replyKeyboard.reset();
+    if (replyKeyboard() && replyKeyboard()->oneTime) {
+        m_window->dismissReplyKeyboard();
         notify();
     }
 }
@@ -155,7 +145,7 @@ void ChatViewModel::sendBotStart() { detachTask(sendBotStartTask()); }
 
 QCoro::Task<> ChatViewModel::sendBotStartTask()
 {
-    if (!m_isBot || m_botStarted)
+    if (!isBot() || m_botStarted)
         co_return;
     QPointer<ChatViewModel> self(this);
     m_draft->clear(true);

@@ -4,6 +4,7 @@
 #include "chat_request.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
+#include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
@@ -15,21 +16,6 @@
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_LOGGING_CATEGORY(lcConversation)
-
-namespace {
-
-// The report text is English in every language.
-const QString kReportText = u"Objectionable or abusive content reported from Vesk."_s;
-
-QJsonObject reactionRequest(const char *type, qint64 chatId, qint64 messageId, const QJsonObject &reaction)
-{
-    return {{u"@type"_s, QString::fromLatin1(type)},
-            {u"chat_id"_s, chatId},
-            {u"message_id"_s, messageId},
-            {u"reaction_type"_s, reaction}};
-}
-
-} // namespace
 
 void ChatViewModel::runWithToast(QCoro::Task<> task, QString toastKey)
 {
@@ -60,49 +46,14 @@ QCoro::Task<> ChatViewModel::deleteMessagesNow(QList<qint64> ids)
 {
     if (ids.isEmpty() || m_setup.chatId == 0)
         co_return;
-    QPointer<ChatViewModel> self(this);
-    const quint64 session = m_session;
-    // The records leave at once and come back when TDLib refuses.
-    QList<ChatMessagePtr> removed;
-    for (qint64 id : ids)
-        if (const ChatMessagePtr m = m_byId.value(id))
-            removed.append(m);
-    QJsonArray messageIds;
-    for (qint64 id : ids)
-        messageIds.append(id);
-    const QJsonObject request{{u"@type"_s, u"deleteMessages"_s},
-                              {u"chat_id"_s, m_setup.chatId},
-                              {u"message_ids"_s, messageIds},
-                              {u"revoke"_s, true}};
-    removeMessages(ids);
-    try {
-        co_await ask(request);
-    } catch (const TdError &) {
-        if (self && self->serving(session))
-            self->merge(removed);
-        throw;
-    }
+    co_await m_actions->deleteMessages(std::move(ids));
 }
 
 void ChatViewModel::cancelSendingMessage(qint64 messageId) { deleteMessages({messageId}); }
 
 QCoro::Task<> ChatViewModel::deleteMessagesFromSender(ChatMessagePtr message)
 {
-    QPointer<ChatViewModel> self(this);
-    const std::optional<QJsonObject> sender = message ? SendRequests::messageSender(message->senderId) : std::nullopt;
-    if (!sender)
-        throw TdError(0, u"Missing message sender"_s);
-    const qint64 senderId = *message->senderId;
-    const QJsonObject request1 = QJsonObject{
-        {u"@type"_s, u"deleteChatMessagesBySender"_s}, {u"chat_id"_s, m_setup.chatId}, {u"sender_id"_s, *sender}};
-    co_await ask(request1);
-    if (!self)
-        co_return;
-    QList<qint64> ids;
-    for (const ChatMessagePtr &m : std::as_const(m_all))
-        if (m->senderId == senderId)
-            ids.append(m->id);
-    removeMessages(ids);
+    co_await m_actions->deleteFromSender(std::move(message));
 }
 
 // ---- reactions, stickers, Saved Messages
@@ -111,11 +62,7 @@ void ChatViewModel::addReaction(qint64 messageId, const QString &emoji)
 {
     if (emoji.isEmpty())
         return;
-    QJsonObject request = reactionRequest("addMessageReaction", m_setup.chatId, messageId,
-                                          {{u"@type"_s, u"reactionTypeEmoji"_s}, {u"emoji"_s, emoji}});
-    request.insert(u"is_big"_s, false);
-    request.insert(u"update_recent_reactions"_s, true);
-    m_client->send(request);
+    m_actions->react(messageId, {{u"@type"_s, u"reactionTypeEmoji"_s}, {u"emoji"_s, emoji}});
 }
 
 bool ChatViewModel::addCustomReaction(qint64 messageId, const QString &customEmojiId)
@@ -125,27 +72,14 @@ bool ChatViewModel::addCustomReaction(qint64 messageId, const QString &customEmo
     if (!ok || id == 0)
         return false;
     // int64 travels as its decimal text: a double would round ids above 2^53.
-    QJsonObject request
-        = reactionRequest("addMessageReaction", m_setup.chatId, messageId,
-                          {{u"@type"_s, u"reactionTypeCustomEmoji"_s}, {u"custom_emoji_id"_s, QString::number(id)}});
-    request.insert(u"is_big"_s, false);
-    request.insert(u"update_recent_reactions"_s, true);
-    m_client->send(request);
+    m_actions->react(messageId,
+                     {{u"@type"_s, u"reactionTypeCustomEmoji"_s}, {u"custom_emoji_id"_s, QString::number(id)}});
     return true;
 }
 
 void ChatViewModel::toggleReaction(const ChatMessagePtr &message, const MessageReaction &reaction)
 {
-    if (!message)
-        return;
-    if (reaction.isChosen) {
-        m_client->send(reactionRequest("removeMessageReaction", m_setup.chatId, message->id, reaction.type()));
-        return;
-    }
-    QJsonObject request = reactionRequest("addMessageReaction", m_setup.chatId, message->id, reaction.type());
-    request.insert(u"is_big"_s, false);
-    request.insert(u"update_recent_reactions"_s, true);
-    m_client->send(request);
+    m_actions->toggleReaction(message, reaction);
 }
 
 void ChatViewModel::saveFavoriteSticker(qint64 stickerFileId)
@@ -171,17 +105,7 @@ QCoro::Task<> ChatViewModel::saveToFavorites(QList<qint64> ids)
     const std::optional<qint64> savedId = TdJson::integer(saved, "id"_L1);
     if (!savedId)
         throw TdError(0, u"Missing Saved Messages chat id"_s);
-    QJsonArray messageIds;
-    for (qint64 id : ids)
-        messageIds.append(id);
-    const QJsonObject request4 = QJsonObject{{u"@type"_s, u"forwardMessages"_s},
-                                             {u"chat_id"_s, *savedId},
-                                             {u"from_chat_id"_s, m_setup.chatId},
-                                             {u"message_ids"_s, messageIds},
-                                             {u"options"_s, QJsonObject{{u"@type"_s, u"messageSendOptions"_s}}},
-                                             {u"send_copy"_s, false},
-                                             {u"remove_caption"_s, false}};
-    co_await ask(request4);
+    co_await m_actions->forward(*savedId, std::move(ids));
 }
 
 // ---- pins
@@ -191,12 +115,7 @@ QCoro::Task<> ChatViewModel::pinMessage(ChatMessagePtr message)
     if (!message)
         co_return;
     QPointer<ChatViewModel> self(this);
-    const QJsonObject request5 = QJsonObject{{u"@type"_s, u"pinChatMessage"_s},
-                                             {u"chat_id"_s, m_setup.chatId},
-                                             {u"message_id"_s, message->id},
-                                             {u"disable_notification"_s, true},
-                                             {u"only_for_self"_s, false}};
-    co_await ask(request5);
+    co_await m_actions->pin(message);
     if (!self)
         co_return;
     m_pinnedMessages.removeIf([&](const ChatMessagePtr &m) { return m->id == message->id; });
@@ -212,9 +131,7 @@ QCoro::Task<> ChatViewModel::unpinMessage(ChatMessagePtr message)
     if (!message)
         co_return;
     QPointer<ChatViewModel> self(this);
-    const QJsonObject request6 = QJsonObject{
-        {u"@type"_s, u"unpinChatMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, message->id}};
-    co_await ask(request6);
+    co_await m_actions->unpin(message);
     if (!self)
         co_return;
     qsizetype removedAt = -1;
@@ -266,21 +183,7 @@ QCoro::Task<> ChatViewModel::blockSender(ChatMessagePtr message)
 
 QCoro::Task<> ChatViewModel::reportTelegramContent(ChatMessagePtr message)
 {
-    if (!message)
-        co_return;
-    QJsonObject request{{u"@type"_s, u"reportChat"_s},
-                        {u"chat_id"_s, m_setup.chatId},
-                        {u"message_ids"_s, QJsonArray{message->id}},
-                        {u"option_id"_s, QString()},
-                        {u"text"_s, kReportText}};
-    const QJsonObject answer = co_await ask(request);
-    if (answer.value("@type"_L1).toString() != u"reportChatResultOptionRequired")
-        co_return;
-    const QJsonArray options = answer.value("options"_L1).toArray();
-    if (options.isEmpty())
-        co_return;
-    request.insert(u"option_id"_s, options.first().toObject().value("id"_L1).toString());
-    co_await ask(request);
+    co_await m_actions->report(std::move(message));
 }
 
 QCoro::Task<> ChatViewModel::reportMessage(ChatMessagePtr message) { co_await reportTelegramContent(message); }
@@ -299,7 +202,7 @@ QCoro::Task<> ChatViewModel::blockAndReportSender(ChatMessagePtr message)
 
 void ChatViewModel::setTranslationLoading(qint64 messageId, bool loading)
 {
-    const ChatMessagePtr record = m_byId.value(messageId);
+    const ChatMessagePtr record = m_window->byId(messageId);
     if (!record)
         return;
     patch(record, [&](ChatMessage &m) { m.isTranslating = loading; });
@@ -309,7 +212,7 @@ void ChatViewModel::setTranslationLoading(qint64 messageId, bool loading)
 void ChatViewModel::replaceTranslation(qint64 messageId, const QString &text, const QList<MessageTextEntity> &entities,
                                        const QString &languageCode)
 {
-    const ChatMessagePtr record = m_byId.value(messageId);
+    const ChatMessagePtr record = m_window->byId(messageId);
     if (!record)
         return;
     patch(record, [&](ChatMessage &m) {
@@ -385,11 +288,7 @@ QCoro::Task<> ChatViewModel::joinChat()
     if (result == u"chatJoinResultRequestSent"_s) {
         m_joinRequestSent = true;
     } else if (result == u"chatJoinResultSuccess"_s || result == u"ok"_s) {
-        m_isMember = true;
-        m_canJoin = false;
-        m_canSendMessages = m_isChannel ? false : m_canSendBasicMessages;
-        if (m_isChannel && !m_canSendMessages)
-            m_composerNotice = AppStrings::t(u"chatAdminsOnlyPosting"_s);
+        m_state->applyJoined();
     } else {
         // Declined, or an approval this client cannot give.
         emit toastRequested(u"chatJoinNotCompleted"_s, QString());
@@ -407,8 +306,8 @@ QCoro::Task<> ChatViewModel::leaveChat()
 QCoro::Task<> ChatViewModel::toggleMute()
 {
     QPointer<ChatViewModel> self(this);
-    const bool wasMuted = m_isMuted;
-    m_isMuted = !wasMuted;
+    const bool wasMuted = isMuted();
+    m_state->setMuted(!wasMuted);
     notify();
     const QJsonObject settings{{u"@type"_s, u"chatNotificationSettings"_s},
                                {u"use_default_mute_for"_s, false},
@@ -428,7 +327,7 @@ QCoro::Task<> ChatViewModel::toggleMute()
     } catch (const TdError &) {
         if (!self)
             co_return;
-        m_isMuted = wasMuted;
+        m_state->setMuted(wasMuted);
         notify();
         throw;
     }
@@ -440,28 +339,7 @@ QCoro::Task<> ChatViewModel::toggleChecklistTask(ChatMessagePtr message, int tas
 {
     if (!message)
         co_return;
-    QJsonObject request{
-        {u"@type"_s, u"markChecklistTasksAsDone"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, message->id}};
-    request.insert(done ? u"marked_as_done_task_ids"_s : u"marked_as_not_done_task_ids"_s, QJsonArray{taskId});
-    QPointer<ChatViewModel> self(this);
-    try {
-        co_await ask(request);
-    } catch (const TdError &) {
-        // The card ticked the task before asking: a refusal puts it back as it was.
-        auto restore = [taskId, done](ChatMessage &m) {
-            if (!m.checklist)
-                return;
-            for (auto &task : m.checklist->tasks) {
-                if (task.id == taskId)
-                    task.isCompleted = !done;
-            }
-        };
-        if (self)
-            m_rows.patch(message, restore);
-        else
-            restore(*message);
-        throw;
-    }
+    co_await m_actions->toggleChecklistTask(std::move(message), taskId, done);
 }
 
 bool ChatViewModel::repeatMessage(const ChatMessagePtr &message, bool paidPriceConfirmed)
@@ -474,8 +352,8 @@ bool ChatViewModel::repeatMessage(const ChatMessagePtr &message, bool paidPriceC
     if (!photo && !plainText)
         return false;
     // Stars are spent only after the user said yes.
-    if (m_paidMessageStarCount > 0 && !paidPriceConfirmed) {
-        emit paidRepeatConfirmationNeeded(message->id, m_paidMessageStarCount);
+    if (paidMessageStarCount() > 0 && !paidPriceConfirmed) {
+        emit paidRepeatConfirmationNeeded(message->id, paidMessageStarCount());
         return false;
     }
     if (photo) {
@@ -499,30 +377,16 @@ bool ChatViewModel::repeatMessage(const ChatMessagePtr &message, bool paidPriceC
 
 QCoro::Task<ChatSenderInfo> ChatViewModel::reactionSenderInfo(qint64 senderId)
 {
-    if (const auto it = m_senderCache.constFind(senderId); it != m_senderCache.cend())
-        co_return *it;
-    ChatSenderInfo info;
-    if (senderId < 1) {
-        info.name = telegramText(u"chatInfoGroupMembers"_s);
-        try {
-            const QJsonObject request12 = QJsonObject{{u"@type"_s, u"getChat"_s}, {u"chat_id"_s, senderId}};
-            const QJsonObject chat = co_await ask(request12);
-            const QString title = TdText::nameOr(chat, "title"_L1);
-            if (!title.isEmpty())
-                info.name = title;
-            info.photo = TDParse::smallPhoto(TdJson::obj(chat, "photo"_L1));
-        } catch (const TdError &) {}
-        co_return info;
-    }
-    try {
-        const QJsonObject request13 = QJsonObject{{u"@type"_s, u"getUser"_s}, {u"user_id"_s, senderId}};
-        const QJsonObject user = co_await ask(request13);
-        info.name = TDParse::userName(user);
-        info.photo = TDParse::smallPhoto(TdJson::obj(user, "profile_photo"_L1));
-    } catch (const TdError &) {
-        info.name = AppStrings::t(u"chatUserFallbackName"_s, {{u"value1"_s, QString::number(senderId)}});
-    }
-    co_return info;
+    if (const std::optional<ChatSenderInfo> known = cachedSender(senderId))
+        co_return *known;
+    QPointer<ChatViewModel> self(this);
+    if (senderId < 1)
+        co_await AccountSession::of(*m_client).chats().chat(senderId);
+    else
+        co_await AccountSession::of(*m_client).users().user(senderId);
+    if (!self)
+        co_return ChatSenderInfo{};
+    co_return senderInfo(senderId);
 }
 
 QCoro::Task<QList<MessageReactionUser>> ChatViewModel::reactionUsers(ChatMessagePtr message, MessageReaction reaction)

@@ -18,7 +18,7 @@ ChatViewModel::SendResult ChatViewModel::editMessageText(qint64 messageId, const
 {
     const QString trimmed = text.trimmed();
     const ChatMessagePtr editing = m_draft->editTarget();
-    const ChatMessagePtr target = editing && editing->id == messageId ? editing : m_byId.value(messageId);
+    const ChatMessagePtr target = editing && editing->id == messageId ? editing : m_window->byId(messageId);
     const bool caption = target && target->supportsCaptionEdit();
     if (trimmed.isEmpty() && !caption)
         return SendResult::empty;
@@ -68,7 +68,7 @@ ChatViewModel::SendResult ChatViewModel::editMessageText(qint64 messageId, const
     // The loaded copy shows the new text at once; TDLib's update brings the entities.
     QString oldText;
     bool oldEdited = false;
-    if (const ChatMessagePtr record = m_byId.value(messageId)) {
+    if (const ChatMessagePtr record = m_window->byId(messageId)) {
         oldText = record->text;
         oldEdited = record->isEdited;
         patch(record, [&](ChatMessage &m) {
@@ -90,19 +90,12 @@ QCoro::Task<> ChatViewModel::editAndRollBack(qint64 messageId, QJsonObject reque
         ? request.value("caption"_L1)["text"_L1].toString()
         : request.value("input_message_content"_L1)["text"_L1]["text"_L1].toString();
     try {
-        co_await ask(request);
+        co_await m_actions->edit(messageId, std::move(request), newText, std::move(oldText), oldEdited);
     } catch (const TdError &error) {
         if (!self)
             co_return;
         qCInfo(lcConversation) << "edit refused:" << error.code();
-        // Put the old text back unless something newer replaced it meanwhile.
-        if (const ChatMessagePtr record = m_byId.value(messageId); record && record->text == newText) {
-            patch(record, [&](ChatMessage &m) {
-                m.text = oldText;
-                m.isEdited = oldEdited;
-            });
-            notify();
-        }
+        notify();
         emit toastRequested(u"chatEditFailed"_s, error.message());
     }
 }

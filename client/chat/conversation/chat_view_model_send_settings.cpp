@@ -13,9 +13,9 @@ using namespace Qt::StringLiterals;
 
 QString ChatViewModel::inputPlaceholder() const
 {
-    if (m_autoDeleteSeconds < 1)
+    if (autoDeleteSeconds() < 1)
         return AppStrings::t(u"chatMessageInputPlaceholder"_s);
-    return AppStrings::t(u"chatAutoDeleteCountdown"_s, {{u"value1"_s, TDParse::formatDuration(m_autoDeleteSeconds)}});
+    return AppStrings::t(u"chatAutoDeleteCountdown"_s, {{u"value1"_s, TDParse::formatDuration(autoDeleteSeconds())}});
 }
 
 QCoro::Task<std::optional<MessageSenderOption>> ChatViewModel::messageSenderOption(QJsonObject sender,
@@ -33,7 +33,7 @@ QCoro::Task<std::optional<MessageSenderOption>> ChatViewModel::messageSenderOpti
         option.id = *id;
         option.name = m_selfLabel;
         option.photo = m_myPhoto;
-        if (*id > 0 || (m_peerUserId && *id == *m_peerUserId)) {
+        if (*id > 0 || (peerUserId() && *id == *peerUserId())) {
             try {
                 const QJsonObject request1 = QJsonObject{{u"@type"_s, u"getUser"_s}, {u"user_id"_s, *id}};
                 const QJsonObject user = co_await ask(request1);

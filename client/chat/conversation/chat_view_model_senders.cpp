@@ -4,6 +4,7 @@
 #include "chat_view_model.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
+#include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_json_safe.h"
@@ -13,12 +14,42 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kJoinNamesShown = 5;
-
-QJsonObject request(const QString &type, QLatin1StringView key, qint64 id)
-{
-    return QJsonObject{{u"@type"_s, type}, {QString(key), id}};
-}
 } // namespace
+
+std::optional<ChatSenderInfo> ChatViewModel::cachedSender(qint64 senderId) const
+{
+    if (!m_resolvedSenderIds.contains(senderId))
+        return std::nullopt;
+    return senderInfo(senderId);
+}
+
+ChatSenderInfo ChatViewModel::senderInfo(qint64 senderId) const
+{
+    AccountSession &account = AccountSession::of(*m_client);
+    ChatSenderInfo info;
+    if (senderId > 0) {
+        if (const TdUser *user = account.users().find(senderId)) {
+            info.name = user->name;
+            info.photo = user->photo;
+            info.isPremium = user->isPremium;
+            info.accentColorId = user->accentColorId;
+            info.emojiStatusId = user->emojiStatusId;
+        } else {
+            info.name = AppStrings::t(u"chatUserFallbackName"_s, {{u"value1"_s, QString::number(senderId)}});
+        }
+        if (const auto role = m_senderRoles.constFind(senderId); role != m_senderRoles.cend()) {
+            info.role = role->first;
+            info.title = role->second;
+        }
+        return info;
+    }
+    const TdChat *chat = account.chats().find(senderId);
+    const QString title = chat ? chat->title : QString();
+    info.name = title.isEmpty() ? TelegramTextSource::shared().text(u"chatInfoGroupMembers"_s) : title;
+    if (chat)
+        info.photo = chat->photo;
+    return info;
+}
 
 void ChatViewModel::resolveAll(const QList<ChatMessagePtr> &messages)
 {
@@ -30,15 +61,15 @@ void ChatViewModel::resolveAll(const QList<ChatMessagePtr> &messages)
 
 void ChatViewModel::resolveSendersIfNeeded(const QList<ChatMessagePtr> &messages)
 {
-    if (!m_isGroupOrChannel)
+    if (!isGroupOrChannel())
         return;
     QList<qint64> collect;
     for (const ChatMessagePtr &m : messages) {
         if (m->isOutgoing || m->isService || !m->senderId)
             continue;
         const qint64 id = *m->senderId;
-        if (const auto it = m_senderCache.constFind(id); it != m_senderCache.cend()) {
-            patchSender(*it, id);
+        if (m_resolvedSenderIds.contains(id)) {
+            patchSender(senderInfo(id), id);
         } else if (!m_resolvingSenderIds.contains(id) && !collect.contains(id)) {
             collect.append(id);
         }
@@ -52,47 +83,28 @@ void ChatViewModel::resolveSendersIfNeeded(const QList<ChatMessagePtr> &messages
 QCoro::Task<> ChatViewModel::resolveSender(quint64 session, qint64 senderId)
 {
     QPointer<ChatViewModel> self(this);
-    ChatSenderInfo info;
+    // The account's stores hold the user or chat; only the role is this chat's own.
     if (senderId > 0) {
-        const ChatAnswer user
-            = co_await askChat(m_client, request(u"getUser"_s, "user_id"_L1, senderId), kRequestLimit);
+        co_await AccountSession::of(*m_client).users().user(senderId);
         if (!self)
             co_return;
-        if (user) {
-            const QJsonObject &u = *user.value;
-            info.name = TDParse::userName(u);
-            info.photo = TDParse::smallPhoto(TdJson::obj(u, "profile_photo"_L1));
-            info.isPremium = TdJson::boolean(u, "is_premium"_L1).value_or(false);
-            info.accentColorId = TdJson::integer(u, "accent_color_id"_L1).value_or(-1);
-            const QJsonObject status = TdJson::obj(u, "emoji_status"_L1).value_or(QJsonObject());
-            const QJsonObject statusType = TdJson::obj(status, "type"_L1).value_or(QJsonObject());
-            info.emojiStatusId = TdJson::integer(statusType, "custom_emoji_id"_L1)
-                                     .value_or(TdJson::integer(status, "custom_emoji_id"_L1).value_or(0));
-        } else {
-            info.name = AppStrings::t(u"chatUserFallbackName"_s, {{u"value1"_s, QString::number(senderId)}});
-        }
-        if (!m_isChannel) {
-            const auto [role, title] = co_await resolveRole(senderId);
+        if (!isChannel()) {
+            const std::pair<MemberRole, std::optional<QString>> role = co_await resolveRole(senderId);
             if (!self)
                 co_return;
-            info.role = role;
-            info.title = title;
+            m_senderRoles.insert(senderId, role);
         }
     } else {
-        const ChatAnswer chat
-            = co_await askChat(m_client, request(u"getChat"_s, "chat_id"_L1, senderId), kRequestLimit);
+        co_await AccountSession::of(*m_client).chats().chat(senderId);
         if (!self)
             co_return;
-        const QString title = chat ? TdText::nameOr(*chat.value, "title"_L1) : QString();
-        info.name = title.isEmpty() ? TelegramTextSource::shared().text(u"chatInfoGroupMembers"_s) : title;
-        if (chat)
-            info.photo = TDParse::smallPhoto(TdJson::obj(*chat.value, "photo"_L1));
     }
     if (!serving(session)) {
         m_resolvingSenderIds.remove(senderId);
         co_return;
     }
-    m_senderCache.insert(senderId, info);
+    m_resolvedSenderIds.insert(senderId);
+    const ChatSenderInfo info = senderInfo(senderId);
     if (auto it = m_chatActions.find(senderId); it != m_chatActions.end() && it->senderName.isEmpty()) {
         it->senderName = info.name;
         notify();
@@ -133,7 +145,7 @@ QCoro::Task<std::pair<MemberRole, std::optional<QString>>> ChatViewModel::resolv
 void ChatViewModel::patchSender(const ChatSenderInfo &info, qint64 senderId)
 {
     bool changed = false;
-    for (const ChatMessagePtr &m : m_rows.messages()) {
+    for (const ChatMessagePtr &m : m_window->rows()->messages()) {
         if (m->isOutgoing || m->senderId != senderId)
             continue;
         const bool titleSame = !info.title || m->senderTitle == info.title;
@@ -169,8 +181,9 @@ void ChatViewModel::resolveRepliesIfNeeded(const QList<ChatMessagePtr> &messages
     for (const ChatMessagePtr &m : messages) {
         if (!m->replyToMessageId || m->replyToText)
             continue;
-        const ChatMessagePtr record = m_byId.value(m->id, m);
-        if (const ChatMessagePtr replied = m_byId.value(*m->replyToMessageId))
+        const ChatMessagePtr loaded = m_window->byId(m->id);
+        const ChatMessagePtr record = loaded ? loaded : m;
+        if (const ChatMessagePtr replied = m_window->byId(*m->replyToMessageId))
             applyReply(record, *replied);
         else
             detachTask(resolveRepliedMessage(m_session, m->id));
@@ -185,7 +198,7 @@ QCoro::Task<> ChatViewModel::resolveRepliedMessage(quint64 session, qint64 messa
     const ChatAnswer answer = co_await askChat(m_client, req2, kRequestLimit);
     if (!self || !serving(session))
         co_return;
-    const ChatMessagePtr record = m_byId.value(messageId);
+    const ChatMessagePtr record = m_window->byId(messageId);
     if (!record)
         co_return;
     const ChatMessagePtr replied = answer ? TDParse::message(*answer.value) : nullptr;
@@ -207,12 +220,15 @@ void ChatViewModel::applyReply(const ChatMessagePtr &message, const ChatMessage 
     } else if (replied.senderName && !replied.senderName->isEmpty()) {
         sender = *replied.senderName;
     } else if (replied.senderId) {
-        if (const auto it = m_senderCache.constFind(*replied.senderId); it != m_senderCache.cend())
-            sender = it->name;
+        const TdSenderRef ref{*replied.senderId > 0, *replied.senderId};
+        if (const std::optional<ChatSenderInfo> known = cachedSender(*replied.senderId))
+            sender = known->name;
+        else if (const std::optional<TdSender> stored = AccountSession::of(*m_client).cachedSender(ref))
+            sender = stored->name;
         else
             quotedSender = replied.senderId;
-    } else if (!m_isGroupOrChannel) {
-        sender = m_title;
+    } else if (!isGroupOrChannel()) {
+        sender = title();
     }
     const QString preview = ChatTexts::replyPreview(replied);
     patch(message, [&](ChatMessage &m) {
@@ -227,21 +243,12 @@ void ChatViewModel::applyReply(const ChatMessagePtr &message, const ChatMessage 
 QCoro::Task<> ChatViewModel::resolveQuotedSender(quint64 session, qint64 messageId, qint64 senderId)
 {
     QPointer<ChatViewModel> self(this);
-    QString name;
-    if (const auto it = m_senderCache.constFind(senderId); it != m_senderCache.cend()) {
-        name = it->name;
-    } else {
-        const QJsonObject ask = senderId < 1 ? request(u"getChat"_s, "chat_id"_L1, senderId)
-                                             : request(u"getUser"_s, "user_id"_L1, senderId);
-        const ChatAnswer answer = co_await askChat(m_client, ask, kRequestLimit);
-        if (!self || !serving(session) || !answer)
-            co_return;
-        name = senderId < 1 ? TdText::nameOr(*answer.value, "title"_L1) : TDParse::userName(*answer.value);
-    }
-    if (name.isEmpty())
+    const std::optional<TdSender> sender
+        = co_await AccountSession::of(*m_client).sender(TdSenderRef{senderId > 0, senderId});
+    if (!self || !serving(session) || !sender || sender->name.isEmpty())
         co_return;
-    if (const ChatMessagePtr record = m_byId.value(messageId)) {
-        patch(record, [&](ChatMessage &m) { m.replyToSenderName = name; });
+    if (const ChatMessagePtr record = m_window->byId(messageId)) {
+        patch(record, [&](ChatMessage &m) { m.replyToSenderName = sender->name; });
         notify();
     }
 }
@@ -252,8 +259,8 @@ void ChatViewModel::resolveForwardsIfNeeded(const QList<ChatMessagePtr> &message
         if (m->forwardSenderName && !m->forwardSenderName->isEmpty())
             continue;
         if (m->forwardFromUserId) {
-            if (const auto it = m_senderCache.constFind(*m->forwardFromUserId); it != m_senderCache.cend()) {
-                const QString name = it->name;
+            if (const TdUser *user = AccountSession::of(*m_client).users().find(*m->forwardFromUserId)) {
+                const QString name = user->name;
                 patch(m, [&](ChatMessage &r) { r.forwardSenderName = name; });
             } else {
                 detachTask(resolveForwardName(m_session, m->id, *m->forwardFromUserId, true));
@@ -267,13 +274,19 @@ void ChatViewModel::resolveForwardsIfNeeded(const QList<ChatMessagePtr> &message
 QCoro::Task<> ChatViewModel::resolveForwardName(quint64 session, qint64 messageId, qint64 peerId, bool isUser)
 {
     QPointer<ChatViewModel> self(this);
-    const QJsonObject ask
-        = isUser ? request(u"getUser"_s, "user_id"_L1, peerId) : request(u"getChat"_s, "chat_id"_L1, peerId);
-    const ChatAnswer answer = co_await askChat(m_client, ask, kRequestLimit);
-    if (!self || !serving(session) || !answer)
-        co_return;
-    const QString name = isUser ? TDParse::userName(*answer.value) : TdText::nameOr(*answer.value, "title"_L1);
-    const ChatMessagePtr record = m_byId.value(messageId);
+    QString name;
+    if (isUser) {
+        const std::optional<TdUser> user = co_await AccountSession::of(*m_client).users().user(peerId);
+        if (!self || !serving(session) || !user)
+            co_return;
+        name = user->name;
+    } else {
+        const std::optional<TdChat> chat = co_await AccountSession::of(*m_client).chats().chat(peerId);
+        if (!self || !serving(session) || !chat)
+            co_return;
+        name = chat->title;
+    }
+    const ChatMessagePtr record = m_window->byId(messageId);
     if (!record)
         co_return;
     patch(record, [&](ChatMessage &m) { m.forwardSenderName = name.isEmpty() ? std::nullopt : std::optional(name); });
@@ -299,19 +312,16 @@ QCoro::Task<> ChatViewModel::resolveJoinServiceText(quint64 session, qint64 mess
     QPointer<ChatViewModel> self(this);
     QStringList names;
     for (qint64 id : userIds.mid(0, kJoinNamesShown)) {
-        const ChatAnswer user = co_await askChat(m_client, request(u"getUser"_s, "user_id"_L1, id), kRequestLimit);
+        const std::optional<TdUser> user = co_await AccountSession::of(*m_client).users().user(id);
         if (!self || !serving(session))
             co_return;
-        if (user) {
-            const QString name = TDParse::userName(*user.value);
-            if (!name.isEmpty())
-                names.append(name);
-        }
+        if (user && !user->name.isEmpty())
+            names.append(user->name);
     }
     if (names.isEmpty())
         co_return;
     const QString text = ChatTexts::joinedText(names, int(userIds.size() - names.size()));
-    const ChatMessagePtr record = m_rows.byId(messageId);
+    const ChatMessagePtr record = m_window->rows()->byId(messageId);
     if (record && record->text != text) {
         patch(record, [&](ChatMessage &m) { m.text = text; });
         notify();
@@ -321,14 +331,11 @@ QCoro::Task<> ChatViewModel::resolveJoinServiceText(quint64 session, qint64 mess
 QCoro::Task<> ChatViewModel::resolveDeleteMemberServiceText(quint64 session, qint64 messageId, qint64 userId)
 {
     QPointer<ChatViewModel> self(this);
-    const ChatAnswer user = co_await askChat(m_client, request(u"getUser"_s, "user_id"_L1, userId), kRequestLimit);
-    if (!self || !serving(session) || !user)
+    const std::optional<TdUser> user = co_await AccountSession::of(*m_client).users().user(userId);
+    if (!self || !serving(session) || !user || user->name.isEmpty())
         co_return;
-    const QString name = TDParse::userName(*user.value);
-    if (name.isEmpty())
-        co_return;
-    const QString text = AppStrings::t(u"chatUserLeftGroup"_s, {{u"value1"_s, name}});
-    const ChatMessagePtr record = m_rows.byId(messageId);
+    const QString text = AppStrings::t(u"chatUserLeftGroup"_s, {{u"value1"_s, user->name}});
+    const ChatMessagePtr record = m_window->rows()->byId(messageId);
     if (record && record->text != text) {
         patch(record, [&](ChatMessage &m) { m.text = text; });
         notify();

@@ -14,36 +14,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// The chat's own updates; the window follows those of its messages.
 const QStringList kUpdateTypes{
-    u"updateNewMessage"_s,
-    u"updateFile"_s,
-    u"updateMessageContent"_s,
-    u"updateSecretChat"_s,
-    u"updateMessageReplyMarkup"_s,
-    u"updateChat"_s,
     u"updateChatDraftMessage"_s,
-    u"updateChatMessageAutoDeleteTime"_s,
-    u"updateChatPaidMessageStarCount"_s,
-    u"updateDeleteMessages"_s,
-    u"veskChatHistoryCleared"_s,
-    u"veskChatLeft"_s,
     u"veskChatDeleted"_s,
-    u"updateChatReadOutbox"_s,
-    u"updateMessageSendSucceeded"_s,
-    u"updateMessageSendFailed"_s,
-    u"updateChatReadInbox"_s,
-    u"updateChatIsMarkedAsUnread"_s,
     u"updateChatAction"_s,
-    u"updateUserFullInfo"_s,
-    u"updateSupergroup"_s,
-    u"updateSupergroupFullInfo"_s,
-    u"updateUserStatus"_s,
-    u"updateMessageEdited"_s,
-    u"updateMessageInteractionInfo"_s,
-    // Membership, rights and mute state.
-    u"updateBasicGroup"_s,
-    u"updateChatPermissions"_s,
-    u"updateChatNotificationSettings"_s,
     u"updateChatMessageSender"_s,
 };
 
@@ -67,188 +42,17 @@ void ChatViewModel::handle(const QJsonObject &u)
         return;
     const QString type = u.value(u"@type"_s).toString();
     const bool thisChat = sameId(u, "chat_id"_L1, m_setup.chatId);
-    const quint64 session = m_session;
-
-    if (type == u"updateNewMessage") {
-        const QJsonObject message = u.value(u"message"_s).toObject();
-        // A scheduled message belongs to the scheduled list, not to the transcript.
-        if (!sameId(message, "chat_id"_L1, m_setup.chatId) || message.value("scheduling_state"_L1).isObject())
-            return;
-        const ChatMessagePtr record = TDParse::message(message);
-        if (!record)
-            return;
-        m_latestKnownId = std::max(m_latestKnownId, record->id);
-        merge({record});
-        resolveAll({record});
-        if (!readReceiptsWithheld()) {
-            m_client->send(QJsonObject{{u"@type"_s, u"viewMessages"_s},
-                                       {u"chat_id"_s, m_setup.chatId},
-                                       {u"message_ids"_s, QJsonArray{record->id}},
-                                       {u"force_read"_s, true}});
-        }
-    } else if (type == u"updateFile") {
-        handleUploadProgress(TdJson::obj(u, "file"_L1));
-    } else if (type == u"updateMessageContent") {
-        const auto id = TdJson::integer(u, "message_id"_L1);
-        const auto content = TdJson::obj(u, "new_content"_L1);
-        if (thisChat && id && content)
-            detachTask(refreshMessageFromContent(session, *id, *content));
-    } else if (type == u"updateSecretChat") {
-        const QJsonObject secret = u.value(u"secret_chat"_s).toObject();
-        if (!sameId(secret, "id"_L1, m_secretChatId))
-            return;
-        applySecretChat(secret);
-        if (m_secretChatState == u"secretChatStateReady")
-            detachTask(fetchHistory(0, 40, false, false, false));
-        notify();
-    } else if (type == u"updateMessageReplyMarkup") {
-        const auto id = TdJson::integer(u, "message_id"_L1);
-        if (thisChat && id)
-            replaceReplyMarkup(*id, TdJson::obj(u, "reply_markup"_L1));
-    } else if (type == u"updateChat") {
-        const QJsonObject chat = u.value(u"chat"_s).toObject();
-        if (!sameId(chat, "id"_L1, m_setup.chatId))
-            return;
-        m_autoDeleteSeconds = ChatTexts::autoDeleteSeconds(chat, "auto_delete_time"_L1);
-        setPaidMessageStarCount(ChatTexts::paidMessageStars(chat), false);
-        if (chat.contains(u"draft_message"_s))
-            m_draft->applyRemote(TdJson::obj(chat, "draft_message"_L1), false);
-        notify();
-    } else if (type == u"updateChatDraftMessage") {
+    if (type == u"updateChatDraftMessage") {
         if (!thisChat)
             return;
         m_draft->applyRemote(TdJson::obj(u, "draft_message"_L1), false);
         notify();
-    } else if (type == u"updateChatMessageAutoDeleteTime") {
-        if (!thisChat)
-            return;
-        m_autoDeleteSeconds = ChatTexts::autoDeleteSeconds(u, "time"_L1);
-        notify();
-    } else if (type == u"updateChatPaidMessageStarCount") {
-        if (thisChat)
-            setPaidMessageStarCount(ChatTexts::paidMessageStarsUpdate(u), true);
-    } else if (type == u"updateDeleteMessages") {
-        if (thisChat)
-            removeMessages(TdJson::int64Array(u, "message_ids"_L1).value_or(QList<qint64>()));
-    } else if (type == u"veskChatHistoryCleared") {
-        if (!thisChat)
-            return;
-        clearWindow();
-        m_rowsStale = false;
-        m_rows.setMessages({});
-        m_replyKeyboard.reset();
-        m_hasMoreOlder = false;
-        m_pendingScrollToId.reset();
-        notify();
     } else if (type == u"veskChatDeleted") {
         if (thisChat)
             emit chatDeleted();
-    } else if (type == u"veskChatLeft") {
-        if (!thisChat)
-            return;
-        m_isMember = false;
-        m_canSendMessages = false;
-        m_canJoin = true;
-        m_composerNotice = AppStrings::t(m_isChannel ? u"topicChatLeaveChannel"_s : u"chatYouWereRemovedFromGroup"_s);
-        notify();
-    } else if (type == u"updateChatReadOutbox") {
-        if (!thisChat)
-            return;
-        m_lastReadOutboxId = TdJson::integer(u, "last_read_outbox_message_id"_L1).value_or(m_lastReadOutboxId);
-        notify();
-    } else if (type == u"updateMessageSendSucceeded" || type == u"updateMessageSendFailed") {
-        const auto message = TdJson::obj(u, "message"_L1);
-        if (!thisChat && !(message && sameId(*message, "chat_id"_L1, m_setup.chatId)))
-            return;
-        if (message && message->value("scheduling_state"_L1).isObject()) {
-            // A message that became scheduled leaves the transcript.
-            const auto oldId = TdJson::integer(u, "old_message_id"_L1);
-            if (oldId && messageById(*oldId))
-                removeMessages({*oldId});
-            return;
-        }
-        applySendResult(TdJson::integer(u, "old_message_id"_L1), message);
-    } else if (type == u"updateChatReadInbox") {
-        if (!thisChat)
-            return;
-        m_lastReadInboxId = TdJson::integer(u, "last_read_inbox_message_id"_L1).value_or(m_lastReadInboxId);
-        m_unreadCount = int(TdJson::integer(u, "unread_count"_L1).value_or(m_unreadCount));
-        notify();
-    } else if (type == u"updateChatIsMarkedAsUnread") {
-        if (!thisChat)
-            return;
-        m_isMarkedAsUnread = TdJson::boolean(u, "is_marked_as_unread"_L1).value_or(false);
-        notify();
     } else if (type == u"updateChatAction") {
         if (thisChat)
             applyChatAction(u);
-    } else if (type == u"updateUserFullInfo") {
-        if (m_isGroupOrChannel || !sameId(u, "user_id"_L1, m_peerUserId))
-            return;
-        setPaidMessageStarCount(ChatTexts::paidMessageStars(TdJson::obj(u, "user_full_info"_L1).value_or(u)), true);
-    } else if (type == u"updateSupergroup") {
-        const QJsonObject group = u.value(u"supergroup"_s).toObject();
-        if (sameId(group, "id"_L1, m_supergroupId)) {
-            m_isChannel = TdJson::boolean(group, "is_channel"_L1).value_or(m_isChannel);
-            m_joinByRequest = TdJson::boolean(group, "join_by_request"_L1).value_or(m_joinByRequest);
-            if (const auto status = TdJson::obj(group, "status"_L1))
-                applyMemberStatusUpdate(*status);
-            setPaidMessageStarCount(ChatTexts::paidMessageStars(group), true);
-            notify();
-        }
-    } else if (type == u"updateBasicGroup") {
-        // A basic group's chat id is its negated id.
-        const QJsonObject group = u.value(u"basic_group"_s).toObject();
-        const auto status = TdJson::obj(group, "status"_L1);
-        if (!m_isGroupOrChannel || m_supergroupId || !sameId(group, "id"_L1, -m_setup.chatId) || !status)
-            return;
-        if (const auto count = TdJson::integer(group, "member_count"_L1))
-            m_memberCount = int(*count);
-        applyMemberStatusUpdate(*status);
-        notify();
-    } else if (type == u"updateChatPermissions") {
-        if (thisChat) {
-            applyPermissionsUpdate(TdJson::obj(u, "permissions"_L1).value_or(QJsonObject()));
-            notify();
-        }
-    } else if (type == u"updateChatNotificationSettings") {
-        if (!thisChat)
-            return;
-        const QJsonObject settings = TdJson::obj(u, "notification_settings"_L1).value_or(QJsonObject());
-        m_isMuted = TdJson::integer(settings, "mute_for"_L1).value_or(0) >= 1;
-        notify();
-    } else if (type == u"updateSupergroupFullInfo") {
-        if (sameId(u, "supergroup_id"_L1, m_supergroupId))
-            setPaidMessageStarCount(ChatTexts::paidMessageStars(TdJson::obj(u, "supergroup_full_info"_L1).value_or(u)),
-                                    true);
-    } else if (type == u"updateUserStatus") {
-        if (m_isGroupOrChannel || !sameId(u, "user_id"_L1, m_peerUserId))
-            return;
-        const QString status = TdJson::typeOf(u, "status"_L1);
-        m_peerOnline = status == u"userStatusOnline";
-        m_peerStatusText = ChatTexts::statusLabel(status);
-        notify();
-    } else if (type == u"updateMessageEdited") {
-        const auto id = TdJson::integer(u, "message_id"_L1);
-        if (!thisChat || !id)
-            return;
-        const ChatMessagePtr record = m_byId.value(*id);
-        if (record)
-            patch(record, [](ChatMessage &m) { m.isEdited = true; });
-        if (u.contains(u"reply_markup"_s))
-            replaceReplyMarkup(*id, TdJson::obj(u, "reply_markup"_L1));
-        else if (record)
-            notify();
-    } else if (type == u"updateMessageInteractionInfo") {
-        const auto id = TdJson::integer(u, "message_id"_L1);
-        if (!thisChat || !id)
-            return;
-        // Hidden messages keep what they had. The message rows signal the change; nothing
-        // of the chat's own state reads it.
-        if (const ChatMessagePtr record = m_rows.byId(*id)) {
-            const auto info = TdJson::obj(u, "interaction_info"_L1);
-            patch(record, [&](ChatMessage &m) { TDParse::applyInteractionInfo(m, info); });
-        }
     } else if (type == u"updateChatMessageSender") {
         if (thisChat)
             applyMessageSenderUpdate(TdJson::obj(u, "message_sender_id"_L1));
@@ -267,10 +71,10 @@ void ChatViewModel::applyChatAction(const QJsonObject &u)
     if (actionType == u"chatActionCancel") {
         m_chatActions.remove(*senderId);
     } else {
-        const auto cached = m_senderCache.constFind(*senderId);
-        const QString name = cached == m_senderCache.cend() ? QString() : cached->name;
+        const std::optional<ChatSenderInfo> cached = cachedSender(*senderId);
+        const QString name = cached ? cached->name : QString();
         m_chatActions.insert(*senderId, {name, actionType.isEmpty() ? u"chatActionTyping"_s : actionType});
-        if (name.isEmpty() && m_isGroupOrChannel && *senderId > 0 && !m_resolvingSenderIds.contains(*senderId)) {
+        if (name.isEmpty() && isGroupOrChannel() && *senderId > 0 && !m_resolvingSenderIds.contains(*senderId)) {
             m_resolvingSenderIds.insert(*senderId);
             detachTask(resolveSender(m_session, *senderId));
         }
@@ -308,24 +112,4 @@ QCoro::Task<> ChatViewModel::expireChatActions()
         m_chatActions.clear();
         notify();
     }
-}
-
-void ChatViewModel::applyMemberStatusUpdate(const QJsonObject &status)
-{
-    // The restriction overlay stays for the life of the screen.
-    if (m_tosRestricted)
-        return;
-    m_canSendMessages = true;
-    m_isMember = true;
-    m_canJoin = false;
-    m_canDeleteMessages = false;
-    m_composerNotice.clear();
-    applyGroupStatus(status);
-}
-
-void ChatViewModel::applyPermissionsUpdate(const QJsonObject &permissions)
-{
-    m_canSendBasicMessages = TdJson::boolean(permissions, "can_send_basic_messages"_L1).value_or(true);
-    if (m_memberStatus)
-        applyMemberStatusUpdate(*m_memberStatus);
 }
