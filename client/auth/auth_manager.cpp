@@ -200,8 +200,10 @@ void AuthManager::onUpdate(const QJsonObject &update)
 {
     if (update.value(kType).toString() != QLatin1StringView("updateAuthorizationState"))
         return;
-    if (const auto state = TdJson::obj(update, QLatin1StringView("authorization_state")))
+    if (const auto state = TdJson::obj(update, QLatin1StringView("authorization_state"))) {
+        ++m_stateUpdates;
         handle(*state, true);
+    }
 }
 
 void AuthManager::handle(const QJsonObject &state, bool fromUpdate)
@@ -351,18 +353,20 @@ void AuthManager::reloadAuthState()
 }
 
 // The answer or failure is applied whatever the generation, but only while the client it
-// was asked of is still the active one: a slot left behind never sets the step.
+// was asked of is still the active one: a slot left behind never sets the step. A state
+// update that came while it was asked is newer than the answer, so the answer is dropped.
 QCoro::Task<> AuthManager::reload(QJsonObject request, QString type, int clientId)
 {
     QPointer<AuthManager> self(this);
+    const quint64 updatesBefore = m_stateUpdates;
     try {
         const QJsonObject state
             = co_await awaitWithin(client().queryTo(std::move(request), clientId), kReloadLimit, type);
-        if (!self || client().activeClientId() != clientId)
+        if (!self || client().activeClientId() != clientId || m_stateUpdates != updatesBefore)
             co_return;
         handle(state, false);
     } catch (const std::exception &error) {
-        if (!self || client().activeClientId() != clientId)
+        if (!self || client().activeClientId() != clientId || m_stateUpdates != updatesBefore)
             co_return;
         reloadFailed(error);
     }

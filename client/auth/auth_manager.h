@@ -206,6 +206,8 @@ private:
     std::optional<QString> m_errorText;
     bool m_isBusy = false;
     int m_generation = 0;
+    // State updates taken in so far; a reload answered after one of them is older than it.
+    quint64 m_stateUpdates = 0;
     bool m_isFetchingReviewCode = false;
     std::optional<AuthActionKind> m_lastFailedAction;
     std::optional<QString> m_lastPhoneNumber;

@@ -256,6 +256,18 @@ TEST_F(AuthTest, ReloadReadsTheStateOrFallsBackToPhoneEntry)
     ASSERT_TRUE(waitStep(AuthManager::AuthReady));
 
     const int parametersBefore = fake.requestsOf("setTdlibParameters").size();
+    // A state update that comes while the reload is asked is newer than its answer: a late
+    // failure does not send the user back to phone entry.
+    fake.respond("getAuthorizationState", [this](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
+        fake.push(clientId, state("authorizationStateWaitCode"));
+        return error(500, "Not scripted");
+    });
+    a.reloadAuthState();
+    ASSERT_TRUE(waitStep(AuthManager::AuthWaitCode));
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(a.step(), AuthManager::AuthWaitCode);
+    EXPECT_EQ(fake.requestsOf("setTdlibParameters").size(), parametersBefore);
+
     FakeClock clock;
     fake.neverAnswer("getAuthorizationState");
     a.reloadAuthState();
