@@ -2,9 +2,12 @@
 # Fails when a C++ file of the tree differs from what clang-format 14 makes of it
 # (the house style in .clang-format); prints the files. Run with --fix to rewrite them.
 set -euo pipefail
-root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+# Usage: check-format.sh [ROOT] [--fix]; ROOT defaults to this checkout.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 fix=0
-if [[ "${2:-}" == "--fix" || "${1:-}" == "--fix" ]]; then fix=1; [[ "${1:-}" == "--fix" ]] && root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"; fi
+for arg in "$@"; do
+  if [[ "$arg" == "--fix" ]]; then fix=1; else root="$arg"; fi
+done
 formatter=""
 for candidate in clang-format-14 clang-format; do
   if command -v "$candidate" >/dev/null 2>&1 && "$candidate" --version | grep -q 'version 14\.'; then
