@@ -7,6 +7,10 @@
 #   VESK_FAKE_WORLD=generated:2000 scripts/run-scripted.sh
 #   VESK_FAKE_WORLD=/path/world.json scripts/run-scripted.sh
 #   scripts/run-scripted.sh --check         starts offscreen, waits for the signed-in state
+#   scripts/run-scripted.sh --look 800x600 dark
+#                                           under Xvfb at that screen size and theme (light or
+#                                           dark): screenshots of the chat list, the first chat and
+#                                           that chat scrolled back, in build/run-scripted/look/
 #   scripts/run-scripted.sh --tour          under Xvfb: opens the first chat from the chat list,
 #                                           scrolls back through it, types a text and sends it,
 #                                           sends a text with a bold word and an emoji, pastes a
@@ -27,12 +31,19 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 
 check=0
 tour=0
+look=""
 if [[ "${1:-}" == "--check" ]]; then
   check=1
   shift
 elif [[ "${1:-}" == "--tour" ]]; then
   tour=1
   shift
+elif [[ "${1:-}" == "--look" ]]; then
+  look="${2:-1280x800}"
+  look_theme="${3:-light}"
+  [[ "$look" =~ ^[0-9]+x[0-9]+$ ]] || { echo "run-scripted: --look takes a size like 800x600" >&2; exit 2; }
+  [[ "$look_theme" == light || "$look_theme" == dark ]] || { echo "run-scripted: --look takes light or dark" >&2; exit 2; }
+  shift $(($# < 3 ? $# : 3))
 fi
 
 "$root/scripts/setup.sh"
@@ -53,6 +64,7 @@ vesk.api_credentials.api_id=string:1
 vesk.api_credentials.api_hash=string:scripted
 growthFeatures.promptSeen=bool:true
 INI
+[[ -z "$look" ]] || printf 'appearanceMode=string:%s\n' "$look_theme" >> "$profile/config/Vesk/Vesk/preferences.ini"
 
 export XDG_CONFIG_HOME="$profile/config"
 export XDG_DATA_HOME="$profile/data"
@@ -60,6 +72,46 @@ export XDG_CACHE_HOME="$profile/cache"
 export VESK_TDJSON="$build_dir/lib/libvesk_fake_tdjson.so"
 export VESK_FAKE_WORLD="${VESK_FAKE_WORLD:-standard}"
 export QT_LOGGING_RULES="${QT_LOGGING_RULES:-vesk.auth.debug=true}"
+
+if [[ -n "$look" ]]; then
+  shots="$profile/look"
+  mkdir -p "$shots"
+  export QT_QPA_PLATFORM=xcb
+  unset WAYLAND_DISPLAY QT_QUICK_BACKEND
+  export QSG_RHI_BACKEND=opengl
+  exec 3< <(Xvfb -displayfd 1 -screen 0 "${look}x24" -nolisten tcp 2>/dev/null)
+  xvfb_pid=$!
+  read -r display_number <&3
+  export DISPLAY=":$display_number"
+  log="$profile/vesk.log"
+  "$build_dir/bin/Vesk" "$@" >"$log" 2>&1 &
+  pid=$!
+  trap 'kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; kill -TERM "$xvfb_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 1 300); do
+    grep -q "authorizationState → authorizationStateReady" "$log" && break
+    kill -0 "$pid" 2>/dev/null || { echo "run-scripted: look: the app ended before it signed in; log: $log" >&2; exit 1; }
+    sleep 0.1
+  done
+  window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+  width=${look%x*}
+  height=${look#*x}
+  xdotool windowmove "$window" 0 0 windowsize --sync "$window" "$width" "$height"
+  shot() { ffmpeg -loglevel error -y -f x11grab -video_size "$look" -i "$DISPLAY" -frames:v 1 "$shots/$1-$look-$look_theme.png" || true; }
+  sleep 1.5
+  shot 01-chat-list
+  xdotool mousemove --window "$window" 150 "${VESK_TOUR_FIRST_ROW_Y:-240}" click 1
+  sleep 2
+  shot 02-conversation
+  xdotool mousemove --window "$window" $((width - 200)) $((height / 2))
+  for _ in $(seq 1 40); do
+    xdotool click 4
+    sleep 0.05
+  done
+  sleep 1
+  shot 03-scrolled-back
+  echo "run-scripted: look: screenshots in $shots"
+  exit 0
+fi
 
 if [[ $check -eq 0 && $tour -eq 0 ]]; then
   exec "$build_dir/bin/Vesk" "$@"
