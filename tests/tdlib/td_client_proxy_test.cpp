@@ -143,9 +143,13 @@ TEST_F(ProxyApplyTest, UnknownProxyIsAdded)
     ASSERT_EQ(count("addProxy"), 1);
     QJsonObject added = fake.requestsOf("addProxy")[0].request;
     added.remove("@extra");
-    EXPECT_EQ(added, savedProxy.addProxyRequest());
-    EXPECT_EQ(added.value("proxy").toObject().value("type").toObject(),
-              (QJsonObject{{"@type", "proxyTypeMtproto"}, {"secret", kSecret}}));
+    const QJsonObject mtproto{{"@type", "proxyTypeMtproto"}, {"secret", kSecret}};
+    EXPECT_EQ(
+        added,
+        (QJsonObject{
+            {"@type", "addProxy"},
+            {"proxy", QJsonObject{{"@type", "proxy"}, {"server", "proxy.example"}, {"port", 1080}, {"type", mtproto}}},
+            {"enable", true}}));
     ASSERT_EQ(count("enableProxy"), 1);
     EXPECT_EQ(fake.requestsOf("enableProxy")[0].request.value("proxy_id").toInt(), 9);
     EXPECT_TRUE(log.has("🌐 [Vesk] proxy enabled: MTProto proxy.example:1080 for client "
