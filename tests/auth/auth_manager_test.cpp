@@ -277,10 +277,9 @@ TEST_F(AuthTest, ReloadReadsTheStateOrFallsBackToPhoneEntry)
 
 TEST_F(AuthTest, MissingCredentialsStopStartUntilRetried)
 {
-    prefs->setBool("vesk.api_credentials.enabled", false);
+    const TdApiCredentials usable = credentials;
+    credentials = {};
     make();
-    if (client->hasApiCredentials())
-        GTEST_SKIP() << "this build has default API credentials";
     auth = std::make_unique<AuthManager>(client.get(), prefs);
     auth->retryStart();
     EXPECT_EQ(auth->step(), AuthManager::AuthInitializing);
@@ -288,7 +287,7 @@ TEST_F(AuthTest, MissingCredentialsStopStartUntilRetried)
     ASSERT_TRUE(waitStep(AuthManager::AuthMissingCredentials));
     EXPECT_FALSE(client->isStarted());
 
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
+    credentials = usable;
     auth->retryStart();
     ASSERT_TRUE(waitStep(AuthManager::AuthWaitPhoneNumber));
     EXPECT_TRUE(client->isStarted());

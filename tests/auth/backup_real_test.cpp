@@ -1,11 +1,10 @@
 // Session import from the backup screen against the real TDLib library, offline.
 #include "backup_ui_fixture.h"
 
-#include "app/td_client_providers.h"
 #include "auth/account_backup_service.h"
 #include "auth/account_backup_view_model.h"
-#include "auth/api_credentials_config.h"
 #include "platform/preferences.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/binlog_builder.h"
 #include "tdlib/td_client.h"
@@ -28,8 +27,7 @@ TEST(BackupRealImport, PastedSessionSignsInUntilTheOfflineCheck)
 {
     QTemporaryDir dir;
     auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, kApiId, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
+    TdClient client(scriptedClientOptions(prefs, dir.path()));
     QStringList states;
     client.updates().subscribe(&client, {"updateAuthorizationState"}, [&](const QJsonObject &update) {
         states << update.value("authorization_state").toObject().value("@type").toString();

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "chats/chat_list_view_model.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
 
@@ -212,8 +211,7 @@ class ChatListTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path()));
         awaitTask(client->start());
         world.clientId = client->activeClientId();
     }

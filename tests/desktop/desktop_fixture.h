@@ -1,10 +1,9 @@
 #pragma once
 
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
 #include "world_builder.h"
@@ -22,7 +21,6 @@ protected:
     void startAccounts(int count)
     {
         fakeTd().world().load(standardWorld());
-        ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
         QStringList slotNames;
         for (int slot = 0; slot < count; ++slot) {
             slotNames << QString::number(slot);
@@ -37,7 +35,7 @@ protected:
         }
         prefs->setStringList(QStringLiteral("sintrel.accountSlots"), slotNames);
         prefs->setInt(QStringLiteral("sintrel.activeSlot"), 0);
-        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path()));
         awaitTask(client->start());
         // The world's own start-up counts arrive first, so that later pushes win.
         ASSERT_TRUE(waitUntil([&] {

@@ -1,5 +1,3 @@
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "notifications/chat_deep_link_controller.h"
 #include "notifications/freedesktop_notification_service.h"
 #include "notifications/notification_controller.h"
@@ -8,6 +6,7 @@
 #include "support/await_task.h"
 #include "support/fake_td.h"
 #include "support/notification_server.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "td_objects.h"
 #include "tdlib/td_client.h"
@@ -32,10 +31,9 @@ protected:
         server = std::make_unique<NotificationServer>();
         ASSERT_TRUE(server->isRegistered()) << "no session bus";
         fakeTd().world().load(standardWorld());
-        ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
         prefs->setStringList(QStringLiteral("spamBlockKeywords"), {QStringLiteral("casino")});
         KeywordBlocker::shared().initialize(prefs);
-        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path()));
         awaitTask(client->start());
         ASSERT_TRUE(waitUntil([&] { return client->unreadCountsForActiveSlot().messageCount > 0; }));
         // A chat of the test's own, whose notification settings each case chooses.

@@ -1,9 +1,8 @@
 // The session-string layer against the real TDLib library, offline.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "binlog_builder.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/session_string/session_string_layer.h"
 #include "tdlib/td_bindings.h"
@@ -54,18 +53,14 @@ QString exportError(const QString &path)
 
 class RealSessionString : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ApiCredentialsConfig::save(*prefs, {true, kApiId, QStringLiteral("0123456789abcdef0123456789abcdef")});
-        ASSERT_TRUE(QDir().mkpath(binlog().section('/', 0, -2)));
-    }
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(binlog().section('/', 0, -2))); }
 
     // Slot 0's database directory.
     QString binlog() const { return dir.path() + QStringLiteral("/tdlib/td.binlog"); }
 
     void startClient()
     {
-        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path()));
         client->updates().subscribe(client.get(), {"updateAuthorizationState"}, [this](const QJsonObject &update) {
             states << update.value("authorization_state").toObject().value("@type").toString();
         });

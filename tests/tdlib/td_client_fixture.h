@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "platform/app_errors.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
@@ -12,17 +10,21 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// A TdClient over the scripted TDLib, on a temporary data directory.
+// A TdClient over the scripted TDLib, on a temporary data directory. Its providers read
+// credentials and savedProxy each time the client asks.
 class TdClientTest : public testing::Test {
 protected:
-    void SetUp() override
+    TdClient::Options options()
     {
-        ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
+        TdClient::Providers providers;
+        providers.credentials = [this] { return credentials; };
+        providers.savedProxy = [this] { return ready(savedProxy); };
+        return TdClient::Options{prefs, dir.path(), std::move(providers)};
     }
 
     TdClient &make()
     {
-        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        client = std::make_unique<TdClient>(options());
         return *client;
     }
 
@@ -33,6 +35,8 @@ protected:
         return *client;
     }
 
+    static QCoro::Task<TdProxySetting> ready(TdProxySetting setting) { co_return setting; }
+
     QString path(const QString &relative) const { return dir.path() + u'/' + relative; }
 
     void writeFile(const QString &relative, const QByteArray &bytes = "binlog") const;
@@ -40,6 +44,8 @@ protected:
     FakeTdControl &fake = fakeTd();
     QTemporaryDir dir;
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    TdApiCredentials credentials{12345, QStringLiteral("0123456789abcdef0123456789abcdef")};
+    TdProxySetting savedProxy;
     std::unique_ptr<TdClient> client;
 };
 

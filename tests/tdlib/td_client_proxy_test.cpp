@@ -1,7 +1,5 @@
 #include "td_client_fixture.h"
 
-#include "settings/proxy_config.h"
-
 #include <QJsonArray>
 
 namespace {
@@ -50,13 +48,25 @@ class ProxyApplyTest : public TdClientTest {
 protected:
     void saveProxy(bool enabled, const QString &type = "socks5", const QString &server = "proxy.example")
     {
-        prefs->setBool("vesk.proxy.enabled", enabled);
-        prefs->setString("vesk.proxy.type", type);
-        prefs->setString("vesk.proxy.server", server);
-        prefs->setInt("vesk.proxy.port", 1080);
-        prefs->setString("vesk.proxy.username", "user");
-        prefs->setString("vesk.proxy.password", kPassword);
-        prefs->setString("vesk.proxy.secret", kSecret);
+        savedProxy = setting(enabled, server, 1080);
+        if (type == "http")
+            savedProxy.type
+                = {{"@type", "proxyTypeHttp"}, {"username", "user"}, {"password", kPassword}, {"http_only", false}};
+        else if (type == "mtproto")
+            savedProxy.type = {{"@type", "proxyTypeMtproto"}, {"secret", kSecret}};
+        else
+            savedProxy.type = socks("user", kPassword);
+    }
+
+    static TdProxySetting setting(bool enabled, const QString &server, int port)
+    {
+        TdProxySetting proxy;
+        proxy.configured = true;
+        proxy.enabled = enabled;
+        proxy.server = server;
+        proxy.port = port;
+        proxy.type = socks("", "");
+        return proxy;
     }
 
     // Started, with the once-per-client application already past.
@@ -133,10 +143,13 @@ TEST_F(ProxyApplyTest, UnknownProxyIsAdded)
     ASSERT_EQ(count("addProxy"), 1);
     QJsonObject added = fake.requestsOf("addProxy")[0].request;
     added.remove("@extra");
-    const ProxyConfig expected = ProxyConfig::fromPrefs(*prefs);
-    EXPECT_EQ(added, expected.addProxyRequest());
-    EXPECT_EQ(added.value("proxy").toObject().value("type").toObject(),
-              (QJsonObject{{"@type", "proxyTypeMtproto"}, {"secret", kSecret}}));
+    const QJsonObject mtproto{{"@type", "proxyTypeMtproto"}, {"secret", kSecret}};
+    EXPECT_EQ(
+        added,
+        (QJsonObject{
+            {"@type", "addProxy"},
+            {"proxy", QJsonObject{{"@type", "proxy"}, {"server", "proxy.example"}, {"port", 1080}, {"type", mtproto}}},
+            {"enable", true}}));
     ASSERT_EQ(count("enableProxy"), 1);
     EXPECT_EQ(fake.requestsOf("enableProxy")[0].request.value("proxy_id").toInt(), 9);
     EXPECT_TRUE(log.has("🌐 [Vesk] proxy enabled: MTProto proxy.example:1080 for client "
@@ -202,12 +215,8 @@ TEST_F(ProxyApplyTest, SwitchedOffRecordDisablesOnce)
 TEST_F(ProxyApplyTest, GivenRecordNeedsAnActiveClient)
 {
     TdClient &c = make();
-    ProxyConfig config;
-    config.enabled = true;
-    config.server = "proxy.example";
-    config.port = 1080;
     try {
-        awaitTask(c.applyProxyConfig(config.tdSetting()));
+        awaitTask(c.applyProxyConfig(setting(true, "proxy.example", 1080)));
         ADD_FAILURE() << "applied";
     } catch (const StateError &e) {
         EXPECT_EQ(e.message(), "TDLib client is not active yet");
@@ -221,13 +230,9 @@ TEST_F(ProxyApplyTest, GivenRecordIsAppliedAndCountsForTheClient)
     TdClient &c = make();
     saveProxy(true);
     answerProxyRequests({entry(5, "given.example", 443, socks("", ""))});
-    ProxyConfig config;
-    config.enabled = true;
-    config.server = "given.example";
-    config.port = 443;
     // Applied before the client asks for its parameters: the saved record is not put on top.
     awaitTask(c.start());
-    awaitTask(c.applyProxyConfig(config.tdSetting()));
+    awaitTask(c.applyProxyConfig(setting(true, "given.example", 443)));
     ASSERT_TRUE(waitUntil([&] { return !fake.requestsOf("setTdlibParameters").isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(count("getProxies"), 1);

@@ -1,4 +1,4 @@
-#include "app/td_client_providers.h"
+#include "support/scripted_client.h"
 #include "td_client_fixture.h"
 
 #include <QDir>
@@ -51,7 +51,6 @@ TEST_F(TdClientTest, QuarantineDropsIncompleteAndMalformedSlots)
         ++n;
         QTemporaryDir caseDir;
         auto p = std::make_shared<MemoryPreferences>();
-        ApiCredentialsConfig::save(*p, {true, 1, "hash"});
         p->setStringList("sintrel.accountSlots", cs.stored);
         if (cs.active)
             p->setInt("sintrel.activeSlot", *cs.active);
@@ -65,7 +64,7 @@ TEST_F(TdClientTest, QuarantineDropsIncompleteAndMalformedSlots)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(cs.malformed.contains(slot) ? malformedHead() : QByteArray(64, 'x'));
         }
-        TdClient c(TdClientProviders::options(p, caseDir.path()));
+        TdClient c(scriptedClientOptions(p, caseDir.path()));
         awaitTask(c.start());
         EXPECT_EQ(c.configuredSlots(), cs.kept) << n;
         EXPECT_EQ(c.activeSlot(), cs.activeAfter) << n;

@@ -62,11 +62,9 @@ TEST_F(TdClientTest, StartWakesEveryClientAndSendsParameters)
 
 TEST_F(TdClientTest, ParametersWaitForCredentials)
 {
-    prefs->setBool("vesk.api_credentials.enabled", false);
+    credentials = {};
     TdClient &c = started();
-    EXPECT_EQ(c.hasApiCredentials(), ApiCredentials::buildDefault().isValid());
-    if (c.hasApiCredentials())
-        GTEST_SKIP() << "this build has default API credentials";
+    EXPECT_FALSE(c.hasApiCredentials());
     ASSERT_TRUE(waitUntil([&] { return !fake.requestsOf("getOption").isEmpty(); }));
     // The wake-up makes the client ask; nothing with an empty id goes out.
     QList<QJsonObject> updates;
@@ -74,16 +72,6 @@ TEST_F(TdClientTest, ParametersWaitForCredentials)
                           [&](const QJsonObject &o) { updates << o; });
     ASSERT_TRUE(waitUntil([&] { return updates.count() >= 1; }));
     EXPECT_TRUE(fake.requestsOf("setTdlibParameters").isEmpty());
-}
-
-TEST_F(TdClientTest, UserCredentialsWinOverBuildDefaults)
-{
-    ApiCredentialsConfig::save(*prefs, {true, 777, QStringLiteral("  abcdefabcdefabcdefabcdefabcdefab  ")});
-    started();
-    ASSERT_TRUE(waitUntil([&] { return !fake.requestsOf("setTdlibParameters").isEmpty(); }));
-    const QJsonObject p = fake.requestsOf("setTdlibParameters").at(0).request;
-    EXPECT_EQ(p.value("api_id").toInt(), 777);
-    EXPECT_EQ(p.value("api_hash").toString(), "abcdefabcdefabcdefabcdefabcdefab");
 }
 
 TEST_F(TdClientTest, AwaitedRequestsGetTheirOwnAnswers)

@@ -1,7 +1,6 @@
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
 
@@ -14,8 +13,7 @@ TEST(RealTdLib, ClientReachesThePhoneNumberStep)
 {
     QTemporaryDir dir;
     auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
+    TdClient client(scriptedClientOptions(prefs, dir.path()));
     QStringList states;
     client.updates().subscribe(&client, {"updateAuthorizationState"}, [&](const QJsonObject &update) {
         states << update.value("authorization_state").toObject().value("@type").toString();

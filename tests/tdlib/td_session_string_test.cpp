@@ -1,4 +1,3 @@
-#include "app/td_client_providers.h"
 #include "session_strings.h"
 #include "td_client_fixture.h"
 
@@ -159,7 +158,7 @@ TEST_F(TdClientTest, ExportNeedsAllThreeOptionalFunctions)
     // A library with export and import of its own but no last-error function.
     writeFile("tdlib/account-3/td.binlog");
     LibraryOverride use(fakeTdNoLastErrorPath());
-    TdClient c(TdClientProviders::options(prefs, dir.path()));
+    TdClient c(options());
     try {
         awaitTask(c.exportSessionStringForSlot(3, 777));
         ADD_FAILURE() << "exported";

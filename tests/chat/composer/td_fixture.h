@@ -1,10 +1,9 @@
 #pragma once
 
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
 
@@ -19,8 +18,7 @@ class TdTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path()));
         awaitTask(client->start());
     }
     void TearDown() override { client->shutdown(); }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "chat/conversation/chat_view_model.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
@@ -9,6 +7,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_td.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "td_objects.h"
 #include "tdlib/td_client.h"
@@ -50,8 +49,7 @@ protected:
     void SetUp() override
     {
         fake.world().load(world());
-        ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path()));
         awaitTask(client->start());
         // Signed in: the world has sent the start-up.
         ASSERT_TRUE(waitUntil([&] { return client->latestChatFoldersUpdate().has_value(); }));

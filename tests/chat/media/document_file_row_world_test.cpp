@@ -2,12 +2,11 @@
 // updates, and the reveal reaches a file manager on a private session bus.
 #include "chat/media/document_file_row_state.h"
 
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "platform/file_reveal.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_image_loader.h"
@@ -43,8 +42,7 @@ protected:
         }
         ASSERT_NE(documentFileId, 0) << "the world has no document";
         fake.world().load(world);
-        ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path()));
         awaitTask(client->start());
         ASSERT_TRUE(waitUntil([&] { return client->latestChatFoldersUpdate().has_value(); }));
         center = std::make_unique<TdFileCenter>(*client);
