@@ -36,6 +36,7 @@ class TdClient;
 class ChatViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("A conversation session makes the chat view model")
     // The shown messages, oldest first.
     Q_PROPERTY(MessageListModel *messages READ messages CONSTANT)
     // The chat's header state, with a signal per property.
@@ -133,7 +134,7 @@ public:
         QString title;
     };
     struct Options {
-        // nullptr: the shared client.
+        // The client every request goes to; required.
         TdClient *client = nullptr;
         // nullptr: the shared blocker.
         KeywordBlocker *keywords = nullptr;
@@ -141,7 +142,7 @@ public:
         std::function<bool()> suppressReadReceipts;
     };
 
-    explicit ChatViewModel(QObject *parent = nullptr);
+    // Throws std::invalid_argument without options.client.
     ChatViewModel(Setup setup, Options options, QObject *parent = nullptr);
     ~ChatViewModel() override;
 
