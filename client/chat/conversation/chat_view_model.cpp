@@ -55,6 +55,9 @@ ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
     connectWindow();
     m_actions = new MessageActions(m_client, m_window, this);
     m_draft = new DraftSession(this);
+    m_sender = new MessageSender(m_client, m_actions, m_draft, this);
+    m_sender->setPrice([this] { return paidMessageStarCount(); });
+    connect(m_sender, &MessageSender::toastRequested, this, &ChatViewModel::toastRequested);
     m_draft->setChat(m_client, m_setup.chatId);
     m_senderPatchTimer.setSingleShot(true);
     m_senderPatchTimer.setInterval(kSenderPatchDelay);
