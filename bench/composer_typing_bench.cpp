@@ -11,8 +11,8 @@
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "chat/conversation/chat_view_model.h"
-#include "chat/conversation/conversation_session.h"
 #include "chat/conversation/transcript_scroller.h"
+#include "components/client_context.h"
 #include "platform/preferences.h"
 #include "support/fake_td.h"
 #include "tdlib/td_client.h"
@@ -162,9 +162,8 @@ int main(int argc, char **argv)
     while (!started)
         QCoreApplication::processEvents();
     spin(200);
-    ConversationSession::setClientForTests(&client);
-
     QQuickView view;
+    ClientContext::install(*view.engine(), &client);
     g_view = &view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -197,7 +196,6 @@ int main(int argc, char **argv)
                 static_cast<long long>(g_erasingMs.size()), percentile(g_erasingMs, 0.5), percentile(g_erasingMs, 0.95),
                 percentile(g_erasingMs, 1.0));
     std::printf("the chat model signalled a change %d times in %d keystrokes\n", g_chatChanges, g_keystrokes);
-    ConversationSession::setClientForTests(nullptr);
     client.shutdown();
     return 0;
 }

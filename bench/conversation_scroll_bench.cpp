@@ -11,9 +11,9 @@
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "chat/conversation/chat_view_model.h"
-#include "chat/conversation/conversation_session.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
+#include "components/client_context.h"
 #include "platform/preferences.h"
 #include "support/fake_td.h"
 #include "tdlib/td_client.h"
@@ -235,9 +235,8 @@ int main(int argc, char **argv)
     while (!started)
         QCoreApplication::processEvents();
     spin(200);
-    ConversationSession::setClientForTests(&client);
-
     QQuickView view;
+    ClientContext::install(*view.engine(), &client);
     g_view = &view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -289,7 +288,6 @@ int main(int argc, char **argv)
     std::printf("resident memory: %.1f MB before opening, %.1f MB with the screen open at the latest messages, %.1f MB "
                 "after the scroll (%d transcript rows, %d row delegates alive)\n",
                 rssBefore, g_rssOpen, g_rssAfter, g_rowsAfter, g_delegatesAfter);
-    ConversationSession::setClientForTests(nullptr);
     client.shutdown();
     return 0;
 }

@@ -17,9 +17,9 @@
 #include "bench_world.h"
 #include "chat/bubbles/message_bubble_model.h"
 #include "chat/conversation/chat_view_model.h"
-#include "chat/conversation/conversation_session.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
+#include "components/client_context.h"
 #include "platform/preferences.h"
 #include "support/fake_td.h"
 #include "tdlib/td_client.h"
@@ -411,9 +411,8 @@ int main(int argc, char **argv)
     while (!started)
         QCoreApplication::processEvents();
     idle(200);
-    ConversationSession::setClientForTests(&client);
-
     QQuickView view;
+    ClientContext::install(*view.engine(), &client);
     g.view = &view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -501,7 +500,6 @@ int main(int argc, char **argv)
                 g.rssBefore, g.rssOpen, g.rssWhole, g.chat->messages()->count());
     g.screen->setParentItem(nullptr);
     delete g.screen;
-    ConversationSession::setClientForTests(nullptr);
     client.shutdown();
     return 0;
 }

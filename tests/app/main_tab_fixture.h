@@ -4,6 +4,7 @@
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "chats/chat_list_controller.h"
+#include "components/client_context.h"
 #include "components/view_fixture.h"
 #include "desktop/unread_badge_model.h"
 #include "notifications/chat_deep_link_controller.h"
@@ -49,6 +50,7 @@ protected:
         model->setDisplay(display.get());
         model->setTheme(theme.get());
         model->setUnread(unread.get());
+        ClientContext::install(*view->engine(), client.get());
         auto *component = new QQmlComponent(view->engine(), view.get());
         component->setData("import Vesk.App.Shell\nMainTabView {}", QUrl(QStringLiteral("qrc:/test/Tabs.qml")));
         if (!component->isReady()) {

@@ -1,5 +1,4 @@
 #include "app/shell/split_layout_state.h"
-#include "chat/conversation/conversation_session.h"
 #include "main_tab_fixture.h"
 #include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
@@ -114,15 +113,10 @@ namespace {
 
 class SplitLayoutTest : public MainTabViewTest {
 protected:
-    void SetUp() override
-    {
-        MainTabViewTest::SetUp();
-        ConversationSession::setClientForTests(client.get());
-    }
+    void SetUp() override { MainTabViewTest::SetUp(); }
     void TearDown() override
     {
         view.reset();
-        ConversationSession::setClientForTests(nullptr);
         MainTabViewTest::TearDown();
     }
     void resizeTo(QSize size)

@@ -3,6 +3,7 @@
 #include "chat_request.h"
 #include "chats/chat_list_view_model.h"
 #include "chats/list_diff.h"
+#include "components/client_context.h"
 #include "l10n/app_strings.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
@@ -130,6 +131,8 @@ ChatPickerModel::ChatPickerModel(TdClient *client, QObject *parent)
 }
 
 ChatPickerModel::~ChatPickerModel() { dispose(); }
+
+TdClient *ChatPickerModel::client() const { return m_client ? m_client : ClientContext::of(this); }
 
 int ChatPickerModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_entries.size()); }
 
@@ -290,10 +293,13 @@ QCoro::Task<> ChatPickerModel::loadContacts(quint64 generation)
 {
     if (m_loadingContacts)
         co_return;
+    TdClient *client = this->client();
+    if (!client)
+        co_return;
+    TdClient &td = *client;
     QPointer<ChatPickerModel> self(this);
     m_loadingContacts = true;
     emit changed();
-    TdClient &td = m_client ? *m_client : TdClient::shared();
     QList<Contact> loaded;
     try {
         const QJsonObject users = co_await td.query(contactsRequest());
@@ -341,8 +347,11 @@ void ChatPickerModel::pick(int row)
 
 QCoro::Task<> ChatPickerModel::pickContact(quint64 generation, Contact contact)
 {
+    TdClient *client = this->client();
+    if (!client)
+        co_return;
+    TdClient &td = *client;
     QPointer<ChatPickerModel> self(this);
-    TdClient &td = m_client ? *m_client : TdClient::shared();
     try {
         const QJsonObject chat = co_await td.query(privateChatRequest(contact.userId));
         if (!self || m_generation != generation)

@@ -53,7 +53,7 @@ public:
     static constexpr int kContactLimit = 500;
 
     explicit ChatPickerModel(QObject *parent = nullptr);
-    // client nullptr: the shared client.
+    // client nullptr: the contacts come from the client of the QML engine that made the model.
     explicit ChatPickerModel(TdClient *client, QObject *parent = nullptr);
     ~ChatPickerModel() override;
 
@@ -103,6 +103,8 @@ private:
     void finishPick(const ChatSummaryPtr &chat);
     void scheduleRebuild();
     void rebuild();
+
+    TdClient *client() const;
 
     TdClient *m_client = nullptr;
     std::unique_ptr<ChatListViewModel> m_chatList;

@@ -10,6 +10,10 @@ QCoro::Task<ChatAnswer> askChat(TdClient *client, QJsonObject request, std::chro
 {
     const QString type = request.value(QLatin1StringView("@type")).toString();
     ChatAnswer answer;
+    if (!client) {
+        answer.error = QStringLiteral("No TDLib client for %1").arg(type);
+        co_return answer;
+    }
     try {
         answer.value = co_await awaitWithin(client->query(std::move(request)), limit, type);
     } catch (const TdError &e) {

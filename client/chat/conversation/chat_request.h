@@ -16,7 +16,7 @@ struct ChatAnswer {
 };
 
 // Sends a request to the active account and awaits it under the time limit of the app
-// clock; never throws.
+// clock; never throws. Without a client it fails at once.
 QCoro::Task<ChatAnswer> askChat(TdClient *client, QJsonObject request, std::chrono::milliseconds limit);
 
 // Lets a started task run on without an owner.

@@ -2,6 +2,7 @@
 
 #include "chat_request.h"
 #include "chat_view_model.h"
+#include "components/client_context.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
 #include "platform/clock.h"
@@ -33,7 +34,7 @@ TdClient *ChatSearchModel::client() const
 {
     if (m_chat)
         return m_chat->tdClient();
-    return m_client ? m_client : &TdClient::shared();
+    return m_client ? m_client : ClientContext::of(this);
 }
 
 void ChatSearchModel::setChatId(qint64 chatId)

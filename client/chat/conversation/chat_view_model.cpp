@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <algorithm>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -28,14 +29,14 @@ QJsonObject request(const QString &type, std::initializer_list<std::pair<QString
 }
 } // namespace
 
-ChatViewModel::ChatViewModel(QObject *parent) : ChatViewModel(Setup{}, Options{}, parent) {}
-
 ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
     : QObject(parent),
       m_setup(std::move(setup)),
       m_options(std::move(options))
 {
-    m_client = m_options.client ? m_options.client : &TdClient::shared();
+    if (!m_options.client)
+        throw std::invalid_argument("a chat view model needs a TDLib client");
+    m_client = m_options.client;
     m_keywords = m_options.keywords ? m_options.keywords : &KeywordBlocker::shared();
     m_state = new ChatStateModel(m_client, m_setup.chatId, m_setup.title, this);
     connect(m_state, &ChatStateModel::updated, this, [this] {
@@ -54,6 +55,9 @@ ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
     connectWindow();
     m_actions = new MessageActions(m_client, m_window, this);
     m_draft = new DraftSession(this);
+    m_sender = new MessageSender(m_client, m_actions, m_draft, this);
+    m_sender->setPrice([this] { return paidMessageStarCount(); });
+    connect(m_sender, &MessageSender::toastRequested, this, &ChatViewModel::toastRequested);
     m_draft->setChat(m_client, m_setup.chatId);
     m_senderPatchTimer.setSingleShot(true);
     m_senderPatchTimer.setInterval(kSenderPatchDelay);

@@ -7,6 +7,7 @@
 #include "history_window.h"
 #include "message_actions.h"
 #include "message_list_model.h"
+#include "message_sender.h"
 #include "send_requests.h"
 #include "tdlib/chat_message.h"
 #include "tdlib/message_button.h"
@@ -29,13 +30,14 @@ class KeywordBlocker;
 class TdClient;
 
 // The model of one open conversation: the window of its history as message rows, its
-// header state, read marking and the sends. Its draft session (draft(): the composer's
+// header state, read marking, and forwarders to its message sender. Its draft session (draft(): the composer's
 // draft, reply and edit targets) follows TDLib's chat draft. Created per open chat;
 // open() starts it, close() ends it in TDLib, dispose() silences it. Answers that arrive
 // for a closed or disposed model, another window or another account are dropped.
 class ChatViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("A conversation session makes the chat view model")
     // The shown messages, oldest first.
     Q_PROPERTY(MessageListModel *messages READ messages CONSTANT)
     // The chat's header state, with a signal per property.
@@ -133,7 +135,7 @@ public:
         QString title;
     };
     struct Options {
-        // nullptr: the shared client.
+        // The client every request goes to; required.
         TdClient *client = nullptr;
         // nullptr: the shared blocker.
         KeywordBlocker *keywords = nullptr;
@@ -141,7 +143,7 @@ public:
         std::function<bool()> suppressReadReceipts;
     };
 
-    explicit ChatViewModel(QObject *parent = nullptr);
+    // Throws std::invalid_argument without options.client.
     ChatViewModel(Setup setup, Options options, QObject *parent = nullptr);
     ~ChatViewModel() override;
 
@@ -157,6 +159,8 @@ public:
     HistoryWindow *window() const { return m_window; }
     // Send, edit, delete, react, pin, forward and report on the window's messages.
     MessageActions *actions() const { return m_actions; }
+    // Builds and sends every send of the chat.
+    MessageSender *sender() const { return m_sender; }
     // Records of the window.
     ChatMessagePtr messageAt(int row) const { return m_window->rows()->at(row); }
     ChatMessagePtr messageById(qint64 messageId) const { return m_window->byId(messageId); }
@@ -264,11 +268,11 @@ public:
     Q_INVOKABLE qint64 showPreviousPinned();
     Q_INVOKABLE void dismissPinned();
 
-    // ---- Sending, send settings, drafts, editing and actions (chat_view_model_send*.cpp).
+    // ---- Sending (through sender()), send settings, drafts, editing and actions
+    // (chat_view_model_send*.cpp).
 
     // What a send call came to; nothing is sent unless it is `sent`.
-    enum class SendResult { sent, empty, tooLong };
-    Q_ENUM(SendResult)
+    using SendResult = MessageSender::SendResult;
 
     ComposerTarget *composerTarget();
     // The composer's draft, reply and edit targets: the composer reads and writes it
@@ -296,8 +300,8 @@ public:
     // Visual album(s) first, then documents, then animations; the caption goes on one message.
     SendResult sendMediaBundle(const MediaSendBundle &bundle);
     // Unix seconds of the next send; consumed by it.
-    void setPendingScheduleDate(std::optional<qint64> unixSeconds) { m_pendingScheduleDate = unixSeconds; }
-    std::optional<qint64> pendingScheduleDate() const { return m_pendingScheduleDate; }
+    void setPendingScheduleDate(std::optional<qint64> unixSeconds) { m_sender->setPendingScheduleDate(unixSeconds); }
+    std::optional<qint64> pendingScheduleDate() const { return m_sender->pendingScheduleDate(); }
 
     // Send-as identities.
     QString inputPlaceholder() const;
@@ -449,6 +453,7 @@ private:
     KeywordBlocker *m_keywords = nullptr;
     HistoryWindow *m_window = nullptr;
     MessageActions *m_actions = nullptr;
+    MessageSender *m_sender = nullptr;
     // Bumped by open, close, dispose and an account switch.
     quint64 m_session = 0;
     int m_activeSlot = -1;
@@ -488,22 +493,7 @@ private:
     QSet<qint64> m_resolvingSenderIds;
     QTimer m_senderPatchTimer;
 
-    // ---- Sending, drafts and actions.
-    // Ends edit mode, adds the reply, the price and the schedule date, then sends.
-    // messageCount is what the request sends, for the price.
-    void sendOutgoing(QJsonObject request, int messageCount = 1);
-    void sendContent(const QJsonObject &content);
-    // Puts the reply, price and schedule date on an outgoing request.
-    void prepareOutgoing(QJsonObject *request, int messageCount);
-    // Sends and awaits TDLib's answer: a refusal (a checklist without Premium, a poll in a
-    // chat that takes none) shows as a toast instead of passing unseen.
-    QCoro::Task<> sendContentChecked(QJsonObject content);
-    void sendPlainText(const QString &text);
-    void sendAlbum(const QList<std::pair<LocalMediaKind, QString>> &items, const std::optional<QJsonObject> &caption);
-    void sendDocuments(const QList<QString> &paths, const std::optional<QJsonObject> &caption);
-    std::optional<QJsonObject> attachOptions(QJsonObject *request, int messageCount);
-    // The caption with TDLib's entities and the missing username mentions; none when blank.
-    std::optional<QJsonObject> formattedCaption(const QString &caption);
+    // ---- Drafts and actions.
     QCoro::Task<> editAndRollBack(qint64 messageId, QJsonObject request, QString oldText, bool oldEdited);
     void applyMessageSenderUpdate(const std::optional<QJsonObject> &sender);
     QCoro::Task<std::optional<MessageSenderOption>> messageSenderOption(QJsonObject sender, bool needsPremium);
@@ -518,7 +508,6 @@ private:
     void runWithToast(QCoro::Task<> task, QString toastKey);
 
     DraftSession *m_draft;
-    std::optional<qint64> m_pendingScheduleDate;
     bool m_botStarted = false;
     bool m_joinRequestSent = false;
     QList<MessageSenderOption> m_messageSenders;

@@ -357,19 +357,12 @@ bool ChatViewModel::repeatMessage(const ChatMessagePtr &message, bool paidPriceC
         return false;
     }
     if (photo) {
-        QJsonObject request{{u"@type"_s, u"forwardMessages"_s},
-                            {u"chat_id"_s, m_setup.chatId},
-                            {u"from_chat_id"_s, m_setup.chatId},
-                            {u"message_ids"_s, QJsonArray{message->id}},
-                            {u"send_copy"_s, true},
-                            {u"remove_caption"_s, false}};
-        attachOptions(&request, 1);
-        m_client->send(request);
+        m_sender->sendPhotoCopy(message->id);
         return true;
     }
     if (text.size() > SendRequests::kTextLengthMax)
         return false;
-    sendContent(SendRequests::textContent(text));
+    m_sender->sendPlainText(text);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "chat_picker_model.h"
 #include "chat_request.h"
 #include "chat_view_model.h"
+#include "components/client_context.h"
 #include "components/toast.h"
 #include "l10n/app_strings.h"
 #include "message_actions_reaction_users.h"
@@ -17,8 +18,6 @@
 #include <QQuickWindow>
 
 namespace {
-TdClient *g_testClient = nullptr;
-
 // The button rules' targets for one press; only used while the press is handled.
 class PressOpener : public MessageOpener {
 public:
@@ -42,8 +41,6 @@ ConversationSession::~ConversationSession()
         m_chat->dispose();
     }
 }
-
-void ConversationSession::setClientForTests(TdClient *client) { g_testClient = client; }
 
 void ConversationSession::setChatId(qint64 id)
 {
@@ -79,9 +76,10 @@ void ConversationSession::setOpenAtLatest(bool on)
 
 void ConversationSession::componentComplete()
 {
-    if (!m_chatId)
+    // The client of the engine that made the screen.
+    m_client = ClientContext::of(this);
+    if (!m_chatId || !m_client)
         return;
-    m_client = g_testClient ? g_testClient : &TdClient::shared();
     ChatViewModel::Setup setup;
     setup.chatId = m_chatId;
     if (m_focusMessageId)

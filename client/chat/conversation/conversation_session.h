@@ -42,9 +42,6 @@ public:
     explicit ConversationSession(QObject *parent = nullptr);
     ~ConversationSession() override;
 
-    // Tests hand in their client; without one the shared client is used.
-    static void setClientForTests(TdClient *client);
-
     qint64 chatId() const { return m_chatId; }
     void setChatId(qint64 id);
     QString title() const { return m_title; }

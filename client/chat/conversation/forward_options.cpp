@@ -54,7 +54,9 @@ QCoro::Task<> forwardMessagesWithOptions(TdClient *client, qint64 sourceChatId, 
 {
     if (messageIds.isEmpty())
         co_return;
-    TdClient &td = client ? *client : TdClient::shared();
+    if (!client)
+        throw std::invalid_argument("forwarding needs a TDLib client");
+    TdClient &td = *client;
     const char *field = options.isCopy() ? "can_be_copied" : "can_be_forwarded";
     bool blocked = false;
     for (const qint64 id : std::as_const(messageIds)) {

@@ -35,7 +35,7 @@ constexpr int kBatchSize = 100;
 // Checks every message with getMessageProperties, then forwards them to the target chat in
 // order, in batches of kBatchSize. Throws ForwardBlockedException before anything is sent
 // when a message may not be forwarded (copied, for a copy), and TDLib's refusal as TdError.
-// An empty list does nothing. client nullptr: the shared client.
+// An empty list does nothing; without a client it throws std::invalid_argument.
 QCoro::Task<> forwardMessagesWithOptions(TdClient *client, qint64 sourceChatId, QList<qint64> messageIds,
                                          ForwardOptions options, qint64 targetChatId);
 

@@ -78,6 +78,23 @@ bool ThreadHistorySource::holds(const QJsonObject &message) const
     return TdText::type(replyTo) == u"messageReplyToMessage" && sameId(replyTo, "message_id"_L1, m_threadId);
 }
 
+QCoro::Task<std::unique_ptr<ThreadHistorySource>> ThreadHistorySource::ofMessage(TdClient *client, qint64 chatId,
+                                                                                 qint64 messageId)
+{
+    const QJsonObject request{
+        {u"@type"_s, u"getMessageThread"_s}, {u"chat_id"_s, chatId}, {u"message_id"_s, messageId}};
+    const ChatAnswer info = co_await askChat(client, request, HistoryWindow::kRequestLimit);
+    if (!info) {
+        qCInfo(lcConversation) << "no thread for message" << messageId << "of" << chatId << info.error;
+        co_return std::unique_ptr<ThreadHistorySource>();
+    }
+    const auto threadChatId = TdJson::integer(*info.value, "chat_id"_L1);
+    const auto threadId = TdJson::integer(*info.value, "message_thread_id"_L1);
+    if (!threadChatId || !threadId || *threadId == 0)
+        co_return std::unique_ptr<ThreadHistorySource>();
+    co_return std::make_unique<ThreadHistorySource>(*threadChatId, *threadId);
+}
+
 // ---- the window
 
 HistoryWindow::HistoryWindow(TdClient *client, qint64 chatId, std::optional<qint64> threadMessageId, QObject *parent)

@@ -48,6 +48,11 @@ public:
 class ThreadHistorySource : public HistorySource {
 public:
     ThreadHistorySource(qint64 chatId, qint64 threadMessageId) : HistorySource(chatId), m_threadId(threadMessageId) {}
+    // The thread of a message where TDLib keeps it (getMessageThread): for a channel post,
+    // its comments in the channel's discussion group, paged and followed there. Null when
+    // the message has no thread or TDLib does not answer in time.
+    static QCoro::Task<std::unique_ptr<ThreadHistorySource>> ofMessage(TdClient *client, qint64 chatId,
+                                                                       qint64 messageId);
     qint64 threadMessageId() const { return m_threadId; }
     QJsonObject page(qint64 fromMessageId, int offset, int limit, bool onlyLocal) const override;
     bool holds(const QJsonObject &message) const override;

@@ -2,6 +2,7 @@
 
 #include "chat_request.h"
 #include "l10n/telegram_text.h"
+#include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_json_safe.h"
@@ -170,31 +171,38 @@ QString scheduleLabel(qint64 unixSeconds)
 
 } // namespace SheetTexts
 
-QCoro::Task<std::optional<SheetSender>> resolveSheetSender(TdClient *client, qint64 senderId, QString untitledChatName)
+std::optional<SheetSender> knownSheetSender(AccountSession &account, qint64 senderId, const QString &untitledChatName)
 {
-    const std::chrono::milliseconds limit(15000);
-    const bool user = senderId > 0;
-    QJsonObject request;
-    request.insert(u"@type"_s, user ? u"getUser"_s : u"getChat"_s);
-    request.insert(user ? u"user_id"_s : u"chat_id"_s, senderId);
-    const ChatAnswer answer = co_await askChat(client, request, limit);
-    std::optional<SheetSender> sender;
-    if (answer) {
-        SheetSender found;
-        std::optional<TdFileRef> photo;
-        if (user) {
-            found.name = TDParse::userName(*answer.value);
-            photo = TDParse::smallPhoto(TdJson::obj(*answer.value, QLatin1StringView("profile_photo")));
-        } else {
-            found.name = TdText::nameOr(*answer.value, QLatin1StringView("title"));
-            if (found.name.isEmpty())
-                found.name = untitledChatName;
-            photo = TDParse::smallPhoto(TdJson::obj(*answer.value, QLatin1StringView("photo")));
-        }
-        found.photoFileId = photo ? photo->id : 0;
-        sender = found;
+    std::optional<TdFileRef> photo;
+    SheetSender found;
+    if (senderId > 0) {
+        const TdUser *user = account.users().find(senderId);
+        if (!user)
+            return std::nullopt;
+        found.name = user->name;
+        photo = user->photo;
+    } else {
+        const TdChat *chat = account.chats().find(senderId);
+        if (!chat)
+            return std::nullopt;
+        found.name = chat->title.isEmpty() ? untitledChatName : chat->title;
+        photo = chat->photo;
     }
-    co_return sender;
+    found.photoFileId = photo ? photo->id : 0;
+    return found;
+}
+
+QCoro::Task<std::optional<SheetSender>> resolveSheetSender(AccountSession *account, qint64 senderId,
+                                                           QString untitledChatName)
+{
+    if (std::optional<SheetSender> known = knownSheetSender(*account, senderId, untitledChatName))
+        co_return known;
+    QPointer<AccountSession> alive(account);
+    const bool found = senderId > 0 ? (co_await account->users().user(senderId)).has_value()
+                                    : (co_await account->chats().chat(senderId)).has_value();
+    if (!alive || !found)
+        co_return std::nullopt;
+    co_return knownSheetSender(*account, senderId, untitledChatName);
 }
 
 QJsonObject chatSearchRequest(qint64 chatId, const QString &query, int limit, const QString &filterType)

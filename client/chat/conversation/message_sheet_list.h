@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QSize>
 
+class AccountSession;
 class TdClient;
 
 // One row of a sheet that lists messages: the record and what its row shows.
@@ -92,9 +93,12 @@ struct SheetSender {
     qint64 photoFileId = 0;
 };
 
-// "getUser" for a user id (> 0), "getChat" for a chat id; none when the request fails.
-// A chat without a title is named by untitledChatName.
-QCoro::Task<std::optional<SheetSender>> resolveSheetSender(TdClient *client, qint64 senderId, QString untitledChatName);
+// A sender (a user id > 0, else a chat id) as the account's stores hold it; none when they
+// do not. A chat without a title is named by untitledChatName.
+std::optional<SheetSender> knownSheetSender(AccountSession &account, qint64 senderId, const QString &untitledChatName);
+// The same, asked of TDLib through the stores on a miss; none when TDLib does not know it.
+QCoro::Task<std::optional<SheetSender>> resolveSheetSender(AccountSession *account, qint64 senderId,
+                                                           QString untitledChatName);
 
 // "searchChatMessages" over the whole chat from its newest message, with a filter type.
 QJsonObject chatSearchRequest(qint64 chatId, const QString &query, int limit, const QString &filterType);

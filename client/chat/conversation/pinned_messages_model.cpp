@@ -2,9 +2,11 @@
 
 #include "chat_request.h"
 #include "chat_view_model.h"
+#include "components/client_context.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
+#include "tdlib/account_session.h"
 #include "tdlib/td_client.h"
 
 using namespace Qt::StringLiterals;
@@ -17,7 +19,7 @@ TdClient *PinnedMessagesModel::client() const
 {
     if (m_chat)
         return m_chat->tdClient();
-    return m_client ? m_client : &TdClient::shared();
+    return m_client ? m_client : ClientContext::of(this);
 }
 
 void PinnedMessagesModel::setChat(ChatViewModel *chat)
@@ -38,7 +40,7 @@ void PinnedMessagesModel::setChatId(qint64 chatId)
         return;
     m_chatId = chatId;
     ++m_generation;
-    m_senders.clear();
+    m_unknownSenders.clear();
     m_canUnpin.clear();
     m_messages.clear();
     emit chatChanged();
@@ -54,15 +56,16 @@ void PinnedMessagesModel::setTitle(const QString &title)
 
 void PinnedMessagesModel::load()
 {
-    if (m_chatId)
+    if (m_chatId && client())
         detachTask(loadTask(m_generation));
 }
 
 MessageSheetRow PinnedMessagesModel::rowFor(const ChatMessagePtr &message) const
 {
     MessageSheetRow row{message, m_title, 0, SheetTexts::oneLine(message->text), {}, false};
-    if (message->senderId) {
-        if (const auto sender = m_senders.constFind(*message->senderId); sender != m_senders.constEnd()) {
+    TdClient *td = client();
+    if (message->senderId && td) {
+        if (const auto sender = knownSheetSender(AccountSession::of(*td), *message->senderId, m_title)) {
             row.name = sender->name;
             row.photoFileId = sender->photoFileId;
         }
@@ -87,14 +90,16 @@ QCoro::Task<> PinnedMessagesModel::loadTask(quint64 generation)
     if (answer && generation == m_generation) {
         found = sheetMessages(*answer.value);
         for (const ChatMessagePtr &m : std::as_const(found)) {
-            if (!m->senderId || m_senders.contains(*m->senderId))
+            if (!m->senderId || m_unknownSenders.contains(*m->senderId) || !client())
                 continue;
             const qint64 senderId = *m->senderId;
-            const std::optional<SheetSender> sender = co_await resolveSheetSender(client(), senderId, m_title);
+            const std::optional<SheetSender> sender
+                = co_await resolveSheetSender(&AccountSession::of(*client()), senderId, m_title);
             if (!self)
                 co_return;
             // A failed lookup is not asked again while the page is open.
-            m_senders.insert(senderId, sender.value_or(SheetSender{m_title, 0}));
+            if (!sender)
+                m_unknownSenders.insert(senderId);
         }
     }
     --m_running;

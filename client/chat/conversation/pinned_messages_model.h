@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSet>
 #include <chrono>
 
 class TdClient;
@@ -32,7 +33,8 @@ public:
     explicit PinnedMessagesModel(QObject *parent = nullptr);
     ~PinnedMessagesModel() override;
 
-    // nullptr: the shared client.
+    // Without a chat model: the client every request goes to (nullptr: the one of the QML
+    // engine that made the model).
     void setClient(TdClient *client) { m_client = client; }
     ChatViewModel *chat() const { return m_chat; }
     void setChat(ChatViewModel *chat);
@@ -76,7 +78,8 @@ private:
     bool m_loading = false;
     int m_running = 0;
     MessageSheetList m_messages;
-    QHash<qint64, SheetSender> m_senders;
+    // Senders TDLib did not know; their cards show the chat's title.
+    QSet<qint64> m_unknownSenders;
     QHash<qint64, bool> m_canUnpin;
     // Bumped by a new chat; answers for the previous one are dropped.
     quint64 m_generation = 0;

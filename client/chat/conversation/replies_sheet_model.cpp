@@ -2,8 +2,10 @@
 
 #include "chat_request.h"
 #include "chat_view_model.h"
+#include "components/client_context.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
+#include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 
@@ -32,7 +34,7 @@ TdClient *RepliesSheetModel::client() const
 {
     if (m_chat)
         return m_chat->tdClient();
-    return m_client ? m_client : &TdClient::shared();
+    return m_client ? m_client : ClientContext::of(this);
 }
 
 void RepliesSheetModel::setText(const QString &text)
@@ -71,7 +73,6 @@ void RepliesSheetModel::open(qint64 chatId, ChatMessagePtr message, const QStrin
     m_shown = true;
     m_sending = false;
     m_thread.reset();
-    m_senders.clear();
     m_replies.clear();
     m_text.clear();
     emit textChanged();
@@ -122,6 +123,8 @@ QCoro::Task<std::optional<ThreadTarget>> RepliesSheetModel::resolveThread(quint6
     co_return m_thread;
 }
 
+QString RepliesSheetModel::untitledSenderName() { return AppStrings::t(u"topicChatUsers"_s); }
+
 MessageSheetRow RepliesSheetModel::rowFor(const ChatMessagePtr &reply) const
 {
     MessageSheetRow row{reply,
@@ -130,10 +133,13 @@ MessageSheetRow RepliesSheetModel::rowFor(const ChatMessagePtr &reply) const
                         SheetTexts::trimmedOrPlaceholder(reply->text),
                         DateText::listLabelAt(reply->date, QDateTime::currentDateTime()),
                         false};
-    const auto cached = reply->senderId ? m_senders.constFind(*reply->senderId) : m_senders.constEnd();
-    if (cached != m_senders.constEnd()) {
-        row.name = cached->name;
-        row.photoFileId = cached->photoFileId;
+    TdClient *td = client();
+    const std::optional<SheetSender> known = reply->senderId && td
+        ? knownSheetSender(AccountSession::of(*td), *reply->senderId, untitledSenderName())
+        : std::nullopt;
+    if (known) {
+        row.name = known->name;
+        row.photoFileId = known->photoFileId;
     } else if (reply->senderName && !reply->senderName->isEmpty()) {
         row.name = *reply->senderName;
     } else if (reply->senderTitle && !reply->senderTitle->isEmpty()) {
@@ -186,19 +192,16 @@ QCoro::Task<> RepliesSheetModel::load(quint64 session)
     std::sort(replies.begin(), replies.end(), [](const ChatMessagePtr &a, const ChatMessagePtr &b) {
         return std::pair(a->date, a->id) < std::pair(b->date, b->id);
     });
-    const QString untitled = AppStrings::t(u"topicChatUsers"_s);
     // A sender that failed is asked for again by the next load, not by each of its replies.
     QSet<qint64> asked;
     for (const ChatMessagePtr &reply : replies) {
-        if (!reply->senderId || m_senders.contains(*reply->senderId) || asked.contains(*reply->senderId))
+        if (!reply->senderId || asked.contains(*reply->senderId) || !client())
             continue;
         const qint64 senderId = *reply->senderId;
         asked.insert(senderId);
-        const std::optional<SheetSender> sender = co_await resolveSheetSender(client(), senderId, untitled);
+        co_await resolveSheetSender(&AccountSession::of(*client()), senderId, untitledSenderName());
         if (!self || !serving(session))
             co_return;
-        if (sender)
-            m_senders.insert(senderId, *sender);
     }
     QList<MessageSheetRow> rows;
     for (const ChatMessagePtr &reply : replies)

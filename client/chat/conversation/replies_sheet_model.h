@@ -54,7 +54,8 @@ public:
 
     ChatViewModel *chat() const { return m_chat; }
     void setChat(ChatViewModel *chat);
-    // Without a chat model: the client every request goes to (nullptr: the shared one).
+    // Without a chat model: the client every request goes to (nullptr: the one of the QML
+    // engine that made the model).
     void setClient(TdClient *client) { m_client = client; }
 
     bool shown() const { return m_shown; }
@@ -102,6 +103,8 @@ private:
     bool serving(quint64 session) const { return m_shown && session == m_session; }
     void countReply(ChatMessagePtr message);
     MessageSheetRow rowFor(const ChatMessagePtr &reply) const;
+    // The name of a sending chat without a title.
+    static QString untitledSenderName();
 
     QPointer<ChatViewModel> m_chat;
     TdClient *m_client = nullptr;
@@ -114,7 +117,6 @@ private:
     bool m_sending = false;
     QString m_text;
     MessageSheetList m_replies;
-    QHash<qint64, SheetSender> m_senders;
     std::optional<ThreadTarget> m_thread;
     // Bumped by every open and close; answers for another showing are dropped.
     quint64 m_session = 0;

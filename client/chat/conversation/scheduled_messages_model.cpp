@@ -2,6 +2,7 @@
 
 #include "chat_request.h"
 #include "chat_view_model.h"
+#include "components/client_context.h"
 #include "l10n/app_strings.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
@@ -19,7 +20,7 @@ TdClient *ScheduledMessagesModel::client() const
 {
     if (m_chat)
         return m_chat->tdClient();
-    return m_client ? m_client : &TdClient::shared();
+    return m_client ? m_client : ClientContext::of(this);
 }
 
 void ScheduledMessagesModel::setChat(ChatViewModel *chat)

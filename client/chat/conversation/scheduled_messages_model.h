@@ -28,7 +28,8 @@ public:
     explicit ScheduledMessagesModel(QObject *parent = nullptr);
     ~ScheduledMessagesModel() override;
 
-    // nullptr: the shared client.
+    // Without a chat model: the client every request goes to (nullptr: the one of the QML
+    // engine that made the model).
     void setClient(TdClient *client) { m_client = client; }
     ChatViewModel *chat() const { return m_chat; }
     void setChat(ChatViewModel *chat);

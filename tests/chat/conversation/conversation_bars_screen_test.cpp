@@ -1,8 +1,8 @@
 #include "chat/conversation/conversation_bars.h"
 #include "chat/conversation/conversation_navigator.h"
-#include "chat/conversation/conversation_session.h"
 #include "chat/conversation/pinned_bar_model.h"
 #include "chat/conversation/transcript_scroller.h"
+#include "components/client_context.h"
 #include "conversation_fixture.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
@@ -260,13 +260,12 @@ protected:
     void SetUp() override
     {
         ConversationBarsScreenTest::SetUp();
-        ConversationSession::setClientForTests(client.get());
+        ClientContext::install(*view->engine(), client.get());
         TranscriptScroller::clearSessionSnapshots();
     }
     void TearDown() override
     {
         view.reset();
-        ConversationSession::setClientForTests(nullptr);
         ConversationBarsScreenTest::TearDown();
     }
 

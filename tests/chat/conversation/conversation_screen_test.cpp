@@ -8,6 +8,7 @@
 #include "chat/conversation/selection_model.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
+#include "components/client_context.h"
 #include "components/toast.h"
 #include "conversation_fixture.h"
 #include "recording_backend.h"
@@ -77,14 +78,12 @@ protected:
         prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
         theme = std::make_unique<ThemeController>(prefs);
         display = std::make_unique<DisplaySettings>(prefs);
-        ConversationSession::setClientForTests(client.get());
         TranscriptScroller::clearSessionSnapshots();
     }
 
     void TearDown() override
     {
         view.reset();
-        ConversationSession::setClientForTests(nullptr);
         display.reset();
         theme.reset();
         ConversationTest::TearDown();
@@ -94,6 +93,7 @@ protected:
     QQuickItem *open(qint64 chatId, bool openAtLatest, qint64 focus = 0, QSize size = {480, 720})
     {
         view = std::make_unique<QQuickView>();
+        ClientContext::install(*view->engine(), client.get());
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         auto *component = new QQmlComponent(view->engine(), view.get());
@@ -655,6 +655,7 @@ TEST_F(ConversationScreenTest, AHistoryThatNeverAnswersShowsLoadingAndCanBeLeft)
 {
     fake.neverAnswer(QStringLiteral("getChatHistory"));
     view = std::make_unique<QQuickView>();
+    ClientContext::install(*view->engine(), client.get());
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     auto *component = new QQmlComponent(view->engine(), view.get());
     component->setData(QStringLiteral("import QtQuick\nimport Vesk.Chat.Conversation\n"

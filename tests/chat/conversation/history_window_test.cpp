@@ -207,3 +207,46 @@ TEST_F(ThreadWindowTest, PagesAThreadThroughItsOwnSource)
     EXPECT_FALSE(source.holds(other));
     EXPECT_FALSE(source.holds(QJsonObject{{"chat_id", kPeer}}));
 }
+
+TEST_F(ThreadWindowTest, AChannelPostsCommentsLoadPageAndFollowInItsDiscussionGroup)
+{
+    std::unique_ptr<ThreadHistorySource> source = awaitTask(ThreadHistorySource::ofMessage(client.get(), kNews, post));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->chatId(), kTalk);
+    EXPECT_EQ(source->threadMessageId(), root);
+    EXPECT_FALSE(awaitTask(ThreadHistorySource::ofMessage(client.get(), kNews, plainPost))) << "no comments";
+
+    window = std::make_unique<HistoryWindow>(client.get(), std::move(source));
+    windowTester = std::make_unique<QAbstractItemModelTester>(window->rows(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+    window->start();
+    ASSERT_TRUE(awaitTask(window->fetch(0, 2)));
+    const FakeTdRequest first = sent("getMessageThreadHistory").value(0);
+    EXPECT_EQ(num(first, "chat_id"), kTalk);
+    EXPECT_EQ(num(first, "message_id"), root);
+    EXPECT_EQ(window->all().size(), 2);
+    // Older pages reach the root; the group's other messages never join.
+    while (awaitTask(window->loadOlder())) {}
+    QList<qint64> thread;
+    for (const QJsonObject &m : fake.world().history(kTalk)) {
+        if (const qint64 id = m["id"].toVariant().toLongLong(); id >= root)
+            thread << id;
+    }
+    EXPECT_EQ(ids(window->all()), thread);
+    EXPECT_FALSE(window->hasMoreOlder());
+
+    // A new comment joins the window; a message of the group outside the thread does not.
+    QJsonObject comment = fake.world().history(kTalk).last();
+    const qint64 commentId = thread.last() + 1;
+    comment["id"] = commentId;
+    QJsonObject chatter = comment;
+    chatter["id"] = commentId + 1;
+    chatter.remove("reply_to");
+    chatter.remove("topic_id");
+    QSignalSpy arrived(window.get(), &HistoryWindow::messageArrived);
+    fake.push(client->activeClientId(), td::obj("updateNewMessage", {{"message", chatter}}));
+    fake.push(client->activeClientId(), td::obj("updateNewMessage", {{"message", comment}}));
+    ASSERT_TRUE(waitUntil([&] { return window->byId(commentId) != nullptr; }));
+    EXPECT_FALSE(window->byId(commentId + 1));
+    EXPECT_EQ(arrived.size(), 1);
+}

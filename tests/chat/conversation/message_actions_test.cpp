@@ -2,6 +2,7 @@
 // TDLib and what a refusal puts back.
 #include "chat/conversation/history_window.h"
 #include "chat/conversation/message_actions.h"
+#include "chat/conversation/message_sender.h"
 #include "conversation_fixture.h"
 #include "tdlib/td_error.h"
 
@@ -111,4 +112,36 @@ TEST_F(MessageActionsTest, ReactPinForwardAndReportAskForTheWindowsChat)
     }
     fake.answer("reportChat", refusal("CHAT_ADMIN_REQUIRED"));
     EXPECT_TRUE(refused(actions->report(record)));
+}
+
+TEST_F(MessageActionsTest, ASenderWorksOverAWindowWithoutAConversation)
+{
+    // No composer, so no draft: the price goes on every request, the schedule date on the next one.
+    MessageSender sender(client.get(), actions.get(), nullptr);
+    sender.setPrice([] { return qint64(3); });
+    sender.setPendingScheduleDate(2'000'000'000);
+    EXPECT_EQ(sender.sendFormatted("  hello  "), MessageSender::SendResult::sent);
+    sender.sendCommand(" /help ");
+    ASSERT_TRUE(waitUntil([&] { return sent("sendMessage").size() == 2; }));
+    const QJsonObject first = sent("sendMessage").at(0).request;
+    const QJsonObject second = sent("sendMessage").at(1).request;
+    EXPECT_EQ(first["chat_id"].toVariant().toLongLong(), world::kDanaChat);
+    EXPECT_EQ(first["input_message_content"]["text"]["text"].toString(), "  hello  ");
+    EXPECT_EQ(first["options"]["paid_message_star_count"].toInt(), 3);
+    EXPECT_EQ(first["options"]["scheduling_state"]["send_date"].toInt(), 2'000'000'000);
+    EXPECT_EQ(second["input_message_content"]["text"]["text"].toString(), "/help");
+    EXPECT_EQ(second["options"]["paid_message_star_count"].toInt(), 3);
+    EXPECT_FALSE(second["options"].toObject().contains("scheduling_state"));
+
+    // A refused poll is a toast, not a silent loss.
+    fake.respond("sendMessage", [](int, const QJsonObject &r) -> std::optional<QJsonObject> {
+        if (r["input_message_content"]["@type"].toString() == "inputMessagePoll")
+            return refusal("POLL_FORBIDDEN");
+        return std::nullopt;
+    });
+    QSignalSpy toasts(&sender, &MessageSender::toastRequested);
+    EXPECT_TRUE(sender.sendPoll("Lunch?", {"Soup", "Salad"}));
+    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }));
+    EXPECT_EQ(toasts.at(0).at(0).toString(), "composerSendFailed");
+    EXPECT_EQ(toasts.at(0).at(1).toString(), "POLL_FORBIDDEN");
 }

@@ -1,12 +1,12 @@
 // The search bar in the conversation screen and the replies, pinned and scheduled sheets,
 // offscreen over the scripted world, with their screenshots.
 #include "chat/conversation/chat_search_model.h"
-#include "chat/conversation/conversation_session.h"
 #include "chat/conversation/pinned_messages_model.h"
 #include "chat/conversation/replies_sheet_model.h"
 #include "chat/conversation/scheduled_messages_model.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
+#include "components/client_context.h"
 #include "l10n/app_strings.h"
 #include "message_sheets_fixture.h"
 #include "support/quick_view.h"
@@ -39,16 +39,15 @@ protected:
         prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
         theme = std::make_unique<ThemeController>(prefs);
         display = std::make_unique<DisplaySettings>(prefs);
-        ConversationSession::setClientForTests(client.get());
         TranscriptScroller::clearSessionSnapshots();
         view = std::make_unique<QuickView>();
+        ClientContext::install(*view->engine(), client.get());
     }
 
     void TearDown() override
     {
         view.reset();
         owned.clear();
-        ConversationSession::setClientForTests(nullptr);
         MessageSheetsTest::TearDown();
         display.reset();
         theme.reset();

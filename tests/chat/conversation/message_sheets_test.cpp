@@ -6,6 +6,7 @@
 #include "chat/conversation/scheduled_messages_model.h"
 #include "l10n/app_strings.h"
 #include "message_sheets_fixture.h"
+#include "tdlib/account_session.h"
 
 #include <QRegularExpression>
 
@@ -244,7 +245,9 @@ TEST_F(RepliesSheetTest, LoadsTheThreadOldestFirstWithoutRootPostOrServiceMessag
     EXPECT_EQ(num(history, "chat_id"), kNews);
     EXPECT_EQ(num(history, "message_id"), post);
     EXPECT_EQ(num(history, "limit"), 100);
-    EXPECT_EQ(sent("getUser").size() >= 2, true);
+    // The repliers are known to the account's store: the sheet does not ask for them.
+    for (const FakeTdRequest &r : sent("getUser"))
+        EXPECT_TRUE(num(r, "user_id") != kPeer && num(r, "user_id") != kOther) << num(r, "user_id");
     EXPECT_EQ(s.emptyKey(), "");
 
     // Blanks are no reply.
@@ -319,22 +322,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RepliesSheetTest, SendersThatCannotBeNamedFallBack)
 {
-    // A chat without a title is named "Users"; a user that cannot be found takes the
-    // conversation's title.
-    fake.answer("getChat", QJsonObject{{"@type", "chat"}, {"id", kQuietChannel}, {"title", ""}});
-    fake.answer("getUser", {{"@type", "error"}, {"code", 400}, {"message", "User not found"}});
-    RepliesSheetModel s;
-    s.setClient(client.get());
-    s.open(kNews, std::make_shared<ChatMessage>(kNews, kStart, post, false, QStringLiteral("Launch day")),
-           QStringLiteral("Daily News"));
-    ASSERT_TRUE(waitUntil([&] { return !s.loading(); }));
-    EXPECT_EQ(column(*s.replies(), &MessageSheetRow::name),
-              (QStringList{"Daily News", t("topicChatUsers"), "Daily News", "Daily News"}));
-    QList<qint64> asked;
-    for (const FakeTdRequest &r : sent("getUser"))
-        asked << num(r, "user_id");
-    EXPECT_EQ(asked.count(kPeer), 1) << "each sender is asked for once";
-    EXPECT_EQ(asked.count(kOther), 1);
+    // Named from the account's store: a chat without a title is "Users"; a sender the store
+    // does not know has no name of its own.
+    AccountSession account(*client, client->activeClientId());
+    account.ingest(td::obj("updateUser", {{"user", fake.world().user(kOther)}}), "updateUser");
+    QJsonObject untitled = fake.world().chat(kQuietChannel);
+    untitled["title"] = "";
+    account.ingest(td::obj("updateNewChat", {{"chat", untitled}}), "updateNewChat");
+    const QString users = t("topicChatUsers");
+    ASSERT_TRUE(knownSheetSender(account, kOther, users));
+    EXPECT_EQ(knownSheetSender(account, kOther, users)->name, "Eli");
+    ASSERT_TRUE(knownSheetSender(account, kQuietChannel, users));
+    EXPECT_EQ(knownSheetSender(account, kQuietChannel, users)->name, users);
+    EXPECT_FALSE(knownSheetSender(account, kPeer, users));
 }
 
 TEST_F(RepliesSheetTest, APostWithoutThreadIsUnavailableAndSendsNothing)
@@ -500,6 +500,23 @@ TEST_F(PinnedMessagesTest, ListsCardsInTdlibOrderAndUnpinsWhereAllowed)
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0].at(0).toString(),
               AppStrings::t("chatTodoUnsetFailed", {{"value1", "TDLib error 400: CHAT_ADMIN_REQUIRED"}}));
+}
+
+TEST_F(PinnedMessagesTest, SendersAreNamedFromTheAccountsStore)
+{
+    PinnedMessagesModel &p = pinnedOf(kPeer, QStringLiteral("Dana"));
+    ASSERT_TRUE(waitUntil([&] { return !p.loading() && p.messages()->count() == 2; }));
+    const qsizetype asked = sent("getUser").size();
+    // A rename the account has heard names the card at the next load, without asking TDLib.
+    QJsonObject dana = fake.world().user(kPeer);
+    dana.insert("first_name", "Dana R.");
+    fake.push(client->activeClientId(), QJsonObject{{"@type", "updateUser"}, {"user", dana}});
+    UserStore &users = AccountSession::of(*client).users();
+    ASSERT_TRUE(waitUntil([&] { return users.find(kPeer) && users.find(kPeer)->firstName == "Dana R."; }));
+    p.load();
+    ASSERT_TRUE(waitUntil([&] { return sent("searchChatMessages").size() == 2 && !p.loading(); }));
+    EXPECT_EQ(column(*p.messages(), &MessageSheetRow::name), (QStringList{"Dana R.", "Alex"}));
+    EXPECT_EQ(sent("getUser").size(), asked);
 }
 
 TEST_F(PinnedMessagesTest, ChannelMembersMayNotUnpinAndUnknownSendersTakeTheTitle)

@@ -168,21 +168,31 @@ QJsonObject FakeWorld::threadHistory(int clientId, const QJsonObject &r)
 {
     const qint64 chatId = int64Of(r.value(QLatin1StringView("chat_id")));
     const qint64 messageId = int64Of(r.value(QLatin1StringView("message_id")));
+    const qint64 from = int64Of(r.value(QLatin1StringView("from_message_id")));
+    const int offset = r.value(QLatin1StringView("offset")).toInt();
     const int limit = r.value(QLatin1StringView("limit")).toInt();
     if (limit <= 0 || limit > 100)
         return error(400, QStringLiteral("Parameter limit must be positive"));
+    if (offset > 0 || offset <= -100 || offset < -limit)
+        return error(400, QStringLiteral("Parameter offset is invalid"));
+    // Asked of the commented message or of the thread's root in its own chat.
     for (const Thread &t : m_threads) {
-        if (t.chatId != chatId || t.messageId != messageId)
+        if (!(t.chatId == chatId && t.messageId == messageId) && !(t.threadChatId == chatId && t.threadId == messageId))
             continue;
-        // Newest first, the root last, as TDLib answers a first page.
-        QList<QJsonObject> found;
+        // Newest first, the root last; from from_message_id (0: the newest) or the next older
+        // one, -offset newer ones before it, as getChatHistory pages.
+        QList<QJsonObject> thread;
         const auto &history = m_messages.value(t.threadChatId);
-        for (auto it = history.rbegin(); it != history.rend() && found.size() < limit; ++it) {
-            if (repliedId(it->second) == t.threadId)
-                found << it->second;
+        for (auto it = history.rbegin(); it != history.rend(); ++it) {
+            if (repliedId(it->second) == t.threadId || it->first == t.threadId)
+                thread << it->second;
         }
-        if (found.size() < limit && history.count(t.threadId))
-            found << history.at(t.threadId);
+        qsizetype start = 0;
+        while (from != 0 && start < thread.size() && int64Of(thread.at(start).value(QLatin1StringView("id"))) > from)
+            ++start;
+        const qsizetype begin = std::max<qsizetype>(0, start + offset);
+        const qsizetype end = std::min<qsizetype>(thread.size(), start + offset + limit);
+        const QList<QJsonObject> found = begin < end ? thread.mid(begin, end - begin) : QList<QJsonObject>();
         return messagesAnswer(clientId, found, int(found.size()));
     }
     return error(400, QStringLiteral("Message has no thread"));
