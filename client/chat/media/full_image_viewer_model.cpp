@@ -199,9 +199,21 @@ void FullImageViewerModel::mergeAround(const QList<Image> &found)
     for (const Image &image : std::as_const(sorted)) {
         const auto at = std::lower_bound(m_pages.cbegin(), m_pages.cend(), image.messageId,
                                          [](const ImageViewerPage *page, qint64 id) { return page->messageId() < id; });
-        if (at != m_pages.cend() && (*at)->messageId() == image.messageId)
-            continue;
         const int row = int(at - m_pages.cbegin());
+        if (at != m_pages.cend() && (*at)->messageId() == image.messageId) {
+            // A page handed in without its file takes the one found.
+            if ((*at)->fileId() == 0 && image.fileId != 0) {
+                ImageViewerPage *old = m_pages.at(row);
+                auto *page = new ImageViewerPage(image.messageId, image.fileId, image.miniThumbnail, this);
+                adoptPage(page);
+                m_pages[row] = page;
+                old->deleteLater();
+                emit dataChanged(index(row), index(row), {PageRole, FileIdRole});
+                if (row == m_index)
+                    emit currentIndexChanged();
+            }
+            continue;
+        }
         beginInsertRows({}, row, row);
         auto *page = new ImageViewerPage(image.messageId, image.fileId, image.miniThumbnail, this);
         adoptPage(page);

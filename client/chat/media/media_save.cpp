@@ -63,6 +63,13 @@ public:
     }
 };
 
+struct CopyResult {
+    bool written = false;
+    QString error;
+};
+
+CopyResult copyOffThread(QString source, QString target);
+
 QString numberedName(const QString &name, int number)
 {
     if (number == 0)
@@ -163,6 +170,17 @@ std::optional<QString> copyWithoutReplacing(const QString &source, const QString
     return std::nullopt;
 }
 
+namespace {
+
+CopyResult copyOffThread(QString source, QString target)
+{
+    CopyResult result;
+    result.written = copyWithoutReplacing(source, target, &result.error).has_value();
+    return result;
+}
+
+} // namespace
+
 Services &desktopServices()
 {
     static DesktopServices services;
@@ -174,12 +192,15 @@ QCoro::Task<std::optional<QString>> saveImageToDevice(FileDownloads &downloads, 
     const std::optional<QString> path = co_await downloads.path(fileId);
     if (!path || path->isEmpty() || !QFileInfo(*path).isFile())
         co_return kDownloadFailed;
-    const QString name = suggestedName(basename(*path));
+    const QString original = basename(*path);
+    const QString name = suggestedName(original);
     QString target;
     if (services.hasSaveDialog()) {
-        // A cancelled dialog saves nothing.
-        const std::optional<QString> chosen = co_await services.askSavePath(
-            AppStrings::t(QStringLiteral("messageActionSaveImage")), name, allowedExtensions(extension(name)));
+        // A cancelled dialog saves nothing. The arguments are locals: temporaries inside a
+        // co_await expression are mishandled by the compiler.
+        const QString title = AppStrings::t(QStringLiteral("messageActionSaveImage"));
+        const QStringList extensions = allowedExtensions(extension(original));
+        const std::optional<QString> chosen = co_await services.askSavePath(title, name, extensions);
         if (!chosen || chosen->isEmpty())
             co_return kCancelled;
         target = *chosen;
@@ -189,15 +210,12 @@ QCoro::Task<std::optional<QString>> saveImageToDevice(FileDownloads &downloads, 
             co_return kCancelled;
         target = QDir(*folder).filePath(name);
     }
-    const QString source = *path;
-    const auto copied = co_await QtConcurrent::run([source, target]() -> std::pair<std::optional<QString>, QString> {
-        QString error;
-        std::optional<QString> written = copyWithoutReplacing(source, target, &error);
-        return {written, error};
-    });
-    if (!copied.first) {
-        qCWarning(lcMediaSave) << "saving an image failed:" << copied.second;
-        co_return copied.second.isEmpty() ? kDownloadFailed : copied.second;
+    // A plain function, not a lambda: the compiler mishandles a capturing lambda made inside
+    // a co_await expression (its captures are destroyed twice).
+    const CopyResult copied = co_await QtConcurrent::run(&copyOffThread, *path, target);
+    if (!copied.written) {
+        qCWarning(lcMediaSave) << "saving an image failed:" << copied.error;
+        co_return copied.error.isEmpty() ? kDownloadFailed : copied.error;
     }
     qCInfo(lcMediaSave) << "saved an image";
     co_return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "chat/composer/media_files.h"
 #include "fake_downloads.h"
+#include "support/test_wait.h"
 
 #include <QAbstractItemModelTester>
 #include <QImageReader>
@@ -198,7 +199,8 @@ TEST_F(FullImageViewerTest, APageAsksForItsFileOnceAndALateAnswerIsDropped)
     model->loadPage(0);
     EXPECT_EQ(downloads.requested, QList<qint64>{10});
     downloads.finish(10, QStringLiteral("/cache/10.jpg"));
-    EXPECT_EQ(first->path(), "/cache/10.jpg");
+    EXPECT_TRUE(waitUntil([&] { return first->path() == "/cache/10.jpg"; }));
+    EXPECT_EQ(pathed.size(), 1);
     // The second page's file arrives after the viewer is gone.
     model->loadPage(1);
     model.reset();

@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +34,8 @@ public:
     QCoro::Task<std::optional<QString>> askSavePath(QString title, QString suggested, QStringList extensions) override
     {
         asked << Asked{title, suggested, extensions};
-        co_return answer;
+        // A copy: co_return moves from what it is given.
+        co_return std::optional<QString>(answer);
     }
     std::optional<QString> downloadsFolder() const override { return downloads; }
 };
@@ -164,18 +164,15 @@ TEST_F(MediaSaveTest, FailuresAreWordsAndLeaveNoFile)
     services.downloads.reset();
     EXPECT_EQ(save(photo), MediaSave::kCancelled);
 
-    // A folder that cannot be written: the error's text, and nothing left there.
-    if (getuid() == 0)
-        GTEST_SKIP() << "root writes everywhere";
-    QTemporaryDir locked;
-    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    services.downloads = locked.path();
+    // A place that cannot be written (a folder that is gone): the error's text, nothing saved.
+    services.dialog = true;
+    services.answer = cache.filePath("gone/picked.jpg");
     const std::optional<QString> result = save(photo);
-    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_TRUE(result.has_value());
     EXPECT_NE(*result, MediaSave::kCancelled);
+    EXPECT_NE(*result, MediaSave::kDownloadFailed);
     EXPECT_FALSE(result->isEmpty());
-    EXPECT_TRUE(QDir(locked.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(cache.filePath("gone")));
 }
 
 TEST(ImageSaveAction, EachResultHasItsToast)

@@ -34,7 +34,7 @@ EscDismissible {
             pageMove.from = pager.contentX
             pageMove.to = index * pager.width
             pageMove.duration = durationMs
-            pageMove.target = index
+            pageMove.page = index
             pageMove.restart()
         }
     }
@@ -83,11 +83,11 @@ EscDismissible {
 
             NumberAnimation {
                 id: pageMove
-                property int target: 0
+                property int page: 0
+                target: pager
                 property: "contentX"
                 easing.type: Easing.OutCubic
-                onFinished: pager.currentIndex = target
-                Component.onCompleted: pageMove.targets = [pager]
+                onFinished: pager.currentIndex = page
             }
 
             delegate: Item {
@@ -97,7 +97,12 @@ EscDismissible {
                 width: pager.width
                 height: pager.height
                 clip: true
-                Component.onCompleted: viewer.loadPage(index)
+                function show() {
+                    page.setViewport(width, height)
+                    viewer.loadPage(index)
+                }
+                Component.onCompleted: show()
+                onPageChanged: show()
                 onWidthChanged: page.setViewport(width, height)
                 onHeightChanged: page.setViewport(width, height)
 
@@ -156,16 +161,19 @@ EscDismissible {
                     id: drag
                     target: null
                     xAxis.enabled: pageItem.page.zoomed
-                    property point last: Qt.point(0, 0)
+                    property real lastX: 0
+                    property real lastY: 0
                     onActiveChanged: {
-                        last = Qt.point(0, 0)
+                        lastX = 0
+                        lastY = 0
                         if (!active)
                             viewer.endDrag()
                     }
                     onTranslationChanged: {
-                        const dx = translation.x - last.x
-                        const dy = translation.y - last.y
-                        last = translation
+                        const dx = translation.x - lastX
+                        const dy = translation.y - lastY
+                        lastX = translation.x
+                        lastY = translation.y
                         if (pageItem.page.zoomed)
                             pageItem.page.panBy(dx, dy)
                         else
