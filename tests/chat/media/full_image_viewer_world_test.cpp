@@ -177,6 +177,16 @@ Item {
     EXPECT_EQ(find("imageViewerCounter")->property("visible").toBool(), true);
     quicktest::shotBoth(view.get(), QStringLiteral("chat_media"), QStringLiteral("image-viewer-800"), *theme);
 
+    // A short vertical drag moves the page and springs back on release.
+    const QPoint start = quicktest::centreOf(picture());
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, start);
+    for (int dy = 10; dy <= 60; dy += 10)
+        QTest::mouseMove(view.get(), start + QPoint(0, dy));
+    EXPECT_TRUE(waitUntil([&] { return viewer->dragOffset() > 20; }));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, start + QPoint(0, 60));
+    EXPECT_TRUE(waitUntil([&] { return viewer->dragOffset() == 0; }));
+    EXPECT_EQ(root->property("closedCount").toInt(), 0);
+
     // The right arrow moves one page on.
     QTest::keyClick(view.get(), Qt::Key_Right);
     ASSERT_TRUE(waitUntil([&] { return viewer->currentIndex() == 2; }));

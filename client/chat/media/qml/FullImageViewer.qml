@@ -238,6 +238,7 @@ EscDismissible {
                 id: counter
                 anchors.centerIn: parent
                 text: viewer.counterText
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 15
                 font.weight: Font.Medium
