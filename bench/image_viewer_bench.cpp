@@ -105,6 +105,15 @@ void BM_TapToFirstFullSizeFrame(benchmark::State &state)
 }
 BENCHMARK(BM_TapToFirstFullSizeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The decode alone, on this thread, for the same window.
+QString g_photoPath;
+void BM_DecodeForTheWindow(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ViewerImage::decodeFile(g_photoPath, {1920, 1080}));
+}
+BENCHMARK(BM_DecodeForTheWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,6 +137,7 @@ int main(int argc, char **argv)
         return 1;
     }
     photo = {};
+    g_photoPath = path;
     LocalFile local(path);
     FileDownloads::setShared(&local);
 
