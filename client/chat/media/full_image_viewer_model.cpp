@@ -135,9 +135,27 @@ void FullImageViewerModel::open(qint64 chatId, const QList<Image> &images, int i
     emit zoomedChanged();
     emit dragChanged();
     m_loading = false;
+    m_chatId = chatId;
+    m_olderDone = m_newerDone = true;
     if (chatId != 0 && !m_pages.isEmpty() && currentPage()->messageId() != 0 && client()) {
         m_loading = true;
-        [[maybe_unused]] QCoro::Task<> running = loadAround(chatId, currentPage()->messageId(), generation);
+        [[maybe_unused]] QCoro::Task<> running
+            = loadPhotos(currentPage()->messageId(), -m_window, 2 * m_window + 1, Reach::Around, generation);
+    }
+}
+
+void FullImageViewerModel::loadMoreAtTheEdge()
+{
+    if (m_loading || m_closed || m_pages.isEmpty() || !client())
+        return;
+    if (m_index == 0 && !m_olderDone) {
+        m_loading = true;
+        [[maybe_unused]] QCoro::Task<> running
+            = loadPhotos(m_pages.first()->messageId(), 0, m_window + 1, Reach::Older, m_generation);
+    } else if (m_index == int(m_pages.size()) - 1 && !m_newerDone) {
+        m_loading = true;
+        [[maybe_unused]] QCoro::Task<> running
+            = loadPhotos(m_pages.last()->messageId(), -m_window, m_window + 1, Reach::Newer, m_generation);
     }
 }
 
@@ -152,19 +170,19 @@ void FullImageViewerModel::open(qint64 chatId, const QVariantList &messageIds, i
     open(chatId, list, index);
 }
 
-QCoro::Task<> FullImageViewerModel::loadAround(qint64 chatId, qint64 messageId, quint64 generation)
+QCoro::Task<> FullImageViewerModel::loadPhotos(qint64 fromId, int offset, int limit, Reach reach, quint64 generation)
 {
     QPointer<FullImageViewerModel> self(this);
     TdClient *td = client();
     const int clientId = td->activeClientId();
+    // A negative offset brings newer photos before the one asked from, then older ones.
     const QJsonObject request{{QStringLiteral("@type"), QStringLiteral("searchChatMessages")},
-                              {QStringLiteral("chat_id"), chatId},
+                              {QStringLiteral("chat_id"), m_chatId},
                               {QStringLiteral("query"), QString()},
                               {QStringLiteral("sender_id"), QJsonValue::Null},
-                              {QStringLiteral("from_message_id"), messageId},
-                              // Newer photos first, then the tapped one and the older ones.
-                              {QStringLiteral("offset"), -kAround},
-                              {QStringLiteral("limit"), 2 * kAround + 1},
+                              {QStringLiteral("from_message_id"), fromId},
+                              {QStringLiteral("offset"), offset},
+                              {QStringLiteral("limit"), limit},
                               {QStringLiteral("filter"),
                                QJsonObject{{QStringLiteral("@type"), QStringLiteral("searchMessagesFilterPhoto")}}}};
     QList<Image> found;
@@ -184,12 +202,35 @@ QCoro::Task<> FullImageViewerModel::loadAround(qint64 chatId, qint64 messageId, 
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;
-    if (answered && self->client() == td && td->activeClientId() == clientId)
-        mergeAround(found);
-    emit aroundLoaded();
+    if (!answered || self->client() != td || td->activeClientId() != clientId) {
+        // A failed load is not tried again at that edge.
+        m_olderDone = m_newerDone = true;
+        emit photosLoaded();
+        co_return;
+    }
+    const int added = mergeAround(found);
+    const auto count = [&](bool older) {
+        return std::count_if(found.cbegin(), found.cend(), [&](const Image &image) {
+            return older ? image.messageId < fromId : image.messageId > fromId;
+        });
+    };
+    switch (reach) {
+    case Reach::Around:
+        m_olderDone = count(true) < m_window;
+        m_newerDone = count(false) < m_window;
+        break;
+    case Reach::Older:
+        m_olderDone = added < m_window;
+        break;
+    case Reach::Newer:
+        m_newerDone = added < m_window;
+        break;
+    }
+    emit photosLoaded();
+    loadMoreAtTheEdge();
 }
 
-void FullImageViewerModel::mergeAround(const QList<Image> &found)
+int FullImageViewerModel::mergeAround(const QList<Image> &found)
 {
     // Pages come in message order, oldest first; the pages already there stay, each new
     // photo is inserted where its message belongs.
@@ -222,11 +263,13 @@ void FullImageViewerModel::mergeAround(const QList<Image> &found)
         if (row <= m_index && before > 0)
             ++m_index;
     }
-    if (int(m_pages.size()) == before)
-        return;
+    const int added = int(m_pages.size()) - before;
+    if (added == 0)
+        return 0;
     emit countChanged();
     emit currentIndexChanged();
     emit counterChanged();
+    return added;
 }
 
 void FullImageViewerModel::setCurrentIndex(int index)
@@ -239,6 +282,7 @@ void FullImageViewerModel::setCurrentIndex(int index)
     emit currentIndexChanged();
     emit counterChanged();
     setZoomed(currentPage()->zoomed());
+    loadMoreAtTheEdge();
 }
 
 void FullImageViewerModel::goTo(int index)

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QVariantList>
+#include <algorithm>
 #include <chrono>
 
 class TdClient;
@@ -52,8 +53,8 @@ public:
 
     static constexpr double kDismissDistance = 110;
     static constexpr double kFadeDistance = 260;
-    // Photos asked for on each side of the tapped one.
-    static constexpr int kAround = 50;
+    // Photos asked for on each side of the tapped one, and at an edge reached.
+    static constexpr int kSearchWindow = 50;
 
     explicit FullImageViewerModel(QObject *parent = nullptr);
     // client: the chat's photos are loaded through it (none: only the photos handed in).
@@ -99,8 +100,10 @@ public:
     Q_INVOKABLE void close();
     Q_INVOKABLE void saveCurrent();
 
-    // Until the photos of the chat are loaded, and whether that load ended.
-    bool loadingAround() const { return m_loading; }
+    // Photos asked for at a time (kSearchWindow unless a test makes it small).
+    void setSearchWindow(int photos) { m_window = std::max(1, photos); }
+    // A load of the chat's photos is running.
+    bool loadingPhotos() const { return m_loading; }
 
 signals:
     void contextChanged();
@@ -114,12 +117,16 @@ signals:
     void pageRequested(int index, int durationMs);
     // The viewer should go away.
     void closed();
-    // The chat's photos around the tapped one arrived (or failed to).
-    void aroundLoaded();
+    // A load of the chat's photos ended (around the tapped one, or at an edge reached).
+    void photosLoaded();
 
 private:
-    QCoro::Task<> loadAround(qint64 chatId, qint64 messageId, quint64 generation);
-    void mergeAround(const QList<Image> &found);
+    enum class Reach { Around, Older, Newer };
+    QCoro::Task<> loadPhotos(qint64 fromId, int offset, int limit, Reach reach, quint64 generation);
+    // At the first or last page, the photos beyond it while there may be more.
+    void loadMoreAtTheEdge();
+    // The pages added.
+    int mergeAround(const QList<Image> &found);
     void adoptPage(ImageViewerPage *page);
     void setZoomed(bool zoomed);
     TdClient *client() const;
@@ -136,5 +143,9 @@ private:
     double m_dragOffset = 0;
     bool m_closed = false;
     bool m_loading = false;
+    qint64 m_chatId = 0;
+    int m_window = kSearchWindow;
+    bool m_olderDone = true;
+    bool m_newerDone = true;
     quint64 m_generation = 0;
 };

@@ -106,7 +106,7 @@ TEST_F(FullImageViewerWorldTest, LoadsTheChatsPhotosAroundTheTappedOneAndSavesNu
     QAbstractItemModelTester tester(&viewer, QAbstractItemModelTester::FailureReportingMode::Fatal);
     // The conversation hands over the one photo it has loaded.
     const qint64 tapped = photoIds.at(1);
-    QSignalSpy loaded(&viewer, &FullImageViewerModel::aroundLoaded);
+    QSignalSpy loaded(&viewer, &FullImageViewerModel::photosLoaded);
     viewer.open(world::kDanaChat, {{tapped, 0, {}}}, 0);
     ASSERT_TRUE(loaded.size() == 1 || loaded.wait());
     ASSERT_EQ(viewer.count(), photoIds.size());
@@ -133,6 +133,42 @@ TEST_F(FullImageViewerWorldTest, LoadsTheChatsPhotosAroundTheTappedOneAndSavesNu
     const QString stem = MediaSave::stem(name);
     const QString ext = MediaSave::extension(name);
     EXPECT_EQ(saved(), (QStringList{stem + " (1)." + ext, stem + " (2)." + ext, name}));
+}
+
+TEST_F(FullImageViewerWorldTest, ReachingTheFirstOrLastPageLoadsThePhotosBeyondIt)
+{
+    FullImageViewerModel viewer(client.get(), *downloads, {});
+    QAbstractItemModelTester tester(&viewer, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    viewer.setSearchWindow(1);
+    const qint64 tapped = photoIds.at(2);
+    viewer.open(world::kDanaChat, {{tapped, 0, {}}}, 0);
+    ASSERT_TRUE(waitUntil([&] { return !viewer.loadingPhotos(); }));
+    ASSERT_EQ(viewer.count(), 3);
+    // Paging to the first page brings the older photos, one window at a time; the page on
+    // screen stays the same photo.
+    while (viewer.currentIndex() != 0 || viewer.loadingPhotos()) {
+        if (!viewer.loadingPhotos())
+            viewer.setCurrentIndex(0);
+        ASSERT_TRUE(waitUntil([&] { return !viewer.loadingPhotos(); }));
+    }
+    EXPECT_EQ(viewer.currentPage()->messageId(), photoIds.first());
+    viewer.setCurrentIndex(viewer.count() - 1);
+    ASSERT_TRUE(waitUntil([&] { return !viewer.loadingPhotos() && viewer.count() == photoIds.size(); }));
+    QList<qint64> shown;
+    for (int i = 0; i < viewer.count(); ++i)
+        shown << viewer.index(i).data(FullImageViewerModel::MessageIdRole).toLongLong();
+    EXPECT_EQ(shown, photoIds);
+    // Once an end gave nothing more, visiting it again asks nothing.
+    ASSERT_TRUE(waitUntil([&] { return !viewer.loadingPhotos(); }));
+    viewer.setCurrentIndex(0);
+    ASSERT_TRUE(waitUntil([&] { return !viewer.loadingPhotos(); }));
+    viewer.setCurrentIndex(viewer.count() - 1);
+    ASSERT_TRUE(waitUntil([&] { return !viewer.loadingPhotos(); }));
+    const qsizetype searches = fake.requestsOf("searchChatMessages").size();
+    viewer.setCurrentIndex(0);
+    viewer.setCurrentIndex(viewer.count() - 1);
+    EXPECT_FALSE(viewer.loadingPhotos());
+    EXPECT_EQ(fake.requestsOf("searchChatMessages").size(), searches);
 }
 
 TEST_F(FullImageViewerWorldTest, TheScreenPagesZoomsSavesAndCloses)
