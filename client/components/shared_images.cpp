@@ -24,6 +24,7 @@ const QHash<QString, QString> &iconPaths()
         {QStringLiteral("info"), QStringLiteral("M 12 2 A 10 10 0 1 1 11.99 2 Z M 12 11 L 12 17 M 12 7 L 12 7.5")},
         {QStringLiteral("chat"), QStringLiteral("M 4 5 L 20 5 L 20 16 L 11 16 L 6 20 L 6 16 L 4 16 Z")},
         {QStringLiteral("close"), QStringLiteral("M 6 6 L 18 18 M 18 6 L 6 18")},
+        {QStringLiteral("download"), QStringLiteral("M 12 4 L 12 15 M 7 10.5 L 12 15.5 L 17 10.5 M 5 19.5 L 19 19.5")},
         {QStringLiteral("eye"), QStringLiteral("M 2 12 Q 12 3 22 12 Q 12 21 2 12 Z M 12 9 A 3 3 0 1 1 11.99 9 Z")},
         {QStringLiteral("pencil"), QStringLiteral("M 4 20 L 5 15 L 16 4 L 20 8 L 9 19 Z M 14 6 L 18 10")},
         {QStringLiteral("clock"), QStringLiteral("M 12 3 A 9 9 0 1 1 11.99 3 Z M 12 7 L 12 12 L 15.5 14")},

@@ -2,7 +2,7 @@
 // exactly the size asked for or none, and never one larger than the file's own; a small
 // picture made from the bytes and written as PNG reads back at its own size pixel for pixel
 // (premultiplied), and as one pixel of its average colour when it has one colour.
-#include "chat/composer/scaled_png_reader.h"
+#include "components/scaled_png_reader.h"
 
 #include <QBuffer>
 #include <QImage>

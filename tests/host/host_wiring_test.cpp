@@ -362,7 +362,20 @@ protected:
             click(*window, picture);
             ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
             EXPECT_EQ(opened.first().at(0).toInt(), int(c.target));
-            if (c.target == OpenerRegistry::Sticker) {
+            if (c.target == OpenerRegistry::ImageViewer) {
+                // The image viewer opens over the whole window on the tapped photo.
+                EXPECT_TRUE(opened.first().at(1).toBool());
+                QQuickItem *viewer = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    return (viewer = findShown(window->contentItem(), QStringLiteral("fullImageViewer"))) != nullptr;
+                }));
+                EXPECT_EQ(viewer->width(), window->width());
+                EXPECT_TRUE(quicktest::waitUntilSettled(window));
+                writeScreenshot(*window, "wiring-02-image-viewer");
+                quicktest::settledKey(window, Qt::Key_Escape);
+                EXPECT_TRUE(
+                    waitUntil([] { return !findShown(window->contentItem(), QStringLiteral("fullImageViewer")); }));
+            } else if (c.target == OpenerRegistry::Sticker) {
                 // The sticker viewer exists: it opens over the chat.
                 EXPECT_TRUE(opened.first().at(1).toBool());
                 EXPECT_TRUE(waitUntil(

@@ -324,7 +324,7 @@ void OpenerRegistry::messageAction(QQuickItem *context, ChatViewModel *chat, int
         open(Playlist, context, ids);
         return;
     case MessageAction::saveToDevice:
-        open(SaveImage, context, ids);
+        open(SaveImage, context, ids + QVariantList{message->image ? message->image->id : 0});
         return;
     case MessageAction::playMuted:
         playVideo(context, chat, messageId, true);
@@ -347,9 +347,15 @@ ChatPickerModel *OpenerRegistry::makeChatPicker(const QString &titleKey)
 void OpenerRegistry::openImages(QList<ChatMessagePtr> photos, int start)
 {
     QVariantList ids;
-    for (const ChatMessagePtr &photo : photos)
+    QVariantList images;
+    for (const ChatMessagePtr &photo : photos) {
         ids << photo->id;
-    openFrom(ImageViewer, {m_chatId, ids, start});
+        const TdFileRef *image = photo->image ? &*photo->image : nullptr;
+        images << QVariantMap{
+            {QStringLiteral("fileId"), image ? image->id : 0},
+            {QStringLiteral("miniThumbnail"), image ? image->miniThumb.value_or(QByteArray()) : QByteArray()}};
+    }
+    openFrom(ImageViewer, {m_chatId, ids, start, images});
 }
 
 void OpenerRegistry::openSticker(ChatMessagePtr message)

@@ -44,7 +44,7 @@ public:
         Root, // the shown tab back to its first page
         PinnedMessages, // the conversation's pinned messages
         ScheduledMessages,
-        ImageViewer, // (chat id, photo message ids, start index)
+        ImageViewer, // (chat id, photo message ids, start index, [{fileId, miniThumbnail}] of each)
         VideoPlayer, // (chat id, message id, muted)
         Location, // (chat id, message id)
         Profile, // (user id, name)
@@ -54,7 +54,7 @@ public:
         TopicMode, // (chat id, topic id or 0)
         ReadLater, // (chat id, message id)
         Playlist, // (chat id, message id)
-        SaveImage, // (chat id, message id)
+        SaveImage, // (chat id, message id, image file id)
         MiniApp, // (bot user id, chat id, title, url)
         EmojiStatusPicker // (custom emoji id as decimal text)
     };

@@ -1,13 +1,12 @@
 #include "local_media.h"
 
+#include "components/scaled_image.h"
 #include "composer_temp_files.h"
-#include "scaled_png_reader.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -43,9 +42,6 @@ bool inheritsAny(const QMimeType &type, const QStringList &names)
 {
     return std::any_of(names.cbegin(), names.cend(), [&](const QString &n) { return type.inherits(n); });
 }
-
-// A pixel count past which a format that cannot decode scaled is not decoded at all.
-constexpr qint64 kFullDecodePixelsMax = 50'000'000;
 
 int scaledSide(int side, double scale)
 {
@@ -144,31 +140,7 @@ QSize compressedSize(QSize source)
 
 QImage decodeScaled(const QString &path, const std::function<QSize(QSize)> &targetFor)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    // The header alone gives the size; the pixels are decoded at the target size.
-    const QSize source = reader.size();
-    const QSize target = source.isValid() ? targetFor(source) : QSize();
-    if (!target.isValid() || target.isEmpty())
-        return {};
-    if (target != source && reader.format() == "png") {
-        // Qt's PNG decoder holds the full picture before scaling; this one never does.
-        const QImage scaled = ScaledPngReader::read(path, target);
-        if (!scaled.isNull())
-            return scaled;
-    }
-    if (qint64(source.width()) * source.height() > kFullDecodePixelsMax
-        && (target == source || !reader.supportsOption(QImageIOHandler::ScaledSize) || reader.format() == "png"))
-        return {};
-    if (target != source)
-        reader.setScaledSize(target);
-    QImage image = reader.read();
-    // A handler that ignored the scaled size still gives the size asked for.
-    if (!image.isNull() && image.size() != target && image.size() != target.transposed()) {
-        const bool turned = (image.width() > image.height()) != (target.width() > target.height());
-        image = image.scaled(turned ? target.transposed() : target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return image;
+    return ScaledImage::decode(path, targetFor);
 }
 
 QString writeCompressedPhoto(const QString &path)

@@ -4,7 +4,7 @@ import Vesk.Theme
 import Vesk.Components
 
 // One glyph of the app's outline icon set on a 24-unit grid: "back", "forward", "search",
-// "info", "chat", "close", and the message glyphs "eye", "pencil", "clock", "check",
+// "info", "chat", "close", "download", and the message glyphs "eye", "pencil", "clock", "check",
 // "alert", "reply", "more", and the bubble glyphs "jump", "share", "play", "comment",
 // "file", "pin", "phone", "video", "boxChecked", "box", and the composer's "mic", "image",
 // "camera", "sticker", "smile", "plus", "poll", "music". Each glyph is drawn once per

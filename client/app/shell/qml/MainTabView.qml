@@ -5,6 +5,7 @@ import Vesk.Theme
 import Vesk.Components
 import Vesk.Chats
 import Vesk.Chat.Conversation
+import Vesk.Chat.Media
 import Vesk.Update
 
 // The signed-in account's main view: the tab pages, each with its own navigator that keeps
@@ -440,6 +441,32 @@ Item {
             context.sheets.openScheduledMessages()
             return true
         })
+        // The image viewer over the whole window, and saving a message's photo.
+        openers.setTarget(OpenerRegistry.ImageViewer, (context, chatId, messageIds, start, images) => {
+            const layer = root.Overlay.overlay
+            if (!layer)
+                return false
+            const viewer = imageViewer.createObject(layer, {chatId: chatId, messageIds: messageIds,
+                                                           startIndex: start, images: images || []})
+            return viewer !== null
+        })
+        openers.setTarget(OpenerRegistry.SaveImage, (context, chatId, messageId, fileId) => {
+            imageSave.save(context, fileId)
+            return true
+        })
+    }
+
+    Component {
+        id: imageViewer
+        FullImageViewer {
+            id: shownViewer
+            anchors.fill: parent
+            z: 900
+            onFinished: shownViewer.destroy()
+        }
+    }
+    ImageSaveAction {
+        id: imageSave
     }
 
     // The chat picker a link asks for (a bot to add to a group, a text to share).
