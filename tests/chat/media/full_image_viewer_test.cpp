@@ -3,8 +3,8 @@
 #include "chat/media/full_image_viewer_model.h"
 #include "chat/media/viewer_image.h"
 
-#include "chat/composer/media_files.h"
 #include "fake_downloads.h"
+#include "support/test_files.h"
 #include "support/test_wait.h"
 
 #include <QAbstractItemModelTester>
@@ -211,7 +211,7 @@ TEST_F(FullImageViewerTest, APageAsksForItsFileOnceAndALateAnswerIsDropped)
 
 TEST(ViewerImage, LargePicturesDecodeScaledOrFailWithoutTakingTheProcessDown)
 {
-    MediaFiles files;
+    TestFiles files;
     const int limit = QImageReader::allocationLimit();
     // Far below what a full 20,000 x 20,000 decode needs.
     QImageReader::setAllocationLimit(64);

@@ -5,13 +5,12 @@
 #include "chat/media/media_save.h"
 #include "chat/media/viewer_image.h"
 
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "components/client_context.h"
 #include "components/view_fixture.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_image_loader.h"
@@ -46,8 +45,7 @@ protected:
     {
         ViewTest::SetUp();
         fake.world().load(standardWorld());
-        ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-        client = std::make_unique<TdClient>(TdClientProviders::options(prefs, dir.path()));
+        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path()));
         awaitTask(client->start());
         ASSERT_TRUE(waitUntil([&] { return client->latestChatFoldersUpdate().has_value(); }));
         center = std::make_unique<TdFileCenter>(*client);
