@@ -208,10 +208,12 @@ ReactionFigures measureReactions()
     for (int n = 0; n < kReactionUpdates; ++n) {
         const qint64 id = onScreen.at(n % onScreen.size());
         const int count = g.nextCount++;
+        // The update's text is the scripted server's work, made before the clock starts.
+        const QByteArray update = reactionUpdate(g.client->activeClientId(), id, count);
         QElapsedTimer wall;
         wall.start();
         const double cpu0 = cpuNs(g.uiClock);
-        fakeTd().pushRaw(reactionUpdate(g.client->activeClientId(), id, count));
+        fakeTd().pushRaw(update);
         if (!untilFrame([&] { return shownReactionCount(id) == count; }))
             std::fprintf(stderr, "reaction %d of message %lld was not shown\n", count, static_cast<long long>(id));
         cpu << (cpuNs(g.uiClock) - cpu0) / 1e3;

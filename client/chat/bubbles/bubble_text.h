@@ -16,6 +16,7 @@ struct BubbleLinkHosts {
     // From the preferences "publicLinkHost" and "publicLinkLongHost", these defaults else.
     static BubbleLinkHosts fromPreferences();
     QString publicLink(const QString &name) const { return QStringLiteral("https://") + shortHost + u'/' + name; }
+    bool operator==(const BubbleLinkHosts &) const = default;
 };
 
 // The look of one piece of text, folded over the entities that cover it.
@@ -79,6 +80,7 @@ struct BubbleTextBlock {
 struct BubbleTextState {
     QSet<QString> revealedSpoilers;
     QSet<QString> expandedQuotes;
+    bool operator==(const BubbleTextState &) const = default;
 };
 
 namespace BubbleText {

@@ -83,7 +83,7 @@ void MessageBubbleModel::syncReactionModel()
     m_reactionModel->setItems(items);
 }
 
-void MessageBubbleModel::assign(ChatMessagePtr record, const BubbleContext &context)
+void MessageBubbleModel::assign(ChatMessagePtr record, const BubbleContext &context, const MessageBubbleData *previous)
 {
     MessageBubbleModel &m = *this;
     m.m_record = std::move(record);
@@ -117,7 +117,12 @@ void MessageBubbleModel::assign(ChatMessagePtr record, const BubbleContext &cont
     if (setting("showChatPremiumEmojiStatus", true) && msg.senderIsPremium)
         m.m_emojiStatus = msg.senderEmojiStatusId;
 
-    m.m_timeText = msg.date > 0 ? DateText::bubbleLabelAt(msg.date) : QString();
+    // A patch mostly changes counters: what is worked out from the date and the text is kept.
+    const ChatMessage *was = previous && previous->m_message ? previous->m_message.get() : nullptr;
+    if (was && was->date == msg.date)
+        m.m_timeText = previous->m_timeText;
+    else
+        m.m_timeText = msg.date > 0 ? DateText::bubbleLabelAt(msg.date) : QString();
     m.m_viewsText = msg.viewCount > 0 ? BubbleMetrics::compactViewCount(msg.viewCount) : QString();
     m.m_ticks = int(BubbleMetrics::ticks(msg, m.m_ownSide, context.isRead));
     for (const auto &reaction : msg.reactions) {
@@ -136,8 +141,21 @@ void MessageBubbleModel::assign(ChatMessagePtr record, const BubbleContext &cont
     using K = BubbleMetrics::ContentKind;
     m.m_hasCaption = (m.m_kind == K::Photo || m.m_kind == K::Video) && !BubbleMetrics::isPlaceholderMediaText(msg);
     m.m_fileCaption = m.m_kind == K::Document && !BubbleMetrics::isPlaceholderMediaText(msg);
-    m.m_emojiOnly = m.m_kind == K::Text && BubbleText::isEmojiOnlyText(msg.text);
-    m.buildText();
+    if (m.m_kind != K::Text)
+        m.m_emojiOnly = false;
+    else if (was && previous->m_kind == K::Text && was->text == msg.text)
+        m.m_emojiOnly = previous->m_emojiOnly;
+    else
+        m.m_emojiOnly = BubbleText::isEmojiOnlyText(msg.text);
+    if (was && m.sameTextInputs(*previous)) {
+        ++m.m_textRevision;
+        m.m_blocks = previous->m_blocks;
+        m.m_translation = previous->m_translation;
+        m.m_textBlocks = previous->m_textBlocks;
+        m.m_translationBlocks = previous->m_translationBlocks;
+    } else {
+        m.buildText();
+    }
     m.buildBlocks();
 }
 
@@ -145,7 +163,7 @@ bool MessageBubbleModel::patch(ChatMessagePtr message, const BubbleContext &cont
 {
     MessageBubbleModel next;
     next.m_state = m_state;
-    next.assign(std::move(message), context);
+    next.assign(std::move(message), context, this);
     // What the invokables read is kept for the bubble's lifetime: sizes and the rich pieces.
     constexpr double probeWidth = 320;
     const ChatMessage &before = *m_message;
@@ -221,6 +239,17 @@ void MessageBubbleModel::buildText()
                                                  false, m_state, m_hosts);
     m_textBlocks = itemsOf(m_blocks);
     m_translationBlocks = itemsOf(m_translation);
+}
+
+bool MessageBubbleModel::sameTextInputs(const MessageBubbleData &previous) const
+{
+    const ChatMessage &now = *m_message;
+    const ChatMessage &was = *previous.m_message;
+    return m_kind == previous.m_kind && m_hasCaption == previous.m_hasCaption && m_fileCaption == previous.m_fileCaption
+        && m_showMeta == previous.m_showMeta && now.reactions.isEmpty() == was.reactions.isEmpty()
+        && m_state == previous.m_state && m_hosts == previous.m_hosts && now.text == was.text
+        && now.textEntities == was.textEntities && now.isTranslating == was.isTranslating
+        && now.translationText == was.translationText && now.translationEntities == was.translationEntities;
 }
 
 bool MessageBubbleModel::showTranslation() const

@@ -252,10 +252,14 @@ signals:
     void commentTextChanged();
 
 private:
-    void assign(ChatMessagePtr record, const BubbleContext &context);
+    // previous: the data this bubble had, whose pieces are taken again where their inputs
+    // did not change.
+    void assign(ChatMessagePtr record, const BubbleContext &context, const MessageBubbleData *previous = nullptr);
     void makeParts();
     void syncReactionModel();
     void buildText();
+    // Whether buildText() would make the same runs as it made for the previous data.
+    bool sameTextInputs(const MessageBubbleData &previous) const;
     void buildBlocks();
     int addPiece(const QString &text, const QList<MessageTextEntity> &entities);
     static QVariantList itemsOf(const QList<BubbleTextBlock> &blocks);

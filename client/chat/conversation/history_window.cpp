@@ -762,13 +762,12 @@ void HistoryWindow::handle(const QJsonObject &u)
         const auto id = TdJson::integer(u, "message_id"_L1);
         if (!thisChat || !id)
             return;
-        const ChatMessagePtr record = m_byId.value(*id);
-        if (record)
+        // The edit mark is the record's alone: its row signals it, and nothing of the list's
+        // own state reads it.
+        if (const ChatMessagePtr record = m_byId.value(*id))
             patch(record, [](ChatMessage &m) { m.isEdited = true; });
         if (u.contains(u"reply_markup"_s))
             replaceReplyMarkup(*id, TdJson::obj(u, "reply_markup"_L1));
-        else if (record)
-            emit changed();
     } else if (type == u"updateMessageInteractionInfo") {
         const auto id = TdJson::integer(u, "message_id"_L1);
         if (!thisChat || !id)

@@ -1,7 +1,8 @@
 import QtQuick
 
 // The blurred backdrop of a frosted surface: two passes of a Gaussian blur compiled with
-// the build, the second one clipping to the rounded corners.
+// the build, the second one clipping to the rounded corners; both are drawn again only when
+// their input changes.
 Item {
     id: root
     // What is blurred: a texture provider of the backdrop behind this item.
@@ -32,9 +33,12 @@ Item {
         sourceItem: horizontal
         hideSource: true
     }
+    // Its result is kept as a texture: the backdrop rarely changes, and the kernel is too
+    // costly to run again at every frame that something else on screen draws.
     ShaderEffect {
         objectName: "frostedBlur"
         anchors.fill: parent
+        layer.enabled: true
         property var source: horizontalPass
         property vector2d direction: Qt.vector2d(0, root.spacing / Math.max(1, height))
         property real spread: root.sigma / root.spacing

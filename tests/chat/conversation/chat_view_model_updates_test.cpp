@@ -173,6 +173,35 @@ TEST_F(ConversationTest, GroupStatusUpdatesAreIgnored)
     EXPECT_EQ(changed.size(), 0) << "unread " << m.unreadCount();
 }
 
+// An edit mark and new counters belong to the message alone: its row signals the role that
+// changed, and the chat's own state (whose change re-reads the whole screen) stays quiet.
+TEST_F(ConversationTest, AnEditMarkOrCountersNotifyOnlyTheirRow)
+{
+    ChatViewModel &m = open(world::kDanaChat);
+    settle();
+    if (!sent("viewMessages").isEmpty()) {
+        ASSERT_TRUE(waitUntil([&] { return m.unreadCount() == 0; }));
+    }
+    settle();
+    const qint64 last = shownIds().last();
+    const int row = m.messages()->rowOf(last);
+    QSignalSpy changed(&m, &ChatViewModel::changed);
+    QSignalSpy dataChanged(m.messages(), &QAbstractItemModel::dataChanged);
+    push({{"@type", "updateMessageEdited"}, {"chat_id", world::kDanaChat}, {"message_id", last}, {"edit_date", 1}});
+    ASSERT_TRUE(waitUntil([&] { return m.messageById(last)->isEdited; }));
+    push({{"@type", "updateMessageInteractionInfo"},
+          {"chat_id", world::kDanaChat},
+          {"message_id", last},
+          {"interaction_info", QJsonObject{{"@type", "messageInteractionInfo"}, {"view_count", 7}}}});
+    ASSERT_TRUE(waitUntil([&] { return m.messageById(last)->viewCount == 7; }));
+    settle();
+    EXPECT_EQ(changed.size(), 0);
+    ASSERT_EQ(dataChanged.size(), 2);
+    EXPECT_EQ(dataChanged.at(0).at(0).value<QModelIndex>().row(), row);
+    EXPECT_EQ(dataChanged.at(0).at(2).value<QList<int>>(), QList<int>{MessageListModel::IsEditedRole});
+    EXPECT_EQ(dataChanged.at(1).at(2).value<QList<int>>(), QList<int>{MessageListModel::ViewCountRole});
+}
+
 TEST_F(ConversationTest, SendersRolesJoinNoticesAndFallbacks)
 {
     fake.respond("getChatMember", [](int, const QJsonObject &r) -> std::optional<QJsonObject> {
