@@ -1,5 +1,8 @@
+#include "app/shell/opener_registry.h"
 #include "main_tab_fixture.h"
 #include "support/quick_settle.h"
+
+#include <QSignalSpy>
 
 // Tabs are chosen by position among the visible ones; a tab's page is made on its first
 // selection and keeps its pages while other tabs show.
@@ -187,4 +190,47 @@ TEST_F(MainTabViewTest, OpensRequestedChatsInTheMessagesTab)
     // The earlier chat's place was replaced, not stacked under it.
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
     EXPECT_TRUE(shown("chatPlacePage")->property("focusMessageId").isNull());
+}
+
+// A tap on the conversation's title opens chat information over it; its entries reach the
+// shell's openers, which show a fallback for screens that are not here yet.
+TEST_F(MainTabViewTest, TheConversationTitleOpensChatInfoWhoseEntriesReachTheOpeners)
+{
+    ASSERT_TRUE(showTabs({420, 1600}));
+    auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+    ASSERT_TRUE(registry);
+    openChat(world::kHikersChat, QStringLiteral("Weekend Hikers"));
+    ASSERT_TRUE(waitUntil([&] { return shown("conversationTitleBlock") != nullptr; }));
+    QSignalSpy opened(registry, &OpenerRegistry::opened);
+    tap("conversationTitleBlock");
+    ASSERT_TRUE(waitUntil([&] { return shown("chatInfoPage") && shown("chatInfoMemberCard"); }));
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ChatInfo), true}));
+    EXPECT_EQ(depth(MainTabViewModel::Messages), 3);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+
+    const struct {
+        const char *entry;
+        OpenerRegistry::Target target;
+    } later[] = {
+        {"chatInfoMembersHeader", OpenerRegistry::ChatMembers},
+        {"chatInfoInviteTile", OpenerRegistry::AddMembers},
+        {"chatInfoApp_files", OpenerRegistry::SharedMedia},
+        {"chatInfoSummaryRow", OpenerRegistry::Summary},
+        {"chatInfoTopCard", OpenerRegistry::QrCode},
+        {"chatInfoFoldersRow", OpenerRegistry::ChatFolders},
+    };
+    for (const auto &c : later) {
+        SCOPED_TRACE(c.entry);
+        opened.clear();
+        tap(c.entry);
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.first(), (QVariantList{int(c.target), false}));
+    }
+    // Searching the history goes back to the conversation and opens its search bar.
+    opened.clear();
+    tap("chatInfoSearchRow");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ChatSearch), true}));
+    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 2 && shown("chatSearchBar"); }));
 }
