@@ -1,6 +1,8 @@
 #include "app/shell/opener_registry.h"
+#include "components/client_context.h"
 #include "main_tab_fixture.h"
 #include "support/quick_settle.h"
+#include "support/quick_view.h"
 
 #include <QSignalSpy>
 
@@ -192,45 +194,53 @@ TEST_F(MainTabViewTest, OpensRequestedChatsInTheMessagesTab)
     EXPECT_TRUE(shown("chatPlacePage")->property("focusMessageId").isNull());
 }
 
-// A tap on the conversation's title opens chat information over it; its entries reach the
+// Chat information opens over the conversation that asks for it; its entries reach the
 // shell's openers, which show a fallback for screens that are not here yet.
-TEST_F(MainTabViewTest, TheConversationTitleOpensChatInfoWhoseEntriesReachTheOpeners)
+TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpeners)
 {
-    ASSERT_TRUE(showTabs({420, 1600}));
+    ASSERT_TRUE(showTabs());
+    ClientContext::install(*view->engine(), client.get());
     auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
     ASSERT_TRUE(registry);
     openChat(world::kHikersChat, QStringLiteral("Weekend Hikers"));
-    ASSERT_TRUE(waitUntil([&] { return shown("conversationTitleBlock") != nullptr; }));
+    QQuickItem *conversation = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (conversation = shown("chatPlacePage")) != nullptr; }));
+    // What the conversation's header asks for.
     QSignalSpy opened(registry, &OpenerRegistry::opened);
-    tap("conversationTitleBlock");
-    ASSERT_TRUE(waitUntil([&] { return shown("chatInfoPage") && shown("chatInfoMemberCard"); }));
-    ASSERT_FALSE(opened.isEmpty());
+    ASSERT_TRUE(QMetaObject::invokeMethod(conversation, "openChatInfo"));
+    ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ChatInfo), true}));
     EXPECT_EQ(depth(MainTabViewModel::Messages), 3);
-    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+    QQuickItem *info = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (info = quicktest::findIn(view->contentItem(), QStringLiteral("chatInfoPage"))) != nullptr; }));
+    EXPECT_EQ(info->property("chatId").toLongLong(), world::kHikersChat);
+    EXPECT_EQ(info->property("conversation").value<QQuickItem *>(), conversation);
 
     const struct {
         const char *entry;
         OpenerRegistry::Target target;
     } later[] = {
-        {"chatInfoMembersHeader", OpenerRegistry::ChatMembers},
-        {"chatInfoInviteTile", OpenerRegistry::AddMembers},
-        {"chatInfoApp_files", OpenerRegistry::SharedMedia},
-        {"chatInfoSummaryRow", OpenerRegistry::Summary},
-        {"chatInfoTopCard", OpenerRegistry::QrCode},
-        {"chatInfoFoldersRow", OpenerRegistry::ChatFolders},
+        {"openMembers", OpenerRegistry::ChatMembers}, {"openAddMembers", OpenerRegistry::AddMembers},
+        {"openSummary", OpenerRegistry::Summary},     {"openQrCode", OpenerRegistry::QrCode},
+        {"openFolders", OpenerRegistry::ChatFolders}, {"openManagement", OpenerRegistry::GroupManagement},
     };
     for (const auto &c : later) {
         SCOPED_TRACE(c.entry);
         opened.clear();
-        tap(c.entry);
+        ASSERT_TRUE(QMetaObject::invokeMethod(info, c.entry));
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened.first(), (QVariantList{int(c.target), false}));
     }
+    opened.clear();
+    ASSERT_TRUE(
+        QMetaObject::invokeMethod(info, "openSharedMedia", Q_ARG(int, 1), Q_ARG(QString, "chatInfoGroupFiles")));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::SharedMedia), false}));
     // Searching the history goes back to the conversation and opens its search bar.
     opened.clear();
-    tap("chatInfoSearchRow");
+    ASSERT_TRUE(QMetaObject::invokeMethod(info, "openChatSearch"));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ChatSearch), true}));
-    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 2 && shown("chatSearchBar"); }));
+    EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
 }

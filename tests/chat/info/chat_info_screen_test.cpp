@@ -186,3 +186,20 @@ TEST_F(ChatInfoScreenTest, AFailedReadShowsTheErrorAndRetryLoads)
     ASSERT_TRUE(waitUntil([&] { return shown("chatInfoMemberCard"); }));
     EXPECT_FALSE(shown("chatInfoError"));
 }
+
+TEST_F(ChatInfoScreenTest, TheConversationTitleAsksForChatInfoOutsideForums)
+{
+    for (const bool forum : {false, true}) {
+        SCOPED_TRACE(forum);
+        QQuickItem *header = view->showQml(QByteArray("import QtQuick\nimport Vesk.Chat.Conversation\n"
+                                                      "ConversationHeader { title: \"Weekend Hikers\"; isForum: ")
+                                               + (forum ? "true" : "false") + " }",
+                                           {}, {800, 48});
+        ASSERT_TRUE(header);
+        auto info = quicktest::spyOn(header, "infoTapped()");
+        auto topics = quicktest::spyOn(header, "titleTapped()");
+        view->click(view->find("conversationTitleBlock", true));
+        EXPECT_EQ(info->count(), forum ? 0 : 1);
+        EXPECT_EQ(topics->count(), forum ? 1 : 0);
+    }
+}
