@@ -75,6 +75,13 @@ const QHash<QString, QString> &iconPaths()
         {QStringLiteral("music"),
          QStringLiteral("M 9 18 A 2.5 2.5 0 1 1 4 18 A 2.5 2.5 0 1 1 9 18 Z M 9 18 L 9 5 L 19 3 L 19 16 "
                         "M 19 16 A 2.5 2.5 0 1 1 14 16 A 2.5 2.5 0 1 1 19 16 Z")},
+        // Chat information.
+        {QStringLiteral("lock"),
+         QStringLiteral("M 5 11 L 19 11 L 19 21 L 5 21 Z M 8 11 L 8 7 A 4 4 0 0 1 16 7 L 16 11")},
+        {QStringLiteral("qr"),
+         QStringLiteral("M 3 3 L 10 3 L 10 10 L 3 10 Z M 14 3 L 21 3 L 21 10 L 14 10 Z M 3 14 L 10 14 L 10 21 L 3 21 Z "
+                        "M 14 14 L 17 14 L 17 17 L 14 17 Z M 20 14 L 21 14 M 17 20 L 21 20 L 21 17")},
+        {QStringLiteral("minus"), QStringLiteral("M 5 12 L 19 12")},
     };
     return paths;
 }

@@ -1,5 +1,10 @@
+#include "app/shell/opener_registry.h"
+#include "components/client_context.h"
 #include "main_tab_fixture.h"
 #include "support/quick_settle.h"
+#include "support/quick_view.h"
+
+#include <QSignalSpy>
 
 // Tabs are chosen by position among the visible ones; a tab's page is made on its first
 // selection and keeps its pages while other tabs show.
@@ -187,4 +192,55 @@ TEST_F(MainTabViewTest, OpensRequestedChatsInTheMessagesTab)
     // The earlier chat's place was replaced, not stacked under it.
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
     EXPECT_TRUE(shown("chatPlacePage")->property("focusMessageId").isNull());
+}
+
+// Chat information opens over the conversation that asks for it; its entries reach the
+// shell's openers, which show a fallback for screens that are not here yet.
+TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpeners)
+{
+    ASSERT_TRUE(showTabs());
+    ClientContext::install(*view->engine(), client.get());
+    auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+    ASSERT_TRUE(registry);
+    openChat(world::kHikersChat, QStringLiteral("Weekend Hikers"));
+    QQuickItem *conversation = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (conversation = shown("chatPlacePage")) != nullptr; }));
+    // What the conversation's header asks for.
+    QSignalSpy opened(registry, &OpenerRegistry::opened);
+    ASSERT_TRUE(QMetaObject::invokeMethod(conversation, "openChatInfo"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ChatInfo), true}));
+    EXPECT_EQ(depth(MainTabViewModel::Messages), 3);
+    QQuickItem *info = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (info = quicktest::findIn(view->contentItem(), QStringLiteral("chatInfoPage"))) != nullptr; }));
+    EXPECT_EQ(info->property("chatId").toLongLong(), world::kHikersChat);
+    EXPECT_EQ(info->property("conversation").value<QQuickItem *>(), conversation);
+
+    const struct {
+        const char *entry;
+        OpenerRegistry::Target target;
+    } later[] = {
+        {"openMembers", OpenerRegistry::ChatMembers}, {"openAddMembers", OpenerRegistry::AddMembers},
+        {"openSummary", OpenerRegistry::Summary},     {"openQrCode", OpenerRegistry::QrCode},
+        {"openFolders", OpenerRegistry::ChatFolders}, {"openManagement", OpenerRegistry::GroupManagement},
+    };
+    for (const auto &c : later) {
+        SCOPED_TRACE(c.entry);
+        opened.clear();
+        ASSERT_TRUE(QMetaObject::invokeMethod(info, c.entry));
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.first(), (QVariantList{int(c.target), false}));
+    }
+    opened.clear();
+    ASSERT_TRUE(
+        QMetaObject::invokeMethod(info, "openSharedMedia", Q_ARG(int, 1), Q_ARG(QString, "chatInfoGroupFiles")));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::SharedMedia), false}));
+    // Searching the history goes back to the conversation and opens its search bar.
+    opened.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(info, "openChatSearch"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ChatSearch), true}));
+    EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
 }

@@ -56,10 +56,18 @@ public:
         Playlist, // (chat id, message id)
         SaveImage, // (chat id, message id, image file id)
         MiniApp, // (bot user id, chat id, title, url)
-        EmojiStatusPicker // (custom emoji id as decimal text)
+        EmojiStatusPicker, // (custom emoji id as decimal text)
+        // Chat information's entries.
+        ChatMembers, // (chat id)
+        AddMembers, // (chat id)
+        QrCode, // (title, chat id, is group)
+        ChatSearch, // (chat id, title)
+        ChatFolders, // (chat id)
+        SharedMedia, // (chat id, title, tab, heading key)
+        GroupManagement // (chat id, title)
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(EmojiStatusPicker) + 1;
+    static constexpr int kTargetCount = int(GroupManagement) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.

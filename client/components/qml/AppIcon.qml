@@ -7,7 +7,8 @@ import Vesk.Components
 // "info", "chat", "close", "download", and the message glyphs "eye", "pencil", "clock", "check",
 // "alert", "reply", "more", and the bubble glyphs "jump", "share", "play", "comment",
 // "file", "pin", "phone", "video", "boxChecked", "box", and the composer's "mic", "image",
-// "camera", "sticker", "smile", "plus", "poll", "music". Each glyph is drawn once per
+// "camera", "sticker", "smile", "plus", "poll", "music", and chat information's "lock",
+// "qr", "minus". Each glyph is drawn once per
 // colour and size in device pixels and shared by every icon showing it.
 Item {
     id: root

@@ -109,6 +109,7 @@ void FakeWorld::load(const QJsonObject &world)
     for (const QJsonValue &v : world.value(QLatin1StringView("contacts")).toArray())
         next.m_contacts << int64Of(v);
     next.loadThreads(world);
+    next.loadMembers(world);
     next.m_now = static_cast<int>(int64Of(next.m_options.value(QLatin1StringView("unix_time"))));
     if (next.m_now == 0)
         next.m_now = static_cast<int>(QDateTime::currentSecsSinceEpoch());
@@ -164,7 +165,10 @@ bool FakeWorld::serves(const QString &type)
         "getMessageProperties", "getMessageThread", "getMessageThreadHistory", "unpinChatMessage",
         "getChatScheduledMessages",
         // Reactions and forwarding.
-        "addMessageReaction", "removeMessageReaction", "getMessageAddedReactions", "forwardMessages"};
+        "addMessageReaction", "removeMessageReaction", "getMessageAddedReactions", "forwardMessages",
+        // Secret chats, members and the settings of the chat information page.
+        "getSecretChat", "getSupergroupMembers", "addChatToList", "setChatMessageAutoDeleteTime", "deleteChatHistory",
+        "deleteChat", "closeSecretChat"};
     return types.contains(type);
 }
 
@@ -179,6 +183,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleThreads(clientId, type, r))
         return answer;
     if (auto answer = handleReactions(clientId, type, r))
+        return answer;
+    if (auto answer = handleMembers(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);
@@ -624,6 +630,9 @@ void FakeWorld::announceChat(int clientId, qint64 chatId)
     const QString kind = typeOf(type);
     if (kind == QLatin1StringView("chatTypePrivate")) {
         announceUser(clientId, int64Of(type.value(QLatin1StringView("user_id"))));
+    } else if (kind == QLatin1StringView("chatTypeSecret")) {
+        announceUser(clientId, int64Of(type.value(QLatin1StringView("user_id"))));
+        announceSecretChat(clientId, int64Of(type.value(QLatin1StringView("secret_chat_id"))));
     } else if (kind == QLatin1StringView("chatTypeBasicGroup")) {
         const qint64 id = int64Of(type.value(QLatin1StringView("basic_group_id")));
         if (m_basicGroups.contains(id) && !session.basicGroups.contains(id)) {

@@ -136,6 +136,10 @@ private:
     QJsonObject forwardMessages(int clientId, const QJsonObject &r);
     // Comment threads, pins and scheduled messages (fake_world_threads.cpp).
     void loadThreads(const QJsonObject &world);
+    // Secret chats, supergroup members and chat settings (fake_world_members.cpp).
+    void loadMembers(const QJsonObject &world);
+    void announceSecretChat(int clientId, qint64 secretChatId);
+    std::optional<QJsonObject> handleMembers(int clientId, const QString &type, const QJsonObject &r);
     std::optional<QJsonObject> handleThreads(int clientId, const QString &type, const QJsonObject &r);
     QJsonObject getMessageProperties(const QJsonObject &r) const;
     QJsonObject threadHistory(int clientId, const QJsonObject &r);
@@ -156,6 +160,8 @@ private:
     QMap<qint64, QJsonObject> m_basicGroupFull;
     QMap<qint64, QJsonObject> m_supergroups;
     QMap<qint64, QJsonObject> m_supergroupFull;
+    QMap<qint64, QJsonObject> m_secretChats;
+    QMap<qint64, QJsonArray> m_supergroupMembers; // supergroup -> chatMember objects
     QMap<qint64, QJsonObject> m_chats;
     QMap<qint64, std::map<qint64, QJsonObject>> m_messages; // chat -> id -> message
     QMap<qint64, QJsonArray> m_forumTopics; // chat -> forumTopic objects

@@ -304,6 +304,17 @@ QJsonObject standardWorld()
     quizBot.bot = true;
     b.addUser(quizBot);
     b.addPrivateChat(kQuizBot, s);
+    b.addSecretChat(kDanaSecretChat, kDanaSecretChatId, kDana, s);
+    b.addTextMessages(kDanaSecretChat, 4, {kDana, kMe}, QStringLiteral("Secret"));
+
+    // Members that getSupergroupMembers lists (channels list them to admins only).
+    QList<qint64> crowd{kIvy, kJon, kKim, kLeo, kEli, kFay, kGus, kDana};
+    for (int i = 0; i < kExtraUserCount; ++i)
+        crowd << kFirstExtraUser + i;
+    b.setSupergroupMembers(kRustSupergroupId, crowd);
+    b.setSupergroupMembers(kDesignSupergroupId, {kEli, kIvy, kJon, kKim, kLeo});
+    b.setSupergroupMembers(kNewsSupergroupId, crowd);
+    b.setSupergroupMembers(kPhotoSupergroupId, {kDana, kEli, kFay});
     return b.build();
 }
 

@@ -177,6 +177,43 @@ qint64 WorldBuilder::addPrivateChat(qint64 userId, const ChatSetup &setup)
 
 qint64 WorldBuilder::addSavedMessages(const ChatSetup &setup) { return addPrivateChat(m_me, setup); }
 
+qint64 WorldBuilder::addSecretChat(qint64 chatId, int secretChatId, qint64 userId, const ChatSetup &setup)
+{
+    m_secretChats.insert(secretChatId,
+                         td::obj("secretChat",
+                                 {{"id", secretChatId},
+                                  {"user_id", userId},
+                                  {"state", td::obj("secretChatStateReady")},
+                                  {"is_outbound", true},
+                                  {"key_hash", QString()},
+                                  {"layer", 144}}));
+    const QJsonObject user = m_users.value(userId);
+    const QString title = (user.value(QLatin1StringView("first_name")).toString() + u' '
+                           + user.value(QLatin1StringView("last_name")).toString())
+                              .trimmed();
+    return addChat(chatId, td::obj("chatTypeSecret", {{"secret_chat_id", secretChatId}, {"user_id", userId}}), title,
+                   setup, userId);
+}
+
+void WorldBuilder::setSupergroupMembers(qint64 supergroupId, const QList<qint64> &userIds)
+{
+    const QJsonObject own = m_supergroups.value(supergroupId).value(QLatin1StringView("status")).toObject();
+    const QString ownType = own.value(QLatin1StringView("@type")).toString();
+    QJsonArray list;
+    auto add = [&list](qint64 userId, const QJsonObject &status) {
+        list.append(td::obj("chatMember",
+                            {{"member_id", td::senderUser(userId)},
+                             {"inviter_user_id", 0},
+                             {"joined_chat_date", 1690000000},
+                             {"status", status}}));
+    };
+    if (ownType != QLatin1StringView("chatMemberStatusLeft") && ownType != QLatin1StringView("chatMemberStatusBanned"))
+        add(m_me, own);
+    for (qint64 id : userIds)
+        add(id, statusObject(Status::Member));
+    m_supergroupMembers.insert(supergroupId, list);
+}
+
 qint64 WorldBuilder::addBasicGroup(qint64 chatId, qint64 groupId, const QString &title, Status status,
                                    const QList<qint64> &members, const ChatSetup &setup)
 {
@@ -391,6 +428,11 @@ QJsonObject WorldBuilder::build() const
     world.insert(QStringLiteral("basic_group_full_infos"), byId(m_basicGroupFull));
     world.insert(QStringLiteral("supergroups"), list(m_supergroups));
     world.insert(QStringLiteral("supergroup_full_infos"), byId(m_supergroupFull));
+    world.insert(QStringLiteral("secret_chats"), list(m_secretChats));
+    QJsonObject members;
+    for (auto it = m_supergroupMembers.begin(); it != m_supergroupMembers.end(); ++it)
+        members.insert(key(it.key()), it.value());
+    world.insert(QStringLiteral("supergroup_members"), members);
     QJsonObject topics;
     for (auto it = m_forumTopics.begin(); it != m_forumTopics.end(); ++it)
         topics.insert(key(it.key()), it.value());

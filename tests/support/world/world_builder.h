@@ -19,6 +19,8 @@
 //   message_threads       [{"chat_id", "message_id": the commented message, "thread_chat_id",
 //                         "message_thread_id": the root there}]; replies answer the root
 //   scheduled_messages    chat id (as text) -> messages waiting to be sent
+//   secret_chats          secretChat objects
+//   supergroup_members    supergroup id (as text) -> chatMember objects, most recent first
 // WorldBuilder writes it; standardWorld() is the account every test and run-scripted.sh use,
 // generatedWorld(n) a large one for benchmarks. Extend the standard world by adding to
 // standardWorld(); keep the ids in world_ids.h stable, tests name chats by them.
@@ -100,6 +102,10 @@ public:
                          const QList<qint64> &members, const ChatSetup &setup = {});
     qint64 addSupergroup(qint64 chatId, qint64 supergroupId, const QString &title, GroupKind kind, Status status,
                          int memberCount, const QString &username = {}, const ChatSetup &setup = {});
+    // A secret chat with the user (its title is the user's name), ready.
+    qint64 addSecretChat(qint64 chatId, int secretChatId, qint64 userId, const ChatSetup &setup = {});
+    // The members getSupergroupMembers lists: the signed-in user (when a member) and these.
+    void setSupergroupMembers(qint64 supergroupId, const QList<qint64> &userIds);
     void addFolder(int id, const QString &title, const QString &icon = {});
 
     // Messages, oldest first; ids are assigned in order (server ids, multiples of 2^20).
@@ -135,6 +141,8 @@ private:
     QMap<qint64, QJsonObject> m_basicGroupFull;
     QMap<qint64, QJsonObject> m_supergroups;
     QMap<qint64, QJsonObject> m_supergroupFull;
+    QMap<qint64, QJsonArray> m_supergroupMembers;
+    QMap<qint64, QJsonObject> m_secretChats;
     QList<qint64> m_chatOrder;
     QMap<qint64, ChatEntry> m_chats;
     QMap<qint64, QJsonArray> m_messages;

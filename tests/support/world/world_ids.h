@@ -8,6 +8,7 @@ namespace world {
 
 constexpr qint64 supergroupChatId(qint64 supergroupId) { return -1000000000000LL - supergroupId; }
 constexpr qint64 basicGroupChatId(qint64 groupId) { return -groupId; }
+constexpr qint64 secretChatChatId(int secretChatId) { return -2000000000000LL + secretChatId; }
 
 // Users
 constexpr qint64 kMe = 100001; // Alex Morgan, premium
@@ -71,6 +72,8 @@ constexpr qint64 kQuietChat = supergroupChatId(kQuietSupergroupId);
 constexpr qint64 kClosedSupergroupId = 3013; // group closed for breaking the service's terms
 constexpr qint64 kClosedChat = supergroupChatId(kClosedSupergroupId);
 constexpr qint64 kQuizBotChat = kQuizBot; // private chat with the never-started bot
+constexpr int kDanaSecretChatId = 4001; // secret chat with Dana, ready
+constexpr qint64 kDanaSecretChat = secretChatChatId(kDanaSecretChatId);
 
 // Folders
 constexpr int kWorkFolder = 1; // Design, Rust, Hub (pinned), Eli

@@ -6,6 +6,7 @@ import Vesk.Components
 import Vesk.Chats
 import Vesk.Chat.Conversation
 import Vesk.Chat.Media
+import Vesk.Chat.Info
 import Vesk.Update
 
 // The signed-in account's main view: the tab pages, each with its own navigator that keeps
@@ -430,15 +431,17 @@ Item {
         })
         // The conversation's own sheets, for the screens that offer them.
         openers.setTarget(OpenerRegistry.PinnedMessages, context => {
-            if (!context || !context.sheets)
+            const sheets = root.conversationSheets(context)
+            if (!sheets)
                 return false
-            context.sheets.openPinnedMessages()
+            sheets.openPinnedMessages()
             return true
         })
         openers.setTarget(OpenerRegistry.ScheduledMessages, context => {
-            if (!context || !context.sheets)
+            const sheets = root.conversationSheets(context)
+            if (!sheets)
                 return false
-            context.sheets.openScheduledMessages()
+            sheets.openScheduledMessages()
             return true
         })
         // The image viewer over the whole window, and saving a message's photo.
@@ -454,6 +457,31 @@ Item {
             imageSave.save(context, fileId)
             return true
         })
+        openers.setTarget(OpenerRegistry.ChatSearch, context => {
+            const sheets = root.conversationSheets(context)
+            if (!sheets)
+                return false
+            sheets.openSearch()
+            return true
+        })
+        // Chat information, over the conversation that asked for it.
+        openers.setTarget(OpenerRegistry.ChatInfo, (context, chatId, title) =>
+            root.pushPage(context, chatInfoPage, {chatId: chatId, title: title,
+                                                  conversation: context && context.sheets ? context : null}, true) !== null)
+    }
+    // The sheets of the conversation a screen belongs to: its own, or those of the conversation
+    // under a chat information page, which closes to show them.
+    function conversationSheets(context) {
+        if (!context)
+            return null
+        if (context.sheets)
+            return context.sheets
+        const conversation = context.conversation
+        if (!conversation || !conversation.sheets)
+            return null
+        if (context.navigator && context.navigator.currentItem === context)
+            context.navigator.pop()
+        return conversation.sheets
     }
 
     Component {
@@ -481,6 +509,27 @@ Item {
                 active: pickerPage.picker !== null
                 sourceComponent: ChatPickerPage { picker: pickerPage.picker }
             }
+        }
+    }
+
+    Component {
+        id: chatInfoPage
+        ChatInfoView {
+            id: info
+            objectName: "chatInfoPage"
+            // The conversation the page was opened from, whose sheets its entries open.
+            property Item conversation: null
+            onOpenQrCode: openers.open(OpenerRegistry.QrCode, info, [info.model.title, info.chatId, true])
+            onOpenMembers: openers.open(OpenerRegistry.ChatMembers, info, [info.chatId])
+            onOpenAddMembers: openers.open(OpenerRegistry.AddMembers, info, [info.chatId])
+            onOpenChatSearch: openers.open(OpenerRegistry.ChatSearch, info, [info.chatId, info.title])
+            onOpenSummary: openers.open(OpenerRegistry.Summary, info, [info.chatId, info.title])
+            onOpenScheduled: openers.open(OpenerRegistry.ScheduledMessages, info, [info.chatId])
+            onOpenFolders: openers.open(OpenerRegistry.ChatFolders, info, [info.chatId])
+            onOpenSharedMedia: (tab, titleKey) =>
+                openers.open(OpenerRegistry.SharedMedia, info, [info.chatId, info.title, tab, titleKey])
+            onOpenPinned: openers.open(OpenerRegistry.PinnedMessages, info, [info.chatId, info.title])
+            onOpenManagement: openers.open(OpenerRegistry.GroupManagement, info, [info.chatId, info.model.title])
         }
     }
 

@@ -56,8 +56,7 @@ FrostedBar {
         anchors.rightMargin: 8
         height: root.rowHeight
         radius: 8
-        hoverColor: root.isForum ? null : "transparent"
-        onTapped: if (root.isForum) root.titleTapped()
+        onTapped: root.isForum ? root.titleTapped() : root.infoTapped()
         Column {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width
