@@ -4,6 +4,7 @@
 #include "chat_texts.h"
 #include "l10n/app_strings.h"
 #include "platform/preferences.h"
+#include "read_marker.h"
 #include "settings/keyword_blocker.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
@@ -52,6 +53,18 @@ ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
             [this] { detachTask(m_window->fetch(0, HistoryWindow::kLatestPage, false, false, false)); });
     m_selfLabel = AppStrings::t(u"chatMeLabel"_s);
     m_window = new HistoryWindow(m_client, m_setup.chatId, std::nullopt, this);
+    m_names = new MessageNames(m_client, m_window, m_state, this);
+    m_names->setSelfLabel(m_selfLabel);
+    connect(m_names, &MessageNames::changed, this, &ChatViewModel::notify);
+    connect(m_names, &MessageNames::senderNamed, this, [this](qint64 senderId, const QString &name) {
+        if (auto it = m_chatActions.find(senderId); it != m_chatActions.end() && it->senderName.isEmpty()) {
+            it->senderName = name;
+            notify();
+        }
+    });
+    m_reader = new ReadMarker(
+        m_client, m_window, m_state, [this] { return readReceiptsWithheld(); }, this);
+    connect(m_reader, &ReadMarker::changed, this, &ChatViewModel::notify);
     connectWindow();
     m_actions = new MessageActions(m_client, m_window, this);
     m_draft = new DraftSession(this);
@@ -59,13 +72,12 @@ ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
     m_sender->setPrice([this] { return paidMessageStarCount(); });
     connect(m_sender, &MessageSender::toastRequested, this, &ChatViewModel::toastRequested);
     m_draft->setChat(m_client, m_setup.chatId);
-    m_senderPatchTimer.setSingleShot(true);
-    m_senderPatchTimer.setInterval(kSenderPatchDelay);
-    connect(&m_senderPatchTimer, &QTimer::timeout, this, &ChatViewModel::notify);
     connect(m_client, &TdClient::activeSlotChanged, this, [this] {
         // Another account: nothing in flight may land here any more.
         if (m_opened && m_client->activeSlot() != m_activeSlot) {
             ++m_session;
+            m_names->reset();
+            m_reader->reset();
             m_window->stop();
             m_state->stop();
             if (m_subscription)
@@ -149,6 +161,8 @@ void ChatViewModel::open()
         return;
     m_opened = true;
     ++m_session;
+    m_names->reset();
+    m_reader->reset();
     m_activeSlot = m_client->activeSlot();
     m_client->send(request(u"openChat"_s, {{u"chat_id"_s, m_setup.chatId}}));
     m_window->start();
@@ -166,6 +180,8 @@ void ChatViewModel::close()
     m_draft->flushPendingSave();
     m_opened = false;
     ++m_session;
+    m_names->reset();
+    m_reader->reset();
     m_window->stop();
     m_state->stop();
     if (m_subscription)
@@ -180,12 +196,13 @@ void ChatViewModel::dispose()
         return;
     m_disposed = true;
     ++m_session;
+    m_names->reset();
+    m_reader->reset();
     m_window->stop();
     m_state->stop();
     disconnect(m_keywords, &KeywordBlocker::changed, this, &ChatViewModel::applyKeywordFilter);
     if (m_subscription)
         m_client->updates().unsubscribe(std::exchange(m_subscription, 0));
-    m_senderPatchTimer.stop();
     m_draft->stop();
     m_chatActionDeadline = 0;
 }
@@ -216,8 +233,10 @@ QCoro::Task<> ChatViewModel::loadMe(quint64 session)
         co_return;
     m_myUserId = TdJson::integer(*me.value, "id"_L1);
     const QString name = TDParse::userName(*me.value);
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
         m_selfLabel = name;
+        m_names->setSelfLabel(name);
+    }
     m_myPhoto = TDParse::smallPhoto(TdJson::obj(*me.value, "profile_photo"_L1));
     notify();
 }
@@ -272,8 +291,8 @@ void ChatViewModel::primeLastMessage(const QJsonObject &chat)
         return;
     }
     m_window->merge({message});
-    resolveRepliesIfNeeded({message});
-    resolveForwardsIfNeeded({message});
+    m_names->resolveReplies({message});
+    m_names->resolveForwards({message});
 }
 
 QCoro::Task<> ChatViewModel::loadPinnedMessage(quint64 session)

@@ -7,6 +7,7 @@
 #include "history_window.h"
 #include "message_actions.h"
 #include "message_list_model.h"
+#include "message_names.h"
 #include "message_sender.h"
 #include "send_requests.h"
 #include "tdlib/chat_message.h"
@@ -27,6 +28,7 @@
 #include <optional>
 
 class KeywordBlocker;
+class ReadMarker;
 class TdClient;
 
 // The model of one open conversation: the window of its history as message rows, its
@@ -152,7 +154,6 @@ public:
     static constexpr std::chrono::milliseconds kRequestLimit{15000};
     // Chat actions vanish this long after the last one, on the app clock.
     static constexpr std::chrono::milliseconds kChatActionExpiry{6000};
-    static constexpr std::chrono::milliseconds kSenderPatchDelay{16};
 
     MessageListModel *messages() { return m_window->rows(); }
     // The window of the chat's history.
@@ -227,7 +228,7 @@ public:
     QString selfLabel() const { return m_selfLabel; }
     std::optional<TdFileRef> myPhoto() const { return m_myPhoto; }
     std::optional<qint64> myUserId() const { return m_myUserId; }
-    std::optional<ChatSenderInfo> cachedSender(qint64 senderId) const;
+    std::optional<ChatSenderInfo> cachedSender(qint64 senderId) const { return m_names->cached(senderId); }
     bool isDisposed() const { return m_disposed; }
     // The client every request of this chat goes to.
     TdClient *tdClient() const { return m_client; }
@@ -279,7 +280,7 @@ public:
     // directly; sends read and consume it.
     DraftSession *draft() const { return m_draft; }
     SendResult sendFormatted(const QString &text, const QJsonArray &entities = {});
-    void sendCommand(const QString &command);
+    Q_INVOKABLE void sendCommand(const QString &command);
     void sendKeyboardButtonText(const QString &text);
     QCoro::Task<QJsonObject> answerCallbackButton(qint64 messageId, MessageButton button);
     // "/start" to the bot: the composer shows at once; a refusal brings the start bar back
@@ -418,29 +419,9 @@ private:
     void restartTypingExpiry();
     Task expireChatActions();
 
-    // Senders, replies, forwards and service texts.
-    void resolveAll(const QList<ChatMessagePtr> &messages);
-    void resolveSendersIfNeeded(const QList<ChatMessagePtr> &messages);
-    Task resolveSender(quint64 session, qint64 senderId);
-    QCoro::Task<std::pair<MemberRole, std::optional<QString>>> resolveRole(qint64 userId);
-    void patchSender(const ChatSenderInfo &info, qint64 senderId);
-    // The sender as the account's stores and this chat's roles know it now.
-    ChatSenderInfo senderInfo(qint64 senderId) const;
-    void scheduleSenderPatchNotify();
-    void resolveRepliesIfNeeded(const QList<ChatMessagePtr> &messages);
-    Task resolveRepliedMessage(quint64 session, qint64 messageId);
-    void applyReply(const ChatMessagePtr &message, const ChatMessage &replied);
-    Task resolveQuotedSender(quint64 session, qint64 messageId, qint64 senderId);
-    void resolveForwardsIfNeeded(const QList<ChatMessagePtr> &messages);
-    Task resolveForwardName(quint64 session, qint64 messageId, qint64 peerId, bool isUser);
-    void resolveServiceUsersIfNeeded(const QList<ChatMessagePtr> &messages);
-    Task resolveJoinServiceText(quint64 session, qint64 messageId, QList<qint64> userIds);
-    Task resolveDeleteMemberServiceText(quint64 session, qint64 messageId, qint64 userId);
-
     // Keyword filter, restriction, read marking.
     bool isBlockedMessage(const ChatMessage &message) const;
     void applyKeywordFilter() { m_window->reapplyFilter(); }
-    void markBlockedMessagesReadThroughVisibleBoundary();
     bool isRestrictionNoticeMessage(const ChatMessage &message) const;
     // Closes the chat for the service's terms: the window drops the notices, then
     // applyRestriction sets the composer's state.
@@ -454,6 +435,9 @@ private:
     HistoryWindow *m_window = nullptr;
     MessageActions *m_actions = nullptr;
     MessageSender *m_sender = nullptr;
+    // The names behind the messages' ids.
+    MessageNames *m_names = nullptr;
+    ReadMarker *m_reader = nullptr;
     // Bumped by open, close, dispose and an account switch.
     quint64 m_session = 0;
     int m_activeSlot = -1;
@@ -476,9 +460,6 @@ private:
     QList<ForumTopicOption> m_forumTopics;
 
     // Read marking.
-    std::optional<qint64> m_lastMarkedReadMessageId;
-    bool m_markReadInFlight = false;
-    QSet<qint64> m_blockedReadMarkedIds;
     QSet<qint64> m_blockedSenderIds;
 
     // Chat actions and their expiry.
@@ -486,19 +467,11 @@ private:
     qint64 m_chatActionDeadline = 0;
     bool m_chatActionExpiryRunning = false;
 
-    // Senders: the account's stores hold users and chats; the roles in this chat are its own.
-    QHash<qint64, std::pair<MemberRole, std::optional<QString>>> m_senderRoles;
-    // Looked up here (with the role where the chat has roles); cachedSender() answers for these.
-    QSet<qint64> m_resolvedSenderIds;
-    QSet<qint64> m_resolvingSenderIds;
-    QTimer m_senderPatchTimer;
-
     // ---- Drafts and actions.
     QCoro::Task<> editAndRollBack(qint64 messageId, QJsonObject request, QString oldText, bool oldEdited);
     void applyMessageSenderUpdate(const std::optional<QJsonObject> &sender);
     QCoro::Task<std::optional<MessageSenderOption>> messageSenderOption(QJsonObject sender, bool needsPremium);
     QCoro::Task<> reportTelegramContent(ChatMessagePtr message);
-    QCoro::Task<ChatSenderInfo> reactionSenderInfo(qint64 senderId);
     void setTranslationLoading(qint64 messageId, bool loading);
     void replaceTranslation(qint64 messageId, const QString &text, const QList<MessageTextEntity> &entities,
                             const QString &languageCode);

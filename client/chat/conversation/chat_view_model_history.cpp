@@ -2,6 +2,7 @@
 // window changes.
 #include "chat_request.h"
 #include "chat_view_model.h"
+#include "read_marker.h"
 #include "tdlib/td_client.h"
 
 #include <QJsonArray>
@@ -13,13 +14,12 @@ void ChatViewModel::connectWindow()
     m_window->setNoticeFilter([this](const ChatMessage &m) { return isRestrictionNoticeMessage(m); });
     m_window->setHiddenFilter([this](const ChatMessage &m) { return isBlockedMessage(m); });
     connect(m_window, &HistoryWindow::changed, this, &ChatViewModel::notify);
-    connect(m_window, &HistoryWindow::pageLoaded, this, &ChatViewModel::resolveAll);
+    connect(m_window, &HistoryWindow::pageLoaded, m_names, &MessageNames::resolve);
     connect(m_window, &HistoryWindow::messageArrived, this, &ChatViewModel::viewArrived);
     connect(m_window, &HistoryWindow::sendSettled, this,
-            [this](const ChatMessagePtr &m) { resolveRepliesIfNeeded({m}); });
+            [this](const ChatMessagePtr &m) { m_names->resolveReplies({m}); });
     connect(m_window, &HistoryWindow::messagesRemoved, this, &ChatViewModel::forgetRemoved);
-    connect(m_window, &HistoryWindow::filterApplied, this,
-            &ChatViewModel::markBlockedMessagesReadThroughVisibleBoundary);
+    connect(m_window, &HistoryWindow::filterApplied, m_reader, &ReadMarker::markHiddenRead);
     connect(m_window, &HistoryWindow::restrictionFound, this, &ChatViewModel::applyRestriction);
 }
 
@@ -27,19 +27,13 @@ void ChatViewModel::viewArrived(const ChatMessagePtr &record)
 {
     if (m_disposed)
         return;
-    resolveAll({record});
-    if (!readReceiptsWithheld()) {
-        m_client->send(QJsonObject{{u"@type"_s, u"viewMessages"_s},
-                                   {u"chat_id"_s, m_setup.chatId},
-                                   {u"message_ids"_s, QJsonArray{record->id}},
-                                   {u"force_read"_s, true}});
-    }
+    m_names->resolve({record});
+    m_reader->markArrived(record);
 }
 
 void ChatViewModel::forgetRemoved(const QSet<qint64> &gone)
 {
-    for (qint64 id : gone)
-        m_blockedReadMarkedIds.remove(id);
+    m_reader->forget(gone);
     const qsizetype pinnedBefore = m_pinnedMessages.size();
     m_pinnedMessages.removeIf([&](const ChatMessagePtr &m) { return gone.contains(m->id); });
     if (m_pinnedMessages.size() != pinnedBefore) {

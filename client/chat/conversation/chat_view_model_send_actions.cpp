@@ -368,20 +368,6 @@ bool ChatViewModel::repeatMessage(const ChatMessagePtr &message, bool paidPriceC
 
 // ---- who reacted
 
-QCoro::Task<ChatSenderInfo> ChatViewModel::reactionSenderInfo(qint64 senderId)
-{
-    if (const std::optional<ChatSenderInfo> known = cachedSender(senderId))
-        co_return *known;
-    QPointer<ChatViewModel> self(this);
-    if (senderId < 1)
-        co_await AccountSession::of(*m_client).chats().chat(senderId);
-    else
-        co_await AccountSession::of(*m_client).users().user(senderId);
-    if (!self)
-        co_return ChatSenderInfo{};
-    co_return senderInfo(senderId);
-}
-
 QCoro::Task<QList<MessageReactionUser>> ChatViewModel::reactionUsers(ChatMessagePtr message, MessageReaction reaction)
 {
     QPointer<ChatViewModel> self(this);
@@ -404,7 +390,7 @@ QCoro::Task<QList<MessageReactionUser>> ChatViewModel::reactionUsers(ChatMessage
             senderId = TdJson::integer(sender, "chat_id"_L1);
         if (!senderId)
             continue;
-        const ChatSenderInfo info = co_await reactionSenderInfo(*senderId);
+        const ChatSenderInfo info = co_await m_names->fetch(*senderId);
         if (!self)
             co_return rows;
         rows.append({info.name, info.photo, TdJson::integer(entry, "date"_L1).value_or(0)});

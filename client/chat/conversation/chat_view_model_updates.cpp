@@ -74,10 +74,8 @@ void ChatViewModel::applyChatAction(const QJsonObject &u)
         const std::optional<ChatSenderInfo> cached = cachedSender(*senderId);
         const QString name = cached ? cached->name : QString();
         m_chatActions.insert(*senderId, {name, actionType.isEmpty() ? u"chatActionTyping"_s : actionType});
-        if (name.isEmpty() && isGroupOrChannel() && *senderId > 0 && !m_resolvingSenderIds.contains(*senderId)) {
-            m_resolvingSenderIds.insert(*senderId);
-            detachTask(resolveSender(m_session, *senderId));
-        }
+        if (name.isEmpty() && isGroupOrChannel() && *senderId > 0)
+            m_names->lookUpSender(*senderId);
         restartTypingExpiry();
     }
     notify();

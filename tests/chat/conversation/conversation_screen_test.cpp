@@ -651,6 +651,50 @@ TEST_F(ConversationScreenTest, InlineButtonsAskTheBotOrOpenTheirLink)
     EXPECT_EQ(links.size(), 2);
 }
 
+TEST_F(ConversationScreenTest, ABotCommandTappedInABubbleIsSentToTheChat)
+{
+    ASSERT_TRUE(open(kPeer, true));
+    fake.world().pushIncomingMessage(
+        kPeer, td::senderUser(kPeer),
+        td::textContent(td::formattedText("Try /help now", {{4, 5, td::entityType("textEntityTypeBotCommand")}})));
+    // The text run of the new bubble, and a point on its command.
+    std::optional<QPoint> point;
+    const std::function<void(QQuickItem *, QList<QQuickItem *> &)> walk
+        = [&](QQuickItem *item, QList<QQuickItem *> &out) {
+              if (item->inherits("QQuickTextEdit") && item->isVisible())
+                  out.append(item);
+              for (QQuickItem *child : item->childItems())
+                  walk(child, out);
+          };
+    ASSERT_TRUE(waitUntil([&] {
+        QList<QQuickItem *> runs;
+        walk(screen, runs);
+        for (QQuickItem *item : runs) {
+            if (!item->property("text").toString().contains(QStringLiteral("help")))
+                continue;
+            for (int x = 1; x < int(item->width()) && !point; x += 2) {
+                QString link;
+                QMetaObject::invokeMethod(item, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x),
+                                          Q_ARG(qreal, item->height() / 2));
+                if (!link.isEmpty())
+                    point = item->mapToScene(QPointF(x + 1, item->height() / 2)).toPoint();
+            }
+        }
+        return point.has_value();
+    }));
+    const qsizetype before = fake.requests().size();
+    quicktest::settledClick(view.get(), *point);
+    const auto sentHelp = [&] {
+        for (const FakeTdRequest &r : fake.requests().mid(before)) {
+            if (r.request.value("@type").toString() == "sendMessage" && r.request.value("chat_id").toInteger() == kPeer
+                && r.request["input_message_content"]["text"]["text"].toString() == "/help")
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(sentHelp));
+}
+
 TEST_F(ConversationScreenTest, AHistoryThatNeverAnswersShowsLoadingAndCanBeLeft)
 {
     fake.neverAnswer(QStringLiteral("getChatHistory"));

@@ -29,6 +29,7 @@ Item {
     signal jumpToMessage(var messageId)
     signal openLink(string link, string label)
     signal openMentionedProfile(var userId, string name)
+    signal sendCommand(string command)
 
     BubblePalette {
         id: colors
@@ -45,6 +46,7 @@ Item {
         target: album.captionBubble
         function onOpenLinkRequested(link, label) { root.openLink(link, label) }
         function onProfileRequested(userId, name) { root.openMentionedProfile(userId, name) }
+        function onCommandRequested(command) { root.sendCommand(command) }
     }
 
     implicitHeight: column.height + 8

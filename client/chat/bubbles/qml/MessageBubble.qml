@@ -37,6 +37,8 @@ Item {
     signal openLink(string link, string label)
     // A mention of a user in the text was tapped.
     signal openMentionedProfile(var userId, string name)
+    // A bot command tapped in the text, to be sent.
+    signal sendCommand(string command)
 
     readonly property bool ownSide: bubble.ownSide
     readonly property bool isService: bubble.isService
@@ -57,6 +59,7 @@ Item {
         function onLocationRequested() { root.openLocation() }
         function onOpenLinkRequested(link, label) { root.openLink(link, label) }
         function onProfileRequested(userId, name) { root.openMentionedProfile(userId, name) }
+        function onCommandRequested(command) { root.sendCommand(command) }
     }
 
     implicitHeight: isService ? servicePill.height + 8 : row.implicitHeight + 14

@@ -251,6 +251,7 @@ FocusScope {
             onOpenLocation: id => root.openLocation(id)
             onOpenLink: (link, label) => root.openLink(link, label)
             onOpenMentionedProfile: (userId, name) => root.openMentionedProfile(userId, name)
+            onSendCommand: command => { if (root.chat) root.chat.sendCommand(command) }
         }
         // The first window has not come yet: its loading state.
         Spinner {

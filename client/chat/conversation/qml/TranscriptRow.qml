@@ -47,6 +47,7 @@ Item {
     signal openLocation(var messageId)
     signal openLink(string link, string label)
     signal openMentionedProfile(var userId, string name)
+    signal sendCommand(string command)
 
     objectName: "transcriptRow"
     implicitHeight: column.implicitHeight
@@ -145,6 +146,7 @@ Item {
             onOpenLocation: root.openLocation(root.firstMessageId)
             onOpenLink: (link, label) => root.openLink(link, label)
             onOpenMentionedProfile: (userId, name) => root.openMentionedProfile(userId, name)
+            onSendCommand: command => root.sendCommand(command)
         }
     }
     Component {
@@ -163,6 +165,7 @@ Item {
             onJumpToMessage: id => root.jumpToMessage(id)
             onOpenLink: (link, label) => root.openLink(link, label)
             onOpenMentionedProfile: (userId, name) => root.openMentionedProfile(userId, name)
+            onSendCommand: command => root.sendCommand(command)
         }
     }
 }

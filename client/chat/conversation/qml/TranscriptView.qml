@@ -31,6 +31,7 @@ ListView {
     signal openLocation(var messageId)
     signal openLink(string link, string label)
     signal openMentionedProfile(var userId, string name)
+    signal sendCommand(string command)
 
     model: transcript
     verticalLayoutDirection: ListView.BottomToTop
@@ -80,5 +81,6 @@ ListView {
         onOpenLocation: id => list.openLocation(id)
         onOpenLink: (link, label) => list.openLink(link, label)
         onOpenMentionedProfile: (userId, name) => list.openMentionedProfile(userId, name)
+        onSendCommand: command => list.sendCommand(command)
     }
 }

@@ -1,14 +1,20 @@
 // Names behind the ids of messages: senders, quoted messages, forwards, join notices.
+#include "message_names.h"
+
 #include "chat_request.h"
+#include "chat_state_model.h"
 #include "chat_texts.h"
-#include "chat_view_model.h"
+#include "history_window.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
+#include "message_actions.h"
 #include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_json_safe.h"
 #include "tdlib/td_parse.h"
+
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -16,14 +22,43 @@ namespace {
 constexpr int kJoinNamesShown = 5;
 } // namespace
 
-std::optional<ChatSenderInfo> ChatViewModel::cachedSender(qint64 senderId) const
+MessageNames::MessageNames(TdClient *client, HistoryWindow *window, ChatStateModel *state, QObject *parent)
+    : QObject(parent),
+      m_client(client),
+      m_window(window),
+      m_state(state),
+      m_activeSlot(client->activeSlot())
 {
-    if (!m_resolvedSenderIds.contains(senderId))
-        return std::nullopt;
-    return senderInfo(senderId);
+    m_patchTimer.setSingleShot(true);
+    m_patchTimer.setInterval(kSenderPatchDelay);
+    connect(&m_patchTimer, &QTimer::timeout, this, &MessageNames::changed);
 }
 
-ChatSenderInfo ChatViewModel::senderInfo(qint64 senderId) const
+void MessageNames::reset()
+{
+    ++m_generation;
+    m_activeSlot = m_client->activeSlot();
+    m_patchTimer.stop();
+}
+
+bool MessageNames::serving(quint64 generation) const
+{
+    return generation == m_generation && m_client->activeSlot() == m_activeSlot;
+}
+
+void MessageNames::patch(const ChatMessagePtr &message, const std::function<void(ChatMessage &)> &change)
+{
+    m_window->patch(message, change);
+}
+
+std::optional<ChatSenderInfo> MessageNames::cached(qint64 senderId) const
+{
+    if (!m_resolved.contains(senderId))
+        return std::nullopt;
+    return info(senderId);
+}
+
+ChatSenderInfo MessageNames::info(qint64 senderId) const
 {
     AccountSession &account = AccountSession::of(*m_client);
     ChatSenderInfo info;
@@ -37,7 +72,7 @@ ChatSenderInfo ChatViewModel::senderInfo(qint64 senderId) const
         } else {
             info.name = AppStrings::t(u"chatUserFallbackName"_s, {{u"value1"_s, QString::number(senderId)}});
         }
-        if (const auto role = m_senderRoles.constFind(senderId); role != m_senderRoles.cend()) {
+        if (const auto role = m_roles.constFind(senderId); role != m_roles.cend()) {
             info.role = role->first;
             info.title = role->second;
         }
@@ -51,75 +86,93 @@ ChatSenderInfo ChatViewModel::senderInfo(qint64 senderId) const
     return info;
 }
 
-void ChatViewModel::resolveAll(const QList<ChatMessagePtr> &messages)
+QCoro::Task<ChatSenderInfo> MessageNames::fetch(qint64 senderId)
 {
-    resolveSendersIfNeeded(messages);
-    resolveRepliesIfNeeded(messages);
-    resolveForwardsIfNeeded(messages);
-    resolveServiceUsersIfNeeded(messages);
+    if (const std::optional<ChatSenderInfo> known = cached(senderId))
+        co_return *known;
+    QPointer<MessageNames> self(this);
+    if (senderId < 1)
+        co_await AccountSession::of(*m_client).chats().chat(senderId);
+    else
+        co_await AccountSession::of(*m_client).users().user(senderId);
+    if (!self)
+        co_return ChatSenderInfo{};
+    co_return info(senderId);
 }
 
-void ChatViewModel::resolveSendersIfNeeded(const QList<ChatMessagePtr> &messages)
+void MessageNames::resolve(const QList<ChatMessagePtr> &messages)
 {
-    if (!isGroupOrChannel())
+    resolveSenders(messages);
+    resolveReplies(messages);
+    resolveForwards(messages);
+    resolveServiceUsers(messages);
+}
+
+void MessageNames::lookUpSender(qint64 senderId)
+{
+    if (m_resolved.contains(senderId) || m_resolving.contains(senderId))
+        return;
+    m_resolving.insert(senderId);
+    detachTask(resolveSender(m_generation, senderId));
+}
+void MessageNames::resolveSenders(const QList<ChatMessagePtr> &messages)
+{
+    if (!m_state->isGroupOrChannel())
         return;
     QList<qint64> collect;
     for (const ChatMessagePtr &m : messages) {
         if (m->isOutgoing || m->isService || !m->senderId)
             continue;
         const qint64 id = *m->senderId;
-        if (m_resolvedSenderIds.contains(id)) {
-            patchSender(senderInfo(id), id);
-        } else if (!m_resolvingSenderIds.contains(id) && !collect.contains(id)) {
+        if (m_resolved.contains(id)) {
+            patchSender(info(id), id);
+        } else if (!m_resolving.contains(id) && !collect.contains(id)) {
             collect.append(id);
         }
     }
     for (qint64 id : std::as_const(collect)) {
-        m_resolvingSenderIds.insert(id);
-        detachTask(resolveSender(m_session, id));
+        m_resolving.insert(id);
+        detachTask(resolveSender(m_generation, id));
     }
 }
 
-QCoro::Task<> ChatViewModel::resolveSender(quint64 session, qint64 senderId)
+QCoro::Task<> MessageNames::resolveSender(quint64 generation, qint64 senderId)
 {
-    QPointer<ChatViewModel> self(this);
+    QPointer<MessageNames> self(this);
     // The account's stores hold the user or chat; only the role is this chat's own.
     if (senderId > 0) {
         co_await AccountSession::of(*m_client).users().user(senderId);
         if (!self)
             co_return;
-        if (!isChannel()) {
-            const std::pair<MemberRole, std::optional<QString>> role = co_await resolveRole(senderId);
+        if (!m_state->isChannel()) {
+            const Role role = co_await resolveRole(senderId);
             if (!self)
                 co_return;
-            m_senderRoles.insert(senderId, role);
+            m_roles.insert(senderId, role);
         }
     } else {
         co_await AccountSession::of(*m_client).chats().chat(senderId);
         if (!self)
             co_return;
     }
-    if (!serving(session)) {
-        m_resolvingSenderIds.remove(senderId);
+    if (!serving(generation)) {
+        m_resolving.remove(senderId);
         co_return;
     }
-    m_resolvedSenderIds.insert(senderId);
-    const ChatSenderInfo info = senderInfo(senderId);
-    if (auto it = m_chatActions.find(senderId); it != m_chatActions.end() && it->senderName.isEmpty()) {
-        it->senderName = info.name;
-        notify();
-    }
-    m_resolvingSenderIds.remove(senderId);
-    patchSender(info, senderId);
+    m_resolved.insert(senderId);
+    const ChatSenderInfo named = info(senderId);
+    emit senderNamed(senderId, named.name);
+    m_resolving.remove(senderId);
+    patchSender(named, senderId);
 }
 
-QCoro::Task<std::pair<MemberRole, std::optional<QString>>> ChatViewModel::resolveRole(qint64 userId)
+QCoro::Task<MessageNames::Role> MessageNames::resolveRole(qint64 userId)
 {
     const QJsonObject req1
         = QJsonObject{{u"@type"_s, u"getChatMember"_s},
-                      {u"chat_id"_s, m_setup.chatId},
+                      {u"chat_id"_s, m_state->chatId()},
                       {u"member_id"_s, QJsonObject{{u"@type"_s, u"messageSenderUser"_s}, {u"user_id"_s, userId}}}};
-    const ChatAnswer member = co_await askChat(m_client, req1, kRequestLimit);
+    const ChatAnswer member = co_await askChat(m_client, req1, MessageActions::kRequestLimit);
     if (!member)
         co_return std::pair{MemberRole::member, std::optional<QString>()};
     const QJsonObject &m = *member.value;
@@ -142,7 +195,7 @@ QCoro::Task<std::pair<MemberRole, std::optional<QString>>> ChatViewModel::resolv
     co_return std::pair{role, title};
 }
 
-void ChatViewModel::patchSender(const ChatSenderInfo &info, qint64 senderId)
+void MessageNames::patchSender(const ChatSenderInfo &info, qint64 senderId)
 {
     bool changed = false;
     for (const ChatMessagePtr &m : m_window->rows()->messages()) {
@@ -166,17 +219,11 @@ void ChatViewModel::patchSender(const ChatSenderInfo &info, qint64 senderId)
         changed = true;
     }
     if (changed)
-        scheduleSenderPatchNotify();
+        if (!m_patchTimer.isActive())
+            m_patchTimer.start();
 }
 
-void ChatViewModel::scheduleSenderPatchNotify()
-{
-    if (m_disposed || m_senderPatchTimer.isActive())
-        return;
-    m_senderPatchTimer.start();
-}
-
-void ChatViewModel::resolveRepliesIfNeeded(const QList<ChatMessagePtr> &messages)
+void MessageNames::resolveReplies(const QList<ChatMessagePtr> &messages)
 {
     for (const ChatMessagePtr &m : messages) {
         if (!m->replyToMessageId || m->replyToText)
@@ -186,17 +233,17 @@ void ChatViewModel::resolveRepliesIfNeeded(const QList<ChatMessagePtr> &messages
         if (const ChatMessagePtr replied = m_window->byId(*m->replyToMessageId))
             applyReply(record, *replied);
         else
-            detachTask(resolveRepliedMessage(m_session, m->id));
+            detachTask(resolveRepliedMessage(m_generation, m->id));
     }
 }
 
-QCoro::Task<> ChatViewModel::resolveRepliedMessage(quint64 session, qint64 messageId)
+QCoro::Task<> MessageNames::resolveRepliedMessage(quint64 generation, qint64 messageId)
 {
-    QPointer<ChatViewModel> self(this);
+    QPointer<MessageNames> self(this);
     const QJsonObject req2 = QJsonObject{
-        {u"@type"_s, u"getRepliedMessage"_s}, {u"chat_id"_s, m_setup.chatId}, {u"message_id"_s, messageId}};
-    const ChatAnswer answer = co_await askChat(m_client, req2, kRequestLimit);
-    if (!self || !serving(session))
+        {u"@type"_s, u"getRepliedMessage"_s}, {u"chat_id"_s, m_state->chatId()}, {u"message_id"_s, messageId}};
+    const ChatAnswer answer = co_await askChat(m_client, req2, MessageActions::kRequestLimit);
+    if (!self || !serving(generation))
         co_return;
     const ChatMessagePtr record = m_window->byId(messageId);
     if (!record)
@@ -208,10 +255,10 @@ QCoro::Task<> ChatViewModel::resolveRepliedMessage(quint64 session, qint64 messa
         // Looked up: a deleted or hidden message quotes as nothing.
         patch(record, [](ChatMessage &m) { m.replyToText = QString(); });
     }
-    notify();
+    emit changed();
 }
 
-void ChatViewModel::applyReply(const ChatMessagePtr &message, const ChatMessage &replied)
+void MessageNames::applyReply(const ChatMessagePtr &message, const ChatMessage &replied)
 {
     QString sender;
     std::optional<qint64> quotedSender;
@@ -221,14 +268,14 @@ void ChatViewModel::applyReply(const ChatMessagePtr &message, const ChatMessage 
         sender = *replied.senderName;
     } else if (replied.senderId) {
         const TdSenderRef ref{*replied.senderId > 0, *replied.senderId};
-        if (const std::optional<ChatSenderInfo> known = cachedSender(*replied.senderId))
+        if (const std::optional<ChatSenderInfo> known = cached(*replied.senderId))
             sender = known->name;
         else if (const std::optional<TdSender> stored = AccountSession::of(*m_client).cachedSender(ref))
             sender = stored->name;
         else
             quotedSender = replied.senderId;
-    } else if (!isGroupOrChannel()) {
-        sender = title();
+    } else if (!m_state->isGroupOrChannel()) {
+        sender = m_state->title();
     }
     const QString preview = ChatTexts::replyPreview(replied);
     patch(message, [&](ChatMessage &m) {
@@ -237,23 +284,23 @@ void ChatViewModel::applyReply(const ChatMessagePtr &message, const ChatMessage 
         m.replyToSenderName = sender;
     });
     if (quotedSender)
-        detachTask(resolveQuotedSender(m_session, message->id, *quotedSender));
+        detachTask(resolveQuotedSender(m_generation, message->id, *quotedSender));
 }
 
-QCoro::Task<> ChatViewModel::resolveQuotedSender(quint64 session, qint64 messageId, qint64 senderId)
+QCoro::Task<> MessageNames::resolveQuotedSender(quint64 generation, qint64 messageId, qint64 senderId)
 {
-    QPointer<ChatViewModel> self(this);
+    QPointer<MessageNames> self(this);
     const std::optional<TdSender> sender
         = co_await AccountSession::of(*m_client).sender(TdSenderRef{senderId > 0, senderId});
-    if (!self || !serving(session) || !sender || sender->name.isEmpty())
+    if (!self || !serving(generation) || !sender || sender->name.isEmpty())
         co_return;
     if (const ChatMessagePtr record = m_window->byId(messageId)) {
         patch(record, [&](ChatMessage &m) { m.replyToSenderName = sender->name; });
-        notify();
+        emit changed();
     }
 }
 
-void ChatViewModel::resolveForwardsIfNeeded(const QList<ChatMessagePtr> &messages)
+void MessageNames::resolveForwards(const QList<ChatMessagePtr> &messages)
 {
     for (const ChatMessagePtr &m : messages) {
         if (m->forwardSenderName && !m->forwardSenderName->isEmpty())
@@ -263,26 +310,26 @@ void ChatViewModel::resolveForwardsIfNeeded(const QList<ChatMessagePtr> &message
                 const QString name = user->name;
                 patch(m, [&](ChatMessage &r) { r.forwardSenderName = name; });
             } else {
-                detachTask(resolveForwardName(m_session, m->id, *m->forwardFromUserId, true));
+                detachTask(resolveForwardName(m_generation, m->id, *m->forwardFromUserId, true));
             }
         } else if (m->forwardFromChatId) {
-            detachTask(resolveForwardName(m_session, m->id, *m->forwardFromChatId, false));
+            detachTask(resolveForwardName(m_generation, m->id, *m->forwardFromChatId, false));
         }
     }
 }
 
-QCoro::Task<> ChatViewModel::resolveForwardName(quint64 session, qint64 messageId, qint64 peerId, bool isUser)
+QCoro::Task<> MessageNames::resolveForwardName(quint64 generation, qint64 messageId, qint64 peerId, bool isUser)
 {
-    QPointer<ChatViewModel> self(this);
+    QPointer<MessageNames> self(this);
     QString name;
     if (isUser) {
         const std::optional<TdUser> user = co_await AccountSession::of(*m_client).users().user(peerId);
-        if (!self || !serving(session) || !user)
+        if (!self || !serving(generation) || !user)
             co_return;
         name = user->name;
     } else {
         const std::optional<TdChat> chat = co_await AccountSession::of(*m_client).chats().chat(peerId);
-        if (!self || !serving(session) || !chat)
+        if (!self || !serving(generation) || !chat)
             co_return;
         name = chat->title;
     }
@@ -291,53 +338,52 @@ QCoro::Task<> ChatViewModel::resolveForwardName(quint64 session, qint64 messageI
         co_return;
     patch(record, [&](ChatMessage &m) { m.forwardSenderName = name.isEmpty() ? std::nullopt : std::optional(name); });
     if (!name.isEmpty())
-        notify();
+        emit changed();
 }
 
-void ChatViewModel::resolveServiceUsersIfNeeded(const QList<ChatMessagePtr> &messages)
+void MessageNames::resolveServiceUsers(const QList<ChatMessagePtr> &messages)
 {
     for (const ChatMessagePtr &m : messages) {
         if (!m->isService || m->serviceUserIds.isEmpty())
             continue;
         const QString type = m->contentType.value_or(QString());
         if (type == u"messageChatAddMembers" || type == u"messageChatJoinByLink" || type == u"messageChatJoinByRequest")
-            detachTask(resolveJoinServiceText(m_session, m->id, m->serviceUserIds));
+            detachTask(resolveJoinServiceText(m_generation, m->id, m->serviceUserIds));
         else if (type == u"messageChatDeleteMember")
-            detachTask(resolveDeleteMemberServiceText(m_session, m->id, m->serviceUserIds.first()));
+            detachTask(resolveDeleteMemberServiceText(m_generation, m->id, m->serviceUserIds.first()));
     }
 }
 
-QCoro::Task<> ChatViewModel::resolveJoinServiceText(quint64 session, qint64 messageId, QList<qint64> userIds)
+QCoro::Task<> MessageNames::resolveJoinServiceText(quint64 generation, qint64 messageId, QList<qint64> userIds)
 {
-    QPointer<ChatViewModel> self(this);
+    QPointer<MessageNames> self(this);
     QStringList names;
     for (qint64 id : userIds.mid(0, kJoinNamesShown)) {
         const std::optional<TdUser> user = co_await AccountSession::of(*m_client).users().user(id);
-        if (!self || !serving(session))
+        if (!self || !serving(generation))
             co_return;
         if (user && !user->name.isEmpty())
             names.append(user->name);
     }
     if (names.isEmpty())
         co_return;
-    const QString text = ChatTexts::joinedText(names, int(userIds.size() - names.size()));
-    const ChatMessagePtr record = m_window->rows()->byId(messageId);
-    if (record && record->text != text) {
-        patch(record, [&](ChatMessage &m) { m.text = text; });
-        notify();
-    }
+    setText(messageId, ChatTexts::joinedText(names, int(userIds.size() - names.size())));
 }
 
-QCoro::Task<> ChatViewModel::resolveDeleteMemberServiceText(quint64 session, qint64 messageId, qint64 userId)
+QCoro::Task<> MessageNames::resolveDeleteMemberServiceText(quint64 generation, qint64 messageId, qint64 userId)
 {
-    QPointer<ChatViewModel> self(this);
+    QPointer<MessageNames> self(this);
     const std::optional<TdUser> user = co_await AccountSession::of(*m_client).users().user(userId);
-    if (!self || !serving(session) || !user || user->name.isEmpty())
+    if (!self || !serving(generation) || !user || user->name.isEmpty())
         co_return;
-    const QString text = AppStrings::t(u"chatUserLeftGroup"_s, {{u"value1"_s, user->name}});
+    setText(messageId, AppStrings::t(u"chatUserLeftGroup"_s, {{u"value1"_s, user->name}}));
+}
+
+void MessageNames::setText(qint64 messageId, const QString &text)
+{
     const ChatMessagePtr record = m_window->rows()->byId(messageId);
     if (record && record->text != text) {
         patch(record, [&](ChatMessage &m) { m.text = text; });
-        notify();
+        emit changed();
     }
 }
