@@ -30,6 +30,10 @@ FocusScope {
 
     signal closed()
     signal modeChangeRequested(int mode)
+    // The forward button: the owner lets the user pick a chat.
+    signal forwardRequested()
+    // The owner offers forwarding.
+    property bool canForward: false
 
     readonly property bool pip: presentation === "pictureInPicture"
     readonly property bool compactChrome: player.usesCompactChrome(presentation, Window.width, Window.height)
@@ -143,7 +147,11 @@ FocusScope {
         onPositionChanged: player.revealControls()
     }
     TapHandler {
-        onSingleTapped: if (player.ready) player.toggleControls()
+        onSingleTapped: {
+            root.forceActiveFocus()
+            if (player.ready)
+                player.toggleControls()
+        }
         onDoubleTapped: if (player.ready) player.doubleTap(root.hasModeChange, root.displayMode)
     }
 
@@ -266,20 +274,23 @@ FocusScope {
         color: root.grey
         font.pixelSize: root.compactChrome || root.compactControls ? 13 : 16
         font.weight: Font.Medium
-        font.features: { "tnum": 1 }
     }
 
-    component VolumeControl: Row {
+    component VolumeControl: Item {
         property real sliderWidth: 152
-        spacing: 4
+        implicitWidth: muteButton.width + 4 + sliderWidth
+        implicitHeight: root.buttonSize
         GlyphButton {
+            id: muteButton
             objectName: "videoMuteButton"
             anchors.verticalCenter: parent.verticalCenter
             glyph: player.muted ? "muted" : "speaker"
             onClicked: player.toggleMute()
         }
         Slider {
+            id: volumeSlider
             objectName: "videoVolumeSlider"
+            x: muteButton.width + 4
             anchors.verticalCenter: parent.verticalCenter
             width: parent.sliderWidth
             focusPolicy: Qt.NoFocus
@@ -288,6 +299,28 @@ FocusScope {
             value: player.volume
             onMoved: player.setVolume(value)
             onPressedChanged: pressed ? player.holdControls() : player.scheduleHide()
+            background: Rectangle {
+                x: volumeSlider.leftPadding
+                y: (volumeSlider.height - height) / 2
+                width: volumeSlider.availableWidth
+                height: 3
+                radius: 1.5
+                color: Qt.rgba(1, 1, 1, 0.25)
+                Rectangle {
+                    width: parent.width * volumeSlider.visualPosition
+                    height: parent.height
+                    radius: 1.5
+                    color: "white"
+                }
+            }
+            handle: Rectangle {
+                x: volumeSlider.leftPadding + volumeSlider.visualPosition * (volumeSlider.availableWidth - width)
+                y: (volumeSlider.height - height) / 2
+                width: 12
+                height: 12
+                radius: 6
+                color: "white"
+            }
         }
     }
 
@@ -318,7 +351,7 @@ FocusScope {
             id: speedMenu
             objectName: "videoSpeedMenu"
             y: -height
-            onClosed: player.scheduleHide()
+            onClosed: { player.scheduleHide(); root.forceActiveFocus() }
             Repeater {
                 model: [0.5, 0.75, 1, 1.25, 1.5, 2]
                 MenuItem {
@@ -343,7 +376,7 @@ FocusScope {
             id: modeMenu
             objectName: "videoModeMenu"
             y: -height
-            onClosed: player.scheduleHide()
+            onClosed: { player.scheduleHide(); root.forceActiveFocus() }
             Repeater {
                 model: [{key: "videoPlayerFullscreen", mode: VideoPlayer.Fullscreen},
                         {key: "videoPlayerPictureInPicture", mode: VideoPlayer.PictureInPicture},
@@ -416,6 +449,12 @@ FocusScope {
                 onClicked: player.downloadedNotice()
             }
             ModeButton { visible: root.hasModeChange }
+            GlyphButton {
+                objectName: "videoForwardButton"
+                visible: root.canForward
+                glyph: "forward"
+                onClicked: { player.holdControls(); root.forwardRequested() }
+            }
         }
     }
 
@@ -424,7 +463,16 @@ FocusScope {
         objectName: "videoCompactControls"
         anchors.fill: parent
         visible: root.chromeShown && root.compactControls
-        readonly property var items: player.compactBarItems(width - 24, root.pip, root.hasModeChange)
+        readonly property var items: player.compactBarItems(width, root.pip, root.hasModeChange)
+        // Keeps the bar readable over a bright picture.
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 56
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.6) }
+            }
+        }
         GlyphButton {
             objectName: "videoPlayButton"
             anchors.centerIn: parent
