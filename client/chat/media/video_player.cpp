@@ -274,7 +274,18 @@ void VideoPlayer::releaseDownload()
         return;
     const bool started = claim.startedByPlayers;
     claims.remove(key);
-    if (started && !isDownloaded() && m_services.downloads)
+    if (!started || isDownloaded())
+        return;
+    if (m_services.client && m_services.client->activeClientId() != m_claimClientId) {
+        // The account changed while the video played: the file id is the old account's.
+        [[maybe_unused]] QCoro::Task<QJsonObject> cancelling = m_services.client->queryToWithin(
+            QJsonObject{{QStringLiteral("@type"), QStringLiteral("cancelDownloadFile")},
+                        {QStringLiteral("file_id"), m_fileId},
+                        {QStringLiteral("only_if_pending"), false}},
+            m_claimClientId, m_limits.request);
+        return;
+    }
+    if (m_services.downloads)
         m_services.downloads->cancelDownload(m_fileId);
 }
 

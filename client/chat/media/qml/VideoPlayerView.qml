@@ -175,7 +175,8 @@ FocusScope {
     Column {
         objectName: "videoTechnicalInfo"
         visible: root.chromeShown && !root.pip || (!player.ready && !root.pip)
-        anchors { right: parent.right; rightMargin: root.rightInset; top: parent.top; topMargin: root.compactChrome ? 10 : 36 }
+        anchors { right: parent.right; top: parent.top; topMargin: root.compactChrome ? 10 : 36
+                  rightMargin: root.presentation === "embedded" ? root.rightInset + 40 : root.rightInset }
         width: Math.min(root.compactChrome ? 220 : 300, root.width / 2)
         Repeater {
             model: [player.technicalLine,
@@ -324,6 +325,34 @@ FocusScope {
         }
     }
 
+    component DarkMenu: Menu {
+        y: -height
+        onClosed: { player.scheduleHide(); root.forceActiveFocus() }
+        background: Rectangle {
+            implicitWidth: 180
+            radius: 10
+            color: "#1f1f22"
+            border.color: Qt.rgba(1, 1, 1, 0.1)
+        }
+    }
+
+    component DarkMenuItem: MenuItem {
+        id: menuItem
+        property bool current: false
+        height: 48
+        contentItem: Text {
+            leftPadding: 12
+            text: menuItem.text
+            color: menuItem.current ? "white" : root.grey
+            font.bold: menuItem.current
+            font.pixelSize: 15
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            color: menuItem.highlighted ? Qt.rgba(1, 1, 1, 0.1) : "transparent"
+        }
+    }
+
     component SpeedButton: AbstractButton {
         id: speedButton
         objectName: "videoSpeedButton"
@@ -347,19 +376,16 @@ FocusScope {
             radius: 8
             color: speedButton.hovered ? Qt.rgba(1, 1, 1, 0.14) : "transparent"
         }
-        Menu {
+        DarkMenu {
             id: speedMenu
             objectName: "videoSpeedMenu"
-            y: -height
-            onClosed: { player.scheduleHide(); root.forceActiveFocus() }
             Repeater {
                 model: [0.5, 0.75, 1, 1.25, 1.5, 2]
-                MenuItem {
+                DarkMenuItem {
                     required property real modelData
                     objectName: "videoSpeedItem"
-                    height: 48
                     text: modelData + "x"
-                    font.bold: modelData === player.speed
+                    current: modelData === player.speed
                     onTriggered: player.setSpeed(modelData)
                 }
             }
@@ -372,18 +398,16 @@ FocusScope {
         glyph: "modes"
         tip: L10n.Strings.tr("videoPlayerToggleDisplayMode")
         onClicked: { player.holdControls(); modeMenu.open() }
-        Menu {
+        DarkMenu {
             id: modeMenu
             objectName: "videoModeMenu"
-            y: -height
-            onClosed: { player.scheduleHide(); root.forceActiveFocus() }
             Repeater {
                 model: [{key: "videoPlayerFullscreen", mode: VideoPlayer.Fullscreen},
                         {key: "videoPlayerPictureInPicture", mode: VideoPlayer.PictureInPicture},
                         {key: "videoPlayerSplitScreen", mode: VideoPlayer.Split}]
-                MenuItem {
+                DarkMenuItem {
                     required property var modelData
-                    height: 48
+                    current: modelData.mode === root.displayMode
                     text: (modelData.mode === root.displayMode ? "✓  " : "     ") + L10n.Strings.tr(modelData.key)
                     onTriggered: {
                         if (modelData.mode !== root.displayMode) {
