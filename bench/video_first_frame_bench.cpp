@@ -4,6 +4,7 @@
 // the worst of the runs beside the goals (300 ms local, 600 ms streamed).
 #include "bench_figures.h"
 
+#include "chat/media/file_downloads.h"
 #include "chat/media/streamed_file.h"
 #include "chat/media/video_player.h"
 

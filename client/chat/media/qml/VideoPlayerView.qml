@@ -131,6 +131,7 @@ FocusScope {
             visible: !player.loadFailed
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "videoLoadFailedText"
             anchors.centerIn: parent
             visible: player.loadFailed
@@ -183,6 +184,7 @@ FocusScope {
                     player.downloadLine !== "" ? player.downloadLine
                                                : (player.ready ? "" : L10n.Strings.tr("videoPlayerWaitingForFile"))]
             Text {
+                textFormat: Text.PlainText
                 required property string modelData
                 width: parent.width
                 horizontalAlignment: Text.AlignRight
@@ -272,6 +274,7 @@ FocusScope {
     }
 
     component TimeText: Text {
+        textFormat: Text.PlainText
         color: root.grey
         font.pixelSize: root.compactChrome || root.compactControls ? 13 : 16
         font.weight: Font.Medium
@@ -341,6 +344,7 @@ FocusScope {
         property bool current: false
         height: 48
         contentItem: Text {
+            textFormat: Text.PlainText
             leftPadding: 12
             text: menuItem.text
             color: menuItem.current ? "white" : root.grey
@@ -364,6 +368,7 @@ FocusScope {
         ToolTip.text: L10n.Strings.tr("videoPlayerPlaybackSpeed")
         onClicked: { player.holdControls(); speedMenu.open() }
         contentItem: Text {
+            textFormat: Text.PlainText
             id: label
             text: player.speedText
             color: "white"
@@ -532,6 +537,7 @@ FocusScope {
                 }
                 VolumeControl { visible: bar.items.indexOf("volume") >= 0; sliderWidth: 70 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "videoSpeedText"
                     visible: bar.items.indexOf("speed") >= 0
                     anchors.verticalCenter: parent.verticalCenter
@@ -558,6 +564,7 @@ FocusScope {
         anchors { right: parent.right; top: parent.top; margins: 4 }
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, root.width - 48)
             horizontalAlignment: Text.AlignRight
