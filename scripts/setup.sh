@@ -44,7 +44,8 @@ packages=(
   util-linux iproute2
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji ffmpeg
   # audio and video playback through Qt Multimedia's GStreamer backend: Ogg/Opus and Vorbis
-  # (base), MP3, FLAC, WebM and the sinks (good), AAC and the rest (bad, libav)
+  # (base), MP3, FLAC, WebM, the sinks and the HTTP source that plays a video through the
+  # loopback stream server (good), AAC and the rest (bad, libav: H.264 and VP9 decoding)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   # TDLib comes from npm
   nodejs npm

@@ -385,8 +385,26 @@ protected:
                 quicktest::settledKey(window, Qt::Key_Escape);
                 EXPECT_TRUE(
                     waitUntil([] { return !findShown(window->contentItem(), QStringLiteral("stickerViewer")); }));
+            } else if (c.target == OpenerRegistry::VideoPlayer) {
+                // The player opens over the chat and plays the world's video; Escape closes it.
+                EXPECT_TRUE(opened.first().at(1).toBool());
+                QQuickItem *player = nullptr;
+                EXPECT_TRUE(waitUntil([&] {
+                    player = findShown(window->contentItem(), QStringLiteral("videoPlayerView"));
+                    return player != nullptr;
+                }));
+                ASSERT_TRUE(player);
+                EXPECT_TRUE(waitUntil([&] {
+                    QObject *state = player->property("player").value<QObject *>();
+                    return state && (state->property("ready").toBool() || state->property("loadFailed").toBool());
+                }));
+                EXPECT_TRUE(quicktest::waitUntilSettled(window));
+                writeScreenshot(*window, "wiring-03-video-player");
+                quicktest::settledKey(window, Qt::Key_Escape);
+                EXPECT_TRUE(
+                    waitUntil([] { return !findShown(window->contentItem(), QStringLiteral("videoPlayerView")); }));
             } else {
-                // The viewer and the player are not here yet: their fallback shows.
+                // The viewer is not here yet: its fallback shows.
                 EXPECT_FALSE(opened.first().at(1).toBool());
                 const QString fallback = AppStrings::t(OpenerRegistry::fallbackKey(c.target));
                 EXPECT_TRUE(waitUntil([&] { return toastTexts(*window).contains(fallback); }))

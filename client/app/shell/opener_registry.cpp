@@ -1,6 +1,7 @@
 #include "opener_registry.h"
 
 #include "chat/conversation/chat_request.h"
+#include "chat/conversation/forward_options.h"
 #include "chat/conversation/message_menu_actions.h"
 #include "chat/links/link_context.h"
 #include "chat/links/link_handler.h"
@@ -336,6 +337,40 @@ void OpenerRegistry::messageAction(QQuickItem *context, ChatViewModel *chat, int
     }
 }
 
+void OpenerRegistry::forwardMessage(QQuickItem *context, qint64 chatId, qint64 messageId)
+{
+    bool handled = false;
+    auto *picker = qobject_cast<ChatPickerModel *>(
+        invoke(ChatPicker, context, {QStringLiteral("chatForwardToTitle")}, &handled).toQObject());
+    if (!handled || !picker) {
+        showToast(context, fallbackKey(ChatPicker));
+        return;
+    }
+    picker->setShowForwardOptions(true);
+    QPointer<QQuickItem> place(context);
+    TdClient *forwarder = client();
+    connect(
+        picker, &ChatPickerModel::chatPicked, this,
+        [place, forwarder, chatId, messageId](qint64 target, const QString &title, bool removeCaption,
+                                              bool removeSender) {
+            const QString done
+                = AppStrings::t(QStringLiteral("chatForwardedToName"), {{QStringLiteral("value1"), title}});
+            [](QPointer<QQuickItem> place, TdClient *forwarder, qint64 chatId, QList<qint64> ids, qint64 target,
+               QString done, ForwardOptions options) -> QCoro::Task<> {
+                QString text = done;
+                try {
+                    co_await Forwarding::forwardMessagesWithOptions(forwarder, chatId, ids, options, target);
+                } catch (const std::exception &error) {
+                    text = Forwarding::forwardFailureText(error);
+                }
+                if (place)
+                    showToast(place, text);
+            }(place, forwarder, chatId, QList<qint64>{messageId}, target, done,
+                                                     ForwardOptions{removeCaption, removeSender});
+        },
+        Qt::SingleShotConnection);
+}
+
 ChatPickerModel *OpenerRegistry::makeChatPicker(const QString &titleKey)
 {
     auto *picker = new ChatPickerModel(client());
@@ -373,8 +408,14 @@ void OpenerRegistry::openSticker(ChatMessagePtr message)
 
 void OpenerRegistry::playVideo(ChatMessagePtr message, bool muted)
 {
-    if (message)
-        openFrom(VideoPlayer, {m_chatId, message->id, muted});
+    if (!message)
+        return;
+    // The player's files and the picture's size, so that it opens without asking again.
+    const QVariantMap video{{QStringLiteral("fileId"), message->video ? message->video->id : 0},
+                            {QStringLiteral("thumbnailFileId"), message->image ? message->image->id : 0},
+                            {QStringLiteral("width"), message->imageWidth ? *message->imageWidth : 0},
+                            {QStringLiteral("height"), message->imageHeight ? *message->imageHeight : 0}};
+    openFrom(VideoPlayer, {m_chatId, message->id, muted, video});
 }
 
 QString OpenerRegistry::startCall(qint64 userId, bool isVideo)

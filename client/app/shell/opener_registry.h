@@ -45,7 +45,7 @@ public:
         PinnedMessages, // the conversation's pinned messages
         ScheduledMessages,
         ImageViewer, // (chat id, photo message ids, start index, [{fileId, miniThumbnail}] of each)
-        VideoPlayer, // (chat id, message id, muted)
+        VideoPlayer, // (chat id, message id, muted, {fileId, thumbnailFileId, width, height})
         Location, // (chat id, message id)
         Profile, // (user id, name)
         Call, // (user id, video)
@@ -103,6 +103,9 @@ public:
     // A menu action (a MessageAction value) that neither the menu nor the conversation
     // carries out.
     Q_INVOKABLE void messageAction(QQuickItem *context, ChatViewModel *chat, int action, qint64 messageId);
+
+    // Forwards one message to a chat the user picks, with a toast of the outcome.
+    Q_INVOKABLE void forwardMessage(QQuickItem *context, qint64 chatId, qint64 messageId);
 
     // A chat picker over the registry's client for a link's pick, owned by QML.
     Q_INVOKABLE ChatPickerModel *makeChatPicker(const QString &titleKey);

@@ -8,33 +8,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <coroutine>
-
-namespace {
-
-// Waits for the next ended() of a load signal. The first emission disconnects at once and
-// resumes on a later turn of the event loop, so several emissions before that turn resume
-// the wait once (an awaiter on a queued connection would be called again after its
-// coroutine had moved on).
-struct LoadEnd {
-    MediaLoadSignal *signal;
-    QMetaObject::Connection connection = {};
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting)
-    {
-        connection = QObject::connect(
-            signal, &MediaLoadSignal::ended, signal,
-            [this, waiting] {
-                QObject::disconnect(connection);
-                QTimer::singleShot(0, signal, [waiting] { waiting.resume(); });
-            },
-            Qt::DirectConnection);
-    }
-    void await_resume() const noexcept {}
-};
-
-} // namespace
 
 QtMediaEnginePlayer::QtMediaEnginePlayer(QString path)
     : m_path(std::move(path)),

@@ -3,6 +3,8 @@
 #include "media_engine.h"
 
 #include <QMediaPlayer>
+#include <QTimer>
+#include <coroutine>
 #include <memory>
 
 class QAudioOutput;
@@ -12,6 +14,28 @@ class MediaLoadSignal : public QObject {
     Q_OBJECT
 signals:
     void ended();
+};
+
+// Waits for the next ended() of a load signal. The first emission disconnects at once and
+// resumes on a later turn of the event loop, so several emissions before that turn resume
+// the wait once (an awaiter on a queued connection would be called again after its
+// coroutine had moved on).
+struct LoadEnd {
+    MediaLoadSignal *signal;
+    QMetaObject::Connection connection = {};
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        connection = QObject::connect(
+            signal, &MediaLoadSignal::ended, signal,
+            [this, waiting] {
+                QObject::disconnect(connection);
+                QTimer::singleShot(0, signal, [waiting] { waiting.resume(); });
+            },
+            Qt::DirectConnection);
+    }
+    void await_resume() const noexcept {}
 };
 
 // Qt Multimedia's player for one local file, audio only.

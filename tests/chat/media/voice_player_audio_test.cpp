@@ -5,6 +5,8 @@
 #include "support/await_task.h"
 #include "support/test_wait.h"
 
+#include "null_audio_sink.h"
+
 #include <QFile>
 #include <QMediaPlayer>
 #include <QProcess>
@@ -13,18 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Sound goes nowhere: no sound server is reached, and ALSA's default device is its null
-// device. Set before the first player starts the engine.
-void useNullAudioSink(const QTemporaryDir &dir)
-{
-    const QString config = dir.filePath(QStringLiteral("asound.conf"));
-    QFile file(config);
-    if (file.open(QIODevice::WriteOnly))
-        file.write("pcm.!default { type null }\n");
-    qputenv("ALSA_CONFIG_PATH", config.toUtf8());
-    qputenv("PULSE_SERVER", ("unix:" + dir.filePath(QStringLiteral("no-sound-server"))).toUtf8());
-}
 
 class VoicePlayerAudioTest : public testing::Test {
 protected:

@@ -157,8 +157,9 @@ bool FakeWorld::serves(const QString &type)
         "getSupergroupFullInfo", "getChat", "getChats", "loadChats", "getChatFolder", "createPrivateChat",
         "getContacts", "getChatHistory", "getMessage", "getMessages", "openChat", "closeChat", "viewMessages",
         "sendMessage", "sendMessageAlbum", "editMessageText", "deleteMessages", "downloadFile", "getFile",
-        "searchChatMessages", "searchMessages", "searchChats", "searchPublicChats", "toggleChatIsPinned",
-        "toggleChatIsMarkedAsUnread", "setChatNotificationSettings", "getRepliedMessage", "getForumTopics",
+        "getFileDownloadedPrefixSize", "searchChatMessages", "searchMessages", "searchChats", "searchPublicChats",
+        "toggleChatIsPinned", "toggleChatIsMarkedAsUnread", "setChatNotificationSettings", "getRepliedMessage",
+        "getForumTopics",
         // Membership and bots.
         "joinChat", "leaveChat", "sendBotStartMessage", "setChatDraftMessage",
         // Comment threads, pins and scheduled messages.
@@ -359,6 +360,18 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
         return editMessageText(clientId, r);
     if (type == QLatin1StringView("deleteMessages"))
         return deleteMessages(clientId, r);
+    if (type == QLatin1StringView("getFileDownloadedPrefixSize")) {
+        const int id = r.value(QLatin1StringView("file_id")).toInt();
+        if (!m_files.contains(id))
+            return error(400, QStringLiteral("File not found"));
+        const QJsonObject file = m_files.value(id);
+        const QJsonObject local = file.value(QLatin1StringView("local")).toObject();
+        const qint64 offset = int64Of(r.value(QLatin1StringView("offset")));
+        const qint64 prefix = local.value(QLatin1StringView("is_downloading_completed")).toBool()
+            ? int64Of(file.value(QLatin1StringView("size")))
+            : int64Of(local.value(QLatin1StringView("downloaded_prefix_size")));
+        return td::obj("fileDownloadedPrefixSize", {{"size", std::max<qint64>(prefix - offset, 0)}});
+    }
     if (type == QLatin1StringView("downloadFile") || type == QLatin1StringView("getFile")) {
         if (type == QLatin1StringView("getFile")) {
             const int id = r.value(QLatin1StringView("file_id")).toInt();

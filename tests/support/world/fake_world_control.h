@@ -10,7 +10,8 @@
 //   getMe getUser getUserFullInfo getBasicGroup getBasicGroupFullInfo getSupergroup
 //   getSupergroupFullInfo getChat getChats loadChats getChatFolder createPrivateChat
 //   getContacts getChatHistory getMessage getMessages openChat closeChat viewMessages
-//   sendMessage sendMessageAlbum editMessageText deleteMessages downloadFile getFile searchChatMessages
+//   sendMessage sendMessageAlbum editMessageText deleteMessages downloadFile getFile
+//   getFileDownloadedPrefixSize searchChatMessages
 //   searchMessages searchChats searchPublicChats toggleChatIsPinned
 //   toggleChatIsMarkedAsUnread setChatNotificationSettings getRepliedMessage getForumTopics
 //   setChatDraftMessage getMessageProperties getMessageThread getMessageThreadHistory

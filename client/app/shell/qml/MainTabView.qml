@@ -416,6 +416,18 @@ Item {
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Stickers/StickerViewer.qml", {
                 animatedFileId: sticker.animatedFileId, videoFileId: sticker.videoFileId,
                 imageFileId: sticker.imageFileId, setId: sticker.setId}, true) !== null)
+        openers.setTarget(OpenerRegistry.VideoPlayer, (context, chatId, messageId, muted, video) => {
+            if (!video || !video.fileId)
+                return false
+            const page = root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Media/VideoPlayerView.qml", {
+                fileId: video.fileId, thumbnailFileId: video.thumbnailFileId, mediaWidth: video.width,
+                mediaHeight: video.height, chatId: chatId, messageId: messageId, startMuted: muted,
+                presentation: "fullscreen", canForward: true}, true)
+            if (!page)
+                return false
+            page.forwardRequested.connect(() => openers.forwardMessage(page, chatId, messageId))
+            return true
+        })
         openers.setTarget(OpenerRegistry.ProxySettings, (context, addForm) =>
             root.pushPage(context, addForm ? "qrc:/qt/qml/Vesk/Settings/ProxyEditView.qml"
                                            : "qrc:/qt/qml/Vesk/Settings/ProxyView.qml", {}) !== null)

@@ -1,0 +1,403 @@
+#include "video_stream_server.h"
+
+#include "platform/clock.h"
+#include "tdlib/json_helpers.h"
+#include "tdlib/td_client.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QHostAddress>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcStream, "vesk.chat.media.stream")
+
+namespace {
+
+// A request's head may not grow past this; a larger one is not a player's.
+constexpr qsizetype kMaxHeadBytes = 16384;
+
+QJsonObject fileRequest(const char *type, qint64 fileId)
+{
+    return QJsonObject{{QStringLiteral("@type"), QLatin1StringView(type)}, {QStringLiteral("file_id"), fileId}};
+}
+
+// An integer of the text, or nothing.
+std::optional<qint64> integerOf(const QByteArray &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Internal Server Error";
+    }
+}
+
+} // namespace
+
+struct VideoStreamServer::Request {
+    QByteArray method;
+    QByteArray target;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+
+    // The head up to its blank line; nothing while it is incomplete or when it is no request.
+    static std::optional<Request> parse(const QByteArray &head)
+    {
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        if (first.size() != 3 || !first.at(2).startsWith("HTTP/1."))
+            return std::nullopt;
+        Request request{first.at(0), first.at(1), {}};
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        return request;
+    }
+};
+
+class VideoStreamServer::TurnAwaiter {
+public:
+    explicit TurnAwaiter(VideoStreamServer *server) : m_server(server) {}
+    bool await_ready() const noexcept
+    {
+        if (m_server->m_turnTaken)
+            return false;
+        m_server->m_turnTaken = true;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> waiting) { m_server->m_turnWaiters.push_back(waiting); }
+    void await_resume() const noexcept {}
+
+private:
+    VideoStreamServer *m_server;
+};
+
+VideoStreamServer::VideoStreamServer(TdClient &client, qint64 fileId, QObject *parent)
+    : QObject(parent),
+      m_client(&client),
+      m_clientId(client.activeClientId()),
+      m_fileId(fileId)
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    m_token = QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
+}
+
+VideoStreamServer::~VideoStreamServer()
+{
+    close();
+    // Waiting range downloads resume and see that the server is gone.
+    for (std::coroutine_handle<> waiting : std::exchange(m_turnWaiters, {}))
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+}
+
+bool VideoStreamServer::isListening() const { return m_server && m_server->isListening(); }
+
+QCoro::Task<std::optional<QJsonObject>> VideoStreamServer::ask(QJsonObject request, std::chrono::milliseconds limit)
+{
+    if (!m_client)
+        co_return std::nullopt;
+    const QString type = request.value(QLatin1StringView("@type")).toString();
+    try {
+        co_return co_await m_client->queryToWithin(std::move(request), m_clientId, limit);
+    } catch (const std::exception &error) {
+        qCDebug(lcStream) << type << QStringLiteral("failed:") << error.what();
+        co_return std::nullopt;
+    }
+}
+
+void VideoStreamServer::updateFileInfo(const QJsonObject &file)
+{
+    const qint64 expected = TdJson::integer(file, QLatin1StringView("expected_size")).value_or(0);
+    const qint64 size = TdJson::integer(file, QLatin1StringView("size")).value_or(0);
+    if (expected > 0 || size > 0)
+        m_totalSize = expected > 0 ? expected : size;
+    const QJsonObject local = TdJson::obj(file, QLatin1StringView("local")).value_or(QJsonObject());
+    const QString path = local.value(QLatin1StringView("path")).toString();
+    if (!path.isEmpty())
+        m_localPath = path;
+}
+
+QCoro::Task<std::optional<QUrl>> VideoStreamServer::start()
+{
+    QPointer<VideoStreamServer> self(this);
+    if (const auto file = co_await ask(fileRequest("getFile", m_fileId), m_limits.request))
+        updateFileInfo(*file);
+    if (!self)
+        co_return std::nullopt;
+    if (m_localPath.isEmpty() || m_totalSize < 1) {
+        co_await primeDownload();
+        if (!self)
+            co_return std::nullopt;
+    }
+    if (m_totalSize < 1) {
+        if (const auto file = co_await ask(fileRequest("getFile", m_fileId), m_limits.request))
+            updateFileInfo(*file);
+        if (!self)
+            co_return std::nullopt;
+    }
+    if (m_totalSize < 1 && !m_localPath.isEmpty())
+        m_totalSize = std::max<qint64>(QFileInfo(m_localPath).size(), 0);
+    if (m_totalSize < 1) {
+        qCWarning(lcStream) << QStringLiteral("no size for file") << m_fileId;
+        co_return std::nullopt;
+    }
+    m_server = new QTcpServer(this);
+    connect(m_server, &QTcpServer::newConnection, this, &VideoStreamServer::onNewConnection);
+    if (!m_server->listen(QHostAddress::LocalHost, 0)) {
+        qCWarning(lcStream) << QStringLiteral("cannot listen:") << m_server->errorString();
+        delete std::exchange(m_server, nullptr);
+        co_return std::nullopt;
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(m_server->serverPort());
+    url.setPath(QStringLiteral("/video/%1/%2.mp4").arg(QString::fromLatin1(m_token)).arg(m_fileId));
+    co_return url;
+}
+
+void VideoStreamServer::close()
+{
+    if (!m_server)
+        return;
+    // The connections are the server's children and go with it.
+    m_server->close();
+    delete std::exchange(m_server, nullptr);
+}
+
+QCoro::Task<> VideoStreamServer::primeDownload()
+{
+    QJsonObject request = fileRequest("downloadFile", m_fileId);
+    request.insert(QStringLiteral("priority"), 30);
+    request.insert(QStringLiteral("offset"), 0);
+    request.insert(QStringLiteral("limit"), kWindow);
+    request.insert(QStringLiteral("synchronous"), false);
+    QPointer<VideoStreamServer> self(this);
+    const auto file = co_await ask(request, m_limits.request);
+    if (self && file)
+        updateFileInfo(*file);
+}
+
+QCoro::Task<> VideoStreamServer::downloadRange(qint64 offset, qint64 limit)
+{
+    QPointer<VideoStreamServer> self(this);
+    co_await TurnAwaiter(this);
+    if (!self)
+        co_return;
+    QJsonObject request = fileRequest("downloadFile", m_fileId);
+    request.insert(QStringLiteral("priority"), 32);
+    request.insert(QStringLiteral("offset"), offset);
+    request.insert(QStringLiteral("limit"), limit);
+    request.insert(QStringLiteral("synchronous"), true);
+    const auto file = co_await ask(request, m_limits.rangeDownload);
+    if (!self)
+        co_return;
+    if (file)
+        updateFileInfo(*file);
+    endTurn();
+}
+
+void VideoStreamServer::endTurn()
+{
+    if (m_turnWaiters.empty()) {
+        m_turnTaken = false;
+        return;
+    }
+    // The turn passes straight to the next in line.
+    const std::coroutine_handle<> next = m_turnWaiters.front();
+    m_turnWaiters.pop_front();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<qint64> VideoStreamServer::waitForReadable(qint64 start, qint64 wanted)
+{
+    QPointer<VideoStreamServer> self(this);
+    // The app's clock: tests move it on at once.
+    Clock &clock = Clock::shared();
+    const qint64 deadline = clock.nowMs() + m_limits.readiness.count();
+    while (self && clock.nowMs() < deadline) {
+        const qint64 onDisk = m_localPath.isEmpty() ? 0 : QFileInfo(m_localPath).size();
+        if (onDisk > start) {
+            // Only what TDLib has written without a gap from the start: a partial file has holes.
+            QJsonObject request = fileRequest("getFileDownloadedPrefixSize", m_fileId);
+            request.insert(QStringLiteral("offset"), start);
+            const auto prefix = co_await ask(request, m_limits.request);
+            if (!self)
+                co_return 0;
+            const qint64 ready = prefix ? TdJson::integer(*prefix, QLatin1StringView("size")).value_or(0) : 0;
+            const qint64 count = std::min({ready, wanted, onDisk - start});
+            if (count > 0)
+                co_return count;
+        }
+        if (const auto file = co_await ask(fileRequest("getFile", m_fileId), m_limits.request)) {
+            if (self)
+                updateFileInfo(*file);
+        }
+        if (!self || clock.nowMs() >= deadline)
+            break;
+        co_await clock.sleep(m_limits.poll);
+    }
+    co_return 0;
+}
+
+QByteArray VideoStreamServer::readRange(qint64 start, qint64 count) const
+{
+    QFile file(m_localPath);
+    if (m_localPath.isEmpty() || !file.open(QIODevice::ReadOnly) || !file.seek(start))
+        return {};
+    return file.read(count);
+}
+
+bool VideoStreamServer::isOwnRequest(const Request &request) const
+{
+    if (!m_server)
+        return false;
+    QByteArray path = request.target;
+    if (const qsizetype query = path.indexOf('?'); query >= 0)
+        path.truncate(query);
+    const QByteArray own = "/video/" + m_token + '/' + QByteArray::number(m_fileId) + ".mp4";
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(m_server->serverPort());
+    return path == own && request.headers.value("host") == host;
+}
+
+void VideoStreamServer::onNewConnection()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QTcpSocket *socket = m_server->nextPendingConnection();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            // One request a connection: its answer closes it.
+            if (socket->property("vesk.answering").toBool())
+                return;
+            QByteArray head = socket->property("vesk.head").toByteArray() + socket->readAll();
+            const qsizetype end = head.indexOf("\r\n\r\n");
+            if (end < 0 && head.size() <= kMaxHeadBytes) {
+                socket->setProperty("vesk.head", head);
+                return;
+            }
+            socket->setProperty("vesk.answering", true);
+            socket->setProperty("vesk.head", end < 0 ? QByteArray() : head.left(end));
+            serve(socket);
+        });
+    }
+}
+
+QCoro::Task<> VideoStreamServer::serve(QPointer<QTcpSocket> socket)
+{
+    QPointer<VideoStreamServer> self(this);
+    const std::optional<Request> request = Request::parse(socket->property("vesk.head").toByteArray());
+    int status = 400;
+    if (request) {
+        try {
+            status = co_await handle(socket, *request);
+        } catch (const std::exception &error) {
+            qCWarning(lcStream) << QStringLiteral("request failed:") << error.what();
+            status = 500;
+        }
+    }
+    if (!self || !socket)
+        co_return;
+    if (status >= 400) {
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status)
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        socket->write(head);
+    }
+    socket->disconnectFromHost();
+    emit answered(status);
+}
+
+QCoro::Task<int> VideoStreamServer::handle(QPointer<QTcpSocket> socket, Request request)
+{
+    if (request.method != "GET" && request.method != "HEAD")
+        co_return 405;
+    if (!isOwnRequest(request) || m_totalSize < 1)
+        co_return 404;
+    const QByteArray common = "Accept-Ranges: bytes\r\nContent-Type: video/mp4\r\nConnection: close\r\n";
+    if (request.method == "HEAD") {
+        socket->write("HTTP/1.1 200 OK\r\n" + common + "Content-Length: " + QByteArray::number(m_totalSize)
+                      + "\r\n\r\n");
+        co_return 200;
+    }
+    const Range range = requestedRange(request.headers.value("range"), m_totalSize);
+    QPointer<VideoStreamServer> self(this);
+    const qint64 wanted = range.end - range.start + 1;
+    co_await downloadRange(range.start, wanted);
+    if (!self || !socket)
+        co_return 500;
+    if (m_localPath.isEmpty()) {
+        co_await primeDownload();
+        if (!self || !socket)
+            co_return 500;
+    }
+    const qint64 ready = co_await waitForReadable(range.start, wanted);
+    if (!self || !socket)
+        co_return 500;
+    if (ready < 1)
+        co_return 503;
+    const QByteArray bytes = readRange(range.start, ready);
+    if (bytes.isEmpty())
+        co_return 503;
+    const qint64 last = range.start + bytes.size() - 1;
+    socket->write("HTTP/1.1 206 Partial Content\r\n" + common + "Content-Length: " + QByteArray::number(bytes.size())
+                  + "\r\nContent-Range: bytes " + QByteArray::number(range.start) + '-' + QByteArray::number(last) + '/'
+                  + QByteArray::number(m_totalSize) + "\r\n\r\n");
+    socket->write(bytes);
+    co_return 206;
+}
+
+VideoStreamServer::Range VideoStreamServer::requestedRange(const QByteArray &rangeHeader, qint64 totalSize)
+{
+    qint64 start = 0;
+    std::optional<qint64> requestedEnd;
+    const QByteArray header = rangeHeader.trimmed();
+    if (header.startsWith("bytes=")) {
+        QByteArray spec = header.mid(6);
+        if (const qsizetype comma = spec.indexOf(','); comma >= 0)
+            spec.truncate(comma);
+        spec = spec.trimmed();
+        const QList<QByteArray> parts = spec.split('-');
+        if (parts.size() >= 2 && parts.at(0).trimmed().isEmpty()) {
+            const qint64 suffix = integerOf(parts.at(1)).value_or(0);
+            if (suffix >= 1) {
+                start = std::max<qint64>(totalSize - suffix, 0);
+                requestedEnd = totalSize - 1;
+            }
+        } else {
+            start = integerOf(parts.at(0)).value_or(0);
+            if (parts.size() >= 2 && !parts.at(1).trimmed().isEmpty())
+                requestedEnd = integerOf(parts.at(1));
+        }
+    }
+    start = std::clamp<qint64>(start, 0, std::max<qint64>(totalSize - 1, 0));
+    const qint64 wantedEnd = requestedEnd.value_or(start + kWindow - 1);
+    const qint64 end = std::min({start + kWindow - 1, totalSize - 1, std::max(start, wantedEnd)});
+    return {start, std::max(end, start)};
+}
