@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/scripted_client.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
 #include "world_builder.h"
