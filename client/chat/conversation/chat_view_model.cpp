@@ -316,9 +316,7 @@ QCoro::Task<> ChatViewModel::loadPinnedMessage(quint64 session)
     }
     if (pinned.isEmpty())
         co_return;
-    m_pinnedMessages = pinned;
-    m_pinnedIndex = std::clamp(m_pinnedIndex, 0, int(pinned.size()) - 1);
-    m_pinnedMessage = pinned.at(m_pinnedIndex);
+    m_pinned.setMessages(std::move(pinned));
     notify();
 }
 
@@ -352,24 +350,18 @@ void ChatViewModel::sendTyping()
 
 ChatMessagePtr ChatViewModel::nextPinnedMessage()
 {
-    if (m_pinnedIndex >= pinnedCount() - 1)
-        return nullptr;
-    ++m_pinnedIndex;
-    m_pinnedMessage = m_pinnedMessages.at(m_pinnedIndex);
-    m_pinnedDismissed = false;
-    notify();
-    return m_pinnedMessage;
+    const ChatMessagePtr shown = m_pinned.next();
+    if (shown)
+        notify();
+    return shown;
 }
 
 ChatMessagePtr ChatViewModel::previousPinnedMessage()
 {
-    if (m_pinnedIndex < 1 || m_pinnedMessages.isEmpty())
-        return nullptr;
-    --m_pinnedIndex;
-    m_pinnedMessage = m_pinnedMessages.at(m_pinnedIndex);
-    m_pinnedDismissed = false;
-    notify();
-    return m_pinnedMessage;
+    const ChatMessagePtr shown = m_pinned.previous();
+    if (shown)
+        notify();
+    return shown;
 }
 
 qint64 ChatViewModel::showNextPinned()
@@ -386,7 +378,7 @@ qint64 ChatViewModel::showPreviousPinned()
 
 void ChatViewModel::dismissPinned()
 {
-    m_pinnedDismissed = true;
+    m_pinned.dismiss();
     notify();
 }
 

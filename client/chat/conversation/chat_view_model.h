@@ -9,6 +9,7 @@
 #include "message_list_model.h"
 #include "message_names.h"
 #include "message_sender.h"
+#include "pinned_strip.h"
 #include "send_requests.h"
 #include "tdlib/chat_message.h"
 #include "tdlib/message_button.h"
@@ -210,14 +211,14 @@ public:
     bool forumTopicsLoading() const { return m_forumTopicsLoading; }
     QList<ForumTopicOption> forumTopics() const { return m_forumTopics; }
     QVariantList forumTopicsVariant() const;
-    ChatMessagePtr pinnedMessage() const { return m_pinnedMessage; }
-    QList<ChatMessagePtr> pinnedMessages() const { return m_pinnedMessages; }
-    qint64 pinnedMessageId() const { return m_pinnedMessage ? m_pinnedMessage->id : 0; }
-    QString pinnedText() const { return m_pinnedMessage ? m_pinnedMessage->text : QString(); }
-    int pinnedIndex() const { return m_pinnedIndex; }
-    int pinnedCount() const { return int(m_pinnedMessages.size()); }
-    bool pinnedDismissed() const { return m_pinnedDismissed; }
-    bool hasNextPinnedMessage() const { return m_pinnedIndex < pinnedCount() - 1; }
+    ChatMessagePtr pinnedMessage() const { return m_pinned.shown(); }
+    QList<ChatMessagePtr> pinnedMessages() const { return m_pinned.messages(); }
+    qint64 pinnedMessageId() const { return m_pinned.shown() ? m_pinned.shown()->id : 0; }
+    QString pinnedText() const { return m_pinned.shown() ? m_pinned.shown()->text : QString(); }
+    int pinnedIndex() const { return m_pinned.index(); }
+    int pinnedCount() const { return m_pinned.count(); }
+    bool pinnedDismissed() const { return m_pinned.dismissed(); }
+    bool hasNextPinnedMessage() const { return m_pinned.hasNext(); }
     bool hasBotMenu() const { return m_botMenu.has_value(); }
     std::optional<BotMenuInfo> botMenu() const { return m_botMenu; }
     BotMenuInfo botMenuValue() const { return m_botMenu.value_or(BotMenuInfo()); }
@@ -450,10 +451,7 @@ private:
     std::optional<qint64> m_myUserId;
     std::optional<TdFileRef> m_myPhoto;
     bool m_initialLoadDone = false;
-    ChatMessagePtr m_pinnedMessage;
-    QList<ChatMessagePtr> m_pinnedMessages;
-    int m_pinnedIndex = 0;
-    bool m_pinnedDismissed = false;
+    PinnedStrip m_pinned;
     std::optional<BotMenuInfo> m_botMenu;
     QList<BotCommandOption> m_botCommands;
     bool m_forumTopicsLoading = false;

@@ -34,18 +34,7 @@ void ChatViewModel::viewArrived(const ChatMessagePtr &record)
 void ChatViewModel::forgetRemoved(const QSet<qint64> &gone)
 {
     m_reader->forget(gone);
-    const qsizetype pinnedBefore = m_pinnedMessages.size();
-    m_pinnedMessages.removeIf([&](const ChatMessagePtr &m) { return gone.contains(m->id); });
-    if (m_pinnedMessages.size() != pinnedBefore) {
-        if (m_pinnedMessages.isEmpty()) {
-            m_pinnedIndex = 0;
-            m_pinnedMessage = nullptr;
-            m_pinnedDismissed = false;
-        } else {
-            m_pinnedIndex = std::clamp(m_pinnedIndex, 0, int(m_pinnedMessages.size()) - 1);
-            m_pinnedMessage = m_pinnedMessages.at(m_pinnedIndex);
-        }
-    }
+    m_pinned.forget(gone);
     if (m_draft->replyTarget() && gone.contains(m_draft->replyTargetId()))
         m_draft->setReply(nullptr);
     if (m_draft->editTarget() && gone.contains(m_draft->editTargetId()))

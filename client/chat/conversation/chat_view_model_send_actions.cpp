@@ -118,11 +118,7 @@ QCoro::Task<> ChatViewModel::pinMessage(ChatMessagePtr message)
     co_await m_actions->pin(message);
     if (!self)
         co_return;
-    m_pinnedMessages.removeIf([&](const ChatMessagePtr &m) { return m->id == message->id; });
-    m_pinnedMessages.prepend(message);
-    m_pinnedMessage = message;
-    m_pinnedIndex = 0;
-    m_pinnedDismissed = false;
+    m_pinned.pinned(message);
     notify();
 }
 
@@ -134,23 +130,7 @@ QCoro::Task<> ChatViewModel::unpinMessage(ChatMessagePtr message)
     co_await m_actions->unpin(message);
     if (!self)
         co_return;
-    qsizetype removedAt = -1;
-    for (qsizetype i = 0; i < m_pinnedMessages.size(); ++i)
-        if (m_pinnedMessages.at(i)->id == message->id) {
-            removedAt = i;
-            break;
-        }
-    m_pinnedMessages.removeIf([&](const ChatMessagePtr &m) { return m->id == message->id; });
-    if (m_pinnedMessages.isEmpty()) {
-        m_pinnedMessage = nullptr;
-        m_pinnedIndex = 0;
-    } else {
-        if (removedAt >= 0 && removedAt <= m_pinnedIndex)
-            --m_pinnedIndex;
-        m_pinnedIndex = std::clamp(m_pinnedIndex, 0, int(m_pinnedMessages.size()) - 1);
-        m_pinnedMessage = m_pinnedMessages.at(m_pinnedIndex);
-    }
-    m_pinnedDismissed = false;
+    m_pinned.unpinned(message->id);
     notify();
 }
 
@@ -414,9 +394,7 @@ void ChatViewModel::requestUnpin(qint64 messageId)
 {
     ChatMessagePtr message = messageById(messageId);
     if (!message)
-        for (const ChatMessagePtr &m : std::as_const(m_pinnedMessages))
-            if (m->id == messageId)
-                message = m;
+        message = m_pinned.find(messageId);
     runWithToast(unpinMessage(message), u"chatTodoUnsetFailed"_s);
 }
 
