@@ -379,11 +379,11 @@ VideoStreamServer::Range VideoStreamServer::requestedRange(const QByteArray &ran
     std::optional<qint64> requestedEnd;
     const QByteArray header = rangeHeader.trimmed();
     if (header.startsWith("bytes=")) {
-        QByteArray spec = header.mid(6);
-        if (const qsizetype comma = spec.indexOf(','); comma >= 0)
-            spec.truncate(comma);
-        spec = spec.trimmed();
-        const QList<QByteArray> parts = spec.split('-');
+        QByteArray firstRange = header.mid(6);
+        if (const qsizetype comma = firstRange.indexOf(','); comma >= 0)
+            firstRange.truncate(comma);
+        firstRange = firstRange.trimmed();
+        const QList<QByteArray> parts = firstRange.split('-');
         if (parts.size() >= 2 && parts.at(0).trimmed().isEmpty()) {
             const qint64 suffix = integerOf(parts.at(1)).value_or(0);
             if (suffix >= 1) {
