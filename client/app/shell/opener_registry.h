@@ -64,10 +64,11 @@ public:
         ChatSearch, // (chat id, title)
         ChatFolders, // (chat id)
         SharedMedia, // (chat id, title, tab, heading key)
-        GroupManagement // (chat id, title)
+        GroupManagement, // (chat id, title)
+        Settings // (page name, or empty for the hub)
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(GroupManagement) + 1;
+    static constexpr int kTargetCount = int(Settings) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.
