@@ -41,11 +41,11 @@ SettingsPage {
 
     component LinkCard: SettingsCard {
         id: card
-        property var rows: []
-        visible: rows.length > 0
+        property var entries: []
+        visible: entries.length > 0
         width: parent ? parent.width : 320
         Repeater {
-            model: card.rows
+            model: card.entries
             delegate: Column {
                 required property var modelData
                 required property int index
@@ -59,7 +59,7 @@ SettingsPage {
                     onTapped: root.model.activate(parent.modelData.id)
                 }
                 InsetDivider {
-                    visible: parent.index < card.rows.length - 1
+                    visible: parent.index < card.entries.length - 1
                     indent: 16
                 }
             }
@@ -102,10 +102,10 @@ SettingsPage {
     }
     LinkCard {
         objectName: "aboutLinks"
-        rows: root.model.linkRows
+        entries: root.model.linkRows
     }
     LinkCard {
         objectName: "aboutMore"
-        rows: root.model.moreRows
+        entries: root.model.moreRows
     }
 }

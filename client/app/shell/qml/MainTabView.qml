@@ -690,7 +690,7 @@ Item {
         id: settingsShell
         SettingsShell {
             id: shown
-            versionText: MainTabViewModel.appVersionText()
+            versionText: root.model.appVersionText()
             onTargetRequested: (route, context) => {
                 const target = openers.targetNamed(shown.layout.targetName(route))
                 if (target >= 0)
