@@ -9,6 +9,7 @@
 #include "launch_screen.h"
 #include "notifications/notification_controller.h"
 #include "push_device_registrar.h"
+#include "settings/auto_download_media_controller.h"
 #include "settings/keyword_blocker.h"
 #include "settings/proxy_auto_switch.h"
 #include "settings/proxy_rescue_service.h"
@@ -102,6 +103,7 @@ VeskAppState::VeskAppState(std::shared_ptr<Preferences> prefs, TdClient &client,
     // The app-wide services work with the app's client.
     AccountBackupService::shared().setClient(&client);
     TelegramLanguageController::shared().setClient(&client);
+    AutoDownloadMediaController::shared().setClient(&client);
     ProxyAutoSwitch::shared().setClient(&client);
     ProxyRescueService::shared().setClient(&client);
     NotificationController::shared().setClient(&client);
@@ -131,6 +133,8 @@ void VeskAppState::start()
     // Sign-in starts the TDLib bridge.
     m_auth->start();
     initializeTelegramLanguage(m_prefs);
+    // The photo auto-download policy, pushed at each authorization from now on.
+    AutoDownloadMediaController::shared().initialize(m_prefs);
     applyLocale();
     initializeAppIcons(m_appIcons);
     recoverPendingAdd(m_accounts, m_auth);

@@ -408,6 +408,8 @@ QCoro::Task<bool> AccountStore::logOutAccount(int slot, AuthManager *auth)
 
 QCoro::Task<bool> AccountStore::logOutActive(AuthManager *auth) { return logOutAccount(m_activeSlot, auth); }
 
+void AccountStore::startLogOutActive(AuthManager *auth) { logOutActive(auth); }
+
 QCoro::Task<> AccountStore::deleteBackupOf(qint64 userId)
 {
     AccountBackupService &backup = m_backup ? *m_backup : AccountBackupService::shared();

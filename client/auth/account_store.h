@@ -68,6 +68,8 @@ public:
     // are removed either way.
     QCoro::Task<bool> logOutAccount(int slot, AuthManager *auth);
     QCoro::Task<bool> logOutActive(AuthManager *auth);
+    // logOutActive, not awaited (the settings' Log Out).
+    Q_INVOKABLE void startLogOutActive(AuthManager *auth);
     QCoro::Task<> recoverPendingAddOnStartup(AuthManager *auth);
     Q_INVOKABLE bool resetActiveLoginToPhone(AuthManager *auth);
     // Mints a new session for a restored slot's account in a new, active slot; the restored

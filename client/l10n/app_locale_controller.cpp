@@ -5,13 +5,23 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 
 const QString AppLocaleController::kPreferenceKey = QStringLiteral("app.locale");
+
+namespace {
+QPointer<AppLocaleController> g_current;
+} // namespace
+
+AppLocaleController *AppLocaleController::current() { return g_current; }
+
+AppLocaleController::~AppLocaleController() = default;
 
 AppLocaleController::AppLocaleController(std::shared_ptr<Preferences> prefs, QObject *parent)
     : QObject(parent),
       m_prefs(std::move(prefs))
 {
+    g_current = this;
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
     if (!m_prefs)

@@ -25,6 +25,10 @@ class AppLocaleController : public QObject {
     Q_PROPERTY(QString selectedLabel READ selectedLabel NOTIFY localeChanged)
 public:
     explicit AppLocaleController(std::shared_ptr<Preferences> prefs, QObject *parent = nullptr);
+    ~AppLocaleController() override;
+
+    // The latest controller made that is still alive; null for none.
+    static AppLocaleController *current();
 
     const std::optional<AppLocale> &locale() const { return m_locale; }
     void setLocale(const std::optional<AppLocale> &locale);

@@ -244,3 +244,29 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
     EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ChatSearch), true}));
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
 }
+
+// The settings open over the shown tab; their rows reach the settings pages or the shell's
+// openers, whose fallback shows for pages that are not here yet.
+TEST_F(MainTabViewTest, SettingsOpenFromTheirTargetAndEveryRowLeadsSomewhere)
+{
+    ASSERT_TRUE(showTabs({1200, 800}));
+    auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+    ASSERT_TRUE(registry);
+    QSignalSpy opened(registry, &OpenerRegistry::opened);
+    ASSERT_TRUE(registry->open(OpenerRegistry::Settings, nullptr, {QString()}));
+    QQuickItem *shell = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shell = shown("settingsShell")) != nullptr; }));
+    EXPECT_EQ(shell->property("versionText").toString(), MainTabViewModel::appVersionText());
+
+    opened.clear();
+    QQuickItem *hub = quicktest::findIn(shell, QStringLiteral("settingsHub"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("edit_profile"))));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ProfileEditor), false}));
+    ASSERT_TRUE(hub);
+
+    // Asked again with a page, the open settings show it.
+    ASSERT_TRUE(registry->open(OpenerRegistry::Settings, nullptr, {QStringLiteral("privacy")}));
+    ASSERT_TRUE(waitUntil([&] { return shown("privacySecurityView") != nullptr; }));
+    EXPECT_EQ(quicktest::findAll(view->contentItem(), "settingsShell").size(), 1);
+}

@@ -1,5 +1,6 @@
 #include "main_tab_view_model.h"
 
+#include "app/app_version.h"
 #include "app_review_prompt.h"
 #include "chat/composer/custom_emoji_pack_store.h"
 #include "chat/media/file_downloads.h"
@@ -425,3 +426,5 @@ QString MainTabViewModel::featurePage(const QString &tile)
         return QStringLiteral("qrc:/qt/qml/Vesk/Settings/NetworkRescueWizard.qml");
     return {};
 }
+
+QString MainTabViewModel::appVersionText() { return AppVersion::current().display(); }

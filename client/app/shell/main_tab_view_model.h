@@ -133,6 +133,8 @@ public:
     static QString chatPaneKey(qint64 chatId, bool viewAsTopics, std::optional<qint64> messageId);
     // The hint of a tab's empty detail pane.
     Q_INVOKABLE static QString emptyPaneKey(int index);
+    // The build's version text, as the settings show it.
+    Q_INVOKABLE static QString appVersionText();
 
 signals:
     void displayChanged();

@@ -153,6 +153,13 @@ QString OpenerRegistry::targetName(Target target)
     return QString::fromLatin1(QMetaEnum::fromType<Target>().valueToKey(target));
 }
 
+int OpenerRegistry::targetNamed(const QString &name)
+{
+    bool ok = false;
+    const int value = QMetaEnum::fromType<Target>().keyToValue(name.toLatin1().constData(), &ok);
+    return ok ? value : -1;
+}
+
 bool OpenerRegistry::isMounted() const { return m_view && m_view->window(); }
 
 QQuickItem *OpenerRegistry::contextItem() const { return m_context ? m_context.data() : m_view.data(); }

@@ -65,10 +65,27 @@ public:
         ChatFolders, // (chat id)
         SharedMedia, // (chat id, title, tab, heading key)
         GroupManagement, // (chat id, title)
-        Settings // (page name, or empty for the hub)
+        Settings, // (page name, or empty for the hub)
+        // The settings pages that the settings hub does not hold, each with no arguments.
+        ProfileEditor,
+        NotificationSettings,
+        AppearanceSettings,
+        DisplayOptions,
+        TranslationSettings,
+        SummarySettings,
+        ActiveSessions,
+        BlockedUsers,
+        AppLockSettings,
+        AccountBackup,
+        KeywordBlockerSettings,
+        AutoDeleteSettings,
+        ApiCredentials,
+        ReviewPrompt,
+        CleanModeSettings,
+        GhostModeSettings
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(Settings) + 1;
+    static constexpr int kTargetCount = int(GhostModeSettings) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.
@@ -86,6 +103,8 @@ public:
     // The string key of the toast an entry shows while it has no target.
     static QString fallbackKey(Target target);
     static QString targetName(Target target);
+    // The target of a name ("ProfileEditor"); -1 for none.
+    Q_INVOKABLE static int targetNamed(const QString &name);
 
     // An entry with its arguments: the target when registered, else the fallback toast over
     // the context's window. True when a target took it.

@@ -8,6 +8,7 @@ import Vesk.Chat.Conversation
 import Vesk.Chat.Media
 import Vesk.Chat.Info
 import Vesk.Update
+import Vesk.Settings
 
 // The signed-in account's main view: the tab pages, each with its own navigator that keeps
 // its pages while other tabs show, and the main window's keyboard commands. On a wide
@@ -663,5 +664,41 @@ Item {
     Shortcut {
         sequences: ["Ctrl+0"]
         onActivated: root.model.resetZoom()
+    }
+
+    // The settings: the hub with its pages over the shown tab (argument: a page's route, or
+    // empty for the hub). Pages the settings do not hold go to their own targets.
+    signal logOutRequested()
+    Item {
+        Component.onCompleted: root.registerSettingsOpeners()
+    }
+    function registerSettingsOpeners() {
+        openers.setTarget(OpenerRegistry.Settings, (context, route) => {
+            const navigator = root.navigatorFor(context)
+            if (!navigator)
+                return false
+            const current = navigator.currentItem
+            if (current && current.objectName === "settingsShell") {
+                if (route)
+                    current.openTop(route)
+                return true
+            }
+            return navigator.push(settingsShell, {initialRoute: route || "", navigator: navigator}) !== null
+        })
+    }
+    Component {
+        id: settingsShell
+        SettingsShell {
+            id: shown
+            versionText: root.model.appVersionText()
+            onTargetRequested: (route, context) => {
+                const target = openers.targetNamed(shown.layout.targetName(route))
+                if (target >= 0)
+                    openers.open(target, context, [])
+            }
+            onLinkRequested: (url, context) => openers.openLink(context, url)
+            onReviewRequested: context => openers.open(OpenerRegistry.ReviewPrompt, context, [])
+            onLogOutRequested: root.logOutRequested()
+        }
     }
 }

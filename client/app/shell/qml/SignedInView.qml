@@ -14,4 +14,6 @@ MainTabView {
         unread: view.appState ? view.appState.unread : null
     }
     Component.onCompleted: model.startPrompts(view)
+    // The settings' Log Out: the active account signs out, not awaited.
+    onLogOutRequested: if (view.appState) view.appState.accountStore.startLogOutActive(view.appState.auth)
 }

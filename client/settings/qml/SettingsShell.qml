@@ -1,0 +1,200 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+import Vesk.Settings
+
+// The settings: on a wide area the hub as a master list beside the chosen page, with a
+// draggable divider; otherwise the hub alone, whose rows push their pages over it. Pages
+// that the settings do not hold go to the shell's openers through targetRequested.
+FocusScope {
+    id: root
+    objectName: "settingsShell"
+    // The app's version text; empty until known.
+    property string versionText: ""
+    // A route to open at once; empty for the hub.
+    property string initialRoute: ""
+    // The navigator the settings are shown on.
+    property StackView navigator: null
+    readonly property SettingsSplitState layout: state
+    readonly property bool split: state.split
+
+    // A page of a route the settings do not hold, asked for from the context page.
+    signal targetRequested(string route, Item context)
+    // A link or the review prompt, asked for by the about page.
+    signal linkRequested(string url, Item context)
+    signal reviewRequested(Item context)
+    // Log Out was confirmed; the settings have closed.
+    signal logOutRequested()
+
+    focus: true
+
+    SettingsSplitState {
+        id: state
+        width: root.width
+        height: root.height
+        onLogOutConfirmed: {
+            root.close()
+            root.logOutRequested()
+        }
+    }
+
+    function close() {
+        const view = root.StackView.view
+        if (view && view.currentItem === root)
+            view.pop()
+    }
+
+    function pageProperties(route, first) {
+        // The proxy pages are not settings pages of their own kind.
+        if (route === "network_rescue")
+            return {}
+        if (route === "proxy")
+            return {showBack: !(first && root.split)}
+        const properties = {shell: root}
+        if (first && root.split)
+            properties.showBack = false
+        return properties
+    }
+
+    // A row of the hub.
+    function openTop(route) {
+        const url = state.pageUrl(route)
+        if (url.length === 0) {
+            root.targetRequested(route, hubPage)
+            return
+        }
+        if (root.split) {
+            if (state.select(route) || detail.depth === 0) {
+                detail.clear(StackView.Immediate)
+                detail.push(url, pageProperties(route, true), StackView.Immediate)
+            }
+        } else {
+            pages.push(url, pageProperties(route, false))
+        }
+    }
+
+    // A route asked for by a page: pushed on the page's own navigator.
+    function openFrom(page, route) {
+        const url = state.pageUrl(route)
+        const view = page && page.StackView.view ? page.StackView.view : (root.split ? detail : pages)
+        if (url.length === 0) {
+            root.targetRequested(route, page)
+            return
+        }
+        view.push(url, pageProperties(route, false))
+    }
+
+    // The navigator a page opened from the context goes on.
+    function navigatorOf(context) {
+        if (context && context.StackView.view && context.StackView.view !== root.navigator)
+            return context.StackView.view
+        return root.split ? detail : pages
+    }
+
+    Component.onCompleted: {
+        state.page = root
+        if (root.initialRoute.length > 0)
+            Qt.callLater(() => root.openTop(root.initialRoute))
+    }
+
+    SettingsHubList {
+        id: hubPage
+        shell: root
+        split: root.split
+        selectedRoute: state.selectedRoute
+        versionText: root.versionText
+        parent: root.split ? master : pagesHome
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        onOpen: route => root.openTop(route)
+        onLogOut: state.logOut()
+    }
+
+    // The single layout: the hub, and the pages pushed over it.
+    StackView {
+        id: pages
+        objectName: "settingsPages"
+        anchors.fill: parent
+        visible: !root.split
+        initialItem: Item {
+            id: pagesHome
+        }
+    }
+    onSplitChanged: {
+        if (pages.depth > 1)
+            pages.pop(null, StackView.Immediate)
+        detail.clear(StackView.Immediate)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        visible: root.split
+        color: AppColors.background
+    }
+    Item {
+        id: master
+        objectName: "settingsMaster"
+        visible: root.split
+        width: state.masterWidth
+        height: parent.height
+    }
+    // The divider: a hairline in a 5-point handle.
+    Item {
+        id: handle
+        objectName: "settingsDivider"
+        visible: root.split
+        x: master.width
+        width: 5
+        height: parent.height
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 0.5
+            height: parent.height
+            color: ThemeController.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
+        }
+        DragHandler {
+            id: drag
+            target: null
+            xAxis.enabled: true
+            yAxis.enabled: false
+            property real last: 0
+            cursorShape: Qt.SplitHCursor
+            onActiveChanged: last = centroid.scenePosition.x
+            onCentroidChanged: {
+                if (!active)
+                    return
+                const dx = centroid.scenePosition.x - last
+                last = centroid.scenePosition.x
+                state.dragBy(dx)
+            }
+        }
+        HoverHandler {
+            cursorShape: Qt.SplitHCursor
+        }
+    }
+    Item {
+        id: pane
+        objectName: "settingsDetail"
+        visible: root.split
+        x: handle.x + handle.width
+        width: Math.max(0, parent.width - x)
+        height: parent.height
+        ChatWallpaperLayer {
+            anchors.fill: parent
+            visible: detail.depth === 0
+        }
+        EmptyState {
+            objectName: "settingsEmpty"
+            anchors.fill: parent
+            visible: detail.depth === 0
+            icon: "more"
+            message: "settingsSelectItem"
+        }
+        StackView {
+            id: detail
+            objectName: "settingsDetailPages"
+            anchors.fill: parent
+        }
+    }
+}
