@@ -37,14 +37,10 @@ public:
     virtual void setTorchOn(bool on) = 0;
 };
 
-// The plugins' entry points. The scanner plugin (camera and ZXing) makes a camera that
-// reports to the listener and reads QR codes; the encoder plugin (libqrencode) draws them.
+// The scanner plugin's entry points (camera and ZXing): it makes a camera that reports to
+// the listener and reads QR codes. QR codes are drawn by components/qr_code_item.h.
 using BarcodeCameraOpenFunction = BarcodeCamera *(*)(BarcodeCameraListener *listener);
 using BarcodeReadFunction = void (*)(const QImage &image, BarcodeDetection *found);
-// One pixel a module, black on white, no quiet zone; a null image when not encodable.
-using QrEncodeFunction = void (*)(const QByteArray &text, QImage *image);
 inline constexpr char kQrScannerPluginName[] = "libVeskQrScanner.so";
 inline constexpr char kBarcodeCameraSymbol[] = "vesk_barcode_camera";
 inline constexpr char kBarcodeReadSymbol[] = "vesk_read_barcodes";
-inline constexpr char kQrEncoderPluginName[] = "libVeskQrEncoder.so";
-inline constexpr char kQrEncodeSymbol[] = "vesk_encode_qr";

@@ -221,9 +221,9 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
         const char *entry;
         OpenerRegistry::Target target;
     } later[] = {
-        {"openMembers", OpenerRegistry::ChatMembers}, {"openAddMembers", OpenerRegistry::AddMembers},
-        {"openSummary", OpenerRegistry::Summary},     {"openQrCode", OpenerRegistry::QrCode},
-        {"openFolders", OpenerRegistry::ChatFolders}, {"openManagement", OpenerRegistry::GroupManagement},
+        {"openMembers", OpenerRegistry::ChatMembers},
+        {"openAddMembers", OpenerRegistry::AddMembers},
+        {"openSummary", OpenerRegistry::Summary},
     };
     for (const auto &c : later) {
         SCOPED_TRACE(c.entry);
@@ -243,6 +243,41 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ChatSearch), true}));
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
+
+    // The QR code, the folders and management open their pages over chat information.
+    opened.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(conversation, "openChatInfo"));
+    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 3; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return (info = quicktest::findIn(view->contentItem(), QStringLiteral("chatInfoPage"), true)) != nullptr;
+    }));
+    const struct {
+        const char *entry;
+        OpenerRegistry::Target target;
+        const char *page;
+    } built[] = {
+        {"openQrCode", OpenerRegistry::QrCode, "qrCodeView"},
+        {"openFolders", OpenerRegistry::ChatFolders, "chatFoldersView"},
+        {"openManagement", OpenerRegistry::GroupManagement, "groupManagementPage"},
+    };
+    int pages = 3;
+    for (const auto &c : built) {
+        SCOPED_TRACE(c.entry);
+        opened.clear();
+        ASSERT_TRUE(QMetaObject::invokeMethod(info, c.entry));
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.first(), (QVariantList{int(c.target), true}));
+        EXPECT_EQ(depth(MainTabViewModel::Messages), ++pages);
+        EXPECT_TRUE(quicktest::findIn(view->contentItem(), QString::fromLatin1(c.page)));
+    }
+    // Management's log entry opens the log.
+    QQuickItem *management = quicktest::findIn(view->contentItem(), QStringLiteral("groupManagementPage"));
+    ASSERT_TRUE(management);
+    opened.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(management, "openAdminLog"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::AdminLog), true}));
+    EXPECT_EQ(depth(MainTabViewModel::Messages), pages + 1);
 }
 
 // The settings open over the shown tab; their rows reach the settings pages or the shell's

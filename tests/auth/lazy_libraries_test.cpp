@@ -1,6 +1,6 @@
 // Linked against the auth library alone: what it maps before and after the QR features run.
 #include "auth/barcode_decoder.h"
-#include "auth/qr_code_item.h"
+#include "components/qr_code_item.h"
 
 #include <QFile>
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "auth/account_store.h"
 #include "auth/login_view_model.h"
 #include "auth/phone_input_format.h"
-#include "auth/qr_code_item.h"
+#include "components/qr_code_item.h"
 
 #include <QSignalSpy>
 

@@ -82,10 +82,11 @@ public:
         ApiCredentials,
         ReviewPrompt,
         CleanModeSettings,
-        GhostModeSettings
+        GhostModeSettings,
+        AdminLog // (chat id): group management's event log
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(GhostModeSettings) + 1;
+    static constexpr int kTargetCount = int(AdminLog) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.

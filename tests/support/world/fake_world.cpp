@@ -169,7 +169,11 @@ bool FakeWorld::serves(const QString &type)
         "addMessageReaction", "removeMessageReaction", "getMessageAddedReactions", "forwardMessages",
         // Secret chats, members and the settings of the chat information page.
         "getSecretChat", "getSupergroupMembers", "addChatToList", "setChatMessageAutoDeleteTime", "deleteChatHistory",
-        "deleteChat", "closeSecretChat"};
+        "deleteChat", "closeSecretChat",
+        // Group management and folder membership.
+        "getChatMember", "getChatEventLog", "setChatTitle", "setChatDescription", "setChatPermissions",
+        "checkChatUsername", "setSupergroupUsername", "toggleSupergroupJoinToSendMessages",
+        "toggleSupergroupJoinByRequest", "editChatFolder", "createChatFolder"};
     return types.contains(type);
 }
 
@@ -186,6 +190,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleReactions(clientId, type, r))
         return answer;
     if (auto answer = handleMembers(clientId, type, r))
+        return answer;
+    if (auto answer = handleAdmin(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);

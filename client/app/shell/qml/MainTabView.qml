@@ -481,6 +481,16 @@ Item {
         openers.setTarget(OpenerRegistry.ChatInfo, (context, chatId, title) =>
             root.pushPage(context, chatInfoPage, {chatId: chatId, title: title,
                                                   conversation: context && context.sheets ? context : null}, true) !== null)
+        // Group management and the pages it leads to, and chat folder membership.
+        openers.setTarget(OpenerRegistry.GroupManagement, (context, chatId, title) =>
+            root.pushPage(context, groupManagementPage, {chatId: chatId, title: title}, true) !== null)
+        openers.setTarget(OpenerRegistry.AdminLog, (context, chatId) =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/AdminLogView.qml", {chatId: chatId}, true) !== null)
+        openers.setTarget(OpenerRegistry.QrCode, (context, name, chatId, isGroup) =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/QrCodeView.qml",
+                          {name: name, chatId: chatId || 0, isGroup: isGroup === true}, true) !== null)
+        openers.setTarget(OpenerRegistry.ChatFolders, (context, chatId) =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatFoldersView.qml", {chatId: chatId}, true) !== null)
     }
     // The sheets of the conversation a screen belongs to: its own, or those of the conversation
     // under a chat information page, which closes to show them.
@@ -543,6 +553,17 @@ Item {
                 openers.open(OpenerRegistry.SharedMedia, info, [info.chatId, info.title, tab, titleKey])
             onOpenPinned: openers.open(OpenerRegistry.PinnedMessages, info, [info.chatId, info.title])
             onOpenManagement: openers.open(OpenerRegistry.GroupManagement, info, [info.chatId, info.model.title])
+        }
+    }
+
+    Component {
+        id: groupManagementPage
+        GroupManagementView {
+            id: management
+            objectName: "groupManagementPage"
+            onOpenQrCode: openers.open(OpenerRegistry.QrCode, management, [management.model.title, management.chatId, true])
+            onOpenMembers: openers.open(OpenerRegistry.ChatMembers, management, [management.chatId])
+            onOpenAdminLog: openers.open(OpenerRegistry.AdminLog, management, [management.chatId])
         }
     }
 
