@@ -46,7 +46,7 @@ public:
         ScheduledMessages,
         ImageViewer, // (chat id, photo message ids, start index, [{fileId, miniThumbnail}] of each)
         VideoPlayer, // (chat id, message id, muted, {fileId, thumbnailFileId, width, height})
-        Location, // (chat id, message id)
+        Location, // (chat id, message id, {latitude, longitude, title, address})
         Profile, // (user id, name)
         Call, // (user id, video)
         ChatInfo, // (chat id, title)
@@ -65,10 +65,11 @@ public:
         ChatFolders, // (chat id)
         SharedMedia, // (chat id, title, tab, heading key)
         GroupManagement, // (chat id, title)
-        Settings // (page name, or empty for the hub)
+        Settings, // (page name, or empty for the hub)
+        ReadLaterInbox // the read-later inbox
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(Settings) + 1;
+    static constexpr int kTargetCount = int(ReadLaterInbox) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.
