@@ -18,6 +18,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    focus: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: parent ? Math.min(parent.width, 560) : 480
@@ -38,6 +39,8 @@ Popup {
     background: Rectangle {
         color: AppColors.background
         radius: 16
+        border.width: 0.5
+        border.color: AppColors.separator
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width

@@ -106,7 +106,6 @@ Rectangle {
             PhotoAvatar {
                 anchors.centerIn: parent
                 size: 64
-                rounded: true
                 name: vm.avatarName
                 fileId: vm.photoFileId
                 miniThumbnail: vm.photoMiniThumbnail
