@@ -305,3 +305,65 @@ TEST_F(MainTabViewTest, SettingsOpenFromTheirTargetAndEveryRowLeadsSomewhere)
     ASSERT_TRUE(waitUntil([&] { return shown("privacySecurityView") != nullptr; }));
     EXPECT_EQ(quicktest::findAll(view->contentItem(), "settingsShell").size(), 1);
 }
+
+// The own avatar opens the side drawer; its entries reach their openers and close it, the
+// status mark opens the picker, the album opens in the pane, and a location opens its page.
+TEST_F(MainTabViewTest, TheDrawerPanelsEntriesReachTheirOpeners)
+{
+    ASSERT_TRUE(showTabs({1280, 800}));
+    auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+    ASSERT_TRUE(registry);
+    auto *drawer = root()->findChild<QObject *>(QStringLiteral("sideDrawer"));
+    ASSERT_TRUE(drawer);
+    QQuickItem *panel = nullptr;
+    auto openDrawer = [&] {
+        tap("myAvatar");
+        return waitUntil([&] { return (panel = shown("profileView")) != nullptr; });
+    };
+    ASSERT_TRUE(openDrawer());
+    ASSERT_TRUE(waitUntil([&] { return shown("profileName")->property("text").toString() == "Alex Morgan"; }));
+
+    QSignalSpy opened(registry, &OpenerRegistry::opened);
+    const struct {
+        const char *module;
+        OpenerRegistry::Target target;
+        bool handled;
+    } modules[] = {
+        {"saved", OpenerRegistry::Chat, true},
+        {"files", OpenerRegistry::SharedMedia, false},
+        {"readLater", OpenerRegistry::ReadLaterInbox, false},
+    };
+    for (const auto &c : modules) {
+        SCOPED_TRACE(c.module);
+        if (!drawer->property("isOpen").toBool())
+            ASSERT_TRUE(openDrawer());
+        opened.clear();
+        ASSERT_TRUE(QMetaObject::invokeMethod(panel, "openModule", Q_ARG(QString, QString::fromLatin1(c.module))));
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.first(), (QVariantList{int(c.target), c.handled}));
+        EXPECT_FALSE(drawer->property("isOpen").toBool());
+    }
+    // The saved messages opened as the chat of the user's own id.
+    EXPECT_TRUE(waitUntil([&] { return shown("chatPlacePage") != nullptr; }));
+
+    // The album goes into the split pane without a back button.
+    ASSERT_TRUE(openDrawer());
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel, "openModule", Q_ARG(QString, QStringLiteral("album"))));
+    QQuickItem *album = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (album = shown("myAlbumView")) != nullptr; }));
+    EXPECT_FALSE(album->property("showBack").toBool());
+
+    ASSERT_TRUE(openDrawer());
+    opened.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel, "openStatusPicker", Q_ARG(QString, QStringLiteral("0"))));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::EmojiStatusPicker), true}));
+    EXPECT_TRUE(root()->window()->findChild<QObject *>(QStringLiteral("emojiStatusPicker")));
+
+    opened.clear();
+    const QVariantMap place{{"latitude", 1.5}, {"longitude", 2.0}, {"title", "Cafe"}, {"address", "1 Road"}};
+    EXPECT_TRUE(registry->open(OpenerRegistry::Location, root(), {qint64(world::kHikersChat), qint64(1), place}));
+    QQuickItem *location = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (location = shown("locationDetailView")) != nullptr; }));
+    EXPECT_EQ(location->property("venueTitle").toString(), "Cafe");
+}

@@ -1,21 +1,14 @@
-#include "auth_test_fixture.h"
+#include "account_store_fixture.h"
 #include "support/fake_clock.h"
 
-#include "auth/account_store.h"
 #include "chat/composer/custom_emoji_pack_store.h"
 #include "chat/stickers/custom_emoji_center.h"
 #include "chat/stickers/sticker_store.h"
 #include "support/fake_clock.h"
 
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 namespace {
-
-QJsonObject user(qint64 id, const QString &first, const QString &phone = {})
-{
-    return {{"@type", "user"}, {"id", id}, {"first_name", first}, {"last_name", ""}, {"phone_number", phone}};
-}
 
 QJsonObject unread(const char *type, int count)
 {
@@ -23,61 +16,6 @@ QJsonObject unread(const char *type, int count)
 }
 
 } // namespace
-
-class AccountStoreTest : public AuthTest {
-protected:
-    // Starts the client over these slotList (each but 0 with a database), with users by slot.
-    void startWith(const QList<int> &slotList, int active, QHash<int, QJsonObject> usersBySlot)
-    {
-        QStringList texts;
-        for (int slot : slotList) {
-            texts << QString::number(slot);
-            writeFile(slot == 0 ? "tdlib/td.binlog" : QString("tdlib/account-%1/td.binlog").arg(slot));
-        }
-        prefs->setStringList("sintrel.accountSlots", texts);
-        prefs->setInt("sintrel.activeSlot", active);
-        m_users = std::move(usersBySlot);
-        fake.respond("getMe", [this](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
-            const auto it = m_users.constFind(slotOf(clientId));
-            return it == m_users.cend() ? error(401, "Unauthorized") : *it;
-        });
-        fake.respond("getAuthorizationState", [this](int clientId, const QJsonObject &) -> std::optional<QJsonObject> {
-            return QJsonObject{
-                {"@type",
-                 m_users.contains(slotOf(clientId)) ? "authorizationStateReady" : "authorizationStateWaitPhoneNumber"}};
-        });
-        startedAuth();
-        store = std::make_unique<AccountStore>(prefs, client.get());
-        tester = std::make_unique<QAbstractItemModelTester>(store->accountModel(),
-                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
-    }
-
-    int slotOf(int clientId) const
-    {
-        for (int slot : client->configuredSlots()) {
-            if (client->clientId(slot) == clientId)
-                return slot;
-        }
-        return -1;
-    }
-
-    QList<int> rowSlots() const
-    {
-        QList<int> slotList;
-        for (const AccountSummary &a : store->accounts())
-            slotList << a.slot;
-        return slotList;
-    }
-
-    bool hasDatabase(int slot) const
-    {
-        return QFileInfo::exists(path(slot == 0 ? "tdlib/td.binlog" : QString("tdlib/account-%1/td.binlog").arg(slot)));
-    }
-
-    QHash<int, QJsonObject> m_users;
-    std::unique_ptr<AccountStore> store;
-    std::unique_ptr<QAbstractItemModelTester> tester;
-};
 
 TEST_F(AccountStoreTest, TwoAccountsKeepTheirOwnUnreadCountsAcrossASwitch)
 {

@@ -288,7 +288,13 @@ void OpenerRegistry::openLocation(QQuickItem *context, ChatViewModel *chat, qint
     const ChatMessagePtr message = chat ? chat->messageById(messageId) : nullptr;
     if (!message || !message->location)
         return;
-    open(Location, context, {chat->chatId(), messageId});
+    const MessageLocation &place = *message->location;
+    open(Location, context,
+         {chat->chatId(), messageId,
+          QVariantMap{{QStringLiteral("latitude"), place.latitude},
+                      {QStringLiteral("longitude"), place.longitude},
+                      {QStringLiteral("title"), place.title.value_or(QString())},
+                      {QStringLiteral("address"), place.address.value_or(QString())}}});
 }
 
 void OpenerRegistry::openSenderProfile(QQuickItem *context, ChatViewModel *chat, qint64 messageId)

@@ -46,7 +46,7 @@ public:
         ScheduledMessages,
         ImageViewer, // (chat id, photo message ids, start index, [{fileId, miniThumbnail}] of each)
         VideoPlayer, // (chat id, message id, muted, {fileId, thumbnailFileId, width, height})
-        Location, // (chat id, message id)
+        Location, // (chat id, message id, {latitude, longitude, title, address})
         Profile, // (user id, name)
         Call, // (user id, video)
         ChatInfo, // (chat id, title)
@@ -83,10 +83,11 @@ public:
         ReviewPrompt,
         CleanModeSettings,
         GhostModeSettings,
-        AdminLog // (chat id): group management's event log
+        AdminLog, // (chat id): group management's event log
+        ReadLaterInbox // the read-later inbox
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(AdminLog) + 1;
+    static constexpr int kTargetCount = int(ReadLaterInbox) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.

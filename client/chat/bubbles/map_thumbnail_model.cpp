@@ -1,9 +1,9 @@
 #include "map_thumbnail_model.h"
 
+#include "chat/media/map_servers.h"
 #include "components/client_context.h"
 #include "components/image_file_source.h"
 #include "components/web_mercator.h"
-#include "platform/preferences.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 
@@ -116,10 +116,10 @@ QList<MapTileItem> MapThumbnailModel::tilesFor(const QString &urlTemplate, doubl
 void MapThumbnailModel::load()
 {
     m_loaded = true;
-    auto prefs = Preferences::shared();
-    const QString server = prefs ? prefs->getString(u"mapTileServer"_s).value_or(QString()).trimmed() : QString();
+    const QString server = MapServers::tileServer();
     if (!server.isEmpty()) {
-        const QList<MapTileItem> tiles = tilesFor(server, m_latitude, m_longitude, kZoom, kWidth, kHeight);
+        const QList<MapTileItem> tiles
+            = tilesFor(server + u"/{z}/{x}/{y}.png"_s, m_latitude, m_longitude, kZoom, kWidth, kHeight);
         if (!tiles.isEmpty())
             loadTiles(tiles);
         return;

@@ -23,8 +23,8 @@ public:
     double y = 0;
 };
 
-// The map picture of a location card. With a tile server set ("mapTileServer", a
-// {z}/{x}/{y} http(s) address) the box is covered by its tiles; otherwise TDLib renders the
+// The map picture of a location card. With a tile server set (chat/media/map_servers.h)
+// the box is covered by its tiles; otherwise TDLib renders the
 // thumbnail once the view is first shown. The picture is made with its bottom corners
 // rounded to the card's; until it is there the view shows a placeholder.
 class MapThumbnailModel : public QObject {

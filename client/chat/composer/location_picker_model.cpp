@@ -1,8 +1,8 @@
 #include "location_picker_model.h"
 
+#include "chat/media/map_servers.h"
 #include "l10n/app_strings.h"
 #include "platform/clock.h"
-#include "platform/preferences.h"
 
 #include <QGeoPositionInfoSource>
 #include <QJsonDocument>
@@ -20,29 +20,14 @@ using namespace std::chrono_literals;
 namespace {
 constexpr auto kNameAfterMove = 650ms;
 constexpr int kPositionTimeoutMs = 15000;
-
-// An http(s) address from the settings, without a trailing "/"; empty when unset or unusable.
-QString serverSetting(const char *key)
-{
-    const std::shared_ptr<Preferences> prefs = Preferences::shared();
-    QString value = prefs ? prefs->getString(QString::fromLatin1(key)).value_or(QString()).trimmed() : QString();
-    if (value.isEmpty())
-        return {};
-    const QUrl url(value);
-    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"https" && url.scheme() != u"http")) {
-        qCWarning(lcLocationPicker) << "ignoring the setting" << key << ": not an http(s) address";
-        return {};
-    }
-    while (value.endsWith(u'/'))
-        value.chop(1);
-    return value;
-}
 } // namespace
 
-LocationPickerModel::LocationPickerModel(QObject *parent) : QObject(parent), m_tiles(new MapTileModel(this))
+LocationPickerModel::LocationPickerModel(QObject *parent) : QObject(parent), m_map(new MapViewport(this))
 {
-    m_tiles->setServer(serverSetting("locationTileServerUrl"));
-    m_geocoder = serverSetting("locationGeocoderUrl");
+    m_map->setServer(MapServers::tileServer());
+    m_geocoder = MapServers::geocoder();
+    connect(m_map, &MapViewport::centreChanged, this, &LocationPickerModel::centreChanged);
+    connect(m_map, &MapViewport::moved, this, &LocationPickerModel::onMove);
 }
 
 LocationPickerModel::~LocationPickerModel()
@@ -72,63 +57,19 @@ void LocationPickerModel::setPositionSource(QGeoPositionInfoSource *source) { m_
 
 void LocationPickerModel::start(double latitude, double longitude)
 {
-    m_latitude = std::clamp(latitude, -90.0, 90.0);
-    m_longitude = std::clamp(longitude, -180.0, 180.0);
-    m_zoom = kStartZoom;
-    m_started = true;
-    relayout();
-    emit centreChanged();
-    reverseGeocode(m_latitude, m_longitude);
+    m_map->setCentre(latitude, longitude, kStartZoom);
+    reverseGeocode(m_map->latitude(), m_map->longitude());
 }
 
-void LocationPickerModel::setViewportSize(double width, double height)
-{
-    const QSizeF size(std::max(0.0, width), std::max(0.0, height));
-    if (size == m_viewport)
-        return;
-    m_viewport = size;
-    relayout();
-}
+void LocationPickerModel::setViewportSize(double width, double height) { m_map->setViewportSize(width, height); }
 
-void LocationPickerModel::relayout()
-{
-    // No tiles for the point before the page has its own.
-    if (!m_started)
-        return;
-    m_tiles->layout(WebMercator::project(m_latitude, m_longitude, m_zoom), m_zoom, m_viewport);
-}
+void LocationPickerModel::pan(double dx, double dy) { m_map->pan(dx, dy); }
 
-void LocationPickerModel::pan(double dx, double dy)
-{
-    if (dx == 0 && dy == 0)
-        return;
-    const QPointF world = WebMercator::project(m_latitude, m_longitude, m_zoom) - QPointF(dx, dy);
-    const QPointF point = WebMercator::unproject(world, m_zoom);
-    m_latitude = point.x();
-    m_longitude = point.y();
-    relayout();
-    emit centreChanged();
-    onMove();
-}
-
-void LocationPickerModel::zoomBy(int steps)
-{
-    const int next = std::clamp(m_zoom + steps, kMinZoom, kMaxZoom);
-    if (next == m_zoom)
-        return;
-    m_zoom = next;
-    relayout();
-    emit centreChanged();
-    onMove();
-}
+void LocationPickerModel::zoomBy(int steps) { m_map->zoomBy(steps); }
 
 void LocationPickerModel::moveTo(double latitude, double longitude, int zoom)
 {
-    m_latitude = std::clamp(latitude, -90.0, 90.0);
-    m_longitude = std::clamp(longitude, -180.0, 180.0);
-    m_zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-    relayout();
-    emit centreChanged();
+    m_map->setCentre(latitude, longitude, zoom);
     onMove();
 }
 
@@ -140,30 +81,7 @@ QCoro::Task<> LocationPickerModel::waitThenName(int generation)
     co_await Clock::shared().sleep(kNameAfterMove);
     if (!self || generation != m_moveGeneration || m_closed)
         co_return;
-    reverseGeocode(m_latitude, m_longitude);
-}
-
-QString LocationPickerModel::appLanguage()
-{
-    QString tag = AppStrings::defaultLocaleTag();
-    tag.replace(u'_', u'-');
-    return tag.isEmpty() ? QStringLiteral("en") : tag;
-}
-
-QUrl LocationPickerModel::reverseGeocodeUrl(const QString &baseUrl, double latitude, double longitude,
-                                            const QString &language)
-{
-    if (baseUrl.isEmpty())
-        return {};
-    QUrl url(baseUrl + QStringLiteral("/reverse"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
-    query.addQueryItem(QStringLiteral("lat"), QString::number(latitude, 'f', 6));
-    query.addQueryItem(QStringLiteral("lon"), QString::number(longitude, 'f', 6));
-    query.addQueryItem(QStringLiteral("accept-language"), language);
-    query.addQueryItem(QStringLiteral("zoom"), QStringLiteral("18"));
-    url.setQuery(query);
-    return url;
+    reverseGeocode(latitude(), longitude());
 }
 
 void LocationPickerModel::setLoading(bool loading)
@@ -176,7 +94,7 @@ void LocationPickerModel::setLoading(bool loading)
 
 void LocationPickerModel::reverseGeocode(double latitude, double longitude)
 {
-    const QUrl url = reverseGeocodeUrl(m_geocoder, latitude, longitude, appLanguage());
+    const QUrl url = MapServers::reverseGeocodeUrl(m_geocoder, latitude, longitude, MapServers::appLanguage());
     if (url.isEmpty() || m_closed)
         return;
     if (!m_network) {
@@ -193,7 +111,7 @@ void LocationPickerModel::reverseGeocode(double latitude, double longitude)
     }
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Vesk/1.0"));
-    request.setTransferTimeout(15000);
+    request.setTransferTimeout(MapServers::kGeocodeTimeLimitMs);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
     setLoading(true);
@@ -214,7 +132,7 @@ void LocationPickerModel::onReply(QNetworkReply *reply)
         setLoading(false);
         return;
     }
-    std::optional<QString> name = placeName(reply->readAll());
+    std::optional<QString> name = MapServers::placeName(reply->readAll());
     if (!name) {
         setLoading(false);
         return;
@@ -222,15 +140,6 @@ void LocationPickerModel::onReply(QNetworkReply *reply)
     m_address = std::move(*name);
     m_loading = false;
     emit addressChanged();
-}
-
-std::optional<QString> LocationPickerModel::placeName(const QByteArray &reply)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(reply);
-    const QJsonValue name = doc.object().value(QStringLiteral("display_name"));
-    if (!doc.isObject() || !(name.isString() || name.isUndefined() || name.isNull()))
-        return std::nullopt;
-    return name.toString();
 }
 
 void LocationPickerModel::myLocation()
@@ -262,8 +171,8 @@ void LocationPickerModel::send()
         return;
     m_closed = true;
     if (m_target)
-        m_target->sendLocation(m_latitude, m_longitude);
-    emit finished(true, m_latitude, m_longitude);
+        m_target->sendLocation(latitude(), longitude());
+    emit finished(true, latitude(), longitude());
 }
 
 void LocationPickerModel::back()

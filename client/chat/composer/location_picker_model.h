@@ -1,7 +1,7 @@
 #pragma once
 
+#include "chat/media/map_viewport.h"
 #include "composer_target.h"
-#include "map_tile_model.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -16,10 +16,9 @@ class QNetworkReply;
 
 // The page that picks a point to send as a location: a slippy map of raster tiles under a
 // fixed pin, the place under the pin named by a reverse geocoder, a jump to the user's own
-// position. The tile server and the geocoder are settings ("locationTileServerUrl",
-// "locationGeocoderUrl"), empty by default: then the map shows no tiles and no place is
-// named. Place names come in the app's language; at most one request is in flight, the
-// latest wins.
+// position. The tile server and the geocoder are the map settings (chat/media/map_servers.h),
+// empty by default: then the map shows no tiles and no place is named. Place names come in
+// the app's language; at most one request is in flight, the latest wins.
 class LocationPickerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -29,26 +28,27 @@ class LocationPickerModel : public QObject {
     Q_PROPERTY(double latitude READ latitude NOTIFY centreChanged)
     Q_PROPERTY(double longitude READ longitude NOTIFY centreChanged)
     Q_PROPERTY(int zoom READ zoom NOTIFY centreChanged)
-    // The tiles to draw, placed in the viewport.
-    Q_PROPERTY(MapTileModel *tiles READ tiles CONSTANT)
+    // The map under the pin.
+    Q_PROPERTY(MapViewport *map READ map CONSTANT)
     // The address bar's line.
     Q_PROPERTY(QString addressText READ addressText NOTIFY addressChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY addressChanged)
 
 public:
     static constexpr int kStartZoom = 16;
-    static constexpr int kMinZoom = 1;
-    static constexpr int kMaxZoom = 19;
+    static constexpr int kMinZoom = MapViewport::kMinZoom;
+    static constexpr int kMaxZoom = MapViewport::kMaxZoom;
 
     explicit LocationPickerModel(QObject *parent = nullptr);
     ~LocationPickerModel() override;
 
     ComposerTarget *target() const { return m_target; }
     void setTarget(ComposerTarget *target);
-    double latitude() const { return m_latitude; }
-    double longitude() const { return m_longitude; }
-    int zoom() const { return m_zoom; }
-    MapTileModel *tiles() const { return m_tiles; }
+    double latitude() const { return m_map->latitude(); }
+    double longitude() const { return m_map->longitude(); }
+    int zoom() const { return m_map->zoom(); }
+    MapViewport *map() const { return m_map; }
+    MapTileModel *tiles() const { return m_map->tiles(); }
     QString address() const { return m_address; }
     bool loading() const { return m_loading; }
     QString addressText() const;
@@ -71,14 +71,6 @@ public:
     Q_INVOKABLE void send();
     Q_INVOKABLE void back();
 
-    // The geocoder request for a point; empty without a valid geocoder setting.
-    static QUrl reverseGeocodeUrl(const QString &baseUrl, double latitude, double longitude, const QString &language);
-    // The app's language as a language tag ("en-US", "zh-Hans").
-    static QString appLanguage();
-    // The place a geocoder answer names (empty when it names none); nothing for an answer
-    // that is not a geocoder object.
-    static std::optional<QString> placeName(const QByteArray &reply);
-
 signals:
     void targetChanged();
     void centreChanged();
@@ -88,26 +80,20 @@ signals:
 
 private:
     void onMove();
-    void relayout();
     QCoro::Task<> waitThenName(int generation);
     void reverseGeocode(double latitude, double longitude);
     void onReply(QNetworkReply *reply);
     void setLoading(bool loading);
 
     QPointer<ComposerTarget> m_target;
-    MapTileModel *m_tiles;
+    MapViewport *m_map;
     QPointer<QNetworkAccessManager> m_network;
     QNetworkAccessManager *m_ownNetwork = nullptr;
     QPointer<QGeoPositionInfoSource> m_position;
     QPointer<QNetworkReply> m_reply;
     QString m_geocoder;
-    double m_latitude = 0;
-    double m_longitude = 0;
-    int m_zoom = kStartZoom;
-    QSizeF m_viewport;
     QString m_address;
     bool m_loading = false;
     bool m_closed = false;
-    bool m_started = false;
     int m_moveGeneration = 0;
 };

@@ -2,7 +2,8 @@
 #include "support/fake_clock.h"
 
 #include "chat/composer/location_picker_model.h"
-#include "chat/composer/map_tile_model.h"
+#include "chat/media/map_servers.h"
+#include "chat/media/map_tile_model.h"
 #include "l10n/app_strings.h"
 #include "platform/preferences.h"
 #include "support/loopback_http_server.h"
@@ -57,16 +58,16 @@ protected:
 
 TEST(LocationQuery, KeepsTheOrderSixDecimalsAndTheAppLanguage)
 {
-    const QUrl url = LocationPickerModel::reverseGeocodeUrl(QStringLiteral("https://geo.example/api"), 39.9087,
-                                                            -116.3974, QStringLiteral("de-DE"));
+    const QUrl url = MapServers::reverseGeocodeUrl(QStringLiteral("https://geo.example/api"), 39.9087, -116.3974,
+                                                   QStringLiteral("de-DE"));
     EXPECT_EQ(url.toString(),
               QStringLiteral("https://geo.example/api/reverse?format=jsonv2&lat=39.908700&lon=-116.397400"
                              "&accept-language=de-DE&zoom=18"));
-    EXPECT_TRUE(LocationPickerModel::reverseGeocodeUrl({}, 1, 2, QStringLiteral("en")).isEmpty());
+    EXPECT_TRUE(MapServers::reverseGeocodeUrl({}, 1, 2, QStringLiteral("en")).isEmpty());
 
     const QString before = AppStrings::defaultLocaleTag();
     AppStrings::setDefaultLocaleTag(QStringLiteral("zh_Hant"));
-    EXPECT_EQ(LocationPickerModel::appLanguage(), QStringLiteral("zh-Hant"));
+    EXPECT_EQ(MapServers::appLanguage(), QStringLiteral("zh-Hant"));
     AppStrings::setDefaultLocaleTag(before);
 }
 

@@ -2,28 +2,11 @@
 
 #include "chat/conversation/conversation_fixture.h"
 #include "chat/info/chat_info_view_model.h"
-#include "components/screen_prompts.h"
+#include "support/recording_prompts.h"
 #include "tdlib/td_update_router.h"
 
 #include <QAbstractItemModelTester>
 #include <memory>
-
-// Questions answered as the test says, toasts recorded.
-class RecordingPrompts : public ScreenPrompts {
-public:
-    QCoro::Task<bool> confirm(QString titleKey, ConfirmDialogOptions options) override
-    {
-        questions << titleKey;
-        allDestructive = allDestructive && options.destructive;
-        const bool yes = answers.isEmpty() ? true : answers.takeFirst();
-        co_return yes;
-    }
-    void toast(QString keyOrText) override { toasts << keyOrText; }
-    QStringList questions;
-    QList<bool> answers;
-    QStringList toasts;
-    bool allDestructive = true;
-};
 
 // The standard world, a client over it and one chat information model.
 class ChatInfoTest : public ConversationTest {

@@ -9,6 +9,9 @@ import Vesk.Chat.Media
 import Vesk.Chat.Info
 import Vesk.Update
 import Vesk.Settings
+import Vesk.Auth
+import Vesk.Profile
+import Vesk.L10n as L10n
 
 // The signed-in account's main view: the tab pages, each with its own navigator that keeps
 // its pages while other tabs show, and the main window's keyboard commands. On a wide
@@ -28,6 +31,9 @@ Item {
     property bool holdListFocus: false
     // A press in the split layout's detail pane; the list's dropdowns close on it.
     signal detailPressed()
+    // The signed-in accounts and the sign-in controller, for the side drawer's panel.
+    property AccountStore accountStore: null
+    property AuthManager auth: null
 
     Binding {
         target: root.layout
@@ -304,6 +310,7 @@ Item {
                     navigator: tab.navigator
                     pagesBesideList: root.split
                     selectedChatId: tab.selectedChatId
+                    drawer: sideDrawer
                     Connections {
                         target: root
                         function onDetailPressed() { chatList.closeDropdowns() }
@@ -491,6 +498,7 @@ Item {
                           {name: name, chatId: chatId || 0, isGroup: isGroup === true}, true) !== null)
         openers.setTarget(OpenerRegistry.ChatFolders, (context, chatId) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatFoldersView.qml", {chatId: chatId}, true) !== null)
+        root.registerProfileOpeners()
     }
     // The sheets of the conversation a screen belongs to: its own, or those of the conversation
     // under a chat information page, which closes to show them.
@@ -584,6 +592,114 @@ Item {
             onOpenChatInfo: openers.open(OpenerRegistry.ChatInfo, conversation, [conversation.chatId, conversation.title])
             onOpenSummary: openers.open(OpenerRegistry.Summary, conversation, [conversation.chatId])
             onOpenTopicMode: topicId => openers.open(OpenerRegistry.TopicMode, conversation, [conversation.chatId, topicId])
+        }
+    }
+
+    // The side drawer with the own profile panel, its entries, the emoji status picker and
+    // the location detail.
+    DrawerController {
+        id: sideDrawer
+        objectName: "sideDrawer"
+        onChanged: isOpen ? profileDrawer.open() : profileDrawer.close()
+    }
+    Drawer {
+        id: profileDrawer
+        objectName: "profileDrawer"
+        edge: Qt.LeftEdge
+        width: Math.min(380, Math.round(root.width * 0.86))
+        height: root.height
+        // Opened by the own avatar only, not by a swipe from the edge.
+        dragMargin: 0
+        padding: 0
+        onClosed: if (sideDrawer.isOpen) sideDrawer.close()
+        // Made at the first opening and kept, so that a confirmation it asks for outlives
+        // the drawer closing.
+        onAboutToShow: panelLoader.active = true
+        Loader {
+            id: panelLoader
+            anchors.fill: parent
+            active: false
+            sourceComponent: ProfileView {
+                id: profilePanel
+                accountStore: root.accountStore
+                auth: root.auth
+                onCloseRequested: sideDrawer.close()
+                onOpenModule: module => root.openProfileModule(profilePanel, module)
+                onOpenMyProfile: root.fromDrawer(() => openers.open(OpenerRegistry.Profile, root,
+                                                                    [profilePanel.model.userId, profilePanel.model.name]))
+                onOpenQrCode: root.fromDrawer(() => openers.open(OpenerRegistry.QrCode, root,
+                                                                 [profilePanel.model.avatarName, 0, false]))
+                onOpenEditProfile: root.fromDrawer(() => openers.open(OpenerRegistry.ProfileEditor, root, []))
+                onOpenSettings: root.fromDrawer(() => openers.open(OpenerRegistry.Settings, root, [""]))
+                onOpenStatusPicker: statusId => openers.open(OpenerRegistry.EmojiStatusPicker, profilePanel, [statusId])
+            }
+        }
+    }
+    // Closes the drawer, then opens what it asked for on the shown tab.
+    function fromDrawer(open) {
+        sideDrawer.close()
+        open()
+    }
+    // A module of the panel: in the detail pane without a back button when the window is
+    // split, else as a page with one.
+    function openProfileModule(panel, module) {
+        const model = panel.model
+        const inPane = root.split && model.usesSplit(root.width, root.height)
+        sideDrawer.close()
+        switch (module) {
+        case "album": {
+            const navigator = root.navigatorOf(root.shownIndex)
+            if (!navigator)
+                return false
+            if (inPane && navigator.depth > 1)
+                navigator.pop(null, StackView.Immediate)
+            const page = navigator.push(albumPage, {userId: model.userId, showBack: !inPane, navigator: navigator})
+            return page !== null
+        }
+        case "saved":
+            return openers.open(OpenerRegistry.Chat, root, [model.savedChatId, L10n.Strings.tr("savedMessagesTitle"), null])
+        case "readLater":
+            return openers.open(OpenerRegistry.ReadLaterInbox, root, [])
+        case "files":
+            return openers.open(OpenerRegistry.SharedMedia, root,
+                                [0, L10n.Strings.tg("topicPostContentFile"), 1, "topicPostContentFile"])
+        case "videos":
+            return openers.open(OpenerRegistry.SharedMedia, root,
+                                [0, L10n.Strings.tg("sharedMediaVideos"), 4, "sharedMediaVideos"])
+        }
+        return false
+    }
+    function registerProfileOpeners() {
+        openers.setTarget(OpenerRegistry.EmojiStatusPicker, (context, statusId) => {
+            const layer = root.Overlay.overlay
+            if (!layer)
+                return false
+            const sheet = statusPicker.createObject(layer, {currentStatus: String(statusId || "0"), context: context || root})
+            if (!sheet)
+                return false
+            sheet.open()
+            return true
+        })
+        openers.setTarget(OpenerRegistry.Location, (context, chatId, messageId, place) => {
+            if (!place)
+                return false
+            return root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Media/LocationDetailView.qml", {
+                latitude: place.latitude, longitude: place.longitude, venueTitle: place.title || "",
+                venueAddress: place.address || "", chatId: chatId}, true) !== null
+        })
+    }
+    Component {
+        id: statusPicker
+        EmojiStatusPicker {
+            onClosed: destroy()
+        }
+    }
+    Component {
+        id: albumPage
+        MyAlbumView {
+            id: album
+            onOpenPhoto: index => openers.open(OpenerRegistry.ImageViewer, album,
+                                               [0, album.model.photos.map(() => 0), index, album.model.photos])
         }
     }
 

@@ -7,6 +7,8 @@ import Vesk.App.Shell
 MainTabView {
     id: view
     required property VeskAppState appState
+    accountStore: appState ? appState.accountStore : null
+    auth: appState ? appState.auth : null
 
     model: MainTabViewModel {
         display: view.appState ? view.appState.display : null

@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.Theme
 import Vesk.Components
+import Vesk.Chat.Media
 import Vesk.Chat.Composer
 import Vesk.L10n as L10n
 
@@ -42,56 +43,13 @@ Rectangle {
         }
     }
 
-    Rectangle {
+    SlippyMap {
         id: mapArea
         objectName: "locationMap"
         anchors.top: header.bottom
         anchors.bottom: addressBar.top
         width: root.width
-        color: "#E0E0E0"
-        clip: true
-        onWidthChanged: root.picker.setViewportSize(width, height)
-        onHeightChanged: root.picker.setViewportSize(width, height)
-        Component.onCompleted: root.picker.setViewportSize(width, height)
-
-        Repeater {
-            model: root.picker.tiles
-            delegate: Image {
-                required property string url
-                required property real tileX
-                required property real tileY
-                x: tileX
-                y: tileY
-                width: 256
-                height: 256
-                source: url
-                asynchronous: true
-                cache: true
-                smooth: false
-            }
-        }
-
-        MouseArea {
-            id: drag
-            anchors.fill: parent
-            property point last
-            // Wheel steps add up, so a touchpad's small ones zoom once per notch.
-            property real wheelAngle: 0
-            cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
-            onPressed: mouse => last = Qt.point(mouse.x, mouse.y)
-            onPositionChanged: mouse => {
-                root.picker.pan(mouse.x - last.x, mouse.y - last.y)
-                last = Qt.point(mouse.x, mouse.y)
-            }
-            onWheel: wheel => {
-                wheelAngle += wheel.angleDelta.y
-                const steps = wheelAngle > 0 ? Math.floor(wheelAngle / 120) : Math.ceil(wheelAngle / 120)
-                if (steps !== 0) {
-                    wheelAngle -= steps * 120
-                    root.picker.zoomBy(steps)
-                }
-            }
-        }
+        map: root.picker.map
 
         PanelGlyph {
             objectName: "locationPin"

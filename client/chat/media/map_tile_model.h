@@ -14,7 +14,7 @@
 class MapTileModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the location picker")
+    QML_UNCREATABLE("made by the map viewport")
 
 public:
     enum Role { UrlRole = Qt::UserRole + 1, XRole, YRole };
