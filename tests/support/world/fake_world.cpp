@@ -169,7 +169,9 @@ bool FakeWorld::serves(const QString &type)
         "addMessageReaction", "removeMessageReaction", "getMessageAddedReactions", "forwardMessages",
         // Secret chats, members and the settings of the chat information page.
         "getSecretChat", "getSupergroupMembers", "addChatToList", "setChatMessageAutoDeleteTime", "deleteChatHistory",
-        "deleteChat", "closeSecretChat"};
+        "deleteChat", "closeSecretChat",
+        // Adding and banning members.
+        "addChatMembers", "addChatMember", "setChatMemberStatus"};
     return types.contains(type);
 }
 
@@ -186,6 +188,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleReactions(clientId, type, r))
         return answer;
     if (auto answer = handleMembers(clientId, type, r))
+        return answer;
+    if (auto answer = handleRoster(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);

@@ -140,6 +140,8 @@ private:
     void loadMembers(const QJsonObject &world);
     void announceSecretChat(int clientId, qint64 secretChatId);
     std::optional<QJsonObject> handleMembers(int clientId, const QString &type, const QJsonObject &r);
+    // Adding and banning members (fake_world_roster.cpp).
+    std::optional<QJsonObject> handleRoster(int clientId, const QString &type, const QJsonObject &r);
     std::optional<QJsonObject> handleThreads(int clientId, const QString &type, const QJsonObject &r);
     QJsonObject getMessageProperties(const QJsonObject &r) const;
     QJsonObject threadHistory(int clientId, const QJsonObject &r);

@@ -480,6 +480,11 @@ Item {
         openers.setTarget(OpenerRegistry.ChatInfo, (context, chatId, title) =>
             root.pushPage(context, chatInfoPage, {chatId: chatId, title: title,
                                                   conversation: context && context.sheets ? context : null}, true) !== null)
+        // The members of a group or channel, and adding members from the contacts.
+        openers.setTarget(OpenerRegistry.ChatMembers, (context, chatId) =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatMembersView.qml", {chatId: chatId}, true) !== null)
+        openers.setTarget(OpenerRegistry.AddMembers, (context, chatId) =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/AddMembersView.qml", {chatId: chatId}, true) !== null)
     }
     // The sheets of the conversation a screen belongs to: its own, or those of the conversation
     // under a chat information page, which closes to show them.

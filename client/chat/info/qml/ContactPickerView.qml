@@ -114,11 +114,16 @@ Rectangle {
         objectName: "contactPickerList"
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
-        width: parent.width
+        anchors.horizontalCenter: parent.horizontalCenter
+        // One column, as wide as a page's content at most.
+        width: Math.min(parent.width, 744)
         clip: true
         model: root.picker
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: DesktopScrollBar {}
+        reuseItems: true
+        ScrollBar.vertical: DesktopScrollBar {
+            policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
         delegate: Item {
             id: row
             required property var userId
