@@ -120,7 +120,6 @@ Rectangle {
         clip: true
         model: root.picker
         boundsBehavior: Flickable.StopAtBounds
-        reuseItems: true
         ScrollBar.vertical: DesktopScrollBar {
             policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
