@@ -217,12 +217,29 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
     EXPECT_EQ(info->property("chatId").toLongLong(), world::kHikersChat);
     EXPECT_EQ(info->property("conversation").value<QQuickItem *>(), conversation);
 
+    // The members list and adding members open their pages over chat information.
+    const struct {
+        const char *entry;
+        const char *page;
+    } pages[] = {{"openMembers", "chatMembersView"}, {"openAddMembers", "addMembersView"}};
+    for (const auto &c : pages) {
+        SCOPED_TRACE(c.entry);
+        opened.clear();
+        ASSERT_TRUE(QMetaObject::invokeMethod(info, c.entry));
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_TRUE(opened.first().at(1).toBool());
+        EXPECT_EQ(depth(MainTabViewModel::Messages), 4);
+        QQuickItem *page = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (page = shown(c.page)) != nullptr; }));
+        EXPECT_EQ(page->property("chatId").toLongLong(), world::kHikersChat);
+        closeTopPage();
+        ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 3; }));
+    }
+
     const struct {
         const char *entry;
         OpenerRegistry::Target target;
     } later[] = {
-        {"openMembers", OpenerRegistry::ChatMembers},
-        {"openAddMembers", OpenerRegistry::AddMembers},
         {"openSummary", OpenerRegistry::Summary},
     };
     for (const auto &c : later) {

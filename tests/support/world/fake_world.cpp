@@ -173,7 +173,9 @@ bool FakeWorld::serves(const QString &type)
         // Group management and folder membership.
         "getChatMember", "getChatEventLog", "setChatTitle", "setChatDescription", "setChatPermissions",
         "checkChatUsername", "setSupergroupUsername", "toggleSupergroupJoinToSendMessages",
-        "toggleSupergroupJoinByRequest", "editChatFolder", "createChatFolder"};
+        "toggleSupergroupJoinByRequest", "editChatFolder", "createChatFolder",
+        // Adding and banning members.
+        "addChatMembers", "addChatMember", "setChatMemberStatus"};
     return types.contains(type);
 }
 
@@ -192,6 +194,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleMembers(clientId, type, r))
         return answer;
     if (auto answer = handleAdmin(clientId, type, r))
+        return answer;
+    if (auto answer = handleRoster(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);

@@ -142,6 +142,8 @@ private:
     std::optional<QJsonObject> handleMembers(int clientId, const QString &type, const QJsonObject &r);
     // Group management: the own member status, the admin log and the writes (fake_world_admin.cpp).
     std::optional<QJsonObject> handleAdmin(int clientId, const QString &type, const QJsonObject &r);
+    // Adding and banning members (fake_world_roster.cpp).
+    std::optional<QJsonObject> handleRoster(int clientId, const QString &type, const QJsonObject &r);
     std::optional<QJsonObject> handleThreads(int clientId, const QString &type, const QJsonObject &r);
     QJsonObject getMessageProperties(const QJsonObject &r) const;
     QJsonObject threadHistory(int clientId, const QJsonObject &r);

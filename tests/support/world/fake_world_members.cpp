@@ -67,13 +67,28 @@ std::optional<QJsonObject> FakeWorld::handleMembers(int clientId, const QString 
         const int offset = std::max(0, r.value(QLatin1StringView("offset")).toInt());
         const int limit = std::clamp(r.value(QLatin1StringView("limit")).toInt(), 0, 200);
         QJsonArray page;
-        for (int i = offset; i < all.size() && page.size() < limit; ++i) {
-            const qint64 userId = int64Of(all[i][QLatin1StringView("member_id")][QLatin1StringView("user_id")]);
+        // A search keeps the members whose names hold the query.
+        const QJsonObject filter = r.value(QLatin1StringView("filter")).toObject();
+        const QString query = typeOf(filter) == QLatin1StringView("supergroupMembersFilterSearch")
+            ? filter.value(QLatin1StringView("query")).toString()
+            : QString();
+        QJsonArray found;
+        for (const QJsonValue &m : all) {
+            const QJsonObject user
+                = m_users.value(int64Of(m[QLatin1StringView("member_id")][QLatin1StringView("user_id")]));
+            const QString name = user.value(QLatin1StringView("first_name")).toString() + QLatin1Char(' ')
+                + user.value(QLatin1StringView("last_name")).toString();
+            if (query.isEmpty() || name.contains(query, Qt::CaseInsensitive))
+                found.append(m);
+        }
+        for (int i = offset; i < found.size() && page.size() < limit; ++i) {
+            const qint64 userId = int64Of(found[i][QLatin1StringView("member_id")][QLatin1StringView("user_id")]);
             announceUser(clientId, userId);
-            page.append(all[i]);
+            page.append(found[i]);
         }
         const qint64 count = int64Of(group.value(QLatin1StringView("member_count")));
-        return td::obj("chatMembers", {{"total_count", std::max<qint64>(count, all.size())}, {"members", page}});
+        const qint64 total = query.isEmpty() ? std::max<qint64>(count, all.size()) : found.size();
+        return td::obj("chatMembers", {{"total_count", total}, {"members", page}});
     }
     if (type == QLatin1StringView("addChatToList")) {
         if (!m_chats.contains(chatId))

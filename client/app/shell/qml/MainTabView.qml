@@ -499,6 +499,11 @@ Item {
         openers.setTarget(OpenerRegistry.ChatFolders, (context, chatId) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatFoldersView.qml", {chatId: chatId}, true) !== null)
         root.registerProfileOpeners()
+        // The members of a group or channel, and adding members from the contacts.
+        openers.setTarget(OpenerRegistry.ChatMembers, (context, chatId) =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatMembersView.qml", {chatId: chatId}, true) !== null)
+        openers.setTarget(OpenerRegistry.AddMembers, (context, chatId) =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/AddMembersView.qml", {chatId: chatId}, true) !== null)
     }
     // The sheets of the conversation a screen belongs to: its own, or those of the conversation
     // under a chat information page, which closes to show them.
