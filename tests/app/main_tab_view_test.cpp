@@ -253,7 +253,7 @@ TEST_F(MainTabViewTest, AProfileOpensFromTheConversationAndItsEntriesReachTheOpe
     ClientContext::install(*view->engine(), client.get());
     auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
     ASSERT_TRUE(registry);
-    openChat(world::kHikersChat, QStringLiteral("Weekend Hikers"));
+    openChat(world::kGusChat, QStringLiteral("Gus"));
     QQuickItem *conversation = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (conversation = shown("chatPlacePage")) != nullptr; }));
     QSignalSpy opened(registry, &OpenerRegistry::opened);
@@ -266,6 +266,16 @@ TEST_F(MainTabViewTest, AProfileOpensFromTheConversationAndItsEntriesReachTheOpe
         [&] { return (profile = quicktest::findIn(view->contentItem(), QStringLiteral("profilePage"))) != nullptr; }));
     EXPECT_EQ(profile->property("userId").toLongLong(), world::kGus);
     EXPECT_EQ(depth(MainTabViewModel::Messages), 3);
+
+    // A private chat's information leads to the same page.
+    opened.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(conversation, "openChatInfo"));
+    QQuickItem *info = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (info = quicktest::findIn(view->contentItem(), QStringLiteral("chatInfoPage"))) != nullptr; }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(info, "openProfile"));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last(), (QVariantList{int(OpenerRegistry::Profile), true}));
 
     // Calling has no screen yet: its fallback shows.
     opened.clear();

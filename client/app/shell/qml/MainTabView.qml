@@ -546,6 +546,7 @@ Item {
                 openers.open(OpenerRegistry.SharedMedia, info, [info.chatId, info.title, tab, titleKey])
             onOpenPinned: openers.open(OpenerRegistry.PinnedMessages, info, [info.chatId, info.title])
             onOpenManagement: openers.open(OpenerRegistry.GroupManagement, info, [info.chatId, info.model.title])
+            onOpenProfile: openers.open(OpenerRegistry.Profile, info, [info.chatId, info.model.title])
         }
     }
 
