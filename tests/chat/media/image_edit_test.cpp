@@ -376,6 +376,18 @@ TEST_F(ImageEditTest, TheEditorScreenDrawsUndoesAndHandsTheResultOver)
             view.shotBoth(QStringLiteral("chat_media"), name + QStringLiteral("-800"), theme);
             view.click(view.find("imageEditUndo"));
             EXPECT_FALSE(model->canUndo());
+            // The text tool asks for the text in its dialog and places it where it was pressed.
+            view.click(view.find("imageEditToolText"));
+            view.click(canvas);
+            ASSERT_TRUE(view.find("imageEditTextDialog", true));
+            ASSERT_TRUE(waitUntil([&] { return view.find<QQuickItem>("imageEditTextField")->hasActiveFocus(); }));
+            for (const char c : std::string("Summit"))
+                QTest::keyClick(view.window(), c);
+            view.click(view.find("imageEditTextAdd"));
+            ASSERT_EQ(model->labels().size(), 1);
+            EXPECT_EQ(model->labels()[0].text, "Summit");
+            EXPECT_FALSE(view.find("imageEditTextDialog", true));
+            view.click(view.find("imageEditUndo"));
         } else {
             view.shotBoth(QStringLiteral("chat_media"), name + QStringLiteral("-800"), theme);
         }

@@ -269,6 +269,8 @@ EscDismissible {
         visible: false
         function finish(accepted) {
             visible = false
+            // The hidden field gives the keys back, so that Escape closes the editor again.
+            textField.focus = false
             if (accepted)
                 editor.addText(textField.text)
             else
