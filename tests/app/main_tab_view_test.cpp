@@ -384,3 +384,48 @@ TEST_F(MainTabViewTest, TheDrawerPanelsEntriesReachTheirOpeners)
     ASSERT_TRUE(waitUntil([&] { return (location = shown("locationDetailView")) != nullptr; }));
     EXPECT_EQ(location->property("venueTitle").toString(), "Cafe");
 }
+
+// A tap on a name in the conversation opens the profile over it; its entries reach the
+// shell's openers.
+TEST_F(MainTabViewTest, AProfileOpensFromTheConversationAndItsEntriesReachTheOpeners)
+{
+    ASSERT_TRUE(showTabs());
+    ClientContext::install(*view->engine(), client.get());
+    auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+    ASSERT_TRUE(registry);
+    openChat(world::kGusChat, QStringLiteral("Gus"));
+    QQuickItem *conversation = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (conversation = shown("chatPlacePage")) != nullptr; }));
+    QSignalSpy opened(registry, &OpenerRegistry::opened);
+    ASSERT_TRUE(QMetaObject::invokeMethod(conversation, "openMentionedProfile", Q_ARG(QVariant, world::kGus),
+                                          Q_ARG(QString, QStringLiteral("Gus"))));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::Profile), true}));
+    QQuickItem *profile = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (profile = quicktest::findIn(view->contentItem(), QStringLiteral("profilePage"))) != nullptr; }));
+    EXPECT_EQ(profile->property("userId").toLongLong(), world::kGus);
+    EXPECT_EQ(depth(MainTabViewModel::Messages), 3);
+
+    // A private chat's information leads to the same page.
+    opened.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(conversation, "openChatInfo"));
+    QQuickItem *info = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (info = quicktest::findIn(view->contentItem(), QStringLiteral("chatInfoPage"))) != nullptr; }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(info, "openProfile"));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last(), (QVariantList{int(OpenerRegistry::Profile), true}));
+
+    // Calling has no screen yet: its fallback shows.
+    opened.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(profile, "startCall", Q_ARG(QVariant, world::kGus), Q_ARG(bool, false)));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().at(0).toInt(), int(OpenerRegistry::Call));
+    // Send message opens the private chat in the same tab.
+    opened.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(profile, "openChat", Q_ARG(QVariant, world::kGusChat),
+                                          Q_ARG(QString, QStringLiteral("Gus"))));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::Chat), true}));
+}

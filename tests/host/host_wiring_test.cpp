@@ -319,9 +319,20 @@ protected:
                 return o.at(0).toInt() == int(OpenerRegistry::Profile);
             });
         }));
-        const QString fallback = AppStrings::t(OpenerRegistry::fallbackKey(OpenerRegistry::Profile));
-        EXPECT_TRUE(waitUntil([&] { return toastTexts(*window).contains(fallback); }))
-            << toastTexts(*window).join(u", ").toStdString();
+        // The profile page opens over the conversation; its back button returns to it.
+        QQuickItem *profile = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (profile = findShown(window->contentItem(), QStringLiteral("profilePage"))) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return findShown(profile, QStringLiteral("profileName")) != nullptr; }));
+        // Past the page's push transition.
+        auto *navigator = profile->property("navigator").value<QObject *>();
+        ASSERT_TRUE(navigator);
+        ASSERT_TRUE(waitUntil([&] { return !navigator->property("busy").toBool(); }));
+        EXPECT_TRUE(quicktest::waitUntilSettled(window));
+        writeScreenshot(*window, "wiring-00-profile");
+        click(*window, findShown(profile, QStringLiteral("profileBack")));
+        ASSERT_TRUE(
+            waitUntil([&] { return findShown(window->contentItem(), QStringLiteral("profilePage")) == nullptr; }));
     }
 
     void aProxyLinkShowsTheProxySheet()

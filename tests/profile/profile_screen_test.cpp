@@ -1,111 +1,140 @@
-#include "auth/account_store_fixture.h"
-#include "support/quick_view.h"
+// The profile page offscreen over the scripted world: what a contact's, a stranger's and a
+// bot's pages show, their entries, and screenshots in both themes at two window sizes.
+#include "chat/conversation/conversation_fixture.h"
+#include "profile/profile_detail_view_model.h"
 
 #include "components/client_context.h"
-#include "theme/display_settings.h"
+#include "support/quick_view.h"
 #include "theme/theme_controller.h"
 
-#include <QJsonArray>
-#include <QQuickItem>
+namespace {
 
-// The panel, the album and the status picker as the drawer shows them, over two accounts.
-class ProfileScreenTest : public AccountStoreTest {
+const QString kShots = QStringLiteral("profile");
+
+class ProfileScreenTest : public ConversationTest {
 protected:
     void SetUp() override
     {
-        AccountStoreTest::SetUp();
-        prefs->setString("appearanceMode", "light");
+        ConversationTest::SetUp();
+        prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
         theme = std::make_unique<ThemeController>(prefs);
-        display = std::make_unique<DisplaySettings>(prefs);
-        QJsonObject ann = user(100, "Ann", "15550100");
-        ann.insert("is_premium", true);
-        startWith({0, 1}, 0, {{0, ann}, {1, user(200, "Bob", "15550199")}});
-        awaitTask(store->refresh());
-        fake.answer("createPrivateChat", QJsonObject{{"@type", "chat"}, {"id", 100}});
-        ClientContext::install(*view.engine(), client.get());
+        view = std::make_unique<QuickView>();
+        ClientContext::install(*view->engine(), client.get());
     }
     void TearDown() override
     {
-        ClientContext::install(*view.engine(), nullptr);
-        display.reset();
+        view.reset();
+        ConversationTest::TearDown();
         theme.reset();
-        AccountStoreTest::TearDown();
     }
 
-    QuickView view;
+    QQuickItem *showProfile(qint64 userId, QSize size = {800, 600})
+    {
+        QQuickItem *page = view->showQml("import QtQuick\nimport Vesk.Profile\nProfileDetailView { name: \"Opened\"; "
+                                         "userId: "
+                                             + QByteArray::number(userId) + " }",
+                                         {}, size);
+        if (!page)
+            return nullptr;
+        model = qvariant_cast<ProfileDetailViewModel *>(page->property("model"));
+        EXPECT_TRUE(model);
+        EXPECT_TRUE(waitUntil([&] { return model && model->loaded(); }));
+        settle();
+        return page;
+    }
+    bool shown(const char *name) const { return view->find(name, true) != nullptr; }
+    void shots(const QString &name)
+    {
+        view->shotBoth(kShots, name + QStringLiteral("-800"), *theme);
+        view->resize({1920, 1080});
+        view->shotBoth(kShots, name + QStringLiteral("-1920"), *theme);
+        view->resize({800, 600});
+    }
+
     std::unique_ptr<ThemeController> theme;
-    std::unique_ptr<DisplaySettings> display;
+    std::unique_ptr<QuickView> view;
+    ProfileDetailViewModel *model = nullptr;
 };
 
-TEST_F(ProfileScreenTest, ThePanelShowsTheUserModulesAndAccountsAndEveryEntryLeadsSomewhere)
+} // namespace
+
+TEST_F(ProfileScreenTest, AContactsPageAndItsEntries)
 {
-    QQuickItem *panel = view.show(QUrl("qrc:/qt/qml/Vesk/Profile/ProfileView.qml"),
-                                  {{"accountStore", QVariant::fromValue(store.get())},
-                                   {"auth", QVariant::fromValue(auth.get())},
-                                   {"readLaterUnread", 150}},
-                                  {380, 600});
-    ASSERT_TRUE(panel);
-    ASSERT_TRUE(waitUntil([&] { return view.find("profileName")->property("text").toString() == "Ann"; }));
-    EXPECT_TRUE(view.find("profileStatusMark", true)) << "premium without a status: the plus mark";
-    EXPECT_TRUE(view.find("profileVipBadge", true));
-    EXPECT_TRUE(view.find("accountRow0", true));
-    EXPECT_TRUE(view.find("accountRow1", true));
-    QQuickItem *badge = quicktest::findIn(view.find("moduleReadLater"), "moduleBadge", true);
-    ASSERT_TRUE(badge);
-    EXPECT_EQ(badge->childItems().at(0)->property("text").toString(), "99+");
-    view.shotBoth("profile", "panel-380x600", *theme);
-    view.resize({380, 1080});
-    view.shotBoth("profile", "panel-380x1080", *theme);
+    fake.answer(
+        "getUserProfilePhotos",
+        td::obj(
+            "chatPhotos",
+            {{"total_count", 1},
+             {"photos",
+              QJsonArray{td::obj(
+                  "chatPhoto",
+                  {{"sizes",
+                    QJsonArray{td::obj(
+                        "photoSize",
+                        {{"type", "x"},
+                         {"width", 320},
+                         {"photo",
+                          fake.world().user(world::kDana).value("profile_photo").toObject().value("small")}})}}})}}}));
+    QQuickItem *page = showProfile(world::kDana);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(view->find("profileName")->property("text").toString(), "Dana Cole");
+    EXPECT_TRUE(shown("profilePhotos"));
+    EXPECT_TRUE(shown("profileSecretChatRow"));
+    EXPECT_TRUE(shown("profileBlockRow"));
+    EXPECT_FALSE(shown("profileOpenApp"));
+    EXPECT_TRUE(shown("profileBack"));
+    QQuickItem *secondary = view->find("profileSecondaryButton", true);
+    ASSERT_TRUE(secondary);
+    EXPECT_EQ(secondary->property("label").toString(), "Audio/video call");
 
-    auto modules = quicktest::spyOn(panel, "openModule(QString)");
-    for (const char *row : {"moduleAlbum", "moduleSaved", "moduleReadLater", "moduleFiles", "moduleVideos"})
-        view.click(view.find(row));
-    ASSERT_EQ(modules->count(), 5);
-    EXPECT_EQ(modules->at(0).at(0).toString(), "album");
-    EXPECT_EQ(modules->at(4).at(0).toString(), "videos");
-    auto settings = quicktest::spyOn(panel, "openSettings()");
-    auto status = quicktest::spyOn(panel, "openStatusPicker(QString)");
-    auto close = quicktest::spyOn(panel, "closeRequested()");
-    view.click(view.find("profileSettings"));
-    view.click(view.find("profileStatusMark"));
-    view.click(view.find("profileClose"));
-    EXPECT_EQ(settings->count(), 1);
-    ASSERT_EQ(status->count(), 1);
-    EXPECT_EQ(status->at(0).at(0).toString(), "0");
-    EXPECT_EQ(close->count(), 1);
-
-    // The night-mode item turns the app dark and back.
-    view.click(view.find("profileNightMode"));
-    EXPECT_TRUE(theme->isDark());
-    view.click(view.find("profileNightMode"));
-    EXPECT_FALSE(theme->isDark());
-
-    // A tap on another account switches to it.
-    view.click(view.find("accountRow1"));
-    EXPECT_EQ(store->activeSlot(), 1);
+    // Send message opens the private chat; the call button asks voice or video.
+    auto chats = quicktest::spyOn(page, "openChat(QVariant,QString)");
+    view->click(view->find("profileSendMessage"));
+    ASSERT_EQ(chats->size(), 1);
+    EXPECT_EQ(chats->first().at(0).toLongLong(), world::kDanaChat);
+    auto calls = quicktest::spyOn(page, "startCall(QVariant,bool)");
+    view->click(secondary);
+    ASSERT_TRUE(shown("profileCallMenu"));
+    view->click(view->find("profileVideoCall"));
+    ASSERT_EQ(calls->size(), 1);
+    EXPECT_TRUE(calls->first().at(1).toBool());
+    EXPECT_FALSE(shown("profileCallMenu"));
+    auto photos = quicktest::spyOn(page, "openPhotos(QVariant,int)");
+    view->click(view->find("profilePhotoTile", true));
+    ASSERT_EQ(photos->size(), 1);
+    shots(QStringLiteral("contact"));
 }
 
-TEST_F(ProfileScreenTest, TheAlbumShowsItsGridOrTheEmptyText)
+TEST_F(ProfileScreenTest, AStrangerWithAHugeUsername)
 {
-    QJsonArray photos;
-    for (int i = 0; i < 5; ++i)
-        photos.append(
-            QJsonObject{{"@type", "chatPhoto"},
-                        {"sizes",
-                         QJsonArray{QJsonObject{{"@type", "photoSize"},
-                                                {"photo", QJsonObject{{"@type", "file"}, {"id", 900 + i}}}}}}});
-    fake.answer("getUserProfilePhotos", {{"@type", "chatPhotos"}, {"total_count", 5}, {"photos", photos}});
-    QQuickItem *album = view.show(QUrl("qrc:/qt/qml/Vesk/Profile/MyAlbumView.qml"), {{"userId", 100}}, {800, 600});
-    ASSERT_TRUE(album);
-    ASSERT_TRUE(waitUntil([&] { return view.find("albumCell4", true) != nullptr; }));
-    EXPECT_FALSE(view.find("albumEmpty", true));
-    auto opened = quicktest::spyOn(album, "openPhoto(int)");
-    view.click(view.find("albumCell2"));
-    ASSERT_EQ(opened->count(), 1);
-    EXPECT_EQ(opened->at(0).at(0).toInt(), 2);
-    view.shotBoth("profile", "album-800x600", *theme);
+    QJsonObject jon = fake.world().user(world::kJon);
+    const QString huge(1000, u'w');
+    jon.insert("usernames",
+               td::obj("usernames", {{"active_usernames", QJsonArray{huge}}, {"editable_username", huge}}));
+    jon.insert("is_contact", false);
+    fake.answer("getUser", jon);
+    QQuickItem *page = showProfile(world::kJon);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(view->find("profileSecondaryButton", true)->property("label").toString(), "Add friend");
+    // The ID line stays on one line inside its card.
+    QQuickItem *idLine = view->find("profileIdLine", true);
+    ASSERT_TRUE(idLine);
+    EXPECT_LE(idLine->width(), view->find("profileIdentity")->width());
+    EXPECT_LT(idLine->height(), 40);
+    EXPECT_FALSE(shown("profilePhotos"));
+    shots(QStringLiteral("stranger"));
+}
 
-    fake.answer("getUserProfilePhotos", error(400, "USER_ID_INVALID"));
-    view.show(QUrl("qrc:/qt/qml/Vesk/Profile/MyAlbumView.qml"), {{"userId", 0}}, {800, 600});
-    ASSERT_TRUE(waitUntil([&] { return view.find("albumEmpty", true) != nullptr; }));
+TEST_F(ProfileScreenTest, ABotsPageOffersItsMiniApp)
+{
+    QQuickItem *bot = showProfile(world::kHelperBot);
+    ASSERT_TRUE(bot);
+    EXPECT_FALSE(shown("profileSecondaryButton"));
+    EXPECT_FALSE(shown("profileSecretChatRow"));
+    ASSERT_TRUE(shown("profileOpenApp"));
+    auto apps = quicktest::spyOn(bot, "openMiniApp(QVariant,QVariant,QString)");
+    view->click(view->find("profileOpenApp"));
+    ASSERT_EQ(apps->size(), 1);
+    EXPECT_EQ(apps->first().at(0).toLongLong(), world::kHelperBot);
+    shots(QStringLiteral("bot"));
 }

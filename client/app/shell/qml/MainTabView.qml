@@ -7,10 +7,10 @@ import Vesk.Chats
 import Vesk.Chat.Conversation
 import Vesk.Chat.Media
 import Vesk.Chat.Info
+import Vesk.Profile
 import Vesk.Update
 import Vesk.Settings
 import Vesk.Auth
-import Vesk.Profile
 import Vesk.L10n as L10n
 
 // The signed-in account's main view: the tab pages, each with its own navigator that keeps
@@ -504,6 +504,9 @@ Item {
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatMembersView.qml", {chatId: chatId}, true) !== null)
         openers.setTarget(OpenerRegistry.AddMembers, (context, chatId) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/AddMembersView.qml", {chatId: chatId}, true) !== null)
+        // A user's or bot's profile (user id 0: the signed-in user's own).
+        openers.setTarget(OpenerRegistry.Profile, (context, userId, name) =>
+            root.pushPage(context, profilePage, {userId: userId, name: name || ""}, true) !== null)
     }
     // The sheets of the conversation a screen belongs to: its own, or those of the conversation
     // under a chat information page, which closes to show them.
@@ -566,6 +569,23 @@ Item {
                 openers.open(OpenerRegistry.SharedMedia, info, [info.chatId, info.title, tab, titleKey])
             onOpenPinned: openers.open(OpenerRegistry.PinnedMessages, info, [info.chatId, info.title])
             onOpenManagement: openers.open(OpenerRegistry.GroupManagement, info, [info.chatId, info.model.title])
+            onOpenProfile: openers.open(OpenerRegistry.Profile, info, [info.chatId, info.model.title])
+        }
+    }
+
+    Component {
+        id: profilePage
+        ProfileDetailView {
+            id: profile
+            objectName: "profilePage"
+            onOpenChat: (chatId, title) => openers.open(OpenerRegistry.Chat, profile, [chatId, title, null])
+            onOpenSearch: (chatId, title) => openers.open(OpenerRegistry.ChatSearch, profile, [chatId, title])
+            onOpenMusic: (chatId, messageId) => openers.open(OpenerRegistry.Playlist, profile, [chatId, messageId])
+            onStartCall: (userId, video) => openers.open(OpenerRegistry.Call, profile, [userId, video])
+            onOpenMiniApp: (botUserId, chatId, title) =>
+                openers.open(OpenerRegistry.MiniApp, profile, [botUserId, chatId, title, ""])
+            onOpenPhotos: (fileIds, index) => openers.open(OpenerRegistry.ImageViewer, profile,
+                [0, fileIds.map(() => 0), index, fileIds.map(id => ({fileId: id}))])
         }
     }
 

@@ -15,7 +15,8 @@ FrostedCard {
 
     Hoverable {
         anchors.fill: parent
-        enabled: root.model.isGroupOrChannel
+        // Groups and channels show their QR code; a private chat or a bot its profile.
+        enabled: root.model.isGroupOrChannel || (!root.model.isSecret && !root.model.isSavedMessages)
         onTapped: root.tapped()
     }
     PhotoAvatar {

@@ -28,6 +28,8 @@ Item {
     signal openSharedMedia(int tab, string titleKey)
     signal openPinned()
     signal openManagement()
+    // A private chat's person: the chat's id is the user's.
+    signal openProfile()
     // The page closes: back one page, or to the first page of its navigator.
     function close() { if (root.navigator && root.navigator.depth > 1) root.navigator.pop() }
     function closeToRoot() { if (root.navigator) root.navigator.pop(null) }
@@ -103,7 +105,7 @@ Item {
             ChatInfoTopCard {
                 width: parent.width
                 model: vm
-                onTapped: root.openQrCode()
+                onTapped: vm.isGroupOrChannel ? root.openQrCode() : root.openProfile()
             }
             ChatInfoMemberCard {
                 width: parent.width
