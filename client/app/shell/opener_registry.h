@@ -65,10 +65,14 @@ public:
         ChatFolders, // (chat id)
         SharedMedia, // (chat id, title, tab, heading key)
         GroupManagement, // (chat id, title)
-        Settings // (page name, or empty for the hub)
+        Settings, // (page name, or empty for the hub)
+        // The contacts tab's screens.
+        FindPeople, // (show back)
+        CreateGroup, // (show back)
+        CreateChannel // (show back)
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(Settings) + 1;
+    static constexpr int kTargetCount = int(CreateChannel) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.

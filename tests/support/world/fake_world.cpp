@@ -170,7 +170,7 @@ bool FakeWorld::serves(const QString &type)
         // Secret chats, members and the settings of the chat information page.
         "getSecretChat", "getSupergroupMembers", "addChatToList", "setChatMessageAutoDeleteTime", "deleteChatHistory",
         "deleteChat", "closeSecretChat"};
-    return types.contains(type);
+    return types.contains(type) || servesCreation(type);
 }
 
 std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
@@ -186,6 +186,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleReactions(clientId, type, r))
         return answer;
     if (auto answer = handleMembers(clientId, type, r))
+        return answer;
+    if (auto answer = handleCreation(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);
