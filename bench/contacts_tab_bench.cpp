@@ -128,9 +128,10 @@ int main(int argc, char **argv)
         } else {
             update = {{"@type", "updateUserStatus"},
                       {"user_id", people.at(i % people.size())},
-                      {"status", QJsonObject{{"@type", (i % 4 == 1) ? "userStatusOnline" : "userStatusOffline"},
-                                             {"expires", 1900000000},
-                                             {"was_online", 1700000000}}}};
+                      {"status",
+                       QJsonObject{{"@type", (i % 4 == 1) ? "userStatusOnline" : "userStatusOffline"},
+                                   {"expires", 1900000000},
+                                   {"was_online", 1700000000}}}};
         }
         const QString type = update.value("@type").toString();
         QElapsedTimer cost;
@@ -158,8 +159,8 @@ int main(int argc, char **argv)
                 firstFrameMs);
     std::printf("updates at %d a second (%lld): UI thread per update: mean %.3f ms, median %.3f ms, 95th percentile "
                 "%.3f ms (goal: at most 0.1 ms each)\n",
-                kUpdatesPerSecond, static_cast<long long>(costs.size()), total / double(std::max<qsizetype>(1, costs.size())),
-                percentile(costs, 0.5), percentile(costs, 0.95));
+                kUpdatesPerSecond, static_cast<long long>(costs.size()),
+                total / double(std::max<qsizetype>(1, costs.size())), percentile(costs, 0.5), percentile(costs, 0.95));
     delete screen;
     client.shutdown();
     return 0;

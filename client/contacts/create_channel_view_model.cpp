@@ -120,10 +120,11 @@ QCoro::Task<> CreateChannelViewModel::createAsync()
     const QString name = m_name.trimmed();
     const QString avatar = m_avatarPath;
     setBusy(true);
-    auto creation = ContactsRequests::ask(client(), QJsonObject{{u"@type"_s, u"createNewSupergroupChat"_s},
-                                                                {u"title"_s, name},
-                                                                {u"is_channel"_s, true},
-                                                                {u"description"_s, m_description.trimmed()}});
+    auto creation = ContactsRequests::ask(client(),
+                                          QJsonObject{{u"@type"_s, u"createNewSupergroupChat"_s},
+                                                      {u"title"_s, name},
+                                                      {u"is_channel"_s, true},
+                                                      {u"description"_s, m_description.trimmed()}});
     const ContactsAnswer made = co_await std::move(creation);
     if (!self)
         co_return;
@@ -134,9 +135,8 @@ QCoro::Task<> CreateChannelViewModel::createAsync()
         co_return;
     }
     if (!avatar.isEmpty()) {
-        const QJsonObject photo{
-            {u"@type"_s, u"inputChatPhotoStatic"_s},
-            {u"photo"_s, QJsonObject{{u"@type"_s, u"inputFileLocal"_s}, {u"path"_s, avatar}}}};
+        const QJsonObject photo{{u"@type"_s, u"inputChatPhotoStatic"_s},
+                                {u"photo"_s, QJsonObject{{u"@type"_s, u"inputFileLocal"_s}, {u"path"_s, avatar}}}};
         auto setting = ContactsRequests::ask(
             client(), QJsonObject{{u"@type"_s, u"setChatPhoto"_s}, {u"chat_id"_s, *chatId}, {u"photo"_s, photo}});
         const ContactsAnswer set = co_await std::move(setting);
@@ -149,9 +149,9 @@ QCoro::Task<> CreateChannelViewModel::createAsync()
     const std::optional<QJsonObject> chat = co_await std::move(reading);
     if (!self)
         co_return;
-    m_supergroupId = chat ? TdJson::integer(TdJson::obj(*chat, "type"_L1).value_or(QJsonObject()), "supergroup_id"_L1)
-                                .value_or(0)
-                          : 0;
+    m_supergroupId = chat
+        ? TdJson::integer(TdJson::obj(*chat, "type"_L1).value_or(QJsonObject()), "supergroup_id"_L1).value_or(0)
+        : 0;
     m_chatId = *chatId;
     m_title = name;
     setBusy(false);
@@ -170,16 +170,17 @@ QCoro::Task<> CreateChannelViewModel::loadInviteLink()
     const ContactsAnswer full = co_await std::move(reading);
     if (!self)
         co_return;
-    QString link = full ? TdText::strOr(TdJson::obj(*full.value, "invite_link"_L1).value_or(QJsonObject()),
-                                        "invite_link"_L1)
-                        : QString();
+    QString link = full
+        ? TdText::strOr(TdJson::obj(*full.value, "invite_link"_L1).value_or(QJsonObject()), "invite_link"_L1)
+        : QString();
     if (link.isEmpty()) {
-        auto making = ContactsRequests::ask(client(), QJsonObject{{u"@type"_s, u"createChatInviteLink"_s},
-                                                                  {u"chat_id"_s, m_chatId},
-                                                                  {u"name"_s, QString()},
-                                                                  {u"expiration_date"_s, 0},
-                                                                  {u"member_limit"_s, 0},
-                                                                  {u"creates_join_request"_s, false}});
+        auto making = ContactsRequests::ask(client(),
+                                            QJsonObject{{u"@type"_s, u"createChatInviteLink"_s},
+                                                        {u"chat_id"_s, m_chatId},
+                                                        {u"name"_s, QString()},
+                                                        {u"expiration_date"_s, 0},
+                                                        {u"member_limit"_s, 0},
+                                                        {u"creates_join_request"_s, false}});
         const ContactsAnswer made = co_await std::move(making);
         if (!self || !made)
             co_return;
@@ -270,9 +271,10 @@ QCoro::Task<> CreateChannelViewModel::finishTypeStepAsync(QString name)
     QPointer<CreateChannelViewModel> self(this);
     setBusy(true);
     if (m_supergroupId) {
-        auto setting = ContactsRequests::ask(client(), QJsonObject{{u"@type"_s, u"setSupergroupUsername"_s},
-                                                                   {u"supergroup_id"_s, m_supergroupId},
-                                                                   {u"username"_s, name}});
+        auto setting = ContactsRequests::ask(client(),
+                                             QJsonObject{{u"@type"_s, u"setSupergroupUsername"_s},
+                                                         {u"supergroup_id"_s, m_supergroupId},
+                                                         {u"username"_s, name}});
         const ContactsAnswer set = co_await std::move(setting);
         if (!self)
             co_return;
@@ -314,7 +316,8 @@ QCoro::Task<> CreateChannelViewModel::inviteAsync(QList<qint64> userIds)
             co_return;
         setBusy(false);
         // A refusal, or users TDLib names as not added.
-        if (!added || !TdJson::objects(*added.value, "failed_to_add_members"_L1).value_or(QList<QJsonObject>()).isEmpty())
+        if (!added
+            || !TdJson::objects(*added.value, "failed_to_add_members"_L1).value_or(QList<QJsonObject>()).isEmpty())
             toast(u"addMembersInvitePermissionError"_s);
     }
     openChannel();

@@ -2,6 +2,7 @@
 
 #include "avatar_photo.h"
 #include "chat/conversation/chat_request.h"
+#include "chat/info/contact_picker_model.h"
 #include "contacts_requests.h"
 #include "l10n/app_strings.h"
 #include "tdlib/json_helpers.h"
@@ -42,8 +43,19 @@ void CreateGroupViewModel::setMembers(const QVariantList &members)
         const QVariantMap m = v.toMap();
         const qint64 id = m.value(u"userId"_s).toLongLong();
         if (id != 0)
-            rows << PersonRow{id, m.value(u"name"_s).toString(), QString(), m.value(u"photoFileId"_s).toLongLong(), false};
+            rows << PersonRow{id, m.value(u"name"_s).toString(), QString(), m.value(u"photoFileId"_s).toLongLong(),
+                              false};
     }
+    m_members->publish(std::move(rows));
+}
+
+void CreateGroupViewModel::takeMembers(ContactPickerModel *picker)
+{
+    if (!picker)
+        return;
+    QList<PersonRow> rows;
+    for (const Contact &c : picker->picked())
+        rows << PersonRow{c.userId, c.name, QString(), c.photo ? c.photo->id : 0, false};
     m_members->publish(std::move(rows));
 }
 
@@ -89,7 +101,8 @@ QString CreateGroupViewModel::partialNotice(bool photoFailed, int membersNotAdde
     if (photoFailed)
         parts << AppStrings::t(u"createGroupPhotoNotSet"_s);
     if (membersNotAdded > 0)
-        parts << AppStrings::t(u"createGroupMembersNotAdded"_s).replace(u"{value1}"_s, QString::number(membersNotAdded));
+        parts
+            << AppStrings::t(u"createGroupMembersNotAdded"_s).replace(u"{value1}"_s, QString::number(membersNotAdded));
     return parts.join(u' ');
 }
 
@@ -107,10 +120,11 @@ QCoro::Task<> CreateGroupViewModel::createAsync()
     const QList<qint64> userIds = m_members->ids();
     setCreating(true);
 
-    auto creation = ContactsRequests::ask(client(), QJsonObject{{u"@type"_s, u"createNewSupergroupChat"_s},
-                                                                {u"title"_s, title},
-                                                                {u"is_channel"_s, false},
-                                                                {u"description"_s, QString()}});
+    auto creation = ContactsRequests::ask(client(),
+                                          QJsonObject{{u"@type"_s, u"createNewSupergroupChat"_s},
+                                                      {u"title"_s, title},
+                                                      {u"is_channel"_s, false},
+                                                      {u"description"_s, QString()}});
     const ContactsAnswer made = co_await std::move(creation);
     if (!self)
         co_return;
@@ -123,9 +137,8 @@ QCoro::Task<> CreateGroupViewModel::createAsync()
 
     bool photoFailed = false;
     if (!avatar.isEmpty()) {
-        const QJsonObject photo{
-            {u"@type"_s, u"inputChatPhotoStatic"_s},
-            {u"photo"_s, QJsonObject{{u"@type"_s, u"inputFileLocal"_s}, {u"path"_s, avatar}}}};
+        const QJsonObject photo{{u"@type"_s, u"inputChatPhotoStatic"_s},
+                                {u"photo"_s, QJsonObject{{u"@type"_s, u"inputFileLocal"_s}, {u"path"_s, avatar}}}};
         auto setting = ContactsRequests::ask(
             client(), QJsonObject{{u"@type"_s, u"setChatPhoto"_s}, {u"chat_id"_s, *chatId}, {u"photo"_s, photo}});
         const ContactsAnswer set = co_await std::move(setting);
@@ -145,8 +158,9 @@ QCoro::Task<> CreateGroupViewModel::createAsync()
         if (!self)
             co_return;
         // TDLib names the users it could not add; a refused request added nobody.
-        notAdded = added ? int(TdJson::objects(*added.value, "failed_to_add_members"_L1).value_or(QList<QJsonObject>()).size())
-                         : int(userIds.size());
+        notAdded = added
+            ? int(TdJson::objects(*added.value, "failed_to_add_members"_L1).value_or(QList<QJsonObject>()).size())
+            : int(userIds.size());
     }
 
     emit created(*chatId, title);

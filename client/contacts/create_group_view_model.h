@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/info/contact_picker_model.h"
 #include "contacts_screen_model.h"
 #include "person_rows.h"
 
@@ -34,6 +35,8 @@ public:
 
     // The members: maps with userId, name and photoFileId.
     Q_INVOKABLE void setMembers(const QVariantList &members);
+    // The contacts ticked in the picker, in its order.
+    Q_INVOKABLE void takeMembers(ContactPickerModel *picker);
     // Picks, prepares and edits a photo; a failure keeps the one there was.
     Q_INVOKABLE void pickAvatar();
     // A photo file chosen elsewhere; false (and nothing changes) when it is missing or empty.

@@ -167,8 +167,8 @@ QCoro::Task<QList<PersonRow>> FindPeopleViewModel::searchPeople(QString query)
     const ContactsAnswer found = co_await std::move(search);
     if (!self)
         co_return rows;
-    QList<qint64> ids = found ? TdJson::int64Array(*found.value, "user_ids"_L1).value_or(QList<qint64>())
-                              : QList<qint64>();
+    QList<qint64> ids
+        = found ? TdJson::int64Array(*found.value, "user_ids"_L1).value_or(QList<qint64>()) : QList<qint64>();
     if (ids.size() > kContactLimit)
         ids.resize(kContactLimit);
     for (qint64 id : ids) {
@@ -205,8 +205,8 @@ QCoro::Task<QList<PersonRow>> FindPeopleViewModel::searchChats(QString query)
     const ContactsAnswer found = co_await std::move(search);
     if (!self)
         co_return rows;
-    QList<qint64> ids = found ? TdJson::int64Array(*found.value, "chat_ids"_L1).value_or(QList<qint64>())
-                              : QList<qint64>();
+    QList<qint64> ids
+        = found ? TdJson::int64Array(*found.value, "chat_ids"_L1).value_or(QList<qint64>()) : QList<qint64>();
     if (ids.size() > kChatLimit)
         ids.resize(kChatLimit);
     for (qint64 id : ids) {

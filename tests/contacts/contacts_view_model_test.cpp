@@ -41,12 +41,12 @@ TEST_F(ContactsTest, TheFourListsHoldWhatTheUserBelongsTo)
     EXPECT_TRUE(people.contains(QStringLiteral("Анна Иванова")));
     EXPECT_TRUE(people.contains(QStringLiteral("محمد العلي")));
     EXPECT_TRUE(people.contains(QStringLiteral("🦊 Fox")));
-    // Names that differ only in case sit together.
+    // Letter case does not count: "ama M…" comes before "Ama O…", though "A" sorts before "a".
     const qsizetype lower = people.indexOf(QStringLiteral("ama Mensah"));
     const qsizetype upper = people.indexOf(QStringLiteral("Ama Owusu"));
     ASSERT_GE(lower, 0);
     ASSERT_GE(upper, 0);
-    EXPECT_EQ(std::abs(lower - upper), 1);
+    EXPECT_LT(lower, upper);
 
     // Bots: the contact that is a bot and the bot met in a private chat, with the bots' label.
     EXPECT_EQ(idsOf(m.bots()), (QList<qint64>{world::kHelperBot, world::kQuizBot}));
@@ -180,7 +180,7 @@ TEST_F(ContactsTest, ALeftChatGoesAndABurstOfUpdatesIsLookedUpOnce)
     EXPECT_EQ(sent("getChat").size(), getChatsBefore);
     EXPECT_EQ(changes.count(), 1);
 
-    fake.world().leaveChat(world::kHikersChat);
+    awaitTask(client->query(QJsonObject{{"@type", "leaveChat"}, {"chat_id", world::kHikersChat}}));
     ASSERT_TRUE(waitUntil([&] { return !idsOf(m.groups()).contains(world::kHikersChat); }));
 }
 

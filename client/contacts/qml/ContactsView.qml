@@ -143,7 +143,7 @@ Item {
                 width: parent.width
                 height: visible ? 180 + 24 : 0
                 visible: list.count === 0
-                SettingsCard {
+                FrostedCard {
                     objectName: "contactsStateCard"
                     x: list.cardX
                     width: list.cardWidth
@@ -172,11 +172,12 @@ Item {
         }
 
         // The card behind the rows.
-        SettingsCard {
+        FrostedCard {
             parent: list.contentItem
             visible: list.count > 0
             x: list.cardX
-            y: list.headerItem ? list.headerItem.height : 0
+            // Rows start at 0 in the list's content; its header sits above them.
+            y: 0
             width: list.cardWidth
             height: list.count * 64
             z: -1

@@ -78,7 +78,7 @@ Item {
             y: 14
             width: Math.min(parent.width - 28, 720)
             spacing: 8
-            SettingsCard {
+            FrostedCard {
                 width: parent.width
                 height: Math.max(96, fields.height + 24)
                 AvatarButton {
@@ -144,7 +144,7 @@ Item {
             y: 14
             width: Math.min(parent.width - 28, 720)
             spacing: 8
-            SettingsCard {
+            FrostedCard {
                 width: parent.width
                 height: 104
                 Column {
@@ -152,6 +152,7 @@ Item {
                     Repeater {
                         model: [{key: "createChannelPublic", isPublic: true}, {key: "createChannelPrivate", isPublic: false}]
                         delegate: DesktopClickable {
+                            id: typeRow
                             required property int index
                             required property var modelData
                             readonly property bool chosen: vm.isPublic === modelData.isPublic
@@ -166,12 +167,12 @@ Item {
                                 width: 22
                                 height: 22
                                 radius: 11
-                                color: parent.chosen ? AppTheme.brand : "transparent"
-                                border.width: parent.chosen ? 0 : 1.5
+                                color: typeRow.chosen ? AppTheme.brand : "transparent"
+                                border.width: typeRow.chosen ? 0 : 1.5
                                 border.color: AppColors.textTertiary
                                 AppIcon {
                                     anchors.centerIn: parent
-                                    visible: parent.parent.chosen
+                                    visible: typeRow.chosen
                                     icon: "check"
                                     size: 14
                                     color: "white"
@@ -205,7 +206,7 @@ Item {
                 color: AppColors.textSecondary
             }
             // The public link.
-            SettingsCard {
+            FrostedCard {
                 objectName: "createChannelUsernameSection"
                 visible: vm.isPublic
                 width: parent.width
@@ -258,7 +259,7 @@ Item {
                 }
             }
             // The private invite link.
-            SettingsCard {
+            FrostedCard {
                 objectName: "createChannelInviteSection"
                 visible: !vm.isPublic
                 width: parent.width

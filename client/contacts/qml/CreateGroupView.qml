@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
+import Vesk.Chat.Info
 import Vesk.Contacts
 import Vesk.L10n as L10n
 
@@ -9,8 +10,8 @@ import Vesk.L10n as L10n
 Item {
     id: root
     objectName: "createGroupView"
-    // The picked members: [{userId, name, photoFileId}], in the picker's order.
-    property var members: []
+    // The picker of the first step, whose ticked contacts are the members.
+    property ContactPickerModel picker: null
     property StackView navigator: null
     readonly property alias model: vm
     // The group exists: the shell opens it in place of the creation pages.
@@ -21,8 +22,8 @@ Item {
         page: root
         onCreated: (chatId, title) => root.groupCreated(chatId, title)
     }
-    onMembersChanged: vm.setMembers(root.members)
-    Component.onCompleted: vm.setMembers(root.members)
+    onPickerChanged: vm.takeMembers(root.picker)
+    Component.onCompleted: vm.takeMembers(root.picker)
 
     ChatWallpaperLayer {
         anchors.fill: parent
@@ -61,7 +62,7 @@ Item {
             width: Math.min(parent.width - 28, 720)
             spacing: 18
 
-            SettingsCard {
+            FrostedCard {
                 width: parent.width
                 height: 96
                 AvatarButton {
@@ -98,7 +99,7 @@ Item {
                     font.pixelSize: 13
                     color: AppColors.textSecondary
                 }
-                SettingsCard {
+                FrostedCard {
                     width: parent.width
                     visible: vm.members.count > 0
                     height: memberColumn.height
@@ -130,6 +131,8 @@ Item {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: parent.name
                                     textFormat: Text.PlainText
+                                    // Names in any script line up with the others.
+                                    horizontalAlignment: Text.AlignLeft
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                     font.pixelSize: 16

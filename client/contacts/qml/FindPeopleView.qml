@@ -116,7 +116,7 @@ Item {
         anchors.topMargin: searchBar.y + searchBar.height + 10
 
         // Blank field: create a group or a channel.
-        SettingsCard {
+        FrostedCard {
             objectName: "findPeopleOptions"
             visible: vm.showsOptions
             x: 14

@@ -42,6 +42,8 @@ DesktopClickable {
             width: parent.width
             text: root.title
             textFormat: Text.PlainText
+            // Names in any script line up with the others.
+            horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: 16
@@ -53,6 +55,7 @@ DesktopClickable {
             visible: root.subtitleText !== ""
             text: L10n.Strings.tr(root.subtitleText)
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: 13

@@ -533,8 +533,7 @@ Item {
         id: createGroupStart
         CreateGroupStartView {
             id: groupStart
-            onMembersPicked: members =>
-                root.pushPage(groupStart, createGroupFinal, {members: members}, true)
+            onMembersPicked: picker => root.pushPage(groupStart, createGroupFinal, {picker: picker}, true)
         }
     }
     Component {
