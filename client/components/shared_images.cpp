@@ -82,6 +82,13 @@ const QHash<QString, QString> &iconPaths()
          QStringLiteral("M 3 3 L 10 3 L 10 10 L 3 10 Z M 14 3 L 21 3 L 21 10 L 14 10 Z M 3 14 L 10 14 L 10 21 L 3 21 Z "
                         "M 14 14 L 17 14 L 17 17 L 14 17 Z M 20 14 L 21 14 M 17 20 L 21 20 L 21 17")},
         {QStringLiteral("minus"), QStringLiteral("M 5 12 L 19 12")},
+        // The image editor.
+        {QStringLiteral("crop"), QStringLiteral("M 6 2 L 6 18 L 22 18 M 2 6 L 18 6 L 18 22")},
+        {QStringLiteral("rotate"), QStringLiteral("M 19 12 A 7 7 0 1 1 12 5 L 16 5 M 13 2 L 16 5 L 13 8")},
+        {QStringLiteral("undo"), QStringLiteral("M 9 5 L 4 10 L 9 15 M 4 10 L 14 10 A 5 5 0 0 1 14 20 L 8 20")},
+        {QStringLiteral("obscure"),
+         QStringLiteral("M 3 3 L 21 3 L 21 21 L 3 21 Z M 3 9 L 21 9 M 3 15 L 21 15 M 9 3 L 9 21 M 15 3 L 15 21")},
+        {QStringLiteral("textTool"), QStringLiteral("M 5 6 L 5 4 L 19 4 L 19 6 M 12 4 L 12 20 M 9 20 L 15 20")},
     };
     return paths;
 }

@@ -1,13 +1,9 @@
 #include "composer_temp_files.h"
 
-#include "platform/private_files.h"
+#include "platform/private_temp_folder.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 Q_LOGGING_CATEGORY(lcComposerFiles, "vesk.composer.files")
@@ -16,24 +12,10 @@ namespace ComposerTempFiles {
 
 namespace {
 
-QMutex &lock()
+PrivateTempFolder &folder()
 {
-    static QMutex mutex;
-    return mutex;
-}
-
-QString &overridden()
-{
-    static QString path;
-    return path;
-}
-
-QString folderPath()
-{
-    QMutexLocker guard(&lock());
-    if (!overridden().isEmpty())
-        return overridden();
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/outgoing");
+    static PrivateTempFolder outgoing(QStringLiteral("outgoing"));
+    return outgoing;
 }
 
 // A file name part that cannot move out of the folder.
@@ -49,31 +31,21 @@ QString safePart(const QString &text)
 
 } // namespace
 
-QString directory()
-{
-    const QString path = folderPath();
-    if (!PrivateFiles::ensureFolder(path))
-        qCWarning(lcComposerFiles) << "the outgoing folder cannot be made private";
-    return path;
-}
+QString directory() { return folder().directory(); }
 
-void setDirectoryForTests(const QString &path)
-{
-    QMutexLocker guard(&lock());
-    overridden() = path;
-}
+void setDirectoryForTests(const QString &path) { folder().setDirectoryForTests(path); }
 
 std::optional<QString> write(const QString &prefix, const QString &extension, const QByteArray &bytes)
 {
-    const QString folder = directory();
-    if (!QFileInfo(folder).isDir())
+    const QString dir = directory();
+    if (!QFileInfo(dir).isDir())
         return std::nullopt;
     QString name = safePart(prefix) + QStringLiteral("XXXXXXXXXXXX");
     const QString ext = safePart(extension);
     if (!ext.isEmpty())
         name += u'.' + ext;
     // QTemporaryFile creates with O_EXCL and mode 0600 and fills the X's at random.
-    QTemporaryFile file(folder + u'/' + name);
+    QTemporaryFile file(dir + u'/' + name);
     file.setAutoRemove(true);
     if (!file.open()) {
         qCWarning(lcComposerFiles) << "cannot create an outgoing file:" << file.errorString();
@@ -89,31 +61,10 @@ std::optional<QString> write(const QString &prefix, const QString &extension, co
 
 std::optional<QString> create(const QString &prefix, const QString &extension) { return write(prefix, extension, {}); }
 
-bool owns(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    return info.isFile() && !info.isSymLink()
-        && QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(QFileInfo(folderPath()).absoluteFilePath());
-}
+bool owns(const QString &path) { return folder().owns(path); }
 
-void release(const QString &path)
-{
-    if (owns(path))
-        QFile::remove(path);
-}
+void release(const QString &path) { folder().release(path); }
 
-void sweep(qint64 maxAgeSeconds)
-{
-    const QDir folder(folderPath());
-    if (!folder.exists())
-        return;
-    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-maxAgeSeconds);
-    for (const QFileInfo &info : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!info.isSymLink() && info.lastModified().toUTC() < limit)
-            QFile::remove(info.absoluteFilePath());
-    }
-}
+void sweep(qint64 maxAgeSeconds) { folder().sweep(maxAgeSeconds); }
 
 } // namespace ComposerTempFiles
