@@ -1,9 +1,8 @@
 #include "avatar_photo.h"
 
 #include "chat/composer/composer_attachments.h"
-#include "chat/composer/composer_temp_files.h"
+#include "chat/media/edited_image_files.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -24,12 +23,6 @@ Picker &picker()
     return p;
 }
 
-Editor &editor()
-{
-    static Editor e;
-    return e;
-}
-
 QCoro::Task<QString> pickWithDialog()
 {
     DialogComposerPickers dialogs;
@@ -41,7 +34,6 @@ QCoro::Task<QString> pickWithDialog()
 } // namespace
 
 void setPicker(Picker p) { picker() = std::move(p); }
-void setEditor(Editor e) { editor() = std::move(e); }
 
 bool isUsable(const QString &path)
 {
@@ -71,12 +63,8 @@ Prepared prepare(const QString &path)
     }
     if (image.width() > kMaxWidth)
         image = image.scaledToWidth(kMaxWidth, Qt::SmoothTransformation);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90))
-        return {QString(), u"contactsPhotoUnusable"_s};
-    const std::optional<QString> written = ComposerTempFiles::write(u"avatar_"_s, u"jpg"_s, bytes);
+    const std::optional<QString> written
+        = EditedImageFiles::write(image.convertToFormat(QImage::Format_RGB32), "jpg", 90);
     if (!written)
         return {QString(), u"contactsPhotoUnusable"_s};
     return {*written, QString()};
@@ -95,24 +83,9 @@ QCoro::Task<Prepared> choose()
     }
     if (picked.isEmpty())
         co_return Prepared{};
-    const Prepared prepared = prepare(picked);
-    if (!prepared.errorKey.isEmpty())
-        co_return prepared;
-    QString result = prepared.path;
-    if (Editor edit = editor()) {
-        try {
-            auto task = edit(prepared.path);
-            result = co_await std::move(task);
-        } catch (const std::exception &e) {
-            qCInfo(lcAvatarPhoto) << "the image editor failed:" << e.what();
-            result.clear();
-        }
-        if (result != prepared.path)
-            ComposerTempFiles::release(prepared.path);
-    }
-    if (!isUsable(result))
-        co_return Prepared{};
-    co_return Prepared{result, QString()};
+    co_return prepare(picked);
 }
+
+void release(const QString &path) { EditedImageFiles::release(path); }
 
 } // namespace AvatarPhoto

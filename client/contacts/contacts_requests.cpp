@@ -8,6 +8,7 @@
 #include "tdlib/td_json_safe.h"
 #include "tdlib/td_requests.h"
 
+#include <QJsonArray>
 #include <QLoggingCategory>
 #include <exception>
 
@@ -80,6 +81,29 @@ std::optional<qint64> createdChatId(const QJsonObject &answer)
     if (const auto id = TdJson::integer(answer, "chat_id"_L1); id && *id != 0)
         return id;
     return std::nullopt;
+}
+
+QCoro::Task<bool> setChatPhoto(TdClient *client, qint64 chatId, QString path)
+{
+    const QJsonObject photo{{u"@type"_s, u"inputChatPhotoStatic"_s},
+                            {u"photo"_s, QJsonObject{{u"@type"_s, u"inputFileLocal"_s}, {u"path"_s, path}}}};
+    auto task = ask(client, QJsonObject{{u"@type"_s, u"setChatPhoto"_s}, {u"chat_id"_s, chatId}, {u"photo"_s, photo}});
+    const ContactsAnswer answer = co_await std::move(task);
+    co_return bool(answer);
+}
+
+QCoro::Task<int> addChatMembers(TdClient *client, qint64 chatId, QList<qint64> userIds)
+{
+    QJsonArray ids;
+    for (qint64 id : userIds)
+        ids.append(id);
+    auto task
+        = ask(client, QJsonObject{{u"@type"_s, u"addChatMembers"_s}, {u"chat_id"_s, chatId}, {u"user_ids"_s, ids}});
+    const ContactsAnswer answer = co_await std::move(task);
+    // TDLib names the users it could not add; a refused request added nobody.
+    if (!answer)
+        co_return int(userIds.size());
+    co_return int(TdJson::objects(*answer.value, "failed_to_add_members"_L1).value_or(QList<QJsonObject>()).size());
 }
 
 } // namespace ContactsRequests

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -34,5 +35,10 @@ QCoro::Task<std::optional<QJsonObject>> chat(TdClient *client, qint64 chatId);
 std::optional<QString> editableUsername(const QJsonObject &owner);
 // The id a creation request answered: the chat's "id", else its "chat_id".
 std::optional<qint64> createdChatId(const QJsonObject &answer);
+
+// Sets a new chat's photo from a local file; false when TDLib refused it.
+QCoro::Task<bool> setChatPhoto(TdClient *client, qint64 chatId, QString path);
+// Adds the users to the chat; how many were not added (all of them when TDLib refused).
+QCoro::Task<int> addChatMembers(TdClient *client, qint64 chatId, QList<qint64> userIds);
 
 } // namespace ContactsRequests

@@ -1,5 +1,7 @@
 #include "contacts_view_model.h"
 
+#include "contacts_requests.h"
+
 #include "chat/conversation/chat_request.h"
 #include "components/client_context.h"
 #include "platform/app_errors.h"
@@ -18,8 +20,6 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <exception>
-
-Q_LOGGING_CATEGORY(lcContacts, "vesk.contacts")
 
 using namespace Qt::StringLiterals;
 
@@ -239,34 +239,16 @@ void ContactsViewModel::publishChats()
 
 void ContactsViewModel::notify() { emit changed(); }
 
-QCoro::Task<ContactsViewModel::Answer> ContactsViewModel::ask(QJsonObject request)
+QCoro::Task<ContactsAnswer> ContactsViewModel::ask(QJsonObject request)
 {
-    Answer answer;
-    TdClient *td = client();
-    if (!td)
-        co_return answer;
-    const QString type = TdText::type(request);
-    try {
-        auto task = awaitWithin(td->query(std::move(request)), kRequestLimit, type, LimitClock::Wall);
-        answer.value = co_await std::move(task);
-    } catch (const TdError &e) {
-        answer.errorCode = e.code();
-        qCDebug(lcContacts).noquote() << type << "failed:" << e.code();
-    } catch (const std::exception &e) {
-        qCDebug(lcContacts).noquote() << type << "failed:" << e.what();
-    }
-    co_return answer;
+    auto task = ContactsRequests::ask(client(), std::move(request));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<std::optional<QJsonObject>> ContactsViewModel::userObject(qint64 userId)
 {
-    if (TdClient *td = client()) {
-        if (const TdUser *known = AccountSession::of(*td).users().find(userId); known && !known->object.isEmpty())
-            co_return known->object;
-    }
-    auto task = ask(TdRequests::getUser(userId));
-    const Answer answer = co_await std::move(task);
-    co_return answer.value;
+    auto task = ContactsRequests::user(client(), userId);
+    co_return co_await std::move(task);
 }
 
 // ---- start
@@ -285,7 +267,7 @@ QCoro::Task<> ContactsViewModel::loadMe()
 {
     QPointer<ContactsViewModel> self(this);
     auto task = ask(TdRequests::getMe());
-    const Answer me = co_await std::move(task);
+    const ContactsAnswer me = co_await std::move(task);
     if (!self || !me)
         co_return;
     const QString name = TDParse::userName(*me.value);
@@ -302,7 +284,7 @@ QCoro::Task<> ContactsViewModel::loadContacts()
     setLoadingContacts(true);
     notify();
     auto request = ask(QJsonObject{{u"@type"_s, u"getContacts"_s}});
-    const Answer answer = co_await std::move(request);
+    const ContactsAnswer answer = co_await std::move(request);
     if (!self)
         co_return;
     QList<qint64> ids
@@ -397,7 +379,7 @@ QCoro::Task<> ContactsViewModel::hydrateChatList(QJsonObject list)
 {
     QPointer<ContactsViewModel> self(this);
     auto request = ask(withList("getChats", list, kListLimit));
-    const Answer answer = co_await std::move(request);
+    const ContactsAnswer answer = co_await std::move(request);
     if (!self || !answer)
         co_return;
     const QList<qint64> ids = TdJson::int64Array(*answer.value, "chat_ids"_L1).value_or(QList<qint64>());
@@ -443,7 +425,7 @@ QCoro::Task<bool> ContactsViewModel::loadChatList(QJsonObject list)
         co_return false;
     m_listsInFlight.insert(key);
     auto request = ask(withList("loadChats", list, kListLimit));
-    const Answer answer = co_await std::move(request);
+    const ContactsAnswer answer = co_await std::move(request);
     if (!self)
         co_return false;
     m_listsInFlight.remove(key);
@@ -459,14 +441,11 @@ QCoro::Task<bool> ContactsViewModel::loadChatList(QJsonObject list)
 QCoro::Task<> ContactsViewModel::fileChatById(qint64 chatId)
 {
     QPointer<ContactsViewModel> self(this);
-    TdClient *td = client();
-    if (!td)
+    auto lookup = ContactsRequests::chat(client(), chatId);
+    const std::optional<QJsonObject> chat = co_await std::move(lookup);
+    if (!self || !chat)
         co_return;
-    auto lookup = AccountSession::of(*td).chats().chat(chatId);
-    const std::optional<TdChat> chat = co_await std::move(lookup);
-    if (!self || !chat || chat->object.isEmpty())
-        co_return;
-    auto filing = ingestChat(chat->object, false);
+    auto filing = ingestChat(*chat, false);
     co_await std::move(filing);
 }
 
@@ -491,7 +470,7 @@ QCoro::Task<> ContactsViewModel::ingestChat(QJsonObject chat, bool notifyAfter)
         if (!td)
             throw StateError(QStringLiteral("no client"));
         const QString type = TdText::type(request);
-        return awaitWithin(td->query(std::move(request)), kRequestLimit, type, LimitClock::Wall);
+        return awaitWithin(td->query(std::move(request)), ContactsRequests::kRequestLimit, type, LimitClock::Wall);
     };
     auto membership = isJoinedGroupOrChannelChat(summary->id, chat, query);
     const bool joined = co_await std::move(membership);

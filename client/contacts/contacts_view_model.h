@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts_requests.h"
 #include "person_rows.h"
 #include "tdlib/chat_summary.h"
 #include "tdlib/contact.h"
@@ -55,7 +56,6 @@ public:
     static constexpr std::chrono::milliseconds kPassGap{20};
     // Chat updates that arrive within this time are looked up together.
     static constexpr int kCoalesceMs = 16;
-    static constexpr std::chrono::milliseconds kRequestLimit{15000};
 
     explicit ContactsViewModel(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.
@@ -109,14 +109,8 @@ signals:
     void meChanged();
 
 private:
-    struct Answer {
-        std::optional<QJsonObject> value;
-        int errorCode = 0;
-        explicit operator bool() const { return value.has_value(); }
-    };
-
     TdClient *client() const;
-    QCoro::Task<Answer> ask(QJsonObject request);
+    QCoro::Task<ContactsAnswer> ask(QJsonObject request);
     QCoro::Task<std::optional<QJsonObject>> userObject(qint64 userId);
     QCoro::Task<> loadContacts();
     QCoro::Task<> loadMe();

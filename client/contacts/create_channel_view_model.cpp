@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 CreateChannelViewModel::CreateChannelViewModel(QObject *parent) : CreateChannelViewModel(nullptr, parent) {}
 
-CreateChannelViewModel::CreateChannelViewModel(TdClient *client, QObject *parent) : ContactsScreenModel(client, parent)
+CreateChannelViewModel::CreateChannelViewModel(TdClient *client, QObject *parent) : ChatCreationModel(client, parent)
 {
     connect(this, &CreateChannelViewModel::nameChanged, this, &CreateChannelViewModel::canCreateChanged);
     connect(this, &CreateChannelViewModel::busyChanged, this, &CreateChannelViewModel::canCreateChanged);
@@ -76,36 +76,6 @@ QString CreateChannelViewModel::stateForCheck(const QString &resultType)
     return u"unavailable"_s;
 }
 
-bool CreateChannelViewModel::setAvatarFile(const QString &path)
-{
-    if (m_busy || !AvatarPhoto::isUsable(path))
-        return false;
-    if (path != m_avatarPath) {
-        m_avatarPath = path;
-        emit avatarPathChanged();
-    }
-    return true;
-}
-
-void CreateChannelViewModel::pickAvatar()
-{
-    if (!m_busy && m_step == 0)
-        detachTask(pickAvatarAsync());
-}
-
-QCoro::Task<> CreateChannelViewModel::pickAvatarAsync()
-{
-    QPointer<CreateChannelViewModel> self(this);
-    auto choice = AvatarPhoto::choose();
-    const AvatarPhoto::Prepared photo = co_await std::move(choice);
-    if (!self)
-        co_return;
-    if (!photo.errorKey.isEmpty())
-        toast(photo.errorKey);
-    else if (!photo.path.isEmpty())
-        setAvatarFile(photo.path);
-}
-
 // ---- details
 
 void CreateChannelViewModel::createChannel()
@@ -118,7 +88,7 @@ QCoro::Task<> CreateChannelViewModel::createAsync()
 {
     QPointer<CreateChannelViewModel> self(this);
     const QString name = m_name.trimmed();
-    const QString avatar = m_avatarPath;
+    const QString avatar = avatarPath();
     setBusy(true);
     auto creation = ContactsRequests::ask(client(),
                                           QJsonObject{{u"@type"_s, u"createNewSupergroupChat"_s},
@@ -135,11 +105,8 @@ QCoro::Task<> CreateChannelViewModel::createAsync()
         co_return;
     }
     if (!avatar.isEmpty()) {
-        const QJsonObject photo{{u"@type"_s, u"inputChatPhotoStatic"_s},
-                                {u"photo"_s, QJsonObject{{u"@type"_s, u"inputFileLocal"_s}, {u"path"_s, avatar}}}};
-        auto setting = ContactsRequests::ask(
-            client(), QJsonObject{{u"@type"_s, u"setChatPhoto"_s}, {u"chat_id"_s, *chatId}, {u"photo"_s, photo}});
-        const ContactsAnswer set = co_await std::move(setting);
+        auto setting = ContactsRequests::setChatPhoto(client(), *chatId, avatar);
+        const bool set = co_await std::move(setting);
         if (!self)
             co_return;
         if (!set)
@@ -306,18 +273,12 @@ QCoro::Task<> CreateChannelViewModel::inviteAsync(QList<qint64> userIds)
     QPointer<CreateChannelViewModel> self(this);
     if (!userIds.isEmpty()) {
         setBusy(true);
-        QJsonArray ids;
-        for (qint64 id : userIds)
-            ids.append(id);
-        auto adding = ContactsRequests::ask(
-            client(), QJsonObject{{u"@type"_s, u"addChatMembers"_s}, {u"chat_id"_s, m_chatId}, {u"user_ids"_s, ids}});
-        const ContactsAnswer added = co_await std::move(adding);
+        auto adding = ContactsRequests::addChatMembers(client(), m_chatId, userIds);
+        const int notAdded = co_await std::move(adding);
         if (!self)
             co_return;
         setBusy(false);
-        // A refusal, or users TDLib names as not added.
-        if (!added
-            || !TdJson::objects(*added.value, "failed_to_add_members"_L1).value_or(QList<QJsonObject>()).isEmpty())
+        if (notAdded > 0)
             toast(u"addMembersInvitePermissionError"_s);
     }
     openChannel();

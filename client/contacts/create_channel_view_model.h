@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts_screen_model.h"
+#include "chat_creation_model.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -11,14 +11,13 @@
 // username, or private with an invite link), then subscribers. The channel exists from the
 // end of the first step on, so every later way out opens it. The username check waits for
 // a quiet time and shows only an answer for the text still in the field.
-class CreateChannelViewModel : public ContactsScreenModel {
+class CreateChannelViewModel : public ChatCreationModel {
     Q_OBJECT
     QML_ELEMENT
     // 0 details, 1 type, 2 subscribers.
     Q_PROPERTY(int step READ step NOTIFY stepChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
-    Q_PROPERTY(QString avatarPath READ avatarPath NOTIFY avatarPathChanged)
     // A request is running: inputs and buttons ignore the user.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The details step's Done: a name and not busy.
@@ -48,7 +47,6 @@ public:
     void setName(const QString &name);
     QString description() const { return m_description; }
     void setDescription(const QString &description);
-    QString avatarPath() const { return m_avatarPath; }
     bool busy() const { return m_busy; }
     bool canCreate() const { return !m_busy && !m_name.trimmed().isEmpty(); }
     qint64 chatId() const { return m_chatId; }
@@ -61,8 +59,6 @@ public:
     QString inviteLink() const { return m_inviteLink; }
     QString linkPrefix() const;
 
-    Q_INVOKABLE void pickAvatar();
-    Q_INVOKABLE bool setAvatarFile(const QString &path);
     // The details step's Done.
     Q_INVOKABLE void createChannel();
     // The type step's Done.
@@ -83,7 +79,6 @@ signals:
     void stepChanged();
     void nameChanged();
     void descriptionChanged();
-    void avatarPathChanged();
     void busyChanged();
     void canCreateChanged();
     void isPublicChanged();
@@ -93,8 +88,10 @@ signals:
     // The channel's conversation opens in place of the wizard.
     void openChatRequested(qint64 chatId, const QString &title);
 
+protected:
+    bool locked() const override { return m_busy || m_step != 0; }
+
 private:
-    QCoro::Task<> pickAvatarAsync();
     QCoro::Task<> createAsync();
     QCoro::Task<> loadInviteLink();
     QCoro::Task<> checkAfterQuiet(quint64 typed, QString name);
@@ -108,7 +105,6 @@ private:
     int m_step = 0;
     QString m_name;
     QString m_description;
-    QString m_avatarPath;
     bool m_busy = false;
     qint64 m_chatId = 0;
     qint64 m_supergroupId = 0;

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 CreateGroupViewModel::CreateGroupViewModel(QObject *parent) : CreateGroupViewModel(nullptr, parent) {}
 
 CreateGroupViewModel::CreateGroupViewModel(TdClient *client, QObject *parent)
-    : ContactsScreenModel(client, parent),
+    : ChatCreationModel(client, parent),
       m_members(new PersonRows(this))
 {}
 
@@ -59,36 +59,6 @@ void CreateGroupViewModel::takeMembers(ContactPickerModel *picker)
     m_members->publish(std::move(rows));
 }
 
-bool CreateGroupViewModel::setAvatarFile(const QString &path)
-{
-    if (m_creating || !AvatarPhoto::isUsable(path))
-        return false;
-    if (path != m_avatarPath) {
-        m_avatarPath = path;
-        emit avatarPathChanged();
-    }
-    return true;
-}
-
-void CreateGroupViewModel::pickAvatar()
-{
-    if (!m_creating)
-        detachTask(pickAvatarAsync());
-}
-
-QCoro::Task<> CreateGroupViewModel::pickAvatarAsync()
-{
-    QPointer<CreateGroupViewModel> self(this);
-    auto choice = AvatarPhoto::choose();
-    const AvatarPhoto::Prepared photo = co_await std::move(choice);
-    if (!self)
-        co_return;
-    if (!photo.errorKey.isEmpty())
-        toast(photo.errorKey);
-    else if (!photo.path.isEmpty())
-        setAvatarFile(photo.path);
-}
-
 QString CreateGroupViewModel::titleFor(const QString &name)
 {
     const QString title = name.trimmed();
@@ -116,7 +86,7 @@ QCoro::Task<> CreateGroupViewModel::createAsync()
 {
     QPointer<CreateGroupViewModel> self(this);
     const QString title = titleFor(m_name);
-    const QString avatar = m_avatarPath;
+    const QString avatar = avatarPath();
     const QList<qint64> userIds = m_members->ids();
     setCreating(true);
 
@@ -137,11 +107,8 @@ QCoro::Task<> CreateGroupViewModel::createAsync()
 
     bool photoFailed = false;
     if (!avatar.isEmpty()) {
-        const QJsonObject photo{{u"@type"_s, u"inputChatPhotoStatic"_s},
-                                {u"photo"_s, QJsonObject{{u"@type"_s, u"inputFileLocal"_s}, {u"path"_s, avatar}}}};
-        auto setting = ContactsRequests::ask(
-            client(), QJsonObject{{u"@type"_s, u"setChatPhoto"_s}, {u"chat_id"_s, *chatId}, {u"photo"_s, photo}});
-        const ContactsAnswer set = co_await std::move(setting);
+        auto setting = ContactsRequests::setChatPhoto(client(), *chatId, avatar);
+        const bool set = co_await std::move(setting);
         if (!self)
             co_return;
         photoFailed = !set;
@@ -149,18 +116,10 @@ QCoro::Task<> CreateGroupViewModel::createAsync()
 
     int notAdded = 0;
     if (!userIds.isEmpty()) {
-        QJsonArray ids;
-        for (qint64 id : userIds)
-            ids.append(id);
-        auto adding = ContactsRequests::ask(
-            client(), QJsonObject{{u"@type"_s, u"addChatMembers"_s}, {u"chat_id"_s, *chatId}, {u"user_ids"_s, ids}});
-        const ContactsAnswer added = co_await std::move(adding);
+        auto adding = ContactsRequests::addChatMembers(client(), *chatId, userIds);
+        notAdded = co_await std::move(adding);
         if (!self)
             co_return;
-        // TDLib names the users it could not add; a refused request added nobody.
-        notAdded = added
-            ? int(TdJson::objects(*added.value, "failed_to_add_members"_L1).value_or(QList<QJsonObject>()).size())
-            : int(userIds.size());
     }
 
     emit created(*chatId, title);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/info/contact_picker_model.h"
-#include "contacts_screen_model.h"
+#include "chat_creation_model.h"
 #include "person_rows.h"
 
 #include <QCoro/QCoroTask>
@@ -12,13 +12,11 @@
 // creates a supergroup, sets its photo and adds the members, then hands the new chat to
 // the screen to open. A photo or members that could not be set are named in a toast; a
 // creation that fails keeps everything for another try.
-class CreateGroupViewModel : public ContactsScreenModel {
+class CreateGroupViewModel : public ChatCreationModel {
     Q_OBJECT
     QML_ELEMENT
     // The name field.
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
-    // The chosen photo's file; empty for none.
-    Q_PROPERTY(QString avatarPath READ avatarPath NOTIFY avatarPathChanged)
     // The picked members, in the picker's order.
     Q_PROPERTY(PersonRows *members READ members CONSTANT)
     // The group is being created: every control ignores input.
@@ -29,7 +27,6 @@ public:
 
     QString name() const { return m_name; }
     void setName(const QString &name);
-    QString avatarPath() const { return m_avatarPath; }
     PersonRows *members() const { return m_members; }
     bool creating() const { return m_creating; }
 
@@ -37,10 +34,6 @@ public:
     Q_INVOKABLE void setMembers(const QVariantList &members);
     // The contacts ticked in the picker, in its order.
     Q_INVOKABLE void takeMembers(ContactPickerModel *picker);
-    // Picks, prepares and edits a photo; a failure keeps the one there was.
-    Q_INVOKABLE void pickAvatar();
-    // A photo file chosen elsewhere; false (and nothing changes) when it is missing or empty.
-    Q_INVOKABLE bool setAvatarFile(const QString &path);
     Q_INVOKABLE void create();
 
     // The title a name gives: trimmed, else the localised "Group chat".
@@ -51,18 +44,18 @@ public:
 
 signals:
     void nameChanged();
-    void avatarPathChanged();
     void creatingChanged();
     // The group exists: the screen opens its conversation.
     void created(qint64 chatId, const QString &title);
 
+protected:
+    bool locked() const override { return m_creating; }
+
 private:
-    QCoro::Task<> pickAvatarAsync();
     QCoro::Task<> createAsync();
     void setCreating(bool creating);
 
     QString m_name;
-    QString m_avatarPath;
     PersonRows *m_members;
     bool m_creating = false;
 };

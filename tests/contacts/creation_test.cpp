@@ -1,8 +1,8 @@
 // Creating groups and channels over the scripted world: the requests in their order, the
 // photo, partial failures the user is told of, the channel's type step and its username
 // check, and the photos a user picks.
-#include "chat/composer/composer_temp_files.h"
 #include "chat/info/chat_info_fixture.h"
+#include "chat/media/edited_image_files.h"
 #include "contacts/avatar_photo.h"
 #include "contacts/create_channel_view_model.h"
 #include "contacts/create_group_view_model.h"
@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         ContactsTest::SetUp();
-        ComposerTempFiles::setDirectoryForTests(files.path() + QStringLiteral("/private"));
+        EditedImageFiles::setDirectoryForTests(files.path() + QStringLiteral("/private"));
         photo = files.path() + QStringLiteral("/photo.jpg");
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         AvatarPhoto::setPicker({});
-        ComposerTempFiles::setDirectoryForTests({});
+        EditedImageFiles::setDirectoryForTests({});
         ContactsTest::TearDown();
     }
 
@@ -233,7 +233,7 @@ TEST_F(CreationTest, PickedPhotosArePreparedPrivatelyOrRefusedWithAReason)
     ASSERT_TRUE(image.save(big));
     const AvatarPhoto::Prepared prepared = AvatarPhoto::prepare(big);
     ASSERT_TRUE(prepared.errorKey.isEmpty());
-    EXPECT_TRUE(ComposerTempFiles::owns(prepared.path));
+    EXPECT_TRUE(EditedImageFiles::owns(prepared.path));
     EXPECT_EQ(QImage(prepared.path).width(), AvatarPhoto::kMaxWidth);
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(prepared.path).constData(), &info), 0);
@@ -293,5 +293,25 @@ TEST_F(CreationTest, PickedPhotosArePreparedPrivatelyOrRefusedWithAReason)
     AvatarPhoto::setPicker([big]() -> QCoro::Task<QString> { co_return big; });
     m.pickAvatar();
     ASSERT_TRUE(waitUntil([&] { return m.avatarPath() != photo; }));
-    EXPECT_TRUE(ComposerTempFiles::owns(m.avatarPath()));
+    EXPECT_TRUE(EditedImageFiles::owns(m.avatarPath()));
+
+    // With the page's editor: the edited copy becomes the photo and the prepared one goes;
+    // leaving the editor keeps the photo there was.
+    m.setEditsPhotos(true);
+    QSignalSpy edits(&m, &ChatCreationModel::photoEditRequested);
+    const QString before = m.avatarPath();
+    m.pickAvatar();
+    ASSERT_TRUE(waitUntil([&] { return edits.count() == 1; }));
+    const QString copy = edits.first().at(0).toString();
+    EXPECT_EQ(m.avatarPath(), before);
+    m.takeEditedPhoto(QString(), copy);
+    EXPECT_EQ(m.avatarPath(), before);
+    EXPECT_FALSE(QFile::exists(copy));
+    m.pickAvatar();
+    ASSERT_TRUE(waitUntil([&] { return edits.count() == 2; }));
+    const QString edited = files.path() + QStringLiteral("/edited.png");
+    ASSERT_TRUE(QImage(20, 20, QImage::Format_RGB32).save(edited));
+    m.takeEditedPhoto(edited, edits.last().at(0).toString());
+    EXPECT_EQ(m.avatarPath(), edited);
+    EXPECT_FALSE(QFile::exists(edits.last().at(0).toString()));
 }

@@ -20,6 +20,8 @@ Item {
     signal openProfile(var userId, string name)
     signal openChat(var chatId, string title)
     signal findPeople()
+    // The own avatar was tapped while no drawer is given: the own profile.
+    signal profileRequested()
 
     ContactsViewModel {
         id: vm
@@ -47,7 +49,7 @@ Item {
                 height: 34
                 radius: 17
                 anchors.verticalCenter: parent.verticalCenter
-                onTapped: if (root.drawer) root.drawer.open()
+                onTapped: root.drawer ? root.drawer.open() : root.profileRequested()
                 PhotoAvatar {
                     anchors.fill: parent
                     size: 34

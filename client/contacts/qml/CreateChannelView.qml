@@ -43,6 +43,10 @@ Item {
     }
     Component.onCompleted: applyBack()
 
+    PhotoEditorLauncher {
+        model: vm
+    }
+
     ChatWallpaperLayer {
         anchors.fill: parent
     }

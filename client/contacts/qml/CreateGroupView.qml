@@ -25,6 +25,10 @@ Item {
     onPickerChanged: vm.takeMembers(root.picker)
     Component.onCompleted: vm.takeMembers(root.picker)
 
+    PhotoEditorLauncher {
+        model: vm
+    }
+
     ChatWallpaperLayer {
         anchors.fill: parent
     }

@@ -336,6 +336,7 @@ Item {
                     onOpenProfile: (userId, name) => openers.open(OpenerRegistry.Profile, contactsView, [userId, name])
                     onOpenChat: (chatId, title) => root.openChatPage(tab.navigator, chatId, title, null)
                     onFindPeople: openers.open(OpenerRegistry.FindPeople, contactsView, [!root.split])
+                    onProfileRequested: openers.open(OpenerRegistry.Profile, contactsView, [0, ""])
                 }
             }
             Component {
