@@ -383,6 +383,14 @@ QCoro::Task<> ContactsViewModel::hydrateChatList(QJsonObject list)
     if (!self || !answer)
         co_return;
     const QList<qint64> ids = TdJson::int64Array(*answer.value, "chat_ids"_L1).value_or(QList<qint64>());
+    auto filing = fileChats(ids);
+    co_await std::move(filing);
+}
+
+// Files the chats all at once, then publishes and notifies once.
+QCoro::Task<> ContactsViewModel::fileChats(QList<qint64> ids)
+{
+    QPointer<ContactsViewModel> self(this);
     if (ids.isEmpty())
         co_return;
     std::vector<QCoro::Task<>> filings;
@@ -567,18 +575,7 @@ void ContactsViewModel::onUpdate(const QJsonObject &update)
 
 QCoro::Task<> ContactsViewModel::flushPendingChats()
 {
-    QPointer<ContactsViewModel> self(this);
     const QSet<qint64> ids = std::exchange(m_pendingChats, {});
-    if (ids.isEmpty())
-        co_return;
-    std::vector<QCoro::Task<>> filings;
-    filings.reserve(size_t(ids.size()));
-    for (qint64 id : ids)
-        filings.push_back(fileChatById(id));
-    for (auto &filing : filings)
-        co_await std::move(filing);
-    if (!self)
-        co_return;
-    publishChats();
-    notify();
+    auto filing = fileChats(QList<qint64>(ids.cbegin(), ids.cend()));
+    co_await std::move(filing);
 }

@@ -119,6 +119,7 @@ private:
     QCoro::Task<> hydrateChatList(QJsonObject list);
     QCoro::Task<> prefetchChatList(QJsonObject list);
     QCoro::Task<bool> loadChatList(QJsonObject list);
+    QCoro::Task<> fileChats(QList<qint64> ids);
     QCoro::Task<> fileChatById(qint64 chatId);
     QCoro::Task<> ingestChat(QJsonObject chat, bool notify);
     QCoro::Task<> resolveBot(qint64 userId);

@@ -158,6 +158,14 @@ std::optional<PersonRow> FindPeopleViewModel::chatRow(const QJsonObject &chat)
     return row;
 }
 
+QCoro::Task<std::optional<QJsonObject>> FindPeopleViewModel::publicChat(QString username)
+{
+    auto task
+        = ContactsRequests::ask(client(), QJsonObject{{u"@type"_s, u"searchPublicChat"_s}, {u"username"_s, username}});
+    const ContactsAnswer chat = co_await std::move(task);
+    co_return chat.value;
+}
+
 QCoro::Task<QList<PersonRow>> FindPeopleViewModel::searchPeople(QString query)
 {
     QPointer<FindPeopleViewModel> self(this);
@@ -180,12 +188,11 @@ QCoro::Task<QList<PersonRow>> FindPeopleViewModel::searchPeople(QString query)
             rows << *row;
     }
     if (const auto username = usernameOf(query)) {
-        auto byName = ContactsRequests::ask(
-            client(), QJsonObject{{u"@type"_s, u"searchPublicChat"_s}, {u"username"_s, *username}});
-        const ContactsAnswer chat = co_await std::move(byName);
+        auto byName = publicChat(*username);
+        const std::optional<QJsonObject> chat = co_await std::move(byName);
         if (!self || !chat)
             co_return rows;
-        const auto userId = TdJson::integer(TdJson::obj(*chat.value, "type"_L1).value_or(QJsonObject()), "user_id"_L1);
+        const auto userId = TdJson::integer(TdJson::obj(*chat, "type"_L1).value_or(QJsonObject()), "user_id"_L1);
         if (userId && std::none_of(rows.cbegin(), rows.cend(), [&](const PersonRow &r) { return r.id == *userId; })) {
             auto lookup = personRow(*userId);
             const std::optional<PersonRow> row = co_await std::move(lookup);
@@ -220,12 +227,11 @@ QCoro::Task<QList<PersonRow>> FindPeopleViewModel::searchChats(QString query)
             rows << *row;
     }
     if (const auto username = usernameOf(query)) {
-        auto byName = ContactsRequests::ask(
-            client(), QJsonObject{{u"@type"_s, u"searchPublicChat"_s}, {u"username"_s, *username}});
-        const ContactsAnswer chat = co_await std::move(byName);
+        auto byName = publicChat(*username);
+        const std::optional<QJsonObject> chat = co_await std::move(byName);
         if (!self || !chat)
             co_return rows;
-        const auto row = chatRow(*chat.value);
+        const auto row = chatRow(*chat);
         if (row && std::none_of(rows.cbegin(), rows.cend(), [&](const PersonRow &r) { return r.id == row->id; }))
             rows << *row;
     }

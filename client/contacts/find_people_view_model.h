@@ -68,6 +68,8 @@ private:
     QCoro::Task<QList<PersonRow>> searchPeople(QString query);
     QCoro::Task<QList<PersonRow>> searchChats(QString query);
     QCoro::Task<std::optional<PersonRow>> personRow(qint64 userId);
+    // The chat a username names.
+    QCoro::Task<std::optional<QJsonObject>> publicChat(QString username);
     static std::optional<PersonRow> chatRow(const QJsonObject &chat);
     void clearResults();
     void setRunning(int delta);

@@ -135,6 +135,13 @@ TEST_F(ContactsScreenTest, FindPeopleAndTheCreationPagesShowTheirParts)
         ASSERT_TRUE(find);
         EXPECT_TRUE(view->find("findPeopleOptions", true));
         view->shotBoth(kShots, QStringLiteral("find-options") + suffix, *theme);
+        // The tiles lead to the creation pages.
+        auto createGroup = quicktest::spyOn(find, "createGroup()");
+        auto createChannel = quicktest::spyOn(find, "createChannel()");
+        view->click(view->find("findPeopleTile0", true));
+        view->click(view->find("findPeopleTile1", true));
+        EXPECT_EQ(createGroup->count(), 1);
+        EXPECT_EQ(createChannel->count(), 1);
         auto *vm = qvariant_cast<FindPeopleViewModel *>(find->property("model"));
         ASSERT_TRUE(vm);
         vm->setQuery(QStringLiteral("a"));
