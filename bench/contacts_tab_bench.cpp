@@ -170,6 +170,8 @@ int main(int argc, char **argv)
                 "%.3f ms (goal: at most 0.1 ms each)\n",
                 kUpdatesPerSecond, static_cast<long long>(costs.size()),
                 total / double(std::max<qsizetype>(1, costs.size())), percentile(costs, 0.5), percentile(costs, 0.95));
+    std::printf("the same with the events and frame each update leads to: median %.3f ms, 95th percentile %.3f ms\n",
+                percentile(withFrames, 0.5), percentile(withFrames, 0.95));
     delete screen;
     client.shutdown();
     return 0;
