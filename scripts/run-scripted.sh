@@ -10,7 +10,8 @@
 #   scripts/run-scripted.sh --look 800x600 dark
 #                                           under Xvfb at that screen size and theme (light or
 #                                           dark): screenshots of the chat list, the first chat and
-#                                           that chat scrolled back, in build/run-scripted/look/
+#                                           that chat scrolled back and the Contacts tab, in
+#                                           build/run-scripted/look/
 #   scripts/run-scripted.sh --tour          under Xvfb: opens the first chat from the chat list,
 #                                           scrolls back through it, types a text and sends it,
 #                                           sends a text with a bold word and an emoji, pastes a
@@ -109,6 +110,10 @@ if [[ -n "$look" ]]; then
   done
   sleep 1
   shot 03-scrolled-back
+  # The Contacts tab.
+  xdotool key --window "$window" ctrl+3
+  sleep 2
+  shot 04-contacts
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

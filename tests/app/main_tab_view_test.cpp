@@ -429,3 +429,86 @@ TEST_F(MainTabViewTest, AProfileOpensFromTheConversationAndItsEntriesReachTheOpe
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::Chat), true}));
 }
+
+// The Contacts tab fills its place; its rows, its add button and the chat list's plus menu
+// reach the chat, profile, find-people and creation entries.
+TEST_F(MainTabViewTest, TheContactsTabAndThePlusMenuReachTheirScreens)
+{
+    ASSERT_TRUE(showTabs());
+    auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+    ASSERT_TRUE(registry);
+    for (auto target : {OpenerRegistry::FindPeople, OpenerRegistry::CreateGroup, OpenerRegistry::CreateChannel})
+        EXPECT_TRUE(registry->hasTarget(target)) << OpenerRegistry::targetName(target).toStdString();
+    key(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(model->selectedIndex(), MainTabViewModel::Contacts);
+    QQuickItem *contacts = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (contacts = shown("contactsView")) != nullptr && shown("contactsRow"); }));
+    QSignalSpy opened(registry, &OpenerRegistry::opened);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+    tap("contactsAddButton");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::FindPeople), true}));
+    ASSERT_TRUE(waitUntil([&] { return shown("findPeopleView") != nullptr; }));
+    EXPECT_EQ(depth(MainTabViewModel::Contacts), 2);
+    // Its tiles lead to the creation pages on the same navigator.
+    opened.clear();
+    ASSERT_TRUE(waitUntil([&] { return shown("findPeopleTile0") != nullptr; }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(shown("findPeopleView"), "createGroup"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::CreateGroup), true}));
+    ASSERT_TRUE(waitUntil([&] { return shown("contactPickerView") != nullptr; }));
+    EXPECT_EQ(depth(MainTabViewModel::Contacts), 3);
+    closeTopPage();
+    opened.clear();
+    ASSERT_TRUE(waitUntil([&] { return shown("findPeopleTile1") != nullptr; }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(shown("findPeopleView"), "createChannel"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::CreateChannel), true}));
+    ASSERT_TRUE(waitUntil([&] { return shown("createChannelView") != nullptr; }));
+    closeTopPage();
+    closeTopPage();
+    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Contacts) == 1; }));
+
+    // A friend's row asks for the profile; a group's opens its chat on the tab.
+    opened.clear();
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+    tap("contactsRow");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().at(0).toInt(), int(OpenerRegistry::Profile));
+    tap("contactsSegment1");
+    ASSERT_TRUE(waitUntil([&] { return shown("contactsRow") != nullptr; }));
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+    tap("contactsRow");
+    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Contacts) == 2 && shown("chatPlacePage"); }));
+    closeTopPage();
+
+    // The chat list's plus menu: each entry opens its screen, none its placeholder.
+    key(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_EQ(model->selectedIndex(), MainTabViewModel::Messages);
+    const struct {
+        int entry;
+        OpenerRegistry::Target target;
+        const char *page;
+    } entries[] = {{0, OpenerRegistry::CreateGroup, "createGroupStartView"},
+                   {1, OpenerRegistry::CreateChannel, "createChannelView"},
+                   {2, OpenerRegistry::FindPeople, "findPeopleView"}};
+    for (const auto &c : entries) {
+        SCOPED_TRACE(c.page);
+        ASSERT_TRUE(waitUntil([&] { return shown("plusButton") != nullptr; }));
+        // The chat list screen: the list's nearest parent with the plus menu's action.
+        QQuickItem *screen = quicktest::findIn(view->contentItem(), QStringLiteral("chatList"));
+        while (screen && screen->metaObject()->indexOfMethod("openCreatePlace(QVariant)") < 0)
+            screen = screen->parentItem();
+        ASSERT_TRUE(screen);
+        opened.clear();
+        const char *keys[] = {"chatListCreateGroup", "chatListCreateChannel", "chatListAddFriendOrGroup"};
+        ASSERT_TRUE(
+            QMetaObject::invokeMethod(screen, "openCreatePlace", Q_ARG(QVariant, QString::fromLatin1(keys[c.entry]))));
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.first(), (QVariantList{int(c.target), true}));
+        ASSERT_TRUE(waitUntil([&] { return shown(c.page) != nullptr; }));
+        EXPECT_FALSE(shown("createPlaceHeader"));
+        closeTopPage();
+        ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 1; }));
+    }
+}

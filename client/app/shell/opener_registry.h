@@ -84,10 +84,14 @@ public:
         CleanModeSettings,
         GhostModeSettings,
         AdminLog, // (chat id): group management's event log
-        ReadLaterInbox // the read-later inbox
+        ReadLaterInbox, // the read-later inbox
+        // The contacts tab's screens.
+        FindPeople, // (show back)
+        CreateGroup, // (show back)
+        CreateChannel // (show back)
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(ReadLaterInbox) + 1;
+    static constexpr int kTargetCount = int(CreateChannel) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.

@@ -22,6 +22,9 @@ Item {
     property real topInset: 0
     // Pages open beside the list (the split layout's detail pane), where they have no back.
     property bool pagesBesideList: false
+    // Opens a plus menu entry's screen (called with the entry's key); without one the entry
+    // opens its placeholder page.
+    property var createHandler: null
     signal chatActivated(var chatId)
     signal messageActivated(var chatId, var messageId)
     signal proxySettingsRequested()
@@ -107,6 +110,10 @@ Item {
         const icons = { chatListCreateGroup: "group", chatListCreateChannel: "channel", chatListAddFriendOrGroup: "person" }
         if (icons[key] === undefined)
             return
+        if (root.createHandler) {
+            root.createHandler(key)
+            return
+        }
         // The place of a plus menu entry; its screens belong to later parts of the app.
         openPage("qrc:/qt/qml/Vesk/Chats/CreatePlacePage.qml", { titleKey: key, icon: icons[key] }, "showsBack")
     }

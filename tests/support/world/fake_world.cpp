@@ -176,7 +176,7 @@ bool FakeWorld::serves(const QString &type)
         "toggleSupergroupJoinByRequest", "editChatFolder", "createChatFolder",
         // Adding and banning members.
         "addChatMembers", "addChatMember", "setChatMemberStatus"};
-    return types.contains(type);
+    return types.contains(type) || servesCreation(type);
 }
 
 std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
@@ -193,9 +193,12 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
         return answer;
     if (auto answer = handleMembers(clientId, type, r))
         return answer;
-    if (auto answer = handleAdmin(clientId, type, r))
-        return answer;
     if (auto answer = handleRoster(clientId, type, r))
+        return answer;
+    // Creation's username check and write come before management's simpler ones.
+    if (auto answer = handleCreation(clientId, type, r))
+        return answer;
+    if (auto answer = handleAdmin(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);

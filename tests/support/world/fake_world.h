@@ -145,6 +145,9 @@ private:
     // Adding and banning members (fake_world_roster.cpp).
     std::optional<QJsonObject> handleRoster(int clientId, const QString &type, const QJsonObject &r);
     std::optional<QJsonObject> handleThreads(int clientId, const QString &type, const QJsonObject &r);
+    // People search and group and channel creation (fake_world_contacts.cpp).
+    static bool servesCreation(const QString &type);
+    std::optional<QJsonObject> handleCreation(int clientId, const QString &type, const QJsonObject &r);
     QJsonObject getMessageProperties(const QJsonObject &r) const;
     QJsonObject threadHistory(int clientId, const QJsonObject &r);
     QJsonObject unpinChatMessage(const QJsonObject &r);

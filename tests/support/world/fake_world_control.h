@@ -16,6 +16,8 @@
 //   toggleChatIsMarkedAsUnread setChatNotificationSettings getRepliedMessage getForumTopics
 //   setChatDraftMessage getMessageProperties getMessageThread getMessageThreadHistory
 //   unpinChatMessage getChatScheduledMessages
+//   searchContacts searchPublicChat createNewSupergroupChat setChatPhoto addChatMembers
+//   checkChatUsername setSupergroupUsername createChatInviteLink
 // A test's own scripts (answer, respond, neverAnswer) win over the world; requests the
 // world does not serve fall back to the stand-in's defaults. Every object the world sends
 // is complete per TDLib's declared types (int64 values as strings). Chats reach a client

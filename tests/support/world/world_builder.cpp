@@ -1,5 +1,7 @@
 #include "world_builder.h"
 
+#include "contacts_world.h"
+
 #include "world_ids.h"
 
 #include <QFile>
@@ -508,6 +510,13 @@ QJsonObject worldFromSetting(const QString &value)
         if (!ok || n < 1 || n > 100000)
             throw std::runtime_error("generated world needs a chat count from 1 to 100000: " + v.toStdString());
         return generatedWorld(n);
+    }
+    if (v.startsWith(QLatin1StringView("contacts:"))) {
+        bool ok = false;
+        const int n = v.mid(9).toInt(&ok);
+        if (!ok || n < 0 || n > 100000)
+            throw std::runtime_error("contacts world needs a contact count from 0 to 100000: " + v.toStdString());
+        return contactsWorld(n);
     }
     QFile file(v);
     if (!file.open(QIODevice::ReadOnly))

@@ -8,6 +8,7 @@ import Vesk.Chat.Conversation
 import Vesk.Chat.Media
 import Vesk.Chat.Info
 import Vesk.Profile
+import Vesk.Contacts
 import Vesk.Update
 import Vesk.Settings
 import Vesk.Auth
@@ -245,7 +246,8 @@ Item {
                 visible: root.split ? tab.shown : true
                 Loader {
                     anchors.fill: parent
-                    sourceComponent: tab.tabIndex === MainTabViewModel.Messages ? messagesRoot : emptyRoot
+                    sourceComponent: tab.tabIndex === MainTabViewModel.Messages ? messagesRoot
+                                     : tab.tabIndex === MainTabViewModel.Contacts ? contactsRoot : emptyRoot
                 }
             }
 
@@ -324,6 +326,25 @@ Item {
                     onEmojiStatusPickerRequested: id => openers.open(OpenerRegistry.EmojiStatusPicker, chatList, [String(id)])
                     onMiniAppRequested: (botUserId, chatId, title) =>
                         openers.open(OpenerRegistry.MiniApp, chatList, [botUserId, chatId, title, ""])
+                    // The plus menu's entries open the contacts screens.
+                    createHandler: key => {
+                        const targets = {chatListCreateGroup: OpenerRegistry.CreateGroup,
+                                         chatListCreateChannel: OpenerRegistry.CreateChannel,
+                                         chatListAddFriendOrGroup: OpenerRegistry.FindPeople}
+                        if (targets[key] !== undefined)
+                            openers.open(targets[key], chatList, [!root.split])
+                    }
+                }
+            }
+            Component {
+                id: contactsRoot
+                ContactsView {
+                    id: contactsView
+                    readonly property StackView navigator: tab.navigator
+                    onOpenProfile: (userId, name) => openers.open(OpenerRegistry.Profile, contactsView, [userId, name])
+                    onOpenChat: (chatId, title) => root.openChatPage(tab.navigator, chatId, title, null)
+                    onFindPeople: openers.open(OpenerRegistry.FindPeople, contactsView, [!root.split])
+                    onProfileRequested: openers.open(OpenerRegistry.Profile, contactsView, [0, ""])
                 }
             }
             Component {
@@ -484,6 +505,7 @@ Item {
             sheets.openSearch()
             return true
         })
+        root.registerContactsOpeners()
         // Chat information, over the conversation that asked for it.
         openers.setTarget(OpenerRegistry.ChatInfo, (context, chatId, title) =>
             root.pushPage(context, chatInfoPage, {chatId: chatId, title: title,
@@ -507,6 +529,59 @@ Item {
         // A user's or bot's profile (user id 0: the signed-in user's own).
         openers.setTarget(OpenerRegistry.Profile, (context, userId, name) =>
             root.pushPage(context, profilePage, {userId: userId, name: name || ""}, true) !== null)
+    }
+    // Find people and the creation of groups and channels, on the navigator of the screen that
+    // asked; a new chat opens in place of the pages that led to it.
+    function registerContactsOpeners() {
+        openers.setTarget(OpenerRegistry.FindPeople, (context, showBack) =>
+            root.pushPage(context, findPeoplePage, {showBack: showBack !== false}, true) !== null)
+        openers.setTarget(OpenerRegistry.CreateGroup, (context, showBack) =>
+            root.pushPage(context, createGroupStart, {showBack: showBack !== false}, true) !== null)
+        openers.setTarget(OpenerRegistry.CreateChannel, (context, showBack) =>
+            root.pushPage(context, createChannelPage, {showBack: showBack !== false}, true) !== null)
+    }
+    // The new chat's conversation over the navigator's first page only.
+    function openCreatedChat(navigator, chatId, title) {
+        if (!navigator)
+            return
+        navigator.pop(null, StackView.Immediate)
+        root.openChatPage(navigator, chatId, title, null)
+    }
+    Component {
+        id: findPeoplePage
+        FindPeopleView {
+            id: findPeople
+            onOpenProfile: (userId, name) => openers.open(OpenerRegistry.Profile, findPeople, [userId, name])
+            onOpenChat: (chatId, title) => openers.open(OpenerRegistry.Chat, findPeople, [chatId, title, null])
+            onCreateGroup: openers.open(OpenerRegistry.CreateGroup, findPeople, [true])
+            onCreateChannel: openers.open(OpenerRegistry.CreateChannel, findPeople, [true])
+        }
+    }
+    Component {
+        id: createGroupStart
+        CreateGroupStartView {
+            id: groupStart
+            onMembersPicked: picker => root.pushPage(groupStart, createGroupFinal, {picker: picker}, true)
+        }
+    }
+    Component {
+        id: createGroupFinal
+        CreateGroupView {
+            id: groupFinal
+            onGroupCreated: (chatId, title) => root.openCreatedChat(groupFinal.navigator, chatId, title)
+        }
+    }
+    Component {
+        id: createChannelPage
+        CreateChannelView {
+            id: channel
+            onChannelReady: (chatId, title) => root.openCreatedChat(channel.navigator, chatId, title)
+            onPickSubscribers: root.pushPage(channel, channelSubscribers, {channel: channel.model}, true)
+        }
+    }
+    Component {
+        id: channelSubscribers
+        ChannelSubscribersView {}
     }
     // The sheets of the conversation a screen belongs to: its own, or those of the conversation
     // under a chat information page, which closes to show them.

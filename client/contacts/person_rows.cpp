@@ -1,0 +1,131 @@
+#include "person_rows.h"
+
+#include <QSet>
+#include <algorithm>
+
+int PersonRows::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant PersonRows::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const PersonRow &r = m_rows.at(index.row());
+    switch (role) {
+    case IdRole:
+        return QVariant::fromValue(r.id);
+    case NameRole:
+    case Qt::DisplayRole:
+        return r.name;
+    case SubtitleRole:
+        return r.subtitle;
+    case PhotoFileIdRole:
+        return QVariant::fromValue(r.photoFileId);
+    case OnlineRole:
+        return r.online;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> PersonRows::roleNames() const
+{
+    return {{IdRole, "rowId"},
+            {NameRole, "name"},
+            {SubtitleRole, "subtitle"},
+            {PhotoFileIdRole, "photoFileId"},
+            {OnlineRole, "online"}};
+}
+
+QList<qint64> PersonRows::ids() const
+{
+    QList<qint64> out;
+    out.reserve(m_rows.size());
+    for (const PersonRow &r : m_rows)
+        out << r.id;
+    return out;
+}
+
+void PersonRows::reindex(int from)
+{
+    for (int i = from; i < m_rows.size(); ++i)
+        m_rowOf.insert(m_rows.at(i).id, i);
+}
+
+void PersonRows::publish(QList<PersonRow> rows)
+{
+    // Duplicates keep their first place.
+    QSet<qint64> seen;
+    seen.reserve(rows.size());
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&seen](const PersonRow &r) {
+                                  if (seen.contains(r.id))
+                                      return true;
+                                  seen.insert(r.id);
+                                  return false;
+                              }),
+               rows.end());
+    const int before = count();
+    if (m_rows.isEmpty()) {
+        if (rows.isEmpty())
+            return;
+        beginInsertRows({}, 0, int(rows.size()) - 1);
+        m_rows = std::move(rows);
+        reindex(0);
+        endInsertRows();
+        emit countChanged();
+        return;
+    }
+
+    // Rows that are gone, from the end so that the rows above keep their places.
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+        if (seen.contains(m_rows.at(i).id))
+            continue;
+        int first = i;
+        while (first > 0 && !seen.contains(m_rows.at(first - 1).id))
+            --first;
+        beginRemoveRows({}, first, i);
+        for (int j = first; j <= i; ++j)
+            m_rowOf.remove(m_rows.at(j).id);
+        m_rows.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first;
+    }
+    reindex(0);
+
+    // Then each place in turn: the row that belongs there stays, moves up or is new.
+    for (int i = 0; i < rows.size(); ++i) {
+        const PersonRow &want = rows.at(i);
+        const auto at = m_rowOf.constFind(want.id);
+        if (at == m_rowOf.cend()) {
+            beginInsertRows({}, i, i);
+            m_rows.insert(i, want);
+            endInsertRows();
+            reindex(i);
+            continue;
+        }
+        const int from = *at;
+        if (from != i) {
+            beginMoveRows({}, from, from, {}, i);
+            m_rows.move(from, i);
+            endMoveRows();
+            reindex(i);
+        }
+        PersonRow &have = m_rows[i];
+        if (have == want)
+            continue;
+        QList<int> roles;
+        if (have.name != want.name)
+            roles << NameRole << Qt::DisplayRole;
+        if (have.subtitle != want.subtitle)
+            roles << SubtitleRole;
+        if (have.photoFileId != want.photoFileId)
+            roles << PhotoFileIdRole;
+        if (have.online != want.online)
+            roles << OnlineRole;
+        have = want;
+        const QModelIndex index = this->index(i);
+        emit dataChanged(index, index, roles);
+    }
+    if (count() != before)
+        emit countChanged();
+}
