@@ -1,6 +1,6 @@
 // Times from a tap on a video to its first decoded frame, over the scripted TDLib and Qt
 // Multimedia: from the complete local file, and streamed through the loopback server while
-// the stand-in delivers each window of 2 MiB in one second (2 MB/s). Prints the median and
+// the stand-in delivers the file at 2 MB/s over one link, window after window. Prints the median and
 // the worst of the runs beside the goals (300 ms local, 600 ms streamed).
 #include "bench_figures.h"
 
@@ -85,8 +85,9 @@ int main(int argc, char **argv)
     }
     for (int run = 0; run < kRuns; ++run) {
         StreamedFile file(9200 + run, bytes, dir.filePath(QStringLiteral("stream-%1.mp4").arg(run)));
+        file.bytesPerSecond = 2e6;
         file.install(world.fake);
-        world.fake.delay(QStringLiteral("downloadFile"), 1000);
+        world.fake.delay(QStringLiteral("downloadFile"), 0);
         streamed << firstFrameMs(world, file.id);
     }
     const auto worst = [](const QList<double> &values) { return *std::max_element(values.begin(), values.end()); };
