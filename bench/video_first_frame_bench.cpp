@@ -1,10 +1,10 @@
 // Times from a tap on a video to its first decoded frame, over the scripted TDLib and Qt
 // Multimedia: from the complete local file, and streamed through the loopback server while
-// the stand-in delivers the file at 2 MB/s over one link, window after window. Prints the median and
-// the worst of the runs beside the goals (300 ms local, 600 ms streamed).
+// the stand-in delivers the file at 2 MB/s over one link, window after window. Prints the
+// median and the worst of the runs beside the goals (300 ms local, 600 ms streamed).
 #include "bench_figures.h"
+#include "video_media_clip.h"
 
-#include "chat/media/file_downloads.h"
 #include "chat/media/streamed_file.h"
 #include "chat/media/video_player.h"
 
@@ -19,15 +19,6 @@
 namespace {
 
 constexpr int kRuns = 5;
-
-class NoDownloads : public QObject, public FileDownloads {
-public:
-    std::optional<QString> cachedPath(qint64) const override { return std::nullopt; }
-    QCoro::Task<std::optional<QString>> path(qint64) override { co_return std::nullopt; }
-    QObject *subscribe(qint64, QObject *owner, ProgressHandler) override { return new QObject(owner); }
-    void cancelDownload(qint64) override {}
-    void forgetPath(qint64) override {}
-};
 
 // Milliseconds from start() to the first frame; a negative value when none came.
 double firstFrameMs(WorldClient &world, qint64 fileId)

@@ -7,7 +7,6 @@
 #include "video_media_clip.h"
 
 #include "chat/conversation/conversation_video_modes.h"
-#include "chat/media/file_downloads.h"
 #include "chat/media/streamed_file.h"
 #include "components/client_context.h"
 
@@ -19,19 +18,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <cstdio>
-
-namespace {
-
-class NoDownloads : public QObject, public FileDownloads {
-public:
-    std::optional<QString> cachedPath(qint64) const override { return std::nullopt; }
-    QCoro::Task<std::optional<QString>> path(qint64) override { co_return std::nullopt; }
-    QObject *subscribe(qint64, QObject *owner, ProgressHandler) override { return new QObject(owner); }
-    void cancelDownload(qint64) override {}
-    void forgetPath(qint64) override {}
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
-// A test clip made with ffmpeg for the video benchmarks: H.264 in MP4 with its index first,
-// so that it can play while it streams.
+// What the video benchmarks share: a test clip made with ffmpeg (H.264 in MP4 with its index
+// first, so that it can play while it streams), and a file centre that downloads nothing.
+#include "chat/media/file_downloads.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -41,3 +43,12 @@ inline std::optional<QByteArray> makeClip(const QString &path, const QString &si
         return std::nullopt;
     return clip.readAll();
 }
+
+class NoDownloads : public QObject, public FileDownloads {
+public:
+    std::optional<QString> cachedPath(qint64) const override { return std::nullopt; }
+    QCoro::Task<std::optional<QString>> path(qint64) override { co_return std::nullopt; }
+    QObject *subscribe(qint64, QObject *owner, ProgressHandler) override { return new QObject(owner); }
+    void cancelDownload(qint64) override {}
+    void forgetPath(qint64) override {}
+};

@@ -4,7 +4,6 @@
 #include "bench_figures.h"
 #include "video_media_clip.h"
 
-#include "chat/media/file_downloads.h"
 #include "chat/media/streamed_file.h"
 #include "chat/media/video_player.h"
 
@@ -18,15 +17,6 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr double kRate = 2e6;
-
-class NoDownloads : public QObject, public FileDownloads {
-public:
-    std::optional<QString> cachedPath(qint64) const override { return std::nullopt; }
-    QCoro::Task<std::optional<QString>> path(qint64) override { co_return std::nullopt; }
-    QObject *subscribe(qint64, QObject *owner, ProgressHandler) override { return new QObject(owner); }
-    void cancelDownload(qint64) override {}
-    void forgetPath(qint64) override {}
-};
 
 // Milliseconds from the seek to the middle to the first frame there; negative when none came.
 double seekMs(WorldClient &world, qint64 fileId)

@@ -150,18 +150,8 @@ void ConversationVideoModes::openFullscreen(QQuickItem *context, VideoSession *s
 
 bool ConversationVideoModes::switchDialogMode(QQuickItem *context, VideoSession *session, int mode)
 {
-    if (!session)
-        return false;
-    switch (mode) {
-    case VideoPlayer::Split:
-        VideoSplitController::instance().setSession(session);
-        return true;
-    case VideoPlayer::PictureInPicture:
-        showPictureInPicture(context, session);
-        return true;
-    default:
-        return false;
-    }
+    // The same as from the full-screen page.
+    return switchVideoMode(context, session, mode);
 }
 
 void ConversationVideoModes::dialogClosed(QObject *dialog)
