@@ -44,6 +44,8 @@ double firstFrameMs(WorldClient &world, qint64 fileId)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    // The scripted TDLib, never the real one.
+    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
         std::printf("ffmpeg is missing (scripts/setup.sh installs it)\n");

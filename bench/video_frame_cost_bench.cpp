@@ -26,6 +26,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
         qputenv("QSG_RENDER_LOOP", "threaded");
     QGuiApplication app(argc, argv);
+    // The scripted TDLib, never the real one.
+    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QTemporaryDir dir;
     const std::optional<QByteArray> bytes
         = makeClip(dir.filePath(QStringLiteral("clip.mp4")), QStringLiteral("1920x1080"), 15);

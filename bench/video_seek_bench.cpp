@@ -49,6 +49,8 @@ double seekMs(WorldClient &world, qint64 fileId)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    // The scripted TDLib, never the real one.
+    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QTemporaryDir dir;
     // Noise keeps the encoder at its rate: about 100 MB in 50 s.
     const std::optional<QByteArray> bytes
