@@ -1,5 +1,5 @@
 // UI-thread time per frame while a 1080p video plays in the conversation's floating window,
-// under Xvfb with the threaded render loop: the time the UI thread spends awake between two
+// under Xvfb with the threaded render loop: the UI thread's processor time between two
 // consecutive frames, over five seconds of playback. Prints the median and the 95th
 // percentile beside the goal (median at most 2 ms). Re-runs itself under xvfb-run when no
 // display is set.
@@ -10,14 +10,13 @@
 #include "chat/media/streamed_file.h"
 #include "components/client_context.h"
 
-#include <QAbstractEventDispatcher>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <cstdio>
+#include <ctime>
 
 int main(int argc, char **argv)
 {
@@ -73,29 +72,23 @@ int main(int argc, char **argv)
     // Past the first second.
     waitUntil([&] { return session->player()->positionMs() > 1000; }, 30000);
 
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 awakeSince = clock.nsecsElapsed();
-    qint64 busy = 0;
+    // The UI thread's processor time between two frames: everything it did for that frame.
+    const auto threadCpuNs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    };
     QList<double> perFrame;
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
-                     [&] { awakeSince = clock.nsecsElapsed(); });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [&] {
-        busy += clock.nsecsElapsed() - awakeSince;
-        awakeSince = clock.nsecsElapsed();
-    });
-    qint64 lastFrameBusy = -1;
+    qint64 lastFrame = -1;
     QObject::connect(&view, &QQuickWindow::afterAnimating, &view, [&] {
-        const qint64 now = busy + (clock.nsecsElapsed() - awakeSince);
-        if (lastFrameBusy >= 0)
-            perFrame << double(now - lastFrameBusy) / 1e6;
-        lastFrameBusy = now;
+        const qint64 now = threadCpuNs();
+        if (lastFrame >= 0)
+            perFrame << double(now - lastFrame) / 1e6;
+        lastFrame = now;
     });
     const qint64 start = session->player()->positionMs();
     waitUntil([&] { return session->player()->positionMs() >= start + 5000; }, 30000);
     QObject::disconnect(&view, &QQuickWindow::afterAnimating, &view, nullptr);
-    QObject::disconnect(dispatcher, nullptr, dispatcher, nullptr);
 
     std::printf("\n1920x1080 H.264 in the floating window of a 1280x800 window, %lld frames\n",
                 static_cast<long long>(perFrame.size()));

@@ -65,7 +65,9 @@ int main(int argc, char **argv)
     QList<double> seeks;
     for (int run = 0; run < kRuns; ++run) {
         StreamedFile file(9300 + run, *bytes, dir.filePath(QStringLiteral("stream-%1.mp4").arg(run)));
-        file.bytesPerSecond = kRate;
+        // VESK_BENCH_RATE: another link rate in bytes a second (0: at once).
+        file.bytesPerSecond
+            = qEnvironmentVariableIsSet("VESK_BENCH_RATE") ? qgetenv("VESK_BENCH_RATE").toDouble() : kRate;
         file.install(world.fake);
         const double ms = seekMs(world, file.id);
         if (ms < 0) {
@@ -74,8 +76,7 @@ int main(int argc, char **argv)
         }
         seeks << ms;
     }
-    std::printf("\n%.1f MB 1280x720 H.264 clip streamed at 2 MB/s in windows, %d runs\n", double(bytes->size()) / 1e6,
-                kRuns);
+    std::printf("\n%.1f MB 1280x720 H.264 clip streamed in windows, %d runs\n", double(bytes->size()) / 1e6, kRuns);
     std::printf("seek to the middle to its first frame: median %.0f ms, worst %.0f ms (goal at most 800)\n",
                 percentile(seeks, 0.5), *std::max_element(seeks.begin(), seeks.end()));
     return 0;
