@@ -1,10 +1,10 @@
 // Times from a tap on a video to its first decoded frame, over the scripted TDLib and Qt
 // Multimedia: from the complete local file, and streamed through the loopback server while
-// the stand-in delivers each window of 2 MiB in one second (2 MB/s). Prints the median and
-// the worst of the runs beside the goals (300 ms local, 600 ms streamed).
+// the stand-in delivers the file at 2 MB/s over one link, window after window. Prints the
+// median and the worst of the runs beside the goals (300 ms local, 600 ms streamed).
 #include "bench_figures.h"
+#include "video_media_clip.h"
 
-#include "chat/media/file_downloads.h"
 #include "chat/media/streamed_file.h"
 #include "chat/media/video_player.h"
 
@@ -19,15 +19,6 @@
 namespace {
 
 constexpr int kRuns = 5;
-
-class NoDownloads : public QObject, public FileDownloads {
-public:
-    std::optional<QString> cachedPath(qint64) const override { return std::nullopt; }
-    QCoro::Task<std::optional<QString>> path(qint64) override { co_return std::nullopt; }
-    QObject *subscribe(qint64, QObject *owner, ProgressHandler) override { return new QObject(owner); }
-    void cancelDownload(qint64) override {}
-    void forgetPath(qint64) override {}
-};
 
 // Milliseconds from start() to the first frame; a negative value when none came.
 double firstFrameMs(WorldClient &world, qint64 fileId)
@@ -53,6 +44,8 @@ double firstFrameMs(WorldClient &world, qint64 fileId)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    // The scripted TDLib, never the real one.
+    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
         std::printf("ffmpeg is missing (scripts/setup.sh installs it)\n");
@@ -85,8 +78,9 @@ int main(int argc, char **argv)
     }
     for (int run = 0; run < kRuns; ++run) {
         StreamedFile file(9200 + run, bytes, dir.filePath(QStringLiteral("stream-%1.mp4").arg(run)));
+        file.bytesPerSecond = 2e6;
         file.install(world.fake);
-        world.fake.delay(QStringLiteral("downloadFile"), 1000);
+        world.fake.delay(QStringLiteral("downloadFile"), 0);
         streamed << firstFrameMs(world, file.id);
     }
     const auto worst = [](const QList<double> &values) { return *std::max_element(values.begin(), values.end()); };

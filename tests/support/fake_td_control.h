@@ -30,7 +30,10 @@ struct FakeTdImportCall {
     QString binlogPath;
 };
 
-// Decides the answer to a request; nothing means the request is never answered.
+// Decides the answer to a request; nothing means the request is never answered. An answer
+// that carries kAnswerDelayKey (milliseconds) is held back that long instead of the type's
+// delay; the key is taken out.
+inline constexpr char kAnswerDelayKey[] = "@vesk_answer_delay_ms";
 using FakeTdResponder = std::function<std::optional<QJsonObject>(int clientId, const QJsonObject &request)>;
 
 // Control of the scripted TDLib stand-in, driven by tests in the same process.

@@ -474,8 +474,11 @@ private:
         if (m_never.contains(type))
             return;
         if (const auto it = m_responders.constFind(type); it != m_responders.cend()) {
-            if (auto answer = (*it)(clientId, request))
-                reply(clientId, request, *answer, delayMs);
+            if (auto answer = (*it)(clientId, request)) {
+                // A responder may time its own answer.
+                const QJsonValue own = answer->take(QLatin1StringView(kAnswerDelayKey));
+                reply(clientId, request, *answer, own.isDouble() ? own.toInt() : delayMs);
+            }
             return;
         }
         if (const auto it = m_answers.constFind(type); it != m_answers.cend()) {

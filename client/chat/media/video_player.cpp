@@ -75,6 +75,8 @@ VideoPlayer::~VideoPlayer()
 
 void VideoPlayer::componentComplete()
 {
+    if (!m_autoStart)
+        return;
     if (!m_services.client)
         m_services.client = ClientContext::of(this);
     if (!m_services.downloads)
@@ -624,6 +626,28 @@ void VideoPlayer::setView(QQuickItem *view)
         return;
     m_view = view;
     emit inputsChanged();
+}
+
+void VideoPlayer::attachView(QQuickItem *view, QObject *sink)
+{
+    if (!view)
+        return;
+    m_shown.removeIf([view](const Shown &shown) { return !shown.view || shown.view == view; });
+    m_shown.append({view, sink});
+    showTopView();
+}
+
+void VideoPlayer::detachView(QQuickItem *view)
+{
+    m_shown.removeIf([view](const Shown &shown) { return !shown.view || shown.view == view; });
+    showTopView();
+}
+
+void VideoPlayer::showTopView()
+{
+    const Shown top = m_shown.isEmpty() ? Shown{} : m_shown.last();
+    setView(top.view);
+    setVideoSink(top.sink);
 }
 
 bool VideoPlayer::usesCompactChrome(const QString &presentation, double width, double height) const

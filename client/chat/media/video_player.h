@@ -44,6 +44,8 @@ class VideoPlayer : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QObject *videoSink READ videoSink WRITE setVideoSink NOTIFY inputsChanged)
     // The screen item whose window shows the player's toasts.
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY inputsChanged)
+    // QML: loading starts on completion; false for a stand-in that never plays.
+    Q_PROPERTY(bool autoStart MEMBER m_autoStart NOTIFY inputsChanged)
 
     // The engine player is initialised and playing or paused.
     Q_PROPERTY(bool ready READ isReady NOTIFY stateChanged)
@@ -128,6 +130,11 @@ public:
     Q_INVOKABLE void downloadedNotice();
     // Stores the position now; the owner asks before it rebuilds the player in another mode.
     Q_INVOKABLE void storePosition();
+    // The screens that show this player, the last one on top: frames go to the top one's
+    // sink, toasts to its window, and only it answers the player's requests. A screen that
+    // goes hands the player back to the one below it.
+    Q_INVOKABLE void attachView(QQuickItem *view, QObject *sink);
+    Q_INVOKABLE void detachView(QQuickItem *view);
     // The key table of the screen; true when the key was handled. canSwitchToFullscreen: the
     // owner offers modes and the player is not full screen.
     Q_INVOKABLE bool handleKey(int key, bool autoRepeat, bool canSwitchToFullscreen);
@@ -211,6 +218,7 @@ private:
     void showToast(const QString &key);
     void setControlsVisible(bool visible);
     void releaseDownload();
+    void showTopView();
 
     Services m_services;
     Limits m_limits;
@@ -221,6 +229,7 @@ private:
     qint64 m_chatId = 0;
     qint64 m_messageId = 0;
     bool m_startMuted = false;
+    bool m_autoStart = true;
     QPointer<QObject> m_sink;
     QPointer<QQuickItem> m_view;
 
@@ -245,4 +254,9 @@ private:
     // This player holds a claim on the file's download (see releaseDownload).
     bool m_claimedDownload = false;
     int m_claimClientId = 0;
+    struct Shown {
+        QPointer<QQuickItem> view;
+        QPointer<QObject> sink;
+    };
+    QList<Shown> m_shown;
 };

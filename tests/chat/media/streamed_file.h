@@ -9,6 +9,7 @@
 #include "world_builder.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <vector>
 
 // One TDLib file that the scripted TDLib delivers in windows, as TDLib does: a synchronous
 // downloadFile writes just its window into the partial file at its offset (leaving holes),
@@ -59,7 +61,9 @@ public:
     qint64 size() const { return content.size(); }
 
     // Writes [offset, offset + limit) unless it lies past failFrom; false when it failed.
-    bool download(qint64 offset, qint64 limit)
+    // With a rate, the bytes arrive over one link: each window after the ones before it, and
+    // they count as downloaded only once they arrived. Answers the milliseconds until then.
+    bool download(qint64 offset, qint64 limit, qint64 *arrivesInMs = nullptr)
     {
         if (offset >= failFrom)
             return false;
@@ -71,8 +75,29 @@ public:
             return false;
         file.write(content.constData() + offset, end - offset);
         file.close();
-        written[offset] = std::max(written[offset], end);
+        if (bytesPerSecond <= 0) {
+            written[offset] = std::max(written[offset], end);
+            return true;
+        }
+        const qint64 now = linkClock.elapsed();
+        const qint64 fresh = std::max<qint64>(0, end - offset - (prefixFrom(offset) + pendingFrom(offset)));
+        linkFreeAtMs = std::max(linkFreeAtMs, now) + qint64(double(fresh) * 1000.0 / bytesPerSecond);
+        arriving.push_back({offset, end, linkFreeAtMs});
+        if (arrivesInMs)
+            *arrivesInMs = linkFreeAtMs - now;
         return true;
+    }
+
+    // Moves the windows that have arrived into the written ones.
+    void settle()
+    {
+        const qint64 now = linkClock.elapsed();
+        std::erase_if(arriving, [&](const Arrival &a) {
+            if (a.dueMs > now)
+                return false;
+            written[a.start] = std::max(written[a.start], a.end);
+            return true;
+        });
     }
 
     // Bytes written without a gap from the offset.
@@ -90,6 +115,18 @@ public:
             }
         }
         return reach - offset;
+    }
+
+    // Bytes on their way from the offset (a rough figure: the longest window that starts at or
+    // before it and reaches past it).
+    qint64 pendingFrom(qint64 offset) const
+    {
+        qint64 reach = 0;
+        for (const Arrival &a : arriving) {
+            if (a.start <= offset && a.end > offset)
+                reach = std::max(reach, a.end - offset);
+        }
+        return reach;
     }
 
     qint64 downloadedSize() const
@@ -113,6 +150,7 @@ public:
         fake.respond("getFile", [self, notFound](int, const QJsonObject &r) -> std::optional<QJsonObject> {
             if (r["file_id"].toInteger() != self->id)
                 return notFound;
+            self->settle();
             return self->object();
         });
         fake.respond("downloadFile", [self, notFound](int, const QJsonObject &r) -> std::optional<QJsonObject> {
@@ -122,19 +160,33 @@ public:
                 return std::nullopt;
             const qint64 offset = r["offset"].toInteger();
             const qint64 limit = r["limit"].toInteger();
+            self->settle();
             if (!r["synchronous"].toBool()) {
                 // The background download of the first window.
                 self->download(offset, limit > 0 ? limit : self->size());
                 return self->object();
             }
-            if (!self->download(offset, limit > 0 ? limit : self->size() - offset))
+            qint64 arrivesInMs = 0;
+            if (!self->download(offset, limit > 0 ? limit : self->size() - offset, &arrivesInMs))
                 return QJsonObject{{"@type", "error"}, {"code", 400}, {"message", "Download failed"}};
-            return self->object();
+            if (arrivesInMs <= 0)
+                return self->object();
+            // The answer comes when the window has arrived, and tells what arrived by then.
+            QJsonObject answer = self->object();
+            QJsonObject local = answer["local"].toObject();
+            const qint64 end = std::min({offset + (limit > 0 ? limit : self->size()), self->size(), self->failFrom});
+            local["download_offset"] = offset;
+            local["downloaded_prefix_size"] = std::max(self->prefixFrom(offset), end - offset);
+            local["path"] = self->path;
+            answer["local"] = local;
+            answer[kAnswerDelayKey] = arrivesInMs;
+            return answer;
         });
         fake.respond("getFileDownloadedPrefixSize",
                      [self, notFound](int, const QJsonObject &r) -> std::optional<QJsonObject> {
                          if (r["file_id"].toInteger() != self->id)
                              return notFound;
+                         self->settle();
                          return QJsonObject{{"@type", "fileDownloadedPrefixSize"},
                                             {"size", self->prefixFrom(r["offset"].toInteger())}};
                      });
@@ -157,6 +209,22 @@ public:
     bool pathBeforeDownload = false;
     bool downloadActive = false;
     int cancels = 0;
+    // The link's rate in bytes a second; 0 delivers at once.
+    double bytesPerSecond = 0;
+
+private:
+    struct Arrival {
+        qint64 start;
+        qint64 end;
+        qint64 dueMs;
+    };
+    std::vector<Arrival> arriving;
+    QElapsedTimer linkClock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    qint64 linkFreeAtMs = 0;
 };
 
 // Bytes whose every offset is recognisable.

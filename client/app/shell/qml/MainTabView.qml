@@ -446,15 +446,23 @@ Item {
                 animatedFileId: sticker.animatedFileId, videoFileId: sticker.videoFileId,
                 imageFileId: sticker.imageFileId, setId: sticker.setId}, true) !== null)
         openers.setTarget(OpenerRegistry.VideoPlayer, (context, chatId, messageId, muted, video) => {
-            if (!video || !video.fileId)
+            const session = ConversationVideo.makeSession(chatId, messageId, video || {}, muted)
+            if (!session)
                 return false
+            // The split pane or the floating window that is up takes the video.
+            if (ConversationVideo.play(session) !== VideoPlayer.Fullscreen)
+                return true
             const page = root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Media/VideoPlayerView.qml", {
-                fileId: video.fileId, thumbnailFileId: video.thumbnailFileId, mediaWidth: video.width,
-                mediaHeight: video.height, chatId: chatId, messageId: messageId, startMuted: muted,
-                presentation: "fullscreen", canForward: true}, true)
+                session: session, presentation: "fullscreen", canForward: true, hasModeChange: true,
+                displayMode: VideoPlayer.Fullscreen}, true)
             if (!page)
                 return false
             page.forwardRequested.connect(() => openers.forwardMessage(page, chatId, messageId))
+            page.modeChangeRequested.connect(mode => {
+                const navigator = page.StackView.view
+                if (ConversationVideo.switchVideoMode(page, session, mode) && navigator && navigator.currentItem === page)
+                    navigator.pop()
+            })
             return true
         })
         openers.setTarget(OpenerRegistry.ProxySettings, (context, addForm) =>

@@ -11,13 +11,13 @@ import Vesk.Chat.Media
 // "pictureInPicture"); closed() and modeChangeRequested() ask the owner to act.
 FocusScope {
     id: root
-    property real fileId: 0
-    property real thumbnailFileId: 0
-    property int mediaWidth: 0
-    property int mediaHeight: 0
-    property real chatId: 0
-    property real messageId: 0
-    property bool startMuted: false
+    property real fileId: session ? session.fileId : 0
+    property real thumbnailFileId: session ? session.thumbnailFileId : 0
+    property int mediaWidth: session ? session.mediaWidth : 0
+    property int mediaHeight: session ? session.mediaHeight : 0
+    property real chatId: session ? session.chatId : 0
+    property real messageId: session ? session.messageId : 0
+    property bool startMuted: session ? session.startMuted : false
     property string presentation: "fullscreen"
     property int displayMode: VideoPlayer.Fullscreen
     // The owner offers other display modes.
@@ -26,7 +26,9 @@ FocusScope {
     property bool compactControls: false
     // Closing pops the page from it when the owner does not handle closed().
     property StackView navigator: null
-    readonly property alias player: player
+    // The video to show; without one the view plays the message files above.
+    property VideoSession session: null
+    readonly property VideoPlayer player: lease.player ? lease.player : idle
 
     signal closed()
     signal modeChangeRequested(int mode)
@@ -36,7 +38,7 @@ FocusScope {
     property bool canForward: false
 
     readonly property bool pip: presentation === "pictureInPicture"
-    readonly property bool compactChrome: player.usesCompactChrome(presentation, Window.width, Window.height)
+    readonly property bool compactChrome: root.player.usesCompactChrome(presentation, Window.width, Window.height)
     readonly property int buttonSize: compactChrome ? 36 : 50
     readonly property int buttonGap: compactChrome ? 8 : 12
     readonly property int leftInset: compactChrome ? (presentation === "embedded" ? 12 : 14) : 54
@@ -58,8 +60,13 @@ FocusScope {
             root.navigator.pop()
     }
 
-    VideoPlayer {
-        id: player
+    // The session's one player; shared with the other screens of the same session, of
+    // which the last one shown gets the frames and answers the player's requests.
+    VideoSessionLease {
+        id: lease
+        session: root.session
+        view: root
+        sink: output.videoSink
         fileId: root.fileId
         thumbnailFileId: root.thumbnailFileId
         mediaWidth: root.mediaWidth
@@ -67,14 +74,21 @@ FocusScope {
         chatId: root.chatId
         messageId: root.messageId
         startMuted: root.startMuted
-        videoSink: output.videoSink
-        view: root
-        onCloseRequested: root.close()
-        onModeChangeRequested: mode => root.modeChangeRequested(mode)
+    }
+    // Stands in until the lease has the player.
+    VideoPlayer {
+        id: idle
+        autoStart: false
+    }
+    Connections {
+        target: root.player
+        enabled: root.player.view === root
+        function onCloseRequested() { root.close() }
+        function onModeChangeRequested(mode) { root.modeChangeRequested(mode) }
     }
 
     Keys.onPressed: event => {
-        event.accepted = player.handleKey(event.key, event.isAutoRepeat,
+        event.accepted = root.player.handleKey(event.key, event.isAutoRepeat,
                                           root.hasModeChange && root.displayMode !== VideoPlayer.Fullscreen)
     }
 
@@ -88,7 +102,7 @@ FocusScope {
         objectName: "videoFrame"
         anchors.fill: parent
         fillMode: VideoOutput.PreserveAspectFit
-        visible: player.ready
+        visible: root.player.ready
     }
 
     // Shown until the engine has opened the video.
@@ -96,8 +110,8 @@ FocusScope {
         id: loading
         objectName: "videoLoadingView"
         anchors.fill: parent
-        visible: !player.ready
-        readonly property real aspect: player.aspectRatio
+        visible: !root.player.ready
+        readonly property real aspect: root.player.aspectRatio
         Item {
             anchors.centerIn: parent
             width: Math.min(parent.width, parent.height * loading.aspect)
@@ -128,13 +142,13 @@ FocusScope {
             width: 40
             height: 40
             color: "white"
-            visible: !player.loadFailed
+            visible: !root.player.loadFailed
         }
         Text {
             textFormat: Text.PlainText
             objectName: "videoLoadFailedText"
             anchors.centerIn: parent
-            visible: player.loadFailed
+            visible: root.player.loadFailed
             text: L10n.Strings.tr("videoPlayerLoadFailed")
             color: "white"
             font.pixelSize: 16
@@ -145,18 +159,18 @@ FocusScope {
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
-        onPositionChanged: player.revealControls()
+        onPositionChanged: root.player.revealControls()
     }
     TapHandler {
         onSingleTapped: {
             root.forceActiveFocus()
-            if (player.ready)
-                player.toggleControls()
+            if (root.player.ready)
+                root.player.toggleControls()
         }
-        onDoubleTapped: if (player.ready) player.doubleTap(root.hasModeChange, root.displayMode)
+        onDoubleTapped: if (root.player.ready) root.player.doubleTap(root.hasModeChange, root.displayMode)
     }
 
-    readonly property bool chromeShown: player.ready && player.controlsVisible
+    readonly property bool chromeShown: root.player.ready && root.player.controlsVisible
 
     // Dimmed bands behind the controls.
     Rectangle {
@@ -175,14 +189,14 @@ FocusScope {
     // Technical information, top right.
     Column {
         objectName: "videoTechnicalInfo"
-        visible: root.chromeShown && !root.pip || (!player.ready && !root.pip)
+        visible: root.chromeShown && !root.pip || (!root.player.ready && !root.pip)
         anchors { right: parent.right; top: parent.top; topMargin: root.compactChrome ? 10 : 36
                   rightMargin: root.presentation === "embedded" ? root.rightInset + 40 : root.rightInset }
         width: Math.min(root.compactChrome ? 220 : 300, root.width / 2)
         Repeater {
-            model: [player.technicalLine,
-                    player.downloadLine !== "" ? player.downloadLine
-                                               : (player.ready ? "" : L10n.Strings.tr("videoPlayerWaitingForFile"))]
+            model: [root.player.technicalLine,
+                    root.player.downloadLine !== "" ? root.player.downloadLine
+                                               : (root.player.ready ? "" : L10n.Strings.tr("videoPlayerWaitingForFile"))]
             Text {
                 textFormat: Text.PlainText
                 required property string modelData
@@ -227,13 +241,13 @@ FocusScope {
         objectName: "videoScrubber"
         readonly property real inset: compact ? 0 : 24
         focusPolicy: Qt.NoFocus
-        enabled: player.durationMs > 0
+        enabled: root.player.durationMs > 0
         from: 0
-        to: player.durationMs > 0 ? player.durationMs : 1
-        value: player.durationMs > 0 ? Math.min(player.positionMs, player.durationMs) : 0
+        to: root.player.durationMs > 0 ? root.player.durationMs : 1
+        value: root.player.durationMs > 0 ? Math.min(root.player.positionMs, root.player.durationMs) : 0
         implicitHeight: compact ? 28 : 34
-        onMoved: player.seekTo(Math.round(value))
-        onPressedChanged: pressed ? player.holdControls() : player.scheduleHide()
+        onMoved: root.player.seekTo(Math.round(value))
+        onPressedChanged: pressed ? root.player.holdControls() : root.player.scheduleHide()
         background: Item {
             x: scrubber.leftPadding
             width: scrubber.availableWidth
@@ -248,7 +262,7 @@ FocusScope {
                 color: Qt.rgba(1, 1, 1, 0.18)
                 Rectangle {
                     objectName: "videoLoadedBar"
-                    width: parent.width * player.loadedFraction
+                    width: parent.width * root.player.loadedFraction
                     height: parent.height
                     radius: height / 2
                     color: Qt.rgba(1, 1, 1, 0.4)
@@ -288,8 +302,8 @@ FocusScope {
             id: muteButton
             objectName: "videoMuteButton"
             anchors.verticalCenter: parent.verticalCenter
-            glyph: player.muted ? "muted" : "speaker"
-            onClicked: player.toggleMute()
+            glyph: root.player.muted ? "muted" : "speaker"
+            onClicked: root.player.toggleMute()
         }
         Slider {
             id: volumeSlider
@@ -300,9 +314,9 @@ FocusScope {
             focusPolicy: Qt.NoFocus
             from: 0
             to: 1
-            value: player.volume
-            onMoved: player.setVolume(value)
-            onPressedChanged: pressed ? player.holdControls() : player.scheduleHide()
+            value: root.player.volume
+            onMoved: root.player.setVolume(value)
+            onPressedChanged: pressed ? root.player.holdControls() : root.player.scheduleHide()
             background: Rectangle {
                 x: volumeSlider.leftPadding
                 y: (volumeSlider.height - height) / 2
@@ -330,7 +344,7 @@ FocusScope {
 
     component DarkMenu: Menu {
         y: -height
-        onClosed: { player.scheduleHide(); root.forceActiveFocus() }
+        onClosed: { root.player.scheduleHide(); root.forceActiveFocus() }
         background: Rectangle {
             implicitWidth: 180
             radius: 10
@@ -366,11 +380,11 @@ FocusScope {
         hoverEnabled: true
         ToolTip.visible: hovered
         ToolTip.text: L10n.Strings.tr("videoPlayerPlaybackSpeed")
-        onClicked: { player.holdControls(); speedMenu.open() }
+        onClicked: { root.player.holdControls(); speedMenu.open() }
         contentItem: Text {
             textFormat: Text.PlainText
             id: label
-            text: player.speedText
+            text: root.player.speedText
             color: "white"
             font.bold: true
             font.pixelSize: root.compactChrome ? 14 : 17
@@ -390,8 +404,8 @@ FocusScope {
                     required property real modelData
                     objectName: "videoSpeedItem"
                     text: modelData + "x"
-                    current: modelData === player.speed
-                    onTriggered: player.setSpeed(modelData)
+                    current: modelData === root.player.speed
+                    onTriggered: root.player.setSpeed(modelData)
                 }
             }
         }
@@ -402,7 +416,7 @@ FocusScope {
         objectName: "videoModeButton"
         glyph: "modes"
         tip: L10n.Strings.tr("videoPlayerToggleDisplayMode")
-        onClicked: { player.holdControls(); modeMenu.open() }
+        onClicked: { root.player.holdControls(); modeMenu.open() }
         DarkMenu {
             id: modeMenu
             objectName: "videoModeMenu"
@@ -416,10 +430,10 @@ FocusScope {
                     text: (modelData.mode === root.displayMode ? "✓  " : "     ") + L10n.Strings.tr(modelData.key)
                     onTriggered: {
                         if (modelData.mode !== root.displayMode) {
-                            player.storePosition()
+                            root.player.storePosition()
                             root.modeChangeRequested(modelData.mode)
                         }
-                        player.scheduleHide()
+                        root.player.scheduleHide()
                     }
                 }
             }
@@ -445,14 +459,14 @@ FocusScope {
                 objectName: "videoPlayButton"
                 implicitWidth: root.compactChrome ? 44 : 78
                 implicitHeight: root.compactChrome ? 44 : 64
-                glyph: player.playing ? "pause" : "play"
+                glyph: root.player.playing ? "pause" : "play"
                 glyphSize: root.compactChrome ? 30 : 58
-                onClicked: player.togglePlay()
+                onClicked: root.player.togglePlay()
             }
             TimeText {
                 objectName: "videoPositionText"
                 anchors.verticalCenter: parent.verticalCenter
-                text: player.positionText
+                text: root.player.positionText
             }
             Scrubber {
                 compact: root.compactChrome
@@ -462,7 +476,7 @@ FocusScope {
             TimeText {
                 id: durationText
                 anchors.verticalCenter: parent.verticalCenter
-                text: player.durationText
+                text: root.player.durationText
             }
         }
         Row {
@@ -474,15 +488,15 @@ FocusScope {
             SpeedButton {}
             GlyphButton {
                 objectName: "videoStatusButton"
-                glyph: player.downloaded ? "check" : "saved"
-                onClicked: player.downloadedNotice()
+                glyph: root.player.downloaded ? "check" : "saved"
+                onClicked: root.player.downloadedNotice()
             }
             ModeButton { visible: root.hasModeChange }
             GlyphButton {
                 objectName: "videoForwardButton"
                 visible: root.canForward
                 glyph: "forward"
-                onClicked: { player.holdControls(); root.forwardRequested() }
+                onClicked: { root.player.holdControls(); root.forwardRequested() }
             }
         }
     }
@@ -492,7 +506,7 @@ FocusScope {
         objectName: "videoCompactControls"
         anchors.fill: parent
         visible: root.chromeShown && root.compactControls
-        readonly property var items: player.compactBarItems(width, root.pip, root.hasModeChange)
+        readonly property var items: root.player.compactBarItems(width, root.pip, root.hasModeChange)
         // Keeps the bar readable over a bright picture.
         Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
@@ -507,10 +521,10 @@ FocusScope {
             anchors.centerIn: parent
             implicitWidth: 54
             implicitHeight: 54
-            glyph: player.playing ? "pause" : "play"
+            glyph: root.player.playing ? "pause" : "play"
             glyphSize: 30
             background: Rectangle { radius: 27; color: Qt.rgba(0, 0, 0, 0.5) }
-            onClicked: player.togglePlay()
+            onClicked: root.player.togglePlay()
         }
         Row {
             id: bar
@@ -518,7 +532,7 @@ FocusScope {
             spacing: 6
             readonly property var items: parent.items
             ModeButton { visible: bar.items.indexOf("mode") >= 0; implicitWidth: 34; implicitHeight: 34 }
-            TimeText { visible: bar.items.indexOf("position") >= 0; text: player.positionText; anchors.verticalCenter: parent.verticalCenter }
+            TimeText { visible: bar.items.indexOf("position") >= 0; text: root.player.positionText; anchors.verticalCenter: parent.verticalCenter }
             Scrubber {
                 anchors.verticalCenter: parent.verticalCenter
                 width: bar.width - x - trailing.width - (trailing.width > 0 ? bar.spacing : 0)
@@ -532,8 +546,8 @@ FocusScope {
                     visible: bar.items.indexOf("mute") >= 0
                     implicitWidth: 34
                     implicitHeight: 34
-                    glyph: player.muted ? "muted" : "speaker"
-                    onClicked: player.toggleMute()
+                    glyph: root.player.muted ? "muted" : "speaker"
+                    onClicked: root.player.toggleMute()
                 }
                 VolumeControl { visible: bar.items.indexOf("volume") >= 0; sliderWidth: 70 }
                 Text {
@@ -541,7 +555,7 @@ FocusScope {
                     objectName: "videoSpeedText"
                     visible: bar.items.indexOf("speed") >= 0
                     anchors.verticalCenter: parent.verticalCenter
-                    text: player.speedText
+                    text: root.player.speedText
                     color: "white"
                     font.bold: true
                     font.pixelSize: 13
@@ -552,7 +566,7 @@ FocusScope {
                     implicitWidth: 34
                     implicitHeight: 34
                     glyph: "modes"
-                    onClicked: { player.storePosition(); root.modeChangeRequested(VideoPlayer.Fullscreen); player.scheduleHide() }
+                    onClicked: { root.player.storePosition(); root.modeChangeRequested(VideoPlayer.Fullscreen); root.player.scheduleHide() }
                 }
             }
         }
@@ -560,7 +574,7 @@ FocusScope {
 
     // The floating player's top bar.
     Row {
-        visible: root.pip && player.ready && player.controlsVisible
+        visible: root.pip && root.player.ready && root.player.controlsVisible
         anchors { right: parent.right; top: parent.top; margins: 4 }
         spacing: 4
         Text {
@@ -569,7 +583,7 @@ FocusScope {
             width: Math.max(0, root.width - 48)
             horizontalAlignment: Text.AlignRight
             elide: Text.ElideRight
-            text: player.technicalLine + (player.downloadLine !== "" ? " · " + player.downloadLine : "")
+            text: root.player.technicalLine + (root.player.downloadLine !== "" ? " · " + root.player.downloadLine : "")
             color: root.grey
             font.pixelSize: 10
         }
@@ -579,13 +593,13 @@ FocusScope {
             implicitHeight: 28
             glyph: "close"
             glyphSize: 16
-            onClicked: player.close()
+            onClicked: root.player.close()
         }
     }
 
     GlyphButton {
         objectName: "videoCloseButton"
-        visible: (!player.ready || player.controlsVisible) && !(root.pip && player.ready)
+        visible: (!root.player.ready || root.player.controlsVisible) && !(root.pip && root.player.ready)
         x: root.presentation === "fullscreen" ? (root.compactChrome ? 8 : 12) : root.width - width - (root.pip ? 4 : 8)
         y: root.presentation === "fullscreen" ? (root.compactChrome ? 6 : 12) : (root.pip ? 3 : 8)
         implicitWidth: root.presentation === "fullscreen" ? (root.compactChrome ? 44 : 48) : 34
@@ -595,6 +609,6 @@ FocusScope {
             radius: width / 2
             color: root.presentation === "fullscreen" ? Qt.rgba(0, 0, 0, 0.5) : "transparent"
         }
-        onClicked: player.close()
+        onClicked: root.player.close()
     }
 }

@@ -1,0 +1,94 @@
+import QtQuick
+import Vesk.Chat.Media
+import Vesk.Chat.Conversation
+
+// The floating video over the whole window: the floating player of VideoPiPController's
+// session in a box that the user drags and resizes from its corners. Without a session it
+// shows nothing and takes no input.
+Item {
+    id: root
+    objectName: "floatingVideoWindow"
+    readonly property FloatingVideoGeometry geometry: fit
+    readonly property VideoSession session: VideoPiPController.session
+
+    anchors.fill: parent
+    z: 800
+    visible: session !== null
+
+    FloatingVideoGeometry {
+        id: fit
+        windowWidth: root.width
+        windowHeight: root.height
+    }
+    // Another video re-fits the box to its aspect ratio.
+    onSessionChanged: if (session) fit.syncSession(session.fileId, session.aspectRatio)
+
+    Item {
+        id: box
+        objectName: "floatingVideoBox"
+        x: fit.x
+        y: fit.y
+        width: fit.width
+        height: fit.height
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            color: "black"
+        }
+        // Dragging the picture moves the window.
+        DragHandler {
+            id: mover
+            target: null
+            property point last
+            onActiveChanged: last = centroid.scenePosition
+            onCentroidChanged: {
+                if (!active)
+                    return
+                fit.move(centroid.scenePosition.x - last.x, centroid.scenePosition.y - last.y)
+                last = centroid.scenePosition
+            }
+        }
+        Item {
+            anchors.fill: parent
+            clip: true
+            VideoPlayerView {
+                id: player
+                anchors.fill: parent
+                session: root.session
+                presentation: "pictureInPicture"
+                displayMode: VideoPlayer.PictureInPicture
+                compactControls: true
+                hasModeChange: true
+                ownerCloses: true
+                onClosed: ConversationVideo.closeFloating()
+                onModeChangeRequested: mode => ConversationVideo.switchFloatingMode(root, mode)
+            }
+        }
+
+        Repeater {
+            model: [{h: -1, v: -1}, {h: 1, v: -1}, {h: -1, v: 1}, {h: 1, v: 1}]
+            delegate: Item {
+                id: corner
+                required property var modelData
+                objectName: "floatingVideoCorner"
+                width: 44
+                height: 44
+                x: modelData.h < 0 ? -8 - width / 2 : box.width + 8 - width / 2
+                y: modelData.v < 0 ? -8 - height / 2 : box.height + 8 - height / 2
+                DragHandler {
+                    target: null
+                    property point last
+                    onActiveChanged: last = centroid.scenePosition
+                    onCentroidChanged: {
+                        if (!active)
+                            return
+                        fit.resizeFromCorner(centroid.scenePosition.x - last.x, centroid.scenePosition.y - last.y,
+                                                  corner.modelData.h, corner.modelData.v)
+                        last = centroid.scenePosition
+                    }
+                }
+            }
+        }
+    }
+}
