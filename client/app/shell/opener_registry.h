@@ -65,10 +65,11 @@ public:
         ChatFolders, // (chat id)
         SharedMedia, // (chat id, title, tab, heading key)
         GroupManagement, // (chat id, title)
-        Settings // (page name, or empty for the hub)
+        Settings, // (page name, or empty for the hub)
+        AudioSearch // (): the conversation's audio search, sending into it
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(Settings) + 1;
+    static constexpr int kTargetCount = int(AudioSearch) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.
