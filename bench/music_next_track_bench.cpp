@@ -13,8 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -84,9 +84,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     for (int i = 1; i <= kTracks; ++i) {
         QProcess make;
-        make.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            QStringLiteral("sine=frequency=%1:duration=0.8").arg(300 + 40 * i), "-ac", "2", "-c:a",
-                            "libopus", "-b:a", "64k", dir.filePath(QStringLiteral("t%1.ogg").arg(i))});
+        make.start(ffmpeg,
+                   {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    QStringLiteral("sine=frequency=%1:duration=0.8").arg(300 + 40 * i), "-ac", "2", "-c:a", "libopus",
+                    "-b:a", "64k", dir.filePath(QStringLiteral("t%1.ogg").arg(i))});
         make.waitForFinished(60000);
         if (make.exitCode() != 0) {
             std::printf("the tracks could not be made\n");

@@ -17,15 +17,12 @@ Q_LOGGING_CATEGORY(lcAudioSearch, "vesk.chat.audiosearch")
 
 AudioSearchModel::AudioSearchModel(QObject *parent) : AudioSearchModel(nullptr, parent) {}
 
-AudioSearchModel::AudioSearchModel(TdClient *client, QObject *parent)
-    : QAbstractListModel(parent),
-      m_client(client)
+AudioSearchModel::AudioSearchModel(TdClient *client, QObject *parent) : QAbstractListModel(parent), m_client(client)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
-    connect(&m_debounce, &QTimer::timeout, this, [this] {
-        [[maybe_unused]] QCoro::Task<> running = search(m_typed.trimmed());
-    });
+    connect(&m_debounce, &QTimer::timeout, this,
+            [this] { [[maybe_unused]] QCoro::Task<> running = search(m_typed.trimmed()); });
 }
 
 AudioSearchModel::~AudioSearchModel() = default;
@@ -63,8 +60,7 @@ QVariant AudioSearchModel::data(const QModelIndex &index, int role) const
         return MusicPlayerController::musicName(music);
     case SecondLineRole: {
         const QString performer = music.performer.value_or(QString()).trimmed();
-        return performer.isEmpty() ? DateText::listLabelAt(hit.message->date, QDateTime::currentDateTime())
-                                   : performer;
+        return performer.isEmpty() ? DateText::listLabelAt(hit.message->date, QDateTime::currentDateTime()) : performer;
     }
     case SourceTitleRole:
         return source != m_sources.cend() ? source->title : AppStrings::t(QStringLiteral("audioSearchFetchingSource"));
@@ -173,15 +169,15 @@ QCoro::Task<> AudioSearchModel::search(QString q)
     QPointer<AudioSearchModel> self(this);
     setLoading(true);
     // TDLib's form of the request: one offset text for paging, and a chat type filter.
-    QJsonObject request{{QStringLiteral("@type"), QStringLiteral("searchMessages")},
-                        {QStringLiteral("chat_list"), QJsonObject{{QStringLiteral("@type"), QStringLiteral("chatListMain")}}},
-                        {QStringLiteral("query"), q},
-                        {QStringLiteral("offset"), QString()},
-                        {QStringLiteral("limit"), kLimit},
-                        {QStringLiteral("filter"),
-                         QJsonObject{{QStringLiteral("@type"), QStringLiteral("searchMessagesFilterAudio")}}},
-                        {QStringLiteral("min_date"), 0},
-                        {QStringLiteral("max_date"), 0}};
+    QJsonObject request{
+        {QStringLiteral("@type"), QStringLiteral("searchMessages")},
+        {QStringLiteral("chat_list"), QJsonObject{{QStringLiteral("@type"), QStringLiteral("chatListMain")}}},
+        {QStringLiteral("query"), q},
+        {QStringLiteral("offset"), QString()},
+        {QStringLiteral("limit"), kLimit},
+        {QStringLiteral("filter"), QJsonObject{{QStringLiteral("@type"), QStringLiteral("searchMessagesFilterAudio")}}},
+        {QStringLiteral("min_date"), 0},
+        {QStringLiteral("max_date"), 0}};
     QJsonObject answer;
     try {
         QCoro::Task<QJsonObject> asked = td->query(request);

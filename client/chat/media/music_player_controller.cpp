@@ -55,7 +55,7 @@ QString oneLine(const QString &text)
 
 MusicPlayerController &MusicPlayerController::shared()
 {
-    static MusicPlayerController *instance = new MusicPlayerController();
+    static MusicPlayerController *instance = new MusicPlayerController(Seams{});
     return *instance;
 }
 
@@ -95,7 +95,8 @@ void MusicPlayerController::initialize(std::shared_ptr<Preferences> prefs, TdCli
         disconnect(m_slotConnection);
     m_client = client;
     if (client)
-        m_slotConnection = connect(client, &TdClient::activeSlotChanged, this, &MusicPlayerController::onActiveSlotChanged);
+        m_slotConnection
+            = connect(client, &TdClient::activeSlotChanged, this, &MusicPlayerController::onActiveSlotChanged);
     loadPlaylistIfNeeded(true);
 }
 
@@ -236,10 +237,7 @@ qint64 MusicPlayerController::coverFileId() const
     return m_current && m_current->music && m_current->music->cover ? m_current->music->cover->id : 0;
 }
 
-qint64 MusicPlayerController::currentFileId() const
-{
-    return m_current ? musicFileId(*m_current).value_or(0) : 0;
-}
+qint64 MusicPlayerController::currentFileId() const { return m_current ? musicFileId(*m_current).value_or(0) : 0; }
 
 namespace {
 
@@ -341,8 +339,8 @@ void MusicPlayerController::playFrom(const ChatMessagePtr &message, const QList<
 }
 
 void MusicPlayerController::playTrack(qint64 chatId, qint64 messageId, qint64 date, const QString &sourceTitle,
-                                      const QString &title, const QString &performer, qint64 fileId,
-                                      qint64 coverFileId, qint64 durationSeconds)
+                                      const QString &title, const QString &performer, qint64 fileId, qint64 coverFileId,
+                                      qint64 durationSeconds)
 {
     if (fileId <= 0)
         return;

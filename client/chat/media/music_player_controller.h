@@ -76,7 +76,8 @@ public:
     static MusicPlayerController &shared();
     static MusicPlayerController *create(QQmlEngine *, QJSEngine *);
 
-    explicit MusicPlayerController(Seams seams = {}, QObject *parent = nullptr);
+    // Not default-constructible, so that QML takes the one instance from create().
+    explicit MusicPlayerController(Seams seams, QObject *parent = nullptr);
     ~MusicPlayerController() override;
 
     // The store of the playlists and the client whose active slot owns the player.

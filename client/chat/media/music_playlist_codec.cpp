@@ -58,17 +58,17 @@ std::optional<QString> encode(const ChatMessage &entry)
     if (!fileId)
         return std::nullopt;
     const MessageMusic &music = *entry.music;
-    const auto nullable = [](const std::optional<QString> &text) {
-        return text ? jsonText(*text) : QStringLiteral("null");
-    };
+    const auto nullable
+        = [](const std::optional<QString> &text) { return text ? jsonText(*text) : QStringLiteral("null"); };
     QString out = QStringLiteral("{");
     out += QStringLiteral("\"message_id\":%1").arg(entry.id);
-    out += QStringLiteral(",\"chat_id\":%1").arg(entry.chatId != 0 ? QString::number(entry.chatId) : QStringLiteral("null"));
+    out += QStringLiteral(",\"chat_id\":%1")
+               .arg(entry.chatId != 0 ? QString::number(entry.chatId) : QStringLiteral("null"));
     out += QStringLiteral(",\"date\":%1").arg(entry.date);
     out += QStringLiteral(",\"source_title\":") + nullable(entry.senderName);
     out += QStringLiteral(",\"file_id\":%1").arg(*fileId);
     out += QStringLiteral(",\"cover_id\":")
-           + (music.cover && music.cover->id > 0 ? QString::number(music.cover->id) : QStringLiteral("null"));
+        + (music.cover && music.cover->id > 0 ? QString::number(music.cover->id) : QStringLiteral("null"));
     out += QStringLiteral(",\"title\":") + jsonText(music.title);
     out += QStringLiteral(",\"performer\":") + nullable(music.performer);
     out += QStringLiteral(",\"duration\":%1}").arg(music.duration);

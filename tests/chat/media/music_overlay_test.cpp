@@ -17,7 +17,8 @@ protected:
     {
         MusicPlayerController::Seams seams;
         seams.engine = engine;
-        seams.paths = [](qint64 id) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/f%1").arg(id); };
+        seams.paths
+            = [](qint64 id) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/f%1").arg(id); };
         controller = std::make_unique<MusicPlayerController>(seams);
         overlay.setController(controller.get());
         overlay.setWindowWidth(800);

@@ -43,9 +43,10 @@ TEST(MusicPlayerAudioTest, TheNextTrackStartsWhenOneEnds)
     QTemporaryDir dir;
     for (int i = 1; i <= 2; ++i) {
         QProcess make;
-        make.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            QStringLiteral("sine=frequency=%1:duration=0.7").arg(400 * i), "-ac", "1", "-c:a",
-                            "libopus", "-b:a", "24k", dir.filePath(QStringLiteral("t%1.ogg").arg(i))});
+        make.start(ffmpeg,
+                   {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    QStringLiteral("sine=frequency=%1:duration=0.7").arg(400 * i), "-ac", "1", "-c:a", "libopus",
+                    "-b:a", "24k", dir.filePath(QStringLiteral("t%1.ogg").arg(i))});
         ASSERT_TRUE(make.waitForFinished(30000));
         ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
     }
@@ -56,8 +57,7 @@ TEST(MusicPlayerAudioTest, TheNextTrackStartsWhenOneEnds)
     };
     MusicPlayerController controller(seams);
     QList<qint64> started;
-    QObject::connect(&controller, &MusicPlayerController::trackStarted, &controller,
-                     [&](qint64 id) { started << id; });
+    QObject::connect(&controller, &MusicPlayerController::trackStarted, &controller, [&](qint64 id) { started << id; });
     const QList<ChatMessagePtr> queue{track(1), track(2)};
     controller.play(queue[0], queue);
     ASSERT_TRUE(waitUntil([&] { return started.size() >= 2; }, 30000)) << "the second track did not start";

@@ -67,9 +67,8 @@ protected:
     // Waits until the player plays the file.
     bool playing(qint64 id)
     {
-        return waitUntil([&] {
-            return controller->player()->isPlaying() && controller->player()->currentFileId() == id;
-        });
+        return waitUntil(
+            [&] { return controller->player()->isPlaying() && controller->player()->currentFileId() == id; });
     }
     // The engine's current file plays to its end.
     void finish()

@@ -35,9 +35,9 @@ protected:
         FileDownloads::setShared(&files);
         MusicPlayerController &player = MusicPlayerController::shared();
         player.clearPlaylist();
-        for (const ChatMessagePtr &m : {track(61, QStringLiteral("Morning Trail"), QStringLiteral("The Hikers"), 214),
-                                        track(62, QStringLiteral("A Title Written\nOn Two Lines"), {}, 3725),
-                                        track(63, QString(), QString(), 0)})
+        for (const ChatMessagePtr &m :
+             {track(61, QStringLiteral("Morning Trail"), QStringLiteral("The Hikers"), 214),
+              track(62, QStringLiteral("A Title Written\nOn Two Lines"), {}, 3725), track(63, QString(), QString(), 0)})
             player.addToPlaylist(*m);
     }
     void TearDown() override
@@ -70,6 +70,7 @@ Rectangle {
     MusicPlayerController &player = MusicPlayerController::shared();
     player.play(player.playlist().at(1), player.playlist());
     ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isVisible(); }));
+    EXPECT_EQ(overlay->property("controller").value<QObject *>(), &player);
     QQuickItem *title = quicktest::findIn(overlay, "musicPlayerTitle", true);
     ASSERT_TRUE(title);
     EXPECT_EQ(title->property("text").toString(), "A Title Written On Two Lines");

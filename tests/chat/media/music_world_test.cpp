@@ -74,9 +74,8 @@ protected:
     }
     bool playing(qint64 id)
     {
-        return waitUntil([&] {
-            return controller->player()->isPlaying() && controller->player()->currentFileId() == id;
-        });
+        return waitUntil(
+            [&] { return controller->player()->isPlaying() && controller->player()->currentFileId() == id; });
     }
     static qint64 fileOf(const ChatMessagePtr &m) { return MusicPlaylistCodec::musicFileId(*m).value_or(0); }
     QStringList stored() const { return prefs->getStringList("vesk.musicPlaylist.v1.0").value_or(QStringList()); }
@@ -151,8 +150,8 @@ TEST_F(MusicWorldTest, SearchDebouncesDropsStaleAnswersAndPicksIntoThePlaylist)
     QList<FakeTdRequest> asked = fake.requestsOf("searchMessages");
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].request["query"].toString(), "Morning");
-    EXPECT_EQ(asked[0].request["filter"]["@type"].toString(), "searchMessagesFilterAudio");
-    EXPECT_EQ(asked[0].request["chat_list"]["@type"].toString(), "chatListMain");
+    EXPECT_EQ(asked[0].request["filter"].toObject()["@type"].toString(), "searchMessagesFilterAudio");
+    EXPECT_EQ(asked[0].request["chat_list"].toObject()["@type"].toString(), "chatListMain");
     ASSERT_EQ(search.rowCount(), 1);
     EXPECT_EQ(search.bodyState(), "results");
     EXPECT_EQ(search.data(search.index(0), AudioSearchModel::TitleRole).toString(), "Morning Trail");
@@ -227,16 +226,17 @@ TEST_F(MusicWorldTest, SearchReadsOddHitsResolvesTwelveSourcesAndSendsOneAtATime
         messages.append(m);
     }
     QJsonObject text = hit;
-    text["content"] = QJsonObject{{"@type", "messageText"},
-                                  {"text", QJsonObject{{"@type", "formattedText"}, {"text", "hi"}, {"entities", QJsonArray()}}}};
+    text["content"]
+        = QJsonObject{{"@type", "messageText"},
+                      {"text", QJsonObject{{"@type", "formattedText"}, {"text", "hi"}, {"entities", QJsonArray()}}}};
     messages.insert(1, text);
     QJsonObject named = hit;
     named["chat_id"] = "-100777";
     messages.insert(0, named);
-    fake.answer("searchMessages", QJsonObject{{"@type", "foundMessages"},
-                                              {"total_count", messages.size()},
-                                              {"messages", messages},
-                                              {"next_offset", ""}});
+    fake.answer(
+        "searchMessages",
+        QJsonObject{
+            {"@type", "foundMessages"}, {"total_count", messages.size()}, {"messages", messages}, {"next_offset", ""}});
     const qsizetype chatsBefore = fake.requestsOf("getChat").size();
     AudioSearchModel search(client.get());
     QSignalSpy finished(&search, &AudioSearchModel::searchFinished);

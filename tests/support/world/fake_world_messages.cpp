@@ -28,7 +28,7 @@ QString contentText(const QJsonObject &content)
     const QJsonObject audio = content.value(QLatin1StringView("audio")).toObject();
     if (!audio.isEmpty())
         return audio.value(QLatin1StringView("title")).toString() + QLatin1Char(' ')
-               + audio.value(QLatin1StringView("performer")).toString();
+            + audio.value(QLatin1StringView("performer")).toString();
     for (const char *field : {"text", "caption", "question"}) {
         const QJsonObject formatted = content.value(QLatin1StringView(field)).toObject();
         if (formatted.contains(QLatin1StringView("text")))

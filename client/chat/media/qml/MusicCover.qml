@@ -7,6 +7,8 @@ Item {
     id: root
     property real coverFileId: 0
     property real size: 46
+    // The placeholder's glyph; off where another glyph lies over the cover.
+    property bool placeholderGlyph: true
     readonly property real corner: size <= 46 ? 8 : 12
 
     width: size
@@ -19,6 +21,7 @@ Item {
         color: Qt.rgba(0x22 / 255, 0xC7 / 255, 0xA9 / 255, 0.14)
         MusicGlyph {
             anchors.centerIn: parent
+            visible: root.placeholderGlyph
             glyph: "music"
             size: 0.46 * root.size
             color: "#22C7A9"

@@ -209,6 +209,7 @@ Item {
             MusicCover {
                 anchors.fill: parent
                 size: 52
+                placeholderGlyph: false
                 coverFileId: root.controller.coverFileId
             }
             Rectangle {

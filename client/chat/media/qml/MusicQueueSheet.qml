@@ -18,8 +18,9 @@ Popup {
     width: parent ? parent.width : 0
     height: parent ? Math.round(parent.height * 0.58) : 0
     y: parent ? parent.height - height : 0
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
     background: Rectangle {
-        color: AppColors.surface
+        color: Qt.rgba(AppColors.surface.r, AppColors.surface.g, AppColors.surface.b, 1)
         radius: 14
         Rectangle {
             anchors.bottom: parent.bottom
