@@ -1,11 +1,11 @@
 #pragma once
 
+#include "chat/composer/composer_attachments.h"
+#include "chat/conversation/chat_view_model.h"
+#include "chat/media/audio_search_model.h"
+
 #include <QObject>
 #include <QQmlEngine>
-
-class AudioSearchModel;
-class ChatViewModel;
-class ComposerAttachments;
 
 // Joins the music player and the audio search to the signed-in views: starts the player on
 // the account's client and store, and gives a conversation's audio search its send and

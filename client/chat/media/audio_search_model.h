@@ -1,5 +1,7 @@
 #pragma once
 
+#include "music_player_controller.h"
+
 #include "tdlib/chat_message.h"
 #include "tdlib/td_file_ref.h"
 
@@ -12,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-class MusicPlayerController;
 class TdClient;
 
 // The audio search screen: searches the audio messages of the main chat list as the user

@@ -2,9 +2,17 @@
 #include "chat/media/music_overlay_state.h"
 #include "chat/media/music_player_controller.h"
 
+#include "components/client_context.h"
 #include "components/view_fixture.h"
 #include "fake_downloads.h"
+#include "support/await_task.h"
+#include "support/fake_td.h"
+#include "support/scripted_client.h"
 #include "support/test_wait.h"
+#include "tdlib/td_client.h"
+#include "world_builder.h"
+
+#include <QTemporaryDir>
 
 #include <QQuickItem>
 
@@ -113,4 +121,47 @@ Rectangle {
         QTest::mouseMove(view.get(), from - QPoint(step * 10, 0), 16);
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, from - QPoint(80, 0), 16);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isCollapsed(); }));
+}
+
+namespace {
+
+// Audio search over the scripted world, on screen.
+class AudioSearchScreenTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        fakeTd().world().load(standardWorld());
+        client = std::make_unique<TdClient>(scriptedClientOptions(prefs, dir.path()));
+        awaitTask(client->start());
+        ASSERT_TRUE(waitUntil([&] { return client->latestChatFoldersUpdate().has_value(); }));
+        ClientContext::install(*view->engine(), client.get());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        if (client)
+            client->shutdown();
+        ViewTest::TearDown();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TdClient> client;
+};
+
+} // namespace
+
+TEST_F(AudioSearchScreenTest, FoundTracksWithTheirSources)
+{
+    QQuickItem *root = show(R"(
+import Vesk.Chat.Media
+AudioSearchView { initialQuery: "  The Hikers " })",
+                            {800, 600});
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quicktest::findIn(root, "audioSearchRow1", true) != nullptr; }, 10000));
+    EXPECT_EQ(find("audioSearchField")->property("text").toString(), "The Hikers");
+    QTest::qWait(300);
+    quicktest::shotBoth(view.get(), QStringLiteral("chat_media"), QStringLiteral("audio-search-800"), *theme);
+    view->resize(1920, 1080);
+    root->setSize({1920, 1080});
+    quicktest::shotBoth(view.get(), QStringLiteral("chat_media"), QStringLiteral("audio-search-1920"), *theme);
 }
