@@ -160,15 +160,22 @@ TEST_F(MusicWorldTest, SearchDebouncesDropsStaleAnswersAndPicksIntoThePlaylist)
     EXPECT_EQ(search.data(search.index(0), AudioSearchModel::SourceTitleRole).toString(), "Kim Novak");
 
     // An answer for a query the field has left is not shown under the new one.
+    QStringList shown;
+    bool summitAnswered = false;
+    QObject::connect(&search, &QAbstractItemModel::modelReset, &search, [&] {
+        for (int row = 0; row < search.rowCount(); ++row)
+            shown << search.data(search.index(row), AudioSearchModel::TitleRole).toString();
+    });
+    QObject::connect(&search, &AudioSearchModel::searchFinished, &search,
+                     [&](const QString &q) { summitAnswered = summitAnswered || q == "Summit"; });
     fake.delay("searchMessages", 200);
     search.setQuery("Summit");
     search.submitQuery();
     search.setQuery("Night");
     search.submitQuery();
-    ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(finished.last().first().toString(), "Summit");
-    EXPECT_NE(search.data(search.index(0), AudioSearchModel::TitleRole).toString(), "Summit Song");
+    ASSERT_TRUE(waitUntil([&] { return summitAnswered; }));
     ASSERT_TRUE(waitUntil([&] { return search.data(search.index(0), AudioSearchModel::TitleRole) == "Night Drive"; }));
+    EXPECT_FALSE(shown.contains("Summit Song")) << shown.join(", ").toStdString();
 
     // Erasing shows the placeholder at once and asks nothing.
     const qsizetype before = fake.requestsOf("searchMessages").size();
