@@ -88,10 +88,11 @@ public:
         // The contacts tab's screens.
         FindPeople, // (show back)
         CreateGroup, // (show back)
-        CreateChannel // (show back)
+        CreateChannel, // (show back)
+        AudioSearch // (): the conversation's audio search, sending into it
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(CreateChannel) + 1;
+    static constexpr int kTargetCount = int(AudioSearch) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.

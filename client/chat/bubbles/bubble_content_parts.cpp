@@ -1,5 +1,6 @@
 #include "bubble_content_parts.h"
 
+#include "chat/media/music_player_controller.h"
 #include "l10n/app_strings.h"
 
 #include <QFileInfo>
@@ -181,6 +182,12 @@ int BubbleAudioPart::duration() const
 }
 
 qint64 BubbleAudioPart::coverFileId() const { return msg().music ? fileIdOf(msg().music->cover) : 0; }
+
+void BubbleAudioPart::playMusic()
+{
+    if (msg().music)
+        MusicPlayerController::shared().play(std::make_shared<ChatMessage>(msg()));
+}
 
 QString BubbleLocationPart::title() const
 {

@@ -227,6 +227,8 @@ public:
     QString title() const { return msg().music ? msg().music->title : QString(); }
     QString performer() const { return msg().music ? msg().music->performer.value_or(QString()) : QString(); }
     qint64 coverFileId() const;
+    // Plays the track through the app's music player (a pause or resume when it is loaded).
+    Q_INVOKABLE void playMusic();
 
 signals:
     void fileIdChanged();

@@ -186,8 +186,8 @@ void ComposerAttachments::pressTile(const QString &id)
     } else if (id == u"checklist") {
         openListComposer(ListComposerModel::Kind::checklist);
     } else if (id == u"audio") {
-        // The audio search page is not here yet: the local audio picker stands in for it.
-        pickLocalAudio();
+        // The audio search page opens over the conversation; it offers the local pick.
+        emit audioSearchRequested();
     } else if (id == u"voiceCall" || id == u"videoCall") {
         if (!m_composer->target() || !m_composer->target()->startCall(id == u"videoCall"))
             openFeature(id);

@@ -116,6 +116,9 @@ signals:
     // A panel or page that another part of the app opens: "voice", "location", "richText",
     // "audioSearch", "voiceCall", "videoCall". featurePanel holds it until it is handled.
     void featureRequested(const QString &id);
+    // The audio tile: the conversation opens the audio search, whose local file button comes
+    // back to pickLocalAudio.
+    void audioSearchRequested();
 
 private:
     bool barShown() const;

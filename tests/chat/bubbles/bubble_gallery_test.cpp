@@ -3,6 +3,7 @@
 #include "chat/bubbles/map_thumbnail_model.h"
 #include "chat/bubbles/telegram_rich_text_model.h"
 #include "chat/media/document_file_row_state.h"
+#include "chat/media/music_player_controller.h"
 #include "chat/media/playback_card_state.h"
 #include "chat/media/voice_player.h"
 #include "chat/stickers/custom_emoji_center.h"
@@ -921,18 +922,16 @@ TEST_F(BubbleGalleryTest, FilesVoiceNotesAndMusicLightAndDark)
     EXPECT_LT(bars.first(), bars[bars.size() / 2]);
     EXPECT_TRUE(flat->bars().isEmpty());
 
-    // Every bubble has a player of its own, and it goes with the bubble.
+    // Every voice note has a player of its own, which goes with the bubble; music plays
+    // through the app's one music player.
     QList<QPointer<VoicePlayer>> players;
-    for (const char *name : {"voiceNoteCard", "musicCard"}) {
-        for (QQuickItem *card : all(name))
-            players.append(card->property("player").value<VoicePlayer *>());
-    }
-    ASSERT_EQ(players.size(), 4);
-    for (int i = 0; i < players.size(); ++i) {
-        ASSERT_TRUE(players[i]);
-        for (int j = 0; j < i; ++j)
-            EXPECT_NE(players[i], players[j]);
-    }
+    for (QQuickItem *card : all("voiceNoteCard"))
+        players.append(card->property("player").value<VoicePlayer *>());
+    ASSERT_EQ(players.size(), 2);
+    ASSERT_TRUE(players[0] && players[1]);
+    EXPECT_NE(players[0], players[1]);
+    for (QQuickItem *card : all("musicCard"))
+        EXPECT_EQ(card->property("player").value<VoicePlayer *>(), MusicPlayerController::shared().player());
     const auto music = all("musicCard");
     EXPECT_EQ(music[0]->property("title").toString(), u"Morning on the Ridge");
     EXPECT_EQ(music[0]->property("performer").toString(), u"The Trail Band");

@@ -187,17 +187,22 @@ TEST_F(AttachmentsTest, TilesClosePanelFirstAndPickersFeedTheSheet)
     EXPECT_EQ(prompts.toasts, QStringList({"Cannot open Image"}));
 }
 
-TEST_F(AttachmentsTest, LocalAudioFallsBackToAnUnfilteredDialog)
+TEST_F(AttachmentsTest, AudioTileOpensTheSearchAndTheLocalPickFallsBackToAnUnfilteredDialog)
 {
+    QSignalSpy search(attachments(), &ComposerAttachments::audioSearchRequested);
+    attachments()->pressTile("audio");
+    EXPECT_EQ(search.count(), 1);
+    EXPECT_TRUE(pickers.calls.isEmpty());
+
     const QString song = files.bytes("song.xyz", "ID3 some audio");
     pickers.audio = {"", song};
-    attachments()->pressTile("audio");
+    awaitTask(attachments()->pickLocalAudio());
     EXPECT_EQ(pickers.calls, QStringList({"audio-filtered", "audio-any"}));
     EXPECT_EQ(target.audios, QStringList({song}));
 
     pickers.calls.clear();
     pickers.audio = {};
-    attachments()->pressTile("audio");
+    awaitTask(attachments()->pickLocalAudio());
     EXPECT_EQ(pickers.calls, QStringList({"audio-filtered", "audio-any"}));
     EXPECT_EQ(target.audios.size(), 1);
 }

@@ -24,6 +24,11 @@ qint64 int64Of(const QJsonValue &v)
 // The searchable text of a content: its text or its caption.
 QString contentText(const QJsonObject &content)
 {
+    // A track is found by its title and performer.
+    const QJsonObject audio = content.value(QLatin1StringView("audio")).toObject();
+    if (!audio.isEmpty())
+        return audio.value(QLatin1StringView("title")).toString() + QLatin1Char(' ')
+            + audio.value(QLatin1StringView("performer")).toString();
     for (const char *field : {"text", "caption", "question"}) {
         const QJsonObject formatted = content.value(QLatin1StringView(field)).toObject();
         if (formatted.contains(QLatin1StringView("text")))
@@ -48,6 +53,8 @@ bool matchesFilter(const QJsonObject &content, const QString &filter)
         return type == QLatin1StringView("messageDocument");
     if (filter == QLatin1StringView("searchMessagesFilterVoiceNote"))
         return type == QLatin1StringView("messageVoiceNote");
+    if (filter == QLatin1StringView("searchMessagesFilterAudio"))
+        return type == QLatin1StringView("messageAudio");
     if (filter == QLatin1StringView("searchMessagesFilterUrl"))
         return contentText(content).contains(QLatin1StringView("http"));
     return false;

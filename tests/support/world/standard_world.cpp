@@ -251,6 +251,12 @@ QJsonObject standardWorld()
     s = {};
     s.folders = {kFriendsFolder};
     b.addPrivateChat(kKim, s);
+    // Three tracks to play, queue and search.
+    b.addMessage(kKim,
+                 from(kKim, b.musicMessage(QStringLiteral("Morning Trail"), QStringLiteral("The Hikers"), 1, true)));
+    b.addMessage(kKim,
+                 from(kMe, b.musicMessage(QStringLiteral("Summit Song"), QStringLiteral("The Hikers"), 1, false)));
+    b.addMessage(kKim, from(kKim, b.musicMessage(QStringLiteral("Night Drive"), QString(), 1, false)));
     b.addTextMessages(kKim, 6, {kKim, kMe}, QStringLiteral("Kim"));
 
     // The archive.

@@ -101,6 +101,22 @@ QJsonObject voiceNoteContent(const QJsonObject &voiceFile, int duration)
     return obj("messageVoiceNote", {{"voice_note", voice}, {"caption", formattedText({})}, {"is_listened", false}});
 }
 
+QJsonObject audioContent(const QJsonObject &audioFile, const QJsonObject &coverFile, int duration, const QString &title,
+                         const QString &performer)
+{
+    QJsonObject audio = obj("audio",
+                            {{"duration", duration},
+                             {"title", title},
+                             {"performer", performer},
+                             {"file_name", title + QStringLiteral(".ogg")},
+                             {"mime_type", "audio/ogg"},
+                             {"external_album_covers", QJsonArray()},
+                             {"audio", audioFile}});
+    if (!coverFile.isEmpty())
+        audio.insert(QStringLiteral("album_cover_thumbnail"), thumbnail(coverFile, 90, 90));
+    return obj("messageAudio", {{"audio", audio}, {"caption", formattedText({})}});
+}
+
 QJsonObject documentContent(const QJsonObject &documentFile, const QString &fileName, const QString &mimeType,
                             const QJsonObject &caption)
 {

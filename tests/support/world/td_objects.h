@@ -38,6 +38,9 @@ QJsonObject photoContent(const QJsonObject &photoFile, const QJsonObject &thumbF
 QJsonObject videoContent(const QJsonObject &videoFile, const QJsonObject &thumbFile, int duration, int width,
                          int height, const QJsonObject &caption = {});
 QJsonObject voiceNoteContent(const QJsonObject &voiceFile, int duration);
+// A music file; coverFile: the album cover thumbnail, or an empty object for none.
+QJsonObject audioContent(const QJsonObject &audioFile, const QJsonObject &coverFile, int duration, const QString &title,
+                         const QString &performer);
 QJsonObject documentContent(const QJsonObject &documentFile, const QString &fileName, const QString &mimeType,
                             const QJsonObject &caption = {});
 QJsonObject stickerContent(qint64 stickerId, qint64 setId, const QJsonObject &stickerFile, const QString &emoji);

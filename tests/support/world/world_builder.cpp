@@ -381,6 +381,13 @@ QJsonObject WorldBuilder::voiceMessage()
     return td::voiceNoteContent(mediaFile(QStringLiteral("voice.ogg"), false), 1);
 }
 
+QJsonObject WorldBuilder::musicMessage(const QString &title, const QString &performer, int duration, bool withCover)
+{
+    const QJsonObject file = mediaFile(QStringLiteral("voice.ogg"), false);
+    return td::audioContent(file, withCover ? mediaFile(QStringLiteral("photo_thumb.jpg"), true) : QJsonObject(),
+                            duration, title, performer);
+}
+
 QJsonObject WorldBuilder::documentMessage()
 {
     return td::documentContent(mediaFile(QStringLiteral("document.pdf"), false), QStringLiteral("trip-plan.pdf"),

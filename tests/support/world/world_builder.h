@@ -120,6 +120,8 @@ public:
     QJsonObject photoMessage(bool downloaded, const QString &caption = {});
     QJsonObject videoMessage(const QString &caption = {});
     QJsonObject voiceMessage();
+    // A track backed by the world's voice note file; withCover: an album cover thumbnail.
+    QJsonObject musicMessage(const QString &title, const QString &performer, int duration, bool withCover);
     QJsonObject documentMessage();
     QJsonObject stickerMessage();
 

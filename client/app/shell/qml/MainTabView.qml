@@ -407,6 +407,14 @@ Item {
         Component.onCompleted: root.registerOpeners()
     }
 
+    // The app's music player over the tabs, with its entries of the registry.
+    MusicPlayerLayer {
+        anchors.fill: parent
+        z: 800
+        openers: openers
+        shell: root
+    }
+
     // The navigator a page asked for from the context opens on: the context's own, else the
     // shown tab's.
     function navigatorFor(context) {
@@ -700,6 +708,7 @@ Item {
             onOpenChatInfo: openers.open(OpenerRegistry.ChatInfo, conversation, [conversation.chatId, conversation.title])
             onOpenSummary: openers.open(OpenerRegistry.Summary, conversation, [conversation.chatId])
             onOpenTopicMode: topicId => openers.open(OpenerRegistry.TopicMode, conversation, [conversation.chatId, topicId])
+            onOpenAudioSearch: openers.open(OpenerRegistry.AudioSearch, conversation, [])
         }
     }
 

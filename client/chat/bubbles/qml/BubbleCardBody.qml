@@ -69,11 +69,11 @@ BubbleFloatingMeta {
         Item {
             id: musicBox
             objectName: "musicBubble"
-            readonly property VoicePlayer player: bubblePlayer.createObject(musicBox)
+            // Music plays through the app's one music player.
+            readonly property VoicePlayer player: MusicPlayerController.player
             readonly property real bottomSpace: root.bubble.floatMeta && !root.bubble.floatChips ? 20 : 0
             width: music.width
             height: music.height + bottomSpace
-            Component.onDestruction: if (player) player.dispose()
             // The card's own fill carried on under it, where the time goes.
             Rectangle {
                 visible: musicBox.bottomSpace > 0
@@ -91,6 +91,8 @@ BubbleFloatingMeta {
                 fileId: root.part.fileId
                 lengthSeconds: root.part.duration
                 coverFileId: root.part.coverFileId
+                playsThroughRequest: true
+                onPlayRequested: root.part.playMusic()
                 border.width: musicBox.bottomSpace > 0 ? 0 : 0.5
                 windowWidth: root.Window.width > 0 ? root.Window.width : root.layoutWidth
             }

@@ -71,6 +71,8 @@ FocusScope {
     // A menu action that neither the menu nor the model carries out (read later, playlist,
     // image saving, sticker sets, replies, text selection): a MessageAction value.
     signal messageActionRequested(int action, var messageId)
+    // The composer's audio tile: the audio search over this conversation.
+    signal openAudioSearch()
 
     function scrollToBottom() { scroller.scrollToBottom() }
     function jumpToMessage(id) { scroller.jumpToMessage(id) }
@@ -127,6 +129,10 @@ FocusScope {
     ComposerViewModel {
         id: composerVm
         target: session.composerTarget
+    }
+    Connections {
+        target: composerVm.attachments
+        function onAudioSearchRequested() { root.openAudioSearch() }
     }
     // Files dropped on the conversation open the composer's send sheet.
     onFilesDropped: paths => composerVm.attachments.sendLocalMediaPaths(paths, false)

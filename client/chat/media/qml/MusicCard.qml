@@ -19,6 +19,10 @@ Rectangle {
     property real windowWidth: 800
     readonly property bool hasAudio: fileId !== 0
     property bool coverPressed: false
+    // Taps on the cover ask the owner to play (the app's music player) instead of toggling
+    // the card's player.
+    property bool playsThroughRequest: false
+    signal playRequested()
 
     objectName: "musicCard"
     implicitWidth: Math.min(0.7 * windowWidth, 300)
@@ -142,7 +146,7 @@ Rectangle {
                 TapHandler {
                     enabled: root.hasAudio
                     onPressedChanged: root.coverPressed = pressed
-                    onTapped: card.toggle()
+                    onTapped: root.playsThroughRequest ? root.playRequested() : card.toggle()
                 }
             }
         }
