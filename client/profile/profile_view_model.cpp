@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcProfile, "vesk.profile")
+Q_LOGGING_CATEGORY(lcProfilePanel, "vesk.profile.panel")
 
 using namespace Qt::StringLiterals;
 
@@ -141,7 +141,7 @@ QCoro::Task<> ProfileViewModel::getMe()
         emit userChanged();
     } catch (const std::exception &e) {
         // The panel keeps what it has; nothing is shown.
-        qCInfo(lcProfile) << "own profile load stopped:" << e.what();
+        qCInfo(lcProfilePanel) << "own profile load stopped:" << e.what();
     }
 }
 
