@@ -277,14 +277,14 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
         {"openFolders", OpenerRegistry::ChatFolders, "chatFoldersView"},
         {"openManagement", OpenerRegistry::GroupManagement, "groupManagementPage"},
     };
-    int pages = 3;
+    int depthNow = 3;
     for (const auto &c : built) {
         SCOPED_TRACE(c.entry);
         opened.clear();
         ASSERT_TRUE(QMetaObject::invokeMethod(info, c.entry));
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened.first(), (QVariantList{int(c.target), true}));
-        EXPECT_EQ(depth(MainTabViewModel::Messages), ++pages);
+        EXPECT_EQ(depth(MainTabViewModel::Messages), ++depthNow);
         EXPECT_TRUE(quicktest::findIn(view->contentItem(), QString::fromLatin1(c.page)));
     }
     // Management's log entry opens the log.
@@ -294,7 +294,7 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
     ASSERT_TRUE(QMetaObject::invokeMethod(management, "openAdminLog"));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::AdminLog), true}));
-    EXPECT_EQ(depth(MainTabViewModel::Messages), pages + 1);
+    EXPECT_EQ(depth(MainTabViewModel::Messages), depthNow + 1);
 }
 
 // The settings open over the shown tab; their rows reach the settings pages or the shell's
