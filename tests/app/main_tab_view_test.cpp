@@ -475,6 +475,11 @@ TEST_F(MainTabViewTest, TheContactsTabAndThePlusMenuReachTheirScreens)
     tap("contactsRow");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().at(0).toInt(), int(OpenerRegistry::Profile));
+    // A person's row opens the profile page on the tab.
+    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Contacts) == 2; }));
+    closeTopPage();
+    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Contacts) == 1 && shown("contactsView"); }));
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
     tap("contactsSegment1");
     ASSERT_TRUE(waitUntil([&] { return shown("contactsRow") != nullptr; }));
     ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
