@@ -110,10 +110,29 @@ if [[ -n "$look" ]]; then
   done
   sleep 1
   shot 03-scrolled-back
-  # The Contacts tab.
-  xdotool key --window "$window" ctrl+3
+  # The open chat's information, from the header's info button.
+  xdotool mousemove --window "$window" $((width - 34)) 66 click 1
   sleep 2
-  shot 04-contacts
+  shot 04-chat-info
+  xdotool key --window "$window" Escape
+  sleep 1
+  # The side drawer, from the own avatar in the chat list's header.
+  xdotool mousemove --window "$window" 40 63 click 1
+  sleep 2
+  shot 05-drawer
+  # Settings, from the drawer's bottom bar.
+  xdotool mousemove --window "$window" 45 $((height - 35)) click 1
+  sleep 2
+  shot 06-settings
+  xdotool key --window "$window" Escape
+  sleep 1
+  # The Contacts tab, and the first person's profile.
+  xdotool key --window "$window" ctrl+2
+  sleep 2
+  shot 07-contacts
+  xdotool mousemove --window "$window" 150 "${VESK_TOUR_CONTACT_ROW_Y:-228}" click 1
+  sleep 2
+  shot 08-profile
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

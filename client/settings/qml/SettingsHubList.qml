@@ -80,7 +80,8 @@ SettingsPage {
             width: Math.min(110, implicitWidth)
             x: (chevron.visible ? chevron.x - 6 : row.width - 16) - width
             anchors.verticalCenter: parent.verticalCenter
-            text: "v" + (root.versionText.length > 0 ? root.versionText : "...")
+            // The version name only; the about page shows the build and commit too.
+            text: "v" + (root.versionText.length > 0 ? root.versionText.split("+")[0] : "...")
             font: AppTextStyle.live.footnoteFont()
             color: AppColors.textSecondary
             horizontalAlignment: Text.AlignRight
