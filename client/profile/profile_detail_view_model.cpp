@@ -15,11 +15,12 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
-Q_LOGGING_CATEGORY(lcProfile, "vesk.profile")
-
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The own profile view model defines a category of the same name.
+Q_LOGGING_CATEGORY(lcProfile, "vesk.profile")
 
 constexpr std::chrono::seconds kRequestLimit{20};
 

@@ -5,6 +5,7 @@
 #include "tdlib/td_client.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -21,6 +22,8 @@ namespace {
 
 // A request's head may not grow past this; a larger one is not a player's.
 constexpr qsizetype kMaxHeadBytes = 16384;
+// Between checks that the engine has read what was written.
+constexpr std::chrono::milliseconds kDrainPoll{10};
 
 QJsonObject fileRequest(const char *type, qint64 fileId)
 {
@@ -325,7 +328,8 @@ QCoro::Task<> VideoStreamServer::serve(QPointer<QTcpSocket> socket)
     }
     if (!self || !socket)
         co_return;
-    if (status >= 400) {
+    // A cut answer has its head out already; its closed connection tells the engine.
+    if (status >= 400 && socket->state() == QAbstractSocket::ConnectedState) {
         const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status)
             + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         socket->write(head);
@@ -346,7 +350,8 @@ QCoro::Task<int> VideoStreamServer::handle(QPointer<QTcpSocket> socket, Request 
                       + "\r\n\r\n");
         co_return 200;
     }
-    const Range range = requestedRange(request.headers.value("range"), m_totalSize);
+    const Range span = requestedSpan(request.headers.value("range"), m_totalSize);
+    const Range range{span.start, std::min(span.end, span.start + kWindow - 1)};
     QPointer<VideoStreamServer> self(this);
     const qint64 wanted = range.end - range.start + 1;
     co_await downloadRange(range.start, wanted);
@@ -365,15 +370,57 @@ QCoro::Task<int> VideoStreamServer::handle(QPointer<QTcpSocket> socket, Request 
     const QByteArray bytes = readRange(range.start, ready);
     if (bytes.isEmpty())
         co_return 503;
-    const qint64 last = range.start + bytes.size() - 1;
-    socket->write("HTTP/1.1 206 Partial Content\r\n" + common + "Content-Length: " + QByteArray::number(bytes.size())
-                  + "\r\nContent-Range: bytes " + QByteArray::number(range.start) + '-' + QByteArray::number(last) + '/'
+    // Qt's GStreamer source takes an answer's start plus its length for the size of the file
+    // and ignores the total of "content-range": a shorter answer would end the file there and
+    // no seek could pass it. So a whole first window promises the rest of the span, which
+    // follows window by window as the engine reads; a short one is the answer.
+    const bool whole = bytes.size() == range.end - range.start + 1;
+    const qint64 last = whole ? span.end : range.start + bytes.size() - 1;
+    socket->write("HTTP/1.1 206 Partial Content\r\n" + common
+                  + "Content-Length: " + QByteArray::number(last - range.start + 1) + "\r\nContent-Range: bytes "
+                  + QByteArray::number(range.start) + '-' + QByteArray::number(last) + '/'
                   + QByteArray::number(m_totalSize) + "\r\n\r\n");
     socket->write(bytes);
-    co_return 206;
+    const bool sent = co_await sendRest(socket, range.start + bytes.size(), last);
+    co_return sent ? 206 : 503;
+}
+
+QCoro::Task<bool> VideoStreamServer::sendRest(QPointer<QTcpSocket> socket, qint64 from, qint64 last)
+{
+    QPointer<VideoStreamServer> self(this);
+    const auto connected = [&] { return self && socket && socket->state() == QAbstractSocket::ConnectedState; };
+    while (from <= last) {
+        // The next window is asked of TDLib once the engine has read most of the one before.
+        while (connected() && socket->bytesToWrite() > kWindow)
+            co_await QCoro::sleepFor(kDrainPoll);
+        if (!connected())
+            co_return true; // the engine went elsewhere
+        const qint64 wanted = std::min(kWindow, last - from + 1);
+        co_await downloadRange(from, wanted);
+        if (!connected())
+            co_return true;
+        const qint64 ready = co_await waitForReadable(from, wanted);
+        if (!connected())
+            co_return true;
+        const QByteArray bytes = ready > 0 ? readRange(from, ready) : QByteArray();
+        if (bytes.isEmpty()) {
+            // The promised length cannot be kept: the cut answer tells the engine so.
+            socket->abort();
+            co_return false;
+        }
+        socket->write(bytes);
+        from += bytes.size();
+    }
+    co_return true;
 }
 
 VideoStreamServer::Range VideoStreamServer::requestedRange(const QByteArray &rangeHeader, qint64 totalSize)
+{
+    const Range span = requestedSpan(rangeHeader, totalSize);
+    return {span.start, std::min(span.end, span.start + kWindow - 1)};
+}
+
+VideoStreamServer::Range VideoStreamServer::requestedSpan(const QByteArray &rangeHeader, qint64 totalSize)
 {
     qint64 start = 0;
     std::optional<qint64> requestedEnd;
@@ -397,7 +444,7 @@ VideoStreamServer::Range VideoStreamServer::requestedRange(const QByteArray &ran
         }
     }
     start = std::clamp<qint64>(start, 0, std::max<qint64>(totalSize - 1, 0));
-    const qint64 wantedEnd = requestedEnd.value_or(start + kWindow - 1);
-    const qint64 end = std::min({start + kWindow - 1, totalSize - 1, std::max(start, wantedEnd)});
+    const qint64 wantedEnd = requestedEnd.value_or(totalSize - 1);
+    const qint64 end = std::min(totalSize - 1, std::max(start, wantedEnd));
     return {start, std::max(end, start)};
 }

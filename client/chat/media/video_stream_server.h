@@ -62,7 +62,10 @@ public:
     qint64 totalSize() const { return m_totalSize; }
     bool isListening() const;
 
-    // The window a "range" header asks for in a file of the given size.
+    // The bytes a "range" header asks for in a file of the given size (the first range of
+    // several; no header or an unusable one asks for the whole file).
+    static Range requestedSpan(const QByteArray &rangeHeader, qint64 totalSize);
+    // The first window of that span: at most kWindow bytes.
     static Range requestedRange(const QByteArray &rangeHeader, qint64 totalSize);
     // Takes the sizes and path of a TDLib file object; nothing is ever cleared.
     void updateFileInfo(const QJsonObject &file);
@@ -83,6 +86,7 @@ private:
     QCoro::Task<> downloadRange(qint64 offset, qint64 limit);
     QCoro::Task<qint64> waitForReadable(qint64 start, qint64 wanted);
     QByteArray readRange(qint64 start, qint64 count) const;
+    QCoro::Task<bool> sendRest(QPointer<QTcpSocket> socket, qint64 from, qint64 last);
     bool isOwnRequest(const Request &request) const;
     void endTurn();
 

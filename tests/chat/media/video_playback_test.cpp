@@ -1,6 +1,7 @@
 // Real playback: videos made at test time with ffmpeg, played through Qt Multimedia from the
 // local file and through the stream server while the scripted TDLib delivers them in windows.
 #include "chat/media/video_player.h"
+#include "chat/media/video_stream_server.h"
 
 #include <QMediaPlayer>
 #include <QProcess>
@@ -153,4 +154,74 @@ TEST_F(VideoPlaybackTest, ACorruptFileShowsTheFailedView)
         EXPECT_TRUE(outcome.failed);
         EXPECT_EQ(outcome.toasts, QStringList{"videoPlayerCannotPlay"});
     }
+}
+
+TEST_F(VideoPlaybackTest, ASeekPastTheWindowsReadSoFarPlaysFromThere)
+{
+    // 10 s at 12 Mbit/s (noise keeps the rate): the middle lies windows beyond the first answers.
+    const QString path = dir.filePath("long.mp4");
+    QProcess process;
+    process.start(ffmpeg,
+                  {"-hide_banner",
+                   "-loglevel",
+                   "error",
+                   "-y",
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   "testsrc=size=320x240:rate=25:duration=10",
+                   "-vf",
+                   "noise=alls=40:allf=t+u",
+                   "-c:v",
+                   "libx264",
+                   "-pix_fmt",
+                   "yuv420p",
+                   "-preset",
+                   "veryfast",
+                   "-g",
+                   "25",
+                   "-b:v",
+                   "12M",
+                   "-minrate",
+                   "12M",
+                   "-maxrate",
+                   "12M",
+                   "-bufsize",
+                   "6M",
+                   "-movflags",
+                   "+faststart",
+                   path});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QFile clip(path);
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const QByteArray bytes = clip.readAll();
+    ASSERT_GT(bytes.size(), 3 * VideoStreamServer::kWindow);
+
+    WorldClient world(fakeTd());
+    QTemporaryDir files;
+    StreamedFile file(kFileId, bytes, files.filePath("video.bin"));
+    file.install(world.fake);
+    FakeDownloads downloads;
+    QVideoSink sink;
+    qint64 lastFrameUs = -1;
+    QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&](const QVideoFrame &frame) {
+        if (frame.isValid())
+            lastFrameUs = frame.startTime();
+    });
+    VideoPlayer player(
+        VideoPlayer::Services{world.client.get(), &downloads, std::make_shared<PlatformVideoEngine>(), world.prefs});
+    player.setFileId(kFileId);
+    player.setVideoSink(&sink);
+    player.start();
+    ASSERT_TRUE(waitUntil([&] { return lastFrameUs >= 0 || player.loadFailed(); }, 60000));
+    if (lastFrameUs < 0)
+        GTEST_SKIP() << "this machine's Qt Multimedia backend cannot play H.264 (see scripts/setup.sh)";
+    ASSERT_LT(lastFrameUs, 2000000);
+    player.seekTo(5000);
+    // A frame from the key frame before the middle on, not the end of the media.
+    EXPECT_TRUE(waitUntil([&] { return lastFrameUs >= 4000000 || player.loadFailed(); }, 60000))
+        << "no frame after the seek; the last was at " << lastFrameUs << " us, the player at " << player.positionMs();
+    EXPECT_FALSE(player.loadFailed());
+    EXPECT_LT(player.positionMs(), player.durationMs());
 }

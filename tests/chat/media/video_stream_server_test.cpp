@@ -89,19 +89,23 @@ protected:
 
 TEST(VideoStreamServerRangeTest, RangeHeadersOfEveryForm)
 {
+    // The span asked for, and its first window.
     struct Case {
         const char *header;
         qint64 start;
         qint64 end;
+        qint64 windowEnd;
     };
-    for (const Case &c :
-         {Case{"bytes=0-", 0, 2097151}, Case{"bytes=9000000-", 9000000, 9999999}, Case{"bytes=-500", 9999500, 9999999},
-          Case{"bytes=-0", 0, 2097151}, Case{"bytes=-x", 0, 2097151}, Case{"bytes=20000000-", 9999999, 9999999},
-          Case{"bytes=500-100", 500, 500}, Case{"bytes=0-99,200-299", 0, 99}, Case{"items=0-99", 0, 2097151},
-          Case{"", 0, 2097151}, Case{"bytes=100-199", 100, 199}, Case{"bytes=x-5", 0, 5},
-          Case{"bytes=5-x", 5, 2097156}}) {
+    for (const Case &c : {Case{"bytes=0-", 0, 9999999, 2097151}, Case{"bytes=9000000-", 9000000, 9999999, 9999999},
+                          Case{"bytes=-500", 9999500, 9999999, 9999999}, Case{"bytes=-0", 0, 9999999, 2097151},
+                          Case{"bytes=-x", 0, 9999999, 2097151}, Case{"bytes=20000000-", 9999999, 9999999, 9999999},
+                          Case{"bytes=500-100", 500, 500, 500}, Case{"bytes=0-99,200-299", 0, 99, 99},
+                          Case{"items=0-99", 0, 9999999, 2097151}, Case{"", 0, 9999999, 2097151},
+                          Case{"bytes=100-199", 100, 199, 199}, Case{"bytes=x-5", 0, 5, 5},
+                          Case{"bytes=5-x", 5, 9999999, 2097156}, Case{"bytes=1000-5000000", 1000, 5000000, 2098151}}) {
         SCOPED_TRACE(c.header);
-        EXPECT_EQ(VideoStreamServer::requestedRange(c.header, kSize), (VideoStreamServer::Range{c.start, c.end}));
+        EXPECT_EQ(VideoStreamServer::requestedSpan(c.header, kSize), (VideoStreamServer::Range{c.start, c.end}));
+        EXPECT_EQ(VideoStreamServer::requestedRange(c.header, kSize), (VideoStreamServer::Range{c.start, c.windowEnd}));
     }
     // A file of one byte, and one of unknown size.
     EXPECT_EQ(VideoStreamServer::requestedRange("bytes=0-", 1), (VideoStreamServer::Range{0, 0}));
@@ -115,43 +119,50 @@ TEST_F(VideoStreamServerTest, ServesWindowsThatTdlibDownloadsOnRequest)
     EXPECT_EQ(url->host(), "127.0.0.1");
     EXPECT_TRUE(url->path().endsWith(QStringLiteral("/%1.mp4").arg(kFileId)));
 
-    const Answer first = get("bytes=0-");
-    EXPECT_EQ(first.status, 206);
-    EXPECT_EQ(first.headers.value("content-range"), "bytes 0-2097151/10000000");
-    EXPECT_EQ(first.headers.value("accept-ranges"), "bytes");
-    EXPECT_EQ(first.headers.value("content-type"), "video/mp4");
-    EXPECT_EQ(first.body, file.content.left(2097152));
-
     const Answer tail = get("bytes=9000000-");
     EXPECT_EQ(tail.status, 206);
     EXPECT_EQ(tail.headers.value("content-range"), "bytes 9000000-9999999/10000000");
+    EXPECT_EQ(tail.headers.value("accept-ranges"), "bytes");
+    EXPECT_EQ(tail.headers.value("content-type"), "video/mp4");
     EXPECT_EQ(tail.body, file.content.mid(9000000));
-
-    // The server primed the first window, then asked TDLib for exactly each window, in turn.
+    // The server primed the first window, then asked TDLib for exactly the asked one.
     QList<QJsonObject> downloads;
     for (const FakeTdRequest &r : world.fake.requestsOf("downloadFile"))
         downloads << r.request;
-    ASSERT_GE(downloads.size(), 3);
+    ASSERT_EQ(downloads.size(), 2);
     EXPECT_EQ(downloads.at(0)["priority"].toInt(), 30);
     EXPECT_FALSE(downloads.at(0)["synchronous"].toBool());
     EXPECT_EQ(downloads.at(0)["limit"].toInteger(), VideoStreamServer::kWindow);
-    const QJsonObject last = downloads.last();
-    EXPECT_EQ(last["priority"].toInt(), 32);
-    EXPECT_TRUE(last["synchronous"].toBool());
-    EXPECT_EQ(last["offset"].toInteger(), 9000000);
-    EXPECT_EQ(last["limit"].toInteger(), 1000000);
-    // Nothing beyond what was asked was downloaded.
+    EXPECT_EQ(downloads.at(1)["priority"].toInt(), 32);
+    EXPECT_TRUE(downloads.at(1)["synchronous"].toBool());
+    EXPECT_EQ(downloads.at(1)["offset"].toInteger(), 9000000);
+    EXPECT_EQ(downloads.at(1)["limit"].toInteger(), 1000000);
     EXPECT_EQ(file.downloadedSize(), 2097152 + 1000000);
+
+    // An open range is answered to the end of the file (an engine may take an answer's length
+    // for the file's), window after window, each downloaded in turn.
+    const Answer whole = get("bytes=1000-");
+    EXPECT_EQ(whole.status, 206);
+    EXPECT_EQ(whole.headers.value("content-range"), "bytes 1000-9999999/10000000");
+    EXPECT_EQ(whole.headers.value("content-length"), "9999000");
+    EXPECT_TRUE(whole.body == file.content.mid(1000));
+    QList<QPair<qint64, qint64>> windows;
+    for (const FakeTdRequest &r : world.fake.requestsOf("downloadFile").mid(2))
+        windows << qMakePair(r.request["offset"].toInteger(), r.request["limit"].toInteger());
+    EXPECT_EQ(windows,
+              (QList<QPair<qint64, qint64>>{
+                  {1000, 2097152}, {2098152, 2097152}, {4195304, 2097152}, {6292456, 2097152}, {8389608, 1610392}}));
 
     const Answer head = send(url->port(), "HEAD", path(), {host()});
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.headers.value("content-length"), "10000000");
     EXPECT_TRUE(head.body.isEmpty());
     EXPECT_EQ(send(url->port(), "POST", path(), {host()}).status, 405);
-    // Without a range header: the first window, never the whole file.
+    // Without a range header: the whole file, still as a range.
     const Answer plain = send(url->port(), "GET", path() + "?start=1", {host()});
     EXPECT_EQ(plain.status, 206);
-    EXPECT_EQ(plain.body.size(), VideoStreamServer::kWindow);
+    EXPECT_EQ(plain.headers.value("content-range"), "bytes 0-9999999/10000000");
+    EXPECT_EQ(plain.body.size(), kSize);
 }
 
 TEST_F(VideoStreamServerTest, OnlyItsOwnTokenAndHostAreServed)
@@ -241,6 +252,12 @@ TEST_F(VideoStreamServerTest, HolesAndFailedWindowsAreNeverServedAsData)
     EXPECT_EQ(cut.body, file.content.mid(4000000, 1000000));
     // The window that is there is served.
     EXPECT_EQ(get("bytes=9000000-9000009").body, file.content.mid(9000000, 10));
+    // A whole first window promises the rest; where TDLib fails the connection is cut, with
+    // no error text inside the body.
+    const Answer promised = get("bytes=2000000-7999999");
+    EXPECT_EQ(promised.status, 206);
+    EXPECT_EQ(promised.headers.value("content-length"), "6000000");
+    EXPECT_TRUE(promised.body == file.content.mid(2000000, 3000000));
 }
 
 TEST_F(VideoStreamServerTest, AClientThatLeavesMidAnswerLeavesTheServerWorking)
