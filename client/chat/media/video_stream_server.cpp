@@ -24,6 +24,7 @@ namespace {
 constexpr qsizetype kMaxHeadBytes = 16384;
 // Between checks that the engine has read what was written.
 constexpr std::chrono::milliseconds kDrainPoll{10};
+constexpr std::chrono::milliseconds kDrainPollSlowest{320};
 
 QJsonObject fileRequest(const char *type, qint64 fileId)
 {
@@ -391,8 +392,15 @@ QCoro::Task<bool> VideoStreamServer::sendRest(QPointer<QTcpSocket> socket, qint6
     const auto connected = [&] { return self && socket && socket->state() == QAbstractSocket::ConnectedState; };
     while (from <= last) {
         // The next window is asked of TDLib once the engine has read most of the one before.
-        while (connected() && socket->bytesToWrite() > kWindow)
-            co_await QCoro::sleepFor(kDrainPoll);
+        // A paused engine reads nothing: the poll slows down to a few wakes a second.
+        auto poll = kDrainPoll;
+        qint64 pending = connected() ? socket->bytesToWrite() : 0;
+        while (connected() && pending > kWindow) {
+            co_await QCoro::sleepFor(poll);
+            const qint64 now = connected() ? socket->bytesToWrite() : 0;
+            poll = now == pending ? std::min(poll * 2, kDrainPollSlowest) : kDrainPoll;
+            pending = now;
+        }
         if (!connected())
             co_return true; // the engine went elsewhere
         const qint64 wanted = std::min(kWindow, last - from + 1);
