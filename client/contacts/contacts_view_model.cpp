@@ -177,21 +177,35 @@ void ContactsViewModel::sortContacts(QList<Contact> &contacts)
         contacts << std::move(c);
 }
 
-QList<ChatSummaryPtr> ContactsViewModel::sortedChats(const QHash<qint64, ChatSummaryPtr> &chats)
+// Equal titles fall back to the id, so that a list does not shuffle between publishes.
+bool ContactsViewModel::keyLess(const ChatKey &a, const ChatKey &b)
 {
-    QList<std::pair<QString, ChatSummaryPtr>> keyed;
+    return a.key != b.key ? a.key < b.key : a.id < b.id;
+}
+
+QList<std::pair<ContactsViewModel::ChatKey, ChatSummaryPtr>>
+ContactsViewModel::keyedChats(const QHash<qint64, ChatSummaryPtr> &chats)
+{
+    QList<std::pair<ChatKey, ChatSummaryPtr>> keyed;
     keyed.reserve(chats.size());
     for (const ChatSummaryPtr &c : chats)
-        keyed.emplace_back(c->title.toLower(), c);
-    // Equal titles fall back to the id, so that a list does not shuffle between publishes.
-    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-        return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
-    });
+        keyed.emplace_back(ChatKey{c->title.toLower(), c->id}, c);
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return keyLess(a.first, b.first); });
+    return keyed;
+}
+
+QList<ChatSummaryPtr> ContactsViewModel::sortedChats(const QHash<qint64, ChatSummaryPtr> &chats)
+{
     QList<ChatSummaryPtr> out;
-    out.reserve(keyed.size());
-    for (auto &[key, c] : keyed)
+    out.reserve(chats.size());
+    for (auto &[key, c] : keyedChats(chats))
         out << c;
     return out;
+}
+
+PersonRow ContactsViewModel::chatRow(const ChatSummary &chat)
+{
+    return PersonRow{chat.id, chat.title, QString(), chat.photo ? chat.photo->id : 0, false};
 }
 
 QList<PersonRow> ContactsViewModel::contactRows(const QList<Contact> &contacts)
@@ -200,15 +214,6 @@ QList<PersonRow> ContactsViewModel::contactRows(const QList<Contact> &contacts)
     rows.reserve(contacts.size());
     for (const Contact &c : contacts)
         rows << PersonRow{c.userId, c.name, c.statusText, c.photo ? c.photo->id : 0, c.isOnline};
-    return rows;
-}
-
-QList<PersonRow> ContactsViewModel::chatRows(const QList<ChatSummaryPtr> &chats)
-{
-    QList<PersonRow> rows;
-    rows.reserve(chats.size());
-    for (const ChatSummaryPtr &c : chats)
-        rows << PersonRow{c->id, c->title, QString(), c->photo ? c->photo->id : 0, false};
     return rows;
 }
 
@@ -231,10 +236,46 @@ void ContactsViewModel::setLoadingChats(bool loading)
 void ContactsViewModel::publishContacts() { m_contactRows->publish(contactRows(m_contacts)); }
 void ContactsViewModel::publishBots() { m_botRows->publish(contactRows(botList())); }
 
+void ContactsViewModel::publishChatList(const QHash<qint64, ChatSummaryPtr> &chats, QList<ChatKey> &order,
+                                        PersonRows *rows)
+{
+    auto keyed = keyedChats(chats);
+    QList<PersonRow> shown;
+    shown.reserve(keyed.size());
+    order.clear();
+    order.reserve(keyed.size());
+    for (auto &[key, c] : keyed) {
+        shown << chatRow(*c);
+        order << std::move(key);
+    }
+    rows->publish(std::move(shown));
+}
+
 void ContactsViewModel::publishChats()
 {
-    m_groupRows->publish(chatRows(sortedChats(m_groupsById)));
-    m_channelRows->publish(chatRows(sortedChats(m_channelsById)));
+    publishChatList(m_groupsById, m_groupOrder, m_groupRows);
+    publishChatList(m_channelsById, m_channelOrder, m_channelRows);
+}
+
+bool ContactsViewModel::replaceChat(const ChatSummary &chat)
+{
+    QList<ChatKey> &order = chat.kind == ChatKind::group ? m_groupOrder : m_channelOrder;
+    PersonRows *rows = chat.kind == ChatKind::group ? m_groupRows : m_channelRows;
+    const int from = rows->rowOf(chat.id);
+    if (from < 0 || from >= order.size() || order.at(from).id != chat.id || rows->count() != order.size())
+        return false;
+    int to = from;
+    ChatKey moved{chat.title.toLower(), chat.id};
+    if (moved.key != order.at(from).key) {
+        // Counted with the row still at from: a place past it is one less once it leaves.
+        to = int(std::lower_bound(order.cbegin(), order.cend(), moved, keyLess) - order.cbegin());
+        if (to > from)
+            --to;
+        order.move(from, to);
+        order[to] = std::move(moved);
+    }
+    rows->place(from, to, chatRow(chat));
+    return true;
 }
 
 void ContactsViewModel::notify() { emit changed(); }
@@ -558,7 +599,12 @@ void ContactsViewModel::onUpdate(const QJsonObject &update)
         } else {
             chat->photo = TDParse::smallPhoto(TdJson::obj(update, "photo"_L1));
         }
-        ingest(chat, true);
+        if (replaceChat(*chat)) {
+            setLoadingChats(false);
+            notify();
+        } else {
+            ingest(chat, true);
+        }
         return;
     }
     // A new chat, or one that moved between lists: filed again by its membership, together

@@ -135,9 +135,20 @@ private:
     void publishBots();
     void publishChats();
     void notify();
+    // A listed chat's place: its lower-cased title, then its id.
+    struct ChatKey {
+        QString key;
+        qint64 id = 0;
+    };
+    static bool keyLess(const ChatKey &a, const ChatKey &b);
+    static QList<std::pair<ChatKey, ChatSummaryPtr>> keyedChats(const QHash<qint64, ChatSummaryPtr> &chats);
     static QList<ChatSummaryPtr> sortedChats(const QHash<qint64, ChatSummaryPtr> &chats);
+    static PersonRow chatRow(const ChatSummary &chat);
+    void publishChatList(const QHash<qint64, ChatSummaryPtr> &chats, QList<ChatKey> &order, PersonRows *rows);
+    // A shown chat whose title or photo changed: its row moves to its new place alone.
+    // False when the chat is not shown as the order has it.
+    bool replaceChat(const ChatSummary &chat);
     static QList<PersonRow> contactRows(const QList<Contact> &contacts);
-    static QList<PersonRow> chatRows(const QList<ChatSummaryPtr> &chats);
 
     QPointer<TdClient> m_client;
     PersonRows *m_contactRows;
@@ -157,6 +168,9 @@ private:
     QHash<qint64, Contact> m_botsById;
     QHash<qint64, ChatSummaryPtr> m_groupsById;
     QHash<qint64, ChatSummaryPtr> m_channelsById;
+    // The shown groups' and channels' keys, in their rows' order.
+    QList<ChatKey> m_groupOrder;
+    QList<ChatKey> m_channelOrder;
     QSet<qint64> m_botLookups;
     // Private-chat peers that turned out not to be bots: not asked again.
     QSet<qint64> m_notBots;

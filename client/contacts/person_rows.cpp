@@ -45,10 +45,42 @@ QList<qint64> PersonRows::ids() const
     return out;
 }
 
-void PersonRows::reindex(int from)
+void PersonRows::reindex(int from, int to)
 {
-    for (int i = from; i < m_rows.size(); ++i)
-        m_rowOf.insert(m_rows.at(i).id, i);
+    for (int i = from; i <= to; ++i)
+        m_rowOf[m_rows.at(i).id] = i;
+}
+
+void PersonRows::update(int i, const PersonRow &want)
+{
+    PersonRow &have = m_rows[i];
+    if (have == want)
+        return;
+    QList<int> roles;
+    if (have.name != want.name)
+        roles << NameRole << Qt::DisplayRole;
+    if (have.subtitle != want.subtitle)
+        roles << SubtitleRole;
+    if (have.photoFileId != want.photoFileId)
+        roles << PhotoFileIdRole;
+    if (have.online != want.online)
+        roles << OnlineRole;
+    have = want;
+    const QModelIndex index = this->index(i);
+    emit dataChanged(index, index, roles);
+}
+
+void PersonRows::place(int from, int to, const PersonRow &row)
+{
+    Q_ASSERT(from >= 0 && from < count() && to >= 0 && to < count() && m_rows.at(from).id == row.id);
+    if (from != to) {
+        // Qt counts a downward move's destination before the row leaves.
+        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        m_rows.move(from, to);
+        endMoveRows();
+        reindex(std::min(from, to), std::max(from, to));
+    }
+    update(to, row);
 }
 
 void PersonRows::publish(QList<PersonRow> rows)
@@ -70,7 +102,7 @@ void PersonRows::publish(QList<PersonRow> rows)
             return;
         beginInsertRows({}, 0, int(rows.size()) - 1);
         m_rows = std::move(rows);
-        reindex(0);
+        reindex(0, count() - 1);
         endInsertRows();
         emit countChanged();
         return;
@@ -90,7 +122,7 @@ void PersonRows::publish(QList<PersonRow> rows)
         endRemoveRows();
         i = first;
     }
-    reindex(0);
+    reindex(0, count() - 1);
 
     // Then each place in turn: the row that belongs there stays, moves up or is new.
     for (int i = 0; i < rows.size(); ++i) {
@@ -100,7 +132,7 @@ void PersonRows::publish(QList<PersonRow> rows)
             beginInsertRows({}, i, i);
             m_rows.insert(i, want);
             endInsertRows();
-            reindex(i);
+            reindex(i, count() - 1);
             continue;
         }
         const int from = *at;
@@ -108,23 +140,9 @@ void PersonRows::publish(QList<PersonRow> rows)
             beginMoveRows({}, from, from, {}, i);
             m_rows.move(from, i);
             endMoveRows();
-            reindex(i);
+            reindex(i, from);
         }
-        PersonRow &have = m_rows[i];
-        if (have == want)
-            continue;
-        QList<int> roles;
-        if (have.name != want.name)
-            roles << NameRole << Qt::DisplayRole;
-        if (have.subtitle != want.subtitle)
-            roles << SubtitleRole;
-        if (have.photoFileId != want.photoFileId)
-            roles << PhotoFileIdRole;
-        if (have.online != want.online)
-            roles << OnlineRole;
-        have = want;
-        const QModelIndex index = this->index(i);
-        emit dataChanged(index, index, roles);
+        update(i, want);
     }
     if (count() != before)
         emit countChanged();

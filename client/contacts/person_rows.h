@@ -41,12 +41,20 @@ public:
     // Rows with the same id more than once keep the first.
     void publish(QList<PersonRow> rows);
     QList<qint64> ids() const;
+    // The row's place, or -1 when it is not shown.
+    int rowOf(qint64 id) const { return m_rowOf.value(id, -1); }
+    // Moves the row at from (0 <= from < count) to the place to (0 <= to < count, counted
+    // after it left) and gives it row's contents, which keep its id: one move and one
+    // dataChanged of the roles that changed, at most.
+    void place(int from, int to, const PersonRow &row);
 
 signals:
     void countChanged();
 
 private:
-    void reindex(int from);
+    void reindex(int from, int to);
+    // Applies want to the row at i and emits dataChanged of the roles that changed.
+    void update(int i, const PersonRow &want);
 
     QList<PersonRow> m_rows;
     QHash<qint64, int> m_rowOf;

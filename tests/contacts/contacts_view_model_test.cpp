@@ -4,6 +4,8 @@
 
 #include "tdlib/account_session.h"
 
+#include <functional>
+
 namespace {
 
 QList<qint64> idsOf(const PersonRows *rows) { return rows->ids(); }
@@ -156,6 +158,58 @@ TEST_F(ContactsTest, TitleUpdatesResortListedChatsOnly)
     EXPECT_EQ(idsOf(m.groups()).first(), before.last());
     EXPECT_EQ(names(m.groups()).first(), QStringLiteral("0 first"));
     EXPECT_EQ(idsOf(m.groups()).size(), before.size());
+}
+
+TEST_F(ContactsTest, ATitleUpdateMovesOneRowToWhereAFullSortPutsIt)
+{
+    ContactsViewModel &m = loadContacts();
+    ASSERT_GE(m.groups()->count(), 4);
+    QSignalSpy moves(m.groups(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy edits(m.groups(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserts(m.groups(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(m.groups(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy resets(m.groups(), &QAbstractItemModel::modelReset);
+    struct Step {
+        const char *what;
+        int row; // -1: the last
+        std::function<QString(const QString &)> retitle;
+        bool stays;
+    };
+    const auto to = [](const char *title) { return [title](const QString &) { return QString::fromUtf8(title); }; };
+    const Step steps[] = {
+        {"last row up to the top", -1, to("0 top"), false},
+        {"first row down to the end", 0, to("zzz end"), false},
+        {"a middle row to its own place", 1, [](const QString &name) { return name + u'!'; }, true},
+        {"only its case changes", 2, [](const QString &name) { return name.toUpper(); }, true},
+        // Equal titles: the lower id first, whichever row came from where.
+        {"equal title, from above", 0, to("Same"), false},
+        {"equal title, from below", -1, to("same"), false},
+        {"equal title, the third", 1, to("SAME"), false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const int row = step.row < 0 ? m.groups()->count() - 1 : step.row;
+        const qint64 id = m.groups()->ids().at(row);
+        const QString title = step.retitle(m.groups()->rows().at(row).name);
+        const qsizetype movesBefore = moves.count();
+        const qsizetype editsBefore = edits.count();
+        push(QJsonObject{{"@type", "updateChatTitle"}, {"chat_id", id}, {"title", title}});
+        settle();
+        QList<qint64> sorted;
+        QStringList titles;
+        for (const ChatSummaryPtr &c : m.groupList()) {
+            sorted << c->id;
+            titles << c->title;
+        }
+        EXPECT_EQ(m.groups()->ids(), sorted);
+        EXPECT_EQ(names(m.groups()), titles);
+        EXPECT_EQ(m.groups()->rows().at(m.groups()->rowOf(id)).name, title);
+        EXPECT_LE(moves.count() - movesBefore, 1);
+        EXPECT_EQ(edits.count() - editsBefore, 1);
+        if (step.stays)
+            EXPECT_EQ(m.groups()->rowOf(id), row);
+    }
+    EXPECT_EQ(inserts.count() + removals.count() + resets.count(), 0);
 }
 
 TEST_F(ContactsTest, ALeftChatGoesAndABurstOfUpdatesIsLookedUpOnce)
