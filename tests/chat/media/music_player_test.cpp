@@ -73,8 +73,9 @@ protected:
     // The engine's current file plays to its end.
     void finish()
     {
-        ASSERT_TRUE(engine->last);
-        engine->last->move(engine->last->duration, false);
+        FakeEnginePlayer *heard = engine->playingPlayer();
+        ASSERT_TRUE(heard);
+        heard->move(heard->duration, false);
     }
     QStringList stored(int atSlot = 0) const
     {
