@@ -445,6 +445,8 @@ QCoro::Task<> MusicPlayerController::startTrack(ChatMessagePtr source, ChatMessa
     if (!failed) {
         m_failedInRow = 0;
         emit trackStarted(fileId);
+        if (self && start == m_start)
+            prepareUpcoming();
         co_return;
     }
     emit toastRequested(QStringLiteral("musicPlayerTrackFailed"));
@@ -489,6 +491,32 @@ void MusicPlayerController::playAdjacent(bool forward, bool advancing)
         playFrom(playable.first(), playable, forward, advancing);
 }
 
+ChatMessagePtr MusicPlayerController::upcomingTrack() const
+{
+    if (!m_current || m_mode == RepeatOne)
+        return nullptr;
+    const QList<ChatMessagePtr> playable = dedupeMusic(m_queue);
+    const std::optional<qint64> currentId = musicFileId(*m_current);
+    const int at = currentId ? indexOfFile(playable, *currentId) : -1;
+    if (at < 0)
+        return nullptr;
+    ChatMessagePtr next;
+    if (m_mode == Shuffle && playable.size() >= 2) {
+        // Drawn at the end among the others; known ahead only when there is one other.
+        if (playable.size() == 2)
+            next = playable.at(1 - at);
+    } else if (at + 1 < playable.size()) {
+        next = playable.at(at + 1);
+    }
+    return next && !m_stored.contains(next.get()) ? next : nullptr;
+}
+
+void MusicPlayerController::prepareUpcoming()
+{
+    const ChatMessagePtr next = isActive(currentFileId()) ? upcomingTrack() : nullptr;
+    [[maybe_unused]] QCoro::Task<> preparing = m_player->prepare(next ? musicFileId(*next) : std::nullopt);
+}
+
 void MusicPlayerController::onFinished(qint64 fileId)
 {
     if (!m_current || musicFileId(*m_current) != fileId)
@@ -512,6 +540,7 @@ void MusicPlayerController::toggleCurrent()
 void MusicPlayerController::cycleMode()
 {
     m_mode = m_mode == Sequence ? RepeatOne : m_mode == RepeatOne ? Shuffle : Sequence;
+    prepareUpcoming();
     notify();
 }
 
@@ -574,6 +603,8 @@ void MusicPlayerController::removeFromPlaylist(const ChatMessage &message)
     m_queue.removeIf(hasId);
     if (m_current && musicFileId(*m_current) == id)
         stopPlayback();
+    else
+        prepareUpcoming();
     savePlaylist();
     notify();
 }
@@ -597,6 +628,8 @@ void MusicPlayerController::clearPlaylist()
     m_queue.removeIf([&](const ChatMessagePtr &entry) { return !entry || musicFileId(*entry) != currentId; });
     if (currentInPlaylist)
         stopPlayback();
+    else
+        prepareUpcoming();
     savePlaylist();
     notify();
 }
@@ -624,8 +657,10 @@ void MusicPlayerController::reorderPlaylist(int from, int to)
     list.insert(std::clamp(to, 0, int(list.size())), moved);
     const bool followQueue = usesPlaylistQueue();
     m_playlist = list;
-    if (followQueue)
+    if (followQueue) {
         m_queue = list;
+        prepareUpcoming();
+    }
     savePlaylist();
     notify();
 }

@@ -170,6 +170,12 @@ private:
                   bool advancing);
     void playAdjacent(bool forward, bool advancing);
     void onFinished(qint64 fileId);
+    // The track that the end of the current one starts when it is known before the end (the
+    // next in sequence, the other of two in shuffle); null otherwise or when it still needs a
+    // lookup by message.
+    ChatMessagePtr upcomingTrack() const;
+    // Opens the upcoming track ahead in the player, so that it starts at once at the end.
+    void prepareUpcoming();
     void stopPlayback();
     bool usesPlaylistQueue() const;
     void notify();

@@ -43,12 +43,24 @@ QCoro::Task<> VoicePlayer::toggleVoice(std::optional<qint64> fileId)
         co_return;
     }
     stopEngine();
-    const quint64 request = ++m_request;
+    ++m_request;
     m_fileId = fileId;
     m_path.reset();
     m_positionMs = 0;
     m_durationMs = 0;
     m_playing = false;
+    if (std::unique_ptr<MediaEnginePlayer> ready = takePrepared(*fileId)) {
+        // Opened ahead: it plays without fetching or loading again.
+        m_path = std::exchange(m_preparedPath, std::nullopt);
+        QPointer<MediaEnginePlayer> engine(ready.get());
+        m_engine = std::move(ready);
+        m_loading = false;
+        emit changed();
+        QCoro::Task<> played = playEngine(engine);
+        co_await std::move(played);
+        co_return;
+    }
+    const quint64 request = m_request;
     m_loading = true;
     emit changed();
     const std::optional<QString> path = co_await m_paths(*fileId);
@@ -77,20 +89,8 @@ QCoro::Task<> VoicePlayer::startPlayback()
     QPointer<MediaEnginePlayer> engine(created.get());
     m_engine = std::move(created);
     try {
-        co_await engine->initialize();
-        if (!self || m_disposed || !engine || m_engine.get() != engine.data() || request != m_request) {
-            // Overtaken: the newer start owns the player; this engine was released with it.
-            co_return;
-        }
-        m_durationMs = std::max<qint64>(0, engine->durationMs());
-        m_positionMs = 0;
-        MediaEnginePlayer *raw = engine.data();
-        m_listener = connect(raw, &MediaEnginePlayer::changed, this, [this, raw] { onEngineChanged(raw); });
-        co_await engine->play();
-        if (!self || m_disposed || !engine || m_engine.get() != engine.data())
-            co_return;
-        m_playing = true;
-        emit changed();
+        QCoro::Task<> initializing = engine->initialize();
+        co_await std::move(initializing);
     } catch (const std::exception &error) {
         if (!self || m_disposed || m_engine.get() != engine.data())
             co_return;
@@ -98,6 +98,95 @@ QCoro::Task<> VoicePlayer::startPlayback()
         stopEngine();
         m_playing = false;
         emit changed();
+        co_return;
+    }
+    if (!self || m_disposed || !engine || m_engine.get() != engine.data() || request != m_request) {
+        // Overtaken: the newer start owns the player; this engine was released with it.
+        co_return;
+    }
+    QCoro::Task<> played = playEngine(engine);
+    co_await std::move(played);
+}
+
+QCoro::Task<> VoicePlayer::playEngine(QPointer<MediaEnginePlayer> engine)
+{
+    QPointer<VoicePlayer> self(this);
+    m_durationMs = std::max<qint64>(0, engine->durationMs());
+    m_positionMs = 0;
+    MediaEnginePlayer *raw = engine.data();
+    m_listener = connect(raw, &MediaEnginePlayer::changed, this, [this, raw] { onEngineChanged(raw); });
+    try {
+        QCoro::Task<> playing = engine->play();
+        co_await std::move(playing);
+    } catch (const std::exception &error) {
+        if (!self || m_disposed || m_engine.get() != engine.data())
+            co_return;
+        qCDebug(lcMedia).noquote() << QStringLiteral("desktop voice playback failed: ") << error.what();
+        stopEngine();
+        m_playing = false;
+        emit changed();
+        co_return;
+    }
+    if (!self || m_disposed || !engine || m_engine.get() != engine.data())
+        co_return;
+    m_playing = true;
+    emit changed();
+}
+
+QCoro::Task<> VoicePlayer::prepare(std::optional<qint64> fileId)
+{
+    if (m_disposed)
+        co_return;
+    if (!fileId || *fileId == 0 || m_fileId == fileId) {
+        dropPrepared();
+        co_return;
+    }
+    if (m_preparedId == fileId)
+        co_return; // already opening or open
+    dropPrepared();
+    QPointer<VoicePlayer> self(this);
+    const quint64 request = m_prepareRequest;
+    m_preparedId = fileId;
+    QCoro::Task<std::optional<QString>> fetching = m_paths(*fileId);
+    const std::optional<QString> path = co_await std::move(fetching);
+    if (!self || m_disposed || request != m_prepareRequest || !path)
+        co_return; // overtaken, or no file: a toggle fetches it again
+    std::unique_ptr<MediaEnginePlayer> created = m_engineFactory->create(*path);
+    QPointer<MediaEnginePlayer> engine(created.get());
+    m_prepared = std::move(created);
+    m_preparedPath = path;
+    try {
+        QCoro::Task<> initializing = engine->initialize();
+        co_await std::move(initializing);
+    } catch (const std::exception &error) {
+        if (!self || m_disposed || request != m_prepareRequest || m_prepared.get() != engine.data())
+            co_return;
+        qCDebug(lcMedia).noquote() << QStringLiteral("a file opened ahead failed: ") << error.what();
+        // Kept as prepared without an engine, so that it is not opened again until asked.
+        dropPrepared();
+        m_preparedId = fileId;
+    }
+}
+
+std::unique_ptr<MediaEnginePlayer> VoicePlayer::takePrepared(qint64 fileId)
+{
+    if (m_preparedId != fileId || !m_prepared || !m_prepared->isInitialized()) {
+        dropPrepared();
+        return nullptr;
+    }
+    ++m_prepareRequest;
+    m_preparedId.reset();
+    return std::move(m_prepared);
+}
+
+void VoicePlayer::dropPrepared()
+{
+    ++m_prepareRequest;
+    m_preparedId.reset();
+    m_preparedPath.reset();
+    if (std::unique_ptr<MediaEnginePlayer> engine = std::move(m_prepared)) {
+        engine->release();
+        engine.release()->deleteLater();
     }
 }
 
@@ -135,6 +224,7 @@ QCoro::Task<> VoicePlayer::seekFraction(qint64 fallbackSeconds, double fraction)
 
 QCoro::Task<> VoicePlayer::stop()
 {
+    dropPrepared();
     stopEngine();
     ++m_request;
     m_fileId.reset();
@@ -173,6 +263,7 @@ void VoicePlayer::dispose()
     m_disposed = true;
     ++m_request;
     detachListener();
+    dropPrepared();
     if (std::unique_ptr<MediaEnginePlayer> engine = std::move(m_engine)) {
         engine->release();
         engine.release()->deleteLater();

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <functional>
 #include <memory>
@@ -55,6 +56,11 @@ public:
     // Seeks to a fraction (clamped to 0..1) of the length; the fallback seconds stand in
     // while the engine has not reported one.
     QCoro::Task<> seekFraction(qint64 fallbackSeconds, double fraction);
+    // Fetches and opens a file ahead, so that a later toggle of it starts without loading;
+    // nothing (or the current file) drops what was prepared. Failures stay silent: the
+    // toggle then loads the file as usual and reports them.
+    QCoro::Task<> prepare(std::optional<qint64> fileId);
+    std::optional<qint64> preparedFileId() const { return m_preparedId; }
     // Stops and forgets the current file.
     QCoro::Task<> stop();
     // Releases the engine; every unfinished step ends without playing.
@@ -69,6 +75,11 @@ signals:
 
 private:
     QCoro::Task<> startPlayback();
+    // Plays the initialised engine of the current request and listens to it.
+    QCoro::Task<> playEngine(QPointer<MediaEnginePlayer> engine);
+    // Takes the prepared engine when it holds the file and is open; null otherwise.
+    std::unique_ptr<MediaEnginePlayer> takePrepared(qint64 fileId);
+    void dropPrepared();
     void stopEngine();
     void detachListener();
     void onEngineChanged(MediaEnginePlayer *player);
@@ -86,4 +97,10 @@ private:
     bool m_disposed = false;
     // Counts requests, so that a fetch or start that was overtaken gives way.
     quint64 m_request = 0;
+    // The file opened ahead of its toggle, its path and engine (none while fetching or
+    // after a failure), and a count of preparations so that an overtaken one gives way.
+    std::optional<qint64> m_preparedId;
+    std::optional<QString> m_preparedPath;
+    std::unique_ptr<MediaEnginePlayer> m_prepared;
+    quint64 m_prepareRequest = 0;
 };

@@ -91,7 +91,17 @@ public:
             = std::make_unique<FakeEnginePlayer>(path, sharedLog, initGates.value(path), failing.contains(path));
         player->duration = durations.value(path, 30000);
         last = player.get();
+        made << last;
         return player;
+    }
+    // The newest player that is playing; a player opened ahead is newer than the one heard.
+    FakeEnginePlayer *playingPlayer() const
+    {
+        for (qsizetype i = made.size() - 1; i >= 0; --i) {
+            if (made.at(i) && made.at(i)->playing)
+                return made.at(i);
+        }
+        return nullptr;
     }
     std::shared_ptr<QStringList> sharedLog = std::make_shared<QStringList>();
     QStringList &log = *sharedLog;
@@ -99,4 +109,5 @@ public:
     QHash<QString, qint64> durations;
     QSet<QString> failing;
     QPointer<FakeEnginePlayer> last;
+    QList<QPointer<FakeEnginePlayer>> made;
 };

@@ -73,8 +73,9 @@ protected:
     // The engine's current file plays to its end.
     void finish()
     {
-        ASSERT_TRUE(engine->last);
-        engine->last->move(engine->last->duration, false);
+        FakeEnginePlayer *heard = engine->playingPlayer();
+        ASSERT_TRUE(heard);
+        heard->move(heard->duration, false);
     }
     QStringList stored(int atSlot = 0) const
     {
@@ -207,6 +208,38 @@ TEST_F(MusicPlayerTest, ShuffleWithTwoAlternatesAndWithOneActsLikeSequence)
     controller->next();
     EXPECT_TRUE(waitUntil([&] { return !controller->player()->isPlaying(); }));
     EXPECT_EQ(controller->player()->currentFileId(), 9);
+}
+
+TEST_F(MusicPlayerTest, TheNextTrackIsOpenedAheadAndDroppedWhenItNoLongerFollows)
+{
+    const auto count = [&](const QString &line) { return engine->log.count(line); };
+    const QList<ChatMessagePtr> abc{track(1), track(2), track(3)};
+    controller->play(abc[0], abc);
+    ASSERT_TRUE(playing(1));
+    ASSERT_TRUE(waitUntil([&] { return count("ready /f2") == 1; }));
+    EXPECT_EQ(count("play /f2"), 0);
+
+    // The end plays the opened player; nothing is fetched or opened again.
+    const qsizetype fetchesOfTwo = fetched.count(2);
+    finish();
+    ASSERT_TRUE(playing(2));
+    EXPECT_EQ(count("create /f2"), 1);
+    EXPECT_EQ(fetched.count(2), fetchesOfTwo);
+    ASSERT_TRUE(waitUntil([&] { return count("ready /f3") == 1; }));
+
+    // Repeat one replays the same player: the opened one goes.
+    controller->cycleMode();
+    EXPECT_EQ(count("release /f3"), 1);
+    EXPECT_FALSE(controller->player()->preparedFileId());
+    controller->cycleMode();
+    controller->cycleMode();
+    ASSERT_TRUE(waitUntil([&] { return count("ready /f3") == 2; }));
+
+    // The account's switch drops it with the queue.
+    slot = 1;
+    controller->onActiveSlotChanged();
+    EXPECT_EQ(count("release /f3"), 2);
+    EXPECT_FALSE(controller->player()->preparedFileId());
 }
 
 TEST_F(MusicPlayerTest, APlaylistTrackPlaysWithTheWholePlaylist)

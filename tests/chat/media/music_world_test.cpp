@@ -102,8 +102,9 @@ TEST_F(MusicWorldTest, AMusicRowPlaysAndThePlaylistOutlivesThePlayer)
     EXPECT_FALSE(fake.requestsOf("downloadFile").isEmpty());
     EXPECT_EQ(controller->title(), "Morning Trail");
     EXPECT_NE(controller->coverFileId(), 0);
-    ASSERT_TRUE(engine->last);
-    engine->last->move(engine->last->duration, false);
+    FakeEnginePlayer *heard = engine->playingPlayer();
+    ASSERT_TRUE(heard);
+    heard->move(heard->duration, false);
     ASSERT_TRUE(playing(fileOf(tracks[1])));
 
     for (const ChatMessagePtr &m : tracks)
