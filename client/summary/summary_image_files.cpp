@@ -24,6 +24,8 @@ namespace SummaryImageFiles {
 
 namespace {
 
+constexpr qint64 kLeftoverSeconds = 24 * 3600;
+
 PrivateTempFolder &folder()
 {
     static PrivateTempFolder images(QStringLiteral("summary"));
@@ -36,6 +38,8 @@ std::optional<QString> createTemp(const QString &prefix, const QString &suffix, 
     const QString dir = folder().directory();
     if (!QFileInfo(dir).isDir())
         return std::nullopt;
+    // Files whose removal a quit cut short go a day later.
+    folder().sweep(kLeftoverSeconds);
     QTemporaryFile file(dir + u'/' + prefix + QStringLiteral("XXXXXXXXXXXX") + suffix);
     file.setAutoRemove(true);
     if (!file.open()) {
