@@ -124,6 +124,17 @@ TEST(SummaryController, TheUsersKeyLivesInTheSecureStoreOnly)
     c->setApiKey("");
     EXPECT_FALSE(c->apiKey().has_value());
     EXPECT_FALSE(older.secrets->values().contains("summary.apiKey"));
+
+    // A store that keeps values for this run only: the older key stays where it was, so that
+    // the next start still has it.
+    struct SessionOnly : MemorySecretStore {
+        bool persistent() const override { return false; }
+    };
+    Stored session;
+    session.secrets = std::make_shared<SessionOnly>();
+    session.prefs->setString("summary.apiKey", "sk-kept");
+    EXPECT_EQ(session.make()->apiKey(), "sk-kept");
+    EXPECT_EQ(session.prefs->getString("summary.apiKey"), "sk-kept");
 }
 
 TEST(SummaryController, CacheExpiresAfterSixHours)
