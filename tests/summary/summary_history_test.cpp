@@ -1,8 +1,12 @@
 // A chat's history from the scripted TDLib as summary lines.
 #include "platform/preferences.h"
+#include "settings/proxy_secret_store.h"
+#include "summary/summary_api.h"
+#include "summary/summary_controller.h"
 #include "summary/summary_history.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
+#include "support/loopback_http_server.h"
 #include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "td_objects.h"
@@ -10,6 +14,7 @@
 #include "world_builder.h"
 #include "world_ids.h"
 
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -186,4 +191,53 @@ TEST(SummaryHistoryLines, PlaceholdersByContent)
             << content.value("@type").toString().toStdString();
     EXPECT_EQ(SummaryHistory::minUnixForRange(SummaryTimeRange::days7, 1000000), 1000000 - 604800);
     EXPECT_FALSE(SummaryHistory::minUnixForRange(SummaryTimeRange::recent80, 1000000).has_value());
+}
+
+// A scripted chat's history, summarised by a loopback chat-completions service and cached:
+// the second look at the same chat and range costs no request.
+TEST_F(SummaryHistoryTest, FromAScriptedChatToACachedSummary)
+{
+    load([&](WorldBuilder &b) {
+        add(b, kPeer, text("Shall we hike on Saturday?"), kNow - 3000);
+        add(b, kOther, text("Yes, meet at the station at 8"), kNow - 2000);
+        add(b, kBot, text("Weather: sunny"), kNow - 1000);
+    });
+    LoopbackHttpServer service;
+    const QJsonObject reply{
+        {"choices",
+         QJsonArray{
+             QJsonObject{{"message", QJsonObject{{"content", "Title: Saturday hike\n- Meet at 8\nTodo: pack"}}}}}}};
+    service.respond("/v1/chat/completions", {200, QJsonDocument(reply).toJson()});
+    SummaryController summaries(std::make_shared<MemoryPreferences>(), std::make_shared<MemorySecretStore>(),
+                                SummaryController::Deployment{"", ""});
+    summaries.setBaseUrl(service.baseUrl() + "/v1");
+    summaries.setApiKey("sk-loop");
+
+    const auto summarise = [&] {
+        const SummaryHistoryBundle bundle = fetch(SummaryTimeRange::hours24);
+        if (auto cached = summaries.cachedSummary(kGroup, bundle.messageId, SummaryTimeRange::hours24))
+            return *cached;
+        const SummaryResult fresh = awaitTask(SummaryApi::summarize("Team", summaries, "en", bundle.lines, "24 hours"));
+        summaries.putCache(kGroup, bundle.messageId, SummaryTimeRange::hours24, fresh);
+        return fresh;
+    };
+    const SummaryResult first = summarise();
+    EXPECT_EQ(first.title(), "Saturday hike");
+    EXPECT_EQ(first.bullets(), QStringList({"Meet at 8"}));
+    EXPECT_TRUE(first.hasTodo());
+    ASSERT_EQ(service.requests().size(), 1);
+    const QString sent = QJsonDocument::fromJson(service.requests().first().body)
+                             .object()
+                             .value("messages")
+                             .toArray()
+                             .at(1)
+                             .toObject()
+                             .value("content")
+                             .toString();
+    EXPECT_EQ(
+        sent,
+        "Chat name: Team\nTime range: 24 hours\nMessages:\nShall we hike on Saturday?\nYes, meet at the station at 8");
+
+    EXPECT_EQ(summarise(), first);
+    EXPECT_EQ(service.requests().size(), 1) << "the cached summary is used";
 }
