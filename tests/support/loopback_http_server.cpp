@@ -1,6 +1,8 @@
 #include "loopback_http_server.h"
 
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 QByteArray LoopbackHttpServer::Request::header(const QByteArray &name) const
 {
@@ -56,13 +58,37 @@ void LoopbackHttpServer::serve(QTcpSocket *socket)
         request.body = buffer->mid(end + 4, length);
         buffer->clear();
         m_requests.append(request);
-        const Response response = m_responses.value(request.path, Response{404, "{}"});
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n";
-        out += "Content-Type: " + response.contentType + "\r\n";
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        out += "Connection: close\r\n\r\n";
-        out += response.body;
-        socket->write(out);
+        std::optional<Response> chosen = m_handler ? m_handler(request) : std::nullopt;
+        const Response response = chosen ? *chosen : m_responses.value(request.path, Response{404, "{}"});
+        if (response.never)
+            return;
+        if (response.headDelayMs > 0) {
+            QTimer::singleShot(response.headDelayMs, socket, [socket, response] { answer(socket, response); });
+            return;
+        }
+        answer(socket, response);
+    });
+}
+
+void LoopbackHttpServer::answer(QTcpSocket *socket, const Response &response)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n";
+    out += "Content-Type: " + response.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    if (response.bodyStallMs == 0) {
+        socket->write(out + response.body);
+        socket->disconnectFromHost();
+        return;
+    }
+    const qsizetype half = response.body.size() / 2;
+    socket->write(out + response.body.left(half));
+    socket->flush();
+    if (response.bodyStallMs < 0)
+        return;
+    const QByteArray rest = response.body.mid(half);
+    QTimer::singleShot(response.bodyStallMs, socket, [socket, rest] {
+        socket->write(rest);
         socket->disconnectFromHost();
     });
 }

@@ -364,6 +364,9 @@ public:
     Q_INVOKABLE void requestBlockAndReport(qint64 messageId);
     Q_INVOKABLE void requestDeleteFromSender(qint64 messageId);
     Q_INVOKABLE void requestTranslate(qint64 messageId, const QString &languageCode);
+    // A translation by another service; a failure shows as a toast.
+    void requestTranslateExternally(qint64 messageId, const QString &languageCode,
+                                    std::function<QCoro::Task<QString>()> fetch);
     // Awaits an action; a refusal asks for the toast with the key. True when it went through.
     QCoro::Task<bool> runReported(QCoro::Task<> task, QString toastKey);
     Q_INVOKABLE void requestJoin();

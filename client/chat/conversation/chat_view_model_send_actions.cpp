@@ -423,6 +423,12 @@ void ChatViewModel::requestTranslate(qint64 messageId, const QString &languageCo
     runWithToast(translateMessage(messageId, languageCode), u"chatTranslateFailed"_s);
 }
 
+void ChatViewModel::requestTranslateExternally(qint64 messageId, const QString &languageCode,
+                                               std::function<QCoro::Task<QString>()> fetch)
+{
+    runWithToast(translateMessageExternally(messageId, languageCode, std::move(fetch), true), u"chatTranslateFailed"_s);
+}
+
 void ChatViewModel::requestJoin() { detachTask(joinChat()); }
 
 void ChatViewModel::requestLeave() { runWithToast(leaveChat(), u"chatRestrictedLeaveFailed"_s); }

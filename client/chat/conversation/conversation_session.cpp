@@ -14,6 +14,8 @@
 #include "message_menu_openers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
+#include "translation/translation_api.h"
+#include "translation/translation_controller.h"
 
 #include <QQuickWindow>
 
@@ -76,6 +78,7 @@ void ConversationSession::setOpenAtLatest(bool on)
 
 void ConversationSession::componentComplete()
 {
+    connect(&translation(), &TranslationController::changed, this, &ConversationSession::translationChanged);
     // The client of the engine that made the screen.
     m_client = ClientContext::of(this);
     if (!m_chatId || !m_client)
@@ -248,7 +251,7 @@ bool ConversationSession::performMessageAction(int action, qint64 messageId)
         m_chat->requestUnpin(messageId);
         return true;
     case MessageAction::translate:
-        m_chat->requestTranslate(messageId, translationTarget(QLocale()));
+        translate(messageId);
         return true;
     case MessageAction::replies:
         emit repliesRequested(messageId);
@@ -286,16 +289,36 @@ ChatPickerModel *ConversationSession::makeChatPicker()
     return picker;
 }
 
-QString ConversationSession::translationTarget(const QLocale &locale)
+TranslationController &ConversationSession::translation() const
 {
-    const QString name = locale.name();
-    const QString language = name.section(u'_', 0, 0);
-    if (language != u"zh")
-        return language;
-    const QLocale::Territory territory = locale.territory();
-    const bool traditional
-        = territory == QLocale::Taiwan || territory == QLocale::HongKong || territory == QLocale::Macao;
-    return traditional ? QStringLiteral("zh-Hant") : QStringLiteral("zh-Hans");
+    return m_translation ? *m_translation : TranslationController::shared();
+}
+
+void ConversationSession::setTranslationController(TranslationController *controller) { m_translation = controller; }
+
+bool ConversationSession::translationEnabled() const { return translation().enabled(); }
+
+void ConversationSession::translate(qint64 messageId)
+{
+    const TranslationController &settings = translation();
+    const QString target = settings.targetLanguageCode();
+    const TranslationProvider provider = settings.provider();
+    if (provider == TranslationProvider::tdlib) {
+        m_chat->requestTranslate(messageId, target);
+        return;
+    }
+    const ChatMessagePtr message = m_chat->messageById(messageId);
+    if (!message || message->text.trimmed().isEmpty())
+        return;
+    const QString text = message->text;
+    std::function<QCoro::Task<QString>()> fetch;
+    if (TranslationProviders::isOnDevice(provider)) {
+        fetch = [text, target] { return NativeTranslationApi::translate(text, target); };
+    } else {
+        const TranslationServiceOptions options = TranslationServiceOptions::from(settings);
+        fetch = [text, target, options] { return ThirdPartyTranslationApi::translate(text, target, options); };
+    }
+    m_chat->requestTranslateExternally(messageId, target, std::move(fetch));
 }
 
 void ConversationSession::requestTopicSelector(QQuickItem *context)

@@ -15,6 +15,7 @@
 #include <memory>
 
 class ChatPickerModel;
+class TranslationController;
 
 class TdClient;
 
@@ -38,6 +39,8 @@ class ConversationSession : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasReply READ hasReply NOTIFY replyChanged)
     // An item of the screen; the model's toasts show over its window.
     Q_PROPERTY(QQuickItem *context READ context WRITE setContext NOTIFY configured)
+    // Translation is switched on in the settings: the menu offers it.
+    Q_PROPERTY(bool translationEnabled READ translationEnabled NOTIFY translationChanged)
 public:
     explicit ConversationSession(QObject *parent = nullptr);
     ~ConversationSession() override;
@@ -56,6 +59,10 @@ public:
     bool hasReply() const;
     QQuickItem *context() const { return m_context; }
     void setContext(QQuickItem *context);
+    bool translationEnabled() const;
+    // The translation settings; the app's shared ones unless set (tests), before the screen
+    // is complete.
+    void setTranslationController(TranslationController *controller);
 
     // What the transcript's bubbles ask for.
     Q_INVOKABLE void reply(qint64 messageId);
@@ -86,8 +93,6 @@ public:
     Q_INVOKABLE ReactionUsersModel *makeReactionUsers(qint64 messageId, int reactionIndex);
     // Cancels a message still being sent (its upload).
     Q_INVOKABLE void cancelSending(qint64 messageId);
-    // The language messages are translated into: the UI locale's, with Chinese by script.
-    static QString translationTarget(const QLocale &locale);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -96,6 +101,7 @@ signals:
     void configured();
     void started();
     void replyChanged();
+    void translationChanged();
     // The topics are known: the sheet may show them.
     void topicsReady();
     // The screen has to close; the notice is a string key (empty: none).
@@ -110,6 +116,9 @@ signals:
     void textSelectionRequested(const QString &text);
 
 private:
+    TranslationController &translation() const;
+    // Translates the message the way the settings say: TDLib, the device or a web service.
+    void translate(qint64 messageId);
     QCoro::Task<> showTopicSelector(QPointer<QQuickItem> context);
     QCoro::Task<> answerButton(QPointer<QQuickItem> context, qint64 messageId, MessageButton button);
 
@@ -122,4 +131,5 @@ private:
     int m_slot = -1;
     std::unique_ptr<ChatViewModel> m_chat;
     ComposerTarget *m_target = nullptr;
+    TranslationController *m_translation = nullptr;
 };

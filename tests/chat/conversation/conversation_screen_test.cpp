@@ -12,9 +12,12 @@
 #include "components/toast.h"
 #include "conversation_fixture.h"
 #include "recording_backend.h"
+#include "settings/proxy_secret_store.h"
+#include "support/loopback_http_server.h"
 #include "support/quick_settle.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
+#include "translation/translation_controller.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -26,6 +29,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -923,4 +927,41 @@ TEST_F(CommentsScreenTest, TheCommentRowAndTheMenuOpenTheRepliesSheet)
     menu->perform(int(MessageAction::replies));
     ASSERT_TRUE(waitUntil([&] { return sheet->shown() && !shown("repliesSheet").isEmpty(); }));
     sheet->close();
+}
+
+// The menu's translate action follows the translation settings: offered while they are on,
+// into their target language, by TDLib or by the chosen web service.
+TEST_F(ConversationScreenTest, TheTranslateActionFollowsTheTranslationSettings)
+{
+    LoopbackHttpServer lingva;
+    lingva.setHandler([](const LoopbackHttpServer::Request &) {
+        return std::optional(LoopbackHttpServer::Response{200, R"({"translation":"Hallo vom Dienst"})"});
+    });
+    auto settingsPrefs = std::make_shared<MemoryPreferences>();
+    settingsPrefs->setString("translation.lingvaEndpoint", lingva.baseUrl());
+    TranslationController settings(settingsPrefs, std::make_shared<MemorySecretStore>());
+    TranslationController::setShared(&settings);
+    const auto restore = qScopeGuard([] { TranslationController::setShared(nullptr); });
+
+    ASSERT_TRUE(open(kPeer, true));
+    auto *menu = screen->property("messageMenu").value<MessageMenuController *>();
+    auto *session = screen->property("session").value<ConversationSession *>();
+    ASSERT_TRUE(menu && session);
+    EXPECT_FALSE(menu->translationEnabled());
+    settings.setEnabled(true);
+    EXPECT_TRUE(menu->translationEnabled());
+    settings.setTargetLanguageCode("de");
+
+    const qint64 newest = newestId(kPeer);
+    fake.answer("translateMessageText", td::formattedText("Hallo von TDLib"));
+    ASSERT_TRUE(session->performMessageAction(int(MessageAction::translate), newest));
+    ASSERT_TRUE(waitUntil([&] { return chat->messageById(newest)->translationText == QString("Hallo von TDLib"); }));
+    EXPECT_EQ(sent("translateMessageText").last().request.value("to_language_code"), "de");
+
+    settings.setProvider(TranslationProvider::lingva);
+    ASSERT_TRUE(session->performMessageAction(int(MessageAction::translate), newest));
+    ASSERT_TRUE(waitUntil([&] { return chat->messageById(newest)->translationText == QString("Hallo vom Dienst"); }));
+    ASSERT_EQ(lingva.requests().size(), 1);
+    EXPECT_TRUE(lingva.requests().first().path.startsWith("/api/v1/autodetect/de/"));
+    EXPECT_EQ(sent("translateMessageText").size(), 1);
 }

@@ -145,6 +145,7 @@ FocusScope {
         id: menuController
         chat: session.chat
         selection: selectionModel
+        translationEnabled: session.translationEnabled
         onNotice: text => session.toast(root, text)
         onForwardRequested: root.openChatPicker(false)
         onActionRequested: (action, id) => {
