@@ -371,6 +371,15 @@ TEST_F(ActionsTest, ChoosingASendAsIdentityRollsBackOnRefusal)
     fake.answer("setChatMessageSender", ok());
     EXPECT_TRUE(awaitTask(m.selectMessageSender(m.messageSenders().at(1))));
     EXPECT_EQ(m.selectedMessageSender()->id, world::supergroupChatId(world::kPhotoSupergroupId));
+
+    // TDLib's update selects the matching option; one without a sender selects none.
+    push(QJsonObject{{"@type", "updateChatMessageSender"},
+                     {"chat_id", world::kDesignChat},
+                     {"message_sender_id", QJsonObject{{"@type", "messageSenderUser"}, {"user_id", world::kMe}}}});
+    ASSERT_TRUE(waitUntil([&] { return m.selectedMessageSender() && m.selectedMessageSender()->id == world::kMe; }));
+    push(QJsonObject{{"@type", "updateChatMessageSender"}, {"chat_id", world::kDesignChat}});
+    ASSERT_TRUE(waitUntil([&] { return !m.selectedMessageSender(); }));
+    settle();
 }
 
 TEST_F(ActionsTest, TheReactionUsersSheetAsksEachReactionOnce)
