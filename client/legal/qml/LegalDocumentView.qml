@@ -4,8 +4,8 @@ import Vesk.Theme
 import Vesk.Components
 import QtQuick.Templates as T
 
-// A full page with one legal document, rendered from its Markdown in the theme's colours;
-// the back control or Escape returns to what was below.
+// A full page with one legal document, its text shown as it is stored, over the chat
+// wallpaper; the back control or Escape returns to what was below.
 T.Popup {
     id: page
     objectName: "legalDocumentView"
@@ -25,8 +25,8 @@ T.Popup {
     padding: 0
     onOpened: KeyboardFocus.take(flick)
 
-    background: Rectangle {
-        color: AppColors.background
+    background: ChatWallpaperLayer {
+        objectName: "documentWallpaper"
     }
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, 0.07)
@@ -129,18 +129,18 @@ T.Popup {
                 objectName: "documentText"
                 x: (flick.width - width) / 2
                 width: Math.min(flick.width, 760)
-                leftPadding: 24
-                rightPadding: 24
-                topPadding: 16
-                bottomPadding: 40
+                leftPadding: 16
+                rightPadding: 16
+                topPadding: 8
+                bottomPadding: 32
                 text: viewModel.text
-                textFormat: TextEdit.MarkdownText
+                textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
                 activeFocusOnPress: false
                 cursorVisible: false
                 wrapMode: TextEdit.Wrap
-                font: AppTextStyle.live.bodyFont()
+                font: Qt.font({family: AppTextStyle.live.bodyFont().family, pointSize: 14})
                 color: AppColors.textPrimary
                 selectionColor: FrostedStyle.opacity(AppTheme.brand, 0.3)
                 selectedTextColor: AppColors.textPrimary
