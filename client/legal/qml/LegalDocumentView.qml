@@ -13,6 +13,8 @@ T.Popup {
 
     LegalDocumentViewModel {
         id: viewModel
+        // The lines are spaced once the view has the new text.
+        onStatusChanged: Qt.callLater(() => viewModel.spaceLines(body.textDocument))
     }
 
     x: 0
@@ -127,8 +129,7 @@ T.Popup {
             TextEdit {
                 id: body
                 objectName: "documentText"
-                x: (flick.width - width) / 2
-                width: Math.min(flick.width, 760)
+                width: flick.width
                 leftPadding: 16
                 rightPadding: 16
                 topPadding: 8
@@ -140,10 +141,11 @@ T.Popup {
                 activeFocusOnPress: false
                 cursorVisible: false
                 wrapMode: TextEdit.Wrap
-                font: Qt.font({family: AppTextStyle.live.bodyFont().family, pointSize: 14})
+                font: Qt.font({family: AppTextStyle.live.bodyFont().family, pixelSize: 14})
                 color: AppColors.textPrimary
                 selectionColor: FrostedStyle.opacity(AppTheme.brand, 0.3)
                 selectedTextColor: AppColors.textPrimary
+                Component.onCompleted: viewModel.spaceLines(textDocument)
             }
         }
     }
