@@ -206,6 +206,10 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
     openChat(world::kHikersChat, QStringLiteral("Weekend Hikers"));
     QQuickItem *conversation = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (conversation = shown("chatPlacePage")) != nullptr; }));
+    // The shown conversation holds the tab bar down.
+    auto *tabBar = root()->property("tabBar").value<TabBarVisibility *>();
+    ASSERT_TRUE(tabBar);
+    EXPECT_TRUE(waitUntil([&] { return tabBar->chatSuppressions() == 1; }));
     // What the conversation's header asks for.
     QSignalSpy opened(registry, &OpenerRegistry::opened);
     ASSERT_TRUE(QMetaObject::invokeMethod(conversation, "openChatInfo"));
@@ -218,8 +222,6 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
     EXPECT_EQ(info->property("chatId").toLongLong(), world::kHikersChat);
     EXPECT_EQ(info->property("conversation").value<QQuickItem *>(), conversation);
     // The tab bar's state follows each navigator's depth.
-    auto *tabBar = root()->property("tabBar").value<TabBarVisibility *>();
-    ASSERT_TRUE(tabBar);
     EXPECT_EQ(tabBar->depthOf(MainTabViewModel::Messages), 3);
 
     // The members list and adding members open their pages over chat information.

@@ -722,6 +722,21 @@ Item {
             onOpenSummary: openers.open(OpenerRegistry.Summary, conversation, [conversation.chatId])
             onOpenTopicMode: topicId => openers.open(OpenerRegistry.TopicMode, conversation, [conversation.chatId, topicId])
             onOpenAudioSearch: openers.open(OpenerRegistry.AudioSearch, conversation, [])
+            // An open conversation asks the tab bar to stay hidden while it is shown.
+            readonly property bool suppressesTabBar: visible
+            property bool holdsSuppression: false
+            function syncSuppression() {
+                if (suppressesTabBar === holdsSuppression)
+                    return
+                holdsSuppression = suppressesTabBar
+                if (holdsSuppression)
+                    root.tabBar.retainChatSuppression()
+                else
+                    root.tabBar.releaseChatSuppression()
+            }
+            onSuppressesTabBarChanged: syncSuppression()
+            Component.onCompleted: syncSuppression()
+            Component.onDestruction: if (holdsSuppression) root.tabBar.releaseChatSuppression()
         }
     }
 
