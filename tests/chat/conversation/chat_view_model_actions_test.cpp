@@ -363,6 +363,8 @@ TEST_F(ActionsTest, ChoosingASendAsIdentityRollsBackOnRefusal)
     EXPECT_TRUE(m.messageSenders().at(1).needsPremium);
     EXPECT_FALSE(m.messageSenders().at(1).name.isEmpty());
 
+    // The opening's own notifications are over before the choice is counted.
+    settle();
     QSignalSpy changes(&m, &ChatViewModel::changed);
     fake.answer("setChatMessageSender", refusal("PREMIUM_ACCOUNT_REQUIRED"));
     EXPECT_FALSE(awaitTask(m.selectMessageSender(m.messageSenders().at(1))));
