@@ -65,33 +65,27 @@ QCoro::Task<QVariant> HostVoiceRecorder::handle(MethodCall call)
         co_return co_await stop();
     if (call.method == u"cancel")
         co_return co_await cancel();
-    if (call.method == u"waveform")
-        co_return m_waveform.isEmpty() ? QVariant() : QVariant(m_waveform);
     throw MethodNotImplemented(kName, call.method);
 }
 
 QCoro::Task<> HostVoiceRecorder::endRecording()
 {
     std::unique_ptr<VoiceCapture> capture = std::move(m_capture);
-    if (capture && capture->isRecording()) {
+    if (capture && capture->isRecording())
         co_await capture->stop();
-        m_waveform = capture->waveform();
-    }
 }
 
 QCoro::Task<QVariant> HostVoiceRecorder::start(QString path)
 {
     co_await endRecording();
-    m_output.reset();
-    m_waveform.clear();
+    // The new path stays after a failed start too, so that a cancel removes what the
+    // attempt left.
+    m_output = path;
     std::unique_ptr<VoiceCapture> capture = m_factory();
     const std::optional<QString> failure = co_await capture->start(path);
-    if (failure) {
-        // A failed start reports no file to a later stop.
+    if (failure)
         throw PlatformException(QStringLiteral("record_failed"), *failure);
-    }
     m_capture = std::move(capture);
-    m_output = path;
     co_return QVariant();
 }
 
@@ -109,6 +103,5 @@ QCoro::Task<QVariant> HostVoiceRecorder::cancel()
     if (output)
         QFile::remove(*output);
     m_output.reset();
-    m_waveform.clear();
     co_return QVariant();
 }

@@ -17,13 +17,10 @@ public:
     // Ends the recording once the file is complete.
     virtual QCoro::Task<> stop() = 0;
     virtual bool isRecording() const = 0;
-    // The packed five-bit loudness of the finished recording; empty when unknown.
-    virtual QByteArray waveform() const { return {}; }
 };
 
 // "vesk/voice_recorder": records voice notes for the composer into files that the app
-// names; answers "isSupported", "prepare", "start", "stop" and "cancel", and "waveform"
-// with the loudness of the last finished recording (bytes, or nothing).
+// names; answers "isSupported", "prepare", "start", "stop" and "cancel".
 class HostVoiceRecorder {
 public:
     static inline const QString kName = QStringLiteral("vesk/voice_recorder");
@@ -47,7 +44,6 @@ private:
     CaptureFactory m_factory;
     InputCheck m_inputAvailable;
     std::unique_ptr<VoiceCapture> m_capture;
-    // File of the current or last successful recording, and its loudness once finished.
+    // File of the current or last recording (a failed start's too); cleared by a cancel.
     std::optional<QString> m_output;
-    QByteArray m_waveform;
 };

@@ -73,7 +73,6 @@ QCoro::Task<> QtVoiceCapture::stop()
     std::optional<QString> failure = parts->failure;
     if (std::optional<QString> finished = parts->encoder.finish(); !failure)
         failure = finished;
-    m_waveform = parts->encoder.waveform();
     if (failure)
         qCWarning(lcVoiceCapture).noquote() << "the recording ended badly:" << *failure;
     co_return;

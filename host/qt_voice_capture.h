@@ -2,8 +2,6 @@
 
 #include "host_voice_recorder.h"
 
-#include <QByteArray>
-
 // The default audio input (Qt Multimedia's QAudioSource) encoded by libavcodec's Opus
 // encoder into an OGG file (libavformat): 48 kHz, mono, 64 kbit/s.
 class QtVoiceCapture : public VoiceCapture {
@@ -13,7 +11,6 @@ public:
     QCoro::Task<std::optional<QString>> start(QString path) override;
     QCoro::Task<> stop() override;
     bool isRecording() const override;
-    QByteArray waveform() const override { return m_waveform; }
 
     // Whether there is an input to record from.
     static bool inputAvailable();
@@ -22,7 +19,6 @@ private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;
     QString m_path;
-    QByteArray m_waveform;
 };
 
 // The voice capture plugin's file and its symbols.

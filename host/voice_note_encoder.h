@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -27,16 +26,6 @@ public:
     std::optional<QString> write(const QByteArray &pcm);
     std::optional<QString> finish();
 
-    // The loudness of what was written as 100 five-bit values packed from the lowest bit
-    // up (63 bytes), as voice notes carry it; empty before anything was written.
-    QByteArray waveform() const;
-    // Packs values of 0 to 31 five bits each, from the lowest bit up.
-    static QByteArray packFiveBit(const QList<int> &values);
-
 private:
     std::unique_ptr<OpusFileWriter> m_writer;
-    // The peak of every 20 ms of samples.
-    QList<int> m_peaks;
-    int m_peak = 0;
-    int m_peakSamples = 0;
 };

@@ -10,6 +10,7 @@
 #include "platform/first_screen_gate.h"
 #include "platform/preferences.h"
 #include "platform/private_files.h"
+#include "settings/keyword_blocker.h"
 #include "td_client_providers.h"
 #include "tdlib/td_client.h"
 #include "vesk_app_state.h"
@@ -53,6 +54,8 @@ void runAppWithNonFatalFontErrors(QQuickView &view, VeskAppState *state)
 void bootstrapAndRunApp(QQuickView &view)
 {
     std::shared_ptr<Preferences> prefs = Preferences::shared();
+    // The keyword filter that previews and notifications obey, before anything reads it.
+    KeywordBlocker::shared().initialize(prefs);
     initTelemetry();
     initAds();
     // The app's one client: made here and handed down, to the app state's controllers by

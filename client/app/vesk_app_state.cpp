@@ -10,7 +10,6 @@
 #include "notifications/notification_controller.h"
 #include "push_device_registrar.h"
 #include "settings/auto_download_media_controller.h"
-#include "settings/keyword_blocker.h"
 #include "settings/proxy_auto_switch.h"
 #include "settings/proxy_rescue_service.h"
 #include "settings/telegram_language_controller.h"
@@ -150,12 +149,10 @@ void VeskAppState::startLateControllers()
     if (m_lateStarted)
         return;
     m_lateStarted = true;
-    // The keyword filter that previews and notifications obey.
-    KeywordBlocker::shared().initialize(m_prefs);
     NotificationController::shared().start();
+    // The Linux host has no device token, so this registers nothing there.
+    PushDeviceRegistrar::shared().start();
     startProxyAutoSwitch();
     m_unread->start();
     startDesktopTray(m_accounts, m_auth, m_display, m_unread);
-    // The Linux host has no device token, so this registers nothing there.
-    PushDeviceRegistrar::shared().start();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <algorithm>
 
 // Commands from the shell to the chat list screen. Each kind of request is a counter that
 // only grows; the screen performs every counter that grew since it last looked, once.
@@ -32,6 +33,10 @@ public:
     int navigateRequests() const { return m_navigateRequests; }
     int navigateDelta() const { return m_navigateDelta; }
     int activateRequests() const { return m_activateRequests; }
+    // Mark-all-read requests some list has carried out: a list made later (another layout)
+    // performs only those past it, so chats that turned unread since are not marked read.
+    int markAllReadPerformed() const { return m_markAllReadPerformed; }
+    void noteMarkAllReadPerformed(int requests) { m_markAllReadPerformed = std::max(m_markAllReadPerformed, requests); }
 
     Q_INVOKABLE void toggleFirstUnreadOrTop(bool toFirstUnread);
     Q_INVOKABLE void markAllRead();
@@ -47,6 +52,7 @@ private:
     int m_scrollRequests = 0;
     bool m_scrollToFirstUnread = false;
     int m_markAllReadRequests = 0;
+    int m_markAllReadPerformed = 0;
     int m_openSearchRequests = 0;
     int m_navigateRequests = 0;
     int m_navigateDelta = 0;

@@ -83,7 +83,7 @@ void ChatListScreenState::setController(ChatListController *controller)
     m_controller = controller;
     if (m_controller) {
         // Marking everything read is never repeated for a command an earlier screen performed.
-        m_handledMarkAllRead = m_controller->markAllReadRequests();
+        m_handledMarkAllRead = m_controller->markAllReadPerformed();
         connect(m_controller, &ChatListController::changed, this, &ChatListScreenState::onControllerRequest);
     }
     emit controllerChanged();
@@ -240,6 +240,7 @@ void ChatListScreenState::onControllerRequest()
     ChatListController &c = *m_controller;
     if (c.markAllReadRequests() > m_handledMarkAllRead) {
         m_handledMarkAllRead = c.markAllReadRequests();
+        c.noteMarkAllReadPerformed(m_handledMarkAllRead);
         if (m_model)
             m_model->markAllRead();
     }

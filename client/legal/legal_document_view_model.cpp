@@ -4,6 +4,10 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QQuickTextDocument>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 
 Q_LOGGING_CATEGORY(lcLegal, "vesk.legal")
 
@@ -36,4 +40,16 @@ void LegalDocumentViewModel::loadFrom(const QString &path)
         m_status = Loaded;
     }
     emit statusChanged();
+}
+
+void LegalDocumentViewModel::spaceLines(QQuickTextDocument *document) const
+{
+    QTextDocument *text = document ? document->textDocument() : nullptr;
+    if (!text)
+        return;
+    QTextBlockFormat spaced;
+    spaced.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
+    QTextCursor cursor(text);
+    cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(spaced);
 }

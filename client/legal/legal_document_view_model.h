@@ -3,6 +3,7 @@
 #include "legal_document.h"
 
 #include <QObject>
+#include <QQuickTextDocument>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -35,6 +36,10 @@ public:
 
     // Loads the text of a file; the document setter calls it with the document's asset.
     void loadFrom(const QString &path);
+
+    static constexpr int kLineHeightPercent = 145;
+    // Spaces the lines of the page's text 1.45 apart; again after every new text.
+    Q_INVOKABLE void spaceLines(QQuickTextDocument *document) const;
 
 signals:
     void documentChanged();

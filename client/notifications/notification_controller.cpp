@@ -180,10 +180,10 @@ QCoro::Task<> NotificationController::open(quint32 id)
     if (!m_client || m_client->activeSlot() != target.slot)
         co_return;
     const std::optional<QJsonObject> chat = co_await fetchChat(target.chatId);
-    // A chat that is gone meanwhile opens nothing.
-    if (!self || !chat || m_client->activeSlot() != target.slot)
+    if (!self || m_client->activeSlot() != target.slot)
         co_return;
-    QString title = TdText::nameOr(*chat, QLatin1StringView("title"));
+    // A chat that cannot be fetched still opens, under the app's name.
+    QString title = chat ? TdText::nameOr(*chat, QLatin1StringView("title")) : QString();
     if (title.isEmpty())
         title = kAppTitle;
     ChatDeepLinkController::shared().openChat(target.chatId, target.messageId, title);

@@ -9,6 +9,7 @@
 #include "l10n/localization_scope.h"
 
 #include "platform/preferences.h"
+#include "settings/keyword_blocker.h"
 #include "support/fake_td.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
@@ -30,6 +31,7 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     auto prefs = std::make_shared<MemoryPreferences>();
     ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
     prefs->setString("app.locale", "de");
+    prefs->setStringList("spamBlockKeywords", {"casino"});
     Preferences::setShared(prefs);
 
     QQuickView view;
@@ -49,14 +51,19 @@ TEST(AppStart, LaunchScreenSplashThenTermsGate)
     QQuickItem *root = view.rootObject();
     ASSERT_TRUE(root) << "root view did not load";
     EXPECT_EQ(root->opacity(), 0.0);
-    ASSERT_TRUE(root->findChild<QQuickItem *>("splashView"));
+    QQuickItem *splash = root->findChild<QQuickItem *>("splashView");
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->findChild<QQuickItem *>("splashLogo"));
+    EXPECT_EQ(splash->property("color").value<QColor>(), QColor(0xE8, 0xE8, 0xED));
 
     // Nothing is drawn before the window shows, so the launch screen is still up.
     QCoreApplication::processEvents();
     EXPECT_TRUE(LaunchScreen::shared().isHeld());
     EXPECT_FALSE(state->termsGate()->sheetShowing());
-    // Controllers that the first screen does not use wait for its frame.
+    // Controllers that the first screen does not use wait for its frame; the keyword filter
+    // was set up with the preferences before the views.
     EXPECT_FALSE(state->lateControllersStarted());
+    EXPECT_TRUE(KeywordBlocker::shared().matches("a casino tonight"));
 
     view.show();
     ASSERT_TRUE(waitUntil([] { return !LaunchScreen::shared().isHeld(); }));

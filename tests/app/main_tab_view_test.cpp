@@ -1,5 +1,6 @@
 #include "app/shell/opener_registry.h"
 #include "components/client_context.h"
+#include "components/drawer_controller.h"
 #include "main_tab_fixture.h"
 #include "support/quick_settle.h"
 #include "support/quick_view.h"
@@ -205,6 +206,10 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
     openChat(world::kHikersChat, QStringLiteral("Weekend Hikers"));
     QQuickItem *conversation = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (conversation = shown("chatPlacePage")) != nullptr; }));
+    // The shown conversation holds the tab bar down.
+    auto *tabBar = root()->property("tabBar").value<TabBarVisibility *>();
+    ASSERT_TRUE(tabBar);
+    EXPECT_TRUE(waitUntil([&] { return tabBar->chatSuppressions() == 1; }));
     // What the conversation's header asks for.
     QSignalSpy opened(registry, &OpenerRegistry::opened);
     ASSERT_TRUE(QMetaObject::invokeMethod(conversation, "openChatInfo"));
@@ -216,12 +221,15 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
         [&] { return (info = quicktest::findIn(view->contentItem(), QStringLiteral("chatInfoPage"))) != nullptr; }));
     EXPECT_EQ(info->property("chatId").toLongLong(), world::kHikersChat);
     EXPECT_EQ(info->property("conversation").value<QQuickItem *>(), conversation);
+    // The tab bar's state follows each navigator's depth.
+    EXPECT_EQ(tabBar->depthOf(MainTabViewModel::Messages), 3);
 
     // The members list and adding members open their pages over chat information.
     const struct {
         const char *entry;
         const char *page;
-    } pages[] = {{"openMembers", "chatMembersView"}, {"openAddMembers", "addMembersView"}};
+    } pages[] = {
+        {"openMembers", "chatMembersView"}, {"openAddMembers", "addMembersView"}, {"openChatSearch", "chatSearchView"}};
     for (const auto &c : pages) {
         SCOPED_TRACE(c.entry);
         opened.clear();
@@ -254,12 +262,8 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
         QMetaObject::invokeMethod(info, "openSharedMedia", Q_ARG(int, 1), Q_ARG(QString, "chatInfoGroupFiles")));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::SharedMedia), false}));
-    // Searching the history goes back to the conversation and opens its search bar.
-    opened.clear();
-    ASSERT_TRUE(QMetaObject::invokeMethod(info, "openChatSearch"));
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ChatSearch), true}));
-    EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
+    closeTopPage();
+    ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 2; }));
 
     // The QR code, the folders and management open their pages over chat information.
     opened.clear();

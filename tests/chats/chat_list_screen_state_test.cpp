@@ -140,8 +140,14 @@ protected:
         ChatListViewModel &m = appear();
         EXPECT_TRUE(waitUntil([&] { return m.count() == 6; }));
         settle();
+        return startedOver(controller);
+    }
+
+    // A list state of its own over the current model.
+    ChatListScreenState &startedOver(ChatListController *controller)
+    {
         state = std::make_unique<ChatListScreenState>(client.get());
-        state->setViewModel(&m);
+        state->setViewModel(model.get());
         state->setController(controller);
         state->setSearchShown(false);
         state->setListHeight(200);
@@ -210,24 +216,35 @@ TEST_F(ChatListStateWorldTest, ScrollRequestsAlternateAndGiveUpAtTheTop)
     settle();
 }
 
-TEST_F(ChatListStateWorldTest, PerformsEachCommandOnceAndNeverRepeatsMarkAllRead)
+TEST_F(ChatListStateWorldTest, PerformsEachCommandOnceAndMarksAllReadOnceAcrossLists)
 {
     ChatListController controller;
     controller.markAllRead();
     controller.openSearch();
     ChatListScreenState &s = started(&controller);
     QSignalSpy opened(&s, &ChatListScreenState::chatOpened);
-    // A command posted before this screen existed is still performed, except mark-all-read.
-    EXPECT_EQ(model->chatById(14)->unreadCount, 2);
+    // Commands posted before any list existed are performed once it starts.
+    EXPECT_EQ(model->chatById(14)->unreadCount, 0);
     s.onScrolled();
     controller.navigateRelative(1);
     controller.activateSelection();
-    controller.markAllRead();
     EXPECT_EQ(opened.size(), 2);
-    EXPECT_EQ(model->chatById(14)->unreadCount, 0);
     settle();
     controller.navigateRelative(0);
     EXPECT_EQ(opened.size(), 2);
+
+    // The list made for another layout does not mark again what turned unread since; a new
+    // request is carried out.
+    push(QJsonObject{
+        {"@type", "updateChatReadInbox"}, {"chat_id", 14}, {"last_read_inbox_message_id", 0}, {"unread_count", 3}});
+    ASSERT_TRUE(waitUntil([&] { return model->chatById(14)->unreadCount == 3; }));
+    state.reset();
+    startedOver(&controller);
+    settle();
+    EXPECT_EQ(model->chatById(14)->unreadCount, 3);
+    controller.markAllRead();
+    EXPECT_EQ(model->chatById(14)->unreadCount, 0);
+    settle();
 }
 
 TEST_F(ChatListStateWorldTest, TheItemsKeepTheArchiveRowInPlaceThroughMoves)

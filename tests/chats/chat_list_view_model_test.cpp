@@ -220,6 +220,14 @@ TEST_F(ChatListTest, PinArchiveAndFolderChangesReorder)
     m.selectFilterAt(1);
     EXPECT_FALSE(m.isAllFilter());
     EXPECT_EQ(ids(m), (QList<qint64>{13, 10}));
+    // Added to the folder after its position came: the position's order stays. Added with
+    // no position yet: order 1, at the folder's end.
+    push(QJsonObject{{"@type", "updateChatAddedToList"}, {"chat_id", 13}, {"chat_list", list("chatListFolder", 3)}});
+    push(QJsonObject{{"@type", "updateChatAddedToList"}, {"chat_id", 11}, {"chat_list", list("chatListFolder", 3)}});
+    ASSERT_TRUE(waitUntil([&] { return m.count() == 3; }));
+    EXPECT_EQ(ids(m), (QList<qint64>{13, 10, 11}));
+    push(positionUpdate(11, position(list("chatListFolder", 3), "0")));
+    ASSERT_TRUE(waitUntil([&] { return m.count() == 2; }));
     // Leaving the folder removes the row.
     push(positionUpdate(13, position(list("chatListFolder", 3), "0")));
     ASSERT_TRUE(waitUntil([&] { return m.count() == 1; }));

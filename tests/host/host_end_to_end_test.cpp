@@ -15,9 +15,12 @@
 #include <QHash>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -145,6 +148,13 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
     QQuickItem *text = findItem(page, "documentText");
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->property("text").toString().contains("Vesk Terms of Service"));
+    // Shown as stored, its lines 1.45 apart.
+    EXPECT_EQ(text->property("textFormat").toInt(), 0);
+    auto *document = text->property("textDocument").value<QQuickTextDocument *>();
+    ASSERT_TRUE(document && document->textDocument());
+    ASSERT_TRUE(waitUntil([&] { return document->textDocument()->lastBlock().blockFormat().lineHeight() == 145; }));
+    EXPECT_EQ(document->textDocument()->firstBlock().blockFormat().lineHeightType(),
+              int(QTextBlockFormat::ProportionalHeight));
     writeScreenshotSet(*window, "02-terms-of-service");
 
     click(*window, findItem(page, "backButton"));

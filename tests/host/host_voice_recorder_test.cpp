@@ -45,7 +45,6 @@ public:
         co_return;
     }
     bool isRecording() const override { return m_recording; }
-    QByteArray waveform() const override { return QByteArrayLiteral("wave"); }
 
 private:
     CaptureLog *m_log;
@@ -86,7 +85,7 @@ TEST_F(HostVoiceRecorderTest, AnswersSupportPermissionAndNothingElse)
     EXPECT_EQ(call("prepare"), QVariant(true));
     inputAvailable = false;
     EXPECT_EQ(call("prepare"), QVariant(false));
-    for (const char *method : {"pause", "Start", ""}) {
+    for (const char *method : {"pause", "waveform", "Start", ""}) {
         const auto f = failure(method);
         ASSERT_TRUE(f) << method;
         EXPECT_TRUE(f->notImplemented) << method;
@@ -110,17 +109,14 @@ TEST_F(HostVoiceRecorderTest, StopAnswersTheLastFileUntilCancelled)
     EXPECT_FALSE(call("stop").isValid());
     const QString a = file("a.ogg");
     EXPECT_FALSE(call("start", at(a)).isValid());
-    EXPECT_FALSE(call("waveform").isValid());
     EXPECT_EQ(call("stop"), QVariant(a));
     EXPECT_EQ(call("stop"), QVariant(a));
     EXPECT_EQ(log.events, (QStringList{"start " + a, "stop"}));
-    EXPECT_EQ(call("waveform"), QVariant(QByteArrayLiteral("wave")));
     ASSERT_TRUE(QFile::exists(a));
 
     EXPECT_FALSE(call("cancel").isValid());
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_FALSE(call("stop").isValid());
-    EXPECT_FALSE(call("waveform").isValid());
     EXPECT_FALSE(call("cancel").isValid());
 }
 
@@ -135,15 +131,23 @@ TEST_F(HostVoiceRecorderTest, ASecondStartEndsTheFirstRecording)
     EXPECT_TRUE(QFile::exists(a));
 }
 
-TEST_F(HostVoiceRecorderTest, AFailedStartReportsNoFileToStop)
+TEST_F(HostVoiceRecorderTest, AFailedStartKeepsItsPathForStopAndCancel)
 {
     call("start", at(file("a.ogg")));
     call("stop");
     log.failWith = QStringLiteral("device busy");
-    const auto f = failure("start", at(file("b.ogg")));
+    const QString b = file("b.ogg");
+    const auto f = failure("start", at(b));
     ASSERT_TRUE(f);
     EXPECT_EQ(f->code, QStringLiteral("record_failed"));
     EXPECT_EQ(f->message, QStringLiteral("device busy"));
+    // The failed attempt's file is the last one: stop names it and cancel removes what it left.
+    EXPECT_EQ(call("stop"), QVariant(b));
+    QFile left(b);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    EXPECT_FALSE(call("cancel").isValid());
+    EXPECT_FALSE(QFile::exists(b));
     EXPECT_FALSE(call("stop").isValid());
 }
 
@@ -169,18 +173,6 @@ static std::optional<AudioProbe> probeAudio(const QString &path)
     return out;
 }
 
-TEST(VoiceNoteEncoderTest, PacksFiveBitsFromTheLowestBitUp)
-{
-    const QList<std::pair<QList<int>, QByteArray>> cases{
-        {{1}, QByteArray("\x01", 1)},          {{31, 31}, QByteArray("\xff\x03", 2)},
-        {{0, 1}, QByteArray("\x20\x00", 2)},   {{1, 0, 0, 0, 0, 0, 0, 1}, QByteArray("\x01\x00\x00\x00\x08", 5)},
-        {{40, -3}, QByteArray("\x1f\x00", 2)},
-    };
-    for (const auto &[values, bytes] : cases)
-        EXPECT_EQ(VoiceNoteEncoder::packFiveBit(values).toHex(), bytes.toHex());
-    EXPECT_EQ(VoiceNoteEncoder::packFiveBit(QList<int>(100, 0)).size(), 63);
-}
-
 TEST(QtVoiceCaptureTest, RecordsFromTheDefaultInput)
 {
     QTemporaryDir dir;
@@ -201,7 +193,6 @@ TEST(QtVoiceCaptureTest, RecordsFromTheDefaultInput)
     ASSERT_TRUE(probe) << "not a readable audio file";
     EXPECT_EQ(probe->codec, QStringLiteral("opus"));
     EXPECT_GT(probe->seconds, 0.5);
-    EXPECT_EQ(capture.waveform().size(), 63);
 }
 
 TEST(VoiceNoteEncoderTest, WritesOggOpusOfTheFedLength)
@@ -226,8 +217,6 @@ TEST(VoiceNoteEncoderTest, WritesOggOpusOfTheFedLength)
     EXPECT_EQ(probe->codec, QStringLiteral("opus"));
     EXPECT_EQ(probe->channels, 1);
     EXPECT_NEAR(probe->seconds, 1.5, 0.1);
-    // A steady tone is loud all through.
-    EXPECT_EQ(encoder.waveform(), VoiceNoteEncoder::packFiveBit(QList<int>(100, 31)));
 
     // A folder that is not there is an error, not a silent empty recording.
     EXPECT_TRUE(encoder.open(dir.path() + QStringLiteral("/missing/x.ogg")));

@@ -173,7 +173,7 @@ TEST_F(NotificationControllerTest, StaysSilentInTheForegroundAndForChatsItCannot
 }
 
 // A click opens the chat at the message, through the deep-link controller; only ids this
-// run showed count, and a chat deleted meanwhile opens nothing.
+// run showed count, and a chat that can no longer be fetched opens under the app's name.
 TEST_F(NotificationControllerTest, AClickOpensItsChatAtItsMessage)
 {
     QSignalSpy requests(&ChatDeepLinkController::shared(), &ChatDeepLinkController::changed);
@@ -194,18 +194,25 @@ TEST_F(NotificationControllerTest, AClickOpensItsChatAtItsMessage)
     EXPECT_EQ(requests.count(), 1);
     EXPECT_EQ(controller->openCount(), 0);
 
-    // Clicked twice, or clicked after the chat went: nothing.
+    // Clicked twice: nothing.
     server->click(id);
     pushMessage(text("Gone soon"), false, 6002);
     ASSERT_TRUE(waitUntil([&] { return server->notifications().size() == 2 && controller->openCount() == 1; }));
-    scriptedChatGone = true;
-    server->click(server->notifications().last().id);
-    ASSERT_TRUE(waitUntil([&] { return controller->openCount() == 0; }));
-    // The refused chat lookup has been answered once the next request is.
     awaitTask(client->query(td::obj("getChat", {{"chat_id", world::kDanaChat}})));
     QCoreApplication::processEvents();
     EXPECT_FALSE(ChatDeepLinkController::shared().hasPending());
     EXPECT_EQ(requests.count(), 1);
+
+    // Clicked after the chat went: it opens, titled with the app's name.
+    scriptedChatGone = true;
+    server->click(server->notifications().last().id);
+    ASSERT_TRUE(waitUntil([&] { return ChatDeepLinkController::shared().hasPending(); }));
+    const std::optional<ChatDeepLinkRequest> gone = ChatDeepLinkController::shared().consumePending();
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->chatId, kScriptedChat);
+    EXPECT_EQ(gone->messageId, std::optional<qint64>(6002));
+    EXPECT_EQ(gone->title, "Vesk");
+    EXPECT_EQ(controller->openCount(), 0);
 }
 
 // A server that reads markup gets the text escaped, so a message never formats itself.

@@ -20,21 +20,23 @@ Item {
     readonly property string key: kind + ":" + (accountStore ? accountStore.activeSlot : 0)
 
     onKeyChanged: show()
-    Component.onCompleted: show()
+    // The splash is always the first screen: its first frame releases the launch screen.
+    Component.onCompleted: {
+        shownKey = "splash:" + (accountStore ? accountStore.activeSlot : 0)
+        stack.push(splashPage, {}, T.StackView.Immediate)
+        show()
+    }
 
     // The key of the screen on show; notifications that leave it the same change nothing.
     property string shownKey: ""
 
-    // The screen swaps without a page transition: the step changed, no page was opened.
+    // The screens cross-fade: the step changed, no page was opened.
     function show() {
         if (key === shownKey)
             return
         shownKey = key
         const page = kind === "splash" ? splashPage : kind === "signedIn" ? signedInPage : loginPage
-        if (stack.depth === 0)
-            stack.push(page)
-        else
-            stack.replace(null, page, {}, T.StackView.Immediate)
+        stack.replace(null, page, {}, T.StackView.ReplaceTransition)
     }
 
     // Pushes a page (a component, or a view of the app module by name); onClosed gets
@@ -54,14 +56,16 @@ Item {
         item.T.StackView.removed.connect(() => onClosed(result))
     }
 
-    // The launch screen goes after the first frame, whichever page that frame shows.
-    readonly property QtObject hostWindow: Window.window
-    onHostWindowChanged: LaunchScreen.releaseAfterFrame(hostWindow)
-
     PageStack {
         id: stack
         objectName: "contentStack"
         anchors.fill: parent
+        replaceEnter: Transition {
+            OpacityAnimator { from: 0; to: 1; duration: 240 }
+        }
+        replaceExit: Transition {
+            OpacityAnimator { from: 1; to: 0; duration: 240 }
+        }
     }
 
     Component {

@@ -1,31 +1,21 @@
 import QtQuick
 import Vesk.App
 import Vesk.Components
+import Vesk.Theme
 
 // The splash: logo and a small progress ring. Its first frame releases the launch screen.
 Rectangle {
     id: splash
     objectName: "splashView"
-    color: "#E8E8ED"
+    color: AppColors.groupedBackground
 
     Column {
         anchors.centerIn: parent
         spacing: 16
 
-        Rectangle {
+        VeskLogo {
+            objectName: "splashLogo"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 72
-            height: 72
-            radius: 18
-            color: "#007AFF"
-
-            Text {
-                anchors.centerIn: parent
-                text: "V"
-                color: "white"
-                font.pixelSize: 40
-                font.bold: true
-            }
         }
 
         Spinner {

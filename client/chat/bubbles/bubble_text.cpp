@@ -574,8 +574,7 @@ QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors)
     QString codeFamilies;
     QString html;
     html.reserve(spans.size() * 64);
-    const double emojiSize
-        = colors.emojiSize > 0 ? colors.emojiSize : double(int(std::max(20.0, 1.15 * colors.fontSize)));
+    const double emojiSize = colors.emojiSize > 0 ? colors.emojiSize : std::max(20.0, 1.15 * colors.fontSize);
     for (const auto &span : spans) {
         if (span.kind == BubbleTextSpan::LineBreak) {
             html += QLatin1String("<br>");
@@ -584,7 +583,7 @@ QString spansHtml(const QList<BubbleTextSpan> &spans, const HtmlColors &colors)
         if (span.kind == BubbleTextSpan::CustomEmoji) {
             html += QStringLiteral("<img src=\"image://customemoji/%1\" width=\"%2\" height=\"%2\">")
                         .arg(span.customEmojiId)
-                        .arg(emojiSize);
+                        .arg(emojiSize, 0, 'g', 6);
             continue;
         }
         const auto &s = span.style;

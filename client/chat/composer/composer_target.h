@@ -90,12 +90,11 @@ public:
     virtual void sendTyping() = 0;
     virtual void sendFormatted(const FormattedTextPayload &text) = 0;
     virtual void editMessageText(qint64 messageId, const FormattedTextPayload &text) = 0;
-    // A recorded voice note file, its length in whole seconds and its packed loudness.
-    virtual void sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform)
+    // A recorded voice note file and its length in whole seconds.
+    virtual void sendVoice(const QString &path, int durationSeconds)
     {
         Q_UNUSED(path);
         Q_UNUSED(durationSeconds);
-        Q_UNUSED(waveform);
     }
     virtual void sendLocation(double latitude, double longitude)
     {

@@ -54,15 +54,6 @@ QCoro::Task<std::optional<QString>> DesktopVoiceRecorder::stop()
     co_return std::nullopt;
 }
 
-QCoro::Task<QByteArray> DesktopVoiceRecorder::waveform()
-{
-    QVariant answer;
-    try {
-        answer = co_await channel().invokeMethod(u"waveform"_s);
-    } catch (...) {}
-    co_return answer.typeId() == QMetaType::QByteArray ? answer.toByteArray() : QByteArray();
-}
-
 QCoro::Task<> DesktopVoiceRecorder::cancel()
 {
     try {

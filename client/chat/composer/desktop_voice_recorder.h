@@ -18,9 +18,6 @@ public:
     QCoro::Task<> start(QString path);
     // The finished file, or nothing; every error reaches the caller.
     QCoro::Task<std::optional<QString>> stop();
-    // The packed five-bit loudness of the last finished recording; empty when the host
-    // has none or fails.
-    QCoro::Task<QByteArray> waveform();
     // Stops and deletes the file; errors are ignored.
     QCoro::Task<> cancel();
 };

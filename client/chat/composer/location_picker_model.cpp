@@ -20,6 +20,8 @@ using namespace std::chrono_literals;
 namespace {
 constexpr auto kNameAfterMove = 650ms;
 constexpr int kPositionTimeoutMs = 15000;
+// The picker asks for place names in this language, whatever the app's.
+const QString kPlaceNameLanguage = QStringLiteral("zh");
 } // namespace
 
 LocationPickerModel::LocationPickerModel(QObject *parent) : QObject(parent), m_map(new MapViewport(this))
@@ -94,7 +96,7 @@ void LocationPickerModel::setLoading(bool loading)
 
 void LocationPickerModel::reverseGeocode(double latitude, double longitude)
 {
-    const QUrl url = MapServers::reverseGeocodeUrl(m_geocoder, latitude, longitude, MapServers::appLanguage());
+    const QUrl url = MapServers::reverseGeocodeUrl(m_geocoder, latitude, longitude, kPlaceNameLanguage);
     if (url.isEmpty() || m_closed)
         return;
     if (!m_network) {

@@ -209,9 +209,6 @@ QCoro::Task<> VoiceRecorderPanel::stopRecording()
     }
     // Only the file this panel asked for is sent.
     const bool send = !armed && duration > 0 && finished && *finished == path;
-    QByteArray waveform;
-    if (send)
-        waveform = co_await DesktopVoiceRecorder::shared().waveform();
     if (!send)
         ComposerTempFiles::release(path);
     if (!self)
@@ -221,7 +218,7 @@ QCoro::Task<> VoiceRecorderPanel::stopRecording()
     emit stateChanged();
     if (send && m_open) {
         if (m_target)
-            m_target->sendVoice(path, duration, waveform);
+            m_target->sendVoice(path, duration);
         emit sent();
     } else if (send) {
         ComposerTempFiles::release(path);

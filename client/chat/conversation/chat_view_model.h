@@ -288,7 +288,7 @@ public:
     // with its toast.
     void sendBotStart();
     QCoro::Task<> sendBotStartTask();
-    void sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform = {});
+    void sendVoice(const QString &path, int durationSeconds);
     void sendAudio(const QString &path);
     // Sends the music file of another chat's message, or copies the message when that fails.
     QCoro::Task<> sendAudioFromMessage(qint64 fromChatId, ChatMessagePtr message);

@@ -65,10 +65,7 @@ QCoro::Task<> ChatViewModel::sendBotStartTask()
     notify();
 }
 
-void ChatViewModel::sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform)
-{
-    m_sender->sendVoice(path, durationSeconds, waveform);
-}
+void ChatViewModel::sendVoice(const QString &path, int durationSeconds) { m_sender->sendVoice(path, durationSeconds); }
 
 void ChatViewModel::sendAudio(const QString &path) { m_sender->sendAudio(path); }
 

@@ -113,8 +113,14 @@ QCoro::Task<> ChatViewModel::loadAvailableMessageSenders()
 
 void ChatViewModel::applyMessageSenderUpdate(const std::optional<QJsonObject> &sender)
 {
-    if (!sender)
+    if (!sender) {
+        // TDLib sends none when the sender cannot be chosen in this chat.
+        if (m_selectedMessageSender) {
+            m_selectedMessageSender.reset();
+            notify();
+        }
         return;
+    }
     for (const MessageSenderOption &o : std::as_const(m_messageSenders)) {
         if (o.sameSender(*sender)) {
             m_selectedMessageSender = o;

@@ -132,11 +132,11 @@ QCoro::Task<std::optional<QString>> MessageSender::sendBotStart()
     co_return std::nullopt;
 }
 
-void MessageSender::sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform)
+void MessageSender::sendVoice(const QString &path, int durationSeconds)
 {
     if (path.isEmpty())
         return;
-    sendContent(SendRequests::voiceContent(path, std::max(0, durationSeconds), waveform));
+    sendContent(SendRequests::voiceContent(path, std::max(0, durationSeconds)));
 }
 
 void MessageSender::sendAudio(const QString &path)

@@ -50,7 +50,7 @@ public:
     void sendCommand(const QString &command);
     // "/start" with the price and the date, awaited; TDLib's refusal as its message.
     QCoro::Task<std::optional<QString>> sendBotStart();
-    void sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform = {});
+    void sendVoice(const QString &path, int durationSeconds);
     void sendAudio(const QString &path);
     // Sends the music file of another chat's message, or copies the message when that fails.
     QCoro::Task<> sendAudioFromMessage(qint64 fromChatId, ChatMessagePtr message);

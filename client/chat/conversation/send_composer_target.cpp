@@ -85,12 +85,12 @@ void SendComposerTarget::editMessageText(qint64 messageId, const FormattedTextPa
         m_model->editMessageText(messageId, text.text, text.entities);
 }
 
-void SendComposerTarget::sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform)
+void SendComposerTarget::sendVoice(const QString &path, int durationSeconds)
 {
     if (!m_model)
         return;
     handOverSendDate();
-    m_model->sendVoice(path, durationSeconds, waveform);
+    m_model->sendVoice(path, durationSeconds);
 }
 
 void SendComposerTarget::sendLocation(double latitude, double longitude)

@@ -28,7 +28,7 @@ public:
     void sendTyping() override;
     void sendFormatted(const FormattedTextPayload &text) override;
     void editMessageText(qint64 messageId, const FormattedTextPayload &text) override;
-    void sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform) override;
+    void sendVoice(const QString &path, int durationSeconds) override;
     void sendLocation(double latitude, double longitude) override;
     void sendKeyboardButtonText(const QString &text) override;
     QCoro::Task<bool> selectMessageSender(MessageSenderOption option) override;

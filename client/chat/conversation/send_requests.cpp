@@ -26,14 +26,10 @@ QJsonObject textContent(const QString &text, const QJsonArray &entities)
 
 QJsonObject diceContent(const QString &emoji) { return {{u"@type"_s, u"inputMessageDice"_s}, {u"emoji"_s, emoji}}; }
 
-QJsonObject voiceContent(const QString &path, int durationSeconds, const QByteArray &waveform)
+QJsonObject voiceContent(const QString &path, int durationSeconds)
 {
-    QJsonObject content{
+    return {
         {u"@type"_s, u"inputMessageVoiceNote"_s}, {u"voice_note"_s, localFile(path)}, {u"duration"_s, durationSeconds}};
-    // TDLib takes bytes as base64 text.
-    if (!waveform.isEmpty())
-        content.insert(u"waveform"_s, QString::fromLatin1(waveform.toBase64()));
-    return content;
 }
 
 QJsonObject audioContent(const QString &path)

@@ -39,8 +39,7 @@ using TextEntities::sanitizedEntities;
 // Contents.
 QJsonObject textContent(const QString &text, const QJsonArray &entities = {});
 QJsonObject diceContent(const QString &emoji);
-// The waveform is the packed five-bit loudness; left out when empty.
-QJsonObject voiceContent(const QString &path, int durationSeconds, const QByteArray &waveform = {});
+QJsonObject voiceContent(const QString &path, int durationSeconds);
 QJsonObject audioContent(const QString &path);
 QJsonObject audioFromFileContent(qint64 fileId, qint64 durationSeconds, const QString &title, const QString &performer);
 QJsonObject stickerContent(qint64 fileId, const std::optional<QString> &remoteId, qint64 width, qint64 height,

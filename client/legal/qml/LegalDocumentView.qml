@@ -4,8 +4,8 @@ import Vesk.Theme
 import Vesk.Components
 import QtQuick.Templates as T
 
-// A full page with one legal document, rendered from its Markdown in the theme's colours;
-// the back control or Escape returns to what was below.
+// A full page with one legal document, its text shown as it is stored, over the chat
+// wallpaper; the back control or Escape returns to what was below.
 T.Popup {
     id: page
     objectName: "legalDocumentView"
@@ -13,6 +13,8 @@ T.Popup {
 
     LegalDocumentViewModel {
         id: viewModel
+        // The lines are spaced once the view has the new text.
+        onStatusChanged: Qt.callLater(() => viewModel.spaceLines(body.textDocument))
     }
 
     x: 0
@@ -25,8 +27,8 @@ T.Popup {
     padding: 0
     onOpened: KeyboardFocus.take(flick)
 
-    background: Rectangle {
-        color: AppColors.background
+    background: ChatWallpaperLayer {
+        objectName: "documentWallpaper"
     }
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, 0.07)
@@ -127,23 +129,23 @@ T.Popup {
             TextEdit {
                 id: body
                 objectName: "documentText"
-                x: (flick.width - width) / 2
-                width: Math.min(flick.width, 760)
-                leftPadding: 24
-                rightPadding: 24
-                topPadding: 16
-                bottomPadding: 40
+                width: flick.width
+                leftPadding: 16
+                rightPadding: 16
+                topPadding: 8
+                bottomPadding: 32
                 text: viewModel.text
-                textFormat: TextEdit.MarkdownText
+                textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
                 activeFocusOnPress: false
                 cursorVisible: false
                 wrapMode: TextEdit.Wrap
-                font: AppTextStyle.live.bodyFont()
+                font: Qt.font({family: AppTextStyle.live.bodyFont().family, pixelSize: 14})
                 color: AppColors.textPrimary
                 selectionColor: FrostedStyle.opacity(AppTheme.brand, 0.3)
                 selectedTextColor: AppColors.textPrimary
+                Component.onCompleted: viewModel.spaceLines(textDocument)
             }
         }
     }

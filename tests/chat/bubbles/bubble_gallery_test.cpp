@@ -224,6 +224,14 @@ TEST_F(BubbleGalleryTest, EveryKindTogetherLightAndDark)
         },
         20000));
     EXPECT_TRUE(CustomEmojiCenter::shared().get(BubbleFixtures::kCustomEmojiId).has_value());
+    // Every bubble's shadow is the one pre-blurred image, at 12 %, 2 below the bubble.
+    const auto shadows = all("bubbleShadow");
+    ASSERT_FALSE(shadows.isEmpty());
+    for (QQuickItem *shadow : shadows) {
+        EXPECT_DOUBLE_EQ(shadow->opacity(), 0.12);
+        EXPECT_EQ(shadow->property("status").toInt(), 1) << "the shadow image did not load";
+        EXPECT_EQ(shadow->y() - shadow->x(), 2);
+    }
 
     // The static sticker (WEBP) and the custom emoji in text are drawn, not left blank.
     QQuickItem *still = nullptr;

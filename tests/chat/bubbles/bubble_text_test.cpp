@@ -205,6 +205,16 @@ TEST(BubbleText, SpansOfSegments)
     EXPECT_EQ(named[1].tap, (BubbleTapTarget{BubbleTapTarget::OpenProfile, "Ann", 42}));
     EXPECT_EQ(named[3].kind, BubbleTextSpan::CustomEmoji);
     EXPECT_EQ(named[3].customEmojiId, 777);
+    // Its side: the larger of 20 and 1.15 x the font size, not cut to whole pixels.
+    const struct {
+        double fontSize;
+        const char *side;
+    } sides[] = {{14, "20"}, {34, "39.1"}};
+    for (const auto &c : sides) {
+        HtmlColors colors;
+        colors.fontSize = c.fontSize;
+        EXPECT_TRUE(spansHtml({named[3]}, colors).contains(QStringLiteral("width=\"%1\"").arg(c.side))) << c.fontSize;
+    }
     // Past the run's end, or without an id, a custom emoji is its own text.
     const auto clipped = entitySpans(
         hi, 0, 8, {with(entity("textEntityTypeCustomEmoji", 7, 2), [](auto &e) { e.customEmojiId = 777; })}, {});

@@ -10,15 +10,11 @@ public:
     struct Voice {
         QString path;
         int duration = 0;
-        QByteArray waveform;
     };
     QList<Voice> voices;
     QList<std::pair<double, double>> locations;
 
-    void sendVoice(const QString &path, int durationSeconds, const QByteArray &waveform) override
-    {
-        voices.append({path, durationSeconds, waveform});
-    }
+    void sendVoice(const QString &path, int durationSeconds) override { voices.append({path, durationSeconds}); }
     void sendLocation(double latitude, double longitude) override { locations.append({latitude, longitude}); }
 };
 

@@ -43,8 +43,6 @@ struct FakeVoiceHost {
         }
         if (call.method == u"stop")
             co_return host->path.isEmpty() ? QVariant() : QVariant(host->path);
-        if (call.method == u"waveform")
-            co_return QByteArray("\x1f\x00\xff", 3);
         if (call.method == u"cancel") {
             QFile::remove(host->path);
             host->path.clear();
@@ -141,10 +139,9 @@ TEST_F(VoicePanelTest, HoldingSendsTheRoundedDurationAndClosesThePanel)
     ASSERT_EQ(target.voices.size(), 1);
     EXPECT_EQ(target.voices.first().path, path);
     EXPECT_EQ(target.voices.first().duration, 3);
-    EXPECT_EQ(target.voices.first().waveform, QByteArray("\x1f\x00\xff", 3));
     EXPECT_EQ(vm->panel(), QStringLiteral("none"));
     EXPECT_FALSE(panel().recording());
-    EXPECT_EQ(host.calls, (QStringList{"prepare", "start", "stop", "waveform"}));
+    EXPECT_EQ(host.calls, (QStringList{"prepare", "start", "stop"}));
     // The timer stopped with the recording.
     clock.advance(1s);
     EXPECT_EQ(panel().timeText(), QStringLiteral("0:03"));

@@ -363,6 +363,8 @@ TEST_F(ActionsTest, ChoosingASendAsIdentityRollsBackOnRefusal)
     EXPECT_TRUE(m.messageSenders().at(1).needsPremium);
     EXPECT_FALSE(m.messageSenders().at(1).name.isEmpty());
 
+    // The opening's own notifications are over before the choice is counted.
+    settle();
     QSignalSpy changes(&m, &ChatViewModel::changed);
     fake.answer("setChatMessageSender", refusal("PREMIUM_ACCOUNT_REQUIRED"));
     EXPECT_FALSE(awaitTask(m.selectMessageSender(m.messageSenders().at(1))));
@@ -371,6 +373,15 @@ TEST_F(ActionsTest, ChoosingASendAsIdentityRollsBackOnRefusal)
     fake.answer("setChatMessageSender", ok());
     EXPECT_TRUE(awaitTask(m.selectMessageSender(m.messageSenders().at(1))));
     EXPECT_EQ(m.selectedMessageSender()->id, world::supergroupChatId(world::kPhotoSupergroupId));
+
+    // TDLib's update selects the matching option; one without a sender selects none.
+    push(QJsonObject{{"@type", "updateChatMessageSender"},
+                     {"chat_id", world::kDesignChat},
+                     {"message_sender_id", QJsonObject{{"@type", "messageSenderUser"}, {"user_id", world::kMe}}}});
+    ASSERT_TRUE(waitUntil([&] { return m.selectedMessageSender() && m.selectedMessageSender()->id == world::kMe; }));
+    push(QJsonObject{{"@type", "updateChatMessageSender"}, {"chat_id", world::kDesignChat}});
+    ASSERT_TRUE(waitUntil([&] { return !m.selectedMessageSender(); }));
+    settle();
 }
 
 TEST_F(ActionsTest, TheReactionUsersSheetAsksEachReactionOnce)

@@ -176,6 +176,32 @@ TEST_F(ConversationTest, DropsPagesOfAnEarlierWindow)
     EXPECT_FALSE(m.messages()->byId(messageId(10)));
 }
 
+// Two jumps at once: the later one places the window, even when the earlier one answers last.
+TEST_F(ConversationTest, ALaterJumpWinsOverAnEarlierOneThatAnswersLast)
+{
+    ChatViewModel &m = open(world::kHikersChat);
+    const qint64 first = messageId(20);
+    const qint64 second = messageId(150);
+    const QList<QJsonObject> history = fake.world().history(world::kHikersChat);
+    fake.respond("getMessage", [&](int, const QJsonObject &r) -> std::optional<QJsonObject> {
+        const qint64 id = r.value("message_id").toInteger();
+        for (QJsonObject message : history) {
+            if (message.value("id").toInteger() != id)
+                continue;
+            if (id == first)
+                message.insert(kAnswerDelayKey, 300);
+            return message;
+        }
+        return QJsonObject{{"@type", "error"}, {"code", 404}, {"message", "Not Found"}};
+    });
+    QCoro::Task<bool> earlier = m.loadAroundMessage(first);
+    EXPECT_TRUE(awaitTask(m.loadAroundMessage(second)));
+    EXPECT_FALSE(awaitTask(std::move(earlier)));
+    EXPECT_TRUE(m.messages()->byId(second));
+    EXPECT_FALSE(m.messages()->byId(first));
+    EXPECT_EQ(m.consumePendingScrollToId(), second);
+}
+
 TEST_F(ConversationTest, ClosedOrDestroyedWhileRequestsAreOut)
 {
     fake.neverAnswer("getChatHistory");

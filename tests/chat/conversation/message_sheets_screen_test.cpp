@@ -150,6 +150,45 @@ TEST_F(MessageSheetsScreenTest, CtrlFSearchesStepsThroughHitsAndADeletedHitOpens
     EXPECT_FALSE(view->find("chatSearchBar", true));
 }
 
+// The search page of chat details and profiles: the hits of the typed query under the field;
+// a tap on a hit opens nothing.
+TEST_F(MessageSheetsScreenTest, TheSearchPageListsTheHitsOfTheQuery)
+{
+    Clock::setShared(&ManualClock::instance());
+    QQuickItem *page = view->showQml(QByteArray("import QtQuick\nimport Vesk.Chat.Conversation\n"
+                                                "ChatSearchView { chatId: ")
+                                         + QByteArray::number(kPeer) + "; title: \"Peer\" }",
+                                     {}, {800, 600});
+    ASSERT_TRUE(page);
+    auto *search = page->property("model").value<ChatSearchModel *>();
+    ASSERT_TRUE(search);
+    QQuickItem *field = view->find("chatSearchField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+    EXPECT_EQ(textOf(view->find("chatSearchEmpty", true)), AppStrings::t("chatSearchMessagePlaceholder"));
+
+    const qsizetype asked = sent("searchChatMessages").size();
+    typeText(view->window(), QStringLiteral("ap"));
+    ManualClock::instance().advance(ChatSearchModel::kDebounce);
+    typeText(view->window(), QStringLiteral("ple"));
+    ManualClock::instance().advance(ChatSearchModel::kDebounce);
+    ASSERT_TRUE(waitUntil([&] { return countShown("chatSearchHit") == 3; }));
+    EXPECT_EQ(sent("searchChatMessages").size(), asked + 2);
+    EXPECT_EQ(sent("searchChatMessages").last().request.value("query").toString(), "apple");
+    EXPECT_EQ(textOf(view->findAll("chatSearchHitText").value(1)), "apple pie");
+    view->shotBoth(kShots, "search-page-hits", *theme);
+
+    QSignalSpy jumps(search, &ChatSearchModel::jumpRequested);
+    view->click(view->findAll("chatSearchHit").value(0));
+    settle();
+    EXPECT_TRUE(jumps.isEmpty());
+
+    typeText(view->window(), QStringLiteral("zzz"));
+    ManualClock::instance().advance(ChatSearchModel::kDebounce);
+    ASSERT_TRUE(waitUntil([&] { return countShown("chatSearchHit") == 0 && !search->loading(); }));
+    EXPECT_EQ(textOf(view->find("chatSearchEmpty", true)), AppStrings::t("chatSearchNoMessagesFound"));
+}
+
 TEST_F(MessageSheetsScreenTest, RepliesSheetShowsTheThreadAndPostsAReply)
 {
     open(kNews);

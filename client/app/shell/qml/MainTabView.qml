@@ -26,6 +26,8 @@ Item {
 
     readonly property SplitLayoutState layout: model.layout
     readonly property bool split: layout.split
+    // The tab bar's visibility state, fed with each tab navigator's depth, for the views below.
+    readonly property TabBarVisibility tabBar: TabBarVisibility {}
     readonly property int shownIndex: model.tabs.length > 0 ? model.tabs[model.selectedPosition].index : -1
     // A chat opened with the arrow keys in the split layout leaves the keyboard on the list,
     // so that the next arrow opens the next chat; a click in the pane or Enter hands it over.
@@ -200,6 +202,13 @@ Item {
         width: root.split ? Math.max(0, root.width - x - 8) : root.width
         height: root.split ? Math.max(0, root.height - 44) : root.height
 
+        FrostedSurface {
+            objectName: "splitDetailGlass"
+            anchors.fill: parent
+            visible: root.split
+            radius: 28
+            blur: GlassBlur.Thin
+        }
         RoundedClip {
             anchors.fill: parent
             radius: root.split ? 28 : 0
@@ -256,7 +265,14 @@ Item {
                 objectName: "tabNavigator" + tab.tabIndex
                 anchors.fill: parent
                 initialItem: shell
-                onDepthChanged: if (depth < 2) { tab.chatKey = ""; tab.chatId = 0 }
+                onDepthChanged: {
+                    if (depth < 2) {
+                        tab.chatKey = ""
+                        tab.chatId = 0
+                    }
+                    root.tabBar.setDepth(tab.tabIndex, depth)
+                }
+                Component.onCompleted: root.tabBar.setDepth(tab.tabIndex, depth)
             }
 
             Component {
@@ -514,13 +530,10 @@ Item {
             imageSave.save(context, fileId)
             return true
         })
-        openers.setTarget(OpenerRegistry.ChatSearch, context => {
-            const sheets = root.conversationSheets(context)
-            if (!sheets)
-                return false
-            sheets.openSearch()
-            return true
-        })
+        // The search of a chat's messages, a page of its own over the details or profile.
+        openers.setTarget(OpenerRegistry.ChatSearch, (context, chatId, title) =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Conversation/ChatSearchView.qml",
+                          {chatId: chatId, title: title || ""}, true) !== null)
         root.registerContactsOpeners()
         // Chat information, over the conversation that asked for it.
         openers.setTarget(OpenerRegistry.ChatInfo, (context, chatId, title) =>
@@ -709,6 +722,21 @@ Item {
             onOpenSummary: openers.open(OpenerRegistry.Summary, conversation, [conversation.chatId])
             onOpenTopicMode: topicId => openers.open(OpenerRegistry.TopicMode, conversation, [conversation.chatId, topicId])
             onOpenAudioSearch: openers.open(OpenerRegistry.AudioSearch, conversation, [])
+            // An open conversation asks the tab bar to stay hidden while it is shown.
+            readonly property bool suppressesTabBar: visible
+            property bool holdsSuppression: false
+            function syncSuppression() {
+                if (suppressesTabBar === holdsSuppression)
+                    return
+                holdsSuppression = suppressesTabBar
+                if (holdsSuppression)
+                    root.tabBar.retainChatSuppression()
+                else
+                    root.tabBar.releaseChatSuppression()
+            }
+            onSuppressesTabBarChanged: syncSuppression()
+            Component.onCompleted: syncSuppression()
+            Component.onDestruction: if (holdsSuppression) root.tabBar.releaseChatSuppression()
         }
     }
 

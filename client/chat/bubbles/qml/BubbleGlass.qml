@@ -1,18 +1,28 @@
 import QtQuick
 import Vesk.Theme
 
-// The bubble's fill, hairline and soft shadow.
+// The bubble's fill, hairline and soft shadow. The shadow is one pre-blurred nine-patch
+// image (black, blur 10, 2 down) shared by every bubble, at 12 %.
 Item {
     id: root
     property bool ownSide: false
     property real radius: 20
 
-    Rectangle {
-        anchors.fill: parent
-        anchors.topMargin: 2
-        anchors.bottomMargin: -2
-        radius: root.radius
-        color: Qt.rgba(0, 0, 0, 0.06)
+    BorderImage {
+        objectName: "bubbleShadow"
+        // The image's blur reaches 19 px past the shape on each side.
+        x: -19
+        y: -19 + 2
+        width: parent.width + 38
+        height: parent.height + 38
+        border.left: 35
+        border.right: 35
+        border.top: 35
+        border.bottom: 35
+        source: "bubble_shadow.png"
+        opacity: 0.12
+        smooth: true
+        cache: true
     }
     Rectangle {
         objectName: "bubbleFill"
