@@ -20,8 +20,6 @@ using namespace std::chrono_literals;
 namespace {
 constexpr auto kNameAfterMove = 650ms;
 constexpr int kPositionTimeoutMs = 15000;
-// The picker asks for place names in this language, whatever the app's.
-const QString kPlaceNameLanguage = QStringLiteral("zh");
 } // namespace
 
 LocationPickerModel::LocationPickerModel(QObject *parent) : QObject(parent), m_map(new MapViewport(this))
@@ -96,7 +94,7 @@ void LocationPickerModel::setLoading(bool loading)
 
 void LocationPickerModel::reverseGeocode(double latitude, double longitude)
 {
-    const QUrl url = MapServers::reverseGeocodeUrl(m_geocoder, latitude, longitude, kPlaceNameLanguage);
+    const QUrl url = MapServers::reverseGeocodeUrl(m_geocoder, latitude, longitude, MapServers::appLanguage());
     if (url.isEmpty() || m_closed)
         return;
     if (!m_network) {

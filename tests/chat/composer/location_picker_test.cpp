@@ -24,7 +24,7 @@ namespace {
 QByteArray reversePath(double lat, double lon)
 {
     return "/reverse?format=jsonv2&lat=" + QByteArray::number(lat, 'f', 6) + "&lon=" + QByteArray::number(lon, 'f', 6)
-        + "&accept-language=zh&zoom=18";
+        + "&accept-language=en-US&zoom=18";
 }
 
 LoopbackHttpServer::Response named(const QByteArray &name)
