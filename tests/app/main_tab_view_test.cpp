@@ -253,7 +253,17 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
     ASSERT_TRUE(
         QMetaObject::invokeMethod(info, "openSharedMedia", Q_ARG(int, 1), Q_ARG(QString, "chatInfoGroupFiles")));
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::SharedMedia), false}));
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::SharedMedia), true}));
+    {
+        // The group's files, over chat information, on their one tab.
+        QQuickItem *media = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (media = shown("sharedMediaView")) != nullptr; }));
+        EXPECT_EQ(media->property("chatId").toLongLong(), world::kHikersChat);
+        EXPECT_EQ(media->property("initialTab").toInt(), 1);
+        EXPECT_TRUE(media->property("hideTabs").toBool());
+        closeTopPage();
+        ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 3; }));
+    }
     // Searching the history goes back to the conversation and opens its search bar.
     opened.clear();
     ASSERT_TRUE(QMetaObject::invokeMethod(info, "openChatSearch"));
@@ -346,8 +356,8 @@ TEST_F(MainTabViewTest, TheDrawerPanelsEntriesReachTheirOpeners)
         OpenerRegistry::Target target;
         bool handled;
     } modules[] = {
+        {"files", OpenerRegistry::SharedMedia, true},
         {"saved", OpenerRegistry::Chat, true},
-        {"files", OpenerRegistry::SharedMedia, false},
         {"readLater", OpenerRegistry::ReadLaterInbox, false},
     };
     for (const auto &c : modules) {
@@ -359,6 +369,14 @@ TEST_F(MainTabViewTest, TheDrawerPanelsEntriesReachTheirOpeners)
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened.first(), (QVariantList{int(c.target), c.handled}));
         EXPECT_FALSE(drawer->property("isOpen").toBool());
+        if (c.target == OpenerRegistry::SharedMedia) {
+            // Every chat's files, with the tab strip.
+            QQuickItem *media = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (media = shown("sharedMediaView")) != nullptr; }));
+            EXPECT_EQ(media->property("chatId").toLongLong(), 0);
+            EXPECT_FALSE(media->property("hideTabs").toBool());
+            EXPECT_TRUE(waitUntil([&] { return shown("sharedMediaTabs") != nullptr; }));
+        }
     }
     // The saved messages opened as the chat of the user's own id.
     EXPECT_TRUE(waitUntil([&] { return shown("chatPlacePage") != nullptr; }));

@@ -254,7 +254,7 @@ Item {
         GridView {
             id: grid
             objectName: "sharedMediaGrid"
-            readonly property int columns: SharedMediaModel.gridColumns(root.Window.window ? root.Window.window.width : root.width)
+            readonly property int columns: media.gridColumns(root.Window.window ? root.Window.window.width : root.width)
             anchors.fill: parent
             anchors.margins: 2
             visible: media.tab === SharedMediaModel.PhotosAndVideos && media.bodyState === "items"
