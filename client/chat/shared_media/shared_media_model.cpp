@@ -333,6 +333,9 @@ QCoro::Task<> SharedMediaModel::load(int tab, bool further)
             [[maybe_unused]] QCoro::Task<> resolving = resolveSourceTitle(added.at(i)->chatId);
         }
     }
+    for (const ChatMessagePtr &m : std::as_const(pages.items))
+        if (const std::optional<qint64> id = trackedFileId(*m))
+            m_trackedFiles.insert(*id);
     m_items.insert(tab, pages);
     resolveSenders(added);
     if (tab == m_tab)
@@ -544,7 +547,8 @@ SharedFileState SharedMediaModel::stateOfFile(const QJsonObject &file)
 void SharedMediaModel::applyFile(const QJsonObject &file)
 {
     const std::optional<qint64> id = TdJson::integer(file, QLatin1StringView("id"));
-    if (!id)
+    // Thumbnails, covers and every other file of the account pass by here too.
+    if (!id || !m_trackedFiles.contains(*id))
         return;
     const SharedFileState state = stateOfFile(file);
     const auto it = m_fileStates.constFind(*id);
@@ -555,8 +559,9 @@ void SharedMediaModel::applyFile(const QJsonObject &file)
     // A file that is not shown changes nothing on screen, unless it moves rows of a filter
     // or of the Videos order.
     const auto row = m_rowOfFile.constFind(*id);
+    // A file's first state can let it into the shown list of a download filter.
     if (row == m_rowOfFile.cend()) {
-        if (!known && m_items.contains(m_tab))
+        if (!known && showsFileFilter() && m_filter != All)
             rebuild();
         return;
     }

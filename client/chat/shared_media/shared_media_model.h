@@ -251,6 +251,8 @@ private:
     QSet<int> m_loading;
     QHash<qint64, SharedFileState> m_fileStates;
     QSet<qint64> m_askedFiles;
+    // The document and video files of the loaded lists: the only ones whose states are kept.
+    QSet<qint64> m_trackedFiles;
     QHash<qint64, QString> m_sourceTitles;
     QSet<qint64> m_askedTitles;
     // Sender names by user id (positive) or chat id (negative), and the messages waiting for one.

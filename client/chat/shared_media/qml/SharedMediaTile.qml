@@ -27,43 +27,48 @@ Item {
         cacheWidth: Math.ceil(width)
         cacheHeight: Math.ceil(height)
     }
-    Rectangle {
+    // The veil, the play button and the duration of a video, made only for videos.
+    Loader {
         anchors.fill: parent
-        anchors.margins: 1
-        visible: tile.hasVideo
-        color: Qt.rgba(0, 0, 0, 0.18)
-    }
-    Rectangle {
-        anchors.centerIn: parent
-        visible: tile.hasVideo
-        width: 40
-        height: 40
-        radius: 20
-        color: Qt.rgba(0, 0, 0, 0.5)
-        MusicGlyph {
-            anchors.centerIn: parent
-            anchors.horizontalCenterOffset: 2
-            glyph: "play"
-            size: 18
-            color: "white"
-        }
-    }
-    Rectangle {
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 6
-        visible: tile.hasVideo && tile.durationText.length > 0
-        width: pill.implicitWidth + 10
-        height: 18
-        radius: 9
-        color: Qt.rgba(0, 0, 0, 0.55)
-        Text {
-            id: pill
-            anchors.centerIn: parent
-            text: tile.durationText
-            textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 11
+        active: tile.hasVideo
+        sourceComponent: Item {
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 1
+                color: Qt.rgba(0, 0, 0, 0.18)
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 40
+                height: 40
+                radius: 20
+                color: Qt.rgba(0, 0, 0, 0.5)
+                MusicGlyph {
+                    anchors.centerIn: parent
+                    anchors.horizontalCenterOffset: 2
+                    glyph: "play"
+                    size: 18
+                    color: "white"
+                }
+            }
+            Rectangle {
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 6
+                visible: tile.durationText.length > 0
+                width: pill.implicitWidth + 10
+                height: 18
+                radius: 9
+                color: Qt.rgba(0, 0, 0, 0.55)
+                Text {
+                    id: pill
+                    anchors.centerIn: parent
+                    text: tile.durationText
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 11
+                }
+            }
         }
     }
     TapHandler {
@@ -79,11 +84,14 @@ Item {
         height: 30
         radius: 15
         color: Qt.rgba(0, 0, 0, 0.45)
-        MusicGlyph {
+        // Three dots: plain rectangles, cheaper than a shape on every tile.
+        Row {
             anchors.centerIn: parent
-            glyph: "more"
-            size: 18
-            color: "white"
+            spacing: 3
+            Repeater {
+                model: 3
+                Rectangle { width: 3.5; height: 3.5; radius: 1.75; color: "white" }
+            }
         }
         MouseArea {
             anchors.fill: parent

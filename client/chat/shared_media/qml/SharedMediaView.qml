@@ -264,6 +264,8 @@ Item {
             cellHeight: cellWidth
             cacheBuffer: cellHeight * 2
             ScrollBar.vertical: DesktopScrollBar {}
+            // The next page is read while the last two screens are still ahead.
+            onContentYChanged: if (media.hasMore && !media.loadingMore && contentY + height * 3 > contentHeight) media.loadMore()
             onAtYEndChanged: if (atYEnd && count > 0) media.loadMore()
             delegate: SharedMediaTile {
                 width: grid.cellWidth
@@ -281,6 +283,7 @@ Item {
             model: visible ? media : null
             clip: true
             ScrollBar.vertical: DesktopScrollBar {}
+            onContentYChanged: if (media.hasMore && !media.loadingMore && contentY + height * 3 > contentHeight) media.loadMore()
             onAtYEndChanged: if (atYEnd && count > 0) media.loadMore()
             delegate: SharedMediaRow {
                 width: list.width
