@@ -28,6 +28,7 @@
 #include <QWheelEvent>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <numeric>
 
@@ -65,6 +66,15 @@ QQmlComponent *g_media = nullptr;
 QList<double> g_afterAnswerMs;
 QList<double> g_fromOpenMs;
 QList<double> g_scrollMs;
+// The UI thread's processor time between two frames: less bent by other work on the machine.
+QList<double> g_scrollCpuMs;
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 int g_scrolledPhotos = 0;
 int g_photosRead = 0;
 int g_pagesAsked = 0;
@@ -153,9 +163,11 @@ void ScrollGrid(benchmark::State &state)
         const double rowHeight = list->property("cellHeight").toDouble();
         const int columns = list->property("columns").toInt();
         QList<double> frames;
+        QList<double> cpu;
         QElapsedTimer clock;
         clock.start();
         double last = -1;
+        double lastCpu = -1;
         bool done = false;
         ulong notches = 0;
         // Frames swapped on the render thread arrive queued: a late one after the loop is
@@ -166,6 +178,10 @@ void ScrollGrid(benchmark::State &state)
             if (last >= 0)
                 frames << now - last;
             last = now;
+            const double nowCpu = threadCpuMs();
+            if (lastCpu >= 0)
+                cpu << nowCpu - lastCpu;
+            lastCpu = nowCpu;
             if (list->property("contentY").toDouble() / rowHeight * columns >= kScrollPhotos) {
                 done = true;
                 return;
@@ -184,6 +200,7 @@ void ScrollGrid(benchmark::State &state)
         }
         context.reset();
         g_scrollMs = frames;
+        g_scrollCpuMs = cpu;
         g_scrolledPhotos = int(list->property("contentY").toDouble() / rowHeight) * columns;
         g_photosRead = model->rowCount();
         g_pagesAsked = int(fakeTd().requestsOf(QStringLiteral("searchChatMessages")).size() - pagesBefore);
@@ -266,6 +283,8 @@ int main(int argc, char **argv)
         "thumbnails asked): median %.2f ms, 95th percentile %.2f ms (goal: at most 16 ms)\n",
         g_scrolledPhotos, static_cast<long long>(g_scrollMs.size()), g_photosRead, g_pagesAsked, g_thumbnailsAsked,
         percentile(g_scrollMs, 0.5), percentile(g_scrollMs, 0.95));
+    std::printf("  the UI thread's processor time per frame while scrolling: median %.2f ms, 95th percentile %.2f ms\n",
+                percentile(g_scrollCpuMs, 0.5), percentile(g_scrollCpuMs, 0.95));
     g_view = nullptr;
     ImageFileSource::setShared(nullptr);
     client.shutdown();

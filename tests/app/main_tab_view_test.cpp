@@ -263,6 +263,24 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
         EXPECT_TRUE(media->property("hideTabs").toBool());
         closeTopPage();
         ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 3; }));
+        // The album: a photo opens the image viewer over the window, its menu the message in
+        // the chat.
+        ASSERT_TRUE(
+            QMetaObject::invokeMethod(info, "openSharedMedia", Q_ARG(int, 0), Q_ARG(QString, "chatInfoGroupAlbum")));
+        ASSERT_TRUE(waitUntil([&] { return (media = shown("sharedMediaView")) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return shown("sharedMediaTile0") != nullptr; }));
+        ASSERT_TRUE(QMetaObject::invokeMethod(media, "activate", Q_ARG(QVariant, 0), Q_ARG(QVariant, "tile")));
+        QObject *viewer = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (viewer = root()->window()->findChild<QObject *>(QStringLiteral("fullImageViewer"))) != nullptr;
+        }));
+        QMetaObject::invokeMethod(viewer, "finished");
+        ASSERT_TRUE(QMetaObject::invokeMethod(media, "openSourceOf", Q_ARG(QVariant, 0)));
+        ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 5; }));
+        closeTopPage();
+        ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 4; }));
+        closeTopPage();
+        ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 3; }));
     }
     // Searching the history goes back to the conversation and opens its search bar.
     opened.clear();
