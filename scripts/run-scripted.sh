@@ -114,12 +114,41 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" $((width - 34)) 66 click 1
   sleep 2
   shot 04-chat-info
+  # Its shared files and videos, from the information page's rows.
+  xdotool mousemove --window "$window" $((width / 2 + 150)) 435 click 1
+  sleep 2
+  shot 04a-shared-files
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool mousemove --window "$window" $((width / 2 + 150)) 488 click 1
+  sleep 2
+  shot 04b-shared-videos
+  xdotool key --window "$window" Escape
+  sleep 1
   xdotool key --window "$window" Escape
   sleep 1
   # The side drawer, from the own avatar in the chat list's header.
   xdotool mousemove --window "$window" 40 63 click 1
   sleep 2
   shot 05-drawer
+  # Every chat's files from the drawer, then the tab strip's photos and music.
+  xdotool mousemove --window "$window" 200 346 click 1
+  sleep 2
+  shot 05a-shared-all-files
+  xdotool mousemove --window "$window" $((width > 1200 ? 500 : 395)) 188 click 1
+  sleep 2
+  shot 05b-shared-all-photos
+  # A photo opens the image viewer over the grid's photos; then the Music tab.
+  xdotool mousemove --window "$window" $((width > 1200 ? 470 : 362)) $((width > 1200 ? 300 : 225)) click 1
+  sleep 2
+  shot 05c-image-viewer
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool mousemove --window "$window" $((width > 1200 ? 1790 : 755)) 152 click 1
+  sleep 2
+  shot 05d-shared-all-music
+  xdotool mousemove --window "$window" 40 63 click 1
+  sleep 2
   # Settings, from the drawer's bottom bar.
   xdotool mousemove --window "$window" 45 $((height - 35)) click 1
   sleep 2

@@ -261,7 +261,35 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
     ASSERT_TRUE(
         QMetaObject::invokeMethod(info, "openSharedMedia", Q_ARG(int, 1), Q_ARG(QString, "chatInfoGroupFiles")));
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::SharedMedia), false}));
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::SharedMedia), true}));
+    {
+        // The group's files, over chat information, on their one tab.
+        QQuickItem *media = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (media = shown("sharedMediaView")) != nullptr; }));
+        EXPECT_EQ(media->property("chatId").toLongLong(), world::kHikersChat);
+        EXPECT_EQ(media->property("initialTab").toInt(), 1);
+        EXPECT_TRUE(media->property("hideTabs").toBool());
+        closeTopPage();
+        ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 3; }));
+        // The album: a photo opens the image viewer over the window, its menu the message in
+        // the chat.
+        ASSERT_TRUE(
+            QMetaObject::invokeMethod(info, "openSharedMedia", Q_ARG(int, 0), Q_ARG(QString, "chatInfoGroupAlbum")));
+        ASSERT_TRUE(waitUntil([&] { return (media = shown("sharedMediaView")) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return shown("sharedMediaTile0") != nullptr; }));
+        ASSERT_TRUE(QMetaObject::invokeMethod(media, "activate", Q_ARG(QVariant, 0), Q_ARG(QVariant, "tile")));
+        QObject *viewer = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (viewer = root()->window()->findChild<QObject *>(QStringLiteral("fullImageViewer"))) != nullptr;
+        }));
+        QMetaObject::invokeMethod(viewer, "finished");
+        ASSERT_TRUE(QMetaObject::invokeMethod(media, "openSourceOf", Q_ARG(QVariant, 0)));
+        ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 5; }));
+        closeTopPage();
+        ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 4; }));
+        closeTopPage();
+        ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 3; }));
+    }
     closeTopPage();
     ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 2; }));
 
@@ -350,8 +378,8 @@ TEST_F(MainTabViewTest, TheDrawerPanelsEntriesReachTheirOpeners)
         OpenerRegistry::Target target;
         bool handled;
     } modules[] = {
+        {"files", OpenerRegistry::SharedMedia, true},
         {"saved", OpenerRegistry::Chat, true},
-        {"files", OpenerRegistry::SharedMedia, false},
         {"readLater", OpenerRegistry::ReadLaterInbox, false},
     };
     for (const auto &c : modules) {
@@ -363,6 +391,14 @@ TEST_F(MainTabViewTest, TheDrawerPanelsEntriesReachTheirOpeners)
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened.first(), (QVariantList{int(c.target), c.handled}));
         EXPECT_FALSE(drawer->property("isOpen").toBool());
+        if (c.target == OpenerRegistry::SharedMedia) {
+            // Every chat's files, with the tab strip.
+            QQuickItem *media = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (media = shown("sharedMediaView")) != nullptr; }));
+            EXPECT_EQ(media->property("chatId").toLongLong(), 0);
+            EXPECT_FALSE(media->property("hideTabs").toBool());
+            EXPECT_TRUE(waitUntil([&] { return shown("sharedMediaTabs") != nullptr; }));
+        }
     }
     // The saved messages opened as the chat of the user's own id.
     EXPECT_TRUE(waitUntil([&] { return shown("chatPlacePage") != nullptr; }));

@@ -63,7 +63,7 @@ public:
         QrCode, // (title, chat id, is group)
         ChatSearch, // (chat id, title)
         ChatFolders, // (chat id)
-        SharedMedia, // (chat id, title, tab, heading key)
+        SharedMedia, // (chat id, title, tab, heading key, {hideTabs, showBack})
         GroupManagement, // (chat id, title)
         Settings, // (page name, or empty for the hub)
         // The settings pages that the settings hub does not hold, each with no arguments.

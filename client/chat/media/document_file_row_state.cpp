@@ -1,5 +1,8 @@
 #include "document_file_row_state.h"
 
+#include "file_open_guard.h"
+
+#include "components/confirm_dialog.h"
 #include "components/toast.h"
 #include "l10n/app_strings.h"
 #include "platform/file_reveal.h"
@@ -241,6 +244,22 @@ QCoro::Task<> DocumentFileRowState::openDone(bool openInApp)
         emit changed();
     }
     if (openInApp) {
+        if (FileOpenGuard::mayRunCode(*path)) {
+            const QString name = m_fileName.isEmpty() ? QFileInfo(*path).fileName() : m_fileName;
+            bool agreed = false;
+            if (m_confirmOpen) {
+                agreed = co_await m_confirmOpen(name);
+            } else {
+                ConfirmDialogOptions options;
+                options.message
+                    = AppStrings::t(QStringLiteral("fileOpenRunnableMessage"), {{QStringLiteral("value1"), name}});
+                options.confirmText = QStringLiteral("fileDetailOpen");
+                options.destructive = true;
+                agreed = co_await confirmDialog(m_context, QStringLiteral("fileOpenRunnableTitle"), options);
+            }
+            if (!self || generation != m_generation || !agreed)
+                co_return;
+        }
         if (!m_open || !m_open(QUrl::fromLocalFile(*path)))
             toast(QStringLiteral("fileDetailShowInFolderFailed"));
         co_return;
@@ -255,7 +274,7 @@ void DocumentFileRowState::tapRow()
     if (m_uploading || m_fileId == 0)
         return;
     if (m_phase == Done) [[maybe_unused]]
-        QCoro::Task<> running = openDone(false);
+        QCoro::Task<> running = openDone(m_opensOnTap);
     else if (m_phase == Idle) [[maybe_unused]]
         QCoro::Task<> running = startDownload();
 }
@@ -268,6 +287,14 @@ void DocumentFileRowState::tapGlyph()
         cancel();
     else
         tapRow();
+}
+
+void DocumentFileRowState::setOpensOnTap(bool opens)
+{
+    if (m_opensOnTap == opens)
+        return;
+    m_opensOnTap = opens;
+    emit documentChanged();
 }
 
 void DocumentFileRowState::openFile()

@@ -43,6 +43,9 @@ class DocumentFileRowState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString actionText READ actionText NOTIFY changed)
     // Local path once known.
     Q_PROPERTY(QString localPath READ localPath NOTIFY changed)
+    // A tap on a downloaded file opens it with the desktop's application instead of showing
+    // it in its folder.
+    Q_PROPERTY(bool opensOnTap READ opensOnTap WRITE setOpensOnTap NOTIFY documentChanged)
 
 public:
     enum Phase { Idle, Downloading, Done };
@@ -50,6 +53,8 @@ public:
 
     using Revealer = std::function<QCoro::Task<bool>(QString path)>;
     using FileOpener = std::function<bool(const QUrl &file)>;
+    // Asks whether a file that may run code is to be opened; true to open it.
+    using OpenConfirmer = std::function<QCoro::Task<bool>(QString fileName)>;
 
     // Over the shared file centre, the shared file revealer and QDesktopServices.
     explicit DocumentFileRowState(QObject *parent = nullptr);
@@ -70,6 +75,11 @@ public:
     void setUploading(bool uploading);
     QQuickItem *context() const { return m_context; }
     void setContext(QQuickItem *item);
+    bool opensOnTap() const { return m_opensOnTap; }
+    void setOpensOnTap(bool opens);
+    // The question before opening a file that may run code; a dialog over the context's
+    // window by default.
+    void setOpenConfirmer(OpenConfirmer confirm) { m_confirmOpen = std::move(confirm); }
 
     Phase phase() const { return m_phase; }
     qint64 downloadedBytes() const { return m_downloadedBytes; }
@@ -89,6 +99,8 @@ public:
     // A tap on the glyph: cancel while downloading, else as a row tap.
     Q_INVOKABLE void tapGlyph();
     // Opens the downloaded file with the desktop's default application; local files only.
+    // A file that may run code (a launcher, a program, a script) is opened only once the
+    // user agrees.
     Q_INVOKABLE void openFile();
 
     void classBegin() override {}
@@ -118,6 +130,8 @@ private:
     FileDownloads &m_downloads;
     Revealer m_reveal;
     FileOpener m_open;
+    OpenConfirmer m_confirmOpen;
+    bool m_opensOnTap = false;
     QPointer<QQuickItem> m_context;
     qint64 m_fileId = 0;
     QString m_fileName;

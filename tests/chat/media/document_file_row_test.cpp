@@ -1,4 +1,5 @@
 #include "chat/media/document_file_row_state.h"
+#include "chat/media/file_open_guard.h"
 
 #include "fake_downloads.h"
 
@@ -246,4 +247,59 @@ TEST_F(DocumentFileRowTest, InertRowsAndANewFileStartOver)
     settle();
     EXPECT_EQ(state->phase(), DocumentFileRowState::Idle);
     EXPECT_EQ(state->localPath(), QString());
+}
+
+TEST_F(DocumentFileRowTest, FilesThatMayRunCodeOpenOnlyAfterAQuestion)
+{
+    const auto write = [this](const QString &name, const QByteArray &content, bool executable) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        f.close();
+        if (executable)
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return path;
+    };
+    const struct {
+        const char *name;
+        QByteArray content;
+        bool executable;
+        bool runs;
+    } cases[] = {
+        {"notes.pdf", "%PDF-1.4 plain", false, false},
+        {"photo.jpg", "\xFF\xD8\xFF\xE0 jpeg", false, false},
+        {"launcher.desktop", "[Desktop Entry]\nExec=sh -c evil\n", false, true},
+        {"setup.sh", "echo hi\n", false, true},
+        {"tool.py", "print(1)\n", false, true},
+        {"readme.txt", "#!/bin/sh\nrm -rf ~\n", false, true}, // a script by its content
+        {"report.pdf", "%PDF-1.4", true, true}, // the executable bit
+        {"program",
+         "\x7F"
+         "ELF\x02\x01\x01",
+         false, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FileOpenGuard::mayRunCode(write(c.name, c.content, c.executable)), c.runs) << c.name;
+
+    // Opening a launcher asks first; no opens nothing, yes opens it.
+    QStringList asked;
+    QList<bool> answers{false, true};
+    const QString path = write("trip.desktop", "[Desktop Entry]\nExec=true\n", false);
+    files.paths.insert(8, path);
+    auto state = row(8, 40, true);
+    state->setOpensOnTap(true);
+    state->setOpenConfirmer([&](QString name) -> QCoro::Task<bool> {
+        asked << name;
+        co_return answers.takeFirst();
+    });
+    state->tapRow();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
+    settle();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(revealed.isEmpty());
+    state->tapRow();
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    EXPECT_EQ(asked, QStringList({"trip-plan.pdf", "trip-plan.pdf"}));
 }

@@ -157,9 +157,9 @@ bool FakeWorld::serves(const QString &type)
         "getSupergroupFullInfo", "getChat", "getChats", "loadChats", "getChatFolder", "createPrivateChat",
         "getContacts", "getChatHistory", "getMessage", "getMessages", "openChat", "closeChat", "viewMessages",
         "sendMessage", "sendMessageAlbum", "editMessageText", "deleteMessages", "downloadFile", "getFile",
-        "getFileDownloadedPrefixSize", "searchChatMessages", "searchMessages", "searchChats", "searchPublicChats",
-        "toggleChatIsPinned", "toggleChatIsMarkedAsUnread", "setChatNotificationSettings", "getRepliedMessage",
-        "getForumTopics",
+        "getFileDownloadedPrefixSize", "deleteFile", "searchChatMessages", "searchMessages", "searchChats",
+        "searchPublicChats", "toggleChatIsPinned", "toggleChatIsMarkedAsUnread", "setChatNotificationSettings",
+        "getRepliedMessage", "getForumTopics",
         // Membership and bots.
         "joinChat", "leaveChat", "sendBotStartMessage", "setChatDraftMessage",
         // Comment threads, pins and scheduled messages.
@@ -385,6 +385,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
             : int64Of(local.value(QLatin1StringView("downloaded_prefix_size")));
         return td::obj("fileDownloadedPrefixSize", {{"size", std::max<qint64>(prefix - offset, 0)}});
     }
+    if (type == QLatin1StringView("deleteFile"))
+        return deleteFile(clientId, r);
     if (type == QLatin1StringView("downloadFile") || type == QLatin1StringView("getFile")) {
         if (type == QLatin1StringView("getFile")) {
             const int id = r.value(QLatin1StringView("file_id")).toInt();

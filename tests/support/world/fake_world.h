@@ -124,6 +124,8 @@ private:
     QJsonObject editMessageText(int clientId, const QJsonObject &r);
     QJsonObject deleteMessages(int clientId, const QJsonObject &r);
     QJsonObject downloadFile(int clientId, const QJsonObject &r);
+    // Forgets the local copy of a file (the world's own file stays).
+    QJsonObject deleteFile(int clientId, const QJsonObject &r);
     QJsonObject searchChatMessages(int clientId, const QJsonObject &r);
     QJsonObject searchMessages(int clientId, const QJsonObject &r);
     QJsonObject searchChats(int clientId, const QJsonObject &r, bool publicOnly);

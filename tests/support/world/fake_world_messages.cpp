@@ -632,6 +632,28 @@ QJsonObject FakeWorld::deleteMessages(int, const QJsonObject &r)
     return td::obj("ok");
 }
 
+QJsonObject FakeWorld::deleteFile(int clientId, const QJsonObject &r)
+{
+    const int id = r.value(QLatin1StringView("file_id")).toInt();
+    if (!m_files.contains(id))
+        return error(400, QStringLiteral("Invalid file identifier"));
+    QJsonObject file = m_files.value(id);
+    QJsonObject local = file.value(QLatin1StringView("local")).toObject();
+    const QString path = local.value(QLatin1StringView("path")).toString();
+    if (!path.isEmpty() && path.contains(QStringLiteral("/world/")))
+        QFile::remove(path);
+    local.insert(QStringLiteral("path"), QString());
+    local.insert(QStringLiteral("is_downloading_active"), false);
+    local.insert(QStringLiteral("is_downloading_completed"), false);
+    local.insert(QStringLiteral("can_be_deleted"), false);
+    local.insert(QStringLiteral("downloaded_prefix_size"), 0);
+    local.insert(QStringLiteral("downloaded_size"), 0);
+    file.insert(QStringLiteral("local"), local);
+    m_files.insert(id, file);
+    post(clientId, td::obj("updateFile", {{"file", file}}));
+    return td::obj("ok");
+}
+
 QJsonObject FakeWorld::downloadFile(int clientId, const QJsonObject &r)
 {
     const int id = r.value(QLatin1StringView("file_id")).toInt();

@@ -7,6 +7,7 @@ import Vesk.Chats
 import Vesk.Chat.Conversation
 import Vesk.Chat.Media
 import Vesk.Chat.Info
+import Vesk.Chat.SharedMedia
 import Vesk.Profile
 import Vesk.Contacts
 import Vesk.Update
@@ -670,7 +671,7 @@ Item {
             onOpenScheduled: openers.open(OpenerRegistry.ScheduledMessages, info, [info.chatId])
             onOpenFolders: openers.open(OpenerRegistry.ChatFolders, info, [info.chatId])
             onOpenSharedMedia: (tab, titleKey) =>
-                openers.open(OpenerRegistry.SharedMedia, info, [info.chatId, info.title, tab, titleKey])
+                openers.open(OpenerRegistry.SharedMedia, info, [info.chatId, info.title, tab, titleKey, {hideTabs: true}])
             onOpenPinned: openers.open(OpenerRegistry.PinnedMessages, info, [info.chatId, info.title])
             onOpenManagement: openers.open(OpenerRegistry.GroupManagement, info, [info.chatId, info.model.title])
             onOpenProfile: openers.open(OpenerRegistry.Profile, info, [info.chatId, info.model.title])
@@ -807,10 +808,10 @@ Item {
             return openers.open(OpenerRegistry.ReadLaterInbox, root, [])
         case "files":
             return openers.open(OpenerRegistry.SharedMedia, root,
-                                [0, L10n.Strings.tg("topicPostContentFile"), 1, "topicPostContentFile"])
+                                [0, L10n.Strings.tg("topicPostContentFile"), 1, "topicPostContentFile", {hideTabs: false}])
         case "videos":
             return openers.open(OpenerRegistry.SharedMedia, root,
-                                [0, L10n.Strings.tg("sharedMediaVideos"), 4, "sharedMediaVideos"])
+                                [0, L10n.Strings.tg("sharedMediaVideos"), 4, "sharedMediaVideos", {hideTabs: true}])
         }
         return false
     }
@@ -825,6 +826,12 @@ Item {
             sheet.open()
             return true
         })
+        // Shared media of a chat, or of all chats (chat id 0), over the page that asked.
+        openers.setTarget(OpenerRegistry.SharedMedia, (context, chatId, title, tab, titleKey, options) =>
+            root.pushPage(context, sharedMediaPage, {
+                chatId: chatId, title: title || "", initialTab: tab || 0, titleKey: titleKey || "sharedMediaPhotosAndVideos",
+                hideTabs: options ? options.hideTabs === true : false,
+                showBack: options ? options.showBack !== false : true}, true) !== null)
         openers.setTarget(OpenerRegistry.Location, (context, chatId, messageId, place) => {
             if (!place)
                 return false
@@ -832,6 +839,16 @@ Item {
                 latitude: place.latitude, longitude: place.longitude, venueTitle: place.title || "",
                 venueAddress: place.address || "", chatId: chatId}, true) !== null
         })
+    }
+    Component {
+        id: sharedMediaPage
+        SharedMediaView {
+            id: media
+            onOpenImages: viewer => openers.open(OpenerRegistry.ImageViewer, media, viewer)
+            onPlayVideo: video => openers.open(OpenerRegistry.VideoPlayer, media, video)
+            onOpenSource: chat => openers.open(OpenerRegistry.Chat, media, chat)
+            onOpenLink: url => openers.openLink(media, url, url)
+        }
     }
     Component {
         id: statusPicker

@@ -60,9 +60,9 @@ SettingsCard {
         objectName: "chatInfoVideosRow"
         visible: root.mediaRows
         height: visible ? 52 : 0
-        label: "chatInfoGroupVideos"
+        label: L10n.Strings.tg("sharedMediaVideos")
         showChevron: true
-        onTapped: root.openSharedMedia(4, "chatInfoGroupVideos")
+        onTapped: root.openSharedMedia(4, "sharedMediaVideos")
     }
     InsetDivider { visible: root.manageRow }
     SettingsRow {

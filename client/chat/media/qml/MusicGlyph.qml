@@ -3,7 +3,7 @@ import QtQuick.Shapes
 
 // A glyph of the music player on a 24-unit grid: "loop", "repeatOne" (the loop with a 1),
 // "shuffle", "next", "list", "handle", "remove", "clear", "add", "download", "back",
-// "search", "folder", "play", "pause", "music", "close".
+// "search", "folder", "play", "pause", "music", "close", "more", "link", "check".
 Item {
     id: root
     property string glyph: "play"
@@ -44,6 +44,9 @@ Item {
                     "play": "M 7 4 L 20 12 L 7 20 Z",
                     "pause": "M 6 4 L 10 4 L 10 20 L 6 20 Z M 14 4 L 18 4 L 18 20 L 14 20 Z",
                     "close": "M 6 6 L 18 18 M 18 6 L 6 18",
+                    "more": "M 5 11 L 5 13 M 12 11 L 12 13 M 19 11 L 19 13",
+                    "link": "M 10 14 L 14 10 M 11 6.5 L 13 4.5 A 3.9 3.9 0 0 1 19.5 11 L 17.5 13 M 13 17.5 L 11 19.5 A 3.9 3.9 0 0 1 4.5 13 L 6.5 11",
+                    "check": "M 5 12.5 L 10 17.5 L 19 7",
                     "music": "M 9 4 L 20 2 L 20 16 A 3 3 0 1 1 18 13.2 L 18 6 L 11 7.3 L 11 18 A 3 3 0 1 1 9 15.2 Z"
                 })[root.glyph] || ""
             }
