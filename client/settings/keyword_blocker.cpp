@@ -74,8 +74,14 @@ pcre2_code *compile(const Pattern &p)
 // partner, so that the lower-cased text holding it is needed for any match.
 QString requiredLiteral(const QString &pattern)
 {
-    if (pattern.contains(u"(?"_s) || pattern.contains(u"\\Q"_s) || pattern.startsWith(u"(*"_s))
+    // Option settings, comments and quoting change what the text below means.
+    if (pattern.contains(u"\\Q"_s) || pattern.startsWith(u"(*"_s))
         return {};
+    for (qsizetype at = pattern.indexOf(u"(?"_s); at >= 0; at = pattern.indexOf(u"(?"_s, at + 2)) {
+        const QChar kind = at + 2 < pattern.size() ? pattern.at(at + 2) : QChar();
+        if (!QStringView(u":=!<>P'").contains(kind))
+            return {};
+    }
     QString best;
     QString run;
     const auto flush = [&] {
@@ -154,12 +160,27 @@ QString requiredLiteral(const QString &pattern)
     return best.size() >= 2 ? best.toLower() : QString();
 }
 
+// The text lower-cased as QString::toLower does, with a quick path for ASCII text.
+QString lowered(const QString &text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *to = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return text.toLower();
+        *to++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+    return out;
+}
+
 } // namespace
 
 // The rules as matching sees them: keywords and the expressions' literals in one automaton.
 struct KeywordBlocker::Compiled {
     struct ExpressionRule {
         QString rule;
+        std::shared_ptr<const Expression> code;
         // The automaton's id of its literal; -1 when it has none and always runs.
         int literal = -1;
     };
@@ -278,7 +299,7 @@ const KeywordBlocker::Compiled &KeywordBlocker::compiled() const
             made->meaning.push_back(-1);
             continue;
         }
-        Compiled::ExpressionRule expression{rule, -1};
+        Compiled::ExpressionRule expression{rule, m_expressions.value(rule), -1};
         const QString literal = requiredLiteral(patternOf(rule)->text);
         if (!literal.isEmpty()) {
             expression.literal = made->automaton.add(literal);
@@ -293,9 +314,11 @@ const KeywordBlocker::Compiled &KeywordBlocker::compiled() const
 
 bool KeywordBlocker::matches(const QString &text) const
 {
-    if (!m_enabled || m_rules.isEmpty() || text.trimmed().isEmpty())
+    if (!m_enabled || m_rules.isEmpty())
         return false;
-    const QString lower = text.toLower();
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); }))
+        return false;
+    const QString lower = lowered(text);
     const Compiled &rules = compiled();
     // One pass finds any keyword (a match) and the literals that let expressions run.
     std::vector<bool> candidate(size_t(rules.expressions.size()), false);
@@ -317,12 +340,12 @@ bool KeywordBlocker::matches(const QString &text) const
         if (expression.literal >= 0 && !candidate[size_t(i)])
             continue;
         const QString &rule = expression.rule;
-        if (m_failed.contains(rule)) {
+        if (!m_failed.isEmpty() && m_failed.contains(rule)) {
             if (lower.contains(rule.toLower()))
                 return true;
             continue;
         }
-        const Expression *re = expressionFor(rule);
+        const Expression *re = expression.code.get();
         if (!m_engine)
             m_engine = std::make_unique<Engine>();
         const int found = pcre2_match(re->code, reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(subjectLength),

@@ -59,6 +59,8 @@ TEST(KeywordBlocker, RuleForms)
         {"/sk/i", QString(QChar(0x017F)) + QChar(0x212A), true},
         {"/Ab[c]de/", "Abcde", true},
         {"re:(?i)ABC", "abc", true},
+        {"re:(?:free|claim)\\s+money", "CLAIM   money", true},
+        {"re:(?:free|claim)\\s+money", "claim cash", false},
         {"re:\\QA.B\\E", "a.b", true},
     };
     for (const Case &c : cases) {
