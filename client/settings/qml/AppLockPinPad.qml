@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Vesk.Theme
 import Vesk.Components
 import Vesk.L10n as L10n
@@ -15,6 +16,24 @@ FocusScope {
     AppLockPadState {
         id: padState
         page: root
+    }
+
+    // While the pad is up the keyboard is its own, whatever below asks for the focus.
+    function takeFocus() {
+        const window = root.Window.window
+        if (!window || !root.visible)
+            return
+        let item = window.activeFocusItem
+        while (item && item !== root)
+            item = item.parent
+        if (item !== root)
+            root.forceActiveFocus()
+    }
+    Component.onCompleted: Qt.callLater(root.takeFocus)
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(root.takeFocus) }
+        function onActiveChanged() { Qt.callLater(root.takeFocus) }
     }
 
     Keys.onPressed: event => {
