@@ -23,7 +23,8 @@ const QString AppLockController::kFailedTriesKey = u"vesk.appLock.failedTries"_s
 
 namespace {
 
-constexpr int kDefaultIterations = 100000;
+// About a tenth of a second on these machines: one derivation a try of the right length.
+constexpr int kDefaultIterations = 50000;
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
 std::atomic<int> g_iterations{kDefaultIterations};
@@ -97,7 +98,10 @@ bool AppLockController::isValidPin(const QString &pin)
     return digits.match(pin).hasMatch();
 }
 
-void AppLockController::setHashIterations(int iterations) { g_iterations = std::max(1, iterations); }
+void AppLockController::setHashIterations(int iterations)
+{
+    g_iterations = iterations > 0 ? iterations : kDefaultIterations;
+}
 
 QString AppLockController::hashPin(const QString &pin, int iterations)
 {

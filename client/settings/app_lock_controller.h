@@ -67,7 +67,7 @@ public:
     // The stored form of a PIN: "pbkdf2-sha256$<iterations>$<digits>$<salt>$<digest>".
     static QString hashPin(const QString &pin, int iterations = 0);
     static bool pinMatches(const QString &pin, const QString &stored);
-    // The work factor of new hashes (tests lower it).
+    // The work factor of new hashes (tests lower it); 0 for the default.
     static void setHashIterations(int iterations);
 
     // Failed tries allowed before the waits begin, and the longest wait.

@@ -36,7 +36,7 @@ protected:
         AppLockController::setHashIterations(64);
         lock.initialize(prefs);
     }
-    void TearDown() override { AppLockController::setHashIterations(100000); }
+    void TearDown() override { AppLockController::setHashIterations(0); }
 
     // PIN a, optionally decoy b, locked again.
     void setUpPins(const QString &pin, const QString &decoy = {})

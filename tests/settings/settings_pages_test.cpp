@@ -876,7 +876,7 @@ TEST_F(LockScreensTest, TheLockPageSetsAPinThroughItsDialog)
     click(visible("pinCancelButton"));
     ASSERT_TRUE(waitUntil([&] { return !visible("pinDialogContent"); }));
     AppLockController::shared().disable();
-    AppLockController::setHashIterations(100000);
+    AppLockController::setHashIterations(0);
 }
 
 TEST_F(LockScreensTest, TheKeywordPageAddsAndRemovesRules)

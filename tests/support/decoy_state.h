@@ -22,7 +22,7 @@ public:
     {
         leave();
         AppLockController::shared().disable();
-        AppLockController::setHashIterations(100000);
+        AppLockController::setHashIterations(0);
     }
     void enter()
     {
