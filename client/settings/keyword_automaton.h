@@ -18,11 +18,14 @@ public:
     bool isEmpty() const { return m_count == 0; }
 
     // Calls found(id) for each occurrence until it answers true; answers whether it did.
-    template <typename Found> bool scan(QStringView text, Found &&found) const
+    // lowerAscii: ASCII capitals are read as small letters.
+    template <typename Found> bool scan(QStringView text, Found &&found, bool lowerAscii = false) const
     {
         int state = 0;
         for (const QChar ch : text) {
-            const char16_t c = ch.unicode();
+            char16_t c = ch.unicode();
+            if (lowerAscii && c >= u'A' && c <= u'Z')
+                c = char16_t(c + 32);
             state = step(state, c);
             for (int n = m_nodes[size_t(state)].outputLink; n > 0;
                  n = m_nodes[size_t(m_nodes[size_t(n)].fail)].outputLink) {

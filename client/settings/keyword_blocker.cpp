@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <algorithm>
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -318,17 +319,28 @@ bool KeywordBlocker::matches(const QString &text) const
         return false;
     if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); }))
         return false;
-    const QString lower = lowered(text);
     const Compiled &rules = compiled();
+    // ASCII text is lower-cased as it is read; other text once, beforehand.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    QString lowerText;
+    const auto lower = [&]() -> const QString & {
+        if (lowerText.isEmpty())
+            lowerText = ascii ? lowered(text) : text.toLower();
+        return lowerText;
+    };
     // One pass finds any keyword (a match) and the literals that let expressions run.
-    std::vector<bool> candidate(size_t(rules.expressions.size()), false);
-    if (rules.automaton.scan(lower, [&](int id) {
-            const int meaning = rules.meaning[size_t(id)];
-            if (meaning < 0)
-                return true;
-            candidate[size_t(meaning)] = true;
-            return false;
-        }))
+    QVarLengthArray<bool, 256> candidate(rules.expressions.size());
+    std::fill(candidate.begin(), candidate.end(), false);
+    if (rules.automaton.scan(
+            ascii ? QStringView(text) : QStringView(lower()),
+            [&](int id) {
+                const int meaning = rules.meaning[size_t(id)];
+                if (meaning < 0)
+                    return true;
+                candidate[meaning] = true;
+                return false;
+            },
+            ascii))
         return true;
     // Expressions see the start of a long text; "$" does not match where it was cut.
     qsizetype subjectLength = std::min(text.size(), kExpressionTextLimit);
@@ -337,11 +349,11 @@ bool KeywordBlocker::matches(const QString &text) const
     const uint32_t matchOptions = subjectLength < text.size() ? PCRE2_NOTEOL : 0;
     for (qsizetype i = 0; i < rules.expressions.size(); ++i) {
         const Compiled::ExpressionRule &expression = rules.expressions.at(i);
-        if (expression.literal >= 0 && !candidate[size_t(i)])
+        if (expression.literal >= 0 && !candidate[i])
             continue;
         const QString &rule = expression.rule;
         if (!m_failed.isEmpty() && m_failed.contains(rule)) {
-            if (lower.contains(rule.toLower()))
+            if (lower().contains(rule.toLower()))
                 return true;
             continue;
         }
@@ -362,12 +374,12 @@ bool KeywordBlocker::matches(const QString &text) const
         auto *self = const_cast<KeywordBlocker *>(this);
         QMetaObject::invokeMethod(
             self, [self, rule] { emit self->ruleFailed(rule); }, Qt::QueuedConnection);
-        if (lower.contains(rule.toLower()))
+        if (lower().contains(rule.toLower()))
             return true;
     }
     // A failed expression with a literal that is absent may still be found as a keyword.
     for (const QString &rule : std::as_const(m_failed)) {
-        if (m_rules.contains(rule) && lower.contains(rule.toLower()))
+        if (m_rules.contains(rule) && lower().contains(rule.toLower()))
             return true;
     }
     return false;
