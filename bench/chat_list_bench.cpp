@@ -8,7 +8,9 @@
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "chats/chat_list_view_model.h"
+#include "keyword_rule_set.h"
 #include "platform/preferences.h"
+#include "settings/keyword_blocker.h"
 #include "support/fake_td.h"
 #include "tdlib/td_client.h"
 #include "world_builder.h"
@@ -98,6 +100,7 @@ QList<QByteArray> g_texts;
 struct Figures {
     double bare = 0;
     double model = 0;
+    double blocked = 0;
 } g_rates;
 struct ModelFigures {
     qint64 resorts = 0;
@@ -157,6 +160,23 @@ void ReceiveIntoChatListModel(benchmark::State &state)
         processed += g_texts.size();
     }
     g_rates.model = processed * 1e9 / std::max<qint64>(1, ns);
+    state.SetItemsProcessed(processed);
+}
+
+// The same, with the keyword blocker holding 1,000 rules (200 expressions): every preview is
+// tested against them.
+void ReceiveIntoChatListModelWithKeywordBlocker(benchmark::State &state)
+{
+    auto rules = std::make_shared<MemoryPreferences>();
+    rules->setStringList(QStringLiteral("spamBlockKeywords"), benchKeywordRules(1000, 200));
+    KeywordBlocker::shared().initialize(rules);
+    qint64 ns = 0, processed = 0;
+    for (auto _ : state) {
+        ns += replay();
+        processed += g_texts.size();
+    }
+    KeywordBlocker::shared().initialize(std::make_shared<MemoryPreferences>());
+    g_rates.blocked = processed * 1e9 / std::max<qint64>(1, ns);
     state.SetItemsProcessed(processed);
 }
 
@@ -222,6 +242,11 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("ReceiveIntoChatListModelWithKeywordBlocker",
+                                 ReceiveIntoChatListModelWithKeywordBlocker)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("ReceiveToBareSubscriber", ReceiveToBareSubscriber)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
@@ -240,6 +265,10 @@ int main(int argc, char **argv)
     std::printf("%d updates a pass, %d passes each\n", kUpdates, iterations);
     std::printf("receive path to a bare subscriber: %.0f updates/s\n", g_rates.bare);
     std::printf("receive path into the chat list model: %.0f updates/s\n", g_rates.model);
+    if (g_rates.blocked > 0 && g_rates.model > 0)
+        std::printf("with the keyword blocker on (1,000 rules, 200 expressions): %.0f updates/s, time ratio to "
+                    "blocker off %.2f (goal: at most 1.2)\n",
+                    g_rates.blocked, g_rates.model / g_rates.blocked);
     if (g_rates.bare > 0 && g_rates.model > 0) {
         const double pathCost = 1.0 / g_rates.bare;
         const double modelCost = 1.0 / g_rates.model - pathCost;

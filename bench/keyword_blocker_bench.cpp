@@ -1,5 +1,6 @@
 // Cost of one KeywordBlocker::matches call (it runs on the UI thread for every chat-list
 // preview, notification and message), next to QRegularExpression on the same rule and text.
+#include "keyword_rule_set.h"
 #include "platform/preferences.h"
 #include "ratio_reporter.h"
 #include "settings/keyword_blocker.h"
@@ -7,11 +8,13 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,18 @@ void BM_ExpressionsOnALongMessage(benchmark::State &state)
 {
     const auto blocker = blockerWith(kExpressions + kStarterList);
     const QString text = message(4096);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(blocker->matches(text));
+}
+
+// A downloaded list's size: 1,000 rules, 200 of them expressions, on a 4 kB message that
+// matches none (every rule is tried).
+void BM_ThousandRulesOnALongMessage(benchmark::State &state)
+{
+    const auto blocker = blockerWith(benchKeywordRules(1000, 200));
+    const QString text = message(4096);
+    if (blocker->matches(text))
+        state.SkipWithError("the message should match no rule");
     for (auto _ : state)
         benchmark::DoNotOptimize(blocker->matches(text));
 }
@@ -114,6 +129,14 @@ void BM_PathologicalRuleQRegularExpression(benchmark::State &state)
 BENCHMARK(BM_StarterListOnAMessage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExpressionsOnALongMessage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExpressionsOnALongMessageQRegularExpression)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThousandRulesOnALongMessage)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ComputeStatistics("median", [](const std::vector<double> &v) {
+        std::vector<double> s = v;
+        std::nth_element(s.begin(), s.begin() + long(s.size() / 2), s.end());
+        return s[s.size() / 2];
+    });
 BENCHMARK(BM_PathologicalRuleFirstCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PathologicalRuleLaterCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PathologicalRuleQRegularExpression)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -136,6 +159,11 @@ int main(int argc, char **argv)
         std::printf("pathological rule on 4,095 characters: first call %.2f ms, later calls %.1f us; "
                     "QRegularExpression %.0f ms (ratio first call / baseline %.4f)\n",
                     first * 1e3, later * 1e6, qt * 1e3, first / qt);
+    const double thousand = find("BM_ThousandRulesOnALongMessage/repeats:9_median");
+    if (thousand > 0)
+        std::printf("1,000 rules (200 expressions) on 4,096 characters: median %.1f us per text (goal: at most "
+                    "50 us)\n",
+                    thousand * 1e6);
     const double ours = find("BM_ExpressionsOnALongMessage");
     const double theirs = find("BM_ExpressionsOnALongMessageQRegularExpression");
     if (ours > 0 && theirs > 0)

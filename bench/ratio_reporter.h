@@ -15,6 +15,10 @@ public:
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
                 secondsPerPass[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+            // Statistics of repetitions ("name_median"), per pass already.
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_unit == benchmark::StatisticUnit::kTime)
+                secondsPerPass[run.benchmark_name()]
+                    = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -12,6 +12,10 @@
 #                                           dark): screenshots of the chat list, the first chat and
 #                                           that chat scrolled back and the Contacts tab, in
 #                                           build/run-scripted/look/
+#   VESK_LOOK_LOCK=1 scripts/run-scripted.sh --look 800x600 dark
+#                                           the same, started with the app lock on (PIN 1234, in
+#                                           the older stored form): first the lock gate, the PIN pad
+#                                           with two digits, then the look goes on after the PIN
 #   scripts/run-scripted.sh --tour          under Xvfb: opens the first chat from the chat list,
 #                                           scrolls back through it, types a text and sends it,
 #                                           sends a text with a bold word and an emoji, pastes a
@@ -66,6 +70,10 @@ vesk.api_credentials.api_hash=string:scripted
 growthFeatures.promptSeen=bool:true
 INI
 [[ -z "$look" ]] || printf 'appearanceMode=string:%s\n' "$look_theme" >> "$profile/config/Vesk/Vesk/preferences.ini"
+if [[ -n "$look" && "${VESK_LOOK_LOCK:-0}" == 1 ]]; then
+  printf 'vesk.appLock.enabled=bool:true\nvesk.appLock.pinHash=string:%s\n' \
+    "$(printf '%s' 1234 | sha256sum | cut -d' ' -f1)" >> "$profile/config/Vesk/Vesk/preferences.ini"
+fi
 
 export XDG_CONFIG_HOME="$profile/config"
 export XDG_DATA_HOME="$profile/data"
@@ -99,6 +107,14 @@ if [[ -n "$look" ]]; then
   xdotool windowmove "$window" 0 0 windowsize --sync "$window" "$width" "$height"
   shot() { ffmpeg -loglevel error -y -f x11grab -video_size "$look" -i "$DISPLAY" -frames:v 1 "$shots/$1-$look-$look_theme.png" || true; }
   sleep 1.5
+  if [[ "${VESK_LOOK_LOCK:-0}" == 1 ]]; then
+    shot 00-lock-gate
+    xdotool key --window "$window" 1 2
+    sleep 0.5
+    shot 00-pin-pad
+    xdotool key --window "$window" 3 4
+    sleep 1
+  fi
   shot 01-chat-list
   xdotool mousemove --window "$window" 150 "${VESK_TOUR_FIRST_ROW_Y:-240}" click 1
   sleep 2
@@ -227,6 +243,14 @@ if [[ $tour -eq 1 ]]; then
   [[ -n "$window" ]] || fail "no window"
   xdotool windowmove "$window" 0 0 windowsize --sync "$window" 1000 800
   sleep 1.5
+  if [[ "${VESK_LOOK_LOCK:-0}" == 1 ]]; then
+    shot 00-lock-gate
+    xdotool key --window "$window" 1 2
+    sleep 0.5
+    shot 00-pin-pad
+    xdotool key --window "$window" 3 4
+    sleep 1
+  fi
   shot 01-chat-list
   # The first chat under the sponsored row, then the conversation it opens in the pane.
   xdotool mousemove --window "$window" 200 "${VESK_TOUR_FIRST_ROW_Y:-240}" click 1

@@ -9,12 +9,17 @@
 #include "launch_screen.h"
 #include "notifications/notification_controller.h"
 #include "push_device_registrar.h"
+#include "settings/app_lock_controller.h"
+#include "settings/app_lock_pad_state.h"
 #include "settings/auto_download_media_controller.h"
+#include "settings/clean_mode_controller.h"
+#include "settings/ghost_mode_controller.h"
 #include "settings/proxy_auto_switch.h"
 #include "settings/proxy_rescue_service.h"
 #include "settings/telegram_language_controller.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcAppState, "vesk.app.root")
 
@@ -125,6 +130,16 @@ void VeskAppState::start()
     if (m_started)
         return;
     m_started = true;
+    // The app-wide switches that screens read, before the first screen is built: clean
+    // mode, ghost mode, then the app lock (locked at start when it is on).
+    CleanModeController::shared().initialize(m_prefs, m_display);
+    GhostModeController::shared().initialize(m_prefs);
+    AppLockController::shared().initialize(m_prefs);
+    // "Forgot PIN" signs the active account out once the lock is reset.
+    AppLockPadState::setSignOut([accounts = QPointer<AccountStore>(m_accounts), auth = QPointer<AuthManager>(m_auth)] {
+        if (accounts && auth)
+            accounts->startLogOutActive(auth);
+    });
     // The TDLib bridge, and images and avatars over its file downloads.
     ImageFileSource::setShared(new TdFileImageSource(m_client, this));
     // The cached emoji font only; nothing is downloaded at start.

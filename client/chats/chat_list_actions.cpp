@@ -5,6 +5,7 @@
 #include "detached_task.h"
 
 #include "l10n/app_strings.h"
+#include "settings/ghost_mode_controller.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
@@ -85,6 +86,9 @@ QCoro::Task<> ChatListViewModel::markChatRead(ChatSummaryPtr chat)
 
 QCoro::Task<bool> ChatListViewModel::forceReadChat(ChatSummaryPtr chat)
 {
+    // Ghost mode: the chat reads as read here while TDLib is told nothing.
+    if (GhostModeController::suppressReadReceipts())
+        co_return true;
     QPointer<ChatListViewModel> self(this);
     const quint64 generation = m_generation;
     TdClient *client = m_client;

@@ -1,13 +1,34 @@
 #include "chat_list_items_model.h"
 
+#include "settings/app_lock_controller.h"
+
 ChatListItemsModel::ChatListItemsModel(QObject *parent) : QAbstractListModel(parent)
 {
     connect(this, &QAbstractItemModel::rowsInserted, this, &ChatListItemsModel::countChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &ChatListItemsModel::countChanged);
     connect(this, &QAbstractItemModel::modelReset, this, &ChatListItemsModel::countChanged);
+    // Opened with the decoy PIN the list shows no chats: the source is let go until it ends.
+    m_hidden = AppLockController::shared().decoyActive();
+    connect(&AppLockController::shared(), &AppLockController::changed, this, [this] {
+        const bool hidden = AppLockController::shared().decoyActive();
+        if (hidden == m_hidden)
+            return;
+        m_hidden = hidden;
+        attach(m_hidden ? nullptr : m_requested.data());
+        emit hiddenChanged();
+    });
 }
 
 void ChatListItemsModel::setSource(ChatRowsModel *source)
+{
+    if (m_requested == source)
+        return;
+    m_requested = source;
+    attach(m_hidden ? nullptr : source);
+    emit sourceChanged();
+}
+
+void ChatListItemsModel::attach(ChatRowsModel *source)
 {
     if (m_source == source)
         return;
@@ -82,7 +103,6 @@ void ChatListItemsModel::setSource(ChatRowsModel *source)
         m_archive = m_wanted >= 0 ? std::min(m_wanted, sourceCount()) : -1;
     }
     endResetModel();
-    emit sourceChanged();
 }
 
 void ChatListItemsModel::setArchiveIndex(int index)
@@ -147,7 +167,7 @@ QVariant ChatListItemsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ChatListItemsModel::roleNames() const
 {
-    QHash<int, QByteArray> names = m_source ? m_source->roleNames() : ChatRowsModel().roleNames();
+    QHash<int, QByteArray> names = m_requested ? m_requested->roleNames() : ChatRowsModel().roleNames();
     names.insert(IsArchiveRole, "isArchive");
     return names;
 }

@@ -18,6 +18,8 @@ class ChatListItemsModel : public QAbstractListModel {
     Q_PROPERTY(int archiveIndex READ archiveIndex WRITE setArchiveIndex NOTIFY archiveIndexChanged)
     // Number of items.
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The app is open with the decoy PIN: no items at all.
+    Q_PROPERTY(bool hidden READ hidden NOTIFY hiddenChanged)
 public:
     // The source's roles, and:
     enum Role { IsArchiveRole = Qt::UserRole + 200 };
@@ -25,7 +27,8 @@ public:
 
     explicit ChatListItemsModel(QObject *parent = nullptr);
 
-    ChatRowsModel *source() const { return m_source; }
+    ChatRowsModel *source() const { return m_requested; }
+    bool hidden() const { return m_hidden; }
     void setSource(ChatRowsModel *source);
     int archiveIndex() const { return m_archive; }
     void setArchiveIndex(int index);
@@ -42,13 +45,19 @@ signals:
     void sourceChanged();
     void archiveIndexChanged();
     void countChanged();
+    void hiddenChanged();
 
 private:
     int toItem(int sourceRow) const { return m_archive >= 0 && sourceRow >= m_archive ? sourceRow + 1 : sourceRow; }
     int sourceCount() const { return m_source ? m_source->rowCount() : 0; }
     void place(int wanted);
+    // Follows the source's rows; nullptr for none.
+    void attach(ChatRowsModel *source);
 
+    // The source set, and the one followed (none while hidden).
+    QPointer<ChatRowsModel> m_requested;
     QPointer<ChatRowsModel> m_source;
+    bool m_hidden = false;
     // Chats before the archive row, -1 without one.
     int m_archive = -1;
     // Where the screen wants it; applied after every source change.

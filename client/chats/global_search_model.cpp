@@ -7,6 +7,7 @@
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
+#include "settings/app_lock_controller.h"
 #include "tdlib/account_session.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
@@ -146,7 +147,14 @@ void SearchHitListModel::setHits(const QList<SearchHit> &hits)
 
 GlobalSearchModel::GlobalSearchModel(QObject *parent) : GlobalSearchModel(nullptr, parent) {}
 
-GlobalSearchModel::GlobalSearchModel(TdClient *client, QObject *parent) : QObject(parent), m_client(client) {}
+GlobalSearchModel::GlobalSearchModel(TdClient *client, QObject *parent) : QObject(parent), m_client(client)
+{
+    // Opened with the decoy PIN, the search finds nothing.
+    connect(&AppLockController::shared(), &AppLockController::changed, this, [this] {
+        showSelected();
+        emit changed();
+    });
+}
 
 TdClient *GlobalSearchModel::client() const { return m_client ? m_client.data() : ClientContext::of(this); }
 
@@ -375,6 +383,8 @@ int GlobalSearchModel::clampedHighlight(int current, int count)
 
 QString GlobalSearchModel::resultsState() const
 {
+    if (AppLockController::shared().decoyActive())
+        return u"empty"_s;
     if (m_query.isEmpty() && m_tab == Chats)
         return u"placeholder"_s;
     if (m_shown.count() > 0)
@@ -407,7 +417,8 @@ void GlobalSearchModel::search(const QString &query, int tab)
 
 void GlobalSearchModel::showSelected()
 {
-    const QList<SearchHit> &hits = m_results.at(m_tab);
+    static const QList<SearchHit> none;
+    const QList<SearchHit> &hits = AppLockController::shared().decoyActive() ? none : m_results.at(m_tab);
     // Earlier results stay while a newer search of the tab loads.
     const QList<SearchHit> &shown = m_shown.hits();
     const bool same = shown.size() == hits.size()

@@ -1,5 +1,7 @@
 #include "contacts_view_model.h"
 
+#include "settings/app_lock_controller.h"
+
 #include "contacts_requests.h"
 
 #include "chat/conversation/chat_request.h"
@@ -52,6 +54,10 @@ ContactsViewModel::ContactsViewModel(TdClient *client, QObject *parent)
     connect(this, &ContactsViewModel::loadingChanged, this, &ContactsViewModel::shownChanged);
     connect(this, &ContactsViewModel::segmentChanged, this, &ContactsViewModel::shownChanged);
     connect(this, &ContactsViewModel::decoyActiveChanged, this, &ContactsViewModel::shownChanged);
+    // The app lock's decoy state, read again whenever the lock changes.
+    m_decoyReader = [] { return AppLockController::shared().decoyActive(); };
+    m_decoy = m_decoyReader();
+    connect(&AppLockController::shared(), &AppLockController::changed, this, &ContactsViewModel::refreshDecoy);
 }
 
 ContactsViewModel::~ContactsViewModel()

@@ -62,7 +62,7 @@ public:
     explicit ContactsViewModel(TdClient *client, QObject *parent = nullptr);
     ~ContactsViewModel() override;
 
-    // The decoy state's reader; without one it reads off (no app lock yet).
+    // The decoy state's reader; the app lock's unless set.
     void setDecoyReader(std::function<bool()> reader);
     // Reads the decoy state again.
     Q_INVOKABLE void refreshDecoy();

@@ -1,5 +1,7 @@
 #include "profile_view_model.h"
 
+#include "settings/app_lock_controller.h"
+
 #include "auth/account_store.h"
 #include "components/client_context.h"
 #include "l10n/app_strings.h"
@@ -21,16 +23,23 @@ std::function<bool()> &decoyReader()
 }
 } // namespace
 
-ProfileViewModel::ProfileViewModel(QObject *parent) : QObject(parent) {}
+ProfileViewModel::ProfileViewModel(QObject *parent) : ProfileViewModel(nullptr, parent) {}
 
-ProfileViewModel::ProfileViewModel(TdClient *client, QObject *parent) : QObject(parent), m_client(client) {}
+ProfileViewModel::ProfileViewModel(TdClient *client, QObject *parent) : QObject(parent), m_client(client)
+{
+    // The accounts card and the phone line follow the app lock's decoy state.
+    connect(&AppLockController::shared(), &AppLockController::changed, this, &ProfileViewModel::userChanged);
+}
 
 // The update subscription ends with the model, its context.
 ProfileViewModel::~ProfileViewModel() = default;
 
 void ProfileViewModel::setDecoyReader(std::function<bool()> reader) { decoyReader() = std::move(reader); }
 
-bool ProfileViewModel::decoyActive() { return decoyReader() ? decoyReader()() : false; }
+bool ProfileViewModel::decoyActive()
+{
+    return decoyReader() ? decoyReader()() : AppLockController::shared().decoyActive();
+}
 
 TdClient &ProfileViewModel::client() const { return TdClient::given(m_client ? m_client : ClientContext::of(this)); }
 

@@ -58,7 +58,7 @@ public:
     explicit ProfileViewModel(TdClient *client, QObject *parent = nullptr);
     ~ProfileViewModel() override;
 
-    // The app lock's decoy state; until the app sets one it reads off.
+    // The decoy state's reader; the app lock's unless set.
     static void setDecoyReader(std::function<bool()> reader);
     static bool decoyActive();
 

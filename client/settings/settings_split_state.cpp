@@ -124,6 +124,10 @@ QString SettingsSplitState::pageUrl(const QString &route)
     // Pages that the settings pages open besides the hub's.
     if (route == QLatin1String("network_rescue"))
         page = "NetworkRescueWizard.qml";
+    if (route == QLatin1String("app_lock"))
+        page = "AppLockView.qml";
+    if (route == QLatin1String("keyword_blocker"))
+        page = "KeywordBlockerView.qml";
     return *page ? QStringLiteral("qrc:/qt/qml/Vesk/Settings/") + QString::fromLatin1(page) : QString();
 }
 

@@ -1,7 +1,9 @@
 // The chat list's actions on a chat, against a few scripted chats.
 #include "chat_list_fixture.h"
 
+#include "chats/chat_list_items_model.h"
 #include "chats/chat_list_screen_state.h"
+#include "support/decoy_state.h"
 
 using namespace tdjson;
 
@@ -177,4 +179,49 @@ TEST_F(ChatListActionsTest, MarkAllReadCoversTheListedChatsOnly)
         EXPECT_FALSE(m.chatById(id)->unreadCount > 0 || m.chatById(id)->isMarkedAsUnread) << id;
     settle();
     EXPECT_EQ(fake.requestsOf("toggleChatIsMarkedAsUnread").size(), 1);
+}
+
+TEST_F(ChatListActionsTest, GhostModeReadsLocallyAndTellsTdlibNothing)
+{
+    ChatListViewModel &m = loaded();
+    {
+        GhostModeOn ghost;
+        const qsizetype chatQueries = fake.requestsOf("getChat").size();
+        m.markRead(1);
+        m.markAllRead();
+        settle();
+        for (qint64 id : {1, 3})
+            EXPECT_EQ(m.chatById(id)->unreadCount, 0) << id;
+        EXPECT_TRUE(fake.requestsOf("viewMessages").isEmpty());
+        EXPECT_EQ(fake.requestsOf("getChat").size(), chatQueries) << "no read is prepared either";
+    }
+    // Off again: the next read reaches TDLib.
+    client->emitLocalUpdate(
+        {{"@type", "updateChatReadInbox"}, {"chat_id", 1}, {"last_read_inbox_message_id", 40}, {"unread_count", 2}});
+    ASSERT_TRUE(waitUntil([&] { return m.chatById(1)->unreadCount == 2; }));
+    m.markRead(1);
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsOf("viewMessages").size() == 1; }));
+}
+
+TEST_F(ChatListActionsTest, TheDecoyStateEmptiesTheListAndTheArchive)
+{
+    ChatListViewModel &m = loaded();
+    DecoyState decoy;
+    ChatListItemsModel items;
+    QAbstractItemModelTester tester(&items, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    items.setSource(&m);
+    items.setArchiveIndex(0);
+    ASSERT_EQ(items.count(), 6);
+    decoy.enter();
+    EXPECT_TRUE(items.hidden());
+    EXPECT_EQ(items.count(), 0);
+    EXPECT_EQ(items.source(), &m);
+    // Updates while hidden show nothing.
+    client->emitLocalUpdate({{"@type", "updateChatTitle"}, {"chat_id", 1}, {"title", "Ann B"}});
+    settle();
+    EXPECT_EQ(items.count(), 0);
+    decoy.leave();
+    EXPECT_FALSE(items.hidden());
+    EXPECT_EQ(items.count(), 6);
+    EXPECT_EQ(items.sourceRow(0), -1) << "the archive row is back in its place";
 }

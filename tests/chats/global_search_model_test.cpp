@@ -2,6 +2,7 @@
 #include "chat_list_fixture.h"
 
 #include "chats/global_search_model.h"
+#include "support/decoy_state.h"
 
 using namespace tdjson;
 
@@ -202,4 +203,22 @@ TEST(GlobalSearchRulesTest, UsernamesSizesAndHighlights)
 
     // A 10,000-character query names no username and is searched as it is.
     EXPECT_FALSE(GlobalSearchModel::usernameOf(QString(10000, u'a')));
+}
+
+TEST_F(GlobalSearchTest, TheDecoyStateFindsNothing)
+{
+    fake.answer("searchChats", chatsAnswer({1, 2}));
+    search->search("a", GlobalSearchModel::Chats);
+    ASSERT_TRUE(waitUntil([&] { return !search->isLoading(GlobalSearchModel::Chats); }));
+    ASSERT_GT(search->results()->count(), 0);
+    DecoyState decoy;
+    decoy.enter();
+    EXPECT_EQ(search->results()->count(), 0);
+    EXPECT_EQ(search->resultsState(), "empty");
+    search->search("b", GlobalSearchModel::Chats);
+    ASSERT_TRUE(waitUntil([&] { return !search->isLoading(GlobalSearchModel::Chats); }));
+    EXPECT_EQ(search->results()->count(), 0);
+    EXPECT_EQ(search->resultsState(), "empty");
+    decoy.leave();
+    EXPECT_NE(search->resultsState(), "empty");
 }

@@ -1,6 +1,7 @@
 // The contacts model over the scripted world: the four lists and their membership filter,
 // loading in batches, the bots met in private chats, and the chat updates it follows.
 #include "contacts_fixture.h"
+#include "support/decoy_state.h"
 
 #include "tdlib/account_session.h"
 
@@ -267,4 +268,23 @@ TEST_F(ContactsTest, AModelGoneWhileRequestsAreInFlightIsLeftAlone)
     waitUntil([&] { return sent("getChats").size() >= 2; });
     settle();
     SUCCEED();
+}
+
+TEST_F(ContactsTest, TheAppLocksDecoyStateEmptiesEverySegment)
+{
+    ContactsViewModel &m = loadContacts();
+    ASSERT_NE(m.shownRows(), nullptr);
+    DecoyState decoy;
+    QSignalSpy shown(&m, &ContactsViewModel::shownChanged);
+    decoy.enter();
+    EXPECT_TRUE(m.decoyActive());
+    EXPECT_GE(shown.size(), 1);
+    for (int segment : {0, 1, 2, 3}) {
+        m.setSegment(segment);
+        EXPECT_EQ(m.shownRows(), nullptr) << segment;
+    }
+    decoy.leave();
+    m.setSegment(0);
+    EXPECT_FALSE(m.decoyActive());
+    EXPECT_NE(m.shownRows(), nullptr);
 }

@@ -1,4 +1,5 @@
 #include "auth/account_store_fixture.h"
+#include "support/decoy_state.h"
 #include "support/recording_prompts.h"
 
 #include "l10n/app_strings.h"
@@ -199,4 +200,18 @@ TEST(ProfilePanelTexts, BadgesLabelsAndTheSplitRule)
     EXPECT_FALSE(ProfileViewModel::usesSplit(800, 599));
     EXPECT_FALSE(ProfileViewModel::usesSplit(800, 800));
     EXPECT_FALSE(ProfileViewModel::usesSplit(600, 1000));
+}
+
+TEST_F(ProfilePanelTest, TheDrawerFollowsTheAppLocksDecoyState)
+{
+    ProfileViewModel &p = openPanel();
+    pushToActive(updateUser(withStatus(user(100, "Ann", "15550100"), 0, false, "")));
+    ASSERT_TRUE(waitUntil([&] { return !p.subtitle().isEmpty(); }));
+    DecoyState decoy;
+    QSignalSpy changed(&p, &ProfileViewModel::userChanged);
+    decoy.enter();
+    EXPECT_GE(changed.size(), 1);
+    EXPECT_FALSE(p.showsAccounts());
+    decoy.leave();
+    EXPECT_TRUE(p.showsAccounts());
 }

@@ -4,14 +4,18 @@
 #include "l10n/app_strings.h"
 #include "l10n/localization_scope.h"
 #include "settings/about_view_model.h"
+#include "settings/app_lock_controller.h"
+#include "settings/app_lock_pad_state.h"
 #include "settings/auto_download_media_controller.h"
 #include "settings/general_settings_view_model.h"
+#include "settings/keyword_blocker.h"
 #include "settings/language_settings_view_model.h"
 #include "settings/privacy_rule_options.h"
 #include "settings/privacy_security_view_model.h"
 #include "settings/settings_split_state.h"
 #include "settings/telegram_language_controller.h"
 #include "support/await_task.h"
+#include "support/decoy_state.h"
 #include "support/fake_clock.h"
 #include "support/fake_td.h"
 #include "support/quick_settle.h"
@@ -765,4 +769,136 @@ TEST_F(SettingsPagesTest, AuthorizationReadyPushesThePolicy)
     for (const FakeTdRequest &r : fake.requestsOf("setAutoDownloadSettings"))
         EXPECT_EQ(photoLimit(r), network(r) == "networkTypeMobile" ? 20971520 : 0);
     controller.dispose();
+}
+
+// The app lock's and the keyword blocker's screens in the real views.
+class LockScreensTest : public SettingsShellTest {
+protected:
+    void TearDown() override
+    {
+        KeywordBlocker::shared().initialize(std::make_shared<MemoryPreferences>());
+        SettingsShellTest::TearDown();
+    }
+    // The shell at the size with the route's page opened from it.
+    QQuickItem *showRoute(const QString &route, QSize size)
+    {
+        QQuickItem *root = showShell(size);
+        EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
+        EXPECT_TRUE(shell);
+        if (shell)
+            QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, route));
+        EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
+        return root;
+    }
+    void typeDigits(const char *digits)
+    {
+        for (const char *d = digits; *d; ++d)
+            QTest::keyClick(view.get(), *d);
+    }
+    void typeText(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, view.get(), Qt::Key_unknown, QString(c), {});
+    }
+    // A shot at both sizes the screens are looked at; a route's page is opened again after
+    // the resize (the shell lets its pages go when its layout changes).
+    void snapSizes(const QString &name, const QString &route = {})
+    {
+        for (QSize size : {QSize(1920, 1080), QSize(800, 600)}) {
+            view->resize(size);
+            if (!route.isEmpty()) {
+                ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+                QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, route));
+            }
+            snap(name + QStringLiteral("-%1x%2").arg(size.width()).arg(size.height()));
+        }
+    }
+};
+
+TEST_F(LockScreensTest, TheGateCoversTheContentUntilThePinIsTypedOnThePad)
+{
+    DecoyState lock;
+    AppLockController::shared().lock();
+    ASSERT_TRUE(show(QStringLiteral("import Vesk.Settings\nAppLockGate {\n Rectangle { objectName: \"content\";"
+                                    " anchors.fill: parent; color: \"red\" }\n}\n"),
+                     {800, 600}));
+    ASSERT_TRUE(visible("appLockPinPad"));
+    EXPECT_TRUE(visible("content")) << "the content stays alive under the pad";
+    snapSizes(QStringLiteral("app-lock-gate"));
+    click(visible("pinKey_1"));
+    click(visible("pinKey_1"));
+    typeDigits("1");
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+    EXPECT_EQ(find("appLockPinPad")->property("pad").value<AppLockPadState *>()->digitCount(), 3);
+    snapSizes(QStringLiteral("app-lock-pin-pad"));
+    click(visible("forgotPinButton"));
+    ASSERT_TRUE(visible("forgotConfirm"));
+    snapSizes(QStringLiteral("app-lock-forgot"));
+    click(visible("forgotCancelButton"));
+    typeDigits("1111");
+    ASSERT_TRUE(waitUntil([&] { return !visible("appLockPinPad"); }));
+    EXPECT_FALSE(AppLockController::shared().locked());
+    // Inactive again: the pad is back at once, with nothing typed.
+    AppLockController::shared().onLifecycle(Qt::ApplicationInactive);
+    ASSERT_TRUE(waitUntil([&] { return visible("appLockPinPad") != nullptr; }));
+    EXPECT_EQ(find("appLockPinPad")->property("pad").value<AppLockPadState *>()->digitCount(), 0);
+}
+
+TEST_F(LockScreensTest, TheLockPageSetsAPinThroughItsDialog)
+{
+    auto lockPrefs = std::make_shared<MemoryPreferences>();
+    AppLockController::setHashIterations(16);
+    AppLockController::shared().initialize(lockPrefs);
+    ASSERT_TRUE(showRoute(QStringLiteral("app_lock"), {800, 600}));
+    ASSERT_TRUE(visible("appLockView"));
+    snapSizes(QStringLiteral("app-lock-settings-off"), QStringLiteral("app_lock"));
+    click(visible("appLockEnableRow"));
+    ASSERT_TRUE(waitUntil([&] { return visible("pinDialogContent") != nullptr; }));
+    typeDigits("4321");
+    snap(QStringLiteral("app-lock-pin-dialog-800x600"));
+    click(visible("pinOkButton"));
+    ASSERT_TRUE(waitUntil([&] { return visible("pinDialogContent") != nullptr; }));
+    typeDigits("4321");
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return AppLockController::shared().enabled(); }));
+    EXPECT_FALSE(AppLockController::shared().locked());
+    ASSERT_TRUE(waitUntil([&] { return visible("appLockDecoyRow") != nullptr; }));
+    EXPECT_TRUE(visible("appLockChangePinRow"));
+    snapSizes(QStringLiteral("app-lock-settings-on"), QStringLiteral("app_lock"));
+    view->resize(1920, 1080);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+    QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("app_lock")));
+    ASSERT_TRUE(waitUntil([&] { return visible("appLockChangePinRow") != nullptr; }));
+    click(visible("appLockChangePinRow"));
+    ASSERT_TRUE(waitUntil([&] { return visible("pinDialogContent") != nullptr; }));
+    typeDigits("12");
+    snap(QStringLiteral("app-lock-pin-dialog-1920x1080"));
+    click(visible("pinCancelButton"));
+    ASSERT_TRUE(waitUntil([&] { return !visible("pinDialogContent"); }));
+    AppLockController::shared().disable();
+    AppLockController::setHashIterations(0);
+}
+
+TEST_F(LockScreensTest, TheKeywordPageAddsAndRemovesRules)
+{
+    auto rulesPrefs = std::make_shared<MemoryPreferences>();
+    KeywordBlocker::shared().initialize(rulesPrefs);
+    ASSERT_TRUE(showRoute(QStringLiteral("keyword_blocker"), {800, 600}));
+    ASSERT_TRUE(visible("keywordBlockerView"));
+    EXPECT_TRUE(visible("keywordDescription"));
+    snapSizes(QStringLiteral("keyword-blocker-empty"), QStringLiteral("keyword_blocker"));
+    QQuickItem *card = find("keywordInputCard");
+    ASSERT_TRUE(card);
+    click(card);
+    typeText(QStringLiteral("crypto giveaway"));
+    click(visible("keywordInputCardButton"));
+    typeText(QStringLiteral("re:free\\s+money"));
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return KeywordBlocker::shared().keywords().size() == 2; }));
+    EXPECT_EQ(KeywordBlocker::shared().keywords(), (QStringList{"crypto giveaway", "re:free\\s+money"}));
+    ASSERT_TRUE(waitUntil([&] { return visible("keywordRule_1") != nullptr; }));
+    EXPECT_FALSE(visible("keywordDescription"));
+    snapSizes(QStringLiteral("keyword-blocker-rules"), QStringLiteral("keyword_blocker"));
+    click(visible("keywordRemove_0"));
+    ASSERT_TRUE(waitUntil([&] { return KeywordBlocker::shared().keywords() == QStringList{"re:free\\s+money"}; }));
 }

@@ -1,9 +1,11 @@
 import QtQuick
 import Vesk.App
 import Vesk.Components
+import Vesk.Settings
 import QtQuick.Templates as T
 
-// The root view: the first-launch terms gate over the content view, at the interface scale.
+// The root view: the app lock's gate around the first-launch terms gate over the content
+// view, at the interface scale.
 Item {
     id: root
     required property VeskAppState state
@@ -24,13 +26,17 @@ Item {
         scale: interfaceScale
         transformOrigin: Item.TopLeft
 
-        FirstLaunchTermsGate {
+        AppLockGate {
             anchors.fill: parent
-            model: root.state.termsGate
 
-            ContentView {
+            FirstLaunchTermsGate {
                 anchors.fill: parent
-                appState: root.state
+                model: root.state.termsGate
+
+                ContentView {
+                    anchors.fill: parent
+                    appState: root.state
+                }
             }
         }
     }

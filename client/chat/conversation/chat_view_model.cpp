@@ -5,6 +5,7 @@
 #include "l10n/app_strings.h"
 #include "platform/preferences.h"
 #include "read_marker.h"
+#include "settings/ghost_mode_controller.h"
 #include "settings/keyword_blocker.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
@@ -121,7 +122,7 @@ bool ChatViewModel::readReceiptsWithheld() const
 {
     if (m_options.suppressReadReceipts)
         return m_options.suppressReadReceipts();
-    return Preferences::shared()->getBool(u"vesk.ghostMode.enabled"_s).value_or(false);
+    return GhostModeController::suppressReadReceipts();
 }
 
 QString ChatViewModel::headerTitle() const

@@ -12,6 +12,7 @@
 #include "message_actions_reaction_users.h"
 #include "message_menu_actions.h"
 #include "message_menu_openers.h"
+#include "settings/app_lock_controller.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
 #include "translation/translation_api.h"
@@ -111,7 +112,30 @@ void ConversationSession::componentComplete()
                       value1.isEmpty() ? AppStrings::t(key) : AppStrings::t(key, {{QStringLiteral("value1"), value1}}));
     });
     emit started();
-    m_chat->open();
+    // Opened with the decoy PIN the chat shows empty and loads nothing, until the app is
+    // opened with the real PIN.
+    m_decoy = AppLockController::shared().decoyActive();
+    connect(&AppLockController::shared(), &AppLockController::changed, this, &ConversationSession::followDecoy);
+    if (m_decoy) {
+        emit decoyChanged();
+    } else {
+        m_opened = true;
+        m_chat->open();
+    }
+}
+
+void ConversationSession::followDecoy()
+{
+    const bool decoy = AppLockController::shared().decoyActive();
+    if (decoy == m_decoy || !m_chat)
+        return;
+    m_decoy = decoy;
+    emit decoyChanged();
+    // A chat opened in the decoy state starts once it is left; an open one is only covered.
+    if (!m_decoy && !m_opened) {
+        m_opened = true;
+        m_chat->open();
+    }
 }
 
 void ConversationSession::setContext(QQuickItem *context)

@@ -37,6 +37,8 @@ class ConversationSession : public QObject, public QQmlParserStatus {
     Q_PROPERTY(ComposerTarget *composerTarget READ composerTarget NOTIFY started)
     // A reply target is set in the composer.
     Q_PROPERTY(bool hasReply READ hasReply NOTIFY replyChanged)
+    // The app is open with the decoy PIN: the screen shows an empty chat.
+    Q_PROPERTY(bool decoy READ decoy NOTIFY decoyChanged)
     // An item of the screen; the model's toasts show over its window.
     Q_PROPERTY(QQuickItem *context READ context WRITE setContext NOTIFY configured)
     // Translation is switched on in the settings: the menu offers it.
@@ -46,6 +48,7 @@ public:
     ~ConversationSession() override;
 
     qint64 chatId() const { return m_chatId; }
+    bool decoy() const { return m_decoy; }
     void setChatId(qint64 id);
     QString title() const { return m_title; }
     void setTitle(const QString &title);
@@ -97,9 +100,13 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
+private:
+    void followDecoy();
+
 signals:
     void configured();
     void started();
+    void decoyChanged();
     void replyChanged();
     void translationChanged();
     // The topics are known: the sheet may show them.
@@ -123,6 +130,9 @@ private:
     QCoro::Task<> answerButton(QPointer<QQuickItem> context, qint64 messageId, MessageButton button);
 
     qint64 m_chatId = 0;
+    bool m_decoy = false;
+    // The model was opened at least once.
+    bool m_opened = false;
     QString m_title;
     qint64 m_focusMessageId = 0;
     bool m_openAtLatest = false;

@@ -47,7 +47,10 @@ Item {
         anchors.bottom: parent.bottom
         clip: true
         reuseItems: true
-        model: root.chats
+        // Empty while the app is open with the decoy PIN.
+        model: ChatListItemsModel {
+            source: root.chats
+        }
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: DesktopScrollBar {}
         delegate: ChatRow {

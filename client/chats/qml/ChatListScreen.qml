@@ -189,7 +189,7 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            visible: root.viewModel.count > 0
+            visible: root.viewModel.count > 0 && !items.hidden
             clip: true
             model: items
             reuseItems: true
@@ -278,7 +278,7 @@ Item {
             objectName: "skeleton"
             anchors.top: fixedPill.bottom
             width: parent.width
-            visible: root.viewModel.count === 0 && root.viewModel.isInitialLoading
+            visible: root.viewModel.count === 0 && root.viewModel.isInitialLoading && !items.hidden
             Loader {
                 active: root.searchShown
                 width: parent.width
@@ -296,7 +296,7 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            visible: root.viewModel.count === 0 && !root.viewModel.isInitialLoading
+            visible: (root.viewModel.count === 0 && !root.viewModel.isInitialLoading) || items.hidden
             contentHeight: emptyColumn.height
             boundsBehavior: Flickable.StopAtBounds
             Column {

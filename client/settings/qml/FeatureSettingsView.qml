@@ -12,6 +12,8 @@ SettingsPage {
     objectName: "featureSettingsView"
 
     title: "featureTitle"
+    property FeatureSettingsState model: FeatureSettingsState {}
+    Component.onCompleted: root.model.page = root
 
     SettingsSection {
         title: "featureHighlights"
@@ -21,7 +23,8 @@ SettingsPage {
             height: 56
             inset: 16
             label: "cleanModeTitle"
-            onToggled: root.openRoute("clean_mode")
+            value: root.model.cleanMode
+            onToggled: v => root.model.setCleanMode(v)
         }
         InsetDivider {
             indent: 16
@@ -31,7 +34,8 @@ SettingsPage {
             height: 56
             inset: 16
             label: "ghostModeTitle"
-            onToggled: root.openRoute("ghost_mode")
+            value: root.model.ghostMode
+            onToggled: v => root.model.setGhostMode(v)
         }
     }
 
@@ -71,7 +75,8 @@ SettingsPage {
             inset: 16
             label: "tabChannels"
             value: DisplaySettings.showChannelsTab
-            onToggled: v => DisplaySettings.showChannelsTab = v
+            // Clean mode holds the tab hidden.
+            onToggled: v => { if (!root.model.cleanMode) DisplaySettings.showChannelsTab = v }
         }
         InsetDivider {
             indent: 16

@@ -19,6 +19,7 @@
 #include "theme/theme_controller.h"
 #include "translation/translation_controller.h"
 
+#include "support/decoy_state.h"
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
@@ -94,7 +95,9 @@ protected:
     }
 
     // Shows a conversation screen and waits until it has taken its first position.
-    QQuickItem *open(qint64 chatId, bool openAtLatest, qint64 focus = 0, QSize size = {480, 720})
+    // positioned false: returns without waiting for the first position.
+    QQuickItem *open(qint64 chatId, bool openAtLatest, qint64 focus = 0, QSize size = {480, 720},
+                     bool positioned = true)
     {
         view = std::make_unique<QQuickView>();
         ClientContext::install(*view->engine(), client.get());
@@ -136,7 +139,8 @@ protected:
             ADD_FAILURE() << "screen parts missing";
             return nullptr;
         }
-        EXPECT_TRUE(waitUntil([&] { return scroller->positioned(); }));
+        if (positioned)
+            EXPECT_TRUE(waitUntil([&] { return scroller->positioned(); }));
         settle();
         return item;
     }
@@ -964,4 +968,36 @@ TEST_F(ConversationScreenTest, TheTranslateActionFollowsTheTranslationSettings)
     ASSERT_EQ(lingva.requests().size(), 1);
     EXPECT_TRUE(lingva.requests().first().path.startsWith("/api/v1/autodetect/de/"));
     EXPECT_EQ(sent("translateMessageText").size(), 1);
+}
+
+TEST_F(ConversationScreenTest, GhostModeReadsTheChatHereAndSendsNoReceipt)
+{
+    GhostModeOn ghost;
+    ASSERT_TRUE(open(kFewUnreadPeer, false));
+    ASSERT_TRUE(waitUntil([&] { return chat->unreadCount() == 0; }));
+    settle();
+    EXPECT_TRUE(sent("viewMessages").isEmpty());
+    // A message arriving at the bottom is not reported read either.
+    fake.world().pushIncomingMessage(kFewUnreadPeer, td::senderUser(kFewUnreadPeer),
+                                     td::textContent(td::formattedText("New")));
+    settle();
+    EXPECT_TRUE(sent("viewMessages").isEmpty());
+}
+
+TEST_F(ConversationScreenTest, TheDecoyStateShowsAnEmptyChatAndLoadsNothing)
+{
+    DecoyState decoy;
+    decoy.enter();
+    const qsizetype histories = sent("getChatHistory").size();
+    ASSERT_TRUE(open(kPeer, false, 0, {480, 720}, false));
+    const QList<QQuickItem *> empty = shown("decoyEmptyChat");
+    ASSERT_EQ(empty.size(), 1);
+    EXPECT_EQ(sent("getChatHistory").size(), histories);
+    EXPECT_TRUE(sent("openChat").isEmpty());
+    shot(QStringLiteral("conversation-decoy"));
+    // Opened with the real PIN the chat loads.
+    decoy.leave();
+    ASSERT_TRUE(waitUntil([&] { return scroller->positioned(); }));
+    EXPECT_GT(sent("getChatHistory").size(), histories);
+    EXPECT_TRUE(shown("decoyEmptyChat").isEmpty());
 }

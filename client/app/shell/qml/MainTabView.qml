@@ -984,6 +984,13 @@ Item {
             }
             return navigator.push(settingsShell, {initialRoute: route || "", navigator: navigator}) !== null
         })
+        // The settings pages that entries outside the settings open.
+        const pages = [[OpenerRegistry.AppLockSettings, "app_lock"],
+                       [OpenerRegistry.KeywordBlockerSettings, "keyword_blocker"],
+                       [OpenerRegistry.CleanModeSettings, "feature"],
+                       [OpenerRegistry.GhostModeSettings, "feature"]]
+        for (const [target, route] of pages)
+            openers.setTarget(target, context => openers.open(OpenerRegistry.Settings, context, [route]))
     }
     Component {
         id: settingsShell

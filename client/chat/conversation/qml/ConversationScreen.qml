@@ -440,4 +440,31 @@ FocusScope {
             active = false
         }
     }
+    // Opened with the decoy PIN: an empty chat under its title, nothing loaded.
+    Rectangle {
+        objectName: "decoyEmptyChat"
+        z: 20
+        anchors.fill: parent
+        visible: session.decoy
+        color: AppColors.background
+        // Nothing below takes a tap or a key while it shows.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+        NavHeader {
+            id: decoyHeader
+            title: root.title
+            navigator: root.navigator
+            onBack: root.closeHandler || root.showBack ? function() { root.close() } : null
+        }
+        Text {
+            anchors.centerIn: parent
+            text: L10n.Strings.tr("appLockDecoyChatEmpty")
+            font: AppTextStyle.live.bodyFont()
+            color: AppColors.textSecondary
+            textFormat: Text.PlainText
+        }
+    }
 }
