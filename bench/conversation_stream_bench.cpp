@@ -197,7 +197,9 @@ StreamFigures stream(int rate)
         wall0 = double(clock.nsecsElapsed()) / 1e6;
         ui0 = threadCpuMs(g.uiClock);
         cpu0 = processCpuMs();
-        for (int n = 0; n < total; ++n) {
+        // A scripted server that cannot keep the pace stops at the end of the time all the same.
+        const auto end = start + std::chrono::seconds(g.streamSeconds);
+        for (int n = 0; n < total && std::chrono::steady_clock::now() < end; ++n) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(qint64(n) * 1000000 / rate));
             const QJsonObject content
                 = td::textContent(td::formattedText(QStringLiteral("Streamed message number %1").arg(first + n)));
@@ -265,7 +267,7 @@ StreamFigures stream(int rate)
         f.shareAfterIdle = m > 0 ? cpu / m : 0;
         break;
     }
-    f.sent = total;
+    f.sent = int(sentIds.size());
     f.seconds = (wall1 - wall0) / 1e3;
     f.uiShare = (ui1 - ui0) / (wall1 - wall0);
     f.processShare = (cpu1 - cpu0) / (wall1 - wall0);
@@ -284,10 +286,13 @@ StreamFigures stream(int rate)
     return f;
 }
 
+void print(const StreamFigures &f, double uiGoal);
+
 void Stream100(benchmark::State &state)
 {
     for (auto _ : state) {
         g.slow = stream(100);
+        print(g.slow, 10);
         state.SetIterationTime(g.slow.seconds);
     }
 }
@@ -296,17 +301,18 @@ void Stream1000(benchmark::State &state)
 {
     for (auto _ : state) {
         g.fast = stream(1000);
+        print(g.fast, 50);
         state.SetIterationTime(g.fast.seconds);
     }
 }
 
 void print(const StreamFigures &f, double uiGoal)
 {
-    std::printf("%d messages/s for %.1f s (%d sent, %d rows at the end): UI thread %.1f %% of a core (goal at most "
-                "%.0f %%), process %.1f %%; %d frames, interval median %.2f ms, p95 %.2f ms (goal at most 16 ms); "
+    std::printf("%d messages/s for %.1f s (%d of %d sent, %d rows at the end): UI thread %.1f %% of a core (goal at "
+                "most %.0f %%), process %.1f %%; %d frames, interval median %.2f ms, p95 %.2f ms (goal at most 16 ms); "
                 "%d messages behind at the last send, ",
-                f.rate, f.seconds, f.sent, f.rows, f.uiShare * 100, uiGoal, f.processShare * 100, f.frames,
-                f.frameMs.median, f.frameMs.p95, f.behindAtEnd);
+                f.rate, f.seconds, f.sent, f.rate * g.streamSeconds, f.rows, f.uiShare * 100, uiGoal,
+                f.processShare * 100, f.frames, f.frameMs.median, f.frameMs.p95, f.behindAtEnd);
     if (f.caughtUpMs >= 0)
         std::printf("caught up within %.0f ms; ", f.caughtUpMs);
     else
@@ -394,10 +400,6 @@ int main(int argc, char **argv)
                 view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software
                     ? "software"
                     : "hardware (default scene graph)");
-    if (g.slow.rate)
-        print(g.slow, 10);
-    if (g.fast.rate)
-        print(g.fast, 50);
     screen->setParentItem(nullptr);
     delete screen;
     client.shutdown();
