@@ -225,9 +225,13 @@ public:
 
     void push(int clientId, const QJsonObject &update) override
     {
-        std::unique_lock lock(m_mutex);
-        settle(lock);
-        enqueue(clientId, update, 0);
+        {
+            std::unique_lock lock(m_mutex);
+            settle(lock);
+            enqueue(clientId, update, 0);
+        }
+        // A waiting receiver takes it at once.
+        m_ready.notify_all();
     }
 
     void pushRaw(const QByteArray &text) override { pushRawBatch({text}); }
