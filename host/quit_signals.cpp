@@ -1,5 +1,7 @@
 #include "quit_signals.h"
 
+#include "app/quit_deadline.h"
+
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QString>
@@ -25,6 +27,8 @@ void onSignal(int signalNumber)
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
     errno = saved;
+    // The quit's time limit runs from here, even while the event loop is slow to read the pipe.
+    QuitDeadline::startInstalled();
 }
 
 } // namespace

@@ -6,7 +6,8 @@ class QSocketNotifier;
 
 // SIGTERM, SIGINT and SIGHUP (a session ending, `kill`, Ctrl+C in a terminal) take the
 // normal quit path: the handler only writes the signal's number to a pipe, and the event
-// loop reads it and emits quitRequested. One object a process.
+// loop reads it and emits quitRequested. The installed QuitDeadline starts counting at the
+// signal itself. One object a process.
 class QuitSignals : public QObject {
     Q_OBJECT
 public:

@@ -1,4 +1,5 @@
 #include "app_startup.h"
+#include "quit_deadline.h"
 
 #include "ads/ad_config.h"
 #include "app_version.h"
@@ -76,6 +77,8 @@ void closeTdLibOnQuit()
 {
     QCoreApplication *app = QCoreApplication::instance();
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+        // The close's own limit holds only while the close runs; this one holds for the rest.
+        QuitDeadline::startInstalled();
         if (closeTdLib())
             return;
         qCCritical(lcStartup).noquote() << "🛑 [Vesk] TDLib did not close in time; leaving at once with status"

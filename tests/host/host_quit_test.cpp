@@ -4,6 +4,7 @@
 #include "vesk_process.h"
 
 #include "app/app_startup.h"
+#include "app/quit_deadline.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -37,6 +39,24 @@ TEST(HostQuit, QuitSignalsArriveOnTheEventLoop)
         ASSERT_TRUE(waitUntil([&] { return quit.count() == 1; })) << signalNumber;
         EXPECT_EQ(quit.first().first().toInt(), signalNumber);
     }
+}
+
+// The quit's time limit starts at the signal itself and holds while the event loop does not
+// run, as on a UI thread busy with a stream of updates; the request still reaches the loop.
+TEST(HostQuit, ASignalStartsTheQuitLimitWhileTheEventLoopIsBusy)
+{
+    std::promise<void> left;
+    std::future<void> leaving = left.get_future();
+    QuitDeadline deadline(std::chrono::milliseconds(0), [&] { left.set_value(); });
+    QuitDeadline::install(&deadline);
+    QuitSignals signals_;
+    ASSERT_TRUE(signals_.isInstalled());
+    QSignalSpy quit(&signals_, &QuitSignals::quitRequested);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_EQ(leaving.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(quit.count(), 0);
+    QuitDeadline::install(nullptr);
+    EXPECT_TRUE(waitUntil([&] { return quit.count() == 1; }));
 }
 
 // Ctrl+Q in the window of the real program (a QApplication) closes every TDLib client and

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #ifndef VESK_FAKE_SESSION_NAMES
 #define VESK_FAKE_SESSION_NAMES 1 // 0 none, 1 vesk, 2 legacy, 3 both, 4 vesk without last error
@@ -35,25 +36,30 @@ class FakeTd;
 // The world's control, taking the stand-in's lock around every call.
 class WorldControl final : public FakeWorldControl {
 public:
-    WorldControl(std::recursive_mutex &mutex, FakeWorld &world, std::function<void()> wake)
+    using Settle = std::function<void(std::unique_lock<std::recursive_mutex> &)>;
+    WorldControl(std::recursive_mutex &mutex, FakeWorld &world, std::function<void()> wake, Settle settle)
         : m_mutex(mutex),
           m_world(world),
-          m_wake(std::move(wake))
+          m_wake(std::move(wake)),
+          m_settle(std::move(settle))
     {}
 
 private:
+    // Each call first lets the requests sent before it take effect, as if handled at once.
     template <typename F> auto locked(F f)
     {
         struct Wake {
             std::function<void()> &wake;
             ~Wake() { wake(); }
         } wake{m_wake};
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_settle(lock);
         return f();
     }
     template <typename F> auto read(F f) const
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_settle(lock);
         return f();
     }
 
@@ -135,6 +141,7 @@ private:
     std::recursive_mutex &m_mutex;
     FakeWorld &m_world;
     std::function<void()> m_wake;
+    Settle m_settle;
 };
 
 class FakeTd final : public FakeTdControl {
@@ -156,7 +163,8 @@ public:
 
     void reset() override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         m_world.unload();
         m_answers.clear();
         m_responders.clear();
@@ -178,13 +186,15 @@ public:
 
     void setDefaultBehaviour(bool on) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         m_defaults = on;
     }
 
     void answer(const QString &type, const QJsonObject &reply) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         m_answers.insert(type, reply);
         m_responders.remove(type);
         m_never.remove(type);
@@ -192,7 +202,8 @@ public:
 
     void respond(const QString &type, FakeTdResponder responder) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         m_responders.insert(type, std::move(responder));
         m_answers.remove(type);
         m_never.remove(type);
@@ -200,20 +211,27 @@ public:
 
     void neverAnswer(const QString &type) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         m_never.insert(type);
     }
 
     void delay(const QString &type, int milliseconds) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         m_delays.insert(type, milliseconds);
     }
 
     void push(int clientId, const QJsonObject &update) override
     {
-        std::lock_guard lock(m_mutex);
-        enqueue(clientId, update, 0);
+        {
+            std::unique_lock lock(m_mutex);
+            settle(lock);
+            enqueue(clientId, update, 0);
+        }
+        // A waiting receiver takes it at once.
+        m_ready.notify_all();
     }
 
     void pushRaw(const QByteArray &text) override { pushRawBatch({text}); }
@@ -221,7 +239,8 @@ public:
     void pushRawBatch(const QList<QByteArray> &texts) override
     {
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
+            settle(lock);
             const auto now = Clock::now();
             for (const QByteArray &text : texts)
                 m_output.emplace_back(now, text);
@@ -231,13 +250,15 @@ public:
 
     QList<FakeTdRequest> requests() const override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         return m_requests;
     }
 
     QList<FakeTdRequest> requestsOf(const QString &type) const override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         QList<FakeTdRequest> result;
         for (const FakeTdRequest &r : m_requests) {
             if (r.request.value(QLatin1StringView("@type")).toString() == type)
@@ -248,43 +269,50 @@ public:
 
     QList<int> createdClients() const override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         return m_clients;
     }
 
     void setExportResult(std::optional<QByteArray> result) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         m_exportResult = std::move(result);
     }
 
     void setImportResult(int result) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         m_importResult = result;
     }
 
     void setLastError(std::optional<QByteArray> text) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         m_lastError = std::move(text);
     }
 
     QList<FakeTdExportCall> exportCalls() const override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         return m_exportCalls;
     }
 
     QList<FakeTdImportCall> importCalls() const override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         return m_importCalls;
     }
 
     void setSchemaCheck(bool on) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         m_schemaCheck = on;
     }
 
@@ -292,7 +320,8 @@ public:
 
     QStringList takeSchemaViolations() override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        settle(lock);
         return std::exchange(m_violations, {});
     }
 
@@ -305,17 +334,35 @@ public:
         return id;
     }
 
+    // The request is noted at once; the work it causes (the world's answers and updates, the
+    // schema check, the journal) is done on the stand-in's own thread, as TDLib does it, so
+    // that the sender's thread pays only for parsing. What a test scripts for the request's
+    // type is still answered on the sender's thread, after every earlier request.
     void send(int clientId, const char *text)
     {
-        const QJsonObject request = QJsonDocument::fromJson(QByteArray(text)).object();
-        checkRequest(request);
-        journal(request);
+        QJsonObject request = QJsonDocument::fromJson(QByteArray(text)).object();
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
             m_requests << FakeTdRequest{clientId, request};
-            handle(clientId, request);
+            if (handledByWorker(request)) {
+                startWorker();
+                m_inbox.emplace_back(clientId, std::move(request));
+                m_inboxReady.notify_one();
+                return;
+            }
+            // Held throughout, so that nothing sent meanwhile overtakes it.
+            settle(lock);
+            process(clientId, request);
         }
         m_ready.notify_all();
+    }
+
+    void process(int clientId, const QJsonObject &request)
+    {
+        checkRequest(request);
+        journal(request);
+        std::lock_guard lock(m_mutex);
+        handle(clientId, request);
     }
 
     // A program that a script starts: with VESK_FAKE_TD_JOURNAL set to a file, every request
@@ -336,9 +383,9 @@ public:
     {
         thread_local QByteArray buffer;
         std::unique_lock lock(m_mutex);
-        // Waits are kept short so that a stopping receiver ends soon.
-        const auto limit
-            = Clock::now() + std::chrono::milliseconds(static_cast<int>(std::min(timeoutSeconds, 0.05) * 1000));
+        // The whole wait the caller asks: an idle receiver wakes only when something is due.
+        const auto limit = Clock::now()
+            + std::chrono::microseconds(static_cast<qint64>(std::clamp(timeoutSeconds, 0.0, 3600.0) * 1e6));
         for (;;) {
             const auto now = Clock::now();
             // Ordered by due time; equal times keep their queueing order, delayed texts first.
@@ -418,6 +465,50 @@ public:
     }
 
 private:
+    // Called with the mutex held.
+    bool handledByWorker(const QJsonObject &request) const
+    {
+        if (!m_defaults || !m_world.isLoaded())
+            return false;
+        const QString type = request.value(QLatin1StringView("@type")).toString();
+        return !m_responders.contains(type) && !m_answers.contains(type) && !m_never.contains(type);
+    }
+
+    // Called with the mutex held once by this thread: returns when every request sent so far
+    // has been handled.
+    void settle(std::unique_lock<std::recursive_mutex> &lock) const
+    {
+        if (m_workerId == std::this_thread::get_id())
+            return;
+        m_settled.wait(lock, [this] { return m_inbox.empty() && !m_working; });
+    }
+
+    // Called with the mutex held.
+    void startWorker()
+    {
+        if (m_workerId != std::thread::id())
+            return;
+        // Never joined: the stand-in lives as long as the process.
+        std::thread worker([this] {
+            std::unique_lock lock(m_mutex);
+            for (;;) {
+                m_inboxReady.wait(lock, [this] { return !m_inbox.empty(); });
+                auto [clientId, request] = std::move(m_inbox.front());
+                m_inbox.pop_front();
+                m_working = true;
+                lock.unlock();
+                process(clientId, request);
+                m_ready.notify_all();
+                lock.lock();
+                m_working = false;
+                if (m_inbox.empty())
+                    m_settled.notify_all();
+            }
+        });
+        m_workerId = worker.get_id();
+        worker.detach();
+    }
+
     TdSchema &schema()
     {
         static TdSchema instance(QStringLiteral(VESK_REAL_TDJSON_PATH), QStringLiteral(VESK_TDLIB_TYPES_PATH));
@@ -523,7 +614,13 @@ private:
     FakeWorld m_world{
         [this](int clientId, const QJsonObject &object, int delayMs) { enqueue(clientId, object, delayMs); },
         &schema()};
-    WorldControl m_worldControl{m_mutex, m_world, [this] { m_ready.notify_all(); }};
+    WorldControl m_worldControl{m_mutex, m_world, [this] { m_ready.notify_all(); },
+                                [this](std::unique_lock<std::recursive_mutex> &lock) { settle(lock); }};
+    std::deque<std::pair<int, QJsonObject>> m_inbox;
+    std::condition_variable_any m_inboxReady;
+    mutable std::condition_variable_any m_settled;
+    bool m_working = false;
+    std::thread::id m_workerId;
     int m_lastClientId = 0;
     QList<int> m_clients;
     bool m_defaults = true;

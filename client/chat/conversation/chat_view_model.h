@@ -411,7 +411,7 @@ private:
     // The window's signals on the chat's side.
     void connectWindow();
     void forgetRemoved(const QSet<qint64> &ids);
-    void viewArrived(const ChatMessagePtr &message);
+    void viewArrived(const QList<ChatMessagePtr> &messages);
     // Changes a record in place and signals its row when it is shown.
     void patch(const ChatMessagePtr &message, const std::function<void(ChatMessage &)> &change)
     {

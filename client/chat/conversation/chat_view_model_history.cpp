@@ -15,7 +15,7 @@ void ChatViewModel::connectWindow()
     m_window->setHiddenFilter([this](const ChatMessage &m) { return isBlockedMessage(m); });
     connect(m_window, &HistoryWindow::changed, this, &ChatViewModel::notify);
     connect(m_window, &HistoryWindow::pageLoaded, m_names, &MessageNames::resolve);
-    connect(m_window, &HistoryWindow::messageArrived, this, &ChatViewModel::viewArrived);
+    connect(m_window, &HistoryWindow::messagesArrived, this, &ChatViewModel::viewArrived);
     connect(m_window, &HistoryWindow::sendSettled, this,
             [this](const ChatMessagePtr &m) { m_names->resolveReplies({m}); });
     connect(m_window, &HistoryWindow::messagesRemoved, this, &ChatViewModel::forgetRemoved);
@@ -23,12 +23,12 @@ void ChatViewModel::connectWindow()
     connect(m_window, &HistoryWindow::restrictionFound, this, &ChatViewModel::applyRestriction);
 }
 
-void ChatViewModel::viewArrived(const ChatMessagePtr &record)
+void ChatViewModel::viewArrived(const QList<ChatMessagePtr> &records)
 {
     if (m_disposed)
         return;
-    m_names->resolve({record});
-    m_reader->markArrived(record);
+    m_names->resolve(records);
+    m_reader->markArrived(records);
 }
 
 void ChatViewModel::forgetRemoved(const QSet<qint64> &gone)

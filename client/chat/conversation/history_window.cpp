@@ -108,7 +108,10 @@ HistoryWindow::HistoryWindow(TdClient *client, std::unique_ptr<HistorySource> so
     : QObject(parent),
       m_client(client),
       m_source(std::move(source))
-{}
+{
+    m_arrivalTimer.setSingleShot(true);
+    connect(&m_arrivalTimer, &QTimer::timeout, this, &HistoryWindow::flushArrivals);
+}
 
 HistoryWindow::~HistoryWindow()
 {
@@ -132,6 +135,8 @@ void HistoryWindow::start()
 void HistoryWindow::stop()
 {
     ++m_session;
+    m_arrivals.clear();
+    m_arrivalTimer.stop();
     if (m_subscription)
         m_client->updates().unsubscribe(std::exchange(m_subscription, 0));
 }
@@ -391,6 +396,9 @@ void HistoryWindow::seed(const ChatMessagePtr &message)
 
 void HistoryWindow::clear()
 {
+    // Waiting messages would have gone with the window they arrived in.
+    m_arrivals.clear();
+    m_arrivalTimer.stop();
     m_all.clear();
     m_byId.clear();
     m_hiddenIds.clear();
@@ -517,6 +525,7 @@ void HistoryWindow::syncReplyKeyboard()
 
 void HistoryWindow::patch(const ChatMessagePtr &message, const std::function<void(ChatMessage &)> &change)
 {
+    flushArrivals();
     m_rows.patch(message, change);
 }
 
@@ -524,6 +533,7 @@ void HistoryWindow::remove(const QList<qint64> &ids)
 {
     if (ids.isEmpty())
         return;
+    flushArrivals();
     const QSet<qint64> gone(ids.cbegin(), ids.cend());
     if (std::any_of(gone.cbegin(), gone.cend(), [this](qint64 id) { return m_byId.contains(id); })) {
         m_all.removeIf([&](const ChatMessagePtr &m) { return gone.contains(m->id); });
@@ -714,6 +724,28 @@ const QStringList &HistoryWindow::updateTypes()
     return types;
 }
 
+// The first message after a quiet frame goes in at the next turn of the event loop; those
+// that follow within the frame wait for its end and go in together.
+void HistoryWindow::queueArrival(const ChatMessagePtr &record)
+{
+    m_arrivals.append(record);
+    if (m_arrivalTimer.isActive())
+        return;
+    const qint64 since = m_sinceArrivalFlush.isValid() ? m_sinceArrivalFlush.elapsed() : kArrivalCoalesceMs;
+    m_arrivalTimer.start(int(std::clamp<qint64>(kArrivalCoalesceMs - since, 0, kArrivalCoalesceMs)));
+}
+
+void HistoryWindow::flushArrivals()
+{
+    m_arrivalTimer.stop();
+    if (m_arrivals.isEmpty())
+        return;
+    const QList<ChatMessagePtr> batch = std::exchange(m_arrivals, {});
+    m_sinceArrivalFlush.start();
+    merge(batch);
+    emit messagesArrived(batch);
+}
+
 void HistoryWindow::handle(const QJsonObject &u)
 {
     const QString type = u.value(u"@type"_s).toString();
@@ -727,9 +759,12 @@ void HistoryWindow::handle(const QJsonObject &u)
         if (!record)
             return;
         noteLatest(record->id);
-        merge({record});
-        emit messageArrived(record);
-    } else if (type == u"updateFile") {
+        queueArrival(record);
+        return;
+    }
+    // Every other change applies after the messages that came before it.
+    flushArrivals();
+    if (type == u"updateFile") {
         applyUploadProgress(TdJson::obj(u, "file"_L1));
     } else if (type == u"updateMessageContent") {
         const auto id = TdJson::integer(u, "message_id"_L1);

@@ -5,11 +5,13 @@
 #include "tdlib/message_button.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -71,6 +73,8 @@ class HistoryWindow : public QObject {
 public:
     static constexpr std::chrono::milliseconds kRequestLimit{15000};
     static constexpr int kLatestPage = 40;
+    // New messages are taken into the window together, at most once a frame.
+    static constexpr int kArrivalCoalesceMs = 16;
 
     // A chat's history, or a thread's when threadMessageId is given.
     HistoryWindow(TdClient *client, qint64 chatId, std::optional<qint64> threadMessageId = {},
@@ -151,14 +155,16 @@ public:
     // The updates the window follows.
     static const QStringList &updateTypes();
     void handle(const QJsonObject &update);
+    // Takes the new messages that wait for the next frame into the window now.
+    void flushArrivals();
 
 signals:
     // The window or its paging state changed.
     void changed();
     // Records that a page brought.
     void pageLoaded(const QList<ChatMessagePtr> &messages);
-    // A new message of the list arrived.
-    void messageArrived(const ChatMessagePtr &message);
+    // New messages of the list arrived, oldest first; they are in the window.
+    void messagesArrived(const QList<ChatMessagePtr> &messages);
     // A sent message was confirmed or failed; its record replaced the pending one.
     void sendSettled(const ChatMessagePtr &message);
     void messagesRemoved(const QSet<qint64> &ids);
@@ -179,6 +185,7 @@ private:
     void applySendResult(std::optional<qint64> oldId, const std::optional<QJsonObject> &message);
     void applyUploadProgress(const std::optional<QJsonObject> &file);
     void clearHistory();
+    void queueArrival(const ChatMessagePtr &record);
 
     TdClient *m_client;
     std::unique_ptr<HistorySource> m_source;
@@ -205,4 +212,8 @@ private:
     std::optional<qint64> m_restoreTopId;
     std::optional<qint64> m_pendingScrollToId;
     std::optional<ReplyKeyboardMarkup> m_replyKeyboard;
+    // New messages waiting for the next frame, in arrival order.
+    QList<ChatMessagePtr> m_arrivals;
+    QTimer m_arrivalTimer;
+    QElapsedTimer m_sinceArrivalFlush;
 };

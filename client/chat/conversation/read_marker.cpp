@@ -105,10 +105,16 @@ QCoro::Task<> ReadMarker::markLoadedRead()
     m_inFlight = false;
 }
 
-void ReadMarker::markArrived(const ChatMessagePtr &message)
+void ReadMarker::markArrived(const QList<ChatMessagePtr> &messages)
 {
-    if (!m_receiptsWithheld())
-        view({message->id});
+    if (messages.isEmpty() || m_receiptsWithheld())
+        return;
+    QList<qint64> ids;
+    ids.reserve(messages.size());
+    for (const ChatMessagePtr &m : messages)
+        ids << m->id;
+    for (qsizetype i = 0; i < ids.size(); i += kViewBatch)
+        view(ids.mid(i, kViewBatch));
 }
 
 void ReadMarker::markHiddenRead()

@@ -24,8 +24,8 @@ public:
 
     // Reads through the newest message of the chat; one run at a time.
     QCoro::Task<> markLoadedRead();
-    // A message that arrived in the shown list.
-    void markArrived(const ChatMessagePtr &message);
+    // Messages that arrived together in the shown list: one receipt for them all.
+    void markArrived(const QList<ChatMessagePtr> &messages);
     // The hidden messages up to the newest shown one.
     void markHiddenRead();
     // Removed messages may come back as new ones.

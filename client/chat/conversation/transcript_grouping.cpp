@@ -2,6 +2,8 @@
 
 #include "chat/bubbles/bubble_metrics.h"
 
+#include <algorithm>
+
 bool TranscriptEntry::contains(qint64 messageId) const
 {
     for (const ChatMessagePtr &m : messages) {
@@ -9,6 +11,19 @@ bool TranscriptEntry::contains(qint64 messageId) const
             return true;
     }
     return false;
+}
+
+QString TranscriptEntry::key() const { return TranscriptGrouping::entryKey(messages); }
+
+bool TranscriptEntry::sameKey(const TranscriptEntry &other) const
+{
+    if (messages.size() != other.messages.size())
+        return false;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (messages.at(i)->id != other.messages.at(i)->id)
+            return false;
+    }
+    return true;
 }
 
 namespace TranscriptGrouping {
@@ -66,8 +81,20 @@ bool sameRun(const ChatMessage &a, const ChatMessage &b)
 
 QList<TranscriptEntry> group(const QList<ChatMessagePtr> &list, TranscriptReadState read)
 {
+    return groupFrom(list, 0, read);
+}
+
+int firstUnreadIndex(const QList<ChatMessagePtr> &list, qint64 lastReadInboxId)
+{
+    const auto it = std::upper_bound(list.cbegin(), list.cend(), lastReadInboxId,
+                                     [](qint64 id, const ChatMessagePtr &m) { return id < m->id; });
+    return int(it - list.cbegin());
+}
+
+QList<TranscriptEntry> groupFrom(const QList<ChatMessagePtr> &list, int start, TranscriptReadState read)
+{
     QList<TranscriptEntry> entries;
-    int j = 0;
+    int j = std::max(0, start);
     while (j < list.size()) {
         const ChatMessagePtr &m = list.at(j);
         TranscriptEntry entry;
@@ -86,7 +113,6 @@ QList<TranscriptEntry> group(const QList<ChatMessagePtr> &list, TranscriptReadSt
                 next = i + 1;
             }
         }
-        entry.key = entryKey(entry.messages);
         entry.unreadDivider = needsUnreadDivider(j, list, read);
         entry.dateSeparator = j == 0 || m->date - list.at(j - 1)->date > kGapSeconds;
         entry.repeatTail = isRepeatTail(next - 1, list) && next - 1 == j;

@@ -16,8 +16,6 @@ struct TranscriptEntry {
     QList<ChatMessagePtr> messages;
     // Position of the first message in the list the entries were built from.
     int index = 0;
-    // "message-<id>" or "album-<id>-<id>...".
-    QString key;
     // The unread divider stands above the entry.
     bool unreadDivider = false;
     // A date separator stands above the entry.
@@ -32,6 +30,10 @@ struct TranscriptEntry {
     bool isAlbum() const { return messages.size() > 1; }
     bool isService() const { return messages.first()->isService; }
     bool contains(qint64 messageId) const;
+    // "message-<id>" or "album-<id>-<id>...": made on demand, for the view.
+    QString key() const;
+    // Holds the messages of the same ids, in the same order.
+    bool sameKey(const TranscriptEntry &other) const;
 };
 
 namespace TranscriptGrouping {
@@ -47,5 +49,11 @@ bool isRepeatTail(int index, const QList<ChatMessagePtr> &list);
 QString entryKey(const QList<ChatMessagePtr> &messages);
 // The entries of a list ordered oldest first.
 QList<TranscriptEntry> group(const QList<ChatMessagePtr> &list, TranscriptReadState read);
+// The entries from the one that starts at `start` on, as group() makes them: an entry reads
+// only the messages before it and its own, so those before `start` need not be grouped again.
+QList<TranscriptEntry> groupFrom(const QList<ChatMessagePtr> &list, int start, TranscriptReadState read);
+// Index of the first message newer than the last read one: where the unread divider can
+// stand; list.size() when there is none.
+int firstUnreadIndex(const QList<ChatMessagePtr> &list, qint64 lastReadInboxId);
 
 } // namespace TranscriptGrouping

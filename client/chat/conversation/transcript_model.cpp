@@ -61,6 +61,8 @@ void TranscriptModel::setChat(ChatViewModel *chat)
     for (Row &r : m_rows)
         retire(r);
     m_rows.clear();
+    m_groupedCount = 0;
+    m_groupedRead = {};
     m_dirty.clear();
     m_regroupPending = false;
     m_outboxPending = false;
@@ -72,8 +74,8 @@ void TranscriptModel::setChat(ChatViewModel *chat)
         MessageListModel *rows = chat->messages();
         m_connections << connect(rows, &QAbstractItemModel::rowsInserted, this, &TranscriptModel::refresh)
                       << connect(rows, &QAbstractItemModel::rowsRemoved, this, &TranscriptModel::refresh)
-                      << connect(rows, &QAbstractItemModel::rowsMoved, this, &TranscriptModel::refresh)
-                      << connect(rows, &QAbstractItemModel::modelReset, this, &TranscriptModel::refresh)
+                      << connect(rows, &QAbstractItemModel::rowsMoved, this, &TranscriptModel::regroupAll)
+                      << connect(rows, &QAbstractItemModel::modelReset, this, &TranscriptModel::regroupAll)
                       << connect(rows, &QAbstractItemModel::dataChanged, this, &TranscriptModel::rowsChanged)
                       << connect(rows, &MessageListModel::recordChanged, this, &TranscriptModel::recordChanged)
                       << connect(chat, &ChatViewModel::changed, this, &TranscriptModel::headerChanged)
@@ -132,12 +134,16 @@ void TranscriptModel::headerChanged()
 {
     const ChatViewModel &chat = *m_chat;
     const int kind = chatKindOf(chat);
-    const bool boundaryMoved = chat.unreadCount() != m_unreadCount || chat.lastReadInboxId() != m_lastReadInboxId;
+    // The divider reads only whether anything is unread and where the read part ends.
+    const bool boundaryMoved
+        = (chat.unreadCount() > 0) != (m_unreadCount > 0) || chat.lastReadInboxId() != m_lastReadInboxId;
     const bool outboxMoved = chat.lastReadOutboxId() != m_lastReadOutboxId;
     const bool contextChanged = kind != m_chatKind || chat.title() != m_title || chat.selfLabel() != m_selfLabel
         || chat.myPhoto() != m_selfPhoto;
-    if (!boundaryMoved && !outboxMoved && !contextChanged)
+    if (!boundaryMoved && !outboxMoved && !contextChanged) {
+        m_unreadCount = chat.unreadCount();
         return;
+    }
     m_unreadCount = chat.unreadCount();
     m_lastReadInboxId = chat.lastReadInboxId();
     m_lastReadOutboxId = chat.lastReadOutboxId();
@@ -247,7 +253,7 @@ void TranscriptModel::releaseLeastRecent() const
 bool TranscriptModel::sameBuild(const Row &row, const TranscriptEntry &entry, const QList<bool> &flags) const
 {
     const TranscriptEntry &old = row.entry;
-    if (old.key != entry.key || old.unreadDivider != entry.unreadDivider || old.dateSeparator != entry.dateSeparator
+    if (!old.sameKey(entry) || old.unreadDivider != entry.unreadDivider || old.dateSeparator != entry.dateSeparator
         || old.repeatTail != entry.repeatTail || old.groupedWithPrevious != entry.groupedWithPrevious
         || row.readFlags != flags)
         return false;
@@ -323,47 +329,120 @@ void TranscriptModel::patchDirtyRows()
     m_dirty.clear();
 }
 
+// Where the grouping has to start again, when what was grouped last time is still the start
+// of the list: new messages at the end regroup from the newest row on, and a moved read
+// boundary from the rows around both of its places. -1 when the whole list is regrouped.
+int TranscriptModel::regroupStart(const QList<ChatMessagePtr> &list, TranscriptReadState read) const
+{
+    if (m_rows.empty() || m_groupedCount <= 0 || m_contextPending || m_regroupPending || list.size() < m_groupedCount)
+        return -1;
+    const TranscriptEntry &newest = m_rows.front().entry;
+    if (newest.index >= list.size() || list.at(newest.index) != newest.first()
+        || list.at(m_groupedCount - 1) != newest.messages.last())
+        return -1;
+    int start = newest.index;
+    const bool boundaryMoved = (read.unreadCount > 0) != (m_groupedRead.unreadCount > 0)
+        || read.lastReadInboxId != m_groupedRead.lastReadInboxId;
+    if (boundaryMoved) {
+        // An album stops before the divider: the entry before each place is read again.
+        const int at = std::min(TranscriptGrouping::firstUnreadIndex(list, m_groupedRead.lastReadInboxId),
+                                TranscriptGrouping::firstUnreadIndex(list, read.lastReadInboxId))
+            - 1;
+        if (at < newest.index)
+            start = std::min(start, entryStartOf(std::max(0, at)));
+    }
+    return start;
+}
+
+// Start of the entry that holds the message at this index of the grouped list.
+int TranscriptModel::entryStartOf(int messageIndex) const
+{
+    // Rows are newest first: their first indices fall as the row grows.
+    int lo = 0;
+    int hi = count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (m_rows[size_t(mid)].entry.index > messageIndex)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < count() ? m_rows[size_t(lo)].entry.index : 0;
+}
+
+void TranscriptModel::regroupAll()
+{
+    // Nothing of the last grouping can be taken as it was.
+    m_groupedCount = 0;
+    refresh();
+}
+
 void TranscriptModel::refresh()
 {
     if (!m_chat)
         return;
     m_flushTimer.stop();
-    m_regroupPending = false;
-    m_outboxPending = false;
-    const bool allRows = std::exchange(m_contextPending, false);
-    ++m_work.regroups;
     const QList<ChatMessagePtr> &list = m_chat->visibleMessages();
-    const QList<TranscriptEntry> grouped = TranscriptGrouping::group(list, {m_unreadCount, m_lastReadInboxId});
+    const TranscriptReadState read{m_unreadCount, m_lastReadInboxId};
+    const int start = regroupStart(list, read);
     const int before = count();
-    // Both sequences newest first, ordered by their first message id: a merge walk turns
-    // the difference into runs of removals and inserts and in-place changes.
+    if (start >= 0) {
+        // Only the rows from the start on are grouped again; the older ones stay as they are.
+        ++m_work.tailRegroups;
+        int rows = 0;
+        while (rows < count() && m_rows[size_t(rows)].entry.index >= start)
+            ++rows;
+        applyEntries(TranscriptGrouping::groupFrom(list, start, read), rows, false);
+        // Changed messages and read marks of the older rows are patched at the next flush.
+        if (m_outboxPending || !m_dirty.isEmpty())
+            schedule();
+    } else {
+        m_regroupPending = false;
+        m_outboxPending = false;
+        const bool allRows = std::exchange(m_contextPending, false);
+        ++m_work.regroups;
+        applyEntries(TranscriptGrouping::group(list, read), count(), allRows);
+        m_dirty.clear();
+    }
+    m_groupedCount = int(list.size());
+    m_groupedRead = read;
+    if (count() != before)
+        emit countChanged();
+}
+
+// Brings rows [0, end) to the entries (oldest first), which replace them: both sequences
+// newest first, ordered by their first message id, so a merge walk turns the difference into
+// runs of removals and inserts and in-place changes. Rows from `end` on are older than every
+// entry and stay.
+void TranscriptModel::applyEntries(const QList<TranscriptEntry> &grouped, int end, bool allRows)
+{
     int row = 0;
     int next = int(grouped.size()) - 1;
-    while (next >= 0 || row < count()) {
+    while (next >= 0 || row < end) {
         if (next < 0) {
-            beginRemoveRows({}, row, count() - 1);
-            for (auto it = m_rows.begin() + row; it != m_rows.end(); ++it)
+            beginRemoveRows({}, row, end - 1);
+            for (auto it = m_rows.begin() + row; it != m_rows.begin() + end; ++it)
                 retire(*it);
-            m_rows.erase(m_rows.begin() + row, m_rows.end());
+            m_rows.erase(m_rows.begin() + row, m_rows.begin() + end);
             endRemoveRows();
             break;
         }
         const qint64 newId = grouped.at(next).first()->id;
-        if (row < count() && m_rows[size_t(row)].entry.first()->id > newId) {
-            int end = row;
-            while (end + 1 < count() && m_rows[size_t(end + 1)].entry.first()->id > newId)
-                ++end;
-            beginRemoveRows({}, row, end);
-            for (int r = row; r <= end; ++r)
+        if (row < end && m_rows[size_t(row)].entry.first()->id > newId) {
+            int last = row;
+            while (last + 1 < end && m_rows[size_t(last + 1)].entry.first()->id > newId)
+                ++last;
+            beginRemoveRows({}, row, last);
+            for (int r = row; r <= last; ++r)
                 retire(m_rows[size_t(r)]);
-            m_rows.erase(m_rows.begin() + row, m_rows.begin() + end + 1);
+            m_rows.erase(m_rows.begin() + row, m_rows.begin() + last + 1);
             endRemoveRows();
+            end -= last - row + 1;
             continue;
         }
-        if (row >= count() || m_rows[size_t(row)].entry.first()->id < newId) {
+        if (row >= end || m_rows[size_t(row)].entry.first()->id < newId) {
             // A run of new entries that all sort before the old row.
-            const qint64 limit
-                = row < count() ? m_rows[size_t(row)].entry.first()->id : std::numeric_limits<qint64>::min();
+            const qint64 limit = row < end ? m_rows[size_t(row)].entry.first()->id : std::numeric_limits<qint64>::min();
             int last = next;
             while (last - 1 >= 0 && grouped.at(last - 1).first()->id > limit)
                 --last;
@@ -380,6 +459,7 @@ void TranscriptModel::refresh()
                           std::make_move_iterator(fresh.end()));
             endInsertRows();
             row += n;
+            end += n;
             next = last - 1;
             continue;
         }
@@ -387,9 +467,10 @@ void TranscriptModel::refresh()
         Row &r = m_rows[size_t(row)];
         const TranscriptEntry &entry = grouped.at(next);
         const QList<bool> flags = readFlags(entry);
-        if (r.entry.key == entry.key && (allRows || !sameBuild(r, entry, flags))) {
+        const bool sameKey = r.entry.sameKey(entry);
+        if (sameKey && (allRows || !sameBuild(r, entry, flags))) {
             updateRow(row, entry, flags);
-        } else if (r.entry.key != entry.key) {
+        } else if (!sameKey) {
             // New bubbles when the view asks again, as it does on the change.
             if (!r.bubbles.empty())
                 ++m_work.rebuiltRows;
@@ -403,9 +484,6 @@ void TranscriptModel::refresh()
         ++row;
         --next;
     }
-    m_dirty.clear();
-    if (count() != before)
-        emit countChanged();
 }
 
 int TranscriptModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
@@ -417,7 +495,7 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
     const Row &row = m_rows[size_t(index.row())];
     switch (role) {
     case KeyRole:
-        return row.entry.key;
+        return row.entry.key();
     case BubbleRole:
         ensureBuilt(row);
         row.exposed = true;

@@ -75,6 +75,8 @@ public:
     struct WorkCounts {
         // Whole-list regroups.
         qint64 regroups = 0;
+        // Regroups of the newest rows only (new messages, a moved read boundary).
+        qint64 tailRegroups = 0;
         // Bubbles patched in place, and rows whose bubbles were made again.
         qint64 patchedBubbles = 0;
         qint64 rebuiltRows = 0;
@@ -123,6 +125,10 @@ private:
     void recordChanged(int row);
     void headerChanged();
     void schedule();
+    void regroupAll();
+    int regroupStart(const QList<ChatMessagePtr> &list, TranscriptReadState read) const;
+    int entryStartOf(int messageIndex) const;
+    void applyEntries(const QList<TranscriptEntry> &grouped, int end, bool allRows);
     // Patches the rows of the changed messages without regrouping.
     void patchDirtyRows();
 
@@ -141,6 +147,9 @@ private:
     QTimer m_flushTimer;
     WorkCounts m_work;
     QList<QMetaObject::Connection> m_connections;
+    // The list the rows were grouped from last: its length and read state.
+    int m_groupedCount = 0;
+    TranscriptReadState m_groupedRead;
     // Header values the rows depend on.
     int m_unreadCount = 0;
     qint64 m_lastReadInboxId = 0;

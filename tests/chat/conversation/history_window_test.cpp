@@ -80,7 +80,7 @@ TEST_F(HistoryWindowTest, FollowsTheMessageUpdatesOfItsList)
     HistoryWindow &w = makeWindow(world::kDanaChat);
     w.start();
     ASSERT_TRUE(awaitTask(w.loadLatest()));
-    QSignalSpy arrived(&w, &HistoryWindow::messageArrived);
+    QSignalSpy arrived(&w, &HistoryWindow::messagesArrived);
     QSignalSpy removed(&w, &HistoryWindow::messagesRemoved);
     const qint64 last = w.all().last()->id;
     auto message = [](qint64 chatId, qint64 id, QJsonObject extra = {}) {
@@ -243,7 +243,7 @@ TEST_F(ThreadWindowTest, AChannelPostsCommentsLoadPageAndFollowInItsDiscussionGr
     chatter["id"] = commentId + 1;
     chatter.remove("reply_to");
     chatter.remove("topic_id");
-    QSignalSpy arrived(window.get(), &HistoryWindow::messageArrived);
+    QSignalSpy arrived(window.get(), &HistoryWindow::messagesArrived);
     fake.push(client->activeClientId(), td::obj("updateNewMessage", {{"message", chatter}}));
     fake.push(client->activeClientId(), td::obj("updateNewMessage", {{"message", comment}}));
     ASSERT_TRUE(waitUntil([&] { return window->byId(commentId) != nullptr; }));

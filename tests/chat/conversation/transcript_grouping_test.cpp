@@ -52,7 +52,7 @@ QStringList keys(const QList<TranscriptEntry> &entries)
 {
     QStringList k;
     for (const TranscriptEntry &e : entries)
-        k << e.key;
+        k << e.key();
     return k;
 }
 

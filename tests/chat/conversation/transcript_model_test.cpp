@@ -13,7 +13,74 @@ QStringList rowKeys(const TranscriptModel &t)
     return keys;
 }
 
+// The rows as grouping the whole shown list anew makes them, newest first.
+void expectRowsAsGrouped(const TranscriptModel &t, const ChatViewModel &m, const char *step)
+{
+    const QList<TranscriptEntry> all
+        = TranscriptGrouping::group(m.visibleMessages(), {m.unreadCount(), m.lastReadInboxId()});
+    ASSERT_EQ(t.count(), all.size()) << step;
+    for (int r = 0; r < t.count(); ++r) {
+        const TranscriptEntry &want = all.at(all.size() - 1 - r);
+        const TranscriptEntry &row = t.entryAt(r);
+        EXPECT_EQ(row.key(), want.key()) << step << " row " << r;
+        EXPECT_EQ(row.index, want.index) << step << " row " << r;
+        EXPECT_EQ(row.unreadDivider, want.unreadDivider) << step << " row " << r;
+        EXPECT_EQ(row.dateSeparator, want.dateSeparator) << step << " row " << r;
+        EXPECT_EQ(row.repeatTail, want.repeatTail) << step << " row " << r;
+        EXPECT_EQ(row.groupedWithPrevious, want.groupedWithPrevious) << step << " row " << r;
+    }
+}
+
 } // namespace
+
+// New messages and a moved read boundary regroup only the newest rows, yet leave every row as
+// a whole regroup would: the "+1" moves to the newest message, the divider goes once the
+// messages are read, and the older rows see no change.
+TEST_F(ConversationTest, TranscriptRegroupsOnlyTheNewestRows)
+{
+    ChatViewModel &m = open(world::kDanaChat, true);
+    TranscriptModel transcript;
+    QAbstractItemModelTester rowsTester(&transcript, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    transcript.setChat(&m);
+    const int dividerBefore = transcript.unreadDividerRow();
+    ASSERT_GE(dividerBefore, 0);
+    const TranscriptModel::WorkCounts before = transcript.workCounts();
+    QSignalSpy changes(&transcript, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&transcript, &QAbstractItemModel::modelReset);
+    const int rowsBefore = transcript.count();
+    const auto incoming = [&](const char *text, qint64 sender) {
+        fake.world().pushIncomingMessage(world::kDanaChat, td::senderUser(sender),
+                                         td::textContent(td::formattedText(text)));
+    };
+    incoming("Are you there?", world::kDana);
+    incoming("Hello", world::kDana);
+    incoming("Hello", world::kDana);
+    settle();
+    ASSERT_EQ(transcript.count(), rowsBefore + 3);
+    expectRowsAsGrouped(transcript, m, "three new messages");
+    EXPECT_TRUE(transcript.entryAt(0).repeatTail);
+    // The new rows and the one before them, and the divider's row as they are read.
+    for (const QList<QVariant> &change : std::as_const(changes))
+        EXPECT_LE(change.at(0).toModelIndex().row(), std::max(3, dividerBefore + 4));
+
+    changes.clear();
+    const int dividerRow = transcript.unreadDividerRow();
+    fake.world().pushReadElsewhere(world::kDanaChat);
+    ASSERT_TRUE(waitUntil([&] { return transcript.unreadDividerRow() < 0; }));
+    expectRowsAsGrouped(transcript, m, "read elsewhere");
+    for (const QList<QVariant> &change : std::as_const(changes))
+        EXPECT_LE(change.at(0).toModelIndex().row(), dividerRow + 1);
+
+    incoming("And now?", world::kDana);
+    incoming("Me again", world::kMe);
+    settle();
+    expectRowsAsGrouped(transcript, m, "more after the read");
+
+    const TranscriptModel::WorkCounts after = transcript.workCounts();
+    EXPECT_EQ(after.regroups, before.regroups);
+    EXPECT_GT(after.tailRegroups, before.tailRegroups);
+    EXPECT_TRUE(resets.isEmpty());
+}
 
 // The rows follow the chat's messages as inserts at the right end, never a reset: an older
 // page lands after the last row (the top of a bottom-to-top list), a new message at row 0,

@@ -238,6 +238,7 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
             return error(400, QStringLiteral("User not found"));
         if (!m_chats.contains(id)) {
             const QJsonObject user = m_users.value(id);
+            m_unreadTotalsValid = false;
             m_chats.insert(id,
                            complete(td::obj("chat",
                                             {{"id", id},
@@ -286,9 +287,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
         if (!m_chats.contains(chatId()))
             return chatNotFound;
         const bool marked = r.value(QLatin1StringView("is_marked_as_unread")).toBool();
-        QJsonObject &chat = m_chats[chatId()];
-        if (chat.value(QLatin1StringView("is_marked_as_unread")).toBool() != marked) {
-            chat.insert(QStringLiteral("is_marked_as_unread"), marked);
+        if (m_chats.value(chatId()).value(QLatin1StringView("is_marked_as_unread")).toBool() != marked) {
+            changeCounted(chatId(), [&] { m_chats[chatId()].insert(QStringLiteral("is_marked_as_unread"), marked); });
             postAll(td::obj("updateChatIsMarkedAsUnread", {{"chat_id", chatId()}, {"is_marked_as_unread", marked}}));
             sendUnreadCountsAll();
         }
@@ -304,7 +304,7 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
         // TDLib stores a mute time as the remaining seconds; 0 or less unmutes.
         if (s.value(QLatin1StringView("mute_for")).toInt() < 0)
             s.insert(QStringLiteral("mute_for"), 0);
-        m_chats[chatId()].insert(QStringLiteral("notification_settings"), s);
+        changeCounted(chatId(), [&] { m_chats[chatId()].insert(QStringLiteral("notification_settings"), s); });
         postAll(td::obj("updateChatNotificationSettings", {{"chat_id", chatId()}, {"notification_settings", s}}));
         sendUnreadCountsAll();
         return td::obj("ok");
@@ -445,6 +445,11 @@ qint64 FakeWorld::orderIn(qint64 chatId, const QString &key) const
 }
 
 void FakeWorld::setPosition(qint64 chatId, const QJsonObject &position)
+{
+    changeCounted(chatId, [&] { placeChat(chatId, position); });
+}
+
+void FakeWorld::placeChat(qint64 chatId, const QJsonObject &position)
 {
     QJsonObject &chat = m_chats[chatId];
     const QString key = listKey(position.value(QLatin1StringView("list")).toObject());
@@ -698,46 +703,89 @@ bool FakeWorld::isMuted(qint64 chatId) const
         > 0;
 }
 
+void FakeWorld::UnreadTotals::add(const UnreadTotals &other, int sign)
+{
+    total += sign * other.total;
+    unread += sign * other.unread;
+    unmuted += sign * other.unmuted;
+    marked += sign * other.marked;
+    markedUnmuted += sign * other.markedUnmuted;
+    messages += sign * other.messages;
+    messagesUnmuted += sign * other.messagesUnmuted;
+}
+
+// One chat's share of the counters of each list it is counted in.
+FakeWorld::UnreadTotals FakeWorld::unreadOf(qint64 chatId) const
+{
+    const QJsonObject chat = m_chats.value(chatId);
+    const bool isMarked = chat.value(QLatin1StringView("is_marked_as_unread")).toBool();
+    const int count = chat.value(QLatin1StringView("unread_count")).toInt();
+    const bool isUnread = isMarked || count > 0;
+    const bool muted = isMuted(chatId);
+    UnreadTotals t;
+    t.total = 1;
+    t.unread = isUnread;
+    t.unmuted = isUnread && !muted;
+    t.marked = isMarked;
+    t.markedUnmuted = isMarked && !muted;
+    t.messages = count;
+    t.messagesUnmuted = muted ? 0 : count;
+    return t;
+}
+
+// The lists whose counters count the chat: those it has an order in, except where it is
+// sponsored (TDLib leaves the sponsored chat out of the counters).
+QStringList FakeWorld::countedLists(qint64 chatId) const
+{
+    QStringList keys;
+    for (const QJsonValue &v : m_chats.value(chatId).value(QLatin1StringView("positions")).toArray()) {
+        const QJsonObject p = v.toObject();
+        const QString key = listKey(p.value(QLatin1StringView("list")).toObject());
+        if (int64Of(p.value(QLatin1StringView("order"))) == 0 || p.contains(QLatin1StringView("source"))
+            || keys.contains(key))
+            continue;
+        keys << key;
+    }
+    return keys;
+}
+
+const FakeWorld::UnreadTotals &FakeWorld::unreadTotals(const QString &key) const
+{
+    if (!m_unreadTotalsValid) {
+        m_unreadTotals.clear();
+        for (auto it = m_chats.cbegin(); it != m_chats.cend(); ++it) {
+            const QStringList lists = countedLists(it.key());
+            if (lists.isEmpty())
+                continue;
+            const UnreadTotals share = unreadOf(it.key());
+            for (const QString &list : lists)
+                m_unreadTotals[list].add(share, 1);
+        }
+        m_unreadTotalsValid = true;
+    }
+    return m_unreadTotals[key];
+}
+
 QJsonObject FakeWorld::unreadChatCount(const QJsonObject &chatList) const
 {
     const QString key = listKey(chatList);
-    int total = 0, unread = 0, unmuted = 0, marked = 0, markedUnmuted = 0;
-    for (qint64 chatId : listChats(key)) {
-        const QJsonObject chat = m_chats.value(chatId);
-        if (positionIn(chatId, key).contains(QLatin1StringView("source")))
-            continue; // TDLib leaves the sponsored chat out of the counters
-        ++total;
-        const bool isMarked = chat.value(QLatin1StringView("is_marked_as_unread")).toBool();
-        const bool isUnread = isMarked || chat.value(QLatin1StringView("unread_count")).toInt() > 0;
-        const bool muted = isMuted(chatId);
-        unread += isUnread;
-        unmuted += isUnread && !muted;
-        marked += isMarked;
-        markedUnmuted += isMarked && !muted;
-    }
+    const UnreadTotals &t = unreadTotals(key);
     return td::obj("updateUnreadChatCount",
                    {{"chat_list", listObject(key)},
-                    {"total_count", total},
-                    {"unread_count", unread},
-                    {"unread_unmuted_count", unmuted},
-                    {"marked_as_unread_count", marked},
-                    {"marked_as_unread_unmuted_count", markedUnmuted}});
+                    {"total_count", t.total},
+                    {"unread_count", t.unread},
+                    {"unread_unmuted_count", t.unmuted},
+                    {"marked_as_unread_count", t.marked},
+                    {"marked_as_unread_unmuted_count", t.markedUnmuted}});
 }
 
 QJsonObject FakeWorld::unreadMessageCount(const QJsonObject &chatList) const
 {
     const QString key = listKey(chatList);
-    int unread = 0, unmuted = 0;
-    for (qint64 chatId : listChats(key)) {
-        if (positionIn(chatId, key).contains(QLatin1StringView("source")))
-            continue;
-        const int count = m_chats.value(chatId).value(QLatin1StringView("unread_count")).toInt();
-        unread += count;
-        if (!isMuted(chatId))
-            unmuted += count;
-    }
-    return td::obj("updateUnreadMessageCount",
-                   {{"chat_list", listObject(key)}, {"unread_count", unread}, {"unread_unmuted_count", unmuted}});
+    const UnreadTotals &t = unreadTotals(key);
+    return td::obj(
+        "updateUnreadMessageCount",
+        {{"chat_list", listObject(key)}, {"unread_count", t.messages}, {"unread_unmuted_count", t.messagesUnmuted}});
 }
 
 void FakeWorld::sendUnreadCounts(int clientId, bool force)

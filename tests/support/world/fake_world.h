@@ -81,6 +81,7 @@ private:
     qint64 orderIn(qint64 chatId, const QString &key) const;
     QJsonObject positionIn(qint64 chatId, const QString &key) const;
     void setPosition(qint64 chatId, const QJsonObject &position);
+    void placeChat(qint64 chatId, const QJsonObject &position);
     QStringList listKeys() const;
     QList<qint64> listChats(const QString &key) const;
     qint64 baseOrder(qint64 chatId) const;
@@ -105,6 +106,32 @@ private:
     qint64 nextMessageId(qint64 chatId) const;
     void setUnread(qint64 chatId, int unreadCount, qint64 lastReadInbox);
     bool isMuted(qint64 chatId) const;
+    // The unread counters of each list, kept up to date chat by chat: a change of one chat's
+    // unread state, mute or positions goes through changeCounted, so that a pushed message
+    // costs the same in a world of 20 chats and of 2,000.
+    struct UnreadTotals {
+        int total = 0, unread = 0, unmuted = 0, marked = 0, markedUnmuted = 0;
+        int messages = 0, messagesUnmuted = 0;
+        void add(const UnreadTotals &other, int sign);
+    };
+    UnreadTotals unreadOf(qint64 chatId) const;
+    QStringList countedLists(qint64 chatId) const;
+    const UnreadTotals &unreadTotals(const QString &key) const;
+    template <typename F> void changeCounted(qint64 chatId, F mutate)
+    {
+        if (!m_unreadTotalsValid) {
+            mutate();
+            return;
+        }
+        const QStringList lists = countedLists(chatId);
+        const UnreadTotals before = unreadOf(chatId);
+        mutate();
+        for (const QString &key : lists)
+            m_unreadTotals[key].add(before, -1);
+        const UnreadTotals after = unreadOf(chatId);
+        for (const QString &key : countedLists(chatId))
+            m_unreadTotals[key].add(after, 1);
+    }
 
     // Requests.
     QJsonObject loadChats(int clientId, const QJsonObject &r);
@@ -192,4 +219,6 @@ private:
     FakeWorldSendOutcome m_sendOutcome;
     int m_nextSendingId = 1;
     int m_now = 0;
+    mutable QHash<QString, UnreadTotals> m_unreadTotals;
+    mutable bool m_unreadTotalsValid = false;
 };

@@ -110,6 +110,7 @@ std::optional<QJsonObject> FakeWorld::handleCreation(int clientId, const QString
             supergroupId,
             complete(td::obj("supergroupFullInfo", {{"description", str(r, "description")}, {"member_count", 1}})));
         const qint64 order = (static_cast<qint64>(m_now + 1) << 32) + (newChatId & 0x7fffffff);
+        m_unreadTotalsValid = false;
         m_chats.insert(
             newChatId,
             complete(td::obj(

@@ -132,7 +132,6 @@ qint64 FakeWorld::nextMessageId(qint64 chatId) const
 // Sets the unread count, counting back over incoming messages when no read mark is given.
 void FakeWorld::setUnread(qint64 chatId, int unreadCount, qint64 lastReadInbox)
 {
-    QJsonObject &chat = m_chats[chatId];
     const auto &messages = m_messages[chatId];
     if (lastReadInbox < 0) {
         int left = unreadCount;
@@ -146,9 +145,12 @@ void FakeWorld::setUnread(qint64 chatId, int unreadCount, qint64 lastReadInbox)
                 --left;
         }
     }
-    chat.insert(QStringLiteral("unread_count"), unreadCount);
-    chat.insert(QStringLiteral("last_read_inbox_message_id"), lastReadInbox);
-    chat.insert(QStringLiteral("last_read_outbox_message_id"), messages.empty() ? 0 : messages.rbegin()->first);
+    changeCounted(chatId, [&] {
+        QJsonObject &chat = m_chats[chatId];
+        chat.insert(QStringLiteral("unread_count"), unreadCount);
+        chat.insert(QStringLiteral("last_read_inbox_message_id"), lastReadInbox);
+        chat.insert(QStringLiteral("last_read_outbox_message_id"), messages.empty() ? 0 : messages.rbegin()->first);
+    });
 }
 
 QJsonObject FakeWorld::messagesAnswer(int clientId, const QList<QJsonObject> &messages, int totalCount)
@@ -966,7 +968,7 @@ void FakeWorld::leaveChat(qint64 chatId)
         p.remove(QStringLiteral("source"));
         removed.append(p);
     }
-    m_chats[chatId].insert(QStringLiteral("positions"), QJsonArray());
+    changeCounted(chatId, [&] { m_chats[chatId].insert(QStringLiteral("positions"), QJsonArray()); });
     sendPositions(chatId, removed);
     sendUnreadCountsAll();
 }

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <dlfcn.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -734,3 +735,65 @@ TEST(WorldStandIn, ServesTheSignedInAccountAfterParameters)
 }
 
 } // namespace
+
+// The counters are kept chat by chat; after every kind of change they equal a count made
+// afresh over the lists.
+TEST_F(WorldTest, CountersAfterEachChangeEqualAFreshCount)
+{
+    const auto counted = [&](const QJsonObject &list) {
+        int total = 0, unread = 0, unmuted = 0, marked = 0, messages = 0, messagesUnmuted = 0;
+        for (qint64 id : world.chatIds(list)) {
+            const QJsonObject chat = world.chat(id);
+            bool sponsored = false;
+            for (const QJsonValue &p : chat["positions"].toArray())
+                sponsored = sponsored || (p["list"].toObject() == list && p.toObject().contains("source"));
+            if (sponsored)
+                continue;
+            const bool muted = chat["notification_settings"].toObject()["mute_for"].toInt() > 0;
+            const bool isMarked = chat["is_marked_as_unread"].toBool();
+            const int count = chat["unread_count"].toInt();
+            ++total;
+            unread += isMarked || count > 0;
+            unmuted += (isMarked || count > 0) && !muted;
+            marked += isMarked;
+            messages += count;
+            messagesUnmuted += muted ? 0 : count;
+        }
+        return QList<int>{total, unread, unmuted, marked, messages, messagesUnmuted};
+    };
+    const auto kept = [&](const QJsonObject &list) {
+        const QJsonObject chats = world.unreadChatCount(list);
+        const QJsonObject msgs = world.unreadMessageCount(list);
+        return QList<int>{chats["total_count"].toInt(),          chats["unread_count"].toInt(),
+                          chats["unread_unmuted_count"].toInt(), chats["marked_as_unread_count"].toInt(),
+                          msgs["unread_count"].toInt(),          msgs["unread_unmuted_count"].toInt()};
+    };
+    const QJsonObject text = td::textContent(td::formattedText("Counted"));
+    const QList<std::pair<const char *, std::function<void()>>> steps{
+        {"incoming message", [&] { world.addIncomingMessage(world::kDanaChat, td::senderUser(world::kDana), text); }},
+        {"incoming message in a group",
+         [&] { world.addIncomingMessage(world::kRustChat, td::senderUser(world::kDana), text); }},
+        {"sponsored chat's message",
+         [&] { world.addIncomingMessage(world::kSponsorChat, td::senderUser(world::kDana), text); }},
+        {"mark as read",
+         [&] {
+             ask(td::obj("toggleChatIsMarkedAsUnread", {{"chat_id", world::kGusChat}, {"is_marked_as_unread", false}}));
+         }},
+        {"mute",
+         [&] {
+             ask(td::obj("setChatNotificationSettings",
+                         {{"chat_id", world::kDanaChat}, {"notification_settings", td::notificationSettings(true)}}));
+         }},
+        {"archive", [&] { world.setArchived(world::kEliChat, true); }},
+        {"read elsewhere", [&] { world.readOnOtherDevice(world::kDanaChat); }},
+        {"leave", [&] { world.leaveChat(world::kRustChat); }},
+        {"unarchive", [&] { world.setArchived(world::kEliChat, false); }},
+    };
+    const QList<QJsonObject> lists{td::chatListMain(), td::chatListArchive(), td::chatListFolder(world::kWorkFolder),
+                                   td::chatListFolder(world::kFriendsFolder)};
+    for (const auto &[name, step] : steps) {
+        step();
+        for (const QJsonObject &list : lists)
+            EXPECT_EQ(kept(list), counted(list)) << name << " " << typeOf(list).toStdString();
+    }
+}

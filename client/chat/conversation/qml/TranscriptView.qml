@@ -50,6 +50,9 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     // Key scrolls are the screen's, not the list's.
     keyNavigationEnabled: false
+    // The list's (unseen) highlight stays put: following the current row at its own speed, it
+    // redrew every frame until it had crossed each row inserted below it.
+    highlightFollowsCurrentItem: false
     onContentYChanged: scroller.viewMoved()
     onHeightChanged: { fitTopMargin(); scroller.viewMoved() }
     onMovingChanged: scroller.viewMoved()
