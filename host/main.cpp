@@ -5,6 +5,7 @@
 #include "platform/startup_marks.h"
 
 #include <QApplication>
+#include <QStyleHints>
 
 int main(int argc, char *argv[])
 {
@@ -13,6 +14,10 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION_NAME));
+    // Qt's own cursor blink redraws the whole window twice a second for as long as a field has
+    // focus; the app's fields blink through CursorBlink, which stops after a while of no input
+    // and in an inactive window. Other fields show a steady cursor.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
 
     // Signals that end a session quit like the keyboard does, so TDLib closes cleanly.
     QuitSignals quitSignals;
