@@ -133,6 +133,35 @@ void WindowSceneState::noteGlRenderer(const QString &name)
             app, [] { emit RendererNotifier::shared().known(); }, Qt::QueuedConnection);
 }
 
+void WindowSceneState::setCover(QQuickItem *item, bool covers)
+{
+    m_covers.removeAll(nullptr);
+    m_covers.removeAll(item);
+    if (covers && item)
+        m_covers.append(item);
+}
+
+bool WindowSceneState::covers(const QQuickItem *item) const
+{
+    if (m_covers.isEmpty() || !m_window)
+        return false;
+    // The covers the item is inside of: only those opened after the last of them lie above it.
+    qsizetype above = 0;
+    for (qsizetype i = 0; i < m_covers.size(); ++i) {
+        const QQuickItem *cover = m_covers.at(i);
+        if (cover && (cover == item || cover->isAncestorOf(item)))
+            above = i + 1;
+    }
+    const QRectF rect = item->mapRectToScene(item->boundingRect());
+    for (qsizetype i = above; i < m_covers.size(); ++i) {
+        const QQuickItem *cover = m_covers.at(i);
+        if (cover && cover->isVisible() && cover->window() == m_window
+            && cover->mapRectToScene(cover->boundingRect()).contains(rect))
+            return true;
+    }
+    return false;
+}
+
 bool WindowSceneState::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -219,10 +248,24 @@ void WindowSceneAttached::updateSeen()
     emit seenChanged();
 }
 
+void WindowSceneAttached::setCovers(bool covers)
+{
+    if (covers == m_covers)
+        return;
+    m_covers = covers;
+    if (m_state)
+        m_state->setCover(m_item, covers);
+    emit coversChanged();
+}
+
 void WindowSceneAttached::follow(QQuickWindow *window)
 {
     WindowSceneState *state = WindowSceneState::of(window);
     if (state != m_state) {
+        if (m_covers && m_state)
+            m_state->setCover(m_item, false);
+        if (m_covers && state)
+            state->setCover(m_item, true);
         disconnect(m_connection);
         m_state = state;
         if (state) {

@@ -26,6 +26,12 @@ public:
     // Shown and the active window of the application.
     bool active() const { return m_active; }
 
+    // Items that hide what lies under them (sheets over the content), latest on top.
+    void setCover(QQuickItem *item, bool covers);
+    // Whether the item lies wholly under a cover that is above it: one it is not inside of,
+    // opened after every cover it is inside of.
+    bool covers(const QQuickItem *item) const;
+
     // The OpenGL renderer string the scene graph reported, empty before or without OpenGL.
     static QString glRenderer();
     // Whether a GL_RENDERER string names a rasterizer that draws on the processor.
@@ -44,6 +50,7 @@ private:
     void refresh();
 
     QPointer<QQuickWindow> m_window;
+    QList<QPointer<QQuickItem>> m_covers;
     bool m_cheapEffects = true;
     bool m_shown = false;
     bool m_active = false;
@@ -64,6 +71,8 @@ class WindowSceneAttached : public QObject {
     // every clipping item above it. Checked again at each frame the window draws, since only
     // a change on screen can change it.
     Q_PROPERTY(bool seen READ seen NOTIFY seenChanged)
+    // The item hides what lies under it (an opened sheet): players under it pause.
+    Q_PROPERTY(bool covers READ covers WRITE setCovers NOTIFY coversChanged)
 
 public:
     explicit WindowSceneAttached(QObject *attachee);
@@ -72,6 +81,8 @@ public:
     bool shown() const { return m_state && m_state->shown(); }
     bool active() const { return m_state && m_state->active(); }
     bool seen() const;
+    bool covers() const { return m_covers; }
+    void setCovers(bool covers);
 
     // Whether some of the item lies inside its window and every clipping ancestor.
     static bool insideWindow(const QQuickItem *item);
@@ -79,6 +90,7 @@ public:
 signals:
     void changed();
     void seenChanged();
+    void coversChanged();
 
 private:
     void follow(QQuickWindow *window);
@@ -89,6 +101,7 @@ private:
     QMetaObject::Connection m_connection;
     QMetaObject::Connection m_frames;
     mutable bool m_tracksSeen = false;
+    bool m_covers = false;
     bool m_seen = false;
 };
 
