@@ -6,11 +6,12 @@
 // square of the sticker's size turning at 30 frames a second for the last state, is the
 // baseline. Exits 1, loudly, when a window at rest (the first two states) keeps drawing frames.
 //
-//   idle_bench [--quick] [--seconds N] [--app BUILD_DIR]
+//   idle_bench [--quick] [--seconds N] [--app BUILD_DIR] [--software]
 //
 // --quick measures a few seconds a state (the tests run it so). --app measures the Vesk of
 // another build (its bin/Vesk and lib/libvesk_fake_tdjson.so), e.g. an earlier one. Exits 77
-// when there is no Xvfb or xdotool, or when the window draws nothing (no OpenGL).
+// when there is no Xvfb or xdotool, or when the window draws nothing (no OpenGL). --software
+// runs both programs on the software scene graph instead, for comparison.
 #include "world_builder.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,8 @@ constexpr int kSkip = 77;
 constexpr int kStickerSide = 120;
 constexpr qint64 kMe = 100001;
 constexpr qint64 kPal = 100002;
+// Both programs draw with the software scene graph (--software).
+bool g_software = false;
 
 void spin(int ms)
 {
@@ -99,7 +102,10 @@ public:
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+        if (g_software)
+            env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        else
+            env.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
         env.insert(QStringLiteral("HOME"), m_home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
@@ -293,14 +299,18 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool quick = args.contains(QStringLiteral("--quick"));
+    g_software = args.contains(QStringLiteral("--software"));
     int seconds = quick ? 3 : 60;
     if (const qsizetype i = args.indexOf(QStringLiteral("--seconds")); i >= 0)
         seconds = std::max(1, args.value(i + 1).toInt());
     QString vesk = QStringLiteral(VESK_BINARY);
     QString tdjson = QStringLiteral(VESK_FAKE_TDJSON);
+    // Libraries of another build name this build's folder in their search paths: its own come first.
+    QString libraryPath;
     if (const qsizetype i = args.indexOf(QStringLiteral("--app")); i >= 0) {
         vesk = args.value(i + 1) + QStringLiteral("/bin/Vesk");
         tdjson = args.value(i + 1) + QStringLiteral("/lib/libvesk_fake_tdjson.so");
+        libraryPath = args.value(i + 1) + QStringLiteral("/lib");
     }
     const QString bare = QStringLiteral(VESK_BARE_WINDOW);
     // A window at rest may draw a frame now and then (a clock's minute): beyond this it is drawing.
@@ -357,7 +367,8 @@ int main(int argc, char **argv)
             return finish(kSkip);
         }
         if (!waitFor([&] { return p.frames() > 0; }, 20000)) {
-            std::printf("idle-bench: skipped: the bare window drew no frame (no OpenGL under Xvfb?)\n");
+            std::printf("idle-bench: skipped: the bare window drew no frame (no OpenGL under Xvfb?)\n%s\n",
+                        qPrintable(p.tail()));
             return finish(kSkip);
         }
         spin(2000);
@@ -374,6 +385,7 @@ int main(int argc, char **argv)
         Program p(display, home);
         if (!p.start(vesk, {},
                      {{QStringLiteral("VESK_TDJSON"), tdjson},
+                      {QStringLiteral("LD_LIBRARY_PATH"), libraryPath},
                       {QStringLiteral("VESK_FAKE_WORLD"), QStringLiteral("standard")},
                       {QStringLiteral("VESK_FAKE_TD_JOURNAL"), journal}})
             || !waitFor([&] { return p.saw(QStringLiteral("authorizationStateReady")) || !p.running(); }, 60000)
@@ -411,6 +423,7 @@ int main(int argc, char **argv)
         Program p(display, home);
         p.start(vesk, {},
                 {{QStringLiteral("VESK_TDJSON"), tdjson},
+                 {QStringLiteral("LD_LIBRARY_PATH"), libraryPath},
                  {QStringLiteral("VESK_FAKE_WORLD"), worldPath},
                  {QStringLiteral("VESK_FAKE_TD_JOURNAL"), journal}});
         if (waitFor([&] { return p.saw(QStringLiteral("authorizationStateReady")) || !p.running(); }, 60000)
