@@ -354,8 +354,8 @@ int main(int argc, char **argv)
         f.write(QJsonDocument(stickerWorld()).toJson(QJsonDocument::Compact));
     }
 
-    std::printf("idle, %d s a state, Xvfb %dx%d, OpenGL scene graph; load %.2f at the start\n", seconds, screen.width(),
-                screen.height(), loadAverage());
+    std::printf("idle, %d s a state, Xvfb %dx%d, %s scene graph; load %.2f at the start\n", seconds, screen.width(),
+                screen.height(), g_software ? "software" : "OpenGL", loadAverage());
     std::fflush(stdout);
 
     // The bare window, still.
