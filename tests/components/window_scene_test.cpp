@@ -171,10 +171,10 @@ TEST_F(WindowSceneView, SeenFollowsTheItemOnScreen)
     QQuickItem *root = show(QStringLiteral(R"(
         Item { anchors.fill: parent
             Item { objectName: "port"; x: 20; y: 20; width: 100; height: 100; clip: true
-                Rectangle { objectName: "ring"; width: 40; height: 40; color: "red"
+                Rectangle { id: ring; objectName: "ring"; width: 40; height: 40; color: "red"
                     readonly property bool seen: WindowScene.seen
                     RotationAnimation on rotation { objectName: "spin"; from: 0; to: 360; duration: 1000
-                        loops: Animation.Infinite; running: parent.WindowScene.seen } } } }
+                        loops: Animation.Infinite; running: ring.WindowScene.seen } } } }
         )"));
     ASSERT_TRUE(root);
     auto *ring = find("ring");
@@ -195,6 +195,38 @@ TEST_F(WindowSceneView, SeenFollowsTheItemOnScreen)
     EXPECT_TRUE(seen());
     view->hide();
     EXPECT_TRUE(waitUntil([&] { return !seen(); })) << "nor one in a hidden window";
+}
+
+} // namespace
+
+namespace {
+
+// An item that says it covers hides what lies wholly under it, not what is inside it nor what
+// a later cover holds.
+TEST_F(WindowSceneView, CoversHideWhatLiesUnderThem)
+{
+    QQuickItem *root = show(QStringLiteral(R"(
+        Item { anchors.fill: parent
+            Item { objectName: "under"; x: 40; y: 40; width: 30; height: 30 }
+            Item { objectName: "wide"; x: 300; y: 0; width: 100; height: 100 }
+            Rectangle { objectName: "sheet"; x: 20; y: 20; width: 200; height: 200
+                property bool open: true
+                WindowScene.covers: open
+                Item { objectName: "inSheet"; x: 20; y: 20; width: 30; height: 30 } }
+            Rectangle { objectName: "second"; x: 30; y: 30; width: 100; height: 100
+                WindowScene.covers: true
+                Item { objectName: "inSecond"; width: 10; height: 10 } } }
+        )"));
+    ASSERT_TRUE(root);
+    WindowSceneState *scene = WindowSceneState::of(view.get());
+    EXPECT_TRUE(scene->covers(find("under")));
+    EXPECT_FALSE(scene->covers(find("wide"))) << "outside every cover";
+    EXPECT_FALSE(scene->covers(find("inSecond"))) << "inside the latest cover";
+    EXPECT_TRUE(scene->covers(find("inSheet"))) << "the second cover lies over the first one's inside";
+    find("second")->setVisible(false);
+    EXPECT_FALSE(scene->covers(find("inSheet"))) << "a hidden cover hides nothing";
+    find("sheet")->setProperty("open", false);
+    EXPECT_FALSE(scene->covers(find("under"))) << "a closed sheet no longer covers";
 }
 
 } // namespace
