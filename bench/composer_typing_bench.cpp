@@ -5,7 +5,9 @@
 // shown between keystrokes as when a person types. Letters are typed, then half of them
 // erased with Backspace. Prints the median, the 95th percentile and the worst keystroke,
 // and how many times the chat model signalled a change per keystroke. Re-runs itself under
-// xvfb-run when no display is set.
+// xvfb-run when no display is set. Also the time from each key's arrival at the window to the
+// swap of the first frame drawn after it (the frame that shows the keystroke), as the
+// render loop reports it.
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "bench_figures.h"
@@ -28,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -49,6 +52,11 @@ QQuickView *g_view = nullptr;
 QQmlComponent *g_component = nullptr;
 QList<double> g_typingMs;
 QList<double> g_erasingMs;
+QList<double> g_keyToFrameMs;
+int g_framesMissing = 0;
+// Nanoseconds on g_clock of the latest frame swap (set on the render thread).
+QElapsedTimer g_clock;
+std::atomic<qint64> g_swapNs{0};
 int g_chatChanges = 0;
 int g_keystrokes = 0;
 bool g_fieldFocused = false;
@@ -68,12 +76,29 @@ void nextFrame()
     QObject::disconnect(connection);
 }
 
+// Runs until a frame swapped after the time (ns on g_clock); its delay in ms, or nothing when
+// no frame came within 500 ms.
+std::optional<double> frameAfter(qint64 sinceNs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (g_swapNs.load() <= sinceNs && t.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const qint64 swapped = g_swapNs.load();
+    if (swapped <= sinceNs)
+        return std::nullopt;
+    return double(swapped - sinceNs) / 1e6;
+}
+
+qint64 g_keyArrivedNs = 0;
+
 // One key press and release into the window, as the window system delivers them; the time
 // until the events they posted are handled.
 double keystroke(int key, const QString &text)
 {
     QElapsedTimer clock;
     clock.start();
+    g_keyArrivedNs = g_clock.nsecsElapsed();
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(g_view, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
@@ -114,6 +139,10 @@ void TypeInComposer(benchmark::State &state)
             const double ms = keystroke(key, QString(c));
             g_typingMs << ms;
             total += ms;
+            if (const std::optional<double> shown = frameAfter(g_keyArrivedNs))
+                g_keyToFrameMs << *shown;
+            else
+                ++g_framesMissing;
             nextFrame();
         }
         for (qsizetype i = 0; i < kTyped.size() / 2; ++i) {
@@ -165,6 +194,10 @@ int main(int argc, char **argv)
     QQuickView view;
     ClientContext::install(*view.engine(), &client);
     g_view = &view;
+    g_clock.start();
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view, [] { g_swapNs.store(g_clock.nsecsElapsed()); },
+        Qt::DirectConnection);
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(720, 900);
@@ -195,6 +228,11 @@ int main(int argc, char **argv)
     std::printf("erasing %lld letters: median %.3f ms, 95th percentile %.3f ms, worst %.3f ms a keystroke\n",
                 static_cast<long long>(g_erasingMs.size()), percentile(g_erasingMs, 0.5), percentile(g_erasingMs, 0.95),
                 percentile(g_erasingMs, 1.0));
+    std::printf("key to drawn frame (arrival at the window to the swap of the frame that shows it): median %.2f ms, "
+                "95th percentile %.2f ms, worst %.2f ms; %d keys drew no frame within 500 ms (goal: median at most "
+                "16 ms)\n",
+                percentile(g_keyToFrameMs, 0.5), percentile(g_keyToFrameMs, 0.95), percentile(g_keyToFrameMs, 1.0),
+                g_framesMissing);
     std::printf("the chat model signalled a change %d times in %d keystrokes\n", g_chatChanges, g_keystrokes);
     client.shutdown();
     return 0;

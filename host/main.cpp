@@ -6,6 +6,7 @@
 #include "platform/startup_marks.h"
 
 #include <QApplication>
+#include <QStyleHints>
 
 int main(int argc, char *argv[])
 {
@@ -14,6 +15,10 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION_NAME));
+    // Qt's own cursor blink redraws the whole window twice a second for as long as a field has
+    // focus; the app's fields blink through CursorBlink, which stops after a while of no input
+    // and in an inactive window. Other fields show a steady cursor.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
 
     // However busy the UI thread is, a quit that has begun ends within this limit.
     QuitDeadline quitDeadline(QuitDeadline::kProcessLimit);

@@ -3,6 +3,7 @@
 #include "components/resource_svg_image.h"
 #include "components/shared_images.h"
 #include "components/toast.h"
+#include "components/window_scene.h"
 #include "l10n/localization_scope.h"
 #include "support/test_wait.h"
 #include "theme/app_colors.h"
@@ -49,9 +50,13 @@ TEST_F(ComponentsViewTest, FrostedSurfacesFollowReducedTransparency)
     EXPECT_EQ(card->property("sigma").toDouble(), 24);
     auto *thick = find("thick");
     EXPECT_EQ(thick->property("sigma").toDouble(), 36);
-    // The blur is made only where shaders run; the software renderer keeps the flat fill.
-    const bool shaders = view->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
-    EXPECT_EQ(find("frostedBlur") != nullptr, shaders);
+    // The blur is made only where the GPU draws; the software renderer and a software
+    // rasterizer keep the flat fill.
+    if (view->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL) {
+        ASSERT_TRUE(waitUntil([] { return !WindowSceneState::glRenderer().isEmpty(); }));
+    }
+    const bool cheap = WindowSceneState::of(view.get())->cheapEffects();
+    EXPECT_TRUE(waitUntil([&] { return (find("frostedBlur") != nullptr) == !cheap; }));
     EXPECT_EQ(find<QQuickItem>("emptyMessage")->property("text").toString(), "noSuchKeyForEmptyState")
         << "a text that is no key passes through";
     shotBoth(QStringLiteral("frosted"));

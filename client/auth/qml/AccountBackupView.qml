@@ -87,7 +87,7 @@ FocusScope {
         }
         BusyIndicator {
             visible: root.model.busy
-            running: visible
+            running: visible && WindowScene.seen
             width: 22
             height: 22
             anchors.verticalCenter: parent.verticalCenter
@@ -203,7 +203,7 @@ FocusScope {
             BusyIndicator {
                 objectName: "loadingIndicator"
                 visible: root.model.loading
-                running: visible
+                running: visible && WindowScene.seen
                 width: 28
                 height: 28
                 anchors.horizontalCenter: parent.horizontalCenter

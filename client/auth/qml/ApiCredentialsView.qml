@@ -82,7 +82,7 @@ FocusScope {
     BusyIndicator {
         objectName: "loadingIndicator"
         visible: root.model.loading
-        running: visible
+        running: visible && WindowScene.seen
         anchors.centerIn: parent
     }
 

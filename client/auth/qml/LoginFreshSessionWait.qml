@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vesk.Theme
 import Vesk.L10n as L10n
+import Vesk.Components
 
 // A restored account mints its new session.
 ColumnLayout {
@@ -23,6 +24,6 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         width: 28
         height: 28
-        running: true
+        running: WindowScene.seen
     }
 }

@@ -79,7 +79,7 @@ Item {
         objectName: "cameraStarting"
         anchors.centerIn: parent
         visible: root.scanner.status === BarcodeScanner.Starting
-        running: visible
+        running: visible && WindowScene.seen
     }
     Text {
         objectName: "cameraFailed"
@@ -118,7 +118,7 @@ Item {
             BusyIndicator {
                 anchors.centerIn: parent
                 visible: root.model.busy
-                running: visible
+                running: visible && WindowScene.seen
                 palette.dark: AppTheme.brand
             }
         }

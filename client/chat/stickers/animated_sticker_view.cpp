@@ -63,7 +63,7 @@ QCoro::Task<> AnimatedStickerView::run(int generation)
         co_return;
     }
     m_animation = animation;
-    double rate = animation->frameRate();
+    double rate = std::min(animation->frameRate(), kMaxFrameRate);
     if (m_frameRateLimit > 0)
         rate = std::min(rate, m_frameRateLimit);
     startPlaying(1.0 / std::max(1.0, rate));

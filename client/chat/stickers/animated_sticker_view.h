@@ -13,10 +13,14 @@ class TgsAnimation;
 class AnimatedStickerView : public StickerFrameItem {
     Q_OBJECT
     QML_ELEMENT
-    // Frames per second at most; 0 leaves the animation's own rate.
+    // Frames per second at most, below the cap of kMaxFrameRate; 0 leaves that cap.
     Q_PROPERTY(double frameRateLimit READ frameRateLimit WRITE setFrameRateLimit NOTIFY frameRateLimitChanged)
 
 public:
+    // Animated stickers play at their own rate, at most this many frames a second: what the
+    // decoders' budget is made for.
+    static constexpr double kMaxFrameRate = 30;
+
     explicit AnimatedStickerView(QQuickItem *parent = nullptr);
 
     double frameRateLimit() const { return m_frameRateLimit; }

@@ -1,15 +1,15 @@
 #include "sticker_frame_item.h"
 
+#include "components/window_scene.h"
+#include "platform/clock.h"
+
 #include <QPainter>
 #include <QQuickWindow>
 #include <cmath>
 
-StickerFrameItem::StickerFrameItem(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-    m_tick.setTimerType(Qt::PreciseTimer);
-    connect(&m_tick, &QTimer::timeout, this, &StickerFrameItem::tick);
-}
+StickerFrameItem::StickerFrameItem(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+StickerFrameItem::~StickerFrameItem() { StickerFrameClock::shared().remove(this); }
 
 void StickerFrameItem::setFileId(qint64 fileId)
 {
@@ -17,7 +17,6 @@ void StickerFrameItem::setFileId(qint64 fileId)
         return;
     m_fileId = fileId;
     emit fileIdChanged();
-    m_tick.stop();
     unload();
     m_frame = QImage();
     m_playing = false;
@@ -34,6 +33,7 @@ void StickerFrameItem::setFileId(qint64 fileId)
 void StickerFrameItem::componentComplete()
 {
     QQuickPaintedItem::componentComplete();
+    followWindow();
     if (m_fileId != 0)
         load();
 }
@@ -41,6 +41,8 @@ void StickerFrameItem::componentComplete()
 void StickerFrameItem::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        followWindow();
     if (change == ItemVisibleHasChanged || change == ItemSceneChange)
         updateDecoding();
 }
@@ -51,26 +53,44 @@ void StickerFrameItem::geometryChange(const QRectF &newGeometry, const QRectF &o
     updateDecoding();
 }
 
+void StickerFrameItem::followWindow()
+{
+    WindowSceneState *scene = WindowSceneState::of(window());
+    if (scene == m_scene)
+        return;
+    disconnect(m_sceneChanged);
+    disconnect(m_windowFrames);
+    m_scene = scene;
+    if (scene)
+        m_sceneChanged = connect(scene, &WindowSceneState::changed, this, &StickerFrameItem::updateDecoding);
+}
+
 bool StickerFrameItem::isOnScreen() const
 {
     QQuickWindow *w = window();
-    if (!w || !isVisible() || width() <= 0 || height() <= 0 || !w->isVisible())
+    if (!w || !isVisible() || !w->isVisible())
         return false;
-    QRectF visibleRect = mapRectToScene(boundingRect()).intersected(QRectF(0, 0, w->width(), w->height()));
-    for (QQuickItem *p = parentItem(); p && !visibleRect.isEmpty(); p = p->parentItem()) {
-        if (p->clip())
-            visibleRect = visibleRect.intersected(p->mapRectToScene(p->boundingRect()));
-    }
-    return !visibleRect.isEmpty();
+    if (!WindowSceneAttached::insideWindow(this))
+        return false;
+    return !(m_scene && m_scene->covers(this));
+}
+
+bool StickerFrameItem::onFrameClock() const
+{
+    return StickerFrameClock::shared().contains(const_cast<StickerFrameItem *>(this));
+}
+
+double StickerFrameItem::elapsedSeconds() const
+{
+    return m_playing ? double(Clock::shared().nowMs() - m_startMs) / 1000.0 : 0;
 }
 
 void StickerFrameItem::startPlaying(double frameInterval)
 {
     m_playing = true;
     m_failed = false;
-    m_clock.start();
-    m_tick.setInterval(std::max(1, int(std::lround(frameInterval * 1000))));
-    m_tick.start();
+    m_startMs = Clock::shared().nowMs();
+    m_intervalMs = std::max(1.0, frameInterval * 1000);
     emit stateChanged();
     tick();
 }
@@ -78,7 +98,7 @@ void StickerFrameItem::startPlaying(double frameInterval)
 void StickerFrameItem::tick()
 {
     updateDecoding();
-    if (!m_playing || m_frameInFlight || !isOnScreen())
+    if (!m_decoding || m_frameInFlight)
         return;
     const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
@@ -107,7 +127,6 @@ void StickerFrameItem::markFailed()
 {
     if (m_failed)
         return;
-    m_tick.stop();
     m_playing = false;
     m_failed = true;
     m_frame = QImage();
@@ -126,7 +145,22 @@ void StickerFrameItem::notifyReadyOnce()
 
 void StickerFrameItem::updateDecoding()
 {
-    const bool decoding = m_playing && isOnScreen();
+    // Items made from C++ get no scene change for their first window.
+    followWindow();
+    // Seen: playing, on screen and uncovered, in a shown and active window.
+    const bool decoding = m_playing && m_scene && m_scene->active() && isOnScreen();
+    StickerFrameClock &clock = StickerFrameClock::shared();
+    if (decoding) {
+        clock.add(this, m_intervalMs);
+        disconnect(m_windowFrames);
+    } else {
+        clock.remove(this);
+        // Only a change on screen can bring it back into view, and each one draws a frame.
+        if (m_playing && window() && !m_windowFrames)
+            m_windowFrames = connect(window(), &QQuickWindow::afterAnimating, this, &StickerFrameItem::updateDecoding);
+        else if (!m_playing || !window())
+            disconnect(m_windowFrames);
+    }
     if (decoding == m_decoding)
         return;
     m_decoding = decoding;

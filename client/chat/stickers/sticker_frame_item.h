@@ -1,13 +1,18 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QImage>
-#include <QQuickPaintedItem>
-#include <QTimer>
+#include "sticker_frame_clock.h"
 
-// The base of the sticker players: draws the frames its worker jobs deliver, ticks only
-// while it is on screen and at most one frame job is in flight.
-class StickerFrameItem : public QQuickPaintedItem {
+#include <QImage>
+#include <QPointer>
+#include <QQuickPaintedItem>
+
+class WindowSceneState;
+
+// The base of the sticker players: draws the frames its worker jobs deliver, driven by the
+// shared frame clock only while it can be seen (on screen, not under a sheet, its window
+// shown and active), with at most one frame job in flight. While it cannot be seen nothing
+// of it ticks; each frame its window draws checks it again.
+class StickerFrameItem : public QQuickPaintedItem, private StickerFrameClient {
     Q_OBJECT
     // The sticker file.
     Q_PROPERTY(qint64 fileId READ fileId WRITE setFileId NOTIFY fileIdChanged)
@@ -20,6 +25,7 @@ class StickerFrameItem : public QQuickPaintedItem {
 
 public:
     explicit StickerFrameItem(QQuickItem *parent = nullptr);
+    ~StickerFrameItem() override;
 
     qint64 fileId() const { return m_fileId; }
     void setFileId(qint64 fileId);
@@ -28,8 +34,15 @@ public:
     bool decoding() const { return m_decoding; }
     // How many frames were drawn so far.
     int framesShown() const { return m_framesShown; }
-    // Whether any part of the item can be seen in its window.
+    // A frame job runs now.
+    bool frameInFlight() const { return m_frameInFlight; }
+    // The shared frame clock drives it now.
+    bool onFrameClock() const;
+    // Whether any part of the item can be seen in its window: inside it and its clipping
+    // items, and not under a sheet that covers it.
     bool isOnScreen() const;
+    // Frames a second it plays at now (0 before it plays).
+    double frameRate() const { return m_intervalMs > 0 ? 1000 / m_intervalMs : 0; }
 
     void paint(QPainter *painter) override;
 
@@ -52,14 +65,16 @@ protected:
     void frameDone(const QImage &frame);
     void markFailed();
     void notifyReadyOnce();
-    double elapsedSeconds() const { return m_clock.isValid() ? m_clock.elapsed() / 1000.0 : 0; }
+    double elapsedSeconds() const;
     void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    void frameDue() override { tick(); }
     void tick();
     void updateDecoding();
+    void followWindow();
 
     qint64 m_fileId = 0;
     bool m_playing = false;
@@ -69,6 +84,9 @@ private:
     bool m_frameInFlight = false;
     int m_framesShown = 0;
     QImage m_frame;
-    QTimer m_tick;
-    QElapsedTimer m_clock;
+    double m_intervalMs = 0;
+    qint64 m_startMs = 0;
+    QPointer<WindowSceneState> m_scene;
+    QMetaObject::Connection m_sceneChanged;
+    QMetaObject::Connection m_windowFrames;
 };

@@ -230,7 +230,7 @@ FocusScope {
             width: 22
             height: 22
             visible: area.mode === "loading"
-            running: visible
+            running: visible && WindowScene.seen
         }
         ListView {
             id: results

@@ -53,6 +53,8 @@ Popup {
     }
     contentItem: Item {
         clip: true
+        // Players under the open page pause.
+        WindowScene.covers: root.opened
         Loader {
             id: page
             anchors.fill: parent

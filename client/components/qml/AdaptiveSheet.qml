@@ -24,6 +24,8 @@ Popup {
     onClosed: root.state.dismiss()
 
     contentItem: FrostedSurface {
+        // Players under the open sheet pause.
+        WindowScene.covers: root.opened
         blur: GlassBlur.Thick
         radius: 28
         showBorder: true

@@ -13,11 +13,12 @@ Item {
 
     readonly property bool reduced: ThemeController.reduceTransparency
     readonly property real sigma: FrostedStyle.barSigma(reduced)
-    readonly property bool blurring: sigma > 0 && backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
+    readonly property bool blurring: sigma > 0 && backdrop !== null && !WindowScene.cheapEffects
 
     clip: true
 
-    // Made only while blurring: the software renderer has no shaders and gets the flat fill.
+    // Made only while blurring: software drawing (no shaders, or a software OpenGL rasterizer)
+    // gets the flat fill.
     Loader {
         anchors.fill: parent
         active: root.blurring

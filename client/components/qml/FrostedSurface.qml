@@ -27,7 +27,7 @@ Item {
 
     readonly property bool reduced: ThemeController.reduceTransparency
     readonly property real sigma: FrostedStyle.sigma(blur, reduced)
-    readonly property bool blurring: sigma > 0 && backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
+    readonly property bool blurring: sigma > 0 && backdrop !== null && !WindowScene.cheapEffects
     readonly property bool flat: reduced || (solidWithoutBlur && !blurring)
 
     implicitWidth: holder.childrenRect.width + leftPadding + rightPadding
@@ -42,7 +42,8 @@ Item {
         blur: 28
     }
 
-    // Made only while blurring: the software renderer has no shaders and gets the flat fill.
+    // Made only while blurring: software drawing (no shaders, or a software OpenGL rasterizer)
+    // gets the flat fill.
     Loader {
         anchors.fill: parent
         active: root.blurring

@@ -78,8 +78,15 @@ FrostedSurface {
         cursorDelegate: Rectangle {
             width: 1
             color: AppTheme.brand
-            visible: field.activeFocus && field.cursorVisible
+            visible: field.cursorVisible && cursorBlink.on
         }
+        CursorBlink {
+            id: cursorBlink
+            focused: field.activeFocus
+            windowActive: field.WindowScene.active
+        }
+        onCursorPositionChanged: cursorBlink.restart()
+        onTextChanged: cursorBlink.restart()
         onTextEdited: {
             if (root.controller) {
                 root.controller.text = text

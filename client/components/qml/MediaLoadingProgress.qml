@@ -24,7 +24,7 @@ Item {
         width: 46
         height: 46
         RotationAnimation on rotation {
-            running: !root.determinate && root.visible
+            running: !root.determinate && root.WindowScene.seen
             from: 0
             to: 360
             duration: 1000

@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
 // A turning arc in one colour, for busy states on any fill (white on brand buttons).
 Item {
@@ -28,7 +29,7 @@ Item {
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: root.running
+            running: root.running && root.WindowScene.seen
         }
     }
     onColorChanged: canvas.requestPaint()

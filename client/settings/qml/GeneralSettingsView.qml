@@ -55,7 +55,7 @@ SettingsPage {
             BusyIndicator {
                 objectName: "cacheSizeLoading"
                 visible: root.model.loadingCache
-                running: visible
+                running: visible && WindowScene.seen
                 width: 20
                 height: 20
                 x: parent.width - 16 - width
@@ -84,7 +84,7 @@ SettingsPage {
                 anchors.verticalCenter: parent.verticalCenter
                 BusyIndicator {
                     visible: root.model.clearingCache
-                    running: visible
+                    running: visible && WindowScene.seen
                     width: 18
                     height: 18
                     anchors.verticalCenter: parent.verticalCenter

@@ -64,7 +64,7 @@ FocusScope {
     BusyIndicator {
         objectName: "loadingIndicator"
         visible: root.model.loading
-        running: visible
+        running: visible && WindowScene.seen
         anchors.centerIn: parent
     }
 
@@ -95,7 +95,7 @@ FocusScope {
         BusyIndicator {
             anchors.centerIn: parent
             visible: badge.state === "pinging"
-            running: visible
+            running: visible && WindowScene.seen
             width: 16
             height: 16
         }
@@ -232,7 +232,7 @@ FocusScope {
                         width: 20
                         height: 20
                         anchors.verticalCenter: parent.verticalCenter
-                        running: parent.visible
+                        running: parent.visible && WindowScene.seen
                     }
                     Text {
                         x: 48

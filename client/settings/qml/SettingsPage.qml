@@ -39,7 +39,7 @@ FocusScope {
         objectName: "pageLoading"
         anchors.centerIn: parent
         visible: root.loading
-        running: visible
+        running: visible && WindowScene.seen
     }
     Flickable {
         id: list

@@ -2,11 +2,14 @@
 #include "chat/stickers/decoded_file_image.h"
 #include "chat/stickers/sticker_decode_pool.h"
 #include "chat/stickers/sticker_decoder_budget.h"
+#include "chat/stickers/sticker_frame_clock.h"
 #include "chat/stickers/tgs_animation.h"
 #include "chat/stickers/video_sticker_view.h"
 #include "chat/stickers/webm_sticker_decoder.h"
 #include "components/image_file_source.h"
+#include "components/window_scene.h"
 #include "sticker_fixtures.h"
+#include "support/fake_clock.h"
 #include "support/quick_settle.h"
 
 #include <QCoro/QCoroFuture>
@@ -345,4 +348,123 @@ TEST_F(StickerViewsTest, VideoWithoutFramesFailsAndReportsReady)
     EXPECT_FALSE(view->holdsDecoderSlot());
     EXPECT_EQ(StickerDecoderBudget::shared().active(), 0);
     delete view;
+}
+
+namespace {
+
+// The spinning square of the fixtures at 60 frames a second.
+QString fastTgsFile()
+{
+    const QString path = folder() + QStringLiteral("/fast.tgs");
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write(gzip(lottieJson().replace(R"("fr":30)", R"("fr":60)")));
+    return path;
+}
+
+// Moves the manual clock on by the time in small steps, letting each frame job end before the
+// next step, as a person watching would see it.
+void play(FakeClock &clock, std::chrono::milliseconds total, const QList<StickerFrameItem *> &views)
+{
+    using namespace std::chrono_literals;
+    for (auto passed = 0ms; passed < total; passed += 4ms) {
+        clock.advance(4ms);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return std::none_of(views.begin(), views.end(), [](auto *v) { return v->frameInFlight(); }); },
+            20000));
+    }
+}
+
+} // namespace
+
+// Animated stickers of 60 frames a second play at 30, and every player is driven by one clock
+// whose wakes serve all of them at once.
+TEST_F(StickerViewsTest, AnimatedPlayAtThirtyFramesOnOneClock)
+{
+    using namespace std::chrono_literals;
+    FakeClock clock(FakeClock::Mode::Manual);
+    files.paths.insert(40, fastTgsFile());
+    QList<StickerFrameItem *> views{place<AnimatedStickerView>(40), place<AnimatedStickerView>(40, {100, 0})};
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(views.begin(), views.end(), [](auto *v) { return v->framesShown() > 0; }); }, 20000));
+    for (StickerFrameItem *v : views) {
+        EXPECT_DOUBLE_EQ(v->frameRate(), AnimatedStickerView::kMaxFrameRate);
+        EXPECT_TRUE(v->onFrameClock());
+    }
+    const int wakes = StickerFrameClock::shared().wakes();
+    const int first = views[0]->framesShown(), second = views[1]->framesShown();
+    play(clock, 1000ms, views);
+    EXPECT_NEAR(views[0]->framesShown() - first, 30, 1);
+    EXPECT_NEAR(views[1]->framesShown() - second, 30, 1);
+    EXPECT_NEAR(StickerFrameClock::shared().wakes() - wakes, 30, 1) << "both players' frames fall on the same wakes";
+    qDeleteAll(views);
+    EXPECT_EQ(StickerFrameClock::shared().playing(), 0);
+}
+
+// A player that cannot be seen (its window hidden or inactive, a sheet over it) draws nothing
+// and leaves the clock; it goes on when it can be seen again.
+TEST_F(StickerViewsTest, PlayersPauseWhileTheyCannotBeSeen)
+{
+    using namespace std::chrono_literals;
+    FakeClock clock(FakeClock::Mode::Manual);
+    files.paths.insert(41, fastTgsFile());
+    auto *view = place<AnimatedStickerView>(41, {20, 20});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->framesShown() > 0; }, 20000));
+    ASSERT_TRUE(view->decoding());
+
+    auto *sheet = new QQuickItem(window.contentItem());
+    sheet->setSize({300, 200});
+    auto *inSheet = place<AnimatedStickerView>(41, {10, 10});
+    inSheet->setParentItem(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inSheet->framesShown() > 0; }, 20000));
+    WindowSceneState *scene = WindowSceneState::of(&window);
+    QQuickWindow other;
+    other.resize(100, 100);
+
+    const struct {
+        const char *name;
+        std::function<void()> hide;
+        std::function<void()> reveal;
+    } cases[] = {
+        {"window hidden", [&] { window.hide(); }, [&] { window.show(); }},
+        {"window inactive",
+         [&] {
+             other.show();
+             other.requestActivate();
+         },
+         [&] {
+             other.hide();
+             window.requestActivate();
+         }},
+        {"under a sheet",
+         [&] {
+             scene->setCover(sheet, true);
+             window.update();
+         },
+         [&] {
+             scene->setCover(sheet, false);
+             window.update();
+         }},
+    };
+    for (const auto &c : cases) {
+        c.hide();
+        // A playing player notices at its next frame.
+        play(clock, 50ms, {view});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->decoding(); }, 5000)) << c.name;
+        EXPECT_FALSE(view->onFrameClock()) << c.name;
+        const int shown = view->framesShown();
+        play(clock, 500ms, {view});
+        EXPECT_EQ(view->framesShown(), shown) << c.name;
+        if (std::string(c.name) == "under a sheet") {
+            EXPECT_TRUE(inSheet->decoding()) << "a player inside the sheet plays on";
+        }
+        c.reveal();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->decoding(); }, 5000)) << c.name;
+        play(clock, 200ms, {view, inSheet});
+        EXPECT_GT(view->framesShown(), shown) << c.name;
+    }
+    delete inSheet;
+    delete view;
+    play(clock, 100ms, {});
+    EXPECT_EQ(clock.sleeping(), 0) << "no player, no clock";
 }

@@ -125,7 +125,8 @@ QJsonObject documentContent(const QJsonObject &documentFile, const QString &file
     return obj("messageDocument", {{"document", document}, {"caption", captionOrEmpty(caption)}});
 }
 
-QJsonObject stickerContent(qint64 stickerId, qint64 setId, const QJsonObject &stickerFile, const QString &emoji)
+QJsonObject stickerContent(qint64 stickerId, qint64 setId, const QJsonObject &stickerFile, const QString &emoji,
+                           const char *format)
 {
     const QJsonObject sticker = obj("sticker",
                                     {{"id", int64(stickerId)},
@@ -133,7 +134,7 @@ QJsonObject stickerContent(qint64 stickerId, qint64 setId, const QJsonObject &st
                                      {"width", 128},
                                      {"height", 128},
                                      {"emoji", emoji},
-                                     {"format", obj("stickerFormatWebp")},
+                                     {"format", obj(format)},
                                      {"full_type", obj("stickerFullTypeRegular")},
                                      {"sticker", stickerFile}});
     return obj("messageSticker", {{"sticker", sticker}, {"is_premium", false}});

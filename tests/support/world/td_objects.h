@@ -43,7 +43,9 @@ QJsonObject audioContent(const QJsonObject &audioFile, const QJsonObject &coverF
                          const QString &performer);
 QJsonObject documentContent(const QJsonObject &documentFile, const QString &fileName, const QString &mimeType,
                             const QJsonObject &caption = {});
-QJsonObject stickerContent(qint64 stickerId, qint64 setId, const QJsonObject &stickerFile, const QString &emoji);
+// format: the class of the sticker's format ("stickerFormatWebp", "stickerFormatTgs", ...).
+QJsonObject stickerContent(qint64 stickerId, qint64 setId, const QJsonObject &stickerFile, const QString &emoji,
+                           const char *format = "stickerFormatWebp");
 QJsonObject pollContent(qint64 pollId, const QString &question, const QStringList &options, const QList<int> &votes);
 QJsonObject locationContent(double latitude, double longitude);
 QJsonObject serviceContent(const char *type, QJsonObject fields = {});

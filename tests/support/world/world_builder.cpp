@@ -399,6 +399,12 @@ QJsonObject WorldBuilder::stickerMessage()
     return td::stickerContent(7001, 7100, mediaFile(QStringLiteral("sticker.webp"), true), QStringLiteral("😀"));
 }
 
+QJsonObject WorldBuilder::animatedStickerMessage()
+{
+    return td::stickerContent(7002, 7100, mediaFile(QStringLiteral("sticker.tgs"), true), QStringLiteral("🌀"),
+                              "stickerFormatTgs");
+}
+
 void WorldBuilder::addForumTopic(qint64 chatId, qint64 topicId, const QString &name, int iconColor, qint64 iconEmojiId)
 {
     const QJsonObject icon

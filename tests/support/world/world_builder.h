@@ -124,6 +124,8 @@ public:
     QJsonObject musicMessage(const QString &title, const QString &performer, int duration, bool withCover);
     QJsonObject documentMessage();
     QJsonObject stickerMessage();
+    // An animated (TGS) sticker: a square that turns once in 2 s at 60 frames a second.
+    QJsonObject animatedStickerMessage();
 
     int startDate() const { return m_startDate; }
     QJsonObject build() const;

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Window
 import Vesk.Theme
+import Vesk.Components
 
-// Clips its content to rounded corners where shaders exist; the software renderer gets a
-// plain rectangular clip.
+// Clips its content to rounded corners through a layer where the GPU draws; software drawing
+// (no shaders, or a software OpenGL rasterizer) gets a plain rectangular clip.
 Item {
     id: root
     property real radius: 0
     default property alias content: holder.data
-    readonly property bool shaded: GraphicsInfo.api !== GraphicsInfo.Software && radius > 0
+    readonly property bool shaded: !WindowScene.cheapEffects && radius > 0
 
     clip: !shaded
     Item {

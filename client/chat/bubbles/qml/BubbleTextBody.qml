@@ -223,7 +223,7 @@ Item {
                             BusyIndicator {
                                 width: 13
                                 height: 13
-                                running: root.visible
+                                running: root.visible && WindowScene.seen
                             }
                             Text {
                                 textFormat: Text.PlainText

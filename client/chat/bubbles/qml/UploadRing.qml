@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Vesk.Components
 
 // A circular progress ring; a negative progress spins without a value.
 Item {
@@ -29,7 +30,7 @@ Item {
         id: arc
         anchors.fill: parent
         RotationAnimation on rotation {
-            running: root.indeterminate && root.visible
+            running: root.indeterminate && root.WindowScene.seen
             from: 0
             to: 360
             duration: 1000

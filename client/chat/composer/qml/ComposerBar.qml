@@ -153,7 +153,21 @@ Item {
                         onInputMethodComposingChanged: root.vm.composing = inputMethodComposing
                         onSelectionStartChanged: binder.syncSelection(selectionStart, selectionEnd)
                         onSelectionEndChanged: binder.syncSelection(selectionStart, selectionEnd)
-                        onCursorPositionChanged: binder.syncSelection(selectionStart, selectionEnd)
+                        onCursorPositionChanged: {
+                            binder.syncSelection(selectionStart, selectionEnd)
+                            cursorBlink.restart()
+                        }
+                        onTextChanged: cursorBlink.restart()
+                        cursorDelegate: Rectangle {
+                            width: 1
+                            color: edit.color
+                            visible: cursorBlink.on
+                        }
+                        CursorBlink {
+                            id: cursorBlink
+                            focused: edit.activeFocus
+                            windowActive: edit.WindowScene.active
+                        }
                         Keys.onPressed: (event) => {
                             if (root.vm.handleKey(event.key, event.modifiers))
                                 event.accepted = true

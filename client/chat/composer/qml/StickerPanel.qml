@@ -31,7 +31,7 @@ Item {
     BusyIndicator {
         anchors.centerIn: grid
         visible: root.panel.packLoading
-        running: visible
+        running: visible && WindowScene.seen
         width: 28
         height: 28
     }

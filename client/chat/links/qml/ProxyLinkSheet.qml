@@ -188,8 +188,8 @@ Popup {
                                     width: 18
                                     height: 18
                                     padding: 0
-                                    running: root.state.outcome === ProxyLinkSheetState.Pinging
-                                    visible: running
+                                    visible: root.state.outcome === ProxyLinkSheetState.Pinging
+                                    running: visible && WindowScene.seen
                                     palette.dark: AppTheme.brand
                                 }
                                 Glyph {

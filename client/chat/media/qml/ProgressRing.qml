@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Vesk.Components
 
 // A circular ring: an arc of the value (0..1), or a turning quarter while the value is
 // below 0 (indeterminate).
@@ -45,6 +46,6 @@ Item {
         target: spin; property: "angle"
         from: 0; to: 360; duration: 1000
         loops: Animation.Infinite
-        running: root.indeterminate && root.visible
+        running: root.indeterminate && root.WindowScene.seen
     }
 }
