@@ -35,6 +35,10 @@ Item {
             stack.push(page)
         else
             stack.replace(null, page, {}, T.StackView.Immediate)
+        // The login screen is a first screen of the start; the signed-in views report theirs
+        // once the chat list has its rows.
+        if (kind === "login")
+            FirstScreen.shown(Window.window)
     }
 
     // Pushes a page (a component, or a view of the app module by name); onClosed gets
@@ -56,7 +60,11 @@ Item {
 
     // The launch screen goes after the first frame, whichever page that frame shows.
     readonly property QtObject hostWindow: Window.window
-    onHostWindowChanged: LaunchScreen.releaseAfterFrame(hostWindow)
+    onHostWindowChanged: {
+        LaunchScreen.releaseAfterFrame(hostWindow)
+        if (kind === "login")
+            FirstScreen.shown(hostWindow)
+    }
 
     PageStack {
         id: stack
