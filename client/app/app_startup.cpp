@@ -18,7 +18,9 @@
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
 #include <QUrl>
@@ -43,11 +45,33 @@ void runAppWithNonFatalFontErrors(QQuickView &view, VeskAppState *state)
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     KeyboardDismissOnTap::install(view);
-    view.setInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state)}});
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/App/VeskApp.qml")));
-    PipelineWarmUp::finish(view);
-    for (const QQmlError &error : view.errors())
-        qCCritical(lcStartup) << "root view:" << error.toString();
+    // The views are made now, but go into the window only once the warm-up frame is on
+    // screen: a scene that changes while that frame renders makes the UI thread wait for it,
+    // while made outside the window they load, and sign-in goes on, as it renders.
+    const QUrl source(QStringLiteral("qrc:/qt/qml/Vesk/App/VeskApp.qml"));
+    auto *component = new QQmlComponent(view.engine(), source, QQmlComponent::PreferSynchronous, &view);
+    QObject *made = component->isReady()
+        ? component->createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state)}})
+        : nullptr;
+    if (!made) {
+        for (const QQmlError &error : component->errors())
+            qCCritical(lcStartup) << "root view:" << error.toString();
+        view.setContent(source, component, nullptr);
+        PipelineWarmUp::finish(view);
+        return;
+    }
+    made->setParent(&view);
+    if (auto *item = qobject_cast<QQuickItem *>(made))
+        item->setSize(view.size());
+    QPointer<QQuickView> target(&view);
+    QPointer<QQmlComponent> madeBy(component);
+    QPointer<QObject> root(made);
+    PipelineWarmUp::whenDrawn(view, [target, madeBy, root, source] {
+        if (!target || !root)
+            return;
+        target->setContent(source, madeBy, root);
+        PipelineWarmUp::finish(*target);
+    });
 }
 
 void bootstrapAndRunApp(QQuickView &view)

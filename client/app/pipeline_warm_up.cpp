@@ -7,6 +7,11 @@
 #include <QQuickView>
 #include <QSGRendererInterface>
 
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
 Q_LOGGING_CATEGORY(lcWarmUp, "vesk.app.warmup")
 
 namespace {
@@ -69,6 +74,26 @@ Item {
 }
 )";
 
+const char *const kFrameName = "pipelineWarmUpFrame";
+
+// The warm-up frame of a window while it renders, and the work that waits for its swap.
+class WarmUpFrame : public QObject {
+public:
+    explicit WarmUpFrame(QObject *parent) : QObject(parent) { setObjectName(QLatin1String(kFrameName)); }
+    void finish()
+    {
+        if (drawn)
+            return;
+        drawn = true;
+        const std::vector<std::function<void()>> due = std::exchange(pending, {});
+        for (const auto &work : due)
+            work();
+    }
+
+    bool drawn = false;
+    std::vector<std::function<void()>> pending;
+};
+
 bool hasShadersToCompile(QQuickView &view)
 {
     const QSGRendererInterface *renderer = view.rendererInterface();
@@ -103,6 +128,14 @@ void start(QQuickView &view, std::function<void()> then)
         scene->setParentItem(view.contentItem());
     }
     QPointer<QQuickView> target(&view);
+    auto *frame = view.findChild<WarmUpFrame *>(QLatin1String(kFrameName), Qt::FindDirectChildrenOnly);
+    if (frame && frame->drawn) {
+        delete frame;
+        frame = nullptr;
+    }
+    if (!frame)
+        frame = new WarmUpFrame(&view);
+    QPointer<WarmUpFrame> frameGuard(frame);
     auto connection = std::make_shared<QMetaObject::Connection>();
     // Synchronising runs on the render thread with the UI thread waiting; the views load
     // once it is done, while that thread renders the warm-up frame.
@@ -114,7 +147,43 @@ void start(QQuickView &view, std::function<void()> then)
                 QMetaObject::invokeMethod(target, then, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
+    // The swap after that synchronisation ends the warm-up frame.
+    auto synced = std::make_shared<std::atomic<bool>>(false);
+    auto syncSeen = std::make_shared<QMetaObject::Connection>();
+    *syncSeen = QObject::connect(
+        &view, &QQuickWindow::afterSynchronizing, frame,
+        [syncSeen, synced] {
+            QObject::disconnect(*syncSeen);
+            synced->store(true);
+        },
+        Qt::DirectConnection);
+    auto swapped = std::make_shared<QMetaObject::Connection>();
+    *swapped = QObject::connect(
+        &view, &QQuickWindow::frameSwapped, frame,
+        [swapped, synced, frameGuard] {
+            if (!synced->load())
+                return;
+            QObject::disconnect(*swapped);
+            QMetaObject::invokeMethod(
+                frameGuard.data(),
+                [frameGuard] {
+                    if (frameGuard)
+                        frameGuard->finish();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     view.update();
+}
+
+void whenDrawn(QQuickView &view, std::function<void()> then)
+{
+    auto *frame = view.findChild<WarmUpFrame *>(QLatin1String(kFrameName), Qt::FindDirectChildrenOnly);
+    if (!frame || frame->drawn) {
+        then();
+        return;
+    }
+    frame->pending.push_back(std::move(then));
 }
 
 void finish(QQuickView &view)

@@ -144,6 +144,9 @@ public:
         // A whole program (run-scripted.sh) selects the world it is served.
         const QString setting = qEnvironmentVariable("VESK_FAKE_WORLD");
         if (!setting.isEmpty()) {
+            // A whole program has no test to report schema findings to: the check (the real
+            // TDLib library and its parsed declarations) would only cost its time and memory.
+            m_schemaCheck = false;
             try {
                 m_world.load(worldFromSetting(setting));
             } catch (const std::exception &e) {
