@@ -3,6 +3,7 @@
 #include "ads/ad_config.h"
 #include "app_version.h"
 #include "components/client_context.h"
+#include "components/memory_trimmer.h"
 #include "keyboard_dismiss_on_tap.h"
 #include "launch_screen.h"
 #include "non_fatal_font_errors.h"
@@ -84,6 +85,7 @@ void bootstrapAndRunApp(QQuickView &view)
     TdClient &client = TdClient::shared();
     client.setProviders(TdClientProviders::fromPreferences(prefs));
     ClientContext::install(*view.engine(), &client);
+    MemoryTrimmer::shared().setEngine(view.engine());
     auto *state = new VeskAppState(prefs, client, &view);
     root = state;
     state->start();

@@ -1,9 +1,11 @@
 #include "first_screen.h"
 
+#include "memory_trimmer.h"
 #include "platform/first_screen_gate.h"
 #include "platform/startup_marks.h"
 
 #include <QQmlEngine>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -97,6 +99,8 @@ void FirstScreen::finishMark()
     m_marked = true;
     FirstScreenGate::release();
     emit markedChanged();
+    // The start's shaders are compiled and its transient data gone by then.
+    QTimer::singleShot(kTrimAfterMs, &MemoryTrimmer::shared(), &MemoryTrimmer::trimNow);
 }
 
 void FirstScreen::reset()

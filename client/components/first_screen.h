@@ -18,6 +18,9 @@ class FirstScreen : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
+    // After the first screen, the memory the start used and no longer needs is given back.
+    static constexpr int kTrimAfterMs = 3000;
+
     static FirstScreen &shared();
     static FirstScreen *create(class QQmlEngine *, class QJSEngine *);
 

@@ -256,7 +256,17 @@ Item {
                 objectName: "tabNavigator" + tab.tabIndex
                 anchors.fill: parent
                 initialItem: shell
-                onDepthChanged: if (depth < 2) { tab.chatKey = ""; tab.chatId = 0 }
+                onDepthChanged: {
+                    if (depth < 2) {
+                        tab.chatKey = ""
+                        tab.chatId = 0
+                    }
+                    // A page that closed (a chat among them) gives its memory back.
+                    if (depth < shownDepth)
+                        MemoryTrimmer.trimSoon()
+                    shownDepth = depth
+                }
+                property int shownDepth: 0
             }
 
             Component {

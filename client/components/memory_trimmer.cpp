@@ -1,0 +1,44 @@
+#include "memory_trimmer.h"
+
+#include "platform/memory_trim.h"
+
+#include <QLoggingCategory>
+#include <QQmlEngine>
+
+Q_LOGGING_CATEGORY(lcTrimmer, "vesk.components.memory", QtWarningMsg)
+
+MemoryTrimmer &MemoryTrimmer::shared()
+{
+    static MemoryTrimmer *trimmer = new MemoryTrimmer;
+    return *trimmer;
+}
+
+MemoryTrimmer *MemoryTrimmer::create(QQmlEngine *engine, QJSEngine *)
+{
+    MemoryTrimmer *trimmer = &shared();
+    if (!trimmer->m_engine)
+        trimmer->m_engine = engine;
+    QQmlEngine::setObjectOwnership(trimmer, QQmlEngine::CppOwnership);
+    return trimmer;
+}
+
+MemoryTrimmer::MemoryTrimmer(QObject *parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kSettleMs);
+    connect(&m_timer, &QTimer::timeout, this, &MemoryTrimmer::trimNow);
+}
+
+void MemoryTrimmer::trimSoon() { m_timer.start(); }
+
+void MemoryTrimmer::trimNow()
+{
+    m_timer.stop();
+    if (m_engine) {
+        m_engine->collectGarbage();
+        m_engine->trimComponentCache();
+    }
+    const qint64 dropped = MemoryTrim::trim();
+    ++m_trims;
+    qCDebug(lcTrimmer) << "trimmed; code pages dropped:" << dropped / 1024 << "KiB";
+}
