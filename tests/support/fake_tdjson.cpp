@@ -144,8 +144,8 @@ public:
         // A whole program (run-scripted.sh) selects the world it is served.
         const QString setting = qEnvironmentVariable("VESK_FAKE_WORLD");
         if (!setting.isEmpty()) {
-            // A whole program has no test to report schema findings to: the check (the real
-            // TDLib library and its parsed declarations) would only cost its time and memory.
+            // A whole program has no test to report schema findings to: checking each request
+            // would only cost its time.
             m_schemaCheck = false;
             try {
                 m_world.load(worldFromSetting(setting));
@@ -423,7 +423,11 @@ public:
 private:
     TdSchema &schema()
     {
-        static TdSchema instance(QStringLiteral(VESK_REAL_TDJSON_PATH), QStringLiteral(VESK_TDLIB_TYPES_PATH));
+        // A whole program (VESK_FAKE_WORLD) completes its world's objects from the declarations
+        // but checks no requests, so the real library, 25 MB of resident code, stays unloaded.
+        static TdSchema instance(qEnvironmentVariableIsEmpty("VESK_FAKE_WORLD") ? QStringLiteral(VESK_REAL_TDJSON_PATH)
+                                                                                : QString(),
+                                 QStringLiteral(VESK_TDLIB_TYPES_PATH));
         return instance;
     }
 
