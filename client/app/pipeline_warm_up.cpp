@@ -21,7 +21,9 @@ const char *const kObjectName = "pipelineWarmUp";
 // Opaque and blended fills, rounded and bordered shapes and text, each drawn plainly and
 // inside a clip, as the views draw theirs; a cover in the window's launch colour hides them.
 // Only what the first screen draws: a software rasteriser compiles each kind apart, and
-// every kind compiled costs memory for good. The first screen's only picture, the logo,
+// every kind compiled costs memory for good. No blur: no first screen blurs a backdrop, and
+// the live texture passes of one made the warm-up frame long and asked for more frames while
+// it rendered, which kept the UI thread waiting. The first screen's only picture, the logo,
 // has a texture of its own without mipmaps, which compiles in no time; a mipmapped image
 // here would take most of the warm-up and a small plain one would allocate the 4 MB texture
 // atlas that the first screen does not use.
@@ -44,30 +46,6 @@ Item {
             Rectangle { x: 24; width: 8; height: 8; radius: 3; color: "#80007AFF"; border.width: 1; border.color: "#C6C6C8" }
             Text { y: 8; text: "Vesk"; font.pixelSize: 14 }
         }
-    }
-    // A frosted surface's blur: its backdrop drawn into a texture, blurred across into
-    // another and down onto the window.
-    Rectangle { id: backdrop; y: 32; width: 16; height: 16; color: "#007AFF" }
-    ShaderEffectSource { id: behind; visible: false; live: true; sourceItem: backdrop }
-    ShaderEffect {
-        id: across
-        width: 16; height: 16; visible: false
-        property var source: behind
-        property vector2d direction: Qt.vector2d(1 / 16, 0)
-        property real spread: 1
-        property vector2d itemSize: Qt.vector2d(16, 16)
-        property real cornerRadius: 0
-        fragmentShader: "qrc:/qt/qml/Vesk/Components/shaders/frosted_blur.frag.qsb"
-    }
-    ShaderEffectSource { id: acrossPass; visible: false; sourceItem: across; hideSource: true }
-    ShaderEffect {
-        x: 16; y: 32; width: 16; height: 16
-        property var source: acrossPass
-        property vector2d direction: Qt.vector2d(0, 1 / 16)
-        property real spread: 1
-        property vector2d itemSize: Qt.vector2d(16, 16)
-        property real cornerRadius: 4
-        fragmentShader: "qrc:/qt/qml/Vesk/Components/shaders/frosted_blur.frag.qsb"
     }
     property color cover: "#E8E8ED"
     Rectangle { anchors.fill: parent; z: 1; color: parent.cover }
