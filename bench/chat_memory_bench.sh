@@ -2,7 +2,7 @@
 # Memory that comes back after chats close: starts Vesk signed in to the scripted account
 # (as scripts/run-scripted.sh does) under Xvfb at 1920x1080 with OpenGL, then in the real
 # window opens a chat from the list and goes back, and then opens 50 chats one after another
-# with the Down key (each opens the next chat of the list in the pane and closes the one
+# with the arrow keys (each opens the next chat of the list in the pane and closes the one
 # before) and goes back to the list. Prints the resident memory with the chat list, after the
 # first chat closed, after the 50th closed, and 30 s later, with the differences, and how many
 # different chats were opened (from the stand-in's journal of requests).
@@ -10,7 +10,7 @@
 #   bench/chat_memory_bench.sh [chats]
 #
 # VESK_BUILD_DIR selects the build (default: build/); VESK_FAKE_WORLD the world (default:
-# standard; a world of fewer chats than asked opens the last ones again).
+# standard, about 20 chats, which are opened again; generated:2000 has 50 different ones).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VESK_BUILD_DIR:-$root/build}"
@@ -89,11 +89,17 @@ sleep 3
 first_rss=$(rss_mb)
 
 # The next chats by the keyboard: each Down opens the next row's chat in the pane in place
-# of the one before.
+# of the one before; at the end of the list the way turns (Up), so a world of fewer chats
+# opens its chats again.
+key=Down
 for _ in $(seq "$chats"); do
   before=$(opened)
-  xdotool key Down
-  for _ in $(seq 30); do (($(opened) > before)) && break; sleep 0.05; done
+  for attempt in 1 2; do
+    xdotool key "$key"
+    for _ in $(seq 30); do (($(opened) > before)) && break; sleep 0.05; done
+    (($(opened) > before)) && break
+    [[ "$key" == Down ]] && key=Up || key=Down
+  done
   sleep 1.2
 done
 xdotool key Escape

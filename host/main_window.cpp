@@ -184,5 +184,5 @@ void MainWindow::hideEvent(QHideEvent *event)
     QQuickView::hideEvent(event);
     // Hidden to the tray: the scene's caches (glyphs, textures) and the heap are given back.
     releaseResources();
-    MemoryTrimmer::shared().trimSoon();
+    MemoryTrimmer::shared().trimCaches();
 }

@@ -31,6 +31,12 @@ MemoryTrimmer::MemoryTrimmer(QObject *parent) : QObject(parent)
 
 void MemoryTrimmer::trimSoon() { m_timer.start(); }
 
+void MemoryTrimmer::trimCaches()
+{
+    emit cachesTrimRequested();
+    trimSoon();
+}
+
 void MemoryTrimmer::trimNow()
 {
     m_timer.stop();

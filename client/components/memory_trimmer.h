@@ -25,7 +25,13 @@ public:
     Q_INVOKABLE void trimSoon();
     // Trims now.
     void trimNow();
+    // The window went out of sight: caches are emptied too, then a trim follows.
+    void trimCaches();
     int trims() const { return m_trims; }
+
+signals:
+    // Caches with their own limits empty themselves on it.
+    void cachesTrimRequested();
 
 private:
     explicit MemoryTrimmer(QObject *parent = nullptr);
