@@ -65,7 +65,11 @@ fail() {
   tail -n 20 "$log" >&2
   exit 1
 }
-rss_mb() { awk '/^VmRSS:/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status"; }
+# VESK_BENCH_SMAPS_DIR: the process's smaps at each figure are copied there.
+rss_mb() {
+  [[ -n "${VESK_BENCH_SMAPS_DIR:-}" ]] && cp "/proc/$pid/smaps" "$VESK_BENCH_SMAPS_DIR/smaps-$(date +%s%N)" 2>/dev/null
+  awk '/^VmRSS:/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status"
+}
 for _ in $(seq 600); do
   grep -q "mark first-screen" "$log" && break
   kill -0 "$pid" 2>/dev/null || fail "the app ended before the chat list was drawn"

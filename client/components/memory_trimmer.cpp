@@ -2,8 +2,10 @@
 
 #include "platform/memory_trim.h"
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 Q_LOGGING_CATEGORY(lcTrimmer, "vesk.components.memory", QtWarningMsg)
 
@@ -43,6 +45,11 @@ void MemoryTrimmer::trimNow()
     if (m_engine) {
         m_engine->collectGarbage();
         m_engine->trimComponentCache();
+    }
+    // The scene's caches of what no item shows any more: glyphs, textures, unused pictures.
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (auto *quick = qobject_cast<QQuickWindow *>(window))
+            quick->releaseResources();
     }
     const qint64 dropped = MemoryTrim::trim();
     ++m_trims;
