@@ -2,6 +2,7 @@
 
 #include "app/app_entry.h"
 #include "app_delegate.h"
+#include "components/memory_trimmer.h"
 #include "platform/preferences.h"
 #include "platform/startup_marks.h"
 #include "vesk_channels.h"
@@ -181,4 +182,7 @@ void MainWindow::hideEvent(QHideEvent *event)
     m_saveTimer.stop();
     saveFrame();
     QQuickView::hideEvent(event);
+    // Hidden to the tray: the scene's caches (glyphs, textures) and the heap are given back.
+    releaseResources();
+    MemoryTrimmer::shared().trimCaches();
 }

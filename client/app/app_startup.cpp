@@ -4,6 +4,7 @@
 #include "ads/ad_config.h"
 #include "app_version.h"
 #include "components/client_context.h"
+#include "components/memory_trimmer.h"
 #include "keyboard_dismiss_on_tap.h"
 #include "launch_screen.h"
 #include "non_fatal_font_errors.h"
@@ -20,7 +21,9 @@
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
 #include <QUrl>
@@ -45,11 +48,33 @@ void runAppWithNonFatalFontErrors(QQuickView &view, VeskAppState *state)
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     KeyboardDismissOnTap::install(view);
-    view.setInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state)}});
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/App/VeskApp.qml")));
-    PipelineWarmUp::finish(view);
-    for (const QQmlError &error : view.errors())
-        qCCritical(lcStartup) << "root view:" << error.toString();
+    // The views are made now, but go into the window only once the warm-up frame is on
+    // screen: a scene that changes while that frame renders makes the UI thread wait for it,
+    // while made outside the window they load, and sign-in goes on, as it renders.
+    const QUrl source(QStringLiteral("qrc:/qt/qml/Vesk/App/VeskApp.qml"));
+    auto *component = new QQmlComponent(view.engine(), source, QQmlComponent::PreferSynchronous, &view);
+    QObject *made = component->isReady()
+        ? component->createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state)}})
+        : nullptr;
+    if (!made) {
+        for (const QQmlError &error : component->errors())
+            qCCritical(lcStartup) << "root view:" << error.toString();
+        view.setContent(source, component, nullptr);
+        PipelineWarmUp::finish(view);
+        return;
+    }
+    made->setParent(&view);
+    if (auto *item = qobject_cast<QQuickItem *>(made))
+        item->setSize(view.size());
+    QPointer<QQuickView> target(&view);
+    QPointer<QQmlComponent> madeBy(component);
+    QPointer<QObject> root(made);
+    PipelineWarmUp::whenDrawn(view, [target, madeBy, root, source] {
+        if (!target || !root)
+            return;
+        target->setContent(source, madeBy, root);
+        PipelineWarmUp::finish(*target);
+    });
 }
 
 void bootstrapAndRunApp(QQuickView &view)
@@ -64,6 +89,7 @@ void bootstrapAndRunApp(QQuickView &view)
     TdClient &client = TdClient::shared();
     client.setProviders(TdClientProviders::fromPreferences(prefs));
     ClientContext::install(*view.engine(), &client);
+    MemoryTrimmer::shared().setEngine(view.engine());
     auto *state = new VeskAppState(prefs, client, &view);
     root = state;
     state->start();

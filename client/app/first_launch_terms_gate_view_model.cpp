@@ -1,12 +1,11 @@
 #include "first_launch_terms_gate_view_model.h"
 
+#include "components/first_screen.h"
 #include "l10n/app_strings.h"
 #include "launch_screen.h"
 #include "legal/legal_document.h"
-#include "platform/first_screen_gate.h"
 #include "platform/preferences.h"
 #include "platform/prefs_migration.h"
-#include "platform/startup_marks.h"
 
 #include <QLoggingCategory>
 #include <QQuickWindow>
@@ -67,23 +66,13 @@ void FirstLaunchTermsGateViewModel::check()
         return;
     const std::optional<bool> accepted = PrefsMigration::getBool(*m_prefs, kAcceptedKey);
     if (accepted.value_or(false)) {
-        StartupMarks::mark("first-screen");
-        FirstScreenGate::release();
+        // The content under the gate is the first screen: its own frame marks it.
+        FirstScreen::shared().allowContent();
         return;
     }
     qCInfo(lcTermsGate) << "terms not accepted yet; showing the terms sheet";
     setSheetShowing(true);
-    if (m_window) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(
-            m_window, &QQuickWindow::frameSwapped, this,
-            [connection] {
-                disconnect(*connection);
-                StartupMarks::mark("first-screen");
-                FirstScreenGate::release();
-            },
-            Qt::QueuedConnection);
-    }
+    FirstScreen::shared().markAfterNextFrame(m_window);
 }
 
 void FirstLaunchTermsGateViewModel::accept()

@@ -1,6 +1,6 @@
 #include "launch_screen.h"
 
-#include "platform/startup_marks.h"
+#include "components/first_screen.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -31,6 +31,7 @@ void LaunchScreen::releaseAfterFrame(QQuickWindow *window)
     if (!m_held || m_releasePending || !window)
         return;
     m_releasePending = true;
+    m_window = window;
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(
         window, &QQuickWindow::frameSwapped, this,
@@ -48,7 +49,9 @@ void LaunchScreen::release()
     if (!m_held)
         return;
     m_held = false;
-    StartupMarks::mark("content-drawn");
+    // The frame that swapped was still the launch colour; the next one draws the views.
+    if (m_window)
+        FirstScreen::markNextFrame(m_window, "content-drawn", this);
     emit heldChanged();
     emit released();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <QQuickWindow>
@@ -31,6 +32,7 @@ private:
     explicit LaunchScreen(QObject *parent = nullptr) : QObject(parent) {}
     void release();
 
+    QPointer<QQuickWindow> m_window;
     bool m_held = false;
     bool m_releasePending = false;
 };

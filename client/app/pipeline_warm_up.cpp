@@ -7,6 +7,11 @@
 #include <QQuickView>
 #include <QSGRendererInterface>
 
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
 Q_LOGGING_CATEGORY(lcWarmUp, "vesk.app.warmup")
 
 namespace {
@@ -16,7 +21,9 @@ const char *const kObjectName = "pipelineWarmUp";
 // Opaque and blended fills, rounded and bordered shapes and text, each drawn plainly and
 // inside a clip, as the views draw theirs; a cover in the window's launch colour hides them.
 // Only what the first screen draws: a software rasteriser compiles each kind apart, and
-// every kind compiled costs memory for good. The first screen's only picture, the logo,
+// every kind compiled costs memory for good. No blur: no first screen blurs a backdrop, and
+// the live texture passes of one made the warm-up frame long and asked for more frames while
+// it rendered, which kept the UI thread waiting. The first screen's only picture, the logo,
 // has a texture of its own without mipmaps, which compiles in no time; a mipmapped image
 // here would take most of the warm-up and a small plain one would allocate the 4 MB texture
 // atlas that the first screen does not use.
@@ -40,34 +47,30 @@ Item {
             Text { y: 8; text: "Vesk"; font.pixelSize: 14 }
         }
     }
-    // A frosted surface's blur: its backdrop drawn into a texture, blurred across into
-    // another and down onto the window.
-    Rectangle { id: backdrop; y: 32; width: 16; height: 16; color: "#007AFF" }
-    ShaderEffectSource { id: behind; visible: false; live: true; sourceItem: backdrop }
-    ShaderEffect {
-        id: across
-        width: 16; height: 16; visible: false
-        property var source: behind
-        property vector2d direction: Qt.vector2d(1 / 16, 0)
-        property real spread: 1
-        property vector2d itemSize: Qt.vector2d(16, 16)
-        property real cornerRadius: 0
-        fragmentShader: "qrc:/qt/qml/Vesk/Components/shaders/frosted_blur.frag.qsb"
-    }
-    ShaderEffectSource { id: acrossPass; visible: false; sourceItem: across; hideSource: true }
-    ShaderEffect {
-        x: 16; y: 32; width: 16; height: 16
-        property var source: acrossPass
-        property vector2d direction: Qt.vector2d(0, 1 / 16)
-        property real spread: 1
-        property vector2d itemSize: Qt.vector2d(16, 16)
-        property real cornerRadius: 4
-        fragmentShader: "qrc:/qt/qml/Vesk/Components/shaders/frosted_blur.frag.qsb"
-    }
     property color cover: "#E8E8ED"
     Rectangle { anchors.fill: parent; z: 1; color: parent.cover }
 }
 )";
+
+const char *const kFrameName = "pipelineWarmUpFrame";
+
+// The warm-up frame of a window while it renders, and the work that waits for its swap.
+class WarmUpFrame : public QObject {
+public:
+    explicit WarmUpFrame(QObject *parent) : QObject(parent) { setObjectName(QLatin1String(kFrameName)); }
+    void finish()
+    {
+        if (drawn)
+            return;
+        drawn = true;
+        const std::vector<std::function<void()>> due = std::exchange(pending, {});
+        for (const auto &work : due)
+            work();
+    }
+
+    bool drawn = false;
+    std::vector<std::function<void()>> pending;
+};
 
 bool hasShadersToCompile(QQuickView &view)
 {
@@ -103,6 +106,14 @@ void start(QQuickView &view, std::function<void()> then)
         scene->setParentItem(view.contentItem());
     }
     QPointer<QQuickView> target(&view);
+    auto *frame = view.findChild<WarmUpFrame *>(QLatin1String(kFrameName), Qt::FindDirectChildrenOnly);
+    if (frame && frame->drawn) {
+        delete frame;
+        frame = nullptr;
+    }
+    if (!frame)
+        frame = new WarmUpFrame(&view);
+    QPointer<WarmUpFrame> frameGuard(frame);
     auto connection = std::make_shared<QMetaObject::Connection>();
     // Synchronising runs on the render thread with the UI thread waiting; the views load
     // once it is done, while that thread renders the warm-up frame.
@@ -114,7 +125,43 @@ void start(QQuickView &view, std::function<void()> then)
                 QMetaObject::invokeMethod(target, then, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
+    // The swap after that synchronisation ends the warm-up frame.
+    auto synced = std::make_shared<std::atomic<bool>>(false);
+    auto syncSeen = std::make_shared<QMetaObject::Connection>();
+    *syncSeen = QObject::connect(
+        &view, &QQuickWindow::afterSynchronizing, frame,
+        [syncSeen, synced] {
+            QObject::disconnect(*syncSeen);
+            synced->store(true);
+        },
+        Qt::DirectConnection);
+    auto swapped = std::make_shared<QMetaObject::Connection>();
+    *swapped = QObject::connect(
+        &view, &QQuickWindow::frameSwapped, frame,
+        [swapped, synced, frameGuard] {
+            if (!synced->load())
+                return;
+            QObject::disconnect(*swapped);
+            QMetaObject::invokeMethod(
+                frameGuard.data(),
+                [frameGuard] {
+                    if (frameGuard)
+                        frameGuard->finish();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     view.update();
+}
+
+void whenDrawn(QQuickView &view, std::function<void()> then)
+{
+    auto *frame = view.findChild<WarmUpFrame *>(QLatin1String(kFrameName), Qt::FindDirectChildrenOnly);
+    if (!frame || frame->drawn) {
+        then();
+        return;
+    }
+    frame->pending.push_back(std::move(then));
 }
 
 void finish(QQuickView &view)

@@ -17,6 +17,10 @@ namespace PipelineWarmUp {
 // warm-up frame renders meanwhile. Calls then at once when there is nothing to warm up.
 void start(QQuickView &view, std::function<void()> then);
 
+// Calls then once the warm-up frame is on screen, or at once when none is being drawn.
+// Views that go into the window before would make the UI thread wait for that frame.
+void whenDrawn(QQuickView &view, std::function<void()> then);
+
 // Removes the warm-up items from the window, if any.
 void finish(QQuickView &view);
 

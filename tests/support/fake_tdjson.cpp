@@ -151,6 +151,9 @@ public:
         // A whole program (run-scripted.sh) selects the world it is served.
         const QString setting = qEnvironmentVariable("VESK_FAKE_WORLD");
         if (!setting.isEmpty()) {
+            // A whole program has no test to report schema findings to: checking each request
+            // would only cost its time.
+            m_schemaCheck = false;
             try {
                 m_world.load(worldFromSetting(setting));
             } catch (const std::exception &e) {
@@ -511,7 +514,11 @@ private:
 
     TdSchema &schema()
     {
-        static TdSchema instance(QStringLiteral(VESK_REAL_TDJSON_PATH), QStringLiteral(VESK_TDLIB_TYPES_PATH));
+        // A whole program (VESK_FAKE_WORLD) completes its world's objects from the declarations
+        // but checks no requests, so the real library, 25 MB of resident code, stays unloaded.
+        static TdSchema instance(qEnvironmentVariableIsEmpty("VESK_FAKE_WORLD") ? QStringLiteral(VESK_REAL_TDJSON_PATH)
+                                                                                : QString(),
+                                 QStringLiteral(VESK_TDLIB_TYPES_PATH));
         return instance;
     }
 

@@ -9,7 +9,10 @@
 
 TdSchema::TdSchema(const QString &realLibraryPath, const QString &declarationsPath)
 {
-    if (void *handle = dlopen(QFile::encodeName(realLibraryPath).constData(), kTdLibraryOpenFlags))
+    m_withParser = !realLibraryPath.isEmpty();
+    if (!m_withParser) {
+        // Declarations only.
+    } else if (void *handle = dlopen(QFile::encodeName(realLibraryPath).constData(), kTdLibraryOpenFlags))
         m_parserExecute = reinterpret_cast<ExecuteFn>(dlsym(handle, "td_execute"));
     else
         m_loadError = QStringLiteral("cannot load TDLib at %1: %2").arg(realLibraryPath, QString::fromUtf8(dlerror()));

@@ -10,9 +10,11 @@
 // the field names of the installed TypeScript declarations.
 class TdSchema {
 public:
+    // Without the parser (an empty library path) only the declarations are read: requests
+    // are checked by field names alone.
     TdSchema(const QString &realLibraryPath, const QString &declarationsPath);
 
-    bool isLoaded() const { return m_parserExecute && !m_fields.isEmpty(); }
+    bool isLoaded() const { return (m_parserExecute || !m_withParser) && !m_fields.isEmpty(); }
     QString loadError() const { return m_loadError; }
     // Problems found in the request; empty when it passes.
     QStringList check(const QJsonObject &request) const;
@@ -42,6 +44,7 @@ private:
 
     using ExecuteFn = const char *(*)(const char *);
     ExecuteFn m_parserExecute = nullptr;
+    bool m_withParser = true;
     QHash<QString, QSet<QString>> m_fields;
     QHash<QString, QList<Field>> m_outputFields;
     QHash<QString, QStringList> m_unions;

@@ -37,6 +37,10 @@ Item {
         shownKey = key
         const page = kind === "splash" ? splashPage : kind === "signedIn" ? signedInPage : loginPage
         stack.replace(null, page, {}, T.StackView.ReplaceTransition)
+        // The login screen is a first screen of the start; the signed-in views report theirs
+        // once the chat list has its rows.
+        if (kind === "login" && Window.window)
+            FirstScreen.shown(Window.window)
     }
 
     // Pushes a page (a component, or a view of the app module by name); onClosed gets
@@ -54,6 +58,13 @@ Item {
         if (item.finished)
             item.finished.connect(r => { result = r })
         item.T.StackView.removed.connect(() => onClosed(result))
+    }
+
+    // A login screen shown before the view joined its window reports itself once it has one.
+    readonly property QtObject hostWindow: Window.window
+    onHostWindowChanged: {
+        if (kind === "login" && hostWindow)
+            FirstScreen.shown(hostWindow)
     }
 
     PageStack {

@@ -1,5 +1,6 @@
 #include "tgs_animation.h"
 
+#include "components/memory_trimmer.h"
 #include "platform/library_plugin.h"
 #include "tgs_frame_source.h"
 
@@ -56,10 +57,25 @@ InflatedTgsCache &InflatedTgsCache::shared()
     return cache;
 }
 
+InflatedTgsCache::InflatedTgsCache()
+{
+    QObject::connect(&MemoryTrimmer::shared(), &MemoryTrimmer::cachesTrimRequested, &MemoryTrimmer::shared(),
+                     [this] { clear(); });
+}
+
 void InflatedTgsCache::clear()
 {
     m_entries.clear();
     m_order.clear();
+    m_sizes.clear();
+    m_bytes = 0;
+}
+
+void InflatedTgsCache::drop(const QString &key)
+{
+    m_entries.remove(key);
+    m_order.removeOne(key);
+    m_bytes -= m_sizes.take(key);
 }
 
 void InflatedTgsCache::forget(const QString &key, int token)
@@ -67,8 +83,19 @@ void InflatedTgsCache::forget(const QString &key, int token)
     auto it = m_entries.find(key);
     if (it == m_entries.end() || it->first != token)
         return;
-    m_entries.erase(it);
-    m_order.removeOne(key);
+    drop(key);
+}
+
+void InflatedTgsCache::keep(const QString &key, int token, qsizetype size)
+{
+    auto it = m_entries.find(key);
+    if (it == m_entries.end() || it->first != token)
+        return;
+    m_bytes += size - m_sizes.value(key);
+    m_sizes.insert(key, size);
+    // The oldest go first; the one just inflated stays even when it alone is over.
+    while (m_bytes > m_byteCapacity && !m_order.isEmpty() && m_order.first() != key)
+        drop(m_order.first());
 }
 
 QFuture<std::optional<QByteArray>> InflatedTgsCache::load(const QString &key, const QString &path)
@@ -92,13 +119,15 @@ QFuture<std::optional<QByteArray>> InflatedTgsCache::load(const QString &key, co
     m_entries.insert(key, {token, future});
     m_order.append(key);
     while (m_order.size() > kCapacity)
-        m_entries.remove(m_order.takeFirst());
+        drop(m_order.first());
     // A failure leaves no entry.
     auto *context = QCoreApplication::instance();
     if (context) {
         future.then(context, [this, key, token](const std::optional<QByteArray> &result) {
             if (!result)
                 forget(key, token);
+            else
+                keep(key, token, result->size());
         });
     }
     return future;

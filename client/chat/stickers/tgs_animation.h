@@ -18,12 +18,13 @@ inline constexpr qsizetype kTgsInflatedCap = 8 * 1024 * 1024;
 // the cap.
 std::optional<QByteArray> inflateTgsSticker(const QByteArray &compressed, qsizetype cap = kTgsInflatedCap);
 
-// Inflated animations by "<account slot>:<file id>", the 80 used last; one read and inflation
-// on a worker per key, shared by every caller that asks while it runs. A failed one leaves
-// no entry.
+// Inflated animations by "<account slot>:<file id>", the 80 used last and at most 24 MB of
+// them; one read and inflation on a worker per key, shared by every caller that asks while it
+// runs. A failed one leaves no entry. Emptied when the window hides (MemoryTrimmer).
 class InflatedTgsCache {
 public:
     static constexpr int kCapacity = 80;
+    static constexpr qsizetype kByteCapacity = 24 * 1024 * 1024;
     static InflatedTgsCache &shared();
 
     QFuture<std::optional<QByteArray>> load(const QString &key, const QString &path);
@@ -32,12 +33,21 @@ public:
     // How many file reads were started (each one inflates once).
     int readsStarted() const { return m_reads; }
     void clear();
+    // The inflated bytes held.
+    qsizetype bytes() const { return m_bytes; }
+    void setByteCapacity(qsizetype bytes) { m_byteCapacity = bytes; }
 
 private:
+    InflatedTgsCache();
     void forget(const QString &key, int token);
+    void drop(const QString &key);
+    void keep(const QString &key, int token, qsizetype size);
 
     QHash<QString, std::pair<int, QFuture<std::optional<QByteArray>>>> m_entries;
     QList<QString> m_order; // oldest first
+    QHash<QString, qsizetype> m_sizes; // of the finished entries
+    qsizetype m_bytes = 0;
+    qsizetype m_byteCapacity = kByteCapacity;
     int m_reads = 0;
     int m_nextToken = 1;
 };

@@ -66,6 +66,11 @@ Item {
     }
     Component.onCompleted: Qt.callLater(listState.start)
 
+    // The list with its rows (or with no chats to show) is a first screen of the start.
+    readonly property bool rowsShown: Window.window !== null && root.visible && !root.viewModel.isInitialLoading
+                                      && (list.count > 0 || root.viewModel.count === 0)
+    onRowsShownChanged: if (rowsShown) FirstScreen.shown(Window.window)
+
     // The folder tab returns to All when the folder setting goes off.
     Connections {
         target: DisplaySettings

@@ -8,6 +8,7 @@
 #include "chat/stickers/webm_sticker_decoder.h"
 #include "components/image_file_source.h"
 #include "components/window_scene.h"
+#include "components/memory_trimmer.h"
 #include "sticker_fixtures.h"
 #include "support/fake_clock.h"
 #include "support/quick_settle.h"
@@ -98,6 +99,31 @@ TEST(TgsStickers, InflationAndParsing)
     auto stripped = TgsAnimation::parse(withFile);
     ASSERT_TRUE(stripped);
     EXPECT_FALSE(stripped->render(0, {32, 32}).isNull());
+}
+
+// The cache holds at most its bytes: the oldest finished entries go first, and it empties
+// when the window hides.
+TEST(TgsStickers, CacheKeepsToItsBytesAndEmptiesOnHide)
+{
+    auto &cache = InflatedTgsCache::shared();
+    cache.clear();
+    const QString path = tgsFile();
+    const qsizetype one = resultOf(cache.load("0:1", path)).value().value().size();
+    ASSERT_GT(one, 0);
+    cache.setByteCapacity(one * 5 / 2);
+    for (int id = 2; id <= 5; ++id)
+        ASSERT_TRUE(resultOf(cache.load("0:" + QString::number(id), path)).value().has_value());
+    // Each finished inflation is counted on the UI thread after its result.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cache.size() == 2; }, 20000));
+    EXPECT_LE(cache.bytes(), one * 5 / 2);
+    EXPECT_TRUE(cache.contains("0:5"));
+    EXPECT_TRUE(cache.contains("0:4"));
+    EXPECT_FALSE(cache.contains("0:1"));
+
+    MemoryTrimmer::shared().trimCaches();
+    EXPECT_EQ(cache.size(), 0);
+    EXPECT_EQ(cache.bytes(), 0);
+    cache.setByteCapacity(InflatedTgsCache::kByteCapacity);
 }
 
 TEST(TgsStickers, CacheSharesAndEvicts)

@@ -272,7 +272,12 @@ Item {
                         tab.chatId = 0
                     }
                     root.tabBar.setDepth(tab.tabIndex, depth)
+                    // A page that closed (a chat among them) gives its memory back.
+                    if (depth < shownDepth)
+                        MemoryTrimmer.trimSoon()
+                    shownDepth = depth
                 }
+                property int shownDepth: 0
                 Component.onCompleted: root.tabBar.setDepth(tab.tabIndex, depth)
             }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// Gives back memory the process holds but does not use now: the free pages of every malloc
+// arena, and the resident machine code of libraries that run only while shaders compile (a
+// software rasteriser's LLVM), which the kernel reads back from the page cache if they run
+// again. Code mappings are never written, so dropping their pages loses nothing.
+namespace MemoryTrim {
+
+struct Mapping {
+    quintptr start = 0;
+    quintptr end = 0;
+};
+
+// The code mappings (read and execute, not writable, private, backed by a file) of the
+// libraries named in the /proc/<pid>/maps text whose file name starts with one of prefixes.
+QList<Mapping> codeMappingsOf(const QByteArray &maps, const QList<QByteArray> &prefixes);
+
+// The prefixes of the libraries whose code is dropped: LLVM, used by Mesa's llvmpipe.
+QList<QByteArray> compilerLibraries();
+
+// Drops the resident code of the libraries named by prefixes; returns the bytes of the
+// mappings dropped.
+qint64 dropCode(const QList<QByteArray> &prefixes);
+
+// Trims the heap and drops the compiler libraries' resident code. Returns the bytes of code
+// dropped (the heap's share is not known).
+qint64 trim();
+
+} // namespace MemoryTrim
