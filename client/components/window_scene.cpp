@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QRunnable>
 #include <QSGRendererInterface>
+#include <QSignalBlocker>
 
 Q_DECLARE_LOGGING_CATEGORY(lcComponents)
 
@@ -217,6 +218,9 @@ bool WindowSceneAttached::seen() const
         // Followed from the first read on.
         m_tracksSeen = true;
         auto *self = const_cast<WindowSceneAttached *>(this);
+        // Read inside a binding: no change is signalled while the value is first taken, or the
+        // binding would see itself change.
+        const QSignalBlocker quiet(self);
         self->follow(m_state ? m_state->window() : (m_item ? m_item->window() : nullptr));
         self->m_seen = m_item && m_state && m_state->shown() && m_item->isVisible() && insideWindow(m_item);
     }
