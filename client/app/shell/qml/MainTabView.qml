@@ -939,6 +939,9 @@ Item {
             }
             return navigator.push(settingsShell, {initialRoute: route || "", navigator: navigator}) !== null
         })
+        openers.setTarget(OpenerRegistry.TranslationSettings, context =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Translation/TranslationSettingsView.qml", {}, false) !== null)
+        root.registerSummaryOpeners()
     }
     Component {
         id: settingsShell
