@@ -943,6 +943,11 @@ Item {
             root.pushPage(context, "qrc:/qt/qml/Vesk/Translation/TranslationSettingsView.qml", {}, false) !== null)
         root.registerSummaryOpeners()
     }
+    // The summary's settings, sheet, entry menu and daily summary sheet.
+    function registerSummaryOpeners() {
+        openers.setTarget(OpenerRegistry.SummarySettings, context =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Summary/SummarySettingsView.qml", {}, false) !== null)
+    }
     Component {
         id: settingsShell
         SettingsShell {
