@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class SummaryController;
+#include "summary_controller.h"
 
 // The summary settings page: the switch and the three fields, each keystroke saved into the
 // controller. The fields keep what the user typed; the controller holds the normalised
