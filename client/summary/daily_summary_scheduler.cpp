@@ -5,6 +5,7 @@
 #include "platform/app_errors.h"
 #include "summary_api.h"
 #include "summary_controller.h"
+#include "summary_entry_view_model.h"
 #include "summary_history.h"
 #include "summary_image_files.h"
 #include "summary_sheet_view_model.h"
@@ -135,24 +136,7 @@ QCoro::Task<QJsonObject> DailySummaryScheduler::ask(int clientId, QJsonObject re
 
 QCoro::Task<bool> DailySummaryScheduler::isAdminOrCreator(int clientId, qint64 chatId)
 {
-    try {
-        const QJsonObject getMe{{"@type", QStringLiteral("getMe")}};
-        const QJsonObject me = co_await ask(clientId, getMe);
-        const qint64 userId = me.value("id").toInteger();
-        if (userId == 0)
-            co_return false;
-        const QJsonObject getMember{
-            {"@type", QStringLiteral("getChatMember")},
-            {"chat_id", chatId},
-            {"member_id", QJsonObject{{"@type", QStringLiteral("messageSenderUser")}, {"user_id", userId}}}};
-        const QJsonObject member = co_await ask(clientId, getMember);
-        const QString status = member.value("status").toObject().value("@type").toString();
-        const bool qualifies = status == QLatin1String("chatMemberStatusCreator")
-            || status == QLatin1String("chatMemberStatusAdministrator");
-        co_return qualifies;
-    } catch (const std::exception &) {
-        co_return false;
-    }
+    return SummaryEntryViewModel::isAdminOrCreator(m_client, clientId, chatId, m_queryLimit);
 }
 
 QCoro::Task<> DailySummaryScheduler::processChat(int slot, int clientId, qint64 chatId)

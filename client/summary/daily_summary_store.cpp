@@ -46,6 +46,12 @@ DailySummaryStore::DailySummaryStore(std::shared_ptr<Preferences> prefs, std::fu
     load();
 }
 
+DailySummaryStore::~DailySummaryStore()
+{
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
 DailySummaryStore *DailySummaryStore::shared() { return g_shared; }
 
 void DailySummaryStore::setShared(DailySummaryStore *store) { g_shared = store; }

@@ -35,8 +35,9 @@ public:
 
     // activeSlot: the active account slot, read at each call.
     DailySummaryStore(std::shared_ptr<Preferences> prefs, std::function<int()> activeSlot, QObject *parent = nullptr);
+    ~DailySummaryStore() override;
 
-    // The app's one store, over the shared preferences and the app client's active slot.
+    // The app's one store, set by the app at start; none before.
     static DailySummaryStore *shared();
     static void setShared(DailySummaryStore *store);
 

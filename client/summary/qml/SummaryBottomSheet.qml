@@ -4,12 +4,12 @@ import Vesk.Theme
 import Vesk.Components
 
 // A modal sheet from the bottom of the window with rounded top corners and a grab handle;
-// at most 85 % of the window high. Its content gives its height as contentHeight.
+// at most 85 % of the window high. Its content gives its height as sheetHeight.
 Popup {
     id: root
     default property alias content: body.data
     readonly property real windowHeight: parent ? parent.height : 640
-    property real contentHeight: 200
+    property real sheetHeight: 200
 
     parent: Overlay.overlay
     modal: true
@@ -19,14 +19,14 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(parent ? parent.width : 480, 640)
     x: parent ? (parent.width - width) / 2 : 0
-    height: Math.min(contentHeight + 22, windowHeight * 0.85)
+    height: Math.min(sheetHeight + 22, windowHeight * 0.85)
     y: windowHeight - height
     background: Item {
         Rectangle {
             anchors.fill: parent
             anchors.bottomMargin: -16
             radius: 16
-            color: AppColors.card
+            color: AppColors.dark ? "#1C1C1E" : AppColors.card
         }
         Rectangle {
             objectName: "grabHandle"

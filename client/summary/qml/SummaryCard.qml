@@ -15,7 +15,7 @@ Rectangle {
     width: parent ? parent.width : 320
     height: column.height + 32
     radius: 18
-    color: AppColors.groupedBackground
+    color: AppColors.dark ? "#1C2230" : "#FFFFFF"
     border.color: AppColors.separator
     border.width: 1
 

@@ -11,18 +11,20 @@ import Vesk.Summary
 SummaryBottomSheet {
     id: root
     objectName: "summarySheet"
-    property alias chatId: sheetModel.chatId
-    property alias chatTitle: sheetModel.chatTitle
+    property var chatId: 0
+    property string chatTitle: ""
     readonly property SummarySheetViewModel model: sheetModel
     // Made for one showing: destroyed once closed.
     property bool destroyOnClose: true
 
-    contentHeight: column.height
+    sheetHeight: column.height
     onOpened: sheetModel.start()
     onClosed: if (root.destroyOnClose) root.destroy()
 
     SummarySheetViewModel {
         id: sheetModel
+        chatId: root.chatId
+        chatTitle: root.chatTitle
         page: root.contentItem
     }
 
@@ -203,7 +205,7 @@ SummaryBottomSheet {
                     objectName: "summaryForward"
                     width: (resultActions.width - 16) / 3
                     text: L10n.Strings.tr("messageActionForward")
-                    onClicked: picker.open()
+                    onClicked: forwardPopup.open()
                 }
                 SummaryButton {
                     objectName: "summaryShareImage"
@@ -258,7 +260,7 @@ SummaryBottomSheet {
 
     // The chat to forward the summary to.
     Popup {
-        id: picker
+        id: forwardPopup
         objectName: "summaryForwardPicker"
         parent: Overlay.overlay
         modal: true
@@ -271,13 +273,16 @@ SummaryBottomSheet {
             id: pickerLoader
             active: false
             sourceComponent: ChatPickerPage {
-                picker: ChatPickerModel {
-                    titleKey: "chatForwardToTitle"
-                    onChatPicked: (chatId, title) => {
-                        picker.close()
+                id: pickerPage
+                picker: sheetModel.makeForwardPicker()
+                Component.onCompleted: picker.showForwardOptions = false
+                Connections {
+                    target: pickerPage.picker
+                    function onChatPicked(chatId, title) {
+                        forwardPopup.close()
                         sheetModel.forwardTo(chatId, title)
                     }
-                    onCancelled: picker.close()
+                    function onCancelled() { forwardPopup.close() }
                 }
             }
         }

@@ -11,6 +11,7 @@ import Vesk.Profile
 import Vesk.Contacts
 import Vesk.Update
 import Vesk.Settings
+import Vesk.Summary
 import Vesk.Auth
 import Vesk.L10n as L10n
 
@@ -947,6 +948,29 @@ Item {
     function registerSummaryOpeners() {
         openers.setTarget(OpenerRegistry.SummarySettings, context =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Summary/SummarySettingsView.qml", {}, false) !== null)
+        // The conversation's header (chat id only) leads through the entry menu, which offers
+        // the daily summary to the chat's administrators; chat information opens the sheet.
+        openers.setTarget(OpenerRegistry.Summary, (context, chatId, title) => {
+            const layer = root.Overlay.overlay
+            if (!layer)
+                return false
+            const name = title !== undefined ? title : root.model.chatTitle(chatId)
+            if (title === undefined)
+                return summaryEntry.createObject(layer, {chatId: chatId, chatTitle: name}) !== null
+            const sheet = summarySheet.createObject(layer, {chatId: chatId, chatTitle: name})
+            if (!sheet)
+                return false
+            sheet.open()
+            return true
+        })
+    }
+    Component {
+        id: summaryEntry
+        SummaryEntryMenu {}
+    }
+    Component {
+        id: summarySheet
+        SummarySheet {}
     }
     Component {
         id: settingsShell
