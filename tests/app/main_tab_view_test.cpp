@@ -236,19 +236,14 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
         ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 3; }));
     }
 
-    const struct {
-        const char *entry;
-        OpenerRegistry::Target target;
-    } later[] = {
-        {"openSummary", OpenerRegistry::Summary},
-    };
-    for (const auto &c : later) {
-        SCOPED_TRACE(c.entry);
-        opened.clear();
-        ASSERT_TRUE(QMetaObject::invokeMethod(info, c.entry));
-        ASSERT_EQ(opened.size(), 1);
-        EXPECT_EQ(opened.first(), (QVariantList{int(c.target), false}));
-    }
+    // The summary sheet over the page.
+    opened.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(info, "openSummary"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::Summary), true}));
+    ASSERT_TRUE(waitUntil([&] { return shown("rangeChip0") != nullptr; }));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown("rangeChip0") == nullptr; }));
     opened.clear();
     ASSERT_TRUE(
         QMetaObject::invokeMethod(info, "openSharedMedia", Q_ARG(int, 1), Q_ARG(QString, "chatInfoGroupFiles")));

@@ -94,7 +94,7 @@ SummaryBottomSheet {
         }
         background: Rectangle {
             radius: 16
-            color: AppColors.dark ? "#1C1C1E" : AppColors.card
+            color: AppColors.dark ? "#1C1C1E" : "#F9F9FB"
         }
         contentItem: Column {
             spacing: 12

@@ -26,7 +26,7 @@ Popup {
             anchors.fill: parent
             anchors.bottomMargin: -16
             radius: 16
-            color: AppColors.dark ? "#1C1C1E" : AppColors.card
+            color: AppColors.dark ? "#1C1C1E" : "#F9F9FB"
         }
         Rectangle {
             objectName: "grabHandle"
