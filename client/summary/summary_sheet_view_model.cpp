@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QQmlEngine>
 
 Q_LOGGING_CATEGORY(lcSummarySheet, "vesk.summary.sheet")
 
@@ -278,14 +277,6 @@ QCoro::Task<> SummarySheetViewModel::send(qint64 chatId, QString title, QString 
             prompts().toast(
                 AppStrings::t(QStringLiteral("chatForwardFailed"), {{QStringLiteral("value1"), failureText(e)}}));
     }
-}
-
-ChatPickerModel *SummarySheetViewModel::makeForwardPicker()
-{
-    auto *picker = new ChatPickerModel(client());
-    picker->setTitleKey(QStringLiteral("chatForwardToTitle"));
-    QQmlEngine::setObjectOwnership(picker, QQmlEngine::JavaScriptOwnership);
-    return picker;
 }
 
 void SummarySheetViewModel::shareImage()

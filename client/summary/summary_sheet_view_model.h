@@ -1,6 +1,5 @@
 #pragma once
 
-#include "chat/conversation/chat_picker_model.h"
 #include "components/screen_prompts.h"
 #include "summary_image_files.h"
 #include "summary_result.h"
@@ -80,8 +79,6 @@ public:
     // Sends the share text to a picked chat, with a toast of the outcome.
     Q_INVOKABLE void forwardTo(qint64 chatId, const QString &title);
     Q_INVOKABLE void shareImage();
-    // The picker of the chat to forward to, over the sheet's client; owned by QML.
-    Q_INVOKABLE ChatPickerModel *makeForwardPicker();
     // The settings page the setup notice opened was closed: a new run.
     Q_INVOKABLE void settingsClosed();
 

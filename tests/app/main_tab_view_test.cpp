@@ -242,7 +242,14 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::Summary), true}));
     ASSERT_TRUE(waitUntil([&] { return shown("rangeChip0") != nullptr; }));
-    QTest::keyClick(view.get(), Qt::Key_Escape);
+    // Its Forward asks the window, which shows the chat picker over it.
+    QObject *sheet = view->findChild<QObject *>(QStringLiteral("summarySheet"));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QMetaObject::invokeMethod(sheet, "forwardRequested"));
+    ASSERT_TRUE(waitUntil([&] { return shown("chatPickerRow") != nullptr; }));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(shown("chatPickerRow")));
+    ASSERT_TRUE(waitUntil([&] { return shown("chatPickerPage") == nullptr; }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(sheet, "close"));
     ASSERT_TRUE(waitUntil([&] { return shown("rangeChip0") == nullptr; }));
     opened.clear();
     ASSERT_TRUE(

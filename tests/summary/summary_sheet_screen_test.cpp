@@ -181,19 +181,13 @@ TEST_F(SummarySheetScreen, CopyForwardShareAndSave)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), model->shareText());
     EXPECT_EQ(prompts.toasts.value(0), "summaryCopied");
 
-    // Forward: the picker, a chat, the share text as plain text into it.
+    // Forward asks the window for a chat; the pick gets the share text as plain text.
+    QObject *sheet = view->rootObject()->findChild<QObject *>("sheet");
+    ASSERT_TRUE(sheet);
+    const auto forwardAsked = quicktest::spyOn(sheet, "forwardRequested()");
     click("summaryForward");
-    EXPECT_TRUE(waitUntil([&] { return shown("chatPickerPage") != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return shown("chatPickerRow") != nullptr; }));
-    snap("forward-picker");
-    QQuickItem *friends = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QQuickItem *row : quicktest::findAll(view->contentItem(), "chatPickerRow"))
-            if (row->property("title").toString() == "Friends")
-                friends = row;
-        return friends != nullptr;
-    }));
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(friends));
+    EXPECT_EQ(forwardAsked->count(), 1);
+    model->forwardTo(kFriends, "Friends");
     ASSERT_TRUE(waitUntil([&] { return !fake.requestsOf("sendMessage").isEmpty(); }));
     const QJsonObject sent = fake.requestsOf("sendMessage").last().request;
     EXPECT_EQ(sent["chat_id"].toInteger(), kFriends);

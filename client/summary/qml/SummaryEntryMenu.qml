@@ -14,6 +14,8 @@ Item {
     property string chatTitle: ""
     // The sheet opened last (tests look at it).
     property var shown: null
+    // A summary sheet asks for the chat to forward to.
+    signal forwardRequested(var sheet)
 
     SummaryEntryViewModel {
         id: entry
@@ -35,7 +37,9 @@ Item {
             Qt.callLater(root.destroy)
     }
     function openSummary() {
-        root.present(summarySheet.createObject(root, {chatId: root.chatId, chatTitle: root.chatTitle}))
+        const sheet = summarySheet.createObject(root, {chatId: root.chatId, chatTitle: root.chatTitle})
+        sheet.forwardRequested.connect(() => root.forwardRequested(sheet))
+        root.present(sheet)
     }
     function openDaily() {
         root.present(dailySheet.createObject(root, {chatId: root.chatId}))

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.L10n as L10n
-import Vesk.Chat.Conversation
 import Vesk.Summary
 
 // The summary sheet of one chat: the range chips, the summary, and copy, forward and share;
@@ -14,6 +13,9 @@ SummaryBottomSheet {
     property var chatId: 0
     property string chatTitle: ""
     readonly property SummarySheetViewModel model: sheetModel
+    // Forward asks the window for the chat to send the summary to; its pick goes to
+    // model.forwardTo.
+    signal forwardRequested()
     // Made for one showing: destroyed once closed.
     property bool destroyOnClose: true
 
@@ -205,7 +207,7 @@ SummaryBottomSheet {
                     objectName: "summaryForward"
                     width: (resultActions.width - 16) / 3
                     text: L10n.Strings.tr("messageActionForward")
-                    onClicked: forwardPopup.open()
+                    onClicked: root.forwardRequested()
                 }
                 SummaryButton {
                     objectName: "summaryShareImage"
@@ -256,35 +258,5 @@ SummaryBottomSheet {
     SummarySettingsPopup {
         id: settingsPage
         onClosed: sheetModel.settingsClosed()
-    }
-
-    // The chat to forward the summary to.
-    Popup {
-        id: forwardPopup
-        objectName: "summaryForwardPicker"
-        parent: Overlay.overlay
-        modal: true
-        padding: 0
-        width: parent ? parent.width : 480
-        height: parent ? parent.height : 640
-        onClosed: pickerLoader.active = false
-        onAboutToShow: pickerLoader.active = true
-        contentItem: Loader {
-            id: pickerLoader
-            active: false
-            sourceComponent: ChatPickerPage {
-                id: pickerPage
-                picker: sheetModel.makeForwardPicker()
-                Component.onCompleted: picker.showForwardOptions = false
-                Connections {
-                    target: pickerPage.picker
-                    function onChatPicked(chatId, title) {
-                        forwardPopup.close()
-                        sheetModel.forwardTo(chatId, title)
-                    }
-                    function onCancelled() { forwardPopup.close() }
-                }
-            }
-        }
     }
 }

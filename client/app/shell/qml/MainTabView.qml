@@ -955,14 +955,54 @@ Item {
             if (!layer)
                 return false
             const name = title !== undefined ? title : root.model.chatTitle(chatId)
-            if (title === undefined)
-                return summaryEntry.createObject(layer, {chatId: chatId, chatTitle: name}) !== null
+            if (title === undefined) {
+                const entry = summaryEntry.createObject(layer, {chatId: chatId, chatTitle: name})
+                if (entry)
+                    entry.forwardRequested.connect(root.pickSummaryForward)
+                return entry !== null
+            }
             const sheet = summarySheet.createObject(layer, {chatId: chatId, chatTitle: name})
             if (!sheet)
                 return false
+            sheet.forwardRequested.connect(() => root.pickSummaryForward(sheet))
             sheet.open()
             return true
         })
+    }
+    // The chat a summary is forwarded to, picked over the sheet.
+    function pickSummaryForward(sheet) {
+        const layer = root.Overlay.overlay
+        if (layer)
+            summaryForwardPicker.createObject(layer, {sheet: sheet}).open()
+    }
+    Component {
+        id: summaryForwardPicker
+        Popup {
+            id: forwardPopup
+            objectName: "summaryForwardPicker"
+            property var sheet: null
+            readonly property ChatPickerModel picker: openers.makeChatPicker("chatForwardToTitle")
+            parent: Overlay.overlay
+            modal: true
+            padding: 0
+            width: parent ? parent.width : 480
+            height: parent ? parent.height : 640
+            onClosed: forwardPopup.destroy()
+            // The text goes as it is: no forward switches.
+            Component.onCompleted: picker.showForwardOptions = false
+            contentItem: ChatPickerPage {
+                picker: forwardPopup.picker
+            }
+            Connections {
+                target: forwardPopup.picker
+                function onChatPicked(chatId, title) {
+                    if (forwardPopup.sheet)
+                        forwardPopup.sheet.model.forwardTo(chatId, title)
+                    forwardPopup.close()
+                }
+                function onCancelled() { forwardPopup.close() }
+            }
+        }
     }
     Component {
         id: summaryEntry
