@@ -126,6 +126,13 @@ if [[ -n "$look" ]]; then
   done
   sleep 1
   shot 03-scrolled-back
+  # The summary from the header's summary button: the entry menu for an administrator,
+  # else the sheet.
+  xdotool mousemove --window "$window" $((width - 70)) 66 click 1
+  sleep 2
+  shot 03-summary
+  xdotool key --window "$window" Escape
+  sleep 1
   # The open chat's information, from the header's info button.
   xdotool mousemove --window "$window" $((width - 34)) 66 click 1
   sleep 2
@@ -169,6 +176,26 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" 45 $((height - 35)) click 1
   sleep 2
   shot 06-settings
+  # The translation and summary pages, by their rows in the hub scrolled to its end (the hub
+  # is the detail pane of a split window, else the whole window).
+  hub_x=${VESK_LOOK_HUB_X:-$((width >= 1200 ? 650 : width > 700 ? width * 2 / 3 : width / 2))}
+  xdotool mousemove --window "$window" "$hub_x" $((height / 2))
+  for _ in $(seq 1 20); do
+    xdotool click 5
+    sleep 0.05
+  done
+  sleep 1
+  shot 06-settings-end
+  xdotool mousemove --window "$window" "$hub_x" "${VESK_LOOK_TRANSLATION_ROW_Y:-$((height >= 900 ? 570 : height - 284))}" click 1
+  sleep 2
+  shot 06-translation
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool mousemove --window "$window" "$hub_x" "${VESK_LOOK_SUMMARY_ROW_Y:-$((height >= 900 ? 623 : height - 231))}" click 1
+  sleep 2
+  shot 06-summary-settings
+  xdotool key --window "$window" Escape
+  sleep 1
   xdotool key --window "$window" Escape
   sleep 1
   # The Contacts tab, and the first person's profile.

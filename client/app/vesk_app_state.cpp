@@ -17,6 +17,10 @@
 #include "settings/proxy_auto_switch.h"
 #include "settings/proxy_rescue_service.h"
 #include "settings/telegram_language_controller.h"
+#include "summary/daily_summary_scheduler.h"
+#include "summary/daily_summary_store.h"
+#include "summary/summary_controller.h"
+#include "tdlib/td_client.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -170,4 +174,16 @@ void VeskAppState::startLateControllers()
     startProxyAutoSwitch();
     m_unread->start();
     startDesktopTray(m_accounts, m_auth, m_display, m_unread);
+    // Last: the daily summary posts, for the active account.
+    startDailySummary();
+}
+
+void VeskAppState::startDailySummary()
+{
+    TdClient *client = &m_client;
+    auto *store = new DailySummaryStore(
+        m_prefs, [client] { return client->activeSlot(); }, this);
+    DailySummaryStore::setShared(store);
+    m_dailySummary = new DailySummaryScheduler(*store, SummaryController::shared(), m_client, this);
+    m_dailySummary->start();
 }

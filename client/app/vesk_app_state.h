@@ -13,6 +13,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
+class DailySummaryScheduler;
 class Preferences;
 class TdClient;
 
@@ -75,4 +76,6 @@ private:
 
     void applyLocale();
     void startLateControllers();
+    void startDailySummary();
+    DailySummaryScheduler *m_dailySummary = nullptr;
 };

@@ -244,19 +244,21 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
         ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 3; }));
     }
 
-    const struct {
-        const char *entry;
-        OpenerRegistry::Target target;
-    } later[] = {
-        {"openSummary", OpenerRegistry::Summary},
-    };
-    for (const auto &c : later) {
-        SCOPED_TRACE(c.entry);
-        opened.clear();
-        ASSERT_TRUE(QMetaObject::invokeMethod(info, c.entry));
-        ASSERT_EQ(opened.size(), 1);
-        EXPECT_EQ(opened.first(), (QVariantList{int(c.target), false}));
-    }
+    // The summary sheet over the page.
+    opened.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(info, "openSummary"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::Summary), true}));
+    ASSERT_TRUE(waitUntil([&] { return shown("rangeChip0") != nullptr; }));
+    // Its Forward asks the window, which shows the chat picker over it.
+    QObject *sheet = view->findChild<QObject *>(QStringLiteral("summarySheet"));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QMetaObject::invokeMethod(sheet, "forwardRequested"));
+    ASSERT_TRUE(waitUntil([&] { return shown("chatPickerRow") != nullptr; }));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(shown("chatPickerRow")));
+    ASSERT_TRUE(waitUntil([&] { return shown("chatPickerPage") == nullptr; }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(sheet, "close"));
+    ASSERT_TRUE(waitUntil([&] { return shown("rangeChip0") == nullptr; }));
     opened.clear();
     ASSERT_TRUE(
         QMetaObject::invokeMethod(info, "openSharedMedia", Q_ARG(int, 1), Q_ARG(QString, "chatInfoGroupFiles")));

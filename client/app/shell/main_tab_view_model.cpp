@@ -424,6 +424,8 @@ QString MainTabViewModel::featurePage(const QString &tile)
 {
     if (tile == u"proxy")
         return QStringLiteral("qrc:/qt/qml/Vesk/Settings/NetworkRescueWizard.qml");
+    if (tile == u"summary")
+        return QStringLiteral("qrc:/qt/qml/Vesk/Summary/SummarySettingsView.qml");
     return {};
 }
 

@@ -12,6 +12,7 @@ import Vesk.Profile
 import Vesk.Contacts
 import Vesk.Update
 import Vesk.Settings
+import Vesk.Summary
 import Vesk.Auth
 import Vesk.L10n as L10n
 
@@ -996,6 +997,77 @@ Item {
                        [OpenerRegistry.GhostModeSettings, "feature"]]
         for (const [target, route] of pages)
             openers.setTarget(target, context => openers.open(OpenerRegistry.Settings, context, [route]))
+        openers.setTarget(OpenerRegistry.TranslationSettings, context =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Translation/TranslationSettingsView.qml", {}, false) !== null)
+        root.registerSummaryOpeners()
+    }
+    // The summary's settings, sheet, entry menu and daily summary sheet.
+    function registerSummaryOpeners() {
+        openers.setTarget(OpenerRegistry.SummarySettings, context =>
+            root.pushPage(context, "qrc:/qt/qml/Vesk/Summary/SummarySettingsView.qml", {}, false) !== null)
+        // The conversation's header (chat id only) leads through the entry menu, which offers
+        // the daily summary to the chat's administrators; chat information opens the sheet.
+        openers.setTarget(OpenerRegistry.Summary, (context, chatId, title) => {
+            const layer = root.Overlay.overlay
+            if (!layer)
+                return false
+            const name = title !== undefined ? title : root.model.chatTitle(chatId)
+            if (title === undefined) {
+                const entry = summaryEntry.createObject(layer, {chatId: chatId, chatTitle: name})
+                if (entry)
+                    entry.forwardRequested.connect(root.pickSummaryForward)
+                return entry !== null
+            }
+            const sheet = summarySheet.createObject(layer, {chatId: chatId, chatTitle: name})
+            if (!sheet)
+                return false
+            sheet.forwardRequested.connect(() => root.pickSummaryForward(sheet))
+            sheet.open()
+            return true
+        })
+    }
+    // The chat a summary is forwarded to, picked over the sheet.
+    function pickSummaryForward(sheet) {
+        const layer = root.Overlay.overlay
+        if (layer)
+            summaryForwardPicker.createObject(layer, {sheet: sheet}).open()
+    }
+    Component {
+        id: summaryForwardPicker
+        Popup {
+            id: forwardPopup
+            objectName: "summaryForwardPicker"
+            property var sheet: null
+            readonly property ChatPickerModel picker: openers.makeChatPicker("chatForwardToTitle")
+            parent: Overlay.overlay
+            modal: true
+            padding: 0
+            width: parent ? parent.width : 480
+            height: parent ? parent.height : 640
+            onClosed: forwardPopup.destroy()
+            // The text goes as it is: no forward switches.
+            Component.onCompleted: picker.showForwardOptions = false
+            contentItem: ChatPickerPage {
+                picker: forwardPopup.picker
+            }
+            Connections {
+                target: forwardPopup.picker
+                function onChatPicked(chatId, title) {
+                    if (forwardPopup.sheet)
+                        forwardPopup.sheet.model.forwardTo(chatId, title)
+                    forwardPopup.close()
+                }
+                function onCancelled() { forwardPopup.close() }
+            }
+        }
+    }
+    Component {
+        id: summaryEntry
+        SummaryEntryMenu {}
+    }
+    Component {
+        id: summarySheet
+        SummarySheet {}
     }
     Component {
         id: settingsShell
