@@ -1,5 +1,7 @@
 #include "translation_controller.h"
 
+#include "l10n/app_locale.h"
+#include "l10n/localization_scope.h"
 #include "platform/preferences.h"
 #include "settings/proxy_secret_store.h"
 
@@ -109,8 +111,26 @@ QString TranslationController::labelForTarget(const QString &code)
 QString TranslationController::normalizeTargetLanguage(const QString &code)
 {
     if (code.isEmpty() || code == u"auto")
-        return QStringLiteral("zh-Hans");
+        return appLanguageTarget();
     return code;
+}
+
+QString TranslationController::appLanguageTarget()
+{
+    const std::optional<AppLocale> &chosen = LocalizationScope::shared().locale();
+    const AppLocale locale = chosen ? *chosen : LocalizationScope::systemLocale();
+    const QString language = locale.language().toLower();
+    if (language == u"zh") {
+        const QString region = locale.region().toUpper();
+        const bool traditional = locale.script().compare(u"Hant", Qt::CaseInsensitive) == 0 || region == u"TW"
+            || region == u"HK" || region == u"MO";
+        return traditional ? QStringLiteral("zh-Hant") : QStringLiteral("zh-Hans");
+    }
+    for (const TranslationLanguage &row : TranslationLanguages::all()) {
+        if (row.code == language)
+            return language;
+    }
+    return QStringLiteral("en");
 }
 
 QString TranslationController::normalizeEndpoint(const QString &text)

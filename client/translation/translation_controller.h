@@ -43,8 +43,11 @@ public:
 
     // The label key of the table row of the code; the first row's when none matches.
     static QString labelForTarget(const QString &code);
-    // None, empty or "auto" gives "zh-Hans"; anything else stays as it is.
+    // None, empty or "auto" gives the app language's target; anything else stays as it is.
     static QString normalizeTargetLanguage(const QString &code);
+    // The app's language as a target of the table (English when the table has none); the
+    // target while none is chosen.
+    static QString appLanguageTarget();
     // Trimmed, without trailing "/".
     static QString normalizeEndpoint(const QString &text);
     // Lower case; "zh" for every Chinese code, else the part before the first "-".

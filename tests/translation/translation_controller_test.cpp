@@ -1,9 +1,12 @@
 // Translation settings: what is read back, what the setters write, and the helpers.
+#include "l10n/app_locale.h"
+#include "l10n/localization_scope.h"
 #include "platform/preferences.h"
 #include "settings/proxy_secret_store.h"
 #include "support/await_task.h"
 #include "translation/translation_controller.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -15,10 +18,42 @@ struct Stored {
     std::unique_ptr<TranslationController> make() { return std::make_unique<TranslationController>(prefs, secrets); }
 };
 
+// The system's language while it lives; the app's own choice stays unset.
+struct SystemLanguage {
+    explicit SystemLanguage(AppLocale locale)
+    {
+        LocalizationScope::setSystemLocaleProvider([locale] { return locale; });
+    }
+    ~SystemLanguage() { LocalizationScope::setSystemLocaleProvider({}); }
+};
+
 } // namespace
+
+// With no target chosen, messages translate into the app's language, not a fixed one.
+TEST(TranslationController, TheDefaultTargetIsTheAppLanguage)
+{
+    struct Case {
+        AppLocale locale;
+        QString target;
+    };
+    const QList<Case> cases{
+        {AppLocale("de"), "de"},
+        {AppLocale("en", {}, "US"), "en"},
+        {AppLocale("zh", "Hans"), "zh-Hans"},
+        {AppLocale("zh", {}, "TW"), "zh-Hant"},
+        {AppLocale("zh", "Hant"), "zh-Hant"},
+        {AppLocale("pl"), "en"},
+    };
+    for (const Case &k : cases) {
+        SystemLanguage system(k.locale);
+        Stored s;
+        EXPECT_EQ(s.make()->targetLanguageCode(), k.target) << k.locale.languageTag().toStdString();
+    }
+}
 
 TEST(TranslationController, DefaultsWhenNothingIsStored)
 {
+    SystemLanguage system(AppLocale("zh", "Hans"));
     Stored s;
     const auto c = s.make();
     EXPECT_FALSE(c->enabled());
@@ -31,6 +66,7 @@ TEST(TranslationController, DefaultsWhenNothingIsStored)
 
 TEST(TranslationController, StoredValuesReadBack)
 {
+    SystemLanguage system(AppLocale("zh", "Hans"));
     struct Case {
         QString storedProvider;
         TranslationProvider provider;
@@ -60,6 +96,7 @@ TEST(TranslationController, StoredValuesReadBack)
 
 TEST(TranslationController, SettersWriteAndNotifyOnlyOnChange)
 {
+    SystemLanguage system(AppLocale("zh", "Hans"));
     Stored s;
     const auto c = s.make();
     QSignalSpy changed(c.get(), &TranslationController::changed);
@@ -108,6 +145,7 @@ TEST(TranslationController, LibreTranslateKeyComesFromTheSecureStoreBeforeTheOld
 
 TEST(TranslationController, Normalisers)
 {
+    SystemLanguage system(AppLocale("zh", "Hans"));
     EXPECT_EQ(TranslationController::normalizeEndpoint("  https://lingva.example/base//  "),
               "https://lingva.example/base");
     const QList<QPair<QString, QString>> codes{

@@ -129,7 +129,9 @@ SummaryBottomSheet {
                         wrapMode: Text.Wrap
                         textFormat: Text.PlainText
                     }
+                    // The hint names the default address: without one it says nothing useful.
                     Text {
+                        visible: sheetModel.defaultBaseUrl !== ""
                         width: parent.width
                         text: L10n.Strings.tr("summarySetupHint")
                         font: AppTextStyle.live.footnoteFont()
@@ -139,6 +141,7 @@ SummaryBottomSheet {
                     }
                     Text {
                         objectName: "summaryDefaultBaseUrl"
+                        visible: text !== ""
                         width: parent.width
                         text: sheetModel.defaultBaseUrl
                         font.family: "monospace"
