@@ -85,7 +85,11 @@ WindowSceneState *WindowSceneState::of(QQuickWindow *window)
     return new WindowSceneState(window);
 }
 
-WindowSceneState::WindowSceneState(QQuickWindow *window) : QObject(window), m_window(window)
+WindowSceneState::WindowSceneState(QQuickWindow *window)
+    : QObject(window),
+      m_window(window),
+      m_base(window),
+      m_api(window->rendererInterface()->graphicsApi())
 {
     window->installEventFilter(this);
     connect(window, &QWindow::visibilityChanged, this, &WindowSceneState::refresh);
@@ -183,10 +187,10 @@ void WindowSceneState::refresh()
 {
     if (!m_window)
         return;
-    const bool cheap = cheapEffectsFor(m_window->rendererInterface()->graphicsApi());
-    const bool shown = m_window->isVisible() && m_window->isExposed() && m_window->visibility() != QWindow::Minimized
-        && m_window->visibility() != QWindow::Hidden;
-    const bool active = shown && m_window->isActive();
+    const bool cheap = cheapEffectsFor(m_api);
+    const bool shown = m_base->isVisible() && m_base->isExposed() && m_base->visibility() != QWindow::Minimized
+        && m_base->visibility() != QWindow::Hidden;
+    const bool active = shown && m_base->isActive();
     if (cheap == m_cheapEffects && shown == m_shown && active == m_active)
         return;
     m_cheapEffects = cheap;

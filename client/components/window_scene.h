@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSGRendererInterface>
 #include <QString>
 
 class QQuickItem;
@@ -50,6 +51,10 @@ private:
     void refresh();
 
     QPointer<QQuickWindow> m_window;
+    // The same window as a plain window, and its graphics interface, both taken while it is
+    // whole: its visibility still changes while ~QWindow runs, after the Quick part is gone.
+    QWindow *m_base = nullptr;
+    QSGRendererInterface::GraphicsApi m_api = QSGRendererInterface::Unknown;
     QList<QPointer<QQuickItem>> m_covers;
     bool m_cheapEffects = true;
     bool m_shown = false;
