@@ -4,11 +4,37 @@
 
 #include <QDebug>
 #include <QQmlProperty>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace quicktest {
+
+// The window's objects: its object tree, and every item of its scene with the objects that
+// item holds. An item made from a component (the tabs' stack views and their pages) can have
+// an object parent outside the window's tree, and so do the transitions it holds.
+inline QList<QObject *> windowObjects(const QQuickWindow *window)
+{
+    QList<QObject *> objects;
+    QSet<QObject *> seen;
+    QList<QObject *> pending{const_cast<QQuickWindow *>(window), window->contentItem()};
+    while (!pending.isEmpty()) {
+        QObject *object = pending.takeLast();
+        if (!object || seen.contains(object))
+            continue;
+        seen.insert(object);
+        if (object != window)
+            objects << object;
+        pending << object->children();
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            const QList<QQuickItem *> children = item->childItems();
+            pending.append(QList<QObject *>(children.cbegin(), children.cend()));
+        }
+    }
+    return objects;
+}
 
 // Whether nothing in the window is on its way anywhere: no animation, transition or behaviour
 // runs (endless ones aside), no popup is opening or closing, no loader is loading, no stack
@@ -21,7 +47,7 @@ inline bool isSettled(const QQuickWindow *window, QObject **moving = nullptr)
             *moving = object;
         return false;
     };
-    const QList<QObject *> objects = window->findChildren<QObject *>();
+    const QList<QObject *> objects = windowObjects(window);
     for (QObject *object : objects) {
         if (object->inherits("QQuickAbstractAnimation") || object->inherits("QQuickTransition")) {
             // An endless animation (a spinner) never ends; it is no change on its way.
