@@ -8,6 +8,7 @@
 
 class QQuickItem;
 class QQuickWindow;
+class QWindow;
 
 // What one window can afford to draw and whether anybody sees it: made on first use as a
 // child of the window and shared by every view in it. Effects that need offscreen passes
