@@ -10,7 +10,9 @@
 #   scripts/run-scripted.sh --look 800x600 dark
 #                                           under Xvfb at that screen size and theme (light or
 #                                           dark): screenshots of the chat list, the first chat and
-#                                           that chat scrolled back and the Contacts tab, in
+#                                           that chat scrolled back, the Contacts tab, the first
+#                                           chat's clip played full screen, in the split pane and
+#                                           floating, and its photo in the viewer, in
 #                                           build/run-scripted/look/
 #   VESK_LOOK_LOCK=1 scripts/run-scripted.sh --look 800x600 dark
 #                                           the same, started with the app lock on (PIN 1234, in
@@ -205,6 +207,84 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" 150 "${VESK_TOUR_CONTACT_ROW_Y:-228}" click 1
   sleep 2
   shot 08-profile
+  # The first chat's clip, found by the in-chat search, then played in each of the video modes.
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool key --window "$window" ctrl+1
+  sleep 1
+  # The list back at its top: the first chat under the sponsored row.
+  xdotool mousemove --window "$window" 150 300
+  for _ in $(seq 1 30); do
+    xdotool click 4
+    sleep 0.03
+  done
+  sleep 1
+  xdotool mousemove --window "$window" 150 "${VESK_TOUR_FIRST_ROW_Y:-240}" click 1
+  sleep 2
+  # Ctrl+F searches in the open chat once the composer has the focus; Enter goes to the match.
+  find_in_chat() {
+    xdotool mousemove --window "$window" $((width - 200)) $((height - 85)) click 1
+    sleep 0.3
+    xdotool key --window "$window" ctrl+f
+    sleep 0.5
+    xdotool type --delay 15 "$1"
+    sleep 1.5
+    xdotool key Return
+    sleep 1.5
+    xdotool key Escape
+    sleep 1
+  }
+  find_in_chat "Short clip"
+  shot 09-clip-found
+  opened() { grep -c "open $1" "$log" || true; }
+  # Taps a column of points over the conversation until the opener reports the entry.
+  tap_until_opened() {
+    local before y x
+    before=$(opened "$1")
+    for y in $(for d in 0 -30 30 -60 60 -90 90 -120 120 150; do echo $((height / 2 + d)); done); do
+      for x in $2; do
+        xdotool mousemove --window "$window" "$x" "$y" click 1
+        sleep 0.4
+        [[ $(opened "$1") -gt $before ]] && return 0
+      done
+    done
+    return 1
+  }
+  # Right of the chat list, where the other party's bubbles are.
+  columns="${VESK_LOOK_BUBBLE_COLUMNS:-440 520 600}"
+  tap_until_opened VideoPlayer "$columns" || echo "run-scripted: look: no tap opened the clip" >&2
+  sleep 2.5
+  # Over the picture: the controls show.
+  xdotool mousemove --window "$window" $((width / 2)) $((height / 2 - 40))
+  sleep 0.2
+  xdotool mousemove --window "$window" $((width / 2 + 10)) $((height / 2 - 30))
+  sleep 0.6
+  shot 10-video-fullscreen
+  # The player's display-mode menu: its last entry is the split pane.
+  mode_x=${VESK_LOOK_MODE_X:-$((width - 38 - 50 - 12 - 25))}
+  mode_y=${VESK_LOOK_MODE_Y:-$((height - 49))}
+  xdotool mousemove --window "$window" "$mode_x" "$mode_y" click 1
+  sleep 0.8
+  shot 11-video-mode-menu
+  xdotool mousemove --window "$window" "$((mode_x + 40))" "$((mode_y - 50))" click 1
+  sleep 2.5
+  shot 12-video-split
+  # The pane's close button, top right; then the photo before the clip in the viewer.
+  xdotool mousemove --window "$window" $((width - 25)) 25 click 1
+  sleep 1.5
+  find_in_chat "The view from the top"
+  tap_until_opened ImageViewer "$columns" || echo "run-scripted: look: no tap opened a photo" >&2
+  sleep 2
+  shot 13-photo-viewer
+  xdotool key --window "$window" Escape
+  sleep 1.5
+  # The clip again, and a double tap floats it.
+  find_in_chat "Short clip"
+  tap_until_opened VideoPlayer "$columns" || echo "run-scripted: look: no tap opened the clip again" >&2
+  sleep 2.5
+  xdotool mousemove --window "$window" $((width / 2)) $((height / 2 - 40)) click --repeat 2 --delay 120 1
+  sleep 2
+  shot 14-video-floating
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

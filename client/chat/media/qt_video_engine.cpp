@@ -146,12 +146,16 @@ void QtVideoEnginePlayer::pause()
 
 void QtVideoEnginePlayer::setVideoSink(QObject *sink)
 {
+    const QVideoFrame shown = m_sink ? m_sink->videoFrame() : QVideoFrame();
     if (m_sink)
         m_sink->disconnect(this);
     m_sink = qobject_cast<QVideoSink *>(sink);
     if (!m_player)
         return;
     m_player->setVideoSink(m_sink);
+    // A paused or ended video sends no frame: the new view starts from the one shown.
+    if (m_sink && shown.isValid() && !isPlaying())
+        m_sink->setVideoFrame(shown);
     if (m_sink) {
         connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
             if (frame.isValid() && frame.size() != m_frameSize) {

@@ -221,7 +221,7 @@ QCoro::Task<bool> VideoPlayer::initializeController(std::unique_ptr<VideoEngineP
     player->play();
     connect(player.get(), &VideoEnginePlayer::changed, this, &VideoPlayer::onTick);
     m_player = std::move(player);
-    emit stateChanged();
+    notifyState();
     emit loadEnded();
     scheduleHide();
     co_return true;
@@ -230,7 +230,7 @@ QCoro::Task<bool> VideoPlayer::initializeController(std::unique_ptr<VideoEngineP
 void VideoPlayer::failLoading(const QString &toastKey)
 {
     m_loadFailed = true;
-    emit stateChanged();
+    notifyState();
     showToast(toastKey);
     emit loadEnded();
 }
@@ -245,7 +245,18 @@ void VideoPlayer::showToast(const QString &key)
 void VideoPlayer::onTick()
 {
     storePositionIfNeeded();
+    // Most reports only move the position.
+    if (EngineState{isPlaying(), durationMs(), frameSize()} != m_engineState)
+        notifyState();
+    else
+        emit timelineChanged();
+}
+
+void VideoPlayer::notifyState()
+{
+    m_engineState = {isPlaying(), durationMs(), frameSize()};
     emit stateChanged();
+    emit timelineChanged();
 }
 
 void VideoPlayer::onProgress(const TdFileProgress &progress)
@@ -262,7 +273,7 @@ void VideoPlayer::onProgress(const TdFileProgress &progress)
     // A completed local file stays completed whatever a late event says.
     if (!(m_playingLocalFile && isDownloaded()))
         m_progress = progress;
-    emit stateChanged();
+    notifyState();
 }
 
 void VideoPlayer::releaseDownload()
@@ -339,7 +350,7 @@ void VideoPlayer::setControlsVisible(bool visible)
     if (m_controlsVisible == visible)
         return;
     m_controlsVisible = visible;
-    emit stateChanged();
+    notifyState();
 }
 
 void VideoPlayer::scheduleHide() { [[maybe_unused]] QCoro::Task<> hiding = hideLater(++m_hideGeneration); }
@@ -385,7 +396,7 @@ void VideoPlayer::togglePlay()
         setControlsVisible(true);
         scheduleHide();
     }
-    emit stateChanged();
+    notifyState();
 }
 
 void VideoPlayer::seekBy(qint64 deltaMs)
@@ -405,7 +416,7 @@ void VideoPlayer::seekTo(qint64 positionMs)
     if (duration > 0)
         target = std::min(target, duration);
     m_player->seekTo(target);
-    emit stateChanged();
+    notifyState();
 }
 
 void VideoPlayer::setSpeed(double speed)
@@ -415,7 +426,7 @@ void VideoPlayer::setSpeed(double speed)
     m_player->setSpeed(speed);
     m_speed = speed;
     setControlsVisible(true);
-    emit stateChanged();
+    notifyState();
     scheduleHide();
 }
 
@@ -426,7 +437,7 @@ void VideoPlayer::setVolume(double volume)
         m_player->setVolume(v);
     m_volume = v;
     setControlsVisible(true);
-    emit stateChanged();
+    notifyState();
 }
 
 void VideoPlayer::nudgeVolume(double delta)
@@ -572,7 +583,7 @@ void VideoPlayer::setMediaWidth(int width)
         return;
     m_mediaWidth = width;
     emit inputsChanged();
-    emit stateChanged();
+    notifyState();
 }
 
 void VideoPlayer::setMediaHeight(int height)
@@ -581,7 +592,7 @@ void VideoPlayer::setMediaHeight(int height)
         return;
     m_mediaHeight = height;
     emit inputsChanged();
-    emit stateChanged();
+    notifyState();
 }
 
 void VideoPlayer::setChatId(qint64 id)

@@ -53,10 +53,10 @@ class VideoPlayer : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY stateChanged)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY stateChanged)
     Q_PROPERTY(bool playing READ isPlaying NOTIFY stateChanged)
-    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY stateChanged)
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY timelineChanged)
     Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY stateChanged)
     // 0..1 of the video that can be played without waiting.
-    Q_PROPERTY(double loadedFraction READ loadedFraction NOTIFY stateChanged)
+    Q_PROPERTY(double loadedFraction READ loadedFraction NOTIFY timelineChanged)
     Q_PROPERTY(double speed READ speed NOTIFY stateChanged)
     Q_PROPERTY(double volume READ volume NOTIFY stateChanged)
     // Volume 0.01 or less.
@@ -65,7 +65,7 @@ class VideoPlayer : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QSize frameSize READ frameSize NOTIFY stateChanged)
     // Width over height of the picture: the image's, else the frame's; 16:9 before either.
     Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY stateChanged)
-    Q_PROPERTY(QString positionText READ positionText NOTIFY stateChanged)
+    Q_PROPERTY(QString positionText READ positionText NOTIFY timelineChanged)
     Q_PROPERTY(QString durationText READ durationText NOTIFY stateChanged)
     Q_PROPERTY(QString speedText READ speedText NOTIFY stateChanged)
     // The two lines of technical information (size and speed; download and rate).
@@ -196,6 +196,8 @@ public:
 signals:
     void inputsChanged();
     void stateChanged();
+    // The position and what follows it; apart so that a position report re-evaluates only those.
+    void timelineChanged();
     // The owner removes the player.
     void closeRequested();
     // The owner shows the video in another mode (a DisplayMode).
@@ -212,6 +214,7 @@ private:
     QCoro::Task<bool> initializeController(std::unique_ptr<VideoEnginePlayer> player);
     QCoro::Task<> hideLater(int generation);
     void onTick();
+    void notifyState();
     void onProgress(const TdFileProgress &progress);
     void storePositionIfNeeded();
     void failLoading(const QString &toastKey);
@@ -251,6 +254,14 @@ private:
     std::optional<qint64> m_lastProgressAtMs;
     double m_downloadRate = 0;
     qint64 m_lastStoredPositionMs = 0;
+    // What the engine reported last, beside the position.
+    struct EngineState {
+        bool playing = false;
+        qint64 durationMs = 0;
+        QSize frameSize;
+        bool operator==(const EngineState &) const = default;
+    };
+    EngineState m_engineState;
     // This player holds a claim on the file's download (see releaseDownload).
     bool m_claimedDownload = false;
     int m_claimClientId = 0;

@@ -84,23 +84,6 @@ struct VideoStreamServer::Request {
     }
 };
 
-class VideoStreamServer::TurnAwaiter {
-public:
-    explicit TurnAwaiter(VideoStreamServer *server) : m_server(server) {}
-    bool await_ready() const noexcept
-    {
-        if (m_server->m_turnTaken)
-            return false;
-        m_server->m_turnTaken = true;
-        return true;
-    }
-    void await_suspend(std::coroutine_handle<> waiting) { m_server->m_turnWaiters.push_back(waiting); }
-    void await_resume() const noexcept {}
-
-private:
-    VideoStreamServer *m_server;
-};
-
 VideoStreamServer::VideoStreamServer(TdClient &client, qint64 fileId, QObject *parent)
     : QObject(parent),
       m_client(&client),
@@ -112,14 +95,7 @@ VideoStreamServer::VideoStreamServer(TdClient &client, qint64 fileId, QObject *p
     m_token = QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
 }
 
-VideoStreamServer::~VideoStreamServer()
-{
-    close();
-    // Waiting range downloads resume and see that the server is gone.
-    for (std::coroutine_handle<> waiting : std::exchange(m_turnWaiters, {}))
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-}
+VideoStreamServer::~VideoStreamServer() { close(); }
 
 bool VideoStreamServer::isListening() const { return m_server && m_server->isListening(); }
 
@@ -211,43 +187,40 @@ QCoro::Task<> VideoStreamServer::primeDownload()
 
 QCoro::Task<> VideoStreamServer::downloadRange(qint64 offset, qint64 limit)
 {
-    QPointer<VideoStreamServer> self(this);
-    co_await TurnAwaiter(this);
-    if (!self)
-        co_return;
+    // TDLib answers at once and downloads in the background; a range asked later for the
+    // same file takes the place of this one.
     QJsonObject request = fileRequest("downloadFile", m_fileId);
     request.insert(QStringLiteral("priority"), 32);
     request.insert(QStringLiteral("offset"), offset);
     request.insert(QStringLiteral("limit"), limit);
-    request.insert(QStringLiteral("synchronous"), true);
+    request.insert(QStringLiteral("synchronous"), false);
+    QPointer<VideoStreamServer> self(this);
     const auto file = co_await ask(request, m_limits.rangeDownload);
-    if (!self)
-        co_return;
-    if (file)
+    if (self && file)
         updateFileInfo(*file);
-    endTurn();
 }
 
-void VideoStreamServer::endTurn()
+QCoro::Task<bool> VideoStreamServer::isDownloading()
 {
-    if (m_turnWaiters.empty()) {
-        m_turnTaken = false;
-        return;
-    }
-    // The turn passes straight to the next in line.
-    const std::coroutine_handle<> next = m_turnWaiters.front();
-    m_turnWaiters.pop_front();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+    QPointer<VideoStreamServer> self(this);
+    const auto file = co_await ask(fileRequest("getFile", m_fileId), m_limits.request);
+    if (!self || !file)
+        co_return false;
+    updateFileInfo(*file);
+    const QJsonObject local = TdJson::obj(*file, QLatin1StringView("local")).value_or(QJsonObject());
+    co_return local.value(QLatin1StringView("is_downloading_active")).toBool();
 }
 
-QCoro::Task<qint64> VideoStreamServer::waitForReadable(qint64 start, qint64 wanted)
+QCoro::Task<qint64> VideoStreamServer::waitForReadable(qint64 start, qint64 wanted, QPointer<QTcpSocket> socket)
 {
     QPointer<VideoStreamServer> self(this);
     // The app's clock: tests move it on at once.
     Clock &clock = Clock::shared();
     const qint64 deadline = clock.nowMs() + m_limits.readiness.count();
-    while (self && clock.nowMs() < deadline) {
+    // A connection that the engine left needs nothing more.
+    const auto wanting = [&] { return self && socket && socket->state() == QAbstractSocket::ConnectedState; };
+    int idleChecks = 0;
+    while (wanting() && clock.nowMs() < deadline) {
         const qint64 onDisk = m_localPath.isEmpty() ? 0 : QFileInfo(m_localPath).size();
         if (onDisk > start) {
             // Only what TDLib has written without a gap from the start: a partial file has holes.
@@ -261,11 +234,10 @@ QCoro::Task<qint64> VideoStreamServer::waitForReadable(qint64 start, qint64 want
             if (count > 0)
                 co_return count;
         }
-        if (const auto file = co_await ask(fileRequest("getFile", m_fileId), m_limits.request)) {
-            if (self)
-                updateFileInfo(*file);
-        }
-        if (!self || clock.nowMs() >= deadline)
+        // TDLib stopped short of the start (failed, or downloading another range): twice
+        // in a row, so that a download between two states is not taken for a stop.
+        idleChecks = co_await isDownloading() ? 0 : idleChecks + 1;
+        if (!wanting() || clock.nowMs() >= deadline || idleChecks >= 2)
             break;
         co_await clock.sleep(m_limits.poll);
     }
@@ -355,6 +327,7 @@ QCoro::Task<int> VideoStreamServer::handle(QPointer<QTcpSocket> socket, Request 
     const Range range{span.start, std::min(span.end, span.start + kWindow - 1)};
     QPointer<VideoStreamServer> self(this);
     const qint64 wanted = range.end - range.start + 1;
+    m_leader = socket;
     co_await downloadRange(range.start, wanted);
     if (!self || !socket)
         co_return 500;
@@ -363,7 +336,7 @@ QCoro::Task<int> VideoStreamServer::handle(QPointer<QTcpSocket> socket, Request 
         if (!self || !socket)
             co_return 500;
     }
-    const qint64 ready = co_await waitForReadable(range.start, wanted);
+    const qint64 ready = co_await waitForReadable(range.start, wanted, socket);
     if (!self || !socket)
         co_return 500;
     if (ready < 1)
@@ -373,20 +346,26 @@ QCoro::Task<int> VideoStreamServer::handle(QPointer<QTcpSocket> socket, Request 
         co_return 503;
     // Qt's GStreamer source takes an answer's start plus its length for the size of the file
     // and ignores the total of "content-range": a shorter answer would end the file there and
-    // no seek could pass it. So a whole first window promises the rest of the span, which
-    // follows window by window as the engine reads; a short one is the answer.
-    const bool whole = bytes.size() == range.end - range.start + 1;
+    // no seek could pass it. So the first bytes of a window that TDLib is still downloading,
+    // or a whole first window, promise the rest of the span, which follows as it arrives and
+    // as the engine reads; a window that TDLib stopped short of is the answer.
+    bool whole = bytes.size() == range.end - range.start + 1;
+    if (!whole) {
+        whole = co_await isDownloading();
+        if (!self || !socket)
+            co_return 500;
+    }
     const qint64 last = whole ? span.end : range.start + bytes.size() - 1;
     socket->write("HTTP/1.1 206 Partial Content\r\n" + common
                   + "Content-Length: " + QByteArray::number(last - range.start + 1) + "\r\nContent-Range: bytes "
                   + QByteArray::number(range.start) + '-' + QByteArray::number(last) + '/'
                   + QByteArray::number(m_totalSize) + "\r\n\r\n");
     socket->write(bytes);
-    const bool sent = co_await sendRest(socket, range.start + bytes.size(), last);
+    const bool sent = co_await sendRest(socket, range.start + bytes.size(), range.end + 1, last);
     co_return sent ? 206 : 503;
 }
 
-QCoro::Task<bool> VideoStreamServer::sendRest(QPointer<QTcpSocket> socket, qint64 from, qint64 last)
+QCoro::Task<bool> VideoStreamServer::sendRest(QPointer<QTcpSocket> socket, qint64 from, qint64 askedEnd, qint64 last)
 {
     QPointer<VideoStreamServer> self(this);
     const auto connected = [&] { return self && socket && socket->state() == QAbstractSocket::ConnectedState; };
@@ -403,11 +382,18 @@ QCoro::Task<bool> VideoStreamServer::sendRest(QPointer<QTcpSocket> socket, qint6
         }
         if (!connected())
             co_return true; // the engine went elsewhere
-        const qint64 wanted = std::min(kWindow, last - from + 1);
-        co_await downloadRange(from, wanted);
-        if (!connected())
-            co_return true;
-        const qint64 ready = co_await waitForReadable(from, wanted);
+        // The next window once the one asked is served; an older answer only takes what
+        // is there while a newer one is open, for asking would turn TDLib away from it.
+        if (!m_leader || m_leader->state() != QAbstractSocket::ConnectedState)
+            m_leader = socket;
+        if (from >= askedEnd && m_leader == socket) {
+            askedEnd = from + std::min(kWindow, last - from + 1);
+            co_await downloadRange(from, askedEnd - from);
+            if (!connected())
+                co_return true;
+        }
+        const qint64 windowEnd = from < askedEnd ? askedEnd : from + std::min(kWindow, last - from + 1);
+        const qint64 ready = co_await waitForReadable(from, std::min(windowEnd, last + 1) - from, socket);
         if (!connected())
             co_return true;
         const QByteArray bytes = ready > 0 ? readRange(from, ready) : QByteArray();

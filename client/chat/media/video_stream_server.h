@@ -8,8 +8,6 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
-#include <coroutine>
-#include <deque>
 #include <optional>
 
 class QTcpServer;
@@ -30,12 +28,12 @@ public:
     static constexpr qint64 kWindow = 2097152;
 
     struct Limits {
-        // One synchronous range download.
-        std::chrono::milliseconds rangeDownload{45000};
+        // Asking TDLib to download a range (it answers at once and downloads in the background).
+        std::chrono::milliseconds rangeDownload{10000};
         // Waiting for the downloaded bytes to reach a request's start.
         std::chrono::milliseconds readiness{45000};
         // Between readiness checks.
-        std::chrono::milliseconds poll{180};
+        std::chrono::milliseconds poll{40};
         // Every other TDLib request.
         std::chrono::milliseconds request{10000};
     };
@@ -76,7 +74,6 @@ signals:
 
 private:
     struct Request;
-    class TurnAwaiter;
 
     void onNewConnection();
     QCoro::Task<> serve(QPointer<QTcpSocket> socket);
@@ -84,11 +81,11 @@ private:
     QCoro::Task<std::optional<QJsonObject>> ask(QJsonObject request, std::chrono::milliseconds limit);
     QCoro::Task<> primeDownload();
     QCoro::Task<> downloadRange(qint64 offset, qint64 limit);
-    QCoro::Task<qint64> waitForReadable(qint64 start, qint64 wanted);
+    QCoro::Task<qint64> waitForReadable(qint64 start, qint64 wanted, QPointer<QTcpSocket> socket);
+    QCoro::Task<bool> isDownloading();
     QByteArray readRange(qint64 start, qint64 count) const;
-    QCoro::Task<bool> sendRest(QPointer<QTcpSocket> socket, qint64 from, qint64 last);
+    QCoro::Task<bool> sendRest(QPointer<QTcpSocket> socket, qint64 from, qint64 askedEnd, qint64 last);
     bool isOwnRequest(const Request &request) const;
-    void endTurn();
 
     QPointer<TdClient> m_client;
     int m_clientId = 0;
@@ -98,7 +95,7 @@ private:
     QByteArray m_token;
     QString m_localPath;
     qint64 m_totalSize = 0;
-    // Range downloads run one at a time in arrival order: the one running and the waiting.
-    bool m_turnTaken = false;
-    std::deque<std::coroutine_handle<>> m_turnWaiters;
+    // The newest open answer: TDLib downloads one range of a file, the one asked last, so
+    // only this answer asks it for more (an engine that seeks leaves the older ones).
+    QPointer<QTcpSocket> m_leader;
 };

@@ -17,12 +17,15 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
-// One TDLib file that the scripted TDLib delivers in windows, as TDLib does: a synchronous
-// downloadFile writes just its window into the partial file at its offset (leaving holes),
-// getFileDownloadedPrefixSize answers from the written windows, getFile reports the
-// sizes and the path. Offsets from failFrom on never download.
+// One TDLib file that the scripted TDLib delivers in windows, as TDLib does: downloadFile
+// writes just its window into the partial file at its offset (leaving holes), a
+// synchronous one answering once the window is there and another at once; with a link rate
+// the newest downloadFile takes the link, as TDLib downloads one range of a file at a time.
+// getFileDownloadedPrefixSize answers from the written windows, getFile reports the sizes,
+// the path and whether a download is running. Offsets from failFrom on never download.
 class StreamedFile {
 public:
     StreamedFile(qint64 id, QByteArray content, const QString &path) : id(id), content(std::move(content)), path(path)
@@ -44,7 +47,7 @@ public:
                                         {"path", written.empty() && !pathBeforeDownload ? QString() : path},
                                         {"can_be_downloaded", true},
                                         {"can_be_deleted", completed},
-                                        {"is_downloading_active", downloadActive && !completed},
+                                        {"is_downloading_active", (downloadActive || linkRange) && !completed},
                                         {"is_downloading_completed", completed},
                                         {"download_offset", 0},
                                         {"downloaded_prefix_size", prefix},
@@ -61,8 +64,10 @@ public:
     qint64 size() const { return content.size(); }
 
     // Writes [offset, offset + limit) unless it lies past failFrom; false when it failed.
-    // With a rate, the bytes arrive over one link: each window after the ones before it, and
-    // they count as downloaded only once they arrived. Answers the milliseconds until then.
+    // With a rate, the bytes arrive over one link that turns to this window, from where its
+    // downloaded prefix ends, and they count as downloaded only once they arrived; what
+    // the window before had not received stays missing. Answers the milliseconds until the
+    // window is there.
     bool download(qint64 offset, qint64 limit, qint64 *arrivesInMs = nullptr)
     {
         if (offset >= failFrom)
@@ -79,25 +84,27 @@ public:
             written[offset] = std::max(written[offset], end);
             return true;
         }
-        const qint64 now = linkClock.elapsed();
-        const qint64 fresh = std::max<qint64>(0, end - offset - (prefixFrom(offset) + pendingFrom(offset)));
-        linkFreeAtMs = std::max(linkFreeAtMs, now) + qint64(double(fresh) * 1000.0 / bytesPerSecond);
-        arriving.push_back({offset, end, linkFreeAtMs});
+        settle();
+        const qint64 from = std::min(offset + prefixFrom(offset), end);
+        linkRange.reset();
+        if (from < end)
+            linkRange = LinkRange{from, end, linkClock.elapsed()};
         if (arrivesInMs)
-            *arrivesInMs = linkFreeAtMs - now;
+            *arrivesInMs = qint64(double(end - from) * 1000.0 / bytesPerSecond);
         return true;
     }
 
-    // Moves the windows that have arrived into the written ones.
+    // Moves what the link has delivered by now into the written bytes.
     void settle()
     {
-        const qint64 now = linkClock.elapsed();
-        std::erase_if(arriving, [&](const Arrival &a) {
-            if (a.dueMs > now)
-                return false;
-            written[a.start] = std::max(written[a.start], a.end);
-            return true;
-        });
+        if (!linkRange)
+            return;
+        const double elapsedMs = double(linkClock.elapsed() - linkRange->sinceMs);
+        const qint64 reach = std::min(linkRange->end, linkRange->from + qint64(elapsedMs * bytesPerSecond / 1000.0));
+        if (reach > linkRange->from)
+            written[linkRange->from] = std::max(written[linkRange->from], reach);
+        if (reach >= linkRange->end)
+            linkRange.reset();
     }
 
     // Bytes written without a gap from the offset.
@@ -115,18 +122,6 @@ public:
             }
         }
         return reach - offset;
-    }
-
-    // Bytes on their way from the offset (a rough figure: the longest window that starts at or
-    // before it and reaches past it).
-    qint64 pendingFrom(qint64 offset) const
-    {
-        qint64 reach = 0;
-        for (const Arrival &a : arriving) {
-            if (a.start <= offset && a.end > offset)
-                reach = std::max(reach, a.end - offset);
-        }
-        return reach;
     }
 
     qint64 downloadedSize() const
@@ -213,18 +208,18 @@ public:
     double bytesPerSecond = 0;
 
 private:
-    struct Arrival {
-        qint64 start;
+    // The window the link is delivering: from, up to end, since the link's time.
+    struct LinkRange {
+        qint64 from;
         qint64 end;
-        qint64 dueMs;
+        qint64 sinceMs;
     };
-    std::vector<Arrival> arriving;
+    std::optional<LinkRange> linkRange;
     QElapsedTimer linkClock = [] {
         QElapsedTimer timer;
         timer.start();
         return timer;
     }();
-    qint64 linkFreeAtMs = 0;
 };
 
 // Bytes whose every offset is recognisable.

@@ -85,7 +85,7 @@ protected:
         player.setFileId(kFileId);
         player.setVideoSink(&sink);
         QObject::connect(&player, &VideoPlayer::toast, &player, [&](const QString &key) { outcome.toasts << key; });
-        QObject::connect(&player, &VideoPlayer::stateChanged, &player,
+        QObject::connect(&player, &VideoPlayer::timelineChanged, &player,
                          [&] { outcome.furthest = std::max(outcome.furthest, player.positionMs()); });
         QSignalSpy ended(&player, &VideoPlayer::loadEnded);
         player.start();
@@ -101,7 +101,7 @@ protected:
         }
         // Each range the engine asked the server for was downloaded first.
         for (const FakeTdRequest &r : world.fake.requestsOf("downloadFile"))
-            outcome.rangeDownloads += r.request["synchronous"].toBool();
+            outcome.rangeDownloads += r.request["priority"].toInt() == 32;
         return outcome;
     }
 

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "streamed_file.h"
@@ -134,7 +135,7 @@ TEST_F(VideoStreamServerTest, ServesWindowsThatTdlibDownloadsOnRequest)
     EXPECT_FALSE(downloads.at(0)["synchronous"].toBool());
     EXPECT_EQ(downloads.at(0)["limit"].toInteger(), VideoStreamServer::kWindow);
     EXPECT_EQ(downloads.at(1)["priority"].toInt(), 32);
-    EXPECT_TRUE(downloads.at(1)["synchronous"].toBool());
+    EXPECT_FALSE(downloads.at(1)["synchronous"].toBool());
     EXPECT_EQ(downloads.at(1)["offset"].toInteger(), 9000000);
     EXPECT_EQ(downloads.at(1)["limit"].toInteger(), 1000000);
     EXPECT_EQ(file.downloadedSize(), 2097152 + 1000000);
@@ -189,7 +190,7 @@ TEST_F(VideoStreamServerTest, OnlyItsOwnTokenAndHostAreServed)
         EXPECT_TRUE(answer.body.isEmpty());
     }
     for (const FakeTdRequest &r : world.fake.requestsOf("downloadFile"))
-        EXPECT_FALSE(r.request["synchronous"].toBool()) << "a refused request made TDLib download";
+        EXPECT_NE(r.request["priority"].toInt(), 32) << "a refused request made TDLib download a range";
 
     // A second player of the same file has its own server and token.
     auto other = std::make_unique<VideoStreamServer>(*world.client, kFileId);
@@ -287,11 +288,10 @@ TEST_F(VideoStreamServerTest, AClientThatLeavesMidAnswerLeavesTheServerWorking)
     EXPECT_EQ(get("bytes=100-199").body, file.content.mid(100, 100));
 }
 
-TEST_F(VideoStreamServerTest, RangeDownloadsRunOneAtATimeAndATimedOutOneBlocksNothing)
+TEST_F(VideoStreamServerTest, ARangeDownloadThatTdlibNeverAnswersBlocksNothing)
 {
     auto server = startServer();
     ASSERT_TRUE(url);
-    // The first window's download never answers; its limit lets the next go on.
     file.neverAnswerOffset = 3000000;
     ASSERT_TRUE(file.download(3000000, 100)); // its start is there, so it is served
     auto firstSocket = sendOnly(url->port(), "GET", path(), {host(), "Range: bytes=3000000-3000099"});
@@ -303,11 +303,42 @@ TEST_F(VideoStreamServerTest, RangeDownloadsRunOneAtATimeAndATimedOutOneBlocksNo
     EXPECT_EQ(first.body, file.content.mid(3000000, 100));
     EXPECT_EQ(second.status, 206);
     EXPECT_EQ(second.body, file.content.mid(6000000, 100));
-    // In arrival order, never two at once: the second went out after the first timed out.
-    QList<qint64> offsets;
-    for (const FakeTdRequest &r : world.fake.requestsOf("downloadFile")) {
-        if (r.request["synchronous"].toBool())
-            offsets << r.request["offset"].toInteger();
-    }
-    EXPECT_EQ(offsets, (QList<qint64>{3000000, 6000000}));
+}
+
+TEST_F(VideoStreamServerTest, ASeekTurnsTdlibToTheNewRangeAtOnce)
+{
+    // A slow link: the whole file would take ten seconds.
+    file.bytesPerSecond = 1e6;
+    auto server = startServer();
+    ASSERT_TRUE(url);
+    // The engine reads from the start; the first bytes promise the whole rest of the file.
+    auto reading = sendOnly(url->port(), "GET", path(), {host(), "Range: bytes=0-"});
+    QByteArray head;
+    ASSERT_TRUE(waitUntil([&] {
+        head += reading->readAll();
+        return head.contains("\r\n\r\n");
+    }));
+    EXPECT_TRUE(head.contains("Content-Length: 10000000\r\n")) << head.constData();
+    // It seeks: the new range is asked of TDLib and served while the first answer is still
+    // open, and nothing asks TDLib for the old place again.
+    const qsizetype asked = world.fake.requestsOf("downloadFile").size();
+    auto seeking = sendOnly(url->port(), "GET", path(), {host(), "Range: bytes=7000000-"});
+    QByteArray seek;
+    ASSERT_TRUE(waitUntil([&] {
+        seek += seeking->readAll();
+        return seek.indexOf("\r\n\r\n") >= 0 && seek.size() - seek.indexOf("\r\n\r\n") - 4 >= 100;
+    }));
+    EXPECT_TRUE(seek.startsWith("HTTP/1.1 206 ")) << seek.left(200).constData();
+    EXPECT_EQ(seek.mid(seek.indexOf("\r\n\r\n") + 4, 100), file.content.mid(7000000, 100));
+    EXPECT_EQ(reading->state(), QAbstractSocket::ConnectedState);
+    const QList<FakeTdRequest> later = world.fake.requestsOf("downloadFile").mid(asked);
+    ASSERT_FALSE(later.isEmpty());
+    EXPECT_EQ(later.first().request["offset"].toInteger(), 7000000);
+    EXPECT_FALSE(later.first().request["synchronous"].toBool());
+    reading->readAll();
+    QTest::qWait(300);
+    for (const FakeTdRequest &r : world.fake.requestsOf("downloadFile").mid(asked))
+        EXPECT_GE(r.request["offset"].toInteger(), 7000000);
+    reading->abort();
+    seeking->abort();
 }

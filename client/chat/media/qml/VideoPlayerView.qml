@@ -186,6 +186,15 @@ FocusScope {
         color: Qt.rgba(0, 0, 0, 0.66)
     }
 
+    component InfoText: Text {
+        textFormat: Text.PlainText
+        width: parent.width
+        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideLeft
+        color: root.grey
+        font.pixelSize: 11
+    }
+
     // Technical information, top right.
     Column {
         objectName: "videoTechnicalInfo"
@@ -193,20 +202,10 @@ FocusScope {
         anchors { right: parent.right; top: parent.top; topMargin: root.compactChrome ? 10 : 36
                   rightMargin: root.presentation === "embedded" ? root.rightInset + 40 : root.rightInset }
         width: Math.min(root.compactChrome ? 220 : 300, root.width / 2)
-        Repeater {
-            model: [root.player.technicalLine,
-                    root.player.downloadLine !== "" ? root.player.downloadLine
-                                               : (root.player.ready ? "" : L10n.Strings.tr("videoPlayerWaitingForFile"))]
-            Text {
-                textFormat: Text.PlainText
-                required property string modelData
-                width: parent.width
-                horizontalAlignment: Text.AlignRight
-                elide: Text.ElideLeft
-                text: modelData
-                color: root.grey
-                font.pixelSize: 11
-            }
+        InfoText { text: root.player.technicalLine }
+        InfoText {
+            text: root.player.downloadLine !== "" ? root.player.downloadLine
+                                                  : (root.player.ready ? "" : L10n.Strings.tr("videoPlayerWaitingForFile"))
         }
     }
 
@@ -484,7 +483,12 @@ FocusScope {
             anchors.right: parent.right
             y: root.compactChrome ? 0 : timeline.height + regular.gap
             spacing: root.buttonGap
-            VolumeControl { sliderWidth: root.compactChrome ? 82 : 152 }
+            // The slider gives way in a narrow view, so that no button is cut off.
+            VolumeControl {
+                readonly property int buttons: 3 + (root.hasModeChange ? 1 : 0) + (root.canForward ? 1 : 0)
+                sliderWidth: Math.max(40, Math.min(root.compactChrome ? 82 : 152,
+                                                   regular.width - root.buttonSize - 4 - buttons * (root.buttonSize + root.buttonGap) - 8))
+            }
             SpeedButton {}
             GlyphButton {
                 objectName: "videoStatusButton"
