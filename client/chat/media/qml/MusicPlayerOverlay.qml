@@ -253,6 +253,7 @@ Item {
         id: search
         objectName: "musicSearchPopup"
         parent: Overlay.overlay
+        focus: true
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
         modal: true
