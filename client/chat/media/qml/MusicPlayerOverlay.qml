@@ -209,6 +209,8 @@ Item {
             MusicCover {
                 anchors.fill: parent
                 size: 52
+                // Rounded as the dimmed square over it.
+                corner: 22
                 placeholderGlyph: false
                 coverFileId: root.controller.coverFileId
             }
