@@ -217,13 +217,13 @@ if [[ -n "$look" ]]; then
     done
     xdotool mouseup 1
   }
-  # The first track's play button in its card; repeat one keeps the one-second track playing.
+  # The first track's play button in its card; repeat one, chosen at once from the player
+  # that shows, keeps the one-second track playing.
   xdotool mousemove --window "$window" $((width > 1200 ? 766 : 667)) $((width > 1200 ? 202 : 186)) click 1
-  sleep 1.5
-  shot 09c-music-started
+  sleep 0.4
   xdotool mousemove --window "$window" $((width - 143)) $bar_y click 1
-  sleep 0.5
-  shot 09d-music-repeat-one
+  sleep 1
+  shot 09c-music-started-repeat-one
   # Other chats open while it plays.
   xdotool mousemove --window "$window" 150 118 click 1
   sleep 2
@@ -255,8 +255,9 @@ if [[ -n "$look" ]]; then
   sleep 1
   shot 09k-music-small-player
   xdotool mousemove --window "$window" $((width - 26)) $((height - 34)) click 1
+  xdotool mousemove --window "$window" $((width / 2)) $((height / 3))
   sleep 0.5
-  shot 09l-music-small-paused
+  shot 09l-music-small-tapped
   music_drag $((width - 26)) $((height - 34)) $((width - 126)) $((height - 34))
   sleep 1
   shot 09m-music-expanded
