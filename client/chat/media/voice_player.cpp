@@ -17,6 +17,8 @@ namespace {
 // How near the end a start ahead is timed, and the longest start-up delay believed.
 constexpr qint64 kHandoverHorizonMs = 250;
 constexpr qint64 kMaxStartLeadMs = 400;
+// How much of the heard track may still be left when the next one starts sounding.
+constexpr qint64 kOverlapMs = 120;
 
 } // namespace
 
@@ -205,6 +207,7 @@ std::unique_ptr<MediaEnginePlayer> VoicePlayer::takePrepared(qint64 fileId)
     ++m_prepareRequest;
     m_preparedId.reset();
     m_preparedStarted = false;
+    m_aheadWithheld = false;
     m_handoverTimer.stop();
     // A start still being timed goes on being timed as the current engine.
     m_startListener = {};
@@ -218,7 +221,8 @@ void VoicePlayer::scheduleHandover()
         rewindPrepared();
         return;
     }
-    if (!m_engine || !m_prepared || !m_prepared->isInitialized() || m_preparedStarted || m_durationMs <= 0) {
+    if (!m_engine || !m_prepared || !m_prepared->isInitialized() || m_preparedStarted || m_aheadWithheld
+        || m_durationMs <= 0) {
         m_handoverTimer.stop();
         return;
     }
@@ -247,6 +251,14 @@ void VoicePlayer::startPreparedAhead()
     *connection = connect(raw, &MediaEnginePlayer::changed, this, [this, raw, connection, clock] {
         if (!raw->isPlaying() || raw->positionMs() <= 0)
             return;
+        if (m_prepared.get() == raw && m_engine && m_engine->positionMs() < m_durationMs - kOverlapMs) {
+            // The heard track is further from its end than foreseen (it stalled or was slow):
+            // the next one waits for the end instead of sounding over it.
+            disconnect(*connection);
+            rewindPrepared();
+            m_aheadWithheld = true;
+            return;
+        }
         // Learnt from the starts so far, within reason, for the next one.
         const qint64 measured = std::clamp<qint64>(clock.elapsed() - raw->positionMs(), 0, kMaxStartLeadMs);
         m_startLeadMs = (m_startLeadMs + measured) / 2;
@@ -274,6 +286,7 @@ void VoicePlayer::dropPrepared()
     ++m_prepareRequest;
     m_handoverTimer.stop();
     m_preparedStarted = false;
+    m_aheadWithheld = false;
     if (m_startListener)
         disconnect(m_startListener);
     m_startListener = {};

@@ -116,6 +116,8 @@ private:
     std::unique_ptr<MediaEnginePlayer> m_prepared;
     quint64 m_prepareRequest = 0;
     bool m_preparedStarted = false;
+    // A start ahead found the heard track far from its end: this one waits for the end.
+    bool m_aheadWithheld = false;
     QTimer m_handoverTimer;
     qint64 m_startLeadMs = 200;
     // Times the prepared engine's start, from play() to its position moving.
