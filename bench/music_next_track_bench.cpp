@@ -1,7 +1,8 @@
 // Times from the end of one track to the sound of the next in the app's music player, for
 // local files played through Qt Multimedia into a null audio sink: the end is the engine
-// stopping at the track's length, the sound the next track's position moving past 0. Prints
-// the median and the worst of the transitions beside the goal (150 ms).
+// stopping at the track's length, the sound the next track's position first moving past 0
+// (which may come before the end: the next track is started ahead). Prints the median and
+// the worst of the gaps beside the goal (150 ms), and the longest overlap of two tracks.
 #include "bench_figures.h"
 
 #include "chat/media/music_player_controller.h"
@@ -10,9 +11,11 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -43,8 +46,8 @@ bool waitUntil(const std::function<bool()> &condition, int limitMs)
     return true;
 }
 
-// Makes the engine's players and reports, for each, the moment it stops at its end and the
-// first moment its position moves while another track had ended.
+// Makes the engine's players and notes, by path, the moment each first sounds (its position
+// moves while it plays) and the moment it stops at its end.
 class TimingEngine : public MediaEngine {
 public:
     std::unique_ptr<MediaEnginePlayer> create(const QString &path) override
@@ -53,20 +56,18 @@ public:
         MediaEnginePlayer *raw = player.get();
         QObject::connect(raw, &MediaEnginePlayer::changed, raw, [this, raw, path] {
             if (!raw->isPlaying() && raw->durationMs() > 0 && raw->positionMs() >= raw->durationMs()) {
-                if (endedAt < 0)
-                    ended(path);
-                endedPath = path;
-            } else if (endedAt >= 0 && path != endedPath && raw->isPlaying() && raw->positionMs() > 0) {
-                sounded(path);
+                if (!endedAt.contains(path))
+                    endedAt.insert(path, clock->nsecsElapsed());
+            } else if (raw->isPlaying() && raw->positionMs() > 0 && !soundedAt.contains(path)) {
+                soundedAt.insert(path, clock->nsecsElapsed());
             }
         });
         return player;
     }
     std::shared_ptr<MediaEngine> inner;
-    std::function<void(const QString &)> ended;
-    std::function<void(const QString &)> sounded;
-    qint64 endedAt = -1;
-    QString endedPath;
+    const QElapsedTimer *clock = nullptr;
+    QHash<QString, qint64> endedAt;
+    QHash<QString, qint64> soundedAt;
 };
 
 } // namespace
@@ -96,16 +97,12 @@ int main(int argc, char **argv)
     }
 
     // The engine's players, watched before the music player listens to them.
-    QList<double> gaps;
     QElapsedTimer clock;
     clock.start();
     auto engine = std::make_shared<TimingEngine>();
     engine->inner = std::make_shared<PlatformMediaEngine>();
-    engine->ended = [&](const QString &) { engine->endedAt = clock.nsecsElapsed(); };
-    engine->sounded = [&](const QString &) {
-        gaps << double(clock.nsecsElapsed() - engine->endedAt) / 1e6;
-        engine->endedAt = -1;
-    };
+    engine->clock = &clock;
+    const auto pathOf = [&dir](int i) { return dir.filePath(QStringLiteral("t%1.ogg").arg(i)); };
 
     MusicPlayerController::Seams seams;
     seams.engine = engine;
@@ -118,15 +115,25 @@ int main(int argc, char **argv)
     for (int i = 1; i <= kTracks; ++i)
         queue << track(i);
     controller.play(queue.first(), queue);
-    const bool done = waitUntil([&] { return gaps.size() >= kTracks - 1; }, 60000);
-    if (!done || gaps.isEmpty()) {
+    const bool done = waitUntil([&] { return engine->endedAt.contains(pathOf(kTracks)); }, 60000);
+    QList<double> gaps;
+    double overlap = 0;
+    for (int i = 1; done && i < kTracks; ++i) {
+        if (!engine->endedAt.contains(pathOf(i)) || !engine->soundedAt.contains(pathOf(i + 1)))
+            continue;
+        const double gap = double(engine->soundedAt.value(pathOf(i + 1)) - engine->endedAt.value(pathOf(i))) / 1e6;
+        gaps << std::max(0.0, gap);
+        overlap = std::max(overlap, -gap);
+    }
+    if (gaps.size() < kTracks - 1) {
         std::printf("playback did not move through the queue (%lld transitions)\n", (long long)gaps.size());
         return 1;
     }
     const double worst = *std::max_element(gaps.begin(), gaps.end());
     std::printf("\n%d local Opus tracks of 0.8 s, %lld transitions\n", kTracks, (long long)gaps.size());
-    std::printf("end of a track to the sound of the next: median %.0f ms, worst %.0f ms (goal at most 150)\n",
-                percentile(gaps, 0.5), worst);
+    std::printf("end of a track to the sound of the next: median %.0f ms, worst %.0f ms (goal at most 150); "
+                "longest overlap of two tracks %.0f ms\n",
+                percentile(gaps, 0.5), worst, overlap);
     Q_UNUSED(argc);
     Q_UNUSED(argv);
     return 0;

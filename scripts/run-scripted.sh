@@ -84,6 +84,13 @@ export VESK_TDJSON="$build_dir/lib/libvesk_fake_tdjson.so"
 export VESK_FAKE_WORLD="${VESK_FAKE_WORLD:-standard}"
 export QT_LOGGING_RULES="${QT_LOGGING_RULES:-vesk.auth.debug=true}"
 
+# Music played in the look goes to ALSA's null device, never to a sound server.
+if [[ -n "$look" ]]; then
+  printf 'pcm.!default { type null }\n' > "$profile/asound.conf"
+  export ALSA_CONFIG_PATH="$profile/asound.conf"
+  export PULSE_SERVER="unix:$profile/no-sound-server"
+fi
+
 if [[ -n "$look" ]]; then
   shots="$profile/look"
   mkdir -p "$shots"
@@ -207,6 +214,85 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" 150 "${VESK_TOUR_CONTACT_ROW_Y:-228}" click 1
   sleep 2
   shot 08-profile
+  # Music: a track started from Kim's chat plays on through the overlay while other chats open.
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool key --window "$window" ctrl+1
+  sleep 1
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool key --window "$window" ctrl+f
+  sleep 1
+  xdotool type --delay 30 "Kim"
+  sleep 2
+  shot 09a-music-find-chat
+  xdotool mousemove --window "$window" $((width - 250)) 165 click 1
+  sleep 2
+  xdotool mousemove --window "$window" $((width - 200)) $((height / 2))
+  for _ in $(seq 1 30); do
+    xdotool click 4
+    sleep 0.05
+  done
+  sleep 1.5
+  shot 09b-music-chat
+  # The full player lies along the window's bottom, its buttons at the right: mode, play,
+  # next, queue; the small one sits at the bottom right.
+  bar_y=$((height - 35))
+  music_drag() {
+    xdotool mousemove --window "$window" "$1" "$2" mousedown 1
+    for step in $(seq 1 12); do
+      xdotool mousemove --window "$window" $(($1 + ($3 - $1) * step / 12)) $(($2 + ($4 - $2) * step / 12))
+      sleep 0.03
+    done
+    xdotool mouseup 1
+  }
+  # The first track's play button in its card; repeat one, chosen at once from the player
+  # that shows, keeps the one-second track playing.
+  xdotool mousemove --window "$window" $((width > 1200 ? 766 : 667)) $((width > 1200 ? 202 : 186)) click 1
+  sleep 0.4
+  xdotool mousemove --window "$window" $((width - 143)) $bar_y click 1
+  sleep 1
+  shot 09c-music-started-repeat-one
+  # Other chats open while it plays.
+  xdotool mousemove --window "$window" 150 118 click 1
+  sleep 2
+  shot 09e-music-other-chat
+  xdotool mousemove --window "$window" 150 184 click 1
+  sleep 2
+  shot 09f-music-third-chat
+  # Pause and play, the next track, the queue sheet.
+  xdotool mousemove --window "$window" $((width - 105)) $bar_y click 1
+  sleep 0.5
+  shot 09g-music-paused
+  xdotool click 1
+  sleep 0.5
+  xdotool mousemove --window "$window" $((width - 67)) $bar_y click 1
+  sleep 1
+  shot 09h-music-next-track
+  xdotool mousemove --window "$window" $((width - 29)) $bar_y click 1
+  sleep 1
+  shot 09i-music-queue
+  xdotool key --window "$window" Escape
+  sleep 1
+  # The track's title opens its message in Kim's chat.
+  xdotool mousemove --window "$window" 140 $bar_y click 1
+  sleep 2
+  shot 09j-music-source-message
+  # Dragged right it shrinks to the small player, whose tap pauses; dragged left it opens
+  # again, and dragged far left it closes.
+  music_drag 300 $bar_y $((300 + width * 7 / 10)) $bar_y
+  sleep 1
+  shot 09k-music-small-player
+  xdotool mousemove --window "$window" $((width - 26)) $((height - 34)) click 1
+  xdotool mousemove --window "$window" $((width / 2)) $((height / 3))
+  sleep 0.5
+  shot 09l-music-small-tapped
+  music_drag $((width - 26)) $((height - 34)) $((width - 126)) $((height - 34))
+  sleep 1
+  shot 09m-music-expanded
+  music_drag $((width - 200)) $bar_y $((width - 200 - width * 7 / 10)) $bar_y
+  sleep 1
+  shot 09n-music-closed
   # The first chat's clip, found by the in-chat search, then played in each of the video modes.
   xdotool key --window "$window" Escape
   sleep 1

@@ -9,6 +9,13 @@
 #include <QUrl>
 #include <algorithm>
 
+namespace {
+
+// The start watch gives up after a second.
+constexpr int kStartWatchTicks = 200;
+
+} // namespace
+
 QtMediaEnginePlayer::QtMediaEnginePlayer(QString path)
     : m_path(std::move(path)),
       m_player(std::make_unique<QMediaPlayer>()),
@@ -29,6 +36,16 @@ QtMediaEnginePlayer::QtMediaEnginePlayer(QString path)
     connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this, &MediaEnginePlayer::changed);
     connect(m_player.get(), &QMediaPlayer::positionChanged, this, &MediaEnginePlayer::changed);
     connect(m_player.get(), &QMediaPlayer::durationChanged, this, &MediaEnginePlayer::changed);
+    m_startWatch.setInterval(5);
+    connect(&m_startWatch, &QTimer::timeout, this, [this] {
+        const bool moved = m_player && m_player->position() > 0;
+        if (moved || !m_player || m_player->playbackState() != QMediaPlayer::PlayingState
+            || ++m_startWatchTicks >= kStartWatchTicks) {
+            m_startWatch.stop();
+            if (moved)
+                emit changed();
+        }
+    });
 }
 
 QtMediaEnginePlayer::~QtMediaEnginePlayer()
@@ -83,6 +100,9 @@ QCoro::Task<> QtMediaEnginePlayer::play()
         m_player->setPosition(0);
     m_atEnd = false;
     m_player->play();
+    m_startWatchTicks = 0;
+    if (m_player->position() == 0)
+        m_startWatch.start();
     co_return;
 }
 
@@ -106,6 +126,7 @@ void QtMediaEnginePlayer::release()
 {
     if (!m_player)
         return;
+    m_startWatch.stop();
     m_player->disconnect(this);
     m_player->stop();
     // Deleted later: release may run inside one of the player's own signals.

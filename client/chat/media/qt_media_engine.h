@@ -61,6 +61,10 @@ private:
     std::shared_ptr<MediaLoadSignal> m_loadSignal = std::make_shared<MediaLoadSignal>();
     std::unique_ptr<QMediaPlayer> m_player;
     std::unique_ptr<QAudioOutput> m_output;
+    // Watches for the sound to start after play(): the engine reports positions only every
+    // 100 ms, so the first one comes sooner from here.
+    QTimer m_startWatch;
+    int m_startWatchTicks = 0;
     bool m_initialized = false;
     bool m_atEnd = false;
     QString m_error;

@@ -4,12 +4,23 @@
 
 #include "file_downloads.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcMedia, "vesk.chat.media")
+
+namespace {
+
+// How near the end a start ahead is timed, and the longest start-up delay believed.
+constexpr qint64 kHandoverHorizonMs = 250;
+constexpr qint64 kMaxStartLeadMs = 400;
+// How much of the heard track may still be left when the next one starts sounding.
+constexpr qint64 kOverlapMs = 120;
+
+} // namespace
 
 VoicePlayer::VoicePlayer(QObject *parent)
     : VoicePlayer([](qint64 id) { return FileDownloads::shared().path(id); }, std::make_shared<PlatformMediaEngine>(),
@@ -20,7 +31,11 @@ VoicePlayer::VoicePlayer(PathSource paths, std::shared_ptr<MediaEngine> engine, 
     : QObject(parent),
       m_paths(std::move(paths)),
       m_engineFactory(std::move(engine))
-{}
+{
+    m_handoverTimer.setSingleShot(true);
+    m_handoverTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_handoverTimer, &QTimer::timeout, this, &VoicePlayer::startPreparedAhead);
+}
 
 VoicePlayer::~VoicePlayer() { dispose(); }
 
@@ -33,6 +48,7 @@ QCoro::Task<> VoicePlayer::toggleVoice(std::optional<qint64> fileId)
         MediaEnginePlayer *engine = m_engine.get();
         if (engine->isPlaying()) {
             m_playing = false;
+            rewindPrepared();
             emit changed();
             co_await engine->pause();
         } else {
@@ -165,7 +181,21 @@ QCoro::Task<> VoicePlayer::prepare(std::optional<qint64> fileId)
         // Kept as prepared without an engine, so that it is not opened again until asked.
         dropPrepared();
         m_preparedId = fileId;
+        co_return;
     }
+    if (!self || m_disposed || request != m_prepareRequest || !engine || m_prepared.get() != engine.data())
+        co_return;
+    // Paused at its start, the engine decodes the first samples and opens its output now,
+    // so that play() only has to start the sound.
+    try {
+        QCoro::Task<> cueing = engine->pause();
+        co_await std::move(cueing);
+    } catch (const std::exception &error) {
+        qCDebug(lcMedia).noquote() << QStringLiteral("a file opened ahead could not be cued: ") << error.what();
+    }
+    // Ready late, near the current one's end: its start ahead is timed now.
+    if (self && !m_disposed && request == m_prepareRequest)
+        scheduleHandover();
 }
 
 std::unique_ptr<MediaEnginePlayer> VoicePlayer::takePrepared(qint64 fileId)
@@ -176,12 +206,90 @@ std::unique_ptr<MediaEnginePlayer> VoicePlayer::takePrepared(qint64 fileId)
     }
     ++m_prepareRequest;
     m_preparedId.reset();
+    m_preparedStarted = false;
+    m_aheadWithheld = false;
+    m_handoverTimer.stop();
+    // A start still being timed goes on being timed as the current engine.
+    m_startListener = {};
     return std::move(m_prepared);
+}
+
+void VoicePlayer::scheduleHandover()
+{
+    if (!m_playing) {
+        // Paused, failed or ended without taking it: an engine started ahead waits again.
+        rewindPrepared();
+        return;
+    }
+    if (!m_engine || !m_prepared || !m_prepared->isInitialized() || m_preparedStarted || m_aheadWithheld
+        || m_durationMs <= 0) {
+        m_handoverTimer.stop();
+        return;
+    }
+    const qint64 wait = m_durationMs - m_positionMs - m_startLeadMs;
+    // Positions come every 100 ms or so: a start further off waits for a later one.
+    if (wait > kHandoverHorizonMs) {
+        m_handoverTimer.stop();
+        return;
+    }
+    m_handoverTimer.start(int(std::max<qint64>(0, wait)));
+}
+
+void VoicePlayer::startPreparedAhead()
+{
+    if (m_disposed || !m_playing || !m_engine || !m_engine->isPlaying() || !m_prepared || !m_prepared->isInitialized()
+        || m_preparedStarted)
+        return;
+    m_preparedStarted = true;
+    MediaEnginePlayer *raw = m_prepared.get();
+    if (m_startListener)
+        disconnect(m_startListener);
+    QElapsedTimer clock;
+    clock.start();
+    // Kept past the take of the engine, until its sound starts or it goes.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(raw, &MediaEnginePlayer::changed, this, [this, raw, connection, clock] {
+        if (!raw->isPlaying() || raw->positionMs() <= 0)
+            return;
+        if (m_prepared.get() == raw && m_engine && m_engine->positionMs() < m_durationMs - kOverlapMs) {
+            // The heard track is further from its end than foreseen (it stalled or was slow):
+            // the next one waits for the end instead of sounding over it.
+            disconnect(*connection);
+            rewindPrepared();
+            m_aheadWithheld = true;
+            return;
+        }
+        // Learnt from the starts so far, within reason, for the next one.
+        const qint64 measured = std::clamp<qint64>(clock.elapsed() - raw->positionMs(), 0, kMaxStartLeadMs);
+        m_startLeadMs = (m_startLeadMs + measured) / 2;
+        disconnect(*connection);
+    });
+    m_startListener = *connection;
+    [[maybe_unused]] QCoro::Task<> started = raw->play();
+}
+
+void VoicePlayer::rewindPrepared()
+{
+    m_handoverTimer.stop();
+    if (!m_preparedStarted || !m_prepared)
+        return;
+    m_preparedStarted = false;
+    if (m_startListener)
+        disconnect(m_startListener);
+    m_startListener = {};
+    [[maybe_unused]] QCoro::Task<> paused = m_prepared->pause();
+    [[maybe_unused]] QCoro::Task<> rewound = m_prepared->seekTo(0);
 }
 
 void VoicePlayer::dropPrepared()
 {
     ++m_prepareRequest;
+    m_handoverTimer.stop();
+    m_preparedStarted = false;
+    m_aheadWithheld = false;
+    if (m_startListener)
+        disconnect(m_startListener);
+    m_startListener = {};
     m_preparedId.reset();
     m_preparedPath.reset();
     if (std::unique_ptr<MediaEnginePlayer> engine = std::move(m_prepared)) {
@@ -206,6 +314,7 @@ void VoicePlayer::onEngineChanged(MediaEnginePlayer *player)
         if (wasPlaying && m_fileId && onFinished)
             onFinished(*m_fileId);
     }
+    scheduleHandover();
     emit changed();
 }
 
@@ -214,6 +323,7 @@ QCoro::Task<> VoicePlayer::seekFraction(qint64 fallbackSeconds, double fraction)
     const double clamped = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
     const qint64 lengthMs = m_durationMs >= 1 ? m_durationMs : fallbackSeconds * 1000;
     m_positionMs = qint64(std::llround(double(lengthMs) * clamped));
+    rewindPrepared();
     emit changed();
     if (m_engine && m_engine->isInitialized()) {
         try {

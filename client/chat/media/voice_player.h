@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,12 @@ public:
     // toggle then loads the file as usual and reports them.
     QCoro::Task<> prepare(std::optional<qint64> fileId);
     std::optional<qint64> preparedFileId() const { return m_preparedId; }
+    // The prepared file was started ahead of the current one's end, so that its sound follows
+    // without the engine's start-up delay.
+    bool isPreparedStarted() const { return m_preparedStarted; }
+    // What the engine takes from play() to sound, as last measured; the prepared file starts
+    // this long before the current one ends.
+    qint64 startLeadMs() const { return m_startLeadMs; }
     // Stops and forgets the current file.
     QCoro::Task<> stop();
     // Releases the engine; every unfinished step ends without playing.
@@ -80,6 +87,11 @@ private:
     // Takes the prepared engine when it holds the file and is open; null otherwise.
     std::unique_ptr<MediaEnginePlayer> takePrepared(qint64 fileId);
     void dropPrepared();
+    // Starts the prepared engine when the current one is about to end, or times that start.
+    void scheduleHandover();
+    void startPreparedAhead();
+    // Puts an engine started ahead back to its start, paused (the current one paused or moved).
+    void rewindPrepared();
     void stopEngine();
     void detachListener();
     void onEngineChanged(MediaEnginePlayer *player);
@@ -103,4 +115,11 @@ private:
     std::optional<QString> m_preparedPath;
     std::unique_ptr<MediaEnginePlayer> m_prepared;
     quint64 m_prepareRequest = 0;
+    bool m_preparedStarted = false;
+    // A start ahead found the heard track far from its end: this one waits for the end.
+    bool m_aheadWithheld = false;
+    QTimer m_handoverTimer;
+    qint64 m_startLeadMs = 200;
+    // Times the prepared engine's start, from play() to its position moving.
+    QMetaObject::Connection m_startListener;
 };

@@ -242,6 +242,61 @@ TEST_F(MusicPlayerTest, TheNextTrackIsOpenedAheadAndDroppedWhenItNoLongerFollows
     EXPECT_FALSE(controller->player()->preparedFileId());
 }
 
+TEST_F(MusicPlayerTest, TheNextTrackStartsAheadOfTheEndAndWaitsAgainWhenThePlayerPausesOrMoves)
+{
+    const auto count = [&](const QString &line) { return engine->log.count(line); };
+    const QList<ChatMessagePtr> abc{track(1), track(2), track(3)};
+    controller->play(abc[0], abc);
+    ASSERT_TRUE(playing(1));
+    // Opened ahead and paused at its start, so that the engine is ready to sound.
+    ASSERT_TRUE(waitUntil([&] { return count("pause /f2") == 1; }));
+    ASSERT_EQ(engine->made.size(), 2);
+    FakeEnginePlayer *one = engine->made.at(0);
+    FakeEnginePlayer *two = engine->made.at(1);
+    const qint64 lead = controller->player()->startLeadMs();
+    ASSERT_GT(lead, 0);
+
+    // Far from the end nothing starts; within the engine's start-up delay of it, the next does.
+    one->move(one->duration - lead - 1000, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("play /f2"), 0);
+    one->move(one->duration - lead / 2, true);
+    ASSERT_TRUE(waitUntil([&] { return count("play /f2") == 1; }));
+    EXPECT_TRUE(controller->player()->isPreparedStarted());
+    EXPECT_EQ(controller->currentFileId(), 1);
+
+    // Pausing or seeking the heard track puts the next one back at its start, paused.
+    controller->toggleCurrent();
+    EXPECT_FALSE(two->playing);
+    EXPECT_EQ(count("seek 0"), 1);
+    EXPECT_FALSE(controller->player()->isPreparedStarted());
+    controller->toggleCurrent();
+    ASSERT_TRUE(playing(1));
+    one->move(one->duration - lead / 2, true);
+    ASSERT_TRUE(waitUntil([&] { return count("play /f2") == 2; }));
+    controller->player()->seek(30, 0.5);
+    EXPECT_FALSE(two->playing);
+    EXPECT_EQ(count("seek 0"), 2);
+
+    // Started again, it becomes the heard track at the end without a second open.
+    one->move(one->duration - lead / 2, true);
+    ASSERT_TRUE(waitUntil([&] { return count("play /f2") == 3; }));
+    one->move(one->duration, false);
+    ASSERT_TRUE(playing(2));
+    EXPECT_EQ(count("create /f2"), 1);
+    EXPECT_TRUE(two->playing);
+
+    // A mode change while the third one sounds ahead drops it; the second plays on.
+    ASSERT_TRUE(waitUntil([&] { return count("pause /f3") == 1; }));
+    two->move(two->duration - lead / 2, true);
+    ASSERT_TRUE(waitUntil([&] { return count("play /f3") == 1; }));
+    controller->cycleMode();
+    EXPECT_EQ(count("release /f3"), 1);
+    EXPECT_FALSE(controller->player()->isPreparedStarted());
+    EXPECT_TRUE(two->playing);
+    EXPECT_EQ(controller->currentFileId(), 2);
+}
+
 TEST_F(MusicPlayerTest, APlaylistTrackPlaysWithTheWholePlaylist)
 {
     for (qint64 id : {1, 2, 3})

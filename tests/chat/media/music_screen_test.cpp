@@ -102,6 +102,16 @@ Rectangle {
     EXPECT_TRUE(clear->isEnabled());
     QTest::mouseClick(view.get(), Qt::LeftButton, {},
                       quicktest::centreOf(quicktest::findIn(view->contentItem(), "musicQueueClose", true)));
+    // Open again, it has the keyboard: Escape closes it rather than reaching the page behind.
+    QObject *sheet = overlay->property("queueSheet").value<QObject *>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                      quicktest::centreOf(quicktest::findIn(overlay, "musicQueueButton", true)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_TRUE(sheet->property("activeFocus").toBool());
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
 
     // Wide window, then the small player.
     view->resize(1920, 1080);

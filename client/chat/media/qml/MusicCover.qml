@@ -9,7 +9,7 @@ Item {
     property real size: 46
     // The placeholder's glyph; off where another glyph lies over the cover.
     property bool placeholderGlyph: true
-    readonly property real corner: size <= 46 ? 8 : 12
+    property real corner: size <= 46 ? 8 : 12
 
     width: size
     height: size

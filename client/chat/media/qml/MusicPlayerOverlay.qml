@@ -209,6 +209,8 @@ Item {
             MusicCover {
                 anchors.fill: parent
                 size: 52
+                // Rounded as the dimmed square over it.
+                corner: 22
                 placeholderGlyph: false
                 coverFileId: root.controller.coverFileId
             }
@@ -253,6 +255,7 @@ Item {
         id: search
         objectName: "musicSearchPopup"
         parent: Overlay.overlay
+        focus: true
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
         modal: true

@@ -14,6 +14,8 @@ Popup {
     signal addRequested()
 
     modal: true
+    // Takes the keyboard while open, so that Escape closes the sheet and not the page behind.
+    focus: true
     padding: 0
     width: parent ? parent.width : 0
     height: parent ? Math.round(parent.height * 0.58) : 0
