@@ -89,10 +89,16 @@ public:
         FindPeople, // (show back)
         CreateGroup, // (show back)
         CreateChannel, // (show back)
-        AudioSearch // (): the conversation's audio search, sending into it
+        AudioSearch, // (): the conversation's audio search, sending into it
+        // The Moments and Channels tabs' screens.
+        ChannelFeed, // (): the merged feed of the user's channels
+        ChannelPost, // (chat id, message id): a channel post with its comments
+        Stories, // (chat id, story id or 0): the story viewer from that chat's stories
+        Forum, // (chat id, title, topic id or 0): a forum group as its post feed
+        ForumSettings // (chat id, title)
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(AudioSearch) + 1;
+    static constexpr int kTargetCount = int(ForumSettings) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.
