@@ -17,6 +17,9 @@ Rectangle {
     visible: manager !== null && manager.hasCall
     color: "#101014"
     focus: visible
+    // The call ended: its sheets and dialogs close with it.
+    signal ended()
+    onVisibleChanged: if (!visible) ended()
 
     CallScreenState {
         id: screen
@@ -273,7 +276,9 @@ Rectangle {
             root.manager.disableVideo()
             return
         }
-        cameraSheet.createObject(root).open()
+        const sheet = cameraSheet.createObject(root)
+        root.ended.connect(sheet.close)
+        sheet.open()
     }
 
     function screenShareToggled() {
@@ -292,6 +297,7 @@ Rectangle {
                 displays: sources.filter(s => s.isDisplay),
                 windows: sources.filter(s => !s.isDisplay)
             })
+            root.ended.connect(dialog.close)
             dialog.picked.connect(source => {
                 if (!root.visible)
                     return
@@ -317,15 +323,29 @@ Rectangle {
             objectName: "callCameraSheet"
             parent: Overlay.overlay
             modal: true
+            dim: true
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             anchors.centerIn: parent
-            width: Math.min(360, parent ? parent.width - 32 : 360)
-            padding: 16
+            width: Math.min(340, parent ? parent.width - 32 : 340)
+            padding: 0
+            background: null
             onClosed: sheet.destroy()
-            background: Rectangle {
-                radius: 14
-                color: AppColors.surface
+            Overlay.modal: Rectangle {
+                color: AppColors.barrier
             }
-            contentItem: Column {
+            contentItem: Rectangle {
+                // Opaque over the call's moving picture.
+                radius: 28
+                color: AppColors.dark ? "#1C1C1E" : "#FFFFFF"
+                border.color: AppColors.separator
+                border.width: 1
+                implicitHeight: sheetColumn.implicitHeight + 40
+              Column {
+                id: sheetColumn
+                x: 20
+                y: 20
+                width: parent.width - 40
                 spacing: 10
                 Text {
                     width: parent.width
@@ -355,6 +375,7 @@ Rectangle {
                     label: L10n.Strings.tr("countryPickerCancel")
                     onTapped: sheet.close()
                 }
+              }
             }
         }
     }

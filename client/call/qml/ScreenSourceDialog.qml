@@ -14,23 +14,32 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    dim: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: parent
     width: Math.min(420, parent ? parent.width - 32 : 420)
-    height: Math.min(480, parent ? parent.height - 32 : 480)
+    // As tall as its list, at most 480.
+    height: Math.min(480, parent ? parent.height - 32 : 480, 22 + title.height + 12 + list.contentHeight + 8 + 44 + 16)
     padding: 0
+    background: null
     onClosed: root.destroy()
 
-    background: Rectangle {
-        radius: 14
-        color: AppColors.surface
+    Overlay.modal: Rectangle {
+        color: AppColors.barrier
     }
 
-    contentItem: Item {
+    contentItem: Rectangle {
+        // Opaque over the call's moving picture.
+        radius: 28
+        color: AppColors.dark ? "#1C1C1E" : "#FFFFFF"
+        border.color: AppColors.separator
+        border.width: 1
         Text {
             id: title
-            x: 20
-            y: 18
-            width: parent.width - 40
+            x: 24
+            y: 22
+            width: parent.width - 48
             text: L10n.Strings.tr("callSelectScreenSource")
             font: AppTextStyle.live.titleFont()
             color: AppColors.textPrimary
@@ -60,7 +69,9 @@ Popup {
                 }
                 return rows
             }
-            ScrollBar.vertical: DesktopScrollBar {}
+            ScrollBar.vertical: DesktopScrollBar {
+                visible: list.contentHeight > list.height
+            }
             delegate: Loader {
                 required property var modelData
                 width: ListView.view.width
@@ -75,7 +86,7 @@ Popup {
                 readonly property string key: parent ? parent.row.section : ""
                 height: 36
                 Text {
-                    x: 20
+                    x: 24
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 6
                     text: L10n.Strings.tr(parent.key)
@@ -95,7 +106,7 @@ Popup {
                 color: tileArea.containsMouse ? AppColors.hover : "transparent"
                 AppIcon {
                     id: glyph
-                    x: 20
+                    x: 24
                     anchors.verticalCenter: parent.verticalCenter
                     icon: parent.source && parent.source.isDisplay ? "screen" : "window"
                     size: 22
@@ -106,7 +117,7 @@ Popup {
                     anchors.left: glyph.right
                     anchors.leftMargin: 14
                     anchors.right: parent.right
-                    anchors.rightMargin: 20
+                    anchors.rightMargin: 24
                     anchors.verticalCenter: parent.verticalCenter
                     text: parent.source ? (parent.source.name || parent.source.id) : ""
                     maximumLineCount: 2
@@ -133,9 +144,9 @@ Popup {
             id: cancel
             objectName: "screenSourceCancel"
             anchors.right: parent.right
-            anchors.rightMargin: 12
+            anchors.rightMargin: 16
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 10
+            anchors.bottomMargin: 16
             width: 120
             label: L10n.Strings.tr("countryPickerCancel")
             onTapped: root.close()
