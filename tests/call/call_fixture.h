@@ -160,18 +160,7 @@ protected:
     }
     static QJsonObject state(const char *type) { return QJsonObject{{"@type", type}}; }
 
-    // Runs until everything pushed before now has been handled.
-    void settle()
-    {
-        bool seen = false;
-        const int id
-            = client->updates().subscribe(nullptr, {"updateTestMarker"}, [&](const QJsonObject &) { seen = true; });
-        push(QJsonObject{{"@type", "updateTestMarker"}});
-        waitUntil([&] { return seen; });
-        client->updates().unsubscribe(id);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
+    void settle() { settleUpdates(*client, fake); }
 
     QList<FakeTdRequest> sent(const QString &type) const { return fake.requestsOf(type); }
 
