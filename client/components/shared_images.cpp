@@ -89,6 +89,14 @@ const QHash<QString, QString> &iconPaths()
         {QStringLiteral("obscure"),
          QStringLiteral("M 3 3 L 21 3 L 21 21 L 3 21 Z M 3 9 L 21 9 M 3 15 L 21 15 M 9 3 L 9 21 M 15 3 L 15 21")},
         {QStringLiteral("textTool"), QStringLiteral("M 5 6 L 5 4 L 19 4 L 19 6 M 12 4 L 12 20 M 9 20 L 15 20")},
+        // Calls.
+        {QStringLiteral("micOff"),
+         QStringLiteral("M 9 5 A 3 3 0 0 1 15 5 L 15 11 A 3 3 0 0 1 9 11 Z M 5.5 10.5 A 6.5 6.5 0 0 0 18.5 10.5 "
+                        "M 12 17 L 12 21 M 8.5 21 L 15.5 21 M 4 3 L 20 20")},
+        {QStringLiteral("screen"),
+         QStringLiteral("M 3 4.5 L 21 4.5 L 21 16.5 L 3 16.5 Z M 12 16.5 L 12 20 M 8 20 L 16 20")},
+        {QStringLiteral("window"),
+         QStringLiteral("M 3 4.5 L 21 4.5 L 21 19.5 L 3 19.5 Z M 3 8.5 L 21 8.5 M 6 6.5 L 6.5 6.5 M 8.5 6.5 L 9 6.5")},
     };
     return paths;
 }

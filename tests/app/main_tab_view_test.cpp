@@ -1,6 +1,8 @@
 #include "app/shell/opener_registry.h"
 #include "components/client_context.h"
 #include "components/drawer_controller.h"
+#include "components/toast.h"
+#include "l10n/app_strings.h"
 #include "main_tab_fixture.h"
 #include "support/quick_settle.h"
 #include "support/quick_view.h"
@@ -459,11 +461,23 @@ TEST_F(MainTabViewTest, AProfileOpensFromTheConversationAndItsEntriesReachTheOpe
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.last(), (QVariantList{int(OpenerRegistry::Profile), true}));
 
-    // Calling has no screen yet: its fallback shows.
+    // Calling reaches the call layer, which refuses without call media.
+    ToastCenter toasts;
+    toasts.setWindow(view.get());
     opened.clear();
     ASSERT_TRUE(QMetaObject::invokeMethod(profile, "startCall", Q_ARG(QVariant, world::kGus), Q_ARG(bool, false)));
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first().at(0).toInt(), int(OpenerRegistry::Call));
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::Call), true}));
+    auto *callScreen = quicktest::findIn(view->contentItem(), QStringLiteral("callScreen"));
+    ASSERT_TRUE(callScreen);
+    EXPECT_FALSE(callScreen->isVisible()) << "no call was placed";
+    const QString refusal = AppStrings::t(QStringLiteral("callMediaUnavailableDesktop"));
+    EXPECT_TRUE(waitUntil([&] {
+        for (int row = 0; row < toasts.rowCount(); ++row)
+            if (toasts.data(toasts.index(row), ToastCenter::MessageRole).toString() == refusal)
+                return true;
+        return false;
+    })) << "the refusal shows over the profile";
     // Send message opens the private chat in the same tab.
     opened.clear();
     ASSERT_TRUE(QMetaObject::invokeMethod(profile, "openChat", Q_ARG(QVariant, world::kGusChat),

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "fake_td_control.h"
 #include "tdlib/td_client.h"
+#include "test_wait.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
 
 #include <functional>
 #include <memory>
@@ -18,4 +23,17 @@ inline TdClient::Options scriptedClientOptions(std::shared_ptr<Preferences> pref
     providers.credentials = [] { return TdApiCredentials{12345, QStringLiteral("0123456789abcdef0123456789abcdef")}; };
     providers.savedProxy = std::move(savedProxy);
     return TdClient::Options{std::move(prefs), std::move(appSupportPath), std::move(providers)};
+}
+
+// Runs until every update pushed to the client before now has been handled and the events it
+// posted have run.
+inline void settleUpdates(TdClient &client, FakeTdControl &fake)
+{
+    bool seen = false;
+    const int id = client.updates().subscribe(nullptr, {"updateTestMarker"}, [&](const QJsonObject &) { seen = true; });
+    fake.push(client.activeClientId(), QJsonObject{{"@type", "updateTestMarker"}});
+    waitUntil([&] { return seen; });
+    client.updates().unsubscribe(id);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
 }

@@ -435,6 +435,7 @@ QString OpenerRegistry::startCall(qint64 userId, bool isVideo)
 {
     bool handled = false;
     invoke(Call, contextItem(), {userId, isVideo}, &handled);
+    // The call's target shows its own refusal.
     return handled ? QString() : AppStrings::t(fallbackKey(Call));
 }
 

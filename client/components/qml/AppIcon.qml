@@ -8,7 +8,8 @@ import Vesk.Components
 // "alert", "reply", "more", and the bubble glyphs "jump", "share", "play", "comment",
 // "file", "pin", "phone", "video", "boxChecked", "box", and the composer's "mic", "image",
 // "camera", "sticker", "smile", "plus", "poll", "music", and chat information's "lock",
-// "qr", "minus", and the image editor's "crop", "rotate", "undo", "obscure", "textTool". Each glyph is drawn once per
+// "qr", "minus", the image editor's "crop", "rotate", "undo", "obscure", "textTool", and the
+// call's "micOff", "screen", "window". Each glyph is drawn once per
 // colour and size in device pixels and shared by every icon showing it.
 Item {
     id: root

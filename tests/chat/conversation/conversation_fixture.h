@@ -96,14 +96,7 @@ protected:
     // Runs until everything sent before now has arrived and its waiters resumed.
     void settle()
     {
-        bool seen = false;
-        const int id
-            = client->updates().subscribe(nullptr, {"updateTestMarker"}, [&](const QJsonObject &) { seen = true; });
-        push(QJsonObject{{"@type", "updateTestMarker"}});
-        waitUntil([&] { return seen; });
-        client->updates().unsubscribe(id);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        settleUpdates(*client, fake);
         waitUntil([] { return false; }, 30);
     }
 

@@ -174,6 +174,11 @@ private:
     // Adding and banning members (fake_world_roster.cpp).
     std::optional<QJsonObject> handleRoster(int clientId, const QString &type, const QJsonObject &r);
     std::optional<QJsonObject> handleThreads(int clientId, const QString &type, const QJsonObject &r);
+    // One-to-one calls (fake_world_calls.cpp).
+    static bool servesCalls(const QString &type);
+    std::optional<QJsonObject> handleCalls(int clientId, const QString &type, const QJsonObject &r);
+    QHash<qint64, QJsonObject> m_calls; // call id -> call object as last sent
+    qint64 m_nextCallId = 5001;
     // People search and group and channel creation (fake_world_contacts.cpp).
     static bool servesCreation(const QString &type);
     std::optional<QJsonObject> handleCreation(int clientId, const QString &type, const QJsonObject &r);

@@ -14,6 +14,7 @@ import Vesk.Update
 import Vesk.Settings
 import Vesk.Summary
 import Vesk.Auth
+import Vesk.Call
 import Vesk.L10n as L10n
 
 // The signed-in account's main view: the tab pages, each with its own navigator that keeps
@@ -436,6 +437,14 @@ Item {
         z: 800
         openers: openers
         shell: root
+    }
+
+    // Calls, over everything else.
+    CallLayer {
+        id: callLayer
+        anchors.fill: parent
+        z: 1000
+        openers: openers
     }
 
     // The navigator a page asked for from the context opens on: the context's own, else the
