@@ -2,12 +2,15 @@
 
 #include <QImage>
 #include <algorithm>
+#include <array>
 
 namespace CallVideoFrames {
 
 namespace {
 
 uint8_t clamp8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+constexpr int kClampOffset = 384;
 
 // Bytes needed for rows × bytesPerRow with the last row only as long as it is used.
 bool planeHolds(const Plane &p, int rows, std::size_t rowBytes)
@@ -55,20 +58,34 @@ bool i420ToBgra(const uint8_t *src, std::size_t srcSize, int width, int height, 
     const int cw = chromaWidth(width);
     const uint8_t *uPlane = src + static_cast<std::size_t>(width) * height;
     const uint8_t *vPlane = uPlane + static_cast<std::size_t>(cw) * chromaHeight(height);
+    // Every (c + term) >> 8 lies in [-278, 535]: one table lookup clamps it.
+    static const auto clampTable = [] {
+        std::array<uint8_t, 1024> t{};
+        for (int i = 0; i < 1024; ++i)
+            t[static_cast<std::size_t>(i)] = clamp8(i - kClampOffset);
+        return t;
+    }();
+    const uint8_t *clamp = clampTable.data() + kClampOffset;
+    auto store = [clamp](uint8_t *out, int c, int bu, int guv, int rv) {
+        out[0] = clamp[(c + bu) >> 8];
+        out[1] = clamp[(c + guv) >> 8];
+        out[2] = clamp[(c + rv) >> 8];
+        out[3] = 255;
+    };
     for (int y = 0; y < height; ++y) {
         const uint8_t *yRow = src + static_cast<std::size_t>(y) * width;
         const uint8_t *uRow = uPlane + static_cast<std::size_t>(y / 2) * cw;
         const uint8_t *vRow = vPlane + static_cast<std::size_t>(y / 2) * cw;
         uint8_t *out = dst + static_cast<std::size_t>(y) * width * 4;
-        for (int x = 0; x < width; ++x) {
-            const int c = 298 * yRow[x] - 4640;
-            const int d = uRow[x / 2] - 128;
-            const int e = vRow[x / 2] - 128;
-            out[0] = clamp8((c + 516 * d) >> 8);
-            out[1] = clamp8((c - 100 * d - 208 * e) >> 8);
-            out[2] = clamp8((c + 409 * e) >> 8);
-            out[3] = 255;
-            out += 4;
+        // Two pixels share one chroma sample; an odd last column has one of its own.
+        for (int cx = 0; cx < cw; ++cx) {
+            const int d = uRow[cx] - 128;
+            const int e = vRow[cx] - 128;
+            const int bu = 516 * d, guv = -100 * d - 208 * e, rv = 409 * e;
+            const int x = 2 * cx;
+            store(out + x * 4, 298 * yRow[x] - 4640, bu, guv, rv);
+            if (x + 1 < width)
+                store(out + x * 4 + 4, 298 * yRow[x + 1] - 4640, bu, guv, rv);
         }
     }
     return true;
