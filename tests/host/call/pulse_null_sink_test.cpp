@@ -2,6 +2,7 @@
 #include "pulse_audio_duplex_backend.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -37,12 +38,20 @@ public:
         env.remove(QStringLiteral("DISPLAY"));
         m_server.setProcessEnvironment(env);
         m_server.setProcessChannelMode(QProcess::MergedChannels);
+        QFile script(m_dir.filePath(QStringLiteral("server.pa")));
+        if (!script.open(QIODevice::WriteOnly)) {
+            m_why = QStringLiteral("cannot write the server's script");
+            return;
+        }
+        script.write("load-module module-null-sink sink_name=call_out rate=48000\n"
+                     "load-module module-null-sink sink_name=call_in rate=48000\n"
+                     "set-default-sink call_out\n"
+                     "load-module module-native-protocol-unix auth-anonymous=1 socket="
+                     + m_socket.toLocal8Bit() + "\n");
+        script.close();
         m_server.start(binary,
                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--use-pid-file=false"),
-                        QStringLiteral("--load=module-null-sink sink_name=call_out rate=48000"),
-                        QStringLiteral("--load=module-null-sink sink_name=call_in rate=48000"),
-                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + m_socket});
+                        QStringLiteral("--use-pid-file=false"), QStringLiteral("--file=") + script.fileName()});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!QFileInfo::exists(m_socket) && std::chrono::steady_clock::now() < deadline
                && m_server.state() != QProcess::NotRunning)
@@ -176,4 +185,25 @@ TEST(PulseAudioDuplex, PlaysAndCapturesThroughNullSinks)
     ASSERT_GE(stamps.size(), 10u);
     for (std::size_t i = 1; i < stamps.size(); ++i)
         ASSERT_EQ(stamps[i] - stamps[i - 1], 10) << "frame " << i;
+}
+
+// Neither null sink is a built-in speaker: the speakerphone falls back to the default
+// output, and turning it off goes to the default output as well.
+TEST(PulseAudioDuplex, SpeakerphoneFallsBackToTheDefaultOutput)
+{
+    NullSinkServer server;
+    if (!server.ready())
+        GTEST_SKIP() << "no null sink could be started: " << server.why().toStdString();
+    Probe silent;
+    PulseAudioDuplexBackend backend(QStringLiteral("call_in"), QStringLiteral("call_out.monitor"));
+    ASSERT_TRUE(backend.start(48000, &silent));
+    EXPECT_EQ(backend.playbackSinkName(), QStringLiteral("call_in"));
+    for (const bool on : {true, false}) {
+        backend.setSpeakerphone(on);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (backend.playbackSinkName() != QStringLiteral("call_out") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(backend.playbackSinkName(), QStringLiteral("call_out")) << "speakerphone " << on;
+    }
+    backend.stop();
 }
