@@ -207,3 +207,22 @@ TEST(PulseAudioDuplex, SpeakerphoneFallsBackToTheDefaultOutput)
     }
     backend.stop();
 }
+
+// Without a sound server the start fails, and the device stays stopped.
+TEST(PulseAudioDuplex, StartFailsWithoutASoundServer)
+{
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + dir.filePath(QStringLiteral("nobody-listens"))).toLocal8Bit());
+    DesktopAudioIO io;
+    io.setOnCapturePcm([](const QByteArray &, int64_t) {});
+    EXPECT_FALSE(io.startWithSampleRate(48000, 1));
+    EXPECT_FALSE(io.isRunning());
+    const std::vector<int16_t> block(480, 1);
+    io.enqueuePlaybackPcm(reinterpret_cast<const char *>(block.data()), 960);
+    EXPECT_EQ(io.playAvailable(), 0u);
+    if (saved.isEmpty())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+}
