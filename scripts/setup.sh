@@ -47,6 +47,9 @@ packages=(
   # (base), MP3, FLAC, WebM, the sinks and the HTTP source that plays a video through the
   # loopback stream server (good), AAC and the rest (bad, libav: H.264 and VP9 decoding)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  # call devices: PulseAudio's client library (duplex audio), XRandR (monitors for screen sharing);
+  # the audio test's null sink (pulseaudio) and the screen capture test's window manager (openbox)
+  libpulse-dev libxrandr-dev libxfixes-dev libxext-dev pulseaudio openbox
   # TDLib comes from npm
   nodejs npm
 )
