@@ -104,8 +104,7 @@ struct CallMediaLogRecord {
 
 typedef void (*CallMediaSignalingCallback)(CallMediaHandle, int64_t call, const uint8_t *data, int32_t length,
                                            void *context);
-typedef void (*CallMediaConnectionCallback)(CallMediaHandle, int64_t call, CallMediaNetworkInfo info,
-                                            void *context);
+typedef void (*CallMediaConnectionCallback)(CallMediaHandle, int64_t call, CallMediaNetworkInfo info, void *context);
 typedef void (*CallMediaFramesCallback)(CallMediaHandle, int64_t call, int32_t mode, int32_t device,
                                         const CallMediaFrame *frames, uint64_t count, void *context);
 typedef void (*CallMediaLogCallback)(CallMediaLogRecord record);
@@ -121,11 +120,10 @@ typedef int (*ntg_on_frames_fn)(CallMediaHandle, CallMediaFramesCallback, void *
 typedef int (*ntg_create_p2p_fn)(CallMediaHandle, int64_t, CallMediaCompletion);
 typedef int (*ntg_set_stream_sources_fn)(CallMediaHandle, int64_t, int32_t mode, CallMediaDescription,
                                          CallMediaCompletion);
-typedef int (*ntg_skip_exchange_fn)(CallMediaHandle, int64_t, const uint8_t *key, int32_t key_length,
-                                    bool outgoing, CallMediaCompletion);
+typedef int (*ntg_skip_exchange_fn)(CallMediaHandle, int64_t, const uint8_t *key, int32_t key_length, bool outgoing,
+                                    CallMediaCompletion);
 typedef int (*ntg_connect_p2p_fn)(CallMediaHandle, int64_t, const CallMediaServer *servers, uint64_t server_count,
-                                  const char **versions, uint64_t version_count, bool p2p_allowed,
-                                  CallMediaCompletion);
+                                  const char **versions, uint64_t version_count, bool p2p_allowed, CallMediaCompletion);
 typedef int (*ntg_mute_fn)(CallMediaHandle, int64_t, CallMediaCompletion);
 typedef int (*ntg_send_signaling_data_fn)(CallMediaHandle, int64_t, const uint8_t *, int32_t, CallMediaCompletion);
 typedef int (*ntg_send_external_frame_fn)(CallMediaHandle, int64_t, int32_t device, const uint8_t *, int32_t,

@@ -121,8 +121,8 @@ bool runSync(CallMediaHandle instance, const char *what, const CallMediaOperatio
     const auto limit = timeout();
     if (!call->wake.wait_for(lock, limit, [call] { return call->done; })) {
         lock.unlock();
-        qCCritical(lcCallMedia).noquote() << "the call-media library did not complete" << what << "within"
-                                          << limit.count() << "ms";
+        qCCritical(lcCallMedia).noquote()
+            << "the call-media library did not complete" << what << "within" << limit.count() << "ms";
         release(call);
         throw std::runtime_error("ntgcalls call timed out");
     }

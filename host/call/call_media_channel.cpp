@@ -229,8 +229,7 @@ void CallMediaPlugin::dispatchOnWorker(const QString &method, const QVariant &ar
             qCWarning(lcCallMedia).noquote() << "the call's start failed:" << message;
             try {
                 m_session->stop();
-            } catch (const std::exception &) {
-            }
+            } catch (const std::exception &) {}
         }
         return reply(CallAnswer::error(message));
     }

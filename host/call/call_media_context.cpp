@@ -10,7 +10,9 @@
 Q_LOGGING_CATEGORY(lcCallMedia, "vesk.host.callmedia")
 
 CallMediaContext::CallMediaContext(std::shared_ptr<CallMediaLibrary> library, std::shared_ptr<CallMediaDevices> devices)
-    : m_library(std::move(library)), m_devices(std::move(devices)), m_main(std::make_unique<QObject>()),
+    : m_library(std::move(library)),
+      m_devices(std::move(devices)),
+      m_main(std::make_unique<QObject>()),
       m_worker(std::make_unique<CallMediaQueue>("dev.vesk.app.call_media"))
 {}
 

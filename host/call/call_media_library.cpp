@@ -112,10 +112,7 @@ public:
         return m_f.connectP2p(h, call, servers, serverCount, versions, versionCount, p2pAllowed, done);
     }
     int mute(CallMediaHandle h, int64_t call, CallMediaCompletion done) override { return m_f.mute(h, call, done); }
-    int unmute(CallMediaHandle h, int64_t call, CallMediaCompletion done) override
-    {
-        return m_f.unmute(h, call, done);
-    }
+    int unmute(CallMediaHandle h, int64_t call, CallMediaCompletion done) override { return m_f.unmute(h, call, done); }
     int sendSignalingData(CallMediaHandle h, int64_t call, const uint8_t *data, int32_t length,
                           CallMediaCompletion done) override
     {

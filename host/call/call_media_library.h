@@ -31,8 +31,7 @@ public:
     virtual int onFrames(CallMediaHandle, CallMediaFramesCallback, void *context) = 0;
 
     virtual int createP2p(CallMediaHandle, int64_t call, CallMediaCompletion) = 0;
-    virtual int setStreamSources(CallMediaHandle, int64_t call, int32_t mode, CallMediaDescription,
-                                 CallMediaCompletion)
+    virtual int setStreamSources(CallMediaHandle, int64_t call, int32_t mode, CallMediaDescription, CallMediaCompletion)
         = 0;
     virtual int skipExchange(CallMediaHandle, int64_t call, const uint8_t *key, int32_t keyLength, bool outgoing,
                              CallMediaCompletion)

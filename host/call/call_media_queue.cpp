@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 CallMediaQueue::CallMediaQueue(std::string name, OnDestroy onDestroy)
-    : m_state(std::make_shared<State>()), m_onDestroy(onDestroy), m_thread(&CallMediaQueue::run, m_state, std::move(name))
+    : m_state(std::make_shared<State>()),
+      m_onDestroy(onDestroy),
+      m_thread(&CallMediaQueue::run, m_state, std::move(name))
 {}
 
 CallMediaQueue::~CallMediaQueue()

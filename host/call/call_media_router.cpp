@@ -230,12 +230,9 @@ void CallMediaRouter::setVideoEnabled(bool enabled)
         stopCameraCapture();
         return;
     }
+    // The dispatcher has ended any screen share already.
     m_context.videoEnabled = true;
     m_context.screenSharing = false;
-    m_context.postMain([weak = weak_from_this()] {
-        if (auto self = weak.lock(); self && self->m_screen)
-            self->m_screen->stop();
-    });
     if (call)
         m_session->setCaptureSourcesVideo(true);
     startCameraCapture();
@@ -335,8 +332,8 @@ void CallMediaRouter::countCameraSend(int width, int height, int64_t captureMs)
     if (elapsed >= 2.0) {
         const double rate = double(m_windowFrames) / elapsed;
         if (rate < 15.0)
-            qCWarning(lcCallMedia).noquote() << QStringLiteral("low camera send rate %1 fps (want at least 15)")
-                                                    .arg(rate, 0, 'f', 1);
+            qCWarning(lcCallMedia).noquote()
+                << QStringLiteral("low camera send rate %1 fps (want at least 15)").arg(rate, 0, 'f', 1);
         m_windowStart = now;
         m_windowFrames = 0;
     }

@@ -226,9 +226,10 @@ void CallSession::sendMicrophoneFrame(const CallInstance &taken, const QByteArra
 {
     CallMediaBridge::runSync(taken.handle, "send_external_frame microphone", [&](CallMediaCompletion done) {
         return m_context.sendIfCurrent(taken, [&](CallInstance instance) {
-            return m_context.library().sendExternalFrame(
-                instance.handle, instance.call, kCallMediaMicrophone, reinterpret_cast<const uint8_t *>(pcm.constData()),
-                static_cast<int32_t>(pcm.size()), CallMediaFrameData{captureMs, 0, 0, 0}, done);
+            return m_context.library().sendExternalFrame(instance.handle, instance.call, kCallMediaMicrophone,
+                                                         reinterpret_cast<const uint8_t *>(pcm.constData()),
+                                                         static_cast<int32_t>(pcm.size()),
+                                                         CallMediaFrameData{captureMs, 0, 0, 0}, done);
         });
     });
 }
@@ -293,9 +294,8 @@ void CallSession::onSignaling(CallMediaHandle, int64_t, const uint8_t *data, int
     if (length < 1 || !data || !context)
         return;
     auto *session = static_cast<CallSession *>(context);
-    session->m_context.emitEvent(
-        {{QStringLiteral("type"), QStringLiteral("signaling")},
-         {QStringLiteral("data"), QByteArray(reinterpret_cast<const char *>(data), length)}});
+    session->m_context.emitEvent({{QStringLiteral("type"), QStringLiteral("signaling")},
+                                  {QStringLiteral("data"), QByteArray(reinterpret_cast<const char *>(data), length)}});
 }
 
 void CallSession::onConnection(CallMediaHandle, int64_t, CallMediaNetworkInfo info, void *context)
