@@ -239,6 +239,8 @@ void CallMediaPlugin::dispatchOnWorker(const QString &method, const QVariant &ar
 void CallMediaPlugin::createTexture(bool local, CallReply reply)
 {
     std::shared_ptr<CallTextureSink> texture = m_context->devices().createTexture();
+    if (!texture)
+        return reply(CallAnswer::error(QStringLiteral("texture could not be created")));
     const qint64 id = texture->id();
     if (std::shared_ptr<CallTextureSink> replaced = m_context->swapTexture(local, std::move(texture)))
         replaced->dispose();

@@ -1,5 +1,6 @@
 // A whole call through "vesk/call_media" over the scripted call-media library.
 #include "call_media_fixture.h"
+#include "platform/event_channel.h"
 
 namespace {
 
@@ -223,4 +224,23 @@ TEST_F(CallMediaTest, ASecondStartEndsTheFirstCall)
     EXPECT_EQ(destroyed[0].handle, calls("ntg_init").at(0).handle);
     EXPECT_EQ(fakeCallMedia().liveInstances(), 1);
     EXPECT_EQ(calls("ntg_create_p2p").back().call, 2);
+}
+
+TEST_F(CallMediaTest, TheHostsPlugInSpeaksThroughTheChannelRegistry)
+{
+    // The library path setting picks the scripted library for the host's one plug-in.
+    qputenv("VESK_CALL_MEDIA_LIBRARY", fakeCallMediaPath().toUtf8());
+    EXPECT_EQ(CallMediaLibrary::configuredPath(), fakeCallMediaPath());
+    CallMediaPlugin::registerChannel(devices);
+    qunsetenv("VESK_CALL_MEDIA_LIBRARY");
+    EventChannel stream(CallMediaPlugin::kEvents);
+    QList<QVariant> received;
+    QObject::connect(&stream, &EventChannel::event, [&](const QVariant &event) { received << event; });
+    start();
+    fakeCallMedia().sendConnectionState(3);
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received[0].toMap(), QVariantMap({{"type", "state"}, {"state", "FAILED"}}));
+    // The fixture's own plug-in heard nothing: it is not the registered one.
+    EXPECT_TRUE(events.isEmpty());
+    call("stop");
 }
