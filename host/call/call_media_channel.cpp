@@ -92,7 +92,9 @@ CallMediaPlugin::~CallMediaPlugin()
 
 void CallMediaPlugin::registerChannel(std::shared_ptr<CallMediaDevices> devices)
 {
-    static std::shared_ptr<CallMediaPlugin> plugin;
+    // Kept until the process ends and never destroyed: the library's threads may still call
+    // back while the process exits.
+    static std::shared_ptr<CallMediaPlugin> &plugin = *new std::shared_ptr<CallMediaPlugin>;
     if (!plugin)
         plugin = create(CallMediaLibrary::open(CallMediaLibrary::configuredPath()), std::move(devices));
     ChannelRegistry::shared().setHostHandler(kName, plugin->handler());
