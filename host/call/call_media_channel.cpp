@@ -79,6 +79,7 @@ std::shared_ptr<CallMediaPlugin> CallMediaPlugin::create(std::shared_ptr<CallMed
 {
     std::shared_ptr<CallMediaPlugin> plugin(new CallMediaPlugin(std::move(library), std::move(devices)));
     plugin->m_router = std::make_shared<CallMediaRouter>(*plugin->m_context);
+    plugin->m_router->setFirstFrameFolder(CallMediaRouter::configuredFirstFrameFolder());
     plugin->m_session = std::make_unique<CallSession>(*plugin->m_context, *plugin->m_router);
     plugin->m_router->setSession(plugin->m_session.get());
     return plugin;

@@ -3,7 +3,11 @@
 #include "call_media_bridge.h"
 #include "call_session.h"
 
+#include "platform/private_temp_folder.h"
+
+#include <QFile>
 #include <QLoggingCategory>
+#include <QSaveFile>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -308,8 +312,30 @@ bool CallMediaRouter::previewAndSend(const uint8_t *data, size_t length, int wid
     return true;
 }
 
+QString CallMediaRouter::configuredFirstFrameFolder()
+{
+    if (qgetenv("VESK_CALL_MEDIA_DUMP_FRAME") != "1")
+        return {};
+    static PrivateTempFolder folder(QStringLiteral("call-media"));
+    return folder.directory();
+}
+
+void CallMediaRouter::dumpFirstFrame(const uint8_t *data, size_t length, int width, int height)
+{
+    if (m_dumpFolder.isEmpty() || m_firstFrameDumped.exchange(true))
+        return;
+    const QString path = m_dumpFolder + QStringLiteral("/vesk_out_frame_%1x%2.i420").arg(width).arg(height);
+    QSaveFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly)
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && file.write(reinterpret_cast<const char *>(data), qint64(length)) == qint64(length) && file.commit();
+    qCInfo(lcCallMedia).noquote() << "first outgoing frame written to" << path << "ok" << ok << "(" << length
+                                  << "bytes)";
+}
+
 void CallMediaRouter::onCameraFrame(const uint8_t *data, size_t length, int width, int height, int64_t captureMs)
 {
+    dumpFirstFrame(data, length, width, height);
     if (previewAndSend(data, length, width, height, captureMs))
         countCameraSend(width, height, captureMs);
 }

@@ -46,6 +46,11 @@ public:
     static double rms(const uint8_t *data, size_t length);
     // The clock of the camera's send statistics, in seconds (tests).
     void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+    // A debugging aid, off unless a folder is given: the first camera frame is written there once,
+    // readable by the user only. Set before the first camera frame.
+    void setFirstFrameFolder(const QString &folder) { m_dumpFolder = folder; }
+    // The folder of the VESK_CALL_MEDIA_DUMP_FRAME=1 setting (a private cache folder), else none.
+    static QString configuredFirstFrameFolder();
 
     // Counters kept for the plug-in's life.
     struct Counters {
@@ -67,11 +72,14 @@ private:
     // Previews the frame and, while video goes out, sends it.
     bool previewAndSend(const uint8_t *data, size_t length, int width, int height, int64_t captureMs);
     void countCameraSend(int width, int height, int64_t captureMs);
+    void dumpFirstFrame(const uint8_t *data, size_t length, int width, int height);
 
     CallMediaContext &m_context;
     CallSession *m_session = nullptr;
     Counters m_counters;
     std::atomic<bool> m_firstRemoteFrame{true};
+    std::atomic<bool> m_firstFrameDumped{false};
+    QString m_dumpFolder;
 
     // Main thread only.
     std::unique_ptr<CallCameraSource> m_camera;

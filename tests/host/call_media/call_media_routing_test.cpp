@@ -1,6 +1,10 @@
 // The channel's bookkeeping and the routing of microphone, camera and screen media.
 #include "call_media_fixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 TEST_F(CallMediaTest, TexturesAreKeptOnePerRole)
 {
     // Without arguments, or with any role but "local", a texture is remote.
@@ -237,4 +241,28 @@ TEST_F(CallMediaTest, TheSpeakerFollowsTheCallsDevice)
     call("setSpeaker", true);
     call("setSpeaker");
     EXPECT_EQ(devices->journal.entries().mid(1), QStringList({"speaker on", "speaker off"}));
+}
+
+TEST_F(CallMediaTest, TheFirstCameraFrameIsWrittenOnlyWhenAskedForAndOnlyOnce)
+{
+    // Off unless the setting asks for it.
+    qunsetenv("VESK_CALL_MEDIA_DUMP_FRAME");
+    EXPECT_TRUE(CallMediaRouter::configuredFirstFrameFolder().isEmpty());
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    plugin->router().setFirstFrameFolder(folder.path());
+    // Even without a call the first frame is written; later frames and calls write nothing.
+    call("setVideoEnabled", QVariantMap{{"enabled", true}});
+    settle();
+    devices->camera->frame(64, 36, 1);
+    devices->camera->frame(32, 18, 2);
+    start({{"isVideo", true}});
+    devices->camera->frame(16, 8, 3);
+    const QStringList written = QDir(folder.path()).entryList(QDir::Files);
+    ASSERT_EQ(written, QStringList({"vesk_out_frame_64x36.i420"}));
+    const QFileInfo file(folder.filePath(written[0]));
+    EXPECT_EQ(file.size(), i420Frame(64, 36).size());
+    EXPECT_EQ(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
