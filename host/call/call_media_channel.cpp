@@ -70,14 +70,20 @@ public:
 
 std::shared_ptr<CallMediaDevices> unconnectedCallMediaDevices() { return std::make_shared<UnconnectedDevices>(); }
 
-CallMediaPlugin::CallMediaPlugin(std::shared_ptr<CallMediaLibrary> library, std::shared_ptr<CallMediaDevices> devices)
-    : m_context(std::make_unique<CallMediaContext>(std::move(library), std::move(devices)))
+CallMediaPlugin::CallMediaPlugin(CallMediaLibraryOpener openLibrary, std::shared_ptr<CallMediaDevices> devices)
+    : m_context(std::make_unique<CallMediaContext>(std::move(openLibrary), std::move(devices)))
 {}
 
 std::shared_ptr<CallMediaPlugin> CallMediaPlugin::create(std::shared_ptr<CallMediaLibrary> library,
                                                          std::shared_ptr<CallMediaDevices> devices)
 {
-    std::shared_ptr<CallMediaPlugin> plugin(new CallMediaPlugin(std::move(library), std::move(devices)));
+    return create([library] { return library; }, std::move(devices));
+}
+
+std::shared_ptr<CallMediaPlugin> CallMediaPlugin::create(CallMediaLibraryOpener openLibrary,
+                                                         std::shared_ptr<CallMediaDevices> devices)
+{
+    std::shared_ptr<CallMediaPlugin> plugin(new CallMediaPlugin(std::move(openLibrary), std::move(devices)));
     plugin->m_router = std::make_shared<CallMediaRouter>(*plugin->m_context);
     plugin->m_router->setFirstFrameFolder(CallMediaRouter::configuredFirstFrameFolder());
     plugin->m_session = std::make_unique<CallSession>(*plugin->m_context, *plugin->m_router);
@@ -97,7 +103,7 @@ void CallMediaPlugin::registerChannel(std::shared_ptr<CallMediaDevices> devices)
     // back while the process exits.
     static std::shared_ptr<CallMediaPlugin> &plugin = *new std::shared_ptr<CallMediaPlugin>;
     if (!plugin)
-        plugin = create(CallMediaLibrary::open(CallMediaLibrary::configuredPath()), std::move(devices));
+        plugin = create([] { return CallMediaLibrary::open(CallMediaLibrary::configuredPath()); }, std::move(devices));
     ChannelRegistry::shared().setHostHandler(kName, plugin->handler());
     plugin->onListen([](const QVariantMap &event) { ChannelRegistry::shared().publishEvent(kEvents, event); });
 }

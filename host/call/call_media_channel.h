@@ -18,6 +18,9 @@ public:
     static inline const QString kName = QStringLiteral("vesk/call_media");
     static inline const QString kEvents = QStringLiteral("vesk/call_media/events");
 
+    // The library opens at its first use, not with the plug-in.
+    static std::shared_ptr<CallMediaPlugin> create(CallMediaLibraryOpener openLibrary,
+                                                   std::shared_ptr<CallMediaDevices> devices);
     static std::shared_ptr<CallMediaPlugin> create(std::shared_ptr<CallMediaLibrary> library,
                                                    std::shared_ptr<CallMediaDevices> devices);
     ~CallMediaPlugin();
@@ -35,7 +38,7 @@ public:
     CallMediaRouter &router() { return *m_router; }
 
 private:
-    CallMediaPlugin(std::shared_ptr<CallMediaLibrary> library, std::shared_ptr<CallMediaDevices> devices);
+    CallMediaPlugin(CallMediaLibraryOpener openLibrary, std::shared_ptr<CallMediaDevices> devices);
     QCoro::Task<QVariant> handleMethod(MethodCall call);
     void dispatch(const QString &method, const QVariant &arguments, CallReply reply);
     void dispatchOnWorker(const QString &method, const QVariant &arguments, CallReply reply);

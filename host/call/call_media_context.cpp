@@ -9,14 +9,26 @@
 
 Q_LOGGING_CATEGORY(lcCallMedia, "vesk.host.callmedia")
 
-CallMediaContext::CallMediaContext(std::shared_ptr<CallMediaLibrary> library, std::shared_ptr<CallMediaDevices> devices)
-    : m_library(std::move(library)),
+CallMediaContext::CallMediaContext(CallMediaLibraryOpener openLibrary, std::shared_ptr<CallMediaDevices> devices)
+    : m_openLibrary(std::move(openLibrary)),
       m_devices(std::move(devices)),
       m_main(std::make_unique<QObject>()),
       m_worker(std::make_unique<CallMediaQueue>("dev.vesk.app.call_media"))
 {}
 
 CallMediaContext::~CallMediaContext() { closeWorker(); }
+
+CallMediaLibrary &CallMediaContext::library() const
+{
+    std::call_once(m_libraryOnce, [this] {
+        m_library = m_openLibrary ? m_openLibrary() : nullptr;
+        if (!m_library)
+            m_library = CallMediaLibrary::open({});
+        if (m_logger)
+            m_library->registerLogger(m_logger);
+    });
+    return *m_library;
+}
 
 void CallMediaContext::postWorker(std::function<void()> task) const
 {

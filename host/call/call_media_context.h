@@ -36,16 +36,22 @@ struct CallAnswer {
 using CallReply = std::function<void(CallAnswer)>;
 
 using CallEventSink = std::function<void(const QVariantMap &event)>;
+// Opens the call-media library; called once, at its first use.
+using CallMediaLibraryOpener = std::function<std::shared_ptr<CallMediaLibrary>()>;
 
 // What the channel, the call session and the media routing share: the library, the devices,
 // the main-thread hops, the event sink, the current instance, the textures, the audio device
 // and the outgoing-video flags.
 class CallMediaContext {
 public:
-    CallMediaContext(std::shared_ptr<CallMediaLibrary> library, std::shared_ptr<CallMediaDevices> devices);
+    CallMediaContext(CallMediaLibraryOpener openLibrary, std::shared_ptr<CallMediaDevices> devices);
     ~CallMediaContext();
 
-    CallMediaLibrary &library() const { return *m_library; }
+    // The library, opened at the first use (the protocol query or a start), with the log relay
+    // registered; one that refuses everything when it cannot be opened.
+    CallMediaLibrary &library() const;
+    // The log relay to register with the library when it opens.
+    void setLibraryLogger(CallMediaLogCallback logger) { m_logger = logger; }
     CallMediaDevices &devices() const { return *m_devices; }
 
     // The serial worker "dev.vesk.app.call_media": every control call of the library runs there.
@@ -89,7 +95,10 @@ public:
     std::atomic<bool> useFront{true};
 
 private:
-    std::shared_ptr<CallMediaLibrary> m_library;
+    CallMediaLibraryOpener m_openLibrary;
+    CallMediaLogCallback m_logger = nullptr;
+    mutable std::once_flag m_libraryOnce;
+    mutable std::shared_ptr<CallMediaLibrary> m_library;
     std::shared_ptr<CallMediaDevices> m_devices;
     std::unique_ptr<QObject> m_main;
     mutable std::mutex m_workerMutex;

@@ -75,8 +75,7 @@ struct ServerRecords {
 
 CallSession::CallSession(CallMediaContext &context, CallMediaRouter &router) : m_context(context), m_router(router)
 {
-    static std::once_flag logger;
-    std::call_once(logger, [this] { m_context.library().registerLogger(&CallSession::onLog); });
+    m_context.setLibraryLogger(&CallSession::onLog);
 }
 
 CallSession::~CallSession() = default;

@@ -232,15 +232,37 @@ TEST_F(CallMediaTest, TheHostsPlugInSpeaksThroughTheChannelRegistry)
     qputenv("VESK_CALL_MEDIA_LIBRARY", fakeCallMediaPath().toUtf8());
     EXPECT_EQ(CallMediaLibrary::configuredPath(), fakeCallMediaPath());
     CallMediaPlugin::registerChannel(devices);
-    qunsetenv("VESK_CALL_MEDIA_LIBRARY");
     EventChannel stream(CallMediaPlugin::kEvents);
     QList<QVariant> received;
     QObject::connect(&stream, &EventChannel::event, [&](const QVariant &event) { received << event; });
     start();
+    qunsetenv("VESK_CALL_MEDIA_LIBRARY");
     fakeCallMedia().sendConnectionState(3);
     ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received[0].toMap(), QVariantMap({{"type", "state"}, {"state", "FAILED"}}));
     // The fixture's own plug-in heard nothing: it is not the registered one.
     EXPECT_TRUE(events.isEmpty());
     call("stop");
+}
+
+TEST_F(CallMediaTest, TheLibraryOpensAtItsFirstUse)
+{
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    plugin = CallMediaPlugin::create(
+        [opened] {
+            ++*opened;
+            return CallMediaLibrary::open(fakeCallMediaPath());
+        },
+        devices);
+    ChannelRegistry::shared().setHostHandler(CallMediaPlugin::kName, plugin->handler());
+    call("createVideoTexture");
+    call("prepareCallAudio");
+    call("setMuted", true);
+    call("receiveSignaling", QByteArray("x"));
+    call("stop");
+    EXPECT_EQ(*opened, 0);
+    call("getProtocol");
+    start();
+    call("stop");
+    EXPECT_EQ(*opened, 1);
 }
