@@ -32,6 +32,7 @@ const QStringList kHostChannels{"vesk/clipboard",
                                 "vesk/system_picture_in_picture",
                                 "vesk/window",
                                 "vesk/voice_recorder",
+                                "vesk/call_media",
                                 "vesk/desktop_tray"};
 
 class HostChannels : public testing::Test {
@@ -67,9 +68,6 @@ TEST_F(HostChannels, RegistersTheHostChannelsInOrder)
     EXPECT_EQ(registered, kHostChannels);
     for (const QString &name : kHostChannels)
         EXPECT_TRUE(ChannelRegistry::shared().hasHostHandler(name)) << name.toStdString();
-    // Served by components of their own, not by this host yet.
-    for (const char *name : {"vesk/call_media"})
-        EXPECT_FALSE(ChannelRegistry::shared().hasHostHandler(name)) << name;
 }
 
 TEST_F(HostChannels, UnknownMethodsAreNotImplemented)
