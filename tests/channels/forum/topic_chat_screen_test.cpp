@@ -138,17 +138,25 @@ TEST_F(ForumScreenTest, TheCommentsSheetListsAndSends)
     const qint64 welcome = rowWith(QStringLiteral("Welcome to the hub! Read the rules before posting."))->messageId;
     QQuickItem *list = view->find("topicPostList");
     ASSERT_TRUE(list);
-    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, vm->posts()->indexOf(welcome)), Q_ARG(int, 0));
-    settle();
+    // The welcome post's comment control, once the list has laid its rows out around it.
     QQuickItem *comments = nullptr;
-    for (QQuickItem *c : view->findAll("topicPostComments")) {
-        QQuickItem *row = c;
-        while (row && !row->objectName().startsWith(QStringLiteral("topicPostRow_")))
-            row = row->parentItem();
-        if (row && row->objectName() == QStringLiteral("topicPostRow_%1").arg(welcome))
-            comments = c;
-    }
-    ASSERT_TRUE(comments);
+    const auto findComments = [&] {
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, vm->posts()->indexOf(welcome)),
+                                  Q_ARG(int, 0));
+        settle();
+        comments = nullptr;
+        for (QQuickItem *c : view->findAll("topicPostComments")) {
+            QQuickItem *row = c;
+            while (row && !row->objectName().startsWith(QStringLiteral("topicPostRow_")))
+                row = row->parentItem();
+            const QPoint at = quicktest::centreOf(c);
+            if (row && row->objectName() == QStringLiteral("topicPostRow_%1").arg(welcome) && at.y() > 0
+                && at.y() < view->window()->height())
+                comments = c;
+        }
+        return comments != nullptr;
+    };
+    ASSERT_TRUE(waitUntil(findComments));
     view->click(comments);
     ASSERT_TRUE(waitUntil([&] { return view->findAll("topicComment").size() == 2; }));
     EXPECT_EQ(view->find("topicCommentsTitle", true)->property("text").toString(), "2 comments");

@@ -592,7 +592,7 @@ Item {
             const page = navigator.push("qrc:/qt/qml/Vesk/Channels/Forum/TopicChatView.qml",
                                         {chatId: chatId, title: title || root.model.chatTitle(chatId),
                                          lastMessageText: ForumOpening.lastMessagePreview(chatId),
-                                         initialTopicId: topicId || 0, navigator: navigator},
+                                         initialTopicId: topicId || 0, navigator: navigator, tabBar: root.tabBar},
                                         root.split ? StackView.Immediate : StackView.PushTransition)
             if (!page)
                 return false

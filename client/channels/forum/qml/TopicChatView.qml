@@ -19,6 +19,8 @@ Item {
     property bool showBack: true
     property real headerHeight: 48
     property StackView navigator: null
+    // The tab bar that stays hidden while the feed shows (the phone layout's floating bar).
+    property TabBarVisibility tabBar: null
     readonly property alias model: vm
     // The shell opens these.
     signal linkRequested(string link)
@@ -41,6 +43,21 @@ Item {
         onScrollToTopRequested: list.positionViewAtBeginning()
     }
     Component.onCompleted: vm.start()
+
+    property TabBarVisibility heldTabBar: null
+    function holdTabBar() {
+        const wanted = root.visible ? root.tabBar : null
+        if (wanted === root.heldTabBar)
+            return
+        if (root.heldTabBar)
+            root.heldTabBar.releaseChatSuppression()
+        root.heldTabBar = wanted
+        if (wanted)
+            wanted.retainChatSuppression()
+    }
+    onTabBarChanged: holdTabBar()
+    onVisibleChanged: holdTabBar()
+    Component.onDestruction: if (root.heldTabBar) root.heldTabBar.releaseChatSuppression()
 
     Rectangle {
         anchors.fill: parent
