@@ -85,6 +85,9 @@ int main(int argc, char **argv)
     QList<double> afterAnswers;
     QList<double> fromOpen;
     QList<double> scrollFrames;
+    // Each frame's own work while scrolling: from the frame's start to its swap (polish,
+    // sync, render), without the waits between frames.
+    QList<double> frameWork;
     int rows = 0;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer open;
@@ -120,8 +123,14 @@ int main(int argc, char **argv)
             clock.start();
             double last = -1;
             bool done = false;
+            double frameStart = -1;
+            const auto starting = QObject::connect(
+                &view, &QQuickWindow::beforeFrameBegin, &view, [&] { frameStart = double(clock.nsecsElapsed()) / 1e6; },
+                Qt::DirectConnection);
             const auto scrolling = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
                 const double now = double(clock.nsecsElapsed()) / 1e6;
+                if (frameStart >= 0 && last >= 0)
+                    frameWork << now - frameStart;
                 if (last >= 0)
                     scrollFrames << now - last;
                 last = now;
@@ -139,9 +148,10 @@ int main(int argc, char **argv)
                 view.update();
             }
             QObject::disconnect(scrolling);
+            QObject::disconnect(starting);
         }
+        // The view deletes the screen it held.
         view.setContent(QUrl(), nullptr, new QQuickItem);
-        delete screen;
         spin(200);
     }
 
@@ -158,6 +168,8 @@ int main(int argc, char **argv)
                 "16 ms)\n",
                 static_cast<long long>(scrollFrames.size()), percentile(scrollFrames, 0.5),
                 percentile(scrollFrames, 0.95));
+    std::printf("each scrolling frame's own work (start to swap): median %.2f ms, 95th percentile %.2f ms\n",
+                percentile(frameWork, 0.5), percentile(frameWork, 0.95));
     client.shutdown();
     return 0;
 }

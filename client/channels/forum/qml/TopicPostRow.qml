@@ -72,46 +72,125 @@ Item {
             }
         }
 
-        TelegramRichText {
-            objectName: "topicPostText"
-            visible: row.richText !== null && row.text !== "" && !row.hasDocument
+        Loader {
+            active: row.richText !== null && row.text !== "" && !row.hasDocument
+            visible: active
             width: column.width
-            content: row.richText
-            pixelSize: 16
-            lineHeight: 1.35
+            sourceComponent: TelegramRichText {
+                objectName: "topicPostText"
+                content: row.richText
+                pixelSize: 16
+                lineHeight: 1.35
+            }
         }
 
-        TDImage {
-            objectName: "topicPostImage"
-            visible: row.hasImage
+        Loader {
+            active: row.hasImage
+            visible: active
             width: column.width
-            height: row.hasImage ? Math.round(column.width * row.imageRatio) : 0
-            fileId: row.imageFileId
-            thumbnailId: row.imageThumbnailId
-            miniThumbnail: row.imageMiniThumb
-            borderRadius: 8
-            cacheWidth: Math.round(width * Screen.devicePixelRatio)
-            cacheHeight: Math.round(height * Screen.devicePixelRatio)
+            height: active ? Math.round(column.width * row.imageRatio) : 0
+            sourceComponent: TDImage {
+                objectName: "topicPostImage"
+                fileId: row.imageFileId
+                thumbnailId: row.imageThumbnailId
+                miniThumbnail: row.imageMiniThumb
+                borderRadius: 8
+                cacheWidth: Math.round(width * Screen.devicePixelRatio)
+                cacheHeight: Math.round(height * Screen.devicePixelRatio)
+            }
         }
 
-        Flow {
-            objectName: "topicPostChips"
-            visible: row.hasImage && row.reactionChips.length > 0
+        Loader {
+            active: row.hasImage && row.reactionChips.length > 0
+            visible: active
             width: column.width
-            spacing: 6
-            Repeater {
-                model: row.reactionChips
-                delegate: Rectangle {
-                    required property string modelData
-                    width: chip.implicitWidth + 16
-                    height: 26
-                    radius: 13
-                    color: AppColors.fill
+            sourceComponent: Flow {
+                objectName: "topicPostChips"
+                spacing: 6
+                Repeater {
+                    model: row.reactionChips
+                    delegate: Rectangle {
+                        required property string modelData
+                        width: chip.implicitWidth + 16
+                        height: 26
+                        radius: 13
+                        color: AppColors.fill
+                        Text {
+                            id: chip
+                            anchors.centerIn: parent
+                            text: parent.modelData
+                            font: AppTextStyle.live.footnoteFont()
+                            color: AppColors.textPrimary
+                            textFormat: Text.PlainText
+                        }
+                    }
+                }
+            }
+        }
+
+        Loader {
+            active: row.hasDocument
+            visible: active
+            width: column.width
+            sourceComponent: Rectangle {
+                objectName: "topicPostFile"
+                height: fileColumn.implicitHeight + 20
+                radius: 10
+                color: "transparent"
+                border.width: 1
+                border.color: AppColors.separator
+                Column {
+                    id: fileColumn
+                    x: 10
+                    y: 10
+                    width: parent.width - 20
+                    spacing: 8
+                    Row {
+                        spacing: 10
+                        Rectangle {
+                            width: 40
+                            height: 40
+                            radius: 20
+                            color: AppTheme.brand
+                            Text {
+                                anchors.centerIn: parent
+                                text: "\u2193"
+                                color: "white"
+                                font.pixelSize: 20
+                                textFormat: Text.PlainText
+                            }
+                        }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            Text {
+                                width: fileColumn.width - 50
+                                text: row.fileName
+                                elide: Text.ElideMiddle
+                                font: AppTextStyle.live.bodyFont(500)
+                                color: AppColors.textPrimary
+                                textFormat: Text.PlainText
+                            }
+                            Text {
+                                text: row.fileSize > 0 ? Math.max(1, Math.round(row.fileSize / 1024)) + " KB" : ""
+                                font: AppTextStyle.live.footnoteFont()
+                                color: AppColors.textSecondary
+                                textFormat: Text.PlainText
+                            }
+                        }
+                    }
+                    Rectangle {
+                        visible: row.fileCaption !== ""
+                        width: parent.width
+                        height: 1
+                        color: AppColors.separator
+                    }
                     Text {
-                        id: chip
-                        anchors.centerIn: parent
-                        text: parent.modelData
-                        font: AppTextStyle.live.footnoteFont()
+                        visible: row.fileCaption !== ""
+                        width: parent.width
+                        text: row.fileCaption
+                        wrapMode: Text.Wrap
+                        lineHeight: 1.35
+                        font.pixelSize: 14
                         color: AppColors.textPrimary
                         textFormat: Text.PlainText
                     }
@@ -119,109 +198,45 @@ Item {
             }
         }
 
-        Rectangle {
-            objectName: "topicPostFile"
-            visible: row.hasDocument
+        Loader {
+            active: row.buttons.length > 0
+            visible: active
             width: column.width
-            height: row.hasDocument ? fileColumn.implicitHeight + 20 : 0
-            radius: 10
-            color: "transparent"
-            border.width: 1
-            border.color: AppColors.separator
-            Column {
-                id: fileColumn
-                x: 10
-                y: 10
-                width: parent.width - 20
-                spacing: 8
-                Row {
-                    spacing: 10
-                    Rectangle {
-                        width: 40
-                        height: 40
-                        radius: 20
-                        color: AppTheme.brand
-                        Text {
-                            anchors.centerIn: parent
-                            text: "\u2193"
-                            color: "white"
-                            font.pixelSize: 20
-                            textFormat: Text.PlainText
-                        }
-                    }
-                    Column {
-                        anchors.verticalCenter: parent.verticalCenter
-                        Text {
-                            width: fileColumn.width - 50
-                            text: row.fileName
-                            elide: Text.ElideMiddle
-                            font: AppTextStyle.live.bodyFont(500)
-                            color: AppColors.textPrimary
-                            textFormat: Text.PlainText
-                        }
-                        Text {
-                            text: row.fileSize > 0 ? Math.max(1, Math.round(row.fileSize / 1024)) + " KB" : ""
-                            font: AppTextStyle.live.footnoteFont()
-                            color: AppColors.textSecondary
-                            textFormat: Text.PlainText
-                        }
-                    }
-                }
-                Rectangle {
-                    visible: row.fileCaption !== ""
-                    width: parent.width
-                    height: 1
-                    color: AppColors.separator
-                }
-                Text {
-                    visible: row.fileCaption !== ""
-                    width: parent.width
-                    text: row.fileCaption
-                    wrapMode: Text.Wrap
-                    lineHeight: 1.35
-                    font.pixelSize: 14
-                    color: AppColors.textPrimary
-                    textFormat: Text.PlainText
-                }
-            }
-        }
-
-        Column {
-            visible: row.buttons.length > 0
-            width: column.width
-            spacing: 6
-            Repeater {
-                model: row.buttons
-                delegate: Row {
-                    id: buttonRow
-                    required property var modelData
-                    width: column.width
-                    spacing: 6
-                    Repeater {
-                        model: buttonRow.modelData
-                        delegate: Hoverable {
-                            id: buttonCell
-                            required property var modelData
-                            objectName: "topicPostButton_" + modelData.row + "_" + modelData.column
-                            width: (buttonRow.width - 6 * (buttonRow.modelData.length - 1)) / buttonRow.modelData.length
-                            height: 36
-                            radius: 8
-                            onTapped: row.buttonTapped(modelData.row, modelData.column)
-                            Rectangle {
-                                anchors.fill: parent
+            sourceComponent: Column {
+                spacing: 6
+                Repeater {
+                    model: row.buttons
+                    delegate: Row {
+                        id: buttonRow
+                        required property var modelData
+                        width: column.width
+                        spacing: 6
+                        Repeater {
+                            model: buttonRow.modelData
+                            delegate: Hoverable {
+                                id: buttonCell
+                                required property var modelData
+                                objectName: "topicPostButton_" + modelData.row + "_" + modelData.column
+                                width: (buttonRow.width - 6 * (buttonRow.modelData.length - 1)) / buttonRow.modelData.length
+                                height: 36
                                 radius: 8
-                                color: AppColors.fill
-                            }
-                            Text {
-                                anchors.fill: parent
-                                anchors.margins: 6
-                                text: buttonCell.modelData.text
-                                elide: Text.ElideRight
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                                font: AppTextStyle.live.footnoteFont(500)
-                                color: AppTheme.brand
-                                textFormat: Text.PlainText
+                                onTapped: row.buttonTapped(modelData.row, modelData.column)
+                                Rectangle {
+                                    anchors.fill: parent
+                                    radius: 8
+                                    color: AppColors.fill
+                                }
+                                Text {
+                                    anchors.fill: parent
+                                    anchors.margins: 6
+                                    text: buttonCell.modelData.text
+                                    elide: Text.ElideRight
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                    font: AppTextStyle.live.footnoteFont(500)
+                                    color: AppTheme.brand
+                                    textFormat: Text.PlainText
+                                }
                             }
                         }
                     }
