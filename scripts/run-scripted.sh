@@ -372,7 +372,11 @@ if [[ -n "$look" ]]; then
   sleep 2
   shot 14-video-floating
   # The forum, found by the search, opens as its post feed; then further down its posts.
-  xdotool key --window "$window" Escape
+  # First the floating clip closes from its top bar (it sits 16 from the right, 110 above
+  # the bottom, 360 by 240).
+  xdotool mousemove --window "$window" $((width - 196)) $((height - 230))
+  sleep 0.6
+  xdotool mousemove --window "$window" $((width - 34)) $((height - 332)) click 1
   sleep 1
   xdotool key --window "$window" ctrl+1
   sleep 1
@@ -384,6 +388,8 @@ if [[ -n "$look" ]]; then
   sleep 2
   xdotool mousemove --window "$window" $((width - 250)) 165 click 1
   sleep 2.5
+  xdotool mousemove --window "$window" $((width - 200)) $((height / 2))
+  sleep 0.5
   shot 15-forum-feed
   xdotool mousemove --window "$window" $((width - 200)) $((height / 2))
   for _ in $(seq 1 15); do

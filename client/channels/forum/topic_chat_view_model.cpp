@@ -598,10 +598,10 @@ QCoro::Task<> TopicChatViewModel::pressButtonTask(qint64 messageId, int row, int
         prompts().toast(u"miniAppOpenFailed"_s);
         co_return;
     case Action::OpenUrl:
-        emit linkRequested(*button.url);
+        emit linkRequested(*button.url, button.text);
         co_return;
     case Action::OpenUser:
-        emit linkRequested(u"tg://user?id="_s + QString::number(*button.userId));
+        emit linkRequested(u"tg://user?id="_s + QString::number(*button.userId), QString());
         co_return;
     case Action::CopyText:
         QGuiApplication::clipboard()->setText(*button.copyText);
@@ -629,9 +629,10 @@ QCoro::Task<> TopicChatViewModel::pressButtonTask(qint64 messageId, int row, int
             co_return;
         const QString url = answer.value("url"_L1).toString();
         const QString text = answer.value("text"_L1).toString();
-        // The bot's address goes through the link handler, which asks before leaving the app.
+        // The bot's address goes through the link handler, which asks before leaving the app
+        // for an address the button's label does not show.
         if (!url.isEmpty())
-            emit linkRequested(url);
+            emit linkRequested(url, button.text);
         else if (!text.isEmpty())
             prompts().toast(text);
     } catch (const std::exception &) {

@@ -149,9 +149,10 @@ signals:
     void postsStateChanged();
     void composerTextChanged();
     void richComposerChanged();
-    // Asks the shell: a link through the one link handler, a bot's mini app, the chat
-    // picker for sharing, the forum as a conversation, the list back to its top.
-    void linkRequested(const QString &link);
+    // Asks the shell: a link through the one link handler (shownText: the button's label,
+    // so that an address the user did not see is confirmed before it leaves the app), a
+    // bot's mini app, the forum as a conversation, the list back to its top.
+    void linkRequested(const QString &link, const QString &shownText);
     void miniAppRequested(qint64 botUserId, qint64 chatId, const QString &title, const QString &url);
     void conversationRequested();
     void scrollToTopRequested();

@@ -235,6 +235,9 @@ TEST_F(ForumTest, InlineButtonsOpenLinksCopyAndAskTheBot)
     ASSERT_EQ(links.size(), 2);
     EXPECT_EQ(links.at(0).at(0).toString(), "https://example.org/changelog");
     EXPECT_EQ(links.at(1).at(0).toString(), "https://mirror.example.org");
+    // With the labels, which show no address: the link handler asks before leaving the app.
+    EXPECT_EQ(links.at(0).at(1).toString(), "Changelog");
+    EXPECT_EQ(links.at(1).at(1).toString(), "Mirror");
     EXPECT_TRUE(prompts.toasts.isEmpty());
 
     // A callback without data sends an empty text; the answer's text is a toast.

@@ -602,7 +602,7 @@ Item {
                 tab.chatKey = "forum-" + chatId
                 tab.chatId = chatId
             }
-            page.linkRequested.connect(link => openers.openLink(page, link))
+            page.linkRequested.connect((link, shownText) => openers.openLink(page, link, shownText))
             page.miniAppRequested.connect((botUserId, chat, name, url) =>
                 openers.open(OpenerRegistry.MiniApp, page, [botUserId, chat, name, url]))
             page.shareRequested.connect(messageId => openers.forwardMessage(page, chatId, messageId))

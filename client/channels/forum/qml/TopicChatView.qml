@@ -23,7 +23,7 @@ Item {
     property TabBarVisibility tabBar: null
     readonly property alias model: vm
     // The shell opens these.
-    signal linkRequested(string link)
+    signal linkRequested(string link, string shownText)
     signal miniAppRequested(var botUserId, var chatId, string title, string url)
     signal shareRequested(var messageId)
     signal conversationRequested()
@@ -37,7 +37,7 @@ Item {
         lastMessageText: root.lastMessageText
         initialTopicId: root.initialTopicId
         page: root
-        onLinkRequested: link => root.linkRequested(link)
+        onLinkRequested: (link, shownText) => root.linkRequested(link, shownText)
         onMiniAppRequested: (botUserId, chatId, title, url) => root.miniAppRequested(botUserId, chatId, title, url)
         onConversationRequested: root.conversationRequested()
         onScrollToTopRequested: list.positionViewAtBeginning()
