@@ -391,6 +391,7 @@ TopicPostRow TopicChatViewModel::rowOf(const Post &post, const QStringList &file
         r.fileName = m.document->fileName;
         r.fileSize = m.document->size;
         r.documentFileId = m.document->file ? m.document->file->id : 0;
+        r.documentDownloaded = m.document->isDownloaded;
         r.fileCaption = display;
     }
     for (qsizetype row = 0; row < m.buttonRows.size(); ++row) {

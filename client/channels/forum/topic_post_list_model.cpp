@@ -27,6 +27,7 @@ const QList<TopicPostListModel::Field> &TopicPostListModel::fields() const
         {FileNameRole, "fileName", [](const R &r) { return QVariant(r.fileName); }},
         {FileSizeRole, "fileSize", [](const R &r) { return QVariant(r.fileSize); }},
         {DocumentFileIdRole, "documentFileId", [](const R &r) { return QVariant(r.documentFileId); }},
+        {DocumentDownloadedRole, "documentDownloaded", [](const R &r) { return QVariant(r.documentDownloaded); }},
         {FileCaptionRole, "fileCaption", [](const R &r) { return QVariant(r.fileCaption); }},
         {ButtonsRole, "buttons", [](const R &r) { return QVariant(r.buttons); }},
         {LikeCountRole, "likeCount", [](const R &r) { return QVariant(r.likeCount); }},

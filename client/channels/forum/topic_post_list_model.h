@@ -31,6 +31,7 @@ struct TopicPostRow {
     QString fileName;
     qint64 fileSize = 0;
     qint64 documentFileId = 0;
+    bool documentDownloaded = false;
     QString fileCaption;
     // Rows of buttons: [[{text, row, column}]].
     QVariantList buttons;
@@ -65,6 +66,7 @@ public:
         FileNameRole,
         FileSizeRole,
         DocumentFileIdRole,
+        DocumentDownloadedRole,
         FileCaptionRole,
         ButtonsRole,
         LikeCountRole,

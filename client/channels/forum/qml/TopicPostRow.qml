@@ -3,6 +3,7 @@ import QtQuick.Window
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Chat.Bubbles
+import Vesk.Chat.Media
 
 // One root post of a forum's feed: the author line, the body (text, image with the other
 // reactions under it, file card, inline buttons, 10 apart) and the like, comment and share
@@ -23,6 +24,8 @@ Item {
     required property bool hasDocument
     required property string fileName
     required property var fileSize
+    required property var documentFileId
+    required property bool documentDownloaded
     required property string fileCaption
     required property var buttons
     required property var likeCount
@@ -145,37 +148,16 @@ Item {
                     y: 10
                     width: parent.width - 20
                     spacing: 8
-                    Row {
-                        spacing: 10
-                        Rectangle {
-                            width: 40
-                            height: 40
-                            radius: 20
-                            color: AppTheme.brand
-                            Text {
-                                anchors.centerIn: parent
-                                text: "\u2193"
-                                color: "white"
-                                font.pixelSize: 20
-                                textFormat: Text.PlainText
-                            }
-                        }
-                        Column {
-                            anchors.verticalCenter: parent.verticalCenter
-                            Text {
-                                width: fileColumn.width - 50
-                                text: row.fileName
-                                elide: Text.ElideMiddle
-                                font: AppTextStyle.live.bodyFont(500)
-                                color: AppColors.textPrimary
-                                textFormat: Text.PlainText
-                            }
-                            Text {
-                                text: row.fileSize > 0 ? Math.max(1, Math.round(row.fileSize / 1024)) + " KB" : ""
-                                font: AppTextStyle.live.footnoteFont()
-                                color: AppColors.textSecondary
-                                textFormat: Text.PlainText
-                            }
+                    DocumentFileRow {
+                        id: fileRow
+                        width: parent.width
+                        compact: true
+                        rowState: DocumentFileRowState {
+                            fileId: row.documentFileId
+                            fileName: row.fileName
+                            fileSize: row.fileSize
+                            downloaded: row.documentDownloaded
+                            context: fileRow
                         }
                     }
                     Rectangle {
