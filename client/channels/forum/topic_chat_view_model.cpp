@@ -159,6 +159,13 @@ void TopicChatViewModel::refresh()
     detach(loadTopics());
 }
 
+QCoro::Task<> TopicChatViewModel::reloadAll()
+{
+    m_postsByTopic.clear();
+    auto loading = loadTopics();
+    co_await std::move(loading);
+}
+
 QCoro::Task<> TopicChatViewModel::loadTopics()
 {
     QPointer<TopicChatViewModel> self(this);

@@ -111,6 +111,8 @@ public:
     // Forgets the loaded posts and loads the topics again.
     Q_INVOKABLE void refresh();
     QCoro::Task<> loadTopics();
+    // The refresh, awaitable: the loaded posts forgotten and the topics loaded again.
+    QCoro::Task<> reloadAll();
 
     // The like control and the reaction menu's choice.
     Q_INVOKABLE void like(qint64 messageId);

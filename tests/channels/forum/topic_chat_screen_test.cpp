@@ -1,8 +1,11 @@
 // The forum feed's screen offscreen over the scripted world: header, tabs, pinned line,
 // rows and their controls, the sheets they open, and screenshots in both themes.
 #include "channels/forum/topic_comments_model.h"
+#include "channels/forum/topic_search_model.h"
+#include "channels/forum/topic_settings_model.h"
 #include "components/client_context.h"
 #include "forum_fixture.h"
+#include "support/fake_clock.h"
 #include "support/qml_warning_guard.h"
 #include "support/quick_view.h"
 #include "theme/display_settings.h"
@@ -187,6 +190,46 @@ TEST_F(ForumScreenTest, AnEmptyForumAndTheConversationControl)
     view->click(view->find("topicChatConversation", true));
     EXPECT_EQ(conversation->size(), 1);
     EXPECT_EQ(prefs->getString("topicGroup.displayMode"), "chat");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ForumScreenTest, TheSearchAndSettingsPagesShow)
+{
+    FakeClock clock(FakeClock::Mode::Fast);
+    QQuickItem *search = view->show(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Channels/Forum/TopicSearchView.qml")),
+                                    {{"chatId", kHubChat}}, {800, 600});
+    ASSERT_TRUE(search);
+    auto *model = qvariant_cast<TopicSearchModel *>(search->property("model"));
+    ASSERT_TRUE(model);
+    view->find("topicSearchField")->setProperty("text", QStringLiteral("the"));
+    ASSERT_TRUE(waitUntil([&] { return !model->loading() && view->findAll("topicSearchResult").size() >= 2; }));
+    EXPECT_TRUE(view->find("topicSearchClear", true));
+    view->shotBoth(kShots, QStringLiteral("search-800x600"), *theme);
+    view->click(view->find("topicSearchClear", true));
+    ASSERT_TRUE(waitUntil([&] { return model->results().isEmpty(); }));
+    EXPECT_FALSE(view->find("topicSearchSpinner", true));
+
+    openFeed(kHubChat, 3);
+    QQuickItem *page = view->show(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Channels/Forum/TopicSettingsView.qml")),
+                                  {{"feed", QVariant::fromValue(feed.get())}}, {800, 600});
+    ASSERT_TRUE(page);
+    auto *settings = qvariant_cast<TopicSettingsModel *>(page->property("model"));
+    ASSERT_TRUE(settings);
+    settings->setPrompts(&prompts);
+    ASSERT_TRUE(waitUntil([&] { return !settings->loading(); }));
+    settle();
+    EXPECT_TRUE(view->find("topicSettingsDelete", true));
+    EXPECT_EQ(view->findAll("topicSettingsMember").size(), settings->members().size() + 1);
+    view->shotBoth(kShots, QStringLiteral("settings-800x600"), *theme);
+    view->resize({1920, 1080});
+    view->shotBoth(kShots, QStringLiteral("settings-1920x1080"), *theme);
+    prompts.answers = {false};
+    view->click(view->find("topicSettingsDelete", true));
+    ASSERT_TRUE(waitUntil([&] { return prompts.questions == QStringList{"topicChatDeleteTopicForEveryone"}; }));
+    EXPECT_TRUE(requestsOf("deleteForumTopic").isEmpty());
 }
 
 } // namespace

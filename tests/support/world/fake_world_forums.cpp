@@ -33,7 +33,12 @@ qint64 topicIdOf(const QJsonObject &topic)
 
 bool FakeWorld::servesForums(const QString &type)
 {
-    static const QSet<QString> types{"getForumTopicHistory", "getCallbackQueryAnswer", "getMessageAvailableReactions"};
+    static const QSet<QString> types{"getForumTopicHistory",
+                                     "getCallbackQueryAnswer",
+                                     "getMessageAvailableReactions",
+                                     "toggleForumTopicIsPinned",
+                                     "setForumTopicNotificationSettings",
+                                     "deleteForumTopic"};
     return types.contains(type);
 }
 
@@ -153,6 +158,47 @@ std::optional<QJsonObject> FakeWorld::handleForums(int clientId, const QString &
                 found << it->second;
         }
         return messagesAnswer(clientId, found, int(found.size()));
+    }
+    if (type == QLatin1StringView("toggleForumTopicIsPinned")
+        || type == QLatin1StringView("setForumTopicNotificationSettings")
+        || type == QLatin1StringView("deleteForumTopic")) {
+        const qint64 topicId = int64Of(r.value(QLatin1StringView("forum_topic_id")));
+        if (!forum || !hasTopic(topicId))
+            return error(400, QStringLiteral("Topic not found"));
+        QJsonArray &topics = m_forumTopics[chatId];
+        for (qsizetype i = 0; i < topics.size(); ++i) {
+            QJsonObject topic = topics.at(i).toObject();
+            if (topicIdOf(topic) != topicId)
+                continue;
+            if (type == QLatin1StringView("deleteForumTopic")) {
+                // The topic goes with its messages, for everyone.
+                topics.removeAt(i);
+                auto &history = m_messages[chatId];
+                QJsonArray removed;
+                for (auto it = history.begin(); it != history.end();) {
+                    if (topicOf(it->second) == topicId) {
+                        removed.append(it->first);
+                        it = history.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+                if (!removed.isEmpty())
+                    postAll(td::obj("updateDeleteMessages",
+                                    {{"chat_id", chatId},
+                                     {"message_ids", removed},
+                                     {"is_permanent", true},
+                                     {"from_cache", false}}));
+                return td::obj("ok");
+            }
+            if (type == QLatin1StringView("toggleForumTopicIsPinned"))
+                topic.insert(QStringLiteral("is_pinned"), r.value(QLatin1StringView("is_pinned")).toBool());
+            else
+                topic.insert(QStringLiteral("notification_settings"),
+                             complete(r.value(QLatin1StringView("notification_settings")).toObject()));
+            topics[i] = topic;
+            return td::obj("ok");
+        }
     }
     if (type == QLatin1StringView("getCallbackQueryAnswer")) {
         const qint64 messageId = int64Of(r.value(QLatin1StringView("message_id")));

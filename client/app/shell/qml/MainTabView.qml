@@ -582,6 +582,16 @@ Item {
         return opened
     }
     function registerForumOpeners() {
+        // A forum's settings, over the feed that asked (its selected topic and reload).
+        openers.setTarget(OpenerRegistry.ForumSettings, (context, chatId, title) => {
+            if (!context || !context.model || context.chatId !== chatId)
+                return false
+            const page = root.pushPage(context, "qrc:/qt/qml/Vesk/Channels/Forum/TopicSettingsView.qml",
+                                       {feed: context.model}, true)
+            if (page)
+                page.membersRequested.connect(id => openers.open(OpenerRegistry.ChatMembers, page, [id]))
+            return page !== null
+        })
         openers.setTarget(OpenerRegistry.Forum, (context, chatId, title, topicId) => {
             const navigator = root.forumNavigator ? root.forumNavigator : root.navigatorFor(context)
             const tab = navigator ? root.tabOf(navigator) : null
@@ -606,7 +616,8 @@ Item {
             page.miniAppRequested.connect((botUserId, chat, name, url) =>
                 openers.open(OpenerRegistry.MiniApp, page, [botUserId, chat, name, url]))
             page.shareRequested.connect(messageId => openers.forwardMessage(page, chatId, messageId))
-            page.searchRequested.connect(() => openers.open(OpenerRegistry.ChatSearch, page, [chatId, page.title]))
+            page.searchRequested.connect(() => navigator.push("qrc:/qt/qml/Vesk/Channels/Forum/TopicSearchView.qml",
+                                                              {chatId: chatId, navigator: navigator}))
             page.settingsRequested.connect(() => openers.open(OpenerRegistry.ForumSettings, page, [chatId, page.title]))
             // The preference now says "chat": the conversation takes the feed's place.
             page.conversationRequested.connect(() => {
