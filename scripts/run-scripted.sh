@@ -12,8 +12,8 @@
 #                                           dark): screenshots of the chat list, the first chat and
 #                                           that chat scrolled back, the Contacts tab, the first
 #                                           chat's clip played full screen, in the split pane and
-#                                           floating, and its photo in the viewer, in
-#                                           build/run-scripted/look/
+#                                           floating, its photo in the viewer, and the
+#                                           forum as its post feed, in build/run-scripted/look/
 #   VESK_LOOK_LOCK=1 scripts/run-scripted.sh --look 800x600 dark
 #                                           the same, started with the app lock on (PIN 1234, in
 #                                           the older stored form): first the lock gate, the PIN pad
@@ -371,6 +371,33 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" $((width / 2)) $((height / 2 - 40)) click --repeat 2 --delay 120 1
   sleep 2
   shot 14-video-floating
+  # The forum, found by the search, opens as its post feed; then further down its posts.
+  # First the floating clip closes from its top bar (it sits 16 from the right, 110 above
+  # the bottom, 360 by 240).
+  xdotool mousemove --window "$window" $((width - 196)) $((height - 230))
+  sleep 0.6
+  xdotool mousemove --window "$window" $((width - 34)) $((height - 332)) click 1
+  sleep 1
+  xdotool key --window "$window" ctrl+1
+  sleep 1
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool key --window "$window" ctrl+f
+  sleep 1
+  xdotool type --delay 30 "Open Source Hub"
+  sleep 2
+  xdotool mousemove --window "$window" $((width - 250)) 165 click 1
+  sleep 2.5
+  xdotool mousemove --window "$window" $((width - 200)) $((height / 2))
+  sleep 0.5
+  shot 15-forum-feed
+  xdotool mousemove --window "$window" $((width - 200)) $((height / 2))
+  for _ in $(seq 1 15); do
+    xdotool click 5
+    sleep 0.05
+  done
+  sleep 1.5
+  shot 16-forum-feed-scrolled
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

@@ -176,7 +176,7 @@ bool FakeWorld::serves(const QString &type)
         "toggleSupergroupJoinByRequest", "editChatFolder", "createChatFolder",
         // Adding and banning members.
         "addChatMembers", "addChatMember", "setChatMemberStatus"};
-    return types.contains(type) || servesCreation(type) || servesCalls(type);
+    return types.contains(type) || servesCreation(type) || servesCalls(type) || servesForums(type);
 }
 
 std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
@@ -187,6 +187,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     auto chatId = [&] { return int64Of(r.value(QLatin1StringView("chat_id"))); };
     auto userId = [&] { return int64Of(r.value(QLatin1StringView("user_id"))); };
     const QJsonObject chatNotFound = error(400, QStringLiteral("Chat not found"));
+    if (auto answer = handleForums(clientId, type, r))
+        return answer;
     if (auto answer = handleThreads(clientId, type, r))
         return answer;
     if (auto answer = handleReactions(clientId, type, r))

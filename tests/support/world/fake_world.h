@@ -183,6 +183,10 @@ private:
     static bool servesCreation(const QString &type);
     std::optional<QJsonObject> handleCreation(int clientId, const QString &type, const QJsonObject &r);
     QJsonObject getMessageProperties(const QJsonObject &r) const;
+    // Forum topics with their last messages, topic histories, posts into a topic, callback
+    // answers and available reactions (fake_world_forums.cpp).
+    static bool servesForums(const QString &type);
+    std::optional<QJsonObject> handleForums(int clientId, const QString &type, const QJsonObject &r);
     QJsonObject threadHistory(int clientId, const QJsonObject &r);
     QJsonObject unpinChatMessage(const QJsonObject &r);
     QJsonObject contentFromInput(const QJsonObject &input, QString *error);

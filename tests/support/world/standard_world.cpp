@@ -1,4 +1,5 @@
 // The scripted account that signed-in tests and run-scripted.sh use.
+#include "forum_world.h"
 #include "world_builder.h"
 #include "world_ids.h"
 
@@ -207,6 +208,8 @@ QJsonObject standardWorld()
     s.pinnedInFolders = {kWorkFolder};
     b.addSupergroup(kHubChat, kHubSupergroupId, QStringLiteral("Open Source Hub"), B::GroupKind::Forum,
                     B::Status::Member, 830, QStringLiteral("oss_hub"), s);
+    // The root posts of its topics come before the newest talk, all dated before it.
+    addForumPosts(b, kHubChat, b.startDate());
     b.addTextMessages(kHubChat, 15, {kJon, kFirstExtraUser + 3}, QStringLiteral("Topic post"));
     b.addForumTopic(kHubChat, 1, QStringLiteral("General"));
     b.addForumTopic(kHubChat, 2, QStringLiteral("Releases"), 0x6FB9F0, 5368324170671202286LL);

@@ -316,6 +316,10 @@ qint64 WorldBuilder::addMessage(qint64 chatId, const MessageSpec &m)
         message.insert(QStringLiteral("media_album_id"), td::int64(m.mediaAlbumId));
     if (m.pinned)
         message.insert(QStringLiteral("is_pinned"), true);
+    if (m.forumTopicId)
+        message.insert(QStringLiteral("topic_id"), td::obj("messageTopicForum", {{"forum_topic_id", m.forumTopicId}}));
+    if (!m.replyMarkup.isEmpty())
+        message.insert(QStringLiteral("reply_markup"), m.replyMarkup);
     if (m.replyToMessageId)
         message.insert(QStringLiteral("reply_to"),
                        td::obj("messageReplyToMessage", {{"chat_id", chatId}, {"message_id", m.replyToMessageId}}));

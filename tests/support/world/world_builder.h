@@ -78,6 +78,8 @@ struct WorldMessageSpec {
     QList<QPair<QString, int>> reactions; // emoji, count
     bool containsUnreadMention = false;
     bool pinned = false;
+    qint64 forumTopicId = 0; // the forum topic the message is in; 0: none
+    QJsonObject replyMarkup; // a replyMarkup* object, or empty
 };
 
 class WorldBuilder {

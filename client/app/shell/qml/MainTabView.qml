@@ -13,6 +13,7 @@ import Vesk.Contacts
 import Vesk.Update
 import Vesk.Settings
 import Vesk.Summary
+import Vesk.Channels.Forum
 import Vesk.Auth
 import Vesk.Call
 import Vesk.L10n as L10n
@@ -69,6 +70,8 @@ Item {
     // Opens a chat's place in a navigator; the one place where chats are pushed. In the split
     // layout the chat replaces what the pane showed, unless it is that very chat already.
     function openChatPage(navigator, chatId, title, messageId) {
+        if (root.openForumFeed(navigator, chatId, title, messageId))
+            return navigator.currentItem
         const tab = tabOf(navigator)
         const key = root.model.chatPaneKey(chatId, messageId)
         if (root.split && tab) {
@@ -551,6 +554,7 @@ Item {
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Conversation/ChatSearchView.qml",
                           {chatId: chatId, title: title || ""}, true) !== null)
         root.registerContactsOpeners()
+        root.registerForumOpeners()
         // Chat information, over the conversation that asked for it.
         openers.setTarget(OpenerRegistry.ChatInfo, (context, chatId, title) =>
             root.pushPage(context, chatInfoPage, {chatId: chatId, title: title,
@@ -574,6 +578,63 @@ Item {
         // A user's or bot's profile (user id 0: the signed-in user's own).
         openers.setTarget(OpenerRegistry.Profile, (context, userId, name) =>
             root.pushPage(context, profilePage, {userId: userId, name: name || ""}, true) !== null)
+    }
+    // A forum group as its post feed, on the navigator of the screen that asked. A chat opens
+    // so (without a message to show) while the topic display preference does not say "chat".
+    property StackView forumNavigator: null
+    function openForumFeed(navigator, chatId, title, messageId) {
+        if ((messageId !== undefined && messageId !== null && messageId !== 0) || !ForumOpening.opensAsFeed(chatId))
+            return false
+        root.forumNavigator = navigator
+        const opened = openers.open(OpenerRegistry.Forum, navigator.currentItem, [chatId, title, 0])
+        root.forumNavigator = null
+        return opened
+    }
+    function registerForumOpeners() {
+        // A forum's settings, over the feed that asked (its selected topic and reload).
+        openers.setTarget(OpenerRegistry.ForumSettings, (context, chatId, title) => {
+            if (!context || !context.model || context.chatId !== chatId)
+                return false
+            const page = root.pushPage(context, "qrc:/qt/qml/Vesk/Channels/Forum/TopicSettingsView.qml",
+                                       {feed: context.model}, true)
+            if (page)
+                page.membersRequested.connect(id => openers.open(OpenerRegistry.ChatMembers, page, [id]))
+            return page !== null
+        })
+        openers.setTarget(OpenerRegistry.Forum, (context, chatId, title, topicId) => {
+            const navigator = root.forumNavigator ? root.forumNavigator : root.navigatorFor(context)
+            const tab = navigator ? root.tabOf(navigator) : null
+            if (!navigator)
+                return false
+            if (root.split && tab && navigator.depth > 1)
+                navigator.pop(null, StackView.Immediate)
+            const page = navigator.push("qrc:/qt/qml/Vesk/Channels/Forum/TopicChatView.qml",
+                                        {chatId: chatId, title: title || root.model.chatTitle(chatId),
+                                         lastMessageText: ForumOpening.lastMessagePreview(chatId),
+                                         initialTopicId: topicId || 0, navigator: navigator, tabBar: root.tabBar},
+                                        root.split ? StackView.Immediate : StackView.PushTransition)
+            if (!page)
+                return false
+            page.showBack = Qt.binding(() => !root.split)
+            page.headerHeight = Qt.binding(() => root.split ? 60 : 48)
+            if (tab) {
+                tab.chatKey = "forum-" + chatId
+                tab.chatId = chatId
+            }
+            page.linkRequested.connect((link, shownText) => openers.openLink(page, link, shownText))
+            page.miniAppRequested.connect((botUserId, chat, name, url) =>
+                openers.open(OpenerRegistry.MiniApp, page, [botUserId, chat, name, url]))
+            page.shareRequested.connect(messageId => openers.forwardMessage(page, chatId, messageId))
+            page.searchRequested.connect(() => navigator.push("qrc:/qt/qml/Vesk/Channels/Forum/TopicSearchView.qml",
+                                                              {chatId: chatId, navigator: navigator}))
+            page.settingsRequested.connect(() => openers.open(OpenerRegistry.ForumSettings, page, [chatId, page.title]))
+            // The preference now says "chat": the conversation takes the feed's place.
+            page.conversationRequested.connect(() => {
+                navigator.pop(StackView.Immediate)
+                root.openChatPage(navigator, chatId, page.title, null)
+            })
+            return true
+        })
     }
     // Find people and the creation of groups and channels, on the navigator of the screen that
     // asked; a new chat opens in place of the pages that led to it.
