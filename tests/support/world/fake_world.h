@@ -69,6 +69,7 @@ private:
         QHash<QString, QSet<qint64>> listed; // list key -> chats whose position was sent
         QSet<qint64> openChats;
         QHash<QString, QJsonObject> sentUnread; // update type + list key -> last sent
+        bool storiesLoaded = false;
     };
 
     QJsonObject complete(const QJsonObject &object) const;
@@ -174,6 +175,15 @@ private:
     // Adding and banning members (fake_world_roster.cpp).
     std::optional<QJsonObject> handleRoster(int clientId, const QString &type, const QJsonObject &r);
     std::optional<QJsonObject> handleThreads(int clientId, const QString &type, const QJsonObject &r);
+    // Active stories (fake_world_stories.cpp).
+    struct StoryChat {
+        qint64 order = 0;
+        qint64 maxRead = 0;
+        QList<QJsonObject> stories;
+    };
+    void loadStories(const QJsonObject &world);
+    QJsonObject activeStoriesUpdate(qint64 chatId) const;
+    std::optional<QJsonObject> handleStories(int clientId, const QString &type, const QJsonObject &r);
     // People search and group and channel creation (fake_world_contacts.cpp).
     static bool servesCreation(const QString &type);
     std::optional<QJsonObject> handleCreation(int clientId, const QString &type, const QJsonObject &r);
@@ -201,6 +211,7 @@ private:
     QMap<qint64, QJsonObject> m_chats;
     QMap<qint64, std::map<qint64, QJsonObject>> m_messages; // chat -> id -> message
     QMap<qint64, QJsonArray> m_forumTopics; // chat -> forumTopic objects
+    QMap<qint64, StoryChat> m_storyChats; // chat -> its active stories
     struct Thread {
         qint64 chatId = 0; // the chat of the commented message
         qint64 messageId = 0;
