@@ -376,7 +376,14 @@ if [[ -n "$look" ]]; then
   sleep 2
   shot 14-video-floating
   # The Moments tab: the hub in the sidebar (split) or the whole window, its stories in the
-  # pane, a story in the viewer (then the video story), and the read-later inbox.
+  # pane, a story in the viewer (then the video story), and the read-later inbox. The floating
+  # clip closes first, by its bar's close button (top right, shown while the pointer is over it).
+  xdotool mousemove --window "$window" $((width - 196)) $((height - 230))
+  sleep 0.5
+  xdotool mousemove --window "$window" $((width - 34)) $((height - 334))
+  sleep 0.5
+  xdotool click 1
+  sleep 1
   xdotool key --window "$window" ctrl+3
   sleep 2
   shot 15-moments-hub

@@ -32,7 +32,7 @@ DesktopClickable {
         anchors.left: slot.right
         anchors.leftMargin: 6
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(implicitWidth, (chevron.x - x - 8) / 3)
+        width: Math.min(implicitWidth, Math.max(0, chevron.x - x - 80))
         textFormat: Text.PlainText
         text: root.title
         elide: Text.ElideRight
