@@ -401,6 +401,9 @@ if [[ -n "$look" ]]; then
   xdotool key --window "$window" Right
   sleep 2.5
   shot 17a-story-video
+  xdotool mousemove --window "$window" $((width / 2)) $((height / 2)) click 1
+  sleep 3
+  shot 17b-story-video-playing
   xdotool key --window "$window" Escape
   sleep 1
   xdotool key --window "$window" Escape
