@@ -272,9 +272,17 @@ void StoryViewerModel::tapMedia()
     emit togglePlayRequested();
 }
 
-void StoryViewerModel::setPlayerState(bool ready, bool playing)
+void StoryViewerModel::setPlayerState(bool ready, bool playing, bool failed)
 {
-    if (!m_videoActive || (ready == m_videoReady && playing == m_videoPlaying))
+    if (!m_videoActive)
+        return;
+    if (failed) {
+        qCInfo(lcMoments) << "the video story did not play";
+        setVideo(false, false, false);
+        emit videoChanged();
+        return;
+    }
+    if (ready == m_videoReady && playing == m_videoPlaying)
         return;
     setVideo(true, ready, playing);
     emit videoChanged();

@@ -103,8 +103,9 @@ public:
     Q_INVOKABLE void swipeEnded(double velocity);
     // A tap on the media: starts the video, or pauses or resumes a started one.
     Q_INVOKABLE void tapMedia();
-    // The player's state, from the view that holds it.
-    Q_INVOKABLE void setPlayerState(bool ready, bool playing);
+    // The player's state, from the view that holds it. A player that failed goes, leaving the
+    // thumbnail and the play badge; the next tap tries again.
+    Q_INVOKABLE void setPlayerState(bool ready, bool playing, bool failed = false);
     double segmentFill(int i) const;
     QVariantList segmentFills() const;
 

@@ -187,6 +187,12 @@ TEST_F(StoryViewerTest, TapsStartOneVideoPlayerThenPauseAndResumeIt)
     EXPECT_EQ(toggles.count(), 1);
     v.setPlayerState(true, false);
     EXPECT_TRUE(v.showPlayBadge());
+    // A player that fails goes, and the next tap starts another.
+    v.setPlayerState(false, false, true);
+    EXPECT_FALSE(v.videoActive());
+    EXPECT_TRUE(v.showPlayBadge());
+    v.tapMedia();
+    EXPECT_TRUE(v.videoActive());
     // Leaving the story ends its player.
     v.handleKey(Qt::Key_Left);
     EXPECT_FALSE(v.videoActive());

@@ -120,8 +120,8 @@ FocusScope {
                     looping: true
                     videoSink: output.videoSink
                     view: root
-                    onStateChanged: viewer.setPlayerState(player.ready, player.playing)
-                    Component.onCompleted: viewer.setPlayerState(player.ready, player.playing)
+                    onStateChanged: viewer.setPlayerState(player.ready, player.playing, player.loadFailed)
+                    Component.onCompleted: viewer.setPlayerState(player.ready, player.playing, player.loadFailed)
                 }
             }
         }
