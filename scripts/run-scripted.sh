@@ -72,6 +72,10 @@ vesk.api_credentials.api_hash=string:scripted
 growthFeatures.promptSeen=bool:true
 INI
 [[ -z "$look" ]] || printf 'appearanceMode=string:%s\n' "$look_theme" >> "$profile/config/Vesk/Vesk/preferences.ini"
+# Two messages kept to read later, for the look's inbox.
+[[ -z "$look" ]] || cat >> "$profile/config/Vesk/Vesk/preferences.ini" <<'INI'
+vesk.readLater.items="string:[{\"chatId\":100002,\"messageId\":1048576,\"chatTitle\":\"Dana Cole\",\"preview\":\"Let's meet at the lake on Saturday\",\"date\":1700000000,\"addedAt\":2,\"read\":false},{\"chatId\":100003,\"messageId\":1048576,\"chatTitle\":\"Eli Brooks\",\"preview\":\"[messagePhoto]\",\"date\":1700003600,\"addedAt\":1,\"read\":true}]"
+INI
 if [[ -n "$look" && "${VESK_LOOK_LOCK:-0}" == 1 ]]; then
   printf 'vesk.appLock.enabled=bool:true\nvesk.appLock.pinHash=string:%s\n' \
     "$(printf '%s' 1234 | sha256sum | cut -d' ' -f1)" >> "$profile/config/Vesk/Vesk/preferences.ini"
@@ -398,6 +402,39 @@ if [[ -n "$look" ]]; then
   done
   sleep 1.5
   shot 16-forum-feed-scrolled
+  # The Moments tab: the hub in the sidebar (split) or the whole window, its stories in the
+  # pane, a story in the viewer (then the video story), and the read-later inbox.
+  xdotool key --window "$window" ctrl+3
+  sleep 2
+  shot 17-moments-hub
+  split_look=$((width >= 700 ? 1 : 0))
+  hub_row_x=${VESK_LOOK_MOMENTS_X:-120}
+  hub_top=${VESK_LOOK_MOMENTS_TOP:-$((split_look ? 36 : 0))}
+  xdotool mousemove --window "$window" "$hub_row_x" $((hub_top + 44 + 8 + 4 + 50 + 25)) click 1
+  sleep 2
+  shot 18-moments-stories
+  sidebar_w=$((width * 32 / 100 < 320 ? 320 : width * 32 / 100 > 420 ? 420 : width * 32 / 100))
+  pane_x=$((split_look ? sidebar_w + 30 : 0))
+  xdotool mousemove --window "$window" $((pane_x + 200)) $((hub_top + 44 + 36)) click 1
+  sleep 2.5
+  shot 19-story-viewer
+  xdotool key --window "$window" Right
+  sleep 2.5
+  shot 19a-story-video
+  xdotool mousemove --window "$window" $((width / 2)) $((height / 2)) click 1
+  sleep 3
+  shot 19b-story-video-playing
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool key --window "$window" ctrl+1
+  sleep 1
+  xdotool mousemove --window "$window" 40 63 click 1
+  sleep 2
+  xdotool mousemove --window "$window" 200 "${VESK_LOOK_READ_LATER_Y:-293}" click 1
+  sleep 2
+  shot 20-read-later-inbox
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

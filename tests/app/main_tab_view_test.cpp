@@ -384,7 +384,7 @@ TEST_F(MainTabViewTest, TheDrawerPanelsEntriesReachTheirOpeners)
     } modules[] = {
         {"files", OpenerRegistry::SharedMedia, true},
         {"saved", OpenerRegistry::Chat, true},
-        {"readLater", OpenerRegistry::ReadLaterInbox, false},
+        {"readLater", OpenerRegistry::ReadLaterInbox, true},
     };
     for (const auto &c : modules) {
         SCOPED_TRACE(c.module);

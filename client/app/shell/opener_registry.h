@@ -93,7 +93,7 @@ public:
         // The Moments and Channels tabs' screens.
         ChannelFeed, // (): the merged feed of the user's channels
         ChannelPost, // (chat id, message id): a channel post with its comments
-        Stories, // (chat id, story id or 0): the story viewer from that chat's stories
+        Stories, // (chat id, story id or 0[, story ids]): the story viewer from that chat's stories
         Forum, // (chat id, title, topic id or 0): a forum group as its post feed
         ForumSettings // (chat id, title)
     };

@@ -203,7 +203,7 @@ QCoro::Task<bool> VideoPlayer::initializeController(std::unique_ptr<VideoEngineP
         co_return true;
     }
     m_pendingPlayer = nullptr;
-    player->setLooping(false);
+    player->setLooping(m_looping);
     player->setSpeed(m_speed);
     player->setVolume(m_volume);
     qint64 resume = 0;

@@ -46,6 +46,8 @@ class VideoPlayer : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY inputsChanged)
     // QML: loading starts on completion; false for a stand-in that never plays.
     Q_PROPERTY(bool autoStart MEMBER m_autoStart NOTIFY inputsChanged)
+    // Starts over at the end instead of stopping; read when loading starts.
+    Q_PROPERTY(bool looping MEMBER m_looping NOTIFY inputsChanged)
 
     // The engine player is initialised and playing or paused.
     Q_PROPERTY(bool ready READ isReady NOTIFY stateChanged)
@@ -233,6 +235,7 @@ private:
     qint64 m_messageId = 0;
     bool m_startMuted = false;
     bool m_autoStart = true;
+    bool m_looping = false;
     QPointer<QObject> m_sink;
     QPointer<QQuickItem> m_view;
 

@@ -110,6 +110,7 @@ void FakeWorld::load(const QJsonObject &world)
         next.m_contacts << int64Of(v);
     next.loadThreads(world);
     next.loadMembers(world);
+    next.loadStories(world);
     next.m_now = static_cast<int>(int64Of(next.m_options.value(QLatin1StringView("unix_time"))));
     if (next.m_now == 0)
         next.m_now = static_cast<int>(QDateTime::currentSecsSinceEpoch());
@@ -175,7 +176,9 @@ bool FakeWorld::serves(const QString &type)
         "checkChatUsername", "setSupergroupUsername", "toggleSupergroupJoinToSendMessages",
         "toggleSupergroupJoinByRequest", "editChatFolder", "createChatFolder",
         // Adding and banning members.
-        "addChatMembers", "addChatMember", "setChatMemberStatus"};
+        "addChatMembers", "addChatMember", "setChatMemberStatus",
+        // Stories.
+        "loadActiveStories", "getChatActiveStories", "getStory", "openStory"};
     return types.contains(type) || servesCreation(type) || servesCalls(type) || servesForums(type);
 }
 
@@ -203,6 +206,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleCreation(clientId, type, r))
         return answer;
     if (auto answer = handleAdmin(clientId, type, r))
+        return answer;
+    if (auto answer = handleStories(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);

@@ -69,6 +69,7 @@ private:
         QHash<QString, QSet<qint64>> listed; // list key -> chats whose position was sent
         QSet<qint64> openChats;
         QHash<QString, QJsonObject> sentUnread; // update type + list key -> last sent
+        bool storiesLoaded = false;
     };
 
     QJsonObject complete(const QJsonObject &object) const;
@@ -179,6 +180,15 @@ private:
     std::optional<QJsonObject> handleCalls(int clientId, const QString &type, const QJsonObject &r);
     QHash<qint64, QJsonObject> m_calls; // call id -> call object as last sent
     qint64 m_nextCallId = 5001;
+    // Active stories (fake_world_stories.cpp).
+    struct StoryChat {
+        qint64 order = 0;
+        qint64 maxRead = 0;
+        QList<QJsonObject> stories;
+    };
+    void loadStories(const QJsonObject &world);
+    QJsonObject activeStoriesUpdate(qint64 chatId) const;
+    std::optional<QJsonObject> handleStories(int clientId, const QString &type, const QJsonObject &r);
     // People search and group and channel creation (fake_world_contacts.cpp).
     static bool servesCreation(const QString &type);
     std::optional<QJsonObject> handleCreation(int clientId, const QString &type, const QJsonObject &r);
@@ -210,6 +220,7 @@ private:
     QMap<qint64, QJsonObject> m_chats;
     QMap<qint64, std::map<qint64, QJsonObject>> m_messages; // chat -> id -> message
     QMap<qint64, QJsonArray> m_forumTopics; // chat -> forumTopic objects
+    QMap<qint64, StoryChat> m_storyChats; // chat -> its active stories
     struct Thread {
         qint64 chatId = 0; // the chat of the commented message
         qint64 messageId = 0;

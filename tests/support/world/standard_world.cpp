@@ -324,6 +324,15 @@ QJsonObject standardWorld()
     b.setSupergroupMembers(kDesignSupergroupId, {kEli, kIvy, kJon, kKim, kLeo});
     b.setSupergroupMembers(kNewsSupergroupId, crowd);
     b.setSupergroupMembers(kPhotoSupergroupId, {kDana, kEli, kFay});
+
+    // Active stories: Dana's unread photo and video, the news channel's one photo (unread),
+    // and Eli's two photos, both read.
+    const int day = b.startDate() + 86400 * 30;
+    b.addActiveStories(kDanaChat, 300, 0,
+                       {b.photoStory(kDanaChat, 5, day, QStringLiteral("Morning at the lake")),
+                        b.videoStory(kDanaChat, 7, day + 60, QStringLiteral("Wind on the water"))});
+    b.addActiveStories(kNewsChat, 200, 0, {b.photoStory(kNewsChat, 3, day + 120)});
+    b.addActiveStories(kEliChat, 100, 9, {b.photoStory(kEliChat, 8, day - 600), b.photoStory(kEliChat, 9, day - 500)});
     return b.build();
 }
 

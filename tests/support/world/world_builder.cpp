@@ -456,6 +456,7 @@ QJsonObject WorldBuilder::build() const
     for (auto it = m_forumTopics.begin(); it != m_forumTopics.end(); ++it)
         topics.insert(key(it.key()), it.value());
     world.insert(QStringLiteral("forum_topics"), topics);
+    world.insert(QStringLiteral("active_stories"), m_activeStories);
 
     // Positions: pinned chats first in the order they were added, then by last message.
     QJsonArray chats;

@@ -129,6 +129,12 @@ public:
     // An animated (TGS) sticker: a square that turns once in 2 s at 60 frames a second.
     QJsonObject animatedStickerMessage();
 
+    // Stories (fake_world_stories.cpp serves them): a photo or video story of a chat, and a
+    // chat's active stories as loadActiveStories announces them.
+    QJsonObject photoStory(qint64 chatId, int storyId, int date, const QString &caption = {});
+    QJsonObject videoStory(qint64 chatId, int storyId, int date, const QString &caption = {});
+    void addActiveStories(qint64 chatId, qint64 order, int maxReadStoryId, const QList<QJsonObject> &stories);
+
     int startDate() const { return m_startDate; }
     QJsonObject build() const;
 
@@ -157,6 +163,7 @@ private:
     QJsonArray m_folders;
     QJsonArray m_files;
     QJsonArray m_contacts;
+    QJsonArray m_activeStories;
     QJsonObject m_options;
     int m_nextFileId = 1;
     int m_startDate = 1700000000;

@@ -14,6 +14,8 @@ import Vesk.Update
 import Vesk.Settings
 import Vesk.Summary
 import Vesk.Channels.Forum
+import Vesk.Moments
+import Vesk.ReadLater
 import Vesk.Auth
 import Vesk.Call
 import Vesk.L10n as L10n
@@ -262,7 +264,8 @@ Item {
                 Loader {
                     anchors.fill: parent
                     sourceComponent: tab.tabIndex === MainTabViewModel.Messages ? messagesRoot
-                                     : tab.tabIndex === MainTabViewModel.Contacts ? contactsRoot : emptyRoot
+                                     : tab.tabIndex === MainTabViewModel.Contacts ? contactsRoot
+                                     : tab.tabIndex === MainTabViewModel.Moments ? momentsRoot : emptyRoot
                 }
             }
 
@@ -372,6 +375,20 @@ Item {
                     onOpenChat: (chatId, title) => root.openChatPage(tab.navigator, chatId, title, null)
                     onFindPeople: openers.open(OpenerRegistry.FindPeople, contactsView, [!root.split])
                     onProfileRequested: openers.open(OpenerRegistry.Profile, contactsView, [0, ""])
+                }
+            }
+            Component {
+                id: momentsRoot
+                MomentsView {
+                    id: moments
+                    navigator: tab.navigator
+                    inPane: root.split
+                    onOpenFeed: root.openMomentsTarget(moments, OpenerRegistry.ChannelFeed, [])
+                    onOpenStories: root.openMomentsTarget(moments, -1, [])
+                    onOpenMusic: root.openMomentsTarget(moments, OpenerRegistry.SharedMedia,
+                        [0, L10n.Strings.tr("profileDetailMusic"), 5, "profileDetailMusic", {hideTabs: true}])
+                    onOpenVideos: root.openMomentsTarget(moments, OpenerRegistry.SharedMedia,
+                        [0, L10n.Strings.tg("sharedMediaVideos"), 4, "sharedMediaVideos", {hideTabs: true}])
                 }
             }
             Component {
@@ -570,6 +587,7 @@ Item {
         openers.setTarget(OpenerRegistry.ChatFolders, (context, chatId) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatFoldersView.qml", {chatId: chatId}, true) !== null)
         root.registerProfileOpeners()
+        root.registerMomentsOpeners()
         // The members of a group or channel, and adding members from the contacts.
         openers.setTarget(OpenerRegistry.ChatMembers, (context, chatId) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatMembersView.qml", {chatId: chatId}, true) !== null)
@@ -854,6 +872,7 @@ Item {
                 onOpenEditProfile: root.fromDrawer(() => openers.open(OpenerRegistry.ProfileEditor, root, []))
                 onOpenSettings: root.fromDrawer(() => openers.open(OpenerRegistry.Settings, root, [""]))
                 onOpenStatusPicker: statusId => openers.open(OpenerRegistry.EmojiStatusPicker, profilePanel, [statusId])
+                readLaterUnread: ReadLater.unreadCount
             }
         }
     }
@@ -1152,6 +1171,56 @@ Item {
             onLinkRequested: (url, context) => openers.openLink(context, url)
             onReviewRequested: context => openers.open(OpenerRegistry.ReviewPrompt, context, [])
             onLogOutRequested: root.logOutRequested()
+        }
+    }
+
+    // The Moments tab's targets, the stories, and the read-later list. In the split layout a
+    // target of the hub replaces what the detail pane shows; otherwise it is pushed.
+    function openMomentsTarget(hub, target, args) {
+        const navigator = hub.navigator
+        if (root.split && navigator && navigator.depth > 1)
+            navigator.pop(null, StackView.Immediate)
+        if (target < 0)
+            return root.pushPage(hub, storiesPage, {showBack: !root.split}, true) !== null
+        return openers.open(target, hub, args)
+    }
+    function registerMomentsOpeners() {
+        // (chat id, story id or 0[, the story ids to show]): the viewer over the whole window.
+        openers.setTarget(OpenerRegistry.Stories, (context, chatId, storyId, storyIds) => {
+            const layer = root.Overlay.overlay
+            if (!layer)
+                return false
+            const ids = storyIds ? storyIds : []
+            return storyViewer.createObject(layer, {chatId: chatId, storyIds: ids, startStoryId: storyId || 0}) !== null
+        })
+        openers.setTarget(OpenerRegistry.ReadLater, (context, chatId, messageId) => {
+            ReadLater.save(context, context && context.chat ? context.chat : null, chatId, messageId)
+            return true
+        })
+        openers.setTarget(OpenerRegistry.ReadLaterInbox, context =>
+            root.pushPage(context, readLaterPage, {showBack: true}, true) !== null)
+    }
+    Component {
+        id: storiesPage
+        StoriesView {
+            id: stories
+            onOpenViewer: (chatId, storyIds) => openers.open(OpenerRegistry.Stories, stories, [chatId, 0, storyIds])
+        }
+    }
+    Component {
+        id: storyViewer
+        StoryViewerView {
+            id: shownStory
+            anchors.fill: parent
+            z: 900
+            onClosed: shownStory.destroy()
+        }
+    }
+    Component {
+        id: readLaterPage
+        ReadLaterInboxView {
+            id: inbox
+            onOpenChat: (chatId, title, messageId) => openers.open(OpenerRegistry.Chat, inbox, [chatId, title, messageId])
         }
     }
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tdlib/chat_summary.h"
+
+#include <QList>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+class ChatListViewModel;
+class TdClient;
+
+// The Moments hub's live hint on its feed row: how many channel posts are unread, and the
+// first two unread channels, over a chat list of its own (main list, then the archive).
+class MomentsHubModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // Empty while no channel has unread posts.
+    Q_PROPERTY(QString hintText READ hintText NOTIFY hintChanged)
+    Q_PROPERTY(int newPostCount READ newPostCount NOTIFY hintChanged)
+    // [{name, fileId, miniThumbnail}] of the first two unread channels.
+    Q_PROPERTY(QVariantList hintAvatars READ hintAvatars NOTIFY hintChanged)
+
+public:
+    struct Hint {
+        int newPostCount = 0;
+        QList<ChatSummaryPtr> unreadChannels;
+    };
+    // Channels of the main list followed by the archive, once each (first place, last
+    // record); those with unread posts or marked unread, and their post count (a channel
+    // marked unread with none counts one).
+    static QList<ChatSummaryPtr> allChannels(const QList<ChatSummaryPtr> &main, const QList<ChatSummaryPtr> &archive);
+    static Hint hintOf(const QList<ChatSummaryPtr> &channels);
+
+    // Made by QML: the engine's client.
+    explicit MomentsHubModel(QObject *parent = nullptr);
+    explicit MomentsHubModel(TdClient *client, QObject *parent = nullptr);
+    ~MomentsHubModel() override;
+
+    QString hintText() const;
+    int newPostCount() const { return m_hint.newPostCount; }
+    QVariantList hintAvatars() const;
+
+    // Starts the chat list, once.
+    Q_INVOKABLE void start();
+
+signals:
+    void hintChanged();
+
+private:
+    void refresh();
+
+    TdClient *m_client = nullptr;
+    std::unique_ptr<ChatListViewModel> m_chats;
+    Hint m_hint;
+    QVariantList m_avatars;
+};
