@@ -321,7 +321,7 @@ QJsonObject standardWorld()
     b.setSupergroupMembers(kDesignSupergroupId, {kEli, kIvy, kJon, kKim, kLeo});
     b.setSupergroupMembers(kNewsSupergroupId, crowd);
     b.setSupergroupMembers(kPhotoSupergroupId, {kDana, kEli, kFay});
-    return b.build();
+    return buildWithFeedChannels(b);
 }
 
 QJsonObject generatedWorld(int chatCount)
