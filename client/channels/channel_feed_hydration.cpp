@@ -147,7 +147,7 @@ QCoro::Task<> ChannelFeedModel::loadLikeNames(ChannelPostPtr post, QString key)
             reactions = TdJson::objects(answer, "reactions"_L1);
         for (const QJsonObject &r : reactions.value_or(QList<QJsonObject>())) {
             const QJsonObject sender = TdJson::obj(r, "sender_id"_L1).value_or(QJsonObject());
-            const QString type = TdJson::typeOf(sender, "@type"_L1);
+            const QString type = sender.value("@type"_L1).toString();
             std::optional<QString> name;
             try {
                 if (type == QLatin1StringView("messageSenderUser")) {
@@ -313,7 +313,7 @@ QCoro::Task<bool> ChannelFeedModel::canPostTo(ChatSummaryPtr chat, qint64 userId
                         {u"member_id"_s, QJsonObject{{u"@type"_s, u"messageSenderUser"_s}, {u"user_id"_s, userId}}}});
         const QJsonObject answer = co_await std::move(member);
         const QJsonObject status = TdJson::obj(answer, "status"_L1).value_or(QJsonObject());
-        const QString type = TdJson::typeOf(status, "@type"_L1);
+        const QString type = status.value("@type"_L1).toString();
         if (type == QLatin1StringView("chatMemberStatusCreator"))
             co_return true;
         if (type == QLatin1StringView("chatMemberStatusAdministrator")) {

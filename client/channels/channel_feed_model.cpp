@@ -412,7 +412,7 @@ void ChannelFeedModel::onUpdate(const QJsonObject &update)
     if (chatId && !feedChatIds().contains(*chatId))
         return;
     invalidateInteractions(update, chatId);
-    if (chatId && TdJson::typeOf(update, "@type"_L1) == QLatin1StringView("updateDeleteMessages"))
+    if (chatId && update.value("@type"_L1).toString() == QLatin1StringView("updateDeleteMessages"))
         removeDeleted(*chatId, update);
     const quint64 ticket = ++m_liveTicket;
     detach(liveRefreshAfterDelay(ticket));

@@ -212,7 +212,7 @@ void ChannelPostDetailModel::onUpdate(const QJsonObject &update)
     }
     if (!chatId || (*chatId != m_post->chat->id && (!m_target || *chatId != m_target->chatId)))
         return;
-    if (TdJson::typeOf(update, "@type"_L1) == QLatin1StringView("updateDeleteMessages") && *chatId == m_post->chat->id
+    if (update.value("@type"_L1).toString() == QLatin1StringView("updateDeleteMessages") && *chatId == m_post->chat->id
         && TdJson::boolean(update, "is_permanent"_L1) == true) {
         const QList<qint64> ids = TdJson::int64Array(update, "message_ids"_L1).value_or(QList<qint64>());
         if (ids.contains(m_post->message->id)) {

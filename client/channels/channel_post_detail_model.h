@@ -44,7 +44,7 @@ private:
     QList<ChannelPosts::CommentRow> m_rows;
 };
 
-// The page of one channel post: the post row, its discussion thread's comments (up to 120,
+// The page of one channel post: the post row, its discussion thread's comments (up to 100,
 // nested under their roots), comment likes and the reply bar. Comments load again 350 ms
 // after the last message change in the channel or the discussion chat.
 class ChannelPostDetailModel : public ChannelPostListModel {
@@ -66,7 +66,8 @@ class ChannelPostDetailModel : public ChannelPostListModel {
     Q_PROPERTY(qint64 myPhotoId READ myPhotoId NOTIFY stateChanged)
 public:
     static constexpr std::chrono::milliseconds kReloadDelay{350};
-    static constexpr int kCommentLimit = 120;
+    // TDLib answers at most 100 messages of a thread at a time.
+    static constexpr int kCommentLimit = 100;
 
     explicit ChannelPostDetailModel(QObject *parent = nullptr);
     // The feed's own post: a resolved thread is written into it.

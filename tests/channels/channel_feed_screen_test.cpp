@@ -1,0 +1,2 @@
+// The feed screen is tested once its views exist.
+#include <gtest/gtest.h>
