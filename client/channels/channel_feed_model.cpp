@@ -79,18 +79,15 @@ void ChannelFeedModel::start()
     m_account = ChannelAccount::active(c, m_limit);
     const quint64 generation = ++m_generation;
     // Another account: everything starts again from its chats.
-    connect(
-        c, &TdClient::activeSlotChanged, this,
-        [this, generation] {
-            if (!m_started || generation != m_generation)
-                return;
-            stop();
-            beginResetModel();
-            reset();
-            endResetModel();
-            start();
-        },
-        Qt::UniqueConnection);
+    connect(c, &TdClient::activeSlotChanged, this, [this, generation] {
+        if (!m_started || generation != m_generation)
+            return;
+        stop();
+        beginResetModel();
+        reset();
+        endResetModel();
+        start();
+    });
     m_chatList = new ChatListViewModel(c, this);
     connect(m_chatList, &ChatListViewModel::changed, this, &ChannelFeedModel::onChatList);
     m_updatesId = c->updates().subscribe(this, kFeedUpdates, [this](const QJsonObject &u) { onUpdate(u); });
@@ -337,7 +334,11 @@ QCoro::Task<> ChannelFeedModel::loadPage(ChatSummaryPtr chat, qint64 from, quint
     }
     m_inFlight.remove(id);
     setLoading(!m_inFlight.isEmpty() || m_refreshing);
-    scheduleRebuild();
+    // The last page shows at once: a feed that stopped loading shows what it loaded.
+    if (m_inFlight.isEmpty())
+        flush();
+    else
+        scheduleRebuild();
 }
 
 void ChannelFeedModel::appendPosts(qint64 chatId, const QList<ChannelPostPtr> &incoming)
@@ -384,7 +385,7 @@ void ChannelFeedModel::toggleNonMutedOnly()
     m_refreshing = false;
     emit nonMutedOnlyChanged();
     setLoading(true);
-    scheduleRebuild();
+    flush();
     if (!m_started)
         return;
     detach(loadChannelPosts(false));

@@ -65,10 +65,12 @@ protected:
         return *feed;
     }
 
+    // The feed the helpers read: the test's own, or one a screen made.
+    ChannelFeedModel *active() const { return shown ? shown : feed.get(); }
     // The entry of a message, or nullptr.
     ChannelPostPtr entry(qint64 chatId, qint64 messageId) const
     {
-        for (const ChannelPostPtr &p : feed->posts()) {
+        for (const ChannelPostPtr &p : active()->posts()) {
             for (const ChatMessagePtr &m : p->messages) {
                 if (p->chat->id == chatId && m->id == messageId)
                     return p;
@@ -78,7 +80,7 @@ protected:
     }
     ChannelPostPtr entryWithText(const QString &text) const
     {
-        for (const ChannelPostPtr &p : feed->posts()) {
+        for (const ChannelPostPtr &p : active()->posts()) {
             for (const ChatMessagePtr &m : p->messages) {
                 if (m->text.contains(text))
                     return p;
@@ -86,8 +88,8 @@ protected:
         }
         return nullptr;
     }
-    int rowOf(const ChannelPostPtr &p) const { return feed->rowOf(ChannelPosts::postKey(*p)); }
-    QVariant role(const ChannelPostPtr &p, int role) const { return feed->index(rowOf(p)).data(role); }
+    int rowOf(const ChannelPostPtr &p) const { return active()->rowOf(ChannelPosts::postKey(*p)); }
+    QVariant role(const ChannelPostPtr &p, int role) const { return active()->index(rowOf(p)).data(role); }
     void push(const QJsonObject &update) { fake.push(client->activeClientId(), update); }
     QList<FakeTdRequest> sent(const QString &type) const { return fake.requestsOf(type); }
     static qint64 messageId(int n) { return qint64(n) << 20; }
@@ -99,5 +101,6 @@ protected:
     std::unique_ptr<TdClient> client;
     RecordingPrompts prompts;
     std::unique_ptr<ChannelFeedModel> feed;
+    ChannelFeedModel *shown = nullptr;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };

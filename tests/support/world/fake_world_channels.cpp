@@ -128,7 +128,7 @@ QJsonObject buildWithFeedChannels(WorldBuilder &b)
     B::MessageSpec m;
     m.content = td::textContent(
         td::formattedText(QStringLiteral("Welcome to the Trail Journal: routes, weather and photos from the hills."),
-                          {{11, 13, td::entityType("textEntityTypeBold")}}));
+                          {{15, 13, td::entityType("textEntityTypeBold")}}));
     const qint64 welcome = post(m);
     // An album of three photos; the second one carries the caption.
     for (int i = 0; i < 3; ++i) {
