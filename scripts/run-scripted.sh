@@ -371,6 +371,26 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" $((width / 2)) $((height / 2 - 40)) click --repeat 2 --delay 120 1
   sleep 2
   shot 14-video-floating
+  # The channel feed through its opener, in a second start of the app, scrolled down.
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  "$build_dir/bin/Vesk" --open-entry=ChannelFeed "$@" >"$log.feed" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 300); do
+    grep -q "authorizationState → authorizationStateReady" "$log.feed" && break
+    sleep 0.1
+  done
+  window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+  xdotool windowmove "$window" 0 0 windowsize --sync "$window" "$width" "$height"
+  sleep 4
+  shot 15-channel-feed
+  xdotool mousemove --window "$window" $((width * 3 / 4)) $((height / 2))
+  for _ in $(seq 1 25); do
+    xdotool click 5
+    sleep 0.05
+  done
+  sleep 2
+  shot 16-channel-feed-scrolled
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

@@ -362,7 +362,8 @@ void ChannelFeedModel::appendPosts(qint64 chatId, const QList<ChannelPostPtr> &i
 
 void ChannelFeedModel::scrolled(double extentAfter)
 {
-    if (extentAfter < kLoadOlderExtent)
+    // Near the end every frame scrolls: pages already asked are waited for first.
+    if (extentAfter < kLoadOlderExtent && m_inFlight.isEmpty())
         loadOlder();
 }
 

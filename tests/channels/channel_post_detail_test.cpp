@@ -68,9 +68,12 @@ TEST_F(DetailTest, ShowsTheThreadNestedWithLikesAndTheAnsweredAuthor)
     EXPECT_EQ(d.comments()->index(1).data(ChannelCommentRows::LikeCountRole).toString(), "2");
     EXPECT_EQ(d.comments()->index(0).data(ChannelCommentRows::AuthorNameRole).toString(), "Eli Brooks");
     EXPECT_TRUE(d.showsReplyBar());
-    const QJsonObject history = sent("getMessageThreadHistory").last().request;
-    EXPECT_EQ(history.value("limit").toInt(), 100);
-    EXPECT_EQ(history.value("message_id").toInteger(), kSummit);
+    // The detail's own page (the feed asks 5 for its inline comments).
+    bool asked = false;
+    for (const FakeTdRequest &r : sent("getMessageThreadHistory"))
+        asked = asked
+            || (r.request.value("limit").toInt() == 100 && r.request.value("message_id").toInteger() == kSummit);
+    EXPECT_TRUE(asked);
 }
 
 TEST(ChannelCommentRowsRules, LikeCountsStopAtNinetyNinePlus)
