@@ -12,7 +12,8 @@
 #                                           dark): screenshots of the chat list, the first chat and
 #                                           that chat scrolled back, the Contacts tab, the first
 #                                           chat's clip played full screen, in the split pane and
-#                                           floating, and its photo in the viewer, in
+#                                           floating, its photo in the viewer, and the channel
+#                                           feed (opened through its opener) scrolled, in
 #                                           build/run-scripted/look/
 #   VESK_LOOK_LOCK=1 scripts/run-scripted.sh --look 800x600 dark
 #                                           the same, started with the app lock on (PIN 1234, in

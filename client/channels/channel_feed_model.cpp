@@ -83,9 +83,7 @@ void ChannelFeedModel::start()
         if (!m_started || generation != m_generation)
             return;
         stop();
-        beginResetModel();
         reset();
-        endResetModel();
         start();
     });
     m_chatList = new ChatListViewModel(c, this);
@@ -138,7 +136,7 @@ void ChannelFeedModel::reset()
     m_postableKey.clear();
     m_selectedPostChannel.reset();
     m_replyTarget.reset();
-    publish({});
+    clearRows();
     emit meChanged();
     emit postableChanged();
     emit replyChanged();

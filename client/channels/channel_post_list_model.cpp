@@ -201,15 +201,6 @@ void ChannelPostListModel::fillText(int row, TelegramRichTextModel *content) con
                         ChannelPosts::keepsEntities(shown->text) ? shown->textEntities : QList<MessageTextEntity>());
 }
 
-void ChannelPostListModel::fillCommentText(int row, int comment, TelegramRichTextModel *content) const
-{
-    const ChannelPostPtr post = postAt(row);
-    if (!content || !post || !post->comments || comment < 0 || comment >= post->comments->size())
-        return;
-    const ChannelPostComment &c = post->comments->at(comment);
-    content->setContent(c.text, c.entities);
-}
-
 QVariantMap ChannelPostListModel::mediaTarget(int row, int tile) const
 {
     const ChannelPostPtr post = postAt(row);
@@ -327,6 +318,17 @@ void ChannelPostListModel::publish(const QList<ChannelPostPtr> &posts)
     }
     reindex();
     if (count() != before)
+        emit countChanged();
+}
+
+void ChannelPostListModel::clearRows()
+{
+    const bool had = !m_posts.isEmpty();
+    beginResetModel();
+    m_posts.clear();
+    m_rowByKey.clear();
+    endResetModel();
+    if (had)
         emit countChanged();
 }
 

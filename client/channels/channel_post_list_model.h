@@ -70,8 +70,6 @@ public:
 
     // The row's text with its entities, into a rich text view's content.
     Q_INVOKABLE void fillText(int row, TelegramRichTextModel *content) const;
-    // An inline comment's text with its entities.
-    Q_INVOKABLE void fillCommentText(int row, int comment, TelegramRichTextModel *content) const;
     // What a tap on the tile opens: {"kind": "video"|"images", "arguments": [...]} for the
     // video player or the image viewer; an empty map for nothing.
     Q_INVOKABLE QVariantMap mediaTarget(int row, int tile) const;
@@ -92,6 +90,8 @@ signals:
 protected:
     // Shows the list: rows keep their place by key, moved, inserted or removed as needed.
     void publish(const QList<ChannelPostPtr> &posts);
+    // Another source (another account): every row goes at once.
+    void clearRows();
     // The post's row shows what hydration filled in.
     void postChanged(const ChannelPost *post);
     TdClient *client() const;

@@ -213,3 +213,21 @@ TEST_F(ChannelsTest, DeletedPostsAndChannelsThatLeaveTheListLeaveTheFeed)
     ASSERT_TRUE(waitUntil([&] { return !entry(kJournalChat, kHearts); }));
     EXPECT_TRUE(entry(kPhotoChannelChat, messageId(5)));
 }
+
+TEST_F(ChannelsTest, AnswersForAnAccountNoLongerActiveAreDropped)
+{
+    fake.delay("getChatHistory", 300);
+    feed = std::make_unique<ChannelFeedModel>(client.get());
+    tester
+        = std::make_unique<QAbstractItemModelTester>(feed.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    feed->start();
+    ASSERT_TRUE(waitUntil([&] { return !sent("getChatHistory").isEmpty(); }));
+    const int asked = int(sent("getChatHistory").size());
+    // The new account's pages never answer; the old account's answer after the switch.
+    fake.neverAnswer("getChatHistory");
+    client->setActive(client->addSlot());
+    ASSERT_TRUE(waitUntil([&] { return sent("getChatHistory").size() > asked; }));
+    waitUntil([] { return false; }, 700);
+    EXPECT_EQ(feed->count(), 0);
+    EXPECT_TRUE(feed->showsSpinner()) << "the new account's pages are still asked";
+}
