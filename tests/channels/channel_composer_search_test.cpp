@@ -160,7 +160,10 @@ TEST_F(ChannelsTest, SearchKeepsTheNewestHitsAndSkipsForeignAndFailedChannels)
                                  {"content", td::textContent(td::formattedText("hit"))}}));
         return td::obj("foundChatMessages", {{"total_count", 31}, {"messages", messages}, {"next_from_message_id", 0}});
     });
-    std::unique_ptr<ChannelFeedSearchModel> search(f.makeSearch());
+    // The four joined channels of the world, whatever the feed has checked so far.
+    auto search = std::make_unique<ChannelFeedSearchModel>(
+        client.get(), channelsOf(f, {kNewsChat, kPhotoChannelChat, kOldNewsChat, kJournalChat}));
+    ASSERT_EQ(search->searchedChannels().size(), 4);
     search->setQuery("hit");
     ASSERT_TRUE(waitUntil([&] { return search->bodyState() == "results"; }));
     // Three channels answer 30 each.

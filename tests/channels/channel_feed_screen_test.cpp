@@ -57,11 +57,14 @@ protected:
     }
     void tap(QQuickItem *item) { QTest::mouseClick(view->window(), Qt::LeftButton, {}, quicktest::centreOf(item)); }
     int depth() const { return navigator->property("depth").toInt(); }
-    // The first shown item of the name whose middle lies in the window.
+    // The first shown item of the name whose middle lies in the feed's list, clear of the
+    // header above it.
     QQuickItem *onScreen(const char *name) const
     {
+        QQuickItem *list = view->find("channelFeedList");
+        const QRectF area = list ? list->mapRectToScene(QRectF(0, 0, list->width(), list->height())) : QRectF();
         for (QQuickItem *item : view->findAll(name)) {
-            if (QRect(QPoint(), view->window()->size()).contains(quicktest::centreOf(item)))
+            if (area.adjusted(0, 10, 0, -10).contains(quicktest::centreOf(item)))
                 return item;
         }
         return nullptr;
