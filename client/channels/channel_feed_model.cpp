@@ -557,6 +557,16 @@ QColor ChannelFeedModel::bannerColorFor(qint64 profileAccent, qint64 accent, boo
     return color;
 }
 
+double ChannelFeedModel::replyScrollTarget(double offset, double rowBottom, double windowHeight, double minOffset,
+                                           double maxOffset)
+{
+    const double limit = windowHeight - 92;
+    if (rowBottom >= limit)
+        return offset;
+    const double target = std::clamp(offset - (limit - rowBottom + 6), minOffset, std::max(minOffset, maxOffset));
+    return std::abs(target - offset) < 1 ? offset : target;
+}
+
 QColor ChannelFeedModel::bannerColor(bool dark) const { return bannerColorFor(m_myProfileAccent, m_myAccent, dark); }
 
 void ChannelFeedModel::like(int row)

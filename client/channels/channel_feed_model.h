@@ -73,6 +73,11 @@ public:
     // The list's extent after its viewport, as it scrolls.
     Q_INVOKABLE void scrolled(double extentAfter);
     Q_INVOKABLE void loadOlder();
+    // Where the list scrolls once a row's reply pill was tapped: the row's lower edge (in the
+    // window) ends 6 points under the top of the reply bar, which sits 92 points above the
+    // window's bottom; a row already below that line does not move. Clamped to the range.
+    Q_INVOKABLE static double replyScrollTarget(double offset, double rowBottom, double windowHeight, double minOffset,
+                                                double maxOffset);
     // The banner's fill, from the user's accent colour, for a dark or light theme.
     Q_INVOKABLE QColor bannerColor(bool dark) const;
     static QColor bannerColorFor(qint64 profileAccent, qint64 accent, bool dark);

@@ -102,14 +102,21 @@ TEST_F(FeedScreenTest, ShowsTheBannerAndThePostsAndRepliesFromTheBar)
     ASSERT_TRUE(entry(kJournalChat, qint64(1) << 20));
     QQuickItem *list = view->find("channelFeedList");
     ASSERT_TRUE(list);
-    // Older pages may still arrive and move the row: it is looked up each time.
-    QQuickItem *pill = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    // Older pages arrive while the list is near its end and move the row: it is looked up
+    // each time, and tapped once no page is in flight.
+    const auto showPill = [&] {
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, rowOf(entry(kJournalChat, qint64(1) << 20))),
                                   Q_ARG(int, 1));
-        return (pill = onScreen("postReplyPill")) != nullptr;
-    }));
-    tap(pill);
+        return model->showsSpinner() ? nullptr : onScreen("postReplyPill");
+    };
+    QQuickItem *pill = nullptr;
+    for (int attempt = 0; attempt < 5 && !model->replying(); ++attempt) {
+        ASSERT_TRUE(waitUntil([&] { return (pill = showPill()) != nullptr; }));
+        waitUntil([] { return false; }, 200);
+        if ((pill = showPill()))
+            tap(pill);
+        waitUntil([&] { return model->replying(); }, 500);
+    }
     ASSERT_TRUE(waitUntil([&] { return view->find("feedReplyBar", true) != nullptr; }));
     quicktest::shotBoth(view->window(), kShots, "feed-reply-800x600", *theme);
     QQuickItem *close = view->find("feedReplyClose", true);

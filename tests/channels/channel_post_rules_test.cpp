@@ -1,5 +1,6 @@
 // The rules of the feed's entries: merging a fresh page, album grouping, the like line, the
 // nesting of comments and the media tiles.
+#include "channels/channel_feed_model.h"
 #include "channels/channel_post.h"
 #include "channels/channel_post_list_model.h"
 #include "l10n/app_strings.h"
@@ -215,4 +216,20 @@ TEST(ChannelPostRules, TwelvePhotosShowNineTilesAndOpenTheViewerOverAllPhotos)
     const QVariantMap video = rows.mediaTarget(0, 1);
     EXPECT_EQ(video.value("kind").toString(), QStringLiteral("video"));
     EXPECT_EQ(video.value("arguments").toList().at(1).toLongLong(), 12);
+}
+
+TEST(ChannelPostRules, ARowAnsweredHighUpMovesDownToTheReplyBar)
+{
+    // Window 600 high: the bar's top line is at 508, the row ends 6 under it.
+    const struct {
+        double offset, rowBottom, expected;
+    } cases[] = {
+        {400, 300, 400 - (508 - 300 + 6)}, // moves down by the gap
+        {100, 300, 0}, // at most to the start of the list
+        {400, 520, 400}, // already below the line: stays
+        {0.5, 300, 0.5}, // less than a point to go: stays
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(ChannelFeedModel::replyScrollTarget(c.offset, c.rowBottom, 600, 0, 5000), c.expected)
+            << c.offset << " " << c.rowBottom;
 }

@@ -220,6 +220,8 @@ Item {
             onReplyRequested: {
                 feed.beginReply(index)
                 replyField.forceActiveFocus()
+                replyScroll.row = row
+                replyScroll.restart()
             }
             onLiked: feed.like(index)
             onForwardRequested: root.forward(chatId, messageId)
@@ -234,6 +236,31 @@ Item {
                 color: AppColors.separator
             }
         }
+    }
+
+    // Once the bar is up, the answered row moves down to just under its top edge.
+    Timer {
+        id: replyScroll
+        property Item row: null
+        interval: 320
+        onTriggered: {
+            if (!row || !row.visible || row.height <= 0)
+                return
+            const bottom = row.mapToItem(root, 0, 0).y + row.height
+            const target = ChannelFeedModel.replyScrollTarget(list.contentY, bottom, root.height,
+                                                              list.originY, list.originY + list.contentHeight - list.height)
+            if (target !== list.contentY) {
+                scrollAnimation.to = target
+                scrollAnimation.restart()
+            }
+        }
+    }
+    NumberAnimation {
+        id: scrollAnimation
+        target: list
+        property: "contentY"
+        duration: 220
+        easing.type: Easing.OutCubic
     }
 
     // The quick reply into the answered post's discussion thread.
