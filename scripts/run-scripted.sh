@@ -12,8 +12,11 @@
 #                                           dark): screenshots of the chat list, the first chat and
 #                                           that chat scrolled back, the Contacts tab, the first
 #                                           chat's clip played full screen, in the split pane and
-#                                           floating, its photo in the viewer, and the
-#                                           forum as its post feed, in build/run-scripted/look/
+#                                           floating, its photo in the viewer, the forum as
+#                                           its post feed, the Moments hub, stories and the
+#                                           read-later inbox, and the channel feed (opened
+#                                           through its opener) scrolled, in
+#                                           build/run-scripted/look/
 #   VESK_LOOK_LOCK=1 scripts/run-scripted.sh --look 800x600 dark
 #                                           the same, started with the app lock on (PIN 1234, in
 #                                           the older stored form): first the lock gate, the PIN pad
@@ -435,6 +438,26 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" 200 "${VESK_LOOK_READ_LATER_Y:-293}" click 1
   sleep 2
   shot 20-read-later-inbox
+  # The channel feed through its opener, in a second start of the app, scrolled down.
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  "$build_dir/bin/Vesk" --open-entry=ChannelFeed "$@" >"$log.feed" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 300); do
+    grep -q "authorizationState → authorizationStateReady" "$log.feed" && break
+    sleep 0.1
+  done
+  window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+  xdotool windowmove "$window" 0 0 windowsize --sync "$window" "$width" "$height"
+  sleep 4
+  shot 21-channel-feed
+  xdotool mousemove --window "$window" $((width * 3 / 4)) $((height / 2))
+  for _ in $(seq 1 25); do
+    xdotool click 5
+    sleep 0.05
+  done
+  sleep 2
+  shot 22-channel-feed-scrolled
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

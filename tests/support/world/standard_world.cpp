@@ -333,7 +333,7 @@ QJsonObject standardWorld()
                         b.videoStory(kDanaChat, 7, day + 60, QStringLiteral("Wind on the water"))});
     b.addActiveStories(kNewsChat, 200, 0, {b.photoStory(kNewsChat, 3, day + 120)});
     b.addActiveStories(kEliChat, 100, 9, {b.photoStory(kEliChat, 8, day - 600), b.photoStory(kEliChat, 9, day - 500)});
-    return b.build();
+    return buildWithFeedChannels(b);
 }
 
 QJsonObject generatedWorld(int chatCount)

@@ -174,6 +174,12 @@ QJsonObject standardWorld();
 // An account with n chats (private chats, groups and channels, a few messages each), for
 // benchmarks.
 QJsonObject generatedWorld(int chatCount);
+// The channel feed's channels added to a builder, built, with their discussion threads
+// (fake_world_channels.cpp).
+QJsonObject buildWithFeedChannels(WorldBuilder &b);
+// An account with channelCount channels of postsEach posts each (albums, likes and
+// comments among them), for the feed's benchmark.
+QJsonObject channelFeedWorld(int channelCount, int postsEach);
 // The world an environment value names: "standard", "generated:N", or a path to a JSON file
 // of a world. Throws std::runtime_error with the reason when it cannot.
 QJsonObject worldFromSetting(const QString &value);

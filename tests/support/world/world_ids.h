@@ -49,6 +49,13 @@ constexpr qint64 kPhotoChannelChat = supergroupChatId(kPhotoSupergroupId);
 constexpr qint64 kSponsorSupergroupId = 3006; // proxy-sponsored channel, not joined
 constexpr qint64 kSponsorChat = supergroupChatId(kSponsorSupergroupId);
 
+// The channel feed: a channel with albums, signed and quoted posts, likes and a discussion
+// group with comments (fake_world_channels.cpp)
+constexpr qint64 kJournalSupergroupId = 3020; // channel, member, the newest posts of the world
+constexpr qint64 kJournalChat = supergroupChatId(kJournalSupergroupId);
+constexpr qint64 kTrailTalkSupergroupId = 3021; // the journal's discussion group, in no list
+constexpr qint64 kTrailTalkChat = supergroupChatId(kTrailTalkSupergroupId);
+
 // The archive
 constexpr qint64 kOldNewsSupergroupId = 3007; // channel, member
 constexpr qint64 kOldNewsChat = supergroupChatId(kOldNewsSupergroupId);

@@ -16,6 +16,7 @@ import Vesk.Summary
 import Vesk.Channels.Forum
 import Vesk.Moments
 import Vesk.ReadLater
+import Vesk.Channels
 import Vesk.Auth
 import Vesk.Call
 import Vesk.L10n as L10n
@@ -588,6 +589,7 @@ Item {
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatFoldersView.qml", {chatId: chatId}, true) !== null)
         root.registerProfileOpeners()
         root.registerMomentsOpeners()
+        root.registerChannelOpeners()
         // The members of a group or channel, and adding members from the contacts.
         openers.setTarget(OpenerRegistry.ChatMembers, (context, chatId) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatMembersView.qml", {chatId: chatId}, true) !== null)
@@ -663,6 +665,42 @@ Item {
             root.pushPage(context, createGroupStart, {showBack: showBack !== false}, true) !== null)
         openers.setTarget(OpenerRegistry.CreateChannel, (context, showBack) =>
             root.pushPage(context, createChannelPage, {showBack: showBack !== false}, true) !== null)
+    }
+    // The channel feed and a channel post, on the navigator of the screen that asked (the
+    // shown tab's when none); what their posts open goes through the openers.
+    function registerChannelOpeners() {
+        openers.setTarget(OpenerRegistry.ChannelFeed, context =>
+            root.pushPage(context, channelFeedPage, {}, true) !== null)
+        openers.setTarget(OpenerRegistry.ChannelPost, (context, chatId, messageId) =>
+            root.pushPage(context, channelPostPage, {chatId: chatId, messageId: messageId}, true) !== null)
+        // "--open-entry=ChannelFeed": scripted runs open an entry without arguments at start.
+        for (const argument of Qt.application.arguments) {
+            if (!argument.startsWith("--open-entry="))
+                continue
+            const target = openers.targetNamed(argument.substring(13))
+            if (target === OpenerRegistry.ChannelFeed)
+                Qt.callLater(() => openers.open(target, null, []))
+        }
+    }
+    function wireChannelPage(page) {
+        page.openImages.connect(viewer => openers.open(OpenerRegistry.ImageViewer, page, viewer))
+        page.playVideo.connect(video => openers.open(OpenerRegistry.VideoPlayer, page, video))
+        page.openChat.connect(chat => openers.open(OpenerRegistry.Chat, page, chat))
+        page.forward.connect((chatId, messageId) => openers.forwardMessage(page, chatId, messageId))
+    }
+    Component {
+        id: channelFeedPage
+        ChannelFeedView {
+            id: channelFeed
+            Component.onCompleted: root.wireChannelPage(channelFeed)
+        }
+    }
+    Component {
+        id: channelPostPage
+        ChannelPostDetailView {
+            id: channelPost
+            Component.onCompleted: root.wireChannelPage(channelPost)
+        }
     }
     // The new chat's conversation over the navigator's first page only.
     function openCreatedChat(navigator, chatId, title) {
