@@ -33,10 +33,14 @@ void MomentsTabTest::checkHubRows(QSize size)
         QSignalSpy opened(registry(), &OpenerRegistry::opened);
         ASSERT_TRUE(waitUntil([&] { return shown("momentsHintText") != nullptr; }));
 
-        // The feed's screen comes with the channels component; until then its fallback shows.
         tap("momentsFeedRow");
         ASSERT_EQ(opened.size(), 1);
-        EXPECT_EQ(opened.first().first().toInt(), int(OpenerRegistry::ChannelFeed));
+        EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ChannelFeed), true}));
+        ASSERT_TRUE(waitUntil([&] { return shown("channelFeedView") != nullptr; }));
+        EXPECT_EQ(depth(MainTabViewModel::Moments), 2);
+        if (!split)
+            key(Qt::Key_Escape);
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
 
         const struct {
             const char *row;
