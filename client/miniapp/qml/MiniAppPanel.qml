@@ -8,7 +8,7 @@ import Vesk.Miniapp
 Popup {
     id: root
     required property MiniAppPageViewModel page
-    readonly property size panelSize: MiniAppPageViewModel.panelSize(parent ? parent.width : 0,
+    readonly property size panelSize: page.panelSize(parent ? parent.width : 0,
                                                                       parent ? parent.height : 0,
                                                                       page.windowFullScreen)
 

@@ -56,11 +56,11 @@ WebEngineView {
         userScripts.collection = [
             { name: "veskChannel", sourceUrl: "qrc:///qtwebchannel/qwebchannel.js", runsOnSubFrames: false,
               injectionPoint: WebEngineScript.DocumentCreation, worldId: WebEngineScript.ApplicationWorld },
-            { name: "veskRelay", sourceCode: MiniAppPageViewModel.relayScript(), runsOnSubFrames: false,
+            { name: "veskRelay", sourceCode: view.page.relayScript(), runsOnSubFrames: false,
               injectionPoint: WebEngineScript.DocumentCreation, worldId: WebEngineScript.ApplicationWorld },
-            { name: "veskShim", sourceCode: MiniAppPageViewModel.shimScript(), runsOnSubFrames: false,
+            { name: "veskShim", sourceCode: view.page.shimScript(), runsOnSubFrames: false,
               injectionPoint: WebEngineScript.DocumentCreation, worldId: WebEngineScript.MainWorld },
-            { name: "veskProxy", sourceCode: MiniAppPageViewModel.proxyScript(), runsOnSubFrames: false,
+            { name: "veskProxy", sourceCode: view.page.proxyScript(), runsOnSubFrames: false,
               injectionPoint: WebEngineScript.DocumentCreation, worldId: WebEngineScript.MainWorld }
         ]
         view.page.attachWebView(true)

@@ -14,6 +14,7 @@ import Vesk.Update
 import Vesk.Settings
 import Vesk.Summary
 import Vesk.Auth
+import Vesk.Miniapp
 import Vesk.L10n as L10n
 
 // The signed-in account's main view: the tab pages, each with its own navigator that keeps
@@ -542,6 +543,7 @@ Item {
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Conversation/ChatSearchView.qml",
                           {chatId: chatId, title: title || ""}, true) !== null)
         root.registerContactsOpeners()
+        root.registerMiniAppOpeners()
         // Chat information, over the conversation that asked for it.
         openers.setTarget(OpenerRegistry.ChatInfo, (context, chatId, title) =>
             root.pushPage(context, chatInfoPage, {chatId: chatId, title: title,
@@ -565,6 +567,23 @@ Item {
         // A user's or bot's profile (user id 0: the signed-in user's own).
         openers.setTarget(OpenerRegistry.Profile, (context, userId, name) =>
             root.pushPage(context, profilePage, {userId: userId, name: name || ""}, true) !== null)
+    }
+    // Bot web apps, in a panel over the window; the page's links and its bot's profile go back
+    // through the registry.
+    MiniAppOpener {
+        id: miniApps
+        onLinkRequested: (context, url) => openers.openLink(context || root, url)
+        onProfileRequested: (userId, name) => openers.open(OpenerRegistry.Profile, root, [userId, name])
+    }
+    function registerMiniAppOpeners() {
+        openers.setTarget(OpenerRegistry.MiniApp, (context, botUserId, chatId, title, url) => {
+            miniApps.open(context || root, botUserId, chatId, title || "", url || "")
+            return true
+        })
+        openers.setTarget(OpenerRegistry.MiniAppLink, (context, botUsername, startParameter, shortName) => {
+            miniApps.openLink(context || root, botUsername || "", startParameter || "", shortName || "")
+            return true
+        })
     }
     // Find people and the creation of groups and channels, on the navigator of the screen that
     // asked; a new chat opens in place of the pages that led to it.
