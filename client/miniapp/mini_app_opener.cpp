@@ -4,6 +4,7 @@
 #include "components/screen_prompts.h"
 #include "components/toast.h"
 #include "miniapp/mini_app_page_view_model.h"
+#include "platform/memory_trim.h"
 #include "platform/preferences.h"
 
 #include <QCoro/QCoroSignal>
@@ -12,6 +13,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMiniApp)
 
@@ -95,6 +97,11 @@ QCoro::Task<std::optional<bool>> MiniAppOpener::present(QPointer<QQuickItem> con
         co_return std::nullopt;
     QPointer<MiniAppOpener> self(this);
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Miniapp/MiniAppPanel.qml")));
+    if (!component.isReady()) {
+        // As a web view that could not start: the launcher opens the app in the browser.
+        qCWarning(lcMiniApp) << "the mini-app panel did not load:" << component.errorString();
+        co_return false;
+    }
     auto *page = new MiniAppPageViewModel(std::move(args), ClientContext::of(this));
     QObject *created = component.createWithInitialProperties(
         {{QStringLiteral("page"), QVariant::fromValue(page)},
@@ -133,6 +140,14 @@ QCoro::Task<std::optional<bool>> MiniAppOpener::present(QPointer<QQuickItem> con
     if (self && self->m_page == shown) {
         self->m_page = nullptr;
         emit self->pageChanged();
+        // With no mini app left, the web engine's freed heap and the resident code of its
+        // library go back; the code is read again from the page cache with the next one.
+        QTimer::singleShot(1000, self, [self] {
+            if (self && !self->m_page) {
+                MemoryTrim::trim();
+                MemoryTrim::dropCode({QByteArrayLiteral("libQt6WebEngineCore")});
+            }
+        });
     }
     co_return result;
 }

@@ -176,7 +176,7 @@ bool FakeWorld::serves(const QString &type)
         "toggleSupergroupJoinByRequest", "editChatFolder", "createChatFolder",
         // Adding and banning members.
         "addChatMembers", "addChatMember", "setChatMemberStatus"};
-    return types.contains(type) || servesCreation(type);
+    return types.contains(type) || servesCreation(type) || servesMiniApps(type);
 }
 
 std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
@@ -194,6 +194,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleMembers(clientId, type, r))
         return answer;
     if (auto answer = handleRoster(clientId, type, r))
+        return answer;
+    if (auto answer = handleMiniApps(clientId, type, r))
         return answer;
     // Creation's username check and write come before management's simpler ones.
     if (auto answer = handleCreation(clientId, type, r))

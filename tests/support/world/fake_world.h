@@ -174,6 +174,9 @@ private:
     // Adding and banning members (fake_world_roster.cpp).
     std::optional<QJsonObject> handleRoster(int clientId, const QString &type, const QJsonObject &r);
     std::optional<QJsonObject> handleThreads(int clientId, const QString &type, const QJsonObject &r);
+    // Bots' web apps (fake_world_miniapp.cpp).
+    static bool servesMiniApps(const QString &type);
+    std::optional<QJsonObject> handleMiniApps(int clientId, const QString &type, const QJsonObject &r);
     // People search and group and channel creation (fake_world_contacts.cpp).
     static bool servesCreation(const QString &type);
     std::optional<QJsonObject> handleCreation(int clientId, const QString &type, const QJsonObject &r);
