@@ -38,7 +38,7 @@ MiniAppPageViewModel::MiniAppPageViewModel(MiniAppLaunchArgs args, TdClient *cli
 MiniAppPageViewModel::~MiniAppPageViewModel()
 {
     // A page dismissed without closing (the barrier) still leaves full screen and its session.
-    if (m_windowFullScreen)
+    if (m_systemFullScreen)
         m_setFullScreen(false);
     if (!m_sessionClosed && m_args.kind == MiniAppLaunchKind::Session && m_args.webAppLaunchId)
         closeSessionDetached(m_client, *m_args.webAppLaunchId);
@@ -173,7 +173,7 @@ int MiniAppPageViewModel::navigationRequested(const QUrl &url, bool mainFrame)
 void MiniAppPageViewModel::pageFullScreenRequested(bool on)
 {
     if (on != m_windowFullScreen)
-        setSystemFullScreen(on);
+        changeFullScreen(on, false, false);
 }
 
 void MiniAppPageViewModel::pressMainButton()
@@ -281,7 +281,7 @@ void MiniAppPageViewModel::openServiceLink(const QString &url)
     emit linkRequested(url);
 }
 
-void MiniAppPageViewModel::expand() { changeFullScreen(true, true); }
+void MiniAppPageViewModel::expand() { changeFullScreen(true, true, false); }
 
 void MiniAppPageViewModel::setMainButton(const MiniAppMainButton &button)
 {
@@ -327,16 +327,24 @@ void MiniAppPageViewModel::emitEvent(const QString &name, const QJsonObject &dat
     emit scriptRequested(MiniAppBridge::receiveEventScript(name, data));
 }
 
-QCoro::Task<> MiniAppPageViewModel::setSystemFullScreen(bool on) { return changeFullScreen(on, false); }
+QCoro::Task<> MiniAppPageViewModel::setSystemFullScreen(bool on) { return changeFullScreen(on, false, true); }
 
-QCoro::Task<> MiniAppPageViewModel::changeFullScreen(bool on, bool expandOnly)
+QCoro::Task<> MiniAppPageViewModel::changeFullScreen(bool on, bool expandOnly, bool byUser)
 {
     QPointer<MiniAppPageViewModel> self(this);
     if (expandOnly && m_windowFullScreen) {
         sendViewport();
         co_return;
     }
-    co_await m_setFullScreen(on);
+    // The page's own requests fill the app's window with the panel; only the user's menu puts
+    // the window itself into full screen. Leaving undoes whichever was done.
+    if (on && byUser && !m_systemFullScreen) {
+        m_systemFullScreen = true;
+        co_await m_setFullScreen(true);
+    } else if (!on && m_systemFullScreen) {
+        m_systemFullScreen = false;
+        co_await m_setFullScreen(false);
+    }
     if (!self || !onScreen())
         co_return;
     if (m_windowFullScreen != on) {
@@ -360,10 +368,13 @@ QCoro::Task<> MiniAppPageViewModel::pop(bool initFailed)
         co_return;
     QPointer<MiniAppPageViewModel> self(this);
     m_popped = true;
-    if (m_windowFullScreen) {
+    if (m_systemFullScreen) {
+        m_systemFullScreen = false;
         co_await m_setFullScreen(false);
         if (!self)
             co_return;
+    }
+    if (m_windowFullScreen) {
         m_windowFullScreen = false;
         emit windowFullScreenChanged();
     }

@@ -52,7 +52,7 @@ class MiniAppPageViewModel : public QObject, public MiniAppPageOperations {
     // The page's colours, else the brand colour and white.
     Q_PROPERTY(QColor mainButtonColor READ mainButtonColor NOTIFY mainButtonChanged)
     Q_PROPERTY(QColor mainButtonTextColor READ mainButtonTextColor NOTIFY mainButtonChanged)
-    // The page has put the main window into full screen.
+    // The panel fills the window: the page's full screen, or the window's own from the menu.
     Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY windowFullScreenChanged)
     // The window's logical height and insets, which the page's viewport events describe.
     Q_PROPERTY(qreal windowHeight READ windowHeight WRITE setWindowHeight NOTIFY windowMetricsChanged)
@@ -139,6 +139,7 @@ public:
     void hapticTap() override {}
 
     // Ends the page; the first call acts. Waits for full screen to end and the session to close.
+    // setSystemFullScreen: the menu's choice, which also puts the window into full screen.
     QCoro::Task<> pop(bool initFailed = false);
     QCoro::Task<> setSystemFullScreen(bool on);
 
@@ -163,7 +164,7 @@ private:
     void setLoading(bool loading);
     QCoro::Task<> closeSession();
     QCoro::Task<> sendWebAppData(QString data);
-    QCoro::Task<> changeFullScreen(bool on, bool thenViewportOnly);
+    QCoro::Task<> changeFullScreen(bool on, bool expandOnly, bool byUser);
     MiniAppTheme theme() const;
 
     MiniAppLaunchArgs m_args;
@@ -175,6 +176,8 @@ private:
     bool m_popped = false;
     bool m_sessionClosed = false;
     bool m_windowFullScreen = false;
+    // The window itself is in full screen through the window service (the user's choice).
+    bool m_systemFullScreen = false;
     bool m_backVisible = false;
     MiniAppMainButton m_mainButton;
     qreal m_windowHeight = 0;

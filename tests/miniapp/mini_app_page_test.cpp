@@ -166,24 +166,27 @@ TEST_F(MiniAppPageTest, EscapeLeavesFullScreenFirstThenClosesAndEndsTheSessionOn
     auto page = makePage(sessionLaunch());
     QSignalSpy finished(page.get(), &MiniAppPageViewModel::finished);
     SentEvents sent(*page);
+    // The page's expand fills the app's window, never the screen.
     page->bridgeMessage("web_app_expand", QUrl(kUrl));
     ASSERT_TRUE(waitUntil([&] { return page->windowFullScreen(); }));
     EXPECT_EQ(sent.names, QStringList{"viewport_changed"});
     page->bridgeMessage("web_app_expand", QUrl(kUrl));
-    EXPECT_EQ(fullScreenCalls, QList<bool>{true}) << "already full screen";
+    page->pageFullScreenRequested(true);
+    EXPECT_TRUE(fullScreenCalls.isEmpty()) << "a page never reaches the window's full screen";
 
     page->escapePressed();
     ASSERT_TRUE(waitUntil([&] { return !page->windowFullScreen(); }));
     EXPECT_EQ(finished.count(), 0) << "the first Escape only leaves full screen";
     EXPECT_TRUE(waitUntil([&] { return sent.names.count("safe_area_changed") == 1; }));
 
+    // The menu's full screen is the window's; closing leaves it before the route closes.
     page->toggleFullScreen();
     ASSERT_TRUE(waitUntil([&] { return page->windowFullScreen(); }));
     page->closePage();
     page->bridgeMessage("web_app_close", QUrl(kUrl));
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_TRUE(finished[0][0].toBool());
-    EXPECT_EQ(fullScreenCalls, (QList<bool>{true, false, true, false})) << "full screen ends before the route";
+    EXPECT_EQ(fullScreenCalls, (QList<bool>{true, false}));
     EXPECT_FALSE(page->windowFullScreen());
     page.reset();
     QCoreApplication::processEvents();

@@ -14,7 +14,7 @@ Rectangle {
     width: 220
     height: column.height + 8
     radius: 14
-    color: AppColors.card
+    color: Qt.rgba(AppColors.card.r, AppColors.card.g, AppColors.card.b, 1)
     border.color: AppColors.separator
     border.width: 1
 
