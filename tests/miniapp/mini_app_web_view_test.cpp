@@ -114,8 +114,8 @@ TEST_F(MiniAppWebViewTest, LoopbackPageDrivesEveryEvent)
     MiniAppPageViewModel *page = opener->page();
 
     // Ready: theme, viewport (the window's height) and both safe areas come back in order.
-    ASSERT_TRUE(waitUntil([&] { return pageTitle().startsWith("theme_changed"); }, 60000)) << pageTitle().toStdString();
-    EXPECT_EQ(pageTitle(), "theme_changed,viewport_changed,h600,safe_area_changed,content_safe_area_changed");
+    const QString afterReady = "theme_changed,viewport_changed,h600,safe_area_changed,content_safe_area_changed";
+    ASSERT_TRUE(waitUntil([&] { return pageTitle() == afterReady; }, 60000)) << pageTitle().toStdString();
     ASSERT_TRUE(waitUntil([&] { return page->mainButtonShown(); }));
     EXPECT_EQ(page->mainButtonText(), "Pay 5");
     EXPECT_EQ(page->mainButtonColor(), QColor(0x2d, 0x8a, 0x4e));
