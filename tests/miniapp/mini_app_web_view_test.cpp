@@ -134,7 +134,10 @@ TEST_F(MiniAppWebViewTest, LoopbackPageDrivesEveryEvent)
         << pageTitle().toStdString();
     EXPECT_TRUE(pageTitle().contains("main_button_pressed"));
 
-    // Escape leaves full screen; the menu's Close ends the page and its session once.
+    // Escape, with the page holding the keyboard, leaves full screen; the menu's Close ends
+    // the page and its session once.
+    view.click(view.find("miniAppWebView"));
+    ASSERT_TRUE(waitUntil([&] { return view.find("miniAppWebView")->hasActiveFocus(); }));
     view.key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !page->windowFullScreen(); }));
     EXPECT_TRUE(opener->page());

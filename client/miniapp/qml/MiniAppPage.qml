@@ -17,6 +17,12 @@ EscDismissible {
     onWindowHeightChanged: root.page.windowHeight = root.windowHeight
     Component.onCompleted: root.page.windowHeight = root.windowHeight
 
+    // Escape also while the page holds the keyboard, which the web view would keep.
+    Shortcut {
+        sequences: ["Escape"]
+        onActivated: root.page.escapePressed()
+    }
+
     Rectangle {
         id: surface
         anchors.fill: parent
