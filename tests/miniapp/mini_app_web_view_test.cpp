@@ -160,3 +160,14 @@ TEST_F(MiniAppWebViewTest, ClosingEventFromThePageEndsItWithoutTheFallback)
     ASSERT_TRUE(waitUntil([&] { return opener->page() == nullptr; }, 60000));
     EXPECT_TRUE(waitUntil([&] { return fake.requestsOf("closeWebApp").size() == 1; }));
 }
+
+TEST_F(MiniAppWebViewTest, TappingTheBarrierDismissesThePanelAndEndsTheSession)
+{
+    opener->open(view.root(), kBot, kBotChat, "Shop", app.baseUrl() + "/shop");
+    ASSERT_TRUE(waitUntil([&] { return opener->page() != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return view.find("miniAppWebView") && !opener->page()->loading(); }, 60000));
+    QTest::mouseClick(view.window(), Qt::LeftButton, {}, QPoint(20, 300));
+    ASSERT_TRUE(waitUntil([&] { return opener->page() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return fake.requestsOf("closeWebApp").size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return view.find("miniAppPage") == nullptr; })) << "no page is left over";
+}
