@@ -568,7 +568,7 @@ TEST_F(MainTabViewTest, MiniAppEntriesAskForTheBotsConsent)
     ASSERT_TRUE(showTabs());
     auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
     ASSERT_TRUE(registry);
-    for (auto target : {OpenerRegistry::MiniApp, OpenerRegistry::MiniAppLink})
+    for (auto target : {OpenerRegistry::MiniApp, OpenerRegistry::MiniAppLink, OpenerRegistry::MiniAppReplyKeyboard})
         EXPECT_TRUE(registry->hasTarget(target)) << OpenerRegistry::targetName(target).toStdString();
     EXPECT_TRUE(registry->open(OpenerRegistry::MiniApp, root(),
                                {world::kHelperBot, world::kHelperBotChat, QStringLiteral("Helper"), QString()}));

@@ -136,6 +136,7 @@ QString OpenerRegistry::fallbackKey(Target target)
     switch (target) {
     case MiniApp:
     case MiniAppLink:
+    case MiniAppReplyKeyboard:
         return QStringLiteral("miniAppOpenFailed");
     case Chat:
     case Search:

@@ -96,10 +96,11 @@ public:
         Stories, // (chat id, story id or 0): the story viewer from that chat's stories
         Forum, // (chat id, title, topic id or 0): a forum group as its post feed
         ForumSettings, // (chat id, title)
-        MiniAppLink // (bot username, start parameter, web-app short name or empty for the main one)
+        MiniAppLink, // (bot username, start parameter, web-app short name or empty for the main one)
+        MiniAppReplyKeyboard // (bot user id, button text, url)
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(MiniAppLink) + 1;
+    static constexpr int kTargetCount = int(MiniAppReplyKeyboard) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.

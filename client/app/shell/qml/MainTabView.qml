@@ -575,9 +575,21 @@ Item {
         onLinkRequested: (context, url) => openers.openLink(context || root, url)
         onProfileRequested: (userId, name) => openers.open(OpenerRegistry.Profile, root, [userId, name])
     }
+    // The composer's bot menu opens a web-app session in the chat; a reply-keyboard button only
+    // its URL.
+    function openComposerMiniApp(conversation, botUserId, buttonText, url, fromMenu) {
+        if (fromMenu)
+            openers.open(OpenerRegistry.MiniApp, conversation, [botUserId, conversation.chatId, buttonText, url])
+        else
+            openers.open(OpenerRegistry.MiniAppReplyKeyboard, conversation, [botUserId, buttonText, url])
+    }
     function registerMiniAppOpeners() {
         openers.setTarget(OpenerRegistry.MiniApp, (context, botUserId, chatId, title, url) => {
             miniApps.open(context || root, botUserId, chatId, title || "", url || "")
+            return true
+        })
+        openers.setTarget(OpenerRegistry.MiniAppReplyKeyboard, (context, botUserId, buttonText, url) => {
+            miniApps.openFromReplyKeyboard(context || root, botUserId, buttonText || "", url || "")
             return true
         })
         openers.setTarget(OpenerRegistry.MiniAppLink, (context, botUsername, startParameter, shortName) => {
@@ -743,6 +755,7 @@ Item {
             onOpenSenderProfile: id => openers.openSenderProfile(conversation, conversation.chat, id)
             onOpenMentionedProfile: (userId, name) => openers.open(OpenerRegistry.Profile, conversation, [userId, name])
             onStartCall: isVideo => openers.startCall(conversation, conversation.chat, isVideo)
+            onOpenMiniApp: (botUserId, buttonText, url, fromMenu) => root.openComposerMiniApp(conversation, botUserId, buttonText, url, fromMenu)
             onMessageActionRequested: (action, id) => openers.messageAction(conversation, conversation.chat, action, id)
             onOpenChatInfo: openers.open(OpenerRegistry.ChatInfo, conversation, [conversation.chatId, conversation.title])
             onOpenSummary: openers.open(OpenerRegistry.Summary, conversation, [conversation.chatId])
