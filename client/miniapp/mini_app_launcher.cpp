@@ -63,7 +63,7 @@ std::optional<qint64> int64Of(const QJsonValue &value)
     return std::nullopt;
 }
 
-QCoro::Task<QJsonObject> query(const MiniAppEnvironmentPtr &env, QJsonObject request)
+QCoro::Task<QJsonObject> query(MiniAppEnvironmentPtr env, QJsonObject request)
 {
     if (!env->client)
         throw MiniAppLaunchError("no client");
