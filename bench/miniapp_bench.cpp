@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -39,19 +40,36 @@ requestAnimationFrame(function () {
 });
 </script></body></html>)html";
 
-// The resident memory of the web engine's own processes, children of this one, in MB.
+// The resident memory of the web engine's own processes (every descendant of this one: its
+// zygotes and the page processes they fork), in MB.
 double childrenResidentMb()
 {
+    QHash<qint64, qint64> parentOf;
+    QHash<qint64, double> residentOf;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // The command name may hold spaces: the fields after it are counted from its ')'.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 22)
+            continue;
+        parentOf.insert(pid, fields.at(1).toLongLong());
+        residentOf.insert(pid, fields.at(21).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6);
+    }
     double total = 0;
-    const QString self = QString::number(getpid());
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> fields = stat.readAll().split(' ');
-        if (fields.size() < 24 || fields.at(3) != self.toLatin1())
-            continue;
-        total += fields.at(23).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        qint64 up = it.value();
+        for (int depth = 0; depth < 8 && up > 1; ++depth) {
+            if (up == getpid()) {
+                total += residentOf.value(it.key());
+                break;
+            }
+            up = parentOf.value(up, 0);
+        }
     }
     return total;
 }
@@ -128,7 +146,7 @@ int main(int argc, char **argv)
     qputenv("QSG_RHI_BACKEND", "opengl");
     if (getuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox " + qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
     }
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
