@@ -11,6 +11,9 @@
 int main(int argc, char *argv[])
 {
     StartupMarks::mark("main");
+    // The mini apps' web engine, loaded with the first one, draws through contexts shared with
+    // the window's; this is set before the application exists and loads nothing by itself.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));

@@ -14,9 +14,9 @@
 #                                           chat's clip played full screen, in the split pane and
 #                                           floating, its photo in the viewer, the forum as
 #                                           its post feed, the Moments hub, stories and the
-#                                           read-later inbox, and the channel feed (opened
-#                                           through its opener) scrolled, in
-#                                           build/run-scripted/look/
+#                                           read-later inbox, the channel feed (opened
+#                                           through its opener) scrolled, and a bot's mini
+#                                           app over a loopback page, in build/run-scripted/look/
 #   VESK_LOOK_LOCK=1 scripts/run-scripted.sh --look 800x600 dark
 #                                           the same, started with the app lock on (PIN 1234, in
 #                                           the older stored form): first the lock gate, the PIN pad
@@ -108,10 +108,19 @@ if [[ -n "$look" ]]; then
   xvfb_pid=$!
   read -r display_number <&3
   export DISPLAY=":$display_number"
+  # The bots' mini app of the look: a page served on loopback, which the world hands out as
+  # every bot's web app. The web engine runs without its sandbox where the look runs as root.
+  exec 4< <(python3 -u "$root/tests/support/miniapp/serve.py" "$root/tests/support/miniapp")
+  miniapp_server_pid=$!
+  read -r miniapp_port <&4
+  export VESK_FAKE_MINIAPP_URL="http://127.0.0.1:$miniapp_port/index.html"
+  if [[ $(id -u) -eq 0 ]]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox}"
+  fi
   log="$profile/vesk.log"
   "$build_dir/bin/Vesk" "$@" >"$log" 2>&1 &
   pid=$!
-  trap 'kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; kill -TERM "$xvfb_pid" 2>/dev/null || true' EXIT
+  trap 'kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; kill -TERM "$xvfb_pid" "$miniapp_server_pid" 2>/dev/null || true' EXIT
   for _ in $(seq 1 300); do
     grep -q "authorizationState → authorizationStateReady" "$log" && break
     kill -0 "$pid" 2>/dev/null || { echo "run-scripted: look: the app ended before it signed in; log: $log" >&2; exit 1; }
@@ -458,6 +467,50 @@ if [[ -n "$look" ]]; then
   done
   sleep 2
   shot 22-channel-feed-scrolled
+  # The Helper bot's mini app from its profile, in the app started afresh: the consent
+  # dialog, then the panel over the loopback page, its menu, and its main button, whose press
+  # makes the page ask for the back control; Escape closes it.
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  signed_in=$(grep -c "authorizationState → authorizationStateReady" "$log" || true)
+  "$build_dir/bin/Vesk" "$@" >>"$log" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 300); do
+    [[ $(grep -c "authorizationState → authorizationStateReady" "$log" || true) -gt $signed_in ]] && break
+    sleep 0.1
+  done
+  window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+  xdotool windowmove "$window" 0 0 windowsize --sync "$window" "$width" "$height"
+  sleep 1.5
+  pane_x=$((width >= 1200 ? 450 : 350))
+  xdotool mousemove --window "$window" 150 118 click 1
+  sleep 1
+  xdotool type --delay 30 "Helper"
+  sleep 2
+  xdotool mousemove --window "$window" $((width - 250)) 165 click 1
+  sleep 2
+  xdotool mousemove --window "$window" $((pane_x + 130)) 62 click 1
+  sleep 2
+  xdotool mousemove --window "$window" $(((pane_x + width) / 2)) 140 click 1
+  sleep 2
+  xdotool mousemove --window "$window" $(((pane_x + width) / 2)) "${VESK_LOOK_OPEN_APP_Y:-418}" click 1
+  sleep 1.5
+  shot 23-miniapp-consent
+  xdotool mousemove --window "$window" $((width / 2 + 72)) $((height / 2 + 50)) click 1
+  sleep 4
+  shot 24-miniapp-panel
+  panel_top=$((height / 20))
+  xdotool mousemove --window "$window" $((width / 2 + 210 - 28)) $((panel_top + 24)) click 1
+  sleep 1
+  shot 25-miniapp-menu
+  xdotool mousemove --window "$window" $((width / 2 + 210 - 28)) $((panel_top + 24)) click 1
+  sleep 0.5
+  xdotool mousemove --window "$window" $((width / 2)) $((height - panel_top - 36)) click 1
+  sleep 1.5
+  shot 26-miniapp-back-control
+  xdotool key --window "$window" Escape
+  sleep 1.5
+  grep -q "open MiniApp" "$log" || echo "run-scripted: look: the mini app did not open" >&2
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

@@ -573,3 +573,18 @@ TEST_F(MainTabViewTest, TheContactsTabAndThePlusMenuReachTheirScreens)
         ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 1; }));
     }
 }
+
+// Mini apps: the chat row's chip, a bot's profile, web-app buttons and links reach the mini-app
+// opener, which asks for the bot's consent first.
+TEST_F(MainTabViewTest, MiniAppEntriesAskForTheBotsConsent)
+{
+    ASSERT_TRUE(showTabs());
+    auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+    ASSERT_TRUE(registry);
+    for (auto target : {OpenerRegistry::MiniApp, OpenerRegistry::MiniAppLink, OpenerRegistry::MiniAppReplyKeyboard})
+        EXPECT_TRUE(registry->hasTarget(target)) << OpenerRegistry::targetName(target).toStdString();
+    EXPECT_TRUE(registry->open(OpenerRegistry::MiniApp, root(),
+                               {world::kHelperBot, world::kHelperBotChat, QStringLiteral("Helper"), QString()}));
+    ASSERT_TRUE(waitUntil([&] { return shown("dialogTitle") != nullptr; }));
+    EXPECT_EQ(shown("dialogTitle")->property("text").toString(), AppStrings::t(QStringLiteral("miniAppAllowTitle")));
+}

@@ -33,7 +33,7 @@ TEST(LazyLibrariesTest, CameraAndQrLibrariesLoadOnlyWhenFirstUsed)
 {
     const QByteArray before = mappedFiles();
     ASSERT_TRUE(before.contains("libVeskAuth.so"));
-    for (const char *name : {"libQt6Multimedia", "libZXing", "libqrencode"})
+    for (const char *name : {"libQt6Multimedia", "libZXing", "libqrencode", "libQt6WebEngine"})
         EXPECT_FALSE(before.contains(name)) << name << " is mapped before any QR feature ran";
     EXPECT_TRUE(BarcodeDecoder::decode(QImage()).isEmpty());
     EXPECT_TRUE(QrCodeItem::render(QString()).isNull());

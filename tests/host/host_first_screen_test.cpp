@@ -50,6 +50,9 @@ TEST(HostFirstScreen, MapsNoLibraryOfAFeatureNotYetUsed)
         QStringLiteral("libQt6Positioning.so"), // the user's position, shared from the composer
         QStringLiteral("/QtQuick/Controls/"), // a control style: the first screen uses bare templates
         QStringLiteral("libQt6QuickShapes.so"), // shapes: the first screen's glyphs are drawn as SVG
+        QStringLiteral("libQt6WebEngineCore.so"), // the mini apps' web view
+        QStringLiteral("libQt6WebEngineQuick.so"),
+        QStringLiteral("libQt6WebChannel.so"),
     };
     for (const QString &library : laterLibraries)
         EXPECT_FALSE(text.contains(library)) << library.toStdString() << " is mapped at the first screen";
@@ -91,5 +94,7 @@ TEST(HostFirstScreen, SignedInViewsLoadWithTheirLibraryAtSignIn)
     ASSERT_TRUE(listed) << "the chat list never asked for the chats\n" << output.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("libAppShell.so")));
     EXPECT_TRUE(text.contains(QStringLiteral("libVeskChatConversation.so")));
+    EXPECT_TRUE(text.contains(QStringLiteral("libVeskMiniapp.so")));
+    EXPECT_FALSE(text.contains(QStringLiteral("libQt6WebEngineCore.so"))) << "the web engine waits for a mini app";
     EXPECT_FALSE(output.contains("signed-in views cannot be shown")) << output.toStdString();
 }

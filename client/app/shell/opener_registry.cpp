@@ -50,13 +50,13 @@ public:
     {
         co_return call(OpenerRegistry::ProxySettings, {addForm});
     }
-    QCoro::Task<bool> openMiniAppFromWebAppLink(QString, QString, QString) override
+    QCoro::Task<bool> openMiniAppFromWebAppLink(QString botUsername, QString startParameter, QString shortName) override
     {
-        co_return call(OpenerRegistry::MiniApp, {});
+        co_return call(OpenerRegistry::MiniAppLink, {botUsername, startParameter, shortName});
     }
-    QCoro::Task<bool> openMiniAppFromMainWebAppLink(QString, QString) override
+    QCoro::Task<bool> openMiniAppFromMainWebAppLink(QString botUsername, QString startParameter) override
     {
-        co_return call(OpenerRegistry::MiniApp, {});
+        co_return call(OpenerRegistry::MiniAppLink, {botUsername, startParameter, QString()});
     }
 
 private:
@@ -135,6 +135,8 @@ QString OpenerRegistry::fallbackKey(Target target)
 {
     switch (target) {
     case MiniApp:
+    case MiniAppLink:
+    case MiniAppReplyKeyboard:
         return QStringLiteral("miniAppOpenFailed");
     case Chat:
     case Search:

@@ -95,10 +95,12 @@ public:
         ChannelPost, // (chat id, message id): a channel post with its comments
         Stories, // (chat id, story id or 0[, story ids]): the story viewer from that chat's stories
         Forum, // (chat id, title, topic id or 0): a forum group as its post feed
-        ForumSettings // (chat id, title)
+        ForumSettings, // (chat id, title)
+        MiniAppLink, // (bot username, start parameter, web-app short name or empty for the main one)
+        MiniAppReplyKeyboard // (bot user id, button text, url)
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(ForumSettings) + 1;
+    static constexpr int kTargetCount = int(MiniAppReplyKeyboard) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.

@@ -12,6 +12,7 @@
 #include "message_actions_reaction_users.h"
 #include "message_menu_actions.h"
 #include "message_menu_openers.h"
+#include "send_composer_target.h"
 #include "settings/app_lock_controller.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
@@ -103,6 +104,8 @@ void ConversationSession::componentComplete()
     connect(m_chat->draft(), &DraftSession::replyChanged, this, &ConversationSession::replyChanged);
     connect(m_target, &ComposerTarget::linkRequested, this, &ConversationSession::linkRequested);
     connect(m_target, &ComposerTarget::callRequested, this, &ConversationSession::callRequested);
+    if (auto *sender = qobject_cast<SendComposerTarget *>(m_target))
+        connect(sender, &SendComposerTarget::miniAppRequested, this, &ConversationSession::miniAppRequested);
     connect(m_chat.get(), &ChatViewModel::chatDeleted, this,
             [this] { emit closeRequested(QStringLiteral("chatClosedAsDeleted")); });
     // Refused actions of the model (pin, delete, leave, ...) are reported here.

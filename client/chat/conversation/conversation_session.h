@@ -117,6 +117,8 @@ signals:
     void linkRequested(const QString &link);
     // The composer's call entry was used.
     void callRequested(bool video);
+    // A web app of the composer's bot menu (fromMenu) or reply keyboard.
+    void miniAppRequested(qint64 botUserId, const QString &buttonText, const QString &url, bool fromMenu);
     // The menu asked for a post's comments.
     void repliesRequested(qint64 messageId);
     // The menu asked to select part of a message's text (never empty).

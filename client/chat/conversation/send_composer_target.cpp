@@ -164,6 +164,13 @@ void SendComposerTarget::sendCommand(const QString &command)
     m_model->sendCommand(command);
 }
 
+bool SendComposerTarget::openMiniApp(qint64 botUserId, const QString &buttonText, const QString &url)
+{
+    const ComposerBotMenu menu = botMenu();
+    emit miniAppRequested(botUserId, buttonText, url, menu.url.trimmed() == url && menu.text == buttonText);
+    return true;
+}
+
 bool SendComposerTarget::startCall(bool video)
 {
     emit callRequested(video);

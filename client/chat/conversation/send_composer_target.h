@@ -40,6 +40,12 @@ public:
     void sendCommand(const QString &command) override;
     // The conversation's openers place the call, or say why not.
     bool startCall(bool video) override;
+    // A web-app button of the reply keyboard or the bot menu: for the conversation's openers.
+    bool openMiniApp(qint64 botUserId, const QString &buttonText, const QString &url) override;
+
+signals:
+    // fromMenu: the bot menu's button (a web-app session in this chat), else a reply-keyboard one.
+    void miniAppRequested(qint64 botUserId, const QString &buttonText, const QString &url, bool fromMenu);
 
 protected:
     QString chatInputPlaceholder() const override;

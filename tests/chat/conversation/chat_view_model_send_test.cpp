@@ -650,3 +650,21 @@ TEST_F(SendTest, ARefusedChecklistOrPollShowsWhy)
     EXPECT_EQ(toasts.first().at(1).toString(), "Checklists can be sent only by Telegram Premium users");
     EXPECT_FALSE(m.sendPoll("Lunch?", {"Pizza", "Pizza"}));
 }
+
+// The composer's web-app buttons reach the conversation's openers: the bot menu's as a web-app
+// session in the chat, a reply-keyboard button's as its URL only.
+TEST_F(SendTest, ComposerWebAppsGoOutByKind)
+{
+    fake.answer("getUserFullInfo", json(R"({"@type": "userFullInfo", "bot_info": {"@type": "botInfo", "menu_button":
+                         {"@type": "botMenuButton", "text": "Shop", "url": "https://app.example/menu"}}})"));
+    ChatViewModel &m = open(world::kHelperBotChat);
+    ASSERT_TRUE(waitUntil([&] { return m.botMenu().has_value(); }));
+    auto *target = qobject_cast<SendComposerTarget *>(m.composerTarget());
+    ASSERT_TRUE(target);
+    QSignalSpy apps(target, &SendComposerTarget::miniAppRequested);
+    EXPECT_TRUE(target->openMiniApp(world::kHelperBot, "Shop", "https://app.example/menu"));
+    EXPECT_TRUE(target->openMiniApp(world::kHelperBot, "Size", "https://app.example/size"));
+    ASSERT_EQ(apps.size(), 2);
+    EXPECT_EQ(apps[0], (QVariantList{world::kHelperBot, "Shop", "https://app.example/menu", true}));
+    EXPECT_EQ(apps[1], (QVariantList{world::kHelperBot, "Size", "https://app.example/size", false}));
+}

@@ -189,6 +189,9 @@ private:
     void loadStories(const QJsonObject &world);
     QJsonObject activeStoriesUpdate(qint64 chatId) const;
     std::optional<QJsonObject> handleStories(int clientId, const QString &type, const QJsonObject &r);
+    // Bots' web apps (fake_world_miniapp.cpp).
+    static bool servesMiniApps(const QString &type);
+    std::optional<QJsonObject> handleMiniApps(int clientId, const QString &type, const QJsonObject &r);
     // People search and group and channel creation (fake_world_contacts.cpp).
     static bool servesCreation(const QString &type);
     std::optional<QJsonObject> handleCreation(int clientId, const QString &type, const QJsonObject &r);

@@ -19,6 +19,7 @@ import Vesk.ReadLater
 import Vesk.Channels
 import Vesk.Auth
 import Vesk.Call
+import Vesk.Miniapp
 import Vesk.L10n as L10n
 
 // The signed-in account's main view: the tab pages, each with its own navigator that keeps
@@ -573,6 +574,7 @@ Item {
                           {chatId: chatId, title: title || ""}, true) !== null)
         root.registerContactsOpeners()
         root.registerForumOpeners()
+        root.registerMiniAppOpeners()
         // Chat information, over the conversation that asked for it.
         openers.setTarget(OpenerRegistry.ChatInfo, (context, chatId, title) =>
             root.pushPage(context, chatInfoPage, {chatId: chatId, title: title,
@@ -653,6 +655,35 @@ Item {
                 navigator.pop(StackView.Immediate)
                 root.openChatPage(navigator, chatId, page.title, null)
             })
+            return true
+        })
+    }
+    // Bot web apps, in a panel over the window; the page's links and its bot's profile go back
+    // through the registry.
+    MiniAppOpener {
+        id: miniApps
+        onLinkRequested: (context, url) => openers.openLink(context || root, url)
+        onProfileRequested: (userId, name) => openers.open(OpenerRegistry.Profile, root, [userId, name])
+    }
+    // The composer's bot menu opens a web-app session in the chat; a reply-keyboard button only
+    // its URL.
+    function openComposerMiniApp(conversation, botUserId, buttonText, url, fromMenu) {
+        if (fromMenu)
+            openers.open(OpenerRegistry.MiniApp, conversation, [botUserId, conversation.chatId, buttonText, url])
+        else
+            openers.open(OpenerRegistry.MiniAppReplyKeyboard, conversation, [botUserId, buttonText, url])
+    }
+    function registerMiniAppOpeners() {
+        openers.setTarget(OpenerRegistry.MiniApp, (context, botUserId, chatId, title, url) => {
+            miniApps.open(context || root, botUserId, chatId, title || "", url || "")
+            return true
+        })
+        openers.setTarget(OpenerRegistry.MiniAppReplyKeyboard, (context, botUserId, buttonText, url) => {
+            miniApps.openFromReplyKeyboard(context || root, botUserId, buttonText || "", url || "")
+            return true
+        })
+        openers.setTarget(OpenerRegistry.MiniAppLink, (context, botUsername, startParameter, shortName) => {
+            miniApps.openLink(context || root, botUsername || "", startParameter || "", shortName || "")
             return true
         })
     }
@@ -850,6 +881,7 @@ Item {
             onOpenSenderProfile: id => openers.openSenderProfile(conversation, conversation.chat, id)
             onOpenMentionedProfile: (userId, name) => openers.open(OpenerRegistry.Profile, conversation, [userId, name])
             onStartCall: isVideo => openers.startCall(conversation, conversation.chat, isVideo)
+            onOpenMiniApp: (botUserId, buttonText, url, fromMenu) => root.openComposerMiniApp(conversation, botUserId, buttonText, url, fromMenu)
             onMessageActionRequested: (action, id) => openers.messageAction(conversation, conversation.chat, action, id)
             onOpenChatInfo: openers.open(OpenerRegistry.ChatInfo, conversation, [conversation.chatId, conversation.title])
             onOpenSummary: openers.open(OpenerRegistry.Summary, conversation, [conversation.chatId])

@@ -57,6 +57,8 @@ FocusScope {
     signal openSticker(var messageId)
     // A call record was tapped: call back with the same kind.
     signal startCall(bool isVideo)
+    // A web app of the composer's bot menu (fromMenu) or reply keyboard.
+    signal openMiniApp(var botUserId, string buttonText, string url, bool fromMenu)
     signal openLocation(var messageId)
     // A link that a message, a button or a bot's answer leads to.
     // label: what a text link showed in place of its address, else empty.
@@ -100,6 +102,7 @@ FocusScope {
         onTopicsReady: topicSelector.open()
         onLinkRequested: link => root.openLink(link, "")
         onCallRequested: isVideo => root.startCall(isVideo)
+        onMiniAppRequested: (botUserId, buttonText, url, fromMenu) => root.openMiniApp(botUserId, buttonText, url, fromMenu)
         onCloseRequested: notice => {
             if (notice !== "")
                 session.toast(root, notice)
