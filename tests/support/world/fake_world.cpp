@@ -179,7 +179,8 @@ bool FakeWorld::serves(const QString &type)
         "addChatMembers", "addChatMember", "setChatMemberStatus",
         // Stories.
         "loadActiveStories", "getChatActiveStories", "getStory", "openStory"};
-    return types.contains(type) || servesCreation(type) || servesCalls(type) || servesForums(type) || servesMiniApps(type);
+    return types.contains(type) || servesCreation(type) || servesCalls(type) || servesForums(type)
+        || servesMiniApps(type);
 }
 
 std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
@@ -201,6 +202,7 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleRoster(clientId, type, r))
         return answer;
     if (auto answer = handleMiniApps(clientId, type, r))
+        return answer;
     if (auto answer = handleCalls(clientId, type, r))
         return answer;
     // Creation's username check and write come before management's simpler ones.
