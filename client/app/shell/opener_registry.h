@@ -95,10 +95,14 @@ public:
         ChannelPost, // (chat id, message id): a channel post with its comments
         Stories, // (chat id, story id or 0): the story viewer from that chat's stories
         Forum, // (chat id, title, topic id or 0): a forum group as its post feed
-        ForumSettings // (chat id, title)
+        ForumSettings, // (chat id, title)
+        // The own profile editor's image editor and the active sessions' login QR scanner;
+        // each reads what it needs from its context page and answers to it.
+        AvatarEditor, // (): the context's avatarSource, answered through avatarEdited(path)
+        LoginQrScanner // (): a logged-in device is reported through the context's loginScanned()
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(ForumSettings) + 1;
+    static constexpr int kTargetCount = int(LoginQrScanner) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.

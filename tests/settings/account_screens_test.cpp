@@ -1,0 +1,1 @@
+#include "account_pages_fixture.h"
