@@ -371,6 +371,51 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" $((width / 2)) $((height / 2 - 40)) click --repeat 2 --delay 120 1
   sleep 2
   shot 14-video-floating
+  # The profile and account pages: the hub's profile and notification rows (with the profile's
+  # name editor, colour picker and birthday sheet), then the privacy page's devices, blocked
+  # users and auto-delete rows. A split settings area shows each page beside the hub.
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool mousemove --window "$window" 40 63 click 1
+  sleep 2
+  xdotool mousemove --window "$window" 45 $((height - 35)) click 1
+  sleep 2
+  account_split=$((width >= 1200 ? 1 : 0))
+  page_x=${VESK_LOOK_PAGE_X:-$((account_split ? width - 300 : hub_x))}
+  # Back from a page pushed over another (or over the hub when not split).
+  account_back() { xdotool key --window "$window" Escape; sleep 1; }
+  account_tap() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 2; }
+  account_tap "$hub_x" 119
+  shot 15-profile-editor
+  account_tap "$page_x" 250
+  shot 15a-one-field-editor
+  account_back
+  account_tap "$page_x" 541
+  shot 15b-accent-colour-picker
+  account_back
+  account_tap "$page_x" 422
+  shot 15c-birthday-sheet
+  account_back
+  [[ $account_split -eq 1 ]] || account_back
+  account_tap "$hub_x" 185
+  shot 16-notification-settings
+  [[ $account_split -eq 1 ]] || account_back
+  account_tap "$hub_x" 238
+  account_tap "$page_x" 443
+  shot 17-sessions
+  account_back
+  account_tap "$page_x" 549
+  shot 18-blocked-users
+  account_back
+  xdotool mousemove --window "$window" "$page_x" $((height / 2))
+  for _ in $(seq 1 20); do
+    xdotool click 5
+    sleep 0.05
+  done
+  sleep 1
+  account_tap "$page_x" $((height - 64))
+  shot 19-auto-delete
+  account_back
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

@@ -16,9 +16,27 @@ void ProfileBirthdayState::setCurrentYear(int year)
     if (year == m_firstYear)
         return;
     m_firstYear = year;
-    m_yearIndex = 0;
     emit yearsChanged();
-    emit changed();
+    set(m_month, m_day, 0);
+}
+
+void ProfileBirthdayState::set(int month, int day, int yearIndex)
+{
+    const int count = dayCount();
+    const bool monthMoved = month != m_month;
+    const bool dayMoved = day != m_day;
+    const bool yearMoved = yearIndex != m_yearIndex;
+    m_month = month;
+    m_day = day;
+    m_yearIndex = yearIndex;
+    if (monthMoved)
+        emit monthChanged();
+    if (dayMoved)
+        emit dayChanged();
+    if (yearMoved)
+        emit yearIndexChanged();
+    if (count != dayCount())
+        emit dayCountChanged();
 }
 
 int ProfileBirthdayState::daysIn(int month, int year)
@@ -33,37 +51,17 @@ int ProfileBirthdayState::daysIn(int month, int year)
 
 void ProfileBirthdayState::start(int day, int month, int year)
 {
-    m_month = month >= 1 && month <= 12 ? month : 1;
-    m_day = day >= 1 && day <= 31 ? day : 1;
-    m_yearIndex = year >= kLastYear && year <= m_firstYear ? m_firstYear - year + 1 : 0;
-    emit changed();
+    set(month >= 1 && month <= 12 ? month : 1, day >= 1 && day <= 31 ? day : 1,
+        year >= kLastYear && year <= m_firstYear ? m_firstYear - year + 1 : 0);
 }
 
-void ProfileBirthdayState::setMonth(int month)
-{
-    month = std::clamp(month, 1, 12);
-    if (month == m_month)
-        return;
-    m_month = month;
-    emit changed();
-}
+void ProfileBirthdayState::setMonth(int month) { set(std::clamp(month, 1, 12), m_day, m_yearIndex); }
 
-void ProfileBirthdayState::setDay(int day)
-{
-    day = std::clamp(day, 1, 31);
-    if (day == m_day)
-        return;
-    m_day = day;
-    emit changed();
-}
+void ProfileBirthdayState::setDay(int day) { set(m_month, std::clamp(day, 1, 31), m_yearIndex); }
 
 void ProfileBirthdayState::setYearIndex(int index)
 {
-    index = std::clamp(index, 0, m_firstYear - kLastYear + 1);
-    if (index == m_yearIndex)
-        return;
-    m_yearIndex = index;
-    emit changed();
+    set(m_month, m_day, std::clamp(index, 0, m_firstYear - kLastYear + 1));
 }
 
 QVariantList ProfileBirthdayState::years() const

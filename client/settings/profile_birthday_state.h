@@ -10,14 +10,14 @@
 class ProfileBirthdayState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int month READ month WRITE setMonth NOTIFY changed)
-    Q_PROPERTY(int day READ day WRITE setDay NOTIFY changed)
+    Q_PROPERTY(int month READ month WRITE setMonth NOTIFY monthChanged)
+    Q_PROPERTY(int day READ day WRITE setDay NOTIFY dayChanged)
     // 0 for no year, n for the n-th entry of years counting from 1.
-    Q_PROPERTY(int yearIndex READ yearIndex WRITE setYearIndex NOTIFY changed)
+    Q_PROPERTY(int yearIndex READ yearIndex WRITE setYearIndex NOTIFY yearIndexChanged)
     // The years offered, newest first.
     Q_PROPERTY(QVariantList years READ years NOTIFY yearsChanged)
     // How many days the day wheel offers.
-    Q_PROPERTY(int dayCount READ dayCount NOTIFY changed)
+    Q_PROPERTY(int dayCount READ dayCount NOTIFY dayCountChanged)
 public:
     explicit ProfileBirthdayState(QObject *parent = nullptr);
 
@@ -44,10 +44,16 @@ public:
     static int daysIn(int month, int year);
 
 signals:
-    void changed();
+    void monthChanged();
+    void dayChanged();
+    void yearIndexChanged();
+    void dayCountChanged();
     void yearsChanged();
 
 private:
+    // Sets the three and signals what changed.
+    void set(int month, int day, int yearIndex);
+
     int m_firstYear;
     int m_month = 1;
     int m_day = 1;

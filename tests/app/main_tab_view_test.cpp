@@ -346,10 +346,13 @@ TEST_F(MainTabViewTest, SettingsOpenFromTheirTargetAndEveryRowLeadsSomewhere)
 
     opened.clear();
     QQuickItem *hub = quicktest::findIn(shell, QStringLiteral("settingsHub"));
-    ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("edit_profile"))));
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("backup"))));
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ProfileEditor), false}));
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::AccountBackup), false}));
     ASSERT_TRUE(hub);
+    // The profile editor is a settings page; from elsewhere its entry opens it in the settings.
+    ASSERT_TRUE(registry->open(OpenerRegistry::ProfileEditor, nullptr, {}));
+    ASSERT_TRUE(waitUntil([&] { return shown("profileEditorView") != nullptr; }));
 
     // Asked again with a page, the open settings show it.
     ASSERT_TRUE(registry->open(OpenerRegistry::Settings, nullptr, {QStringLiteral("privacy")}));

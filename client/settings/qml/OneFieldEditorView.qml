@@ -30,11 +30,17 @@ SettingsPage {
         id: editorState
         maxLength: root.maxLength
         // A refused input: the field takes the kept text back.
-        onTextChanged: if (field.text !== editorState.text) field.text = editorState.text
+        onTextChanged: {
+            if (field.text !== editorState.text) {
+                field.text = editorState.text
+                field.cursorPosition = field.length
+            }
+        }
     }
     Component.onCompleted: {
         editorState.text = root.initialText
         field.text = editorState.text
+        field.cursorPosition = field.length
         Qt.callLater(() => field.forceActiveFocus())
     }
     header.trailing: Text {
@@ -84,15 +90,14 @@ SettingsPage {
                 inputMethodHints: root.plainKeys ? (Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase)
                                                  : Qt.ImhNoAutoUppercase
                 onTextChanged: if (editorState.text !== text) editorState.text = text
-                Keys.onReturnPressed: event => {
-                    if (root.multiline) {
-                        event.accepted = false
-                    } else {
-                        event.accepted = true
+                // Enter saves a single line; in several lines it breaks the line.
+                function enter(event) {
+                    event.accepted = !root.multiline
+                    if (!root.multiline)
                         root.save()
-                    }
                 }
-                Keys.onEnterPressed: event => Keys.returnPressed(event)
+                Keys.onReturnPressed: event => field.enter(event)
+                Keys.onEnterPressed: event => field.enter(event)
             }
             AppIcon {
                 id: clearButton

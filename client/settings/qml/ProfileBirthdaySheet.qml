@@ -41,7 +41,7 @@ Popup {
     }
 
     background: Rectangle {
-        color: AppColors.surface
+        color: AppColors.background
         radius: 14
         Rectangle {
             anchors.bottom: parent.bottom
@@ -83,22 +83,37 @@ Popup {
                 TapHandler { onTapped: root.finish() }
             }
         }
+        // A wheel that shows the index it is given and reports the user's turns only.
         component Wheel: Tumbler {
             id: wheel
             property var labels: []
+            property int wanted: 0
+            signal picked(int index)
+            // A turn to the index, as the user makes it.
+            function pick(index) {
+                wheel.currentIndex = index
+                wheel.picked(index)
+            }
             height: 36 * 5
             visibleItemCount: 5
             model: wheel.labels
-            delegate: Text {
-                required property var modelData
-                required property int index
-                text: modelData
-                font: AppTextStyle.live.bodyFont(index === wheel.currentIndex ? 600 : 400)
-                color: AppColors.textPrimary
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                textFormat: Text.PlainText
+            Component.onCompleted: wheel.currentIndex = wheel.wanted
+            onWantedChanged: if (wheel.currentIndex !== wheel.wanted) wheel.currentIndex = wheel.wanted
+            onCountChanged: if (wheel.count > 0) wheel.currentIndex = Math.min(wheel.wanted, wheel.count - 1)
+            onCurrentIndexChanged: if (wheel.moving) wheel.picked(wheel.currentIndex)
+            onMovingChanged: if (!wheel.moving) wheel.picked(wheel.currentIndex)
+            delegate: Component {
+                Text {
+                    required property var modelData
+                    required property int index
+                    text: modelData
+                    font: AppTextStyle.live.bodyFont(index === wheel.currentIndex ? 600 : 400)
+                    color: AppColors.textPrimary
+                    opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
+                }
             }
         }
         Row {
@@ -111,24 +126,24 @@ Popup {
                 objectName: "monthWheel"
                 width: wheelsRow.width / 4
                 labels: Array.from({length: 12}, (_, i) => L10n.Strings.tr("editProfileBirthMonth", {value1: String(i + 1)}))
-                currentIndex: wheels.month - 1
-                onCurrentIndexChanged: wheels.month = currentIndex + 1
+                wanted: wheels.month - 1
+                onPicked: index => wheels.month = index + 1
             }
             Wheel {
                 id: dayWheel
                 objectName: "dayWheel"
                 width: wheelsRow.width / 4
                 labels: Array.from({length: wheels.dayCount}, (_, i) => L10n.Strings.tr("editProfileBirthDay", {value1: String(i + 1)}))
-                currentIndex: Math.min(wheels.day, wheels.dayCount) - 1
-                onCurrentIndexChanged: if (currentIndex >= 0) wheels.day = currentIndex + 1
+                wanted: Math.min(wheels.day, wheels.dayCount) - 1
+                onPicked: index => wheels.day = index + 1
             }
             Wheel {
                 objectName: "yearWheel"
                 width: wheelsRow.width / 2
                 labels: [L10n.Strings.tr("editProfileNoBirthYear")].concat(
                     wheels.years.map(y => L10n.Strings.tr("editProfileBirthYear", {value1: String(y)})))
-                currentIndex: wheels.yearIndex
-                onCurrentIndexChanged: wheels.yearIndex = currentIndex
+                wanted: wheels.yearIndex
+                onPicked: index => wheels.yearIndex = index
             }
         }
         Text {

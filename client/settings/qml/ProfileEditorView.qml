@@ -109,7 +109,7 @@ SettingsPage {
             Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.28) }
             onClosed: kindSheet.destroy()
             background: Rectangle {
-                color: AppColors.surface
+                color: AppColors.background
                 radius: 14
             }
             component KindTile: Item {

@@ -176,7 +176,7 @@ bool FakeWorld::serves(const QString &type)
         "toggleSupergroupJoinByRequest", "editChatFolder", "createChatFolder",
         // Adding and banning members.
         "addChatMembers", "addChatMember", "setChatMemberStatus"};
-    return types.contains(type) || servesCreation(type);
+    return types.contains(type) || servesCreation(type) || servesAccount(type);
 }
 
 std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
@@ -199,6 +199,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleCreation(clientId, type, r))
         return answer;
     if (auto answer = handleAdmin(clientId, type, r))
+        return answer;
+    if (auto answer = handleAccount(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);
