@@ -373,8 +373,11 @@ if [[ -n "$look" ]]; then
   shot 14-video-floating
   # The profile and account pages: the hub's profile and notification rows (with the profile's
   # name editor, colour picker and birthday sheet), then the privacy page's devices, blocked
-  # users and auto-delete rows. A split settings area shows each page beside the hub.
-  xdotool key --window "$window" Escape
+  # users and auto-delete rows. A split settings area shows each page beside the hub. First
+  # the floating clip closes by its close button, top right, shown while the pointer is over it.
+  xdotool mousemove --window "$window" $((width - 196)) $((height - 230))
+  sleep 0.6
+  xdotool mousemove --window "$window" "${VESK_LOOK_FLOAT_CLOSE_X:-$((width - 36))}" "${VESK_LOOK_FLOAT_CLOSE_Y:-$((height - 331))}" click 1
   sleep 1
   xdotool mousemove --window "$window" 40 63 click 1
   sleep 2
@@ -395,7 +398,8 @@ if [[ -n "$look" ]]; then
   account_back
   account_tap "$page_x" 422
   shot 15c-birthday-sheet
-  account_back
+  # The sheet's Cancel, at its top left; the sheet is at most 480 wide, centred at the bottom.
+  account_tap $(((width - (width < 480 ? width : 480)) / 2 + 40)) $((height - 332 + 26))
   [[ $account_split -eq 1 ]] || account_back
   account_tap "$hub_x" 185
   shot 16-notification-settings

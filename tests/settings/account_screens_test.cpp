@@ -203,6 +203,14 @@ TEST_F(AccountScreensTest, TheBirthdaySheetOffersOnlyTheDaysOfTheMonth)
     showShell({1200, 800});
     open("edit_profile", "profileEditorView");
     fake.answer("setBirthdate", tdOk());
+    // Escape closes only the sheet.
+    click("birthdayRow");
+    ASSERT_TRUE(waitUntil([&] { return visible("birthdayClear") != nullptr; }));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !visible("birthdayClear"); }));
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+    EXPECT_TRUE(visible("profileEditorView"));
+    EXPECT_EQ(count("setBirthdate"), 0);
     click("birthdayRow");
     ASSERT_TRUE(waitUntil([&] { return visible("birthdayClear") != nullptr; }));
     QQuickItem *days = visible("dayWheel");
@@ -220,6 +228,8 @@ TEST_F(AccountScreensTest, TheBirthdaySheetOffersOnlyTheDaysOfTheMonth)
     ASSERT_TRUE(waitUntil([&] { return count("setBirthdate") == 1; }));
     EXPECT_EQ(sent("setBirthdate").first()["birthdate"].toObject(),
               (QJsonObject{{"@type", "birthdate"}, {"day", 10}, {"month", 2}, {"year", 2023}}));
+    // The keys are back on the page, so Escape leaves it rather than the settings.
+    EXPECT_TRUE(waitUntil([&] { return visible("profileEditorView")->hasActiveFocus(); }, 3000));
 }
 
 TEST_F(AccountScreensTest, UnblockAndSwitchesWorkFromTheirPages)

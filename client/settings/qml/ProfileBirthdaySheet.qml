@@ -19,6 +19,7 @@ Popup {
     signal cleared()
 
     modal: true
+    focus: true
     parent: Overlay.overlay
     width: parent ? Math.min(parent.width, 480) : 360
     height: root.canClear ? 380 : 332
@@ -140,6 +141,8 @@ Popup {
             Wheel {
                 objectName: "yearWheel"
                 width: wheelsRow.width / 2
+                // "No year" starts the list and the oldest year ends it.
+                wrap: false
                 labels: [L10n.Strings.tr("editProfileNoBirthYear")].concat(
                     wheels.years.map(y => L10n.Strings.tr("editProfileBirthYear", {value1: String(y)})))
                 wanted: wheels.yearIndex

@@ -75,12 +75,16 @@ SettingsPage {
             return
         sheet.chosen.connect((day, month, year) => root.model.saveBirthday(day, month, year))
         sheet.cleared.connect(() => root.model.clearBirthday())
+        // The keys come back to the page, so that Escape then leaves it.
+        sheet.closed.connect(() => root.forceActiveFocus())
         sheet.open()
     }
     function changeAvatar() {
         const sheet = avatarKindSheet.createObject(root)
-        if (sheet)
-            sheet.open()
+        if (!sheet)
+            return
+        sheet.closed.connect(() => root.forceActiveFocus())
+        sheet.open()
     }
     function stillPicked(url) {
         const picture = root.model.pictureForEditor(url)
@@ -101,6 +105,7 @@ SettingsPage {
             id: kindSheet
             objectName: "avatarKindSheet"
             modal: true
+            focus: true
             parent: Overlay.overlay
             width: parent ? Math.min(parent.width - 24, 420) : 360
             x: parent ? (parent.width - width) / 2 : 0
@@ -208,11 +213,13 @@ SettingsPage {
         id: pictureDialog
         nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"]
         onAccepted: root.stillPicked(selectedFile)
+        onRejected: root.forceActiveFocus()
     }
     FileDialog {
         id: videoDialog
         nameFilters: ["Videos (*.mp4 *.mov *.webm *.mkv)"]
         onAccepted: root.model.setAvatar(selectedFile, true)
+        onRejected: root.forceActiveFocus()
     }
 
     Column {
