@@ -417,7 +417,8 @@ if [[ -n "$look" ]]; then
     sleep 0.05
   done
   sleep 1
-  account_tap "$page_x" $((height - 64))
+  # The privacy page's last row: at the bottom once scrolled, or where it stands when it all fits.
+  account_tap "$page_x" $((height - 64 < 761 ? height - 64 : 761))
   shot 19-auto-delete
   account_back
   echo "run-scripted: look: screenshots in $shots"
