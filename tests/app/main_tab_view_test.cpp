@@ -5,7 +5,9 @@
 #include "support/quick_settle.h"
 #include "support/quick_view.h"
 
+#include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 // Tabs are chosen by position among the visible ones; a tab's page is made on its first
 // selection and keeps its pages while other tabs show.
@@ -561,4 +563,39 @@ TEST_F(MainTabViewTest, TheContactsTabAndThePlusMenuReachTheirScreens)
         closeTopPage();
         ASSERT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 1; }));
     }
+}
+
+// The profile editor's avatar goes through the image editor over the window, whose Done hands
+// the written square back to the page that asked.
+TEST_F(MainTabViewTest, TheAvatarEditorAnswersThePageThatAskedForIt)
+{
+    ASSERT_TRUE(showTabs({1200, 800}));
+    auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+    ASSERT_TRUE(registry);
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("picked.png");
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    QQmlComponent component(view->engine());
+    component.setData("import QtQuick\nItem { property string avatarSource; property string edited;"
+                      " function avatarEdited(path) { edited = path } }",
+                      QUrl());
+    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_TRUE(page);
+    page->setParentItem(root());
+    EXPECT_FALSE(registry->open(OpenerRegistry::AvatarEditor, page.get(), {})) << "nothing to edit yet";
+    page->setProperty("avatarSource", picture);
+    ASSERT_TRUE(registry->open(OpenerRegistry::AvatarEditor, page.get(), {}));
+    QQuickItem *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown("avatarImageEditor")) != nullptr; }));
+    EXPECT_TRUE(editor->property("avatarMode").toBool());
+    QObject *model = editor->property("model").value<QObject *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(waitUntil([&] { return model->property("loadState").toInt() == 1; }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(model, "done"));
+    ASSERT_TRUE(waitUntil([&] { return !page->property("edited").toString().isEmpty(); }));
+    const QImage square(page->property("edited").toString());
+    EXPECT_EQ(square.width(), square.height());
+    EXPECT_TRUE(waitUntil([&] { return shown("avatarImageEditor") == nullptr; }));
 }
