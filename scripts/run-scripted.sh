@@ -511,6 +511,51 @@ if [[ -n "$look" ]]; then
   xdotool key --window "$window" Escape
   sleep 1.5
   grep -q "open MiniApp" "$log" || echo "run-scripted: look: the mini app did not open" >&2
+  # The profile and account pages: the hub's profile and notification rows (with the profile's
+  # name editor, colour picker and birthday sheet), then the privacy page's devices, blocked
+  # users and auto-delete rows. A split settings area shows each page beside the hub.
+  xdotool mousemove --window "$window" 40 63 click 1
+  sleep 2
+  xdotool mousemove --window "$window" 45 $((height - 35)) click 1
+  sleep 2
+  account_split=$((width >= 1200 ? 1 : 0))
+  page_x=${VESK_LOOK_PAGE_X:-$((account_split ? width - 300 : hub_x))}
+  # Back from a page pushed over another (or over the hub when not split).
+  account_back() { xdotool key --window "$window" Escape; sleep 1; }
+  account_tap() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 2; }
+  account_tap "$hub_x" 119
+  shot 27-profile-editor
+  account_tap "$page_x" 250
+  shot 27a-one-field-editor
+  account_back
+  account_tap "$page_x" 541
+  shot 27b-accent-colour-picker
+  account_back
+  account_tap "$page_x" 422
+  shot 27c-birthday-sheet
+  # The sheet's Cancel, at its top left; the sheet is at most 480 wide, centred at the bottom.
+  account_tap $(((width - (width < 480 ? width : 480)) / 2 + 40)) $((height - 332 + 26))
+  [[ $account_split -eq 1 ]] || account_back
+  account_tap "$hub_x" 185
+  shot 28-notification-settings
+  [[ $account_split -eq 1 ]] || account_back
+  account_tap "$hub_x" 238
+  account_tap "$page_x" 443
+  shot 29-sessions
+  account_back
+  account_tap "$page_x" 549
+  shot 30-blocked-users
+  account_back
+  xdotool mousemove --window "$window" "$page_x" $((height / 2))
+  for _ in $(seq 1 20); do
+    xdotool click 5
+    sleep 0.05
+  done
+  sleep 1
+  # The privacy page's last row: at the bottom once scrolled, or where it stands when it all fits.
+  account_tap "$page_x" $((height - 64 < 761 ? height - 64 : 761))
+  shot 31-auto-delete
+  account_back
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

@@ -34,6 +34,17 @@ constexpr HubRow kRows[] = {
     {3, "about", "settingsAboutVesk", false, "#8E8E93", "info", "AboutView.qml"},
 };
 
+// The profile and account pages of this component, by route; nullptr for another route.
+const char *accountPage(const QString &route)
+{
+    static const QHash<QString, const char *> pages{{QStringLiteral("edit_profile"), "ProfileEditorView.qml"},
+                                                    {QStringLiteral("notifications"), "NotificationSettingsView.qml"},
+                                                    {QStringLiteral("sessions"), "SessionsView.qml"},
+                                                    {QStringLiteral("blocked"), "BlockedUsersView.qml"},
+                                                    {QStringLiteral("auto_delete"), "AutoDeleteView.qml"}};
+    return pages.value(route, nullptr);
+}
+
 } // namespace
 
 SettingsSplitState::SettingsSplitState(QObject *parent) : QObject(parent) {}
@@ -128,6 +139,9 @@ QString SettingsSplitState::pageUrl(const QString &route)
         page = "AppLockView.qml";
     if (route == QLatin1String("keyword_blocker"))
         page = "KeywordBlockerView.qml";
+    // The profile and account pages.
+    if (const char *account = accountPage(route))
+        page = account;
     return *page ? QStringLiteral("qrc:/qt/qml/Vesk/Settings/") + QString::fromLatin1(page) : QString();
 }
 
@@ -158,8 +172,6 @@ QCoro::Task<> SettingsSplitState::askLogOut()
 QString SettingsSplitState::targetName(const QString &route)
 {
     static const QHash<QString, QString> targets{
-        {QStringLiteral("edit_profile"), QStringLiteral("ProfileEditor")},
-        {QStringLiteral("notifications"), QStringLiteral("NotificationSettings")},
         {QStringLiteral("appearance"), QStringLiteral("AppearanceSettings")},
         {QStringLiteral("display"), QStringLiteral("DisplayOptions")},
         {QStringLiteral("translation"), QStringLiteral("TranslationSettings")},
@@ -174,6 +186,9 @@ QString SettingsSplitState::targetName(const QString &route)
         {QStringLiteral("review"), QStringLiteral("ReviewPrompt")},
         {QStringLiteral("clean_mode"), QStringLiteral("CleanModeSettings")},
         {QStringLiteral("ghost_mode"), QStringLiteral("GhostModeSettings")},
+        // What the profile and account pages open elsewhere.
+        {QStringLiteral("avatar_editor"), QStringLiteral("AvatarEditor")},
+        {QStringLiteral("login_qr"), QStringLiteral("LoginQrScanner")},
     };
     return targets.value(route);
 }

@@ -7,7 +7,9 @@
 #include "support/quick_settle.h"
 #include "support/quick_view.h"
 
+#include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 // Tabs are chosen by position among the visible ones; a tab's page is made on its first
 // selection and keeps its pages while other tabs show.
@@ -348,10 +350,13 @@ TEST_F(MainTabViewTest, SettingsOpenFromTheirTargetAndEveryRowLeadsSomewhere)
 
     opened.clear();
     QQuickItem *hub = quicktest::findIn(shell, QStringLiteral("settingsHub"));
-    ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("edit_profile"))));
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("backup"))));
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ProfileEditor), false}));
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::AccountBackup), false}));
     ASSERT_TRUE(hub);
+    // The profile editor is a settings page; from elsewhere its entry opens it in the settings.
+    ASSERT_TRUE(registry->open(OpenerRegistry::ProfileEditor, nullptr, {}));
+    ASSERT_TRUE(waitUntil([&] { return shown("profileEditorView") != nullptr; }));
 
     // Asked again with a page, the open settings show it.
     ASSERT_TRUE(registry->open(OpenerRegistry::Settings, nullptr, {QStringLiteral("privacy")}));
@@ -587,4 +592,39 @@ TEST_F(MainTabViewTest, MiniAppEntriesAskForTheBotsConsent)
                                {world::kHelperBot, world::kHelperBotChat, QStringLiteral("Helper"), QString()}));
     ASSERT_TRUE(waitUntil([&] { return shown("dialogTitle") != nullptr; }));
     EXPECT_EQ(shown("dialogTitle")->property("text").toString(), AppStrings::t(QStringLiteral("miniAppAllowTitle")));
+}
+
+// The profile editor's avatar goes through the image editor over the window, whose Done hands
+// the written square back to the page that asked.
+TEST_F(MainTabViewTest, TheAvatarEditorAnswersThePageThatAskedForIt)
+{
+    ASSERT_TRUE(showTabs({1200, 800}));
+    auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+    ASSERT_TRUE(registry);
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("picked.png");
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    QQmlComponent component(view->engine());
+    component.setData("import QtQuick\nItem { property string avatarSource; property string edited;"
+                      " function avatarEdited(path) { edited = path } }",
+                      QUrl());
+    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_TRUE(page);
+    page->setParentItem(root());
+    EXPECT_FALSE(registry->open(OpenerRegistry::AvatarEditor, page.get(), {})) << "nothing to edit yet";
+    page->setProperty("avatarSource", picture);
+    ASSERT_TRUE(registry->open(OpenerRegistry::AvatarEditor, page.get(), {}));
+    QQuickItem *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown("avatarImageEditor")) != nullptr; }));
+    EXPECT_TRUE(editor->property("avatarMode").toBool());
+    QObject *model = editor->property("model").value<QObject *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(waitUntil([&] { return model->property("loadState").toInt() == 1; }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(model, "done"));
+    ASSERT_TRUE(waitUntil([&] { return !page->property("edited").toString().isEmpty(); }));
+    const QImage square(page->property("edited").toString());
+    EXPECT_EQ(square.width(), square.height());
+    EXPECT_TRUE(waitUntil([&] { return shown("avatarImageEditor") == nullptr; }));
 }

@@ -581,9 +581,9 @@ TEST_F(SettingsShellTest, WideAreaSplitsIntoHubAndPageWithOneHighlightedRow)
 
     // A row whose page lives elsewhere goes to the shell's openers.
     const auto targets = quicktest::spyOn(shell, "targetRequested(QString,QQuickItem*)");
-    click(find("hubRow_edit_profile"));
+    click(find("hubRow_summary"));
     ASSERT_EQ(targets->count(), 1);
-    EXPECT_EQ(targets->at(0).at(0).toString(), "edit_profile");
+    EXPECT_EQ(targets->at(0).at(0).toString(), "summary");
 }
 
 TEST_F(SettingsShellTest, NarrowAreaPushesEveryPageOverTheHub)

@@ -97,10 +97,14 @@ public:
         Forum, // (chat id, title, topic id or 0): a forum group as its post feed
         ForumSettings, // (chat id, title)
         MiniAppLink, // (bot username, start parameter, web-app short name or empty for the main one)
-        MiniAppReplyKeyboard // (bot user id, button text, url)
+        MiniAppReplyKeyboard, // (bot user id, button text, url)
+        // The own profile editor's image editor and the active sessions' login QR scanner;
+        // each reads what it needs from its context page and answers to it.
+        AvatarEditor, // (): the context's avatarSource, answered through avatarEdited(path)
+        LoginQrScanner // (): a logged-in device is reported through the context's loginScanned()
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(MiniAppReplyKeyboard) + 1;
+    static constexpr int kTargetCount = int(LoginQrScanner) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.

@@ -14,6 +14,8 @@ FocusScope {
     // The settings shell the page is shown in; pages open further pages through it.
     property Item shell: null
     property alias header: header
+    // The scrolling list the content is in.
+    readonly property alias flickable: list
     default property alias content: column.data
 
     focus: true

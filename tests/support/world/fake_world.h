@@ -195,6 +195,9 @@ private:
     // People search and group and channel creation (fake_world_contacts.cpp).
     static bool servesCreation(const QString &type);
     std::optional<QJsonObject> handleCreation(int clientId, const QString &type, const QJsonObject &r);
+    // The profile and account settings (fake_world_account.cpp).
+    static bool servesAccount(const QString &type);
+    std::optional<QJsonObject> handleAccount(int clientId, const QString &type, const QJsonObject &r);
     QJsonObject getMessageProperties(const QJsonObject &r) const;
     // Forum topics with their last messages, topic histories, posts into a topic, callback
     // answers and available reactions (fake_world_forums.cpp).
@@ -239,6 +242,8 @@ private:
     QMap<int, QString> m_fileSources;
     QList<qint64> m_contacts;
     QMap<int, Session> m_sessions;
+    // Devices, block list, notification scopes and auto-delete time (fake_world_account.cpp).
+    QJsonObject m_account;
     FakeWorldSendOutcome m_sendOutcome;
     int m_nextSendingId = 1;
     int m_now = 0;

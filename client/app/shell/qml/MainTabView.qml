@@ -1159,6 +1159,56 @@ Item {
         openers.setTarget(OpenerRegistry.TranslationSettings, context =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Translation/TranslationSettingsView.qml", {}, false) !== null)
         root.registerSummaryOpeners()
+        root.registerAccountOpeners()
+    }
+    // The profile and account pages: reached from outside the settings through the settings
+    // shell, and the image editor and login QR scanner that they open.
+    function registerAccountOpeners() {
+        const pages = [[OpenerRegistry.ProfileEditor, "edit_profile"],
+                       [OpenerRegistry.NotificationSettings, "notifications"],
+                       [OpenerRegistry.ActiveSessions, "sessions"],
+                       [OpenerRegistry.BlockedUsers, "blocked"],
+                       [OpenerRegistry.AutoDeleteSettings, "auto_delete"]]
+        for (const [target, route] of pages)
+            openers.setTarget(target, context => openers.open(OpenerRegistry.Settings, context, [route]))
+        openers.setTarget(OpenerRegistry.AvatarEditor, context => {
+            const layer = root.Overlay.overlay
+            if (!layer || !context || !context.avatarSource)
+                return false
+            const editor = avatarEditor.createObject(layer, {path: context.avatarSource, avatarMode: true})
+            if (!editor)
+                return false
+            editor.finished.connect(path => { context.avatarEdited(path); editor.destroy() })
+            editor.closed.connect(() => editor.destroy())
+            return true
+        })
+        openers.setTarget(OpenerRegistry.LoginQrScanner, context => {
+            const view = context && context.StackView.view ? context.StackView.view : root.navigatorFor(context)
+            if (!view)
+                return false
+            const scanner = view.push(loginQrScanner, {})
+            if (!scanner)
+                return false
+            scanner.finished.connect(result => {
+                if (result === true && context && context.loginScanned)
+                    context.loginScanned()
+            })
+            return true
+        })
+    }
+    Component {
+        id: avatarEditor
+        ImageEditView {
+            objectName: "avatarImageEditor"
+            anchors.fill: parent
+            z: 900
+        }
+    }
+    Component {
+        id: loginQrScanner
+        QrLoginScannerView {
+            model: QrLoginScannerViewModel {}
+        }
     }
     // The summary's settings, sheet, entry menu and daily summary sheet.
     function registerSummaryOpeners() {
