@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_icon_controller.h"
 #include "components/screen_prompts.h"
 
 #include <QCoro/QCoroTask>
@@ -8,8 +9,6 @@
 #include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-
-class AppIconController;
 
 // The app icon page: one row per icon, the current one checked, and the notice when the
 // host cannot switch icons. A tap asks the controller; a refused switch is undone there and

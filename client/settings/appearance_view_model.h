@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app_icon_controller.h"
 #include "components/screen_prompts.h"
+#include "theme/display_settings.h"
+#include "theme/theme_controller.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -9,10 +12,6 @@
 #include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-
-class AppIconController;
-class DisplaySettings;
-class ThemeController;
 
 // The appearance page: mode, app icon and font rows, the brand colour swatches, the text
 // and interface size sliders and the theme pack's export and import. It keeps no settings

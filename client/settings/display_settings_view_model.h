@@ -1,12 +1,11 @@
 #pragma once
 
+#include "theme/display_settings.h"
+#include "theme/theme_controller.h"
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-
-class DisplaySettings;
-class ThemeController;
 
 // The display page: the switches of the chat list, the conversations and the badges, the
 // chat wallpaper and the group assistant's place. Each control shows one setting and writes

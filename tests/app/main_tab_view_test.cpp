@@ -380,8 +380,8 @@ TEST_F(MainTabViewTest, AppearanceAndDisplayPagesOpenInTheSettingsPane)
     EXPECT_EQ(pane->property("depth").toInt(), 1);
     EXPECT_FALSE(page->property("showBack").toBool());
     EXPECT_EQ(shell->property("layout").value<QObject *>()->property("selectedRoute").toString(), "appearance");
-    ASSERT_TRUE(QMetaObject::invokeMethod(page, "pushOwn",
-                                          Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Vesk/Settings/AppIconSettingsView.qml"))));
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        page, "pushOwn", Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Vesk/Settings/AppIconSettingsView.qml"))));
     ASSERT_TRUE(waitUntil([&] { return shown("appIconSettingsView") != nullptr; }));
     EXPECT_EQ(pane->property("depth").toInt(), 2);
     // The same row again keeps the pages opened in the pane.
