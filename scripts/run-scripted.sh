@@ -72,6 +72,8 @@ vesk.api_credentials.api_hash=string:scripted
 growthFeatures.promptSeen=bool:true
 INI
 [[ -z "$look" ]] || printf 'appearanceMode=string:%s\n' "$look_theme" >> "$profile/config/Vesk/Vesk/preferences.ini"
+# VESK_LOOK_FONT_SCALE=1.4: the look with the text size of the appearance page at that value.
+[[ -z "$look" || -z "${VESK_LOOK_FONT_SCALE:-}" ]] || printf 'fontScale=double:%s\n' "$VESK_LOOK_FONT_SCALE" >> "$profile/config/Vesk/Vesk/preferences.ini"
 if [[ -n "$look" && "${VESK_LOOK_LOCK:-0}" == 1 ]]; then
   printf 'vesk.appLock.enabled=bool:true\nvesk.appLock.pinHash=string:%s\n' \
     "$(printf '%s' 1234 | sha256sum | cut -d' ' -f1)" >> "$profile/config/Vesk/Vesk/preferences.ini"
@@ -371,6 +373,57 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" $((width / 2)) $((height / 2 - 40)) click --repeat 2 --delay 120 1
   sleep 2
   shot 14-video-floating
+  # The appearance pages: the appearance and display rows of the settings hub (above the
+  # translation row), the app icon and font rows of the appearance page, and the font pages.
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool key --window "$window" ctrl+1
+  sleep 1
+  xdotool mousemove --window "$window" 40 63 click 1
+  sleep 2
+  xdotool mousemove --window "$window" 45 $((height - 35)) click 1
+  sleep 2
+  xdotool mousemove --window "$window" "$hub_x" $((height / 2))
+  for _ in $(seq 1 20); do
+    xdotool click 5
+    sleep 0.05
+  done
+  sleep 1
+  translation_y=${VESK_LOOK_TRANSLATION_ROW_Y:-$((height >= 900 ? 570 : height - 284))}
+  xdotool mousemove --window "$window" "$hub_x" $((translation_y - 104)) click 1
+  sleep 2
+  shot 15-appearance
+  # The page's own rows push over it: in the pane of a split window, else the whole window.
+  page_x=${VESK_LOOK_PAGE_X:-$((width >= 1200 ? 650 + (width - 650) / 3 : width > 700 ? width * 2 / 3 : width / 2))}
+  xdotool mousemove --window "$window" "$page_x" 302 click 1
+  sleep 2
+  shot 15a-app-icon
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool mousemove --window "$window" "$page_x" 391 click 1
+  sleep 2
+  shot 15b-fonts
+  for row in 1 2 3 4; do
+    xdotool mousemove --window "$window" "$page_x" $((66 + row * 52 - 26)) click 1
+    sleep 2
+    shot "15c-font-page-$row"
+    xdotool key --window "$window" Escape
+    sleep 1
+  done
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool mousemove --window "$window" "$page_x" $((height / 2))
+  for _ in $(seq 1 20); do
+    xdotool click 5
+    sleep 0.05
+  done
+  sleep 1
+  shot 15d-appearance-end
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool mousemove --window "$window" "$hub_x" $((translation_y - 52)) click 1
+  sleep 2
+  shot 16-display
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

@@ -64,7 +64,7 @@ protected:
                     return LoopbackHttpServer::Response{200, "not a font", "font/ttf"};
                 if (request.path.startsWith("/fonts/"))
                     return LoopbackHttpServer::Response{200, font, "font/ttf", false, fontDelayMs};
-                return LoopbackHttpServer::Response{404, "{}"};
+                return std::nullopt;
             });
         WebFontCatalog::Options options;
         options.directory = dir.path() + "/web_fonts";
@@ -512,6 +512,89 @@ TEST_F(FontPages, AnEmojiFontDownloadsOneAtATimeAndAFailureIsMarked)
     ASSERT_TRUE(QTest::qWaitFor([&] { return failing.failed(); }));
     EXPECT_TRUE(failing.rows().isEmpty());
     theme->setEmojiFontCatalog(nullptr);
+}
+
+// The font pages offscreen over the stand-in: the font rows push their pages, a family added
+// from the add-font page joins the chain, and each page is drawn light and dark.
+TEST_F(FontPages, FontPagesShowTheirListsAndAddToTheChain)
+{
+    theme->setFontFallbackChain({"google:Inter", "DejaVu Sans", "Georgia"});
+    awaitTask(catalog->load("Roboto Mono"));
+    QQuickItem *root = show(QStringLiteral("import Vesk.Settings\nItem {\n StackView { objectName: \"pages\";"
+                                           " anchors.fill: parent; initialItem: FontSettingsView {} }\n}\n"),
+                            {800, 600});
+    ASSERT_TRUE(root);
+    auto *pages = find<QQuickItem>("pages");
+    const auto click = [&](QQuickItem *item) {
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item));
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+    };
+    const auto shots = [&](const QString &name) {
+        quicktest::shotBoth(view.get(), "settings", name + "-800x600", *theme);
+        view->resize(1920, 1080);
+        quicktest::shotBoth(view.get(), "settings", name + "-1920x1080", *theme);
+        view->resize(800, 600);
+    };
+    const auto back = [&] {
+        QMetaObject::invokeMethod(pages->property("currentItem").value<QQuickItem *>(), "close");
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+    };
+    EXPECT_EQ(quicktest::findIn(find("textFontRow"), "rowDetail")->property("text").toString(),
+              "google:Inter / DejaVu Sans / +1");
+    shots("font-settings");
+
+    click(find("textFontRow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("textFontView") && catalog->isLoaded("Inter"); }));
+    shots("text-font");
+    click(find("addTextFontRow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fontRow_0") != nullptr; }));
+    shots("font-add");
+    // The first installed family, by rank: Helvetica Neue Light.
+    click(find("fontRow_0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theme->fontFallbackChain().size() == 4; }));
+    EXPECT_EQ(theme->fontFallbackChain().last(), "Helvetica Neue Light");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fontAddView") == nullptr; }));
+    click(find("clearTextFontsRow"));
+    EXPECT_TRUE(theme->fontFallbackChain().isEmpty());
+    EXPECT_TRUE(find("chainUnsetHint")->isVisible());
+    EXPECT_FALSE(find("clearTextFontsRow")->isVisible());
+    back();
+
+    click(find("monospaceFontRow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("monoRow_0") != nullptr; }));
+    shots("monospace-font");
+    back();
+    server.respond(
+        "/manifest.json",
+        {200,
+         QJsonDocument(
+             QJsonObject{
+                 {"fonts",
+                  QJsonArray{QJsonObject{{"key", "noto"},
+                                         {"label", "Noto Color Emoji"},
+                                         {"license", "OFL"},
+                                         {"emoji_version", "15.1"},
+                                         {"formats", QJsonObject{{"glyf", server.baseUrl() + "/fonts/n.ttf"}}}},
+                             QJsonObject{{"key", "twemoji"},
+                                         {"label", "Twemoji"},
+                                         {"formats", QJsonObject{{"glyf", server.baseUrl() + "/fonts/t.ttf"}}}}}}})
+             .toJson()});
+    EmojiFontCatalog::Options options;
+    options.directory = dir.path() + "/emoji_fonts";
+    options.manifestUrl = server.baseUrl() + "/manifest.json";
+    options.allowLoopbackHttp = true;
+    EmojiFontCatalog emoji(options);
+    theme->setEmojiFontCatalog(&emoji);
+    click(find("emojiFontRow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("emojiRow_2") != nullptr; }));
+    shots("emoji-font");
+    back();
+    theme->setEmojiFontCatalog(nullptr);
+    click(find("fontCacheRow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("cacheEntry_0") != nullptr; }));
+    shots("font-cache");
 }
 
 } // namespace

@@ -47,6 +47,7 @@ SettingsPage {
     SettingsCard {
         width: parent ? parent.width : 320
         AppearanceNavigationRow {
+            id: refreshRow
             objectName: "refreshCacheRow"
             readonly property bool busy: root.op === WebFontCacheViewModel.Refreshing
             enabled: root.op === WebFontCacheViewModel.None
@@ -57,7 +58,7 @@ SettingsPage {
             showChevron: root.op === WebFontCacheViewModel.None
             onTapped: if (enabled) root.model.refresh()
             BusyIndicator {
-                visible: parent.busy
+                visible: refreshRow.busy
                 running: visible
                 anchors.fill: parent
             }
@@ -66,6 +67,7 @@ SettingsPage {
             indent: 52
         }
         AppearanceNavigationRow {
+            id: cleanRow
             objectName: "cleanCacheRow"
             readonly property bool busy: root.op === WebFontCacheViewModel.Cleaning
             enabled: root.op === WebFontCacheViewModel.None && root.model.unusedCount > 0
@@ -79,7 +81,7 @@ SettingsPage {
             showChevron: false
             onTapped: if (enabled) root.model.cleanUnused()
             BusyIndicator {
-                visible: parent.busy
+                visible: cleanRow.busy
                 running: visible
                 anchors.fill: parent
             }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.L10n as L10n
+import Vesk.Settings
 
 // One font of the add-font and code-font lists: its name and a sample in its own font (the
 // base font while it is not loaded), the status at the right, a thin progress bar while it
@@ -37,9 +38,7 @@ Item {
             objectName: "fontTitle"
             width: parent.width
             text: root.label
-            font.families: root.families.length > 0 ? root.families : AppTextStyle.live.bodyFont().families
-            font.pixelSize: AppTextStyle.live.bodyFont().pixelSize
-            font.weight: Font.Medium
+            font: FontChainStyle.withFamilies(AppTextStyle.live.bodyFont(), root.families, 500)
             color: AppColors.textPrimary
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -48,8 +47,7 @@ Item {
         Text {
             width: parent.width
             text: root.sample
-            font.families: root.families.length > 0 ? root.families : AppTextStyle.live.footnoteFont().families
-            font.pixelSize: AppTextStyle.live.footnoteFont().pixelSize
+            font: FontChainStyle.withFamilies(AppTextStyle.live.footnoteFont(), root.families)
             color: AppColors.textSecondary
             elide: Text.ElideRight
             maximumLineCount: 1

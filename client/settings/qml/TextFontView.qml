@@ -78,9 +78,7 @@ SettingsPage {
                             objectName: "chainTitle"
                             width: parent.width
                             text: entry.modelData.title
-                            font.families: entry.modelData.families
-                            font.pixelSize: AppTextStyle.live.bodyFont().pixelSize
-                            font.weight: Font.Medium
+                            font: FontChainStyle.withFamilies(AppTextStyle.live.bodyFont(), entry.modelData.families, 500)
                             color: AppColors.textPrimary
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -89,8 +87,7 @@ SettingsPage {
                         Text {
                             width: parent.width
                             text: root.sample
-                            font.families: entry.modelData.families
-                            font.pixelSize: AppTextStyle.live.footnoteFont().pixelSize
+                            font: FontChainStyle.withFamilies(AppTextStyle.live.footnoteFont(), entry.modelData.families)
                             color: AppColors.textSecondary
                             elide: Text.ElideRight
                             maximumLineCount: 1
