@@ -375,37 +375,47 @@ if [[ -n "$look" ]]; then
   shot 14-video-floating
   # The appearance pages: the appearance and display rows of the settings hub (above the
   # translation row), the app icon and font rows of the appearance page, and the font pages.
-  xdotool key --window "$window" Escape
+  # First the floating clip's close button, top right in its 360 x 240 box, shown on hover.
+  xdotool mousemove --window "$window" $((width - 196)) $((height - 230))
+  sleep 0.8
+  xdotool mousemove --window "$window" $((width - 34)) $((height - 333)) click 1
   sleep 1
-  xdotool key --window "$window" ctrl+1
-  sleep 1
-  xdotool mousemove --window "$window" 40 63 click 1
-  sleep 2
-  xdotool mousemove --window "$window" 45 $((height - 35)) click 1
-  sleep 2
-  xdotool mousemove --window "$window" "$hub_x" $((height / 2))
-  for _ in $(seq 1 20); do
-    xdotool click 5
-    sleep 0.05
-  done
-  sleep 1
+  open_hub_row() {
+    for _ in 1 2 3; do
+      xdotool key --window "$window" Escape
+      sleep 0.5
+    done
+    xdotool key --window "$window" ctrl+1
+    sleep 1
+    xdotool mousemove --window "$window" 40 63 click 1
+    sleep 2
+    xdotool mousemove --window "$window" 45 $((height - 35)) click 1
+    sleep 2
+    xdotool mousemove --window "$window" "$hub_x" $((height / 2))
+    for _ in $(seq 1 20); do
+      xdotool click 5
+      sleep 0.05
+    done
+    sleep 1
+    xdotool mousemove --window "$window" "$hub_x" "$1" click 1
+    sleep 2
+  }
   translation_y=${VESK_LOOK_TRANSLATION_ROW_Y:-$((height >= 900 ? 570 : height - 284))}
-  xdotool mousemove --window "$window" "$hub_x" $((translation_y - 104)) click 1
-  sleep 2
+  open_hub_row $((translation_y - 104))
   shot 15-appearance
-  # The page's own rows push over it: in the pane of a split window, else the whole window.
-  page_x=${VESK_LOOK_PAGE_X:-$((width >= 1200 ? 650 + (width - 650) / 3 : width > 700 ? width * 2 / 3 : width / 2))}
-  xdotool mousemove --window "$window" "$page_x" 302 click 1
+  # The page's own rows push over it, in the same place as the page.
+  page_x=${VESK_LOOK_PAGE_X:-$hub_x}
+  xdotool mousemove --window "$window" "$page_x" 338 click 1
   sleep 2
   shot 15a-app-icon
   xdotool key --window "$window" Escape
   sleep 1
-  xdotool mousemove --window "$window" "$page_x" 391 click 1
+  xdotool mousemove --window "$window" "$page_x" 427 click 1
   sleep 2
   shot 15b-fonts
   for row in 1 2 3 4; do
-    xdotool mousemove --window "$window" "$page_x" $((66 + row * 52 - 26)) click 1
-    sleep 2
+    xdotool mousemove --window "$window" "$page_x" $((68 + row * 52)) click 1
+    sleep 2.5
     shot "15c-font-page-$row"
     xdotool key --window "$window" Escape
     sleep 1
@@ -419,11 +429,15 @@ if [[ -n "$look" ]]; then
   done
   sleep 1
   shot 15d-appearance-end
-  xdotool key --window "$window" Escape
-  sleep 1
-  xdotool mousemove --window "$window" "$hub_x" $((translation_y - 52)) click 1
-  sleep 2
+  open_hub_row $((translation_y - 52))
   shot 16-display
+  xdotool mousemove --window "$window" "$page_x" $((height / 2))
+  for _ in $(seq 1 20); do
+    xdotool click 5
+    sleep 0.05
+  done
+  sleep 1
+  shot 16a-display-end
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi
