@@ -401,27 +401,31 @@ if [[ -n "$look" ]]; then
     sleep 2
   }
   translation_y=${VESK_LOOK_TRANSLATION_ROW_Y:-$((height >= 900 ? 570 : height - 284))}
-  open_hub_row $((translation_y - 104))
+  appearance_y=$((translation_y - 104))
+  # Each page anew from the hub: the appearance page's own rows push over it, in its place.
+  # (in the settings' own detail pane on a wide window); larger text moves its rows down.
+  page_x=${VESK_LOOK_PAGE_X:-$((width >= 1200 ? (width + 875) / 2 : hub_x))}
+  big=$([[ -n "${VESK_LOOK_FONT_SCALE:-}" ]] && echo 1 || echo 0)
+  icon_y=$((338 + big * 14))
+  font_y=$((427 + big * 20))
+  open_hub_row "$appearance_y"
   shot 15-appearance
-  # The page's own rows push over it, in the same place as the page.
-  page_x=${VESK_LOOK_PAGE_X:-$hub_x}
-  xdotool mousemove --window "$window" "$page_x" 338 click 1
+  xdotool mousemove --window "$window" "$page_x" "$icon_y" click 1
   sleep 2
   shot 15a-app-icon
-  xdotool key --window "$window" Escape
-  sleep 1
-  xdotool mousemove --window "$window" "$page_x" 427 click 1
+  open_hub_row "$appearance_y"
+  xdotool mousemove --window "$window" "$page_x" "$font_y" click 1
   sleep 2
   shot 15b-fonts
   for row in 1 2 3 4; do
+    open_hub_row "$appearance_y"
+    xdotool mousemove --window "$window" "$page_x" "$font_y" click 1
+    sleep 2
     xdotool mousemove --window "$window" "$page_x" $((68 + row * 52)) click 1
     sleep 2.5
     shot "15c-font-page-$row"
-    xdotool key --window "$window" Escape
-    sleep 1
   done
-  xdotool key --window "$window" Escape
-  sleep 1
+  open_hub_row "$appearance_y"
   xdotool mousemove --window "$window" "$page_x" $((height / 2))
   for _ in $(seq 1 20); do
     xdotool click 5

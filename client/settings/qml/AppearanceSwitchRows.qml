@@ -23,10 +23,20 @@ Repeater {
             inset: 16
             label: entry.modelData.labelKey
             value: entry.modelData.value
-            leading: AppIcon {
-                icon: entry.modelData.icon
-                size: 20
-                color: AppTheme.brand
+            // As tall as the label's line, so that the icon stays centred beside larger text.
+            leading: Item {
+                implicitWidth: 20
+                implicitHeight: Math.max(20, line.height)
+                FontMetrics {
+                    id: line
+                    font: AppTextStyle.live.bodyFont()
+                }
+                AppIcon {
+                    anchors.centerIn: parent
+                    icon: entry.modelData.icon
+                    size: 20
+                    color: AppTheme.brand
+                }
             }
             onToggled: v => root.settings.setSwitch(entry.modelData.name, v)
         }
