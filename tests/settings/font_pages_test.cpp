@@ -548,6 +548,16 @@ TEST_F(FontPages, FontPagesShowTheirListsAndAddToTheChain)
     click(find("textFontRow"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("textFontView") && catalog->isLoaded("Inter"); }));
     shots("text-font");
+    // The first row dragged by its handle below the third: the order 2, 3, 1.
+    QQuickItem *handle = quicktest::findIn(find("chainRow_0"), "chainHandle");
+    ASSERT_TRUE(handle);
+    const QPoint from = centreOf(handle);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 12; ++step)
+        QTest::mouseMove(view.get(), from + QPoint(0, step * 10));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, from + QPoint(0, 120));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theme->fontFallbackChain().first() == "DejaVu Sans"; }));
+    EXPECT_EQ(theme->fontFallbackChain(), (QStringList{"DejaVu Sans", "Georgia", "google:Inter"}));
     click(find("addTextFontRow"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("fontRow_0") != nullptr; }));
     shots("font-add");
