@@ -50,7 +50,7 @@ SettingsPage {
                         readonly property bool downloading: entry.modelData.downloading
                         readonly property string subtitle: entry.modelData.subtitle
                         width: parent.width
-                        height: 58
+                        height: Math.max(58, texts.implicitHeight + 14)
                         Hoverable {
                             anchors.fill: parent
                             onTapped: root.model.choose(entry.index)
@@ -63,6 +63,7 @@ SettingsPage {
                             Accessible.name: L10n.Strings.tr("emojiPreviewFaceWithTearsOfJoy")
                         }
                         Column {
+                            id: texts
                             x: face.x + 30 + 10
                             width: parent.width - x - 48
                             anchors.verticalCenter: parent.verticalCenter

@@ -105,8 +105,9 @@ SettingsPage {
                 Item {
                     objectName: "cacheEntry_" + entry.index
                     width: parent.width
-                    height: 58
+                    height: Math.max(58, texts.implicitHeight + 14)
                     Column {
+                        id: texts
                         x: 16
                         width: use.x - x - 8
                         anchors.verticalCenter: parent.verticalCenter

@@ -20,7 +20,8 @@ Item {
     signal tapped()
 
     width: parent ? parent.width : 320
-    height: 58
+    // Taller with larger text, so that name and sample keep apart.
+    height: Math.max(58, texts.implicitHeight + 14)
     activeFocusOnTab: true
     Keys.onSpacePressed: root.tapped()
     Keys.onReturnPressed: root.tapped()
@@ -30,6 +31,7 @@ Item {
         onTapped: root.tapped()
     }
     Column {
+        id: texts
         x: 16
         width: trailing.x - x - 8
         anchors.verticalCenter: parent.verticalCenter

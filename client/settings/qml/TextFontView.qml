@@ -52,7 +52,7 @@ SettingsPage {
                 Item {
                     objectName: "chainRow_" + entry.index
                     width: parent.width
-                    height: 58
+                    height: Math.max(58, texts.implicitHeight + 14)
                     transform: Translate { y: drag.active ? drag.translation.y : 0 }
                     AppIcon {
                         id: handle
@@ -70,6 +70,7 @@ SettingsPage {
                         }
                     }
                     Column {
+                        id: texts
                         x: handle.x + handle.width + 12
                         width: remove.x - x - 8
                         anchors.verticalCenter: parent.verticalCenter
