@@ -79,6 +79,8 @@ INI
 [[ -z "$look" ]] || cat >> "$profile/config/Vesk/Vesk/preferences.ini" <<'INI'
 vesk.readLater.items="string:[{\"chatId\":100002,\"messageId\":1048576,\"chatTitle\":\"Dana Cole\",\"preview\":\"Let's meet at the lake on Saturday\",\"date\":1700000000,\"addedAt\":2,\"read\":false},{\"chatId\":100003,\"messageId\":1048576,\"chatTitle\":\"Eli Brooks\",\"preview\":\"[messagePhoto]\",\"date\":1700003600,\"addedAt\":1,\"read\":true}]"
 INI
+# VESK_LOOK_FONT_SCALE=1.4: the look with the text size of the appearance page at that value.
+[[ -z "$look" || -z "${VESK_LOOK_FONT_SCALE:-}" ]] || printf 'fontScale=double:%s\n' "$VESK_LOOK_FONT_SCALE" >> "$profile/config/Vesk/Vesk/preferences.ini"
 if [[ -n "$look" && "${VESK_LOOK_LOCK:-0}" == 1 ]]; then
   printf 'vesk.appLock.enabled=bool:true\nvesk.appLock.pinHash=string:%s\n' \
     "$(printf '%s' 1234 | sha256sum | cut -d' ' -f1)" >> "$profile/config/Vesk/Vesk/preferences.ini"
@@ -556,6 +558,70 @@ if [[ -n "$look" ]]; then
   account_tap "$page_x" $((height - 64 < 761 ? height - 64 : 761))
   shot 31-auto-delete
   account_back
+  # The appearance pages: the appearance and display rows of the settings hub (above the
+  # translation row), the app icon and font rows of the appearance page, and the font pages.
+  open_hub_row() {
+    for _ in 1 2 3; do
+      xdotool key --window "$window" Escape
+      sleep 0.5
+    done
+    xdotool key --window "$window" ctrl+1
+    sleep 1
+    xdotool mousemove --window "$window" 40 63 click 1
+    sleep 2
+    xdotool mousemove --window "$window" 45 $((height - 35)) click 1
+    sleep 2
+    xdotool mousemove --window "$window" "$hub_x" $((height / 2))
+    for _ in $(seq 1 20); do
+      xdotool click 5
+      sleep 0.05
+    done
+    sleep 1
+    xdotool mousemove --window "$window" "$hub_x" "$1" click 1
+    sleep 2
+  }
+  translation_y=${VESK_LOOK_TRANSLATION_ROW_Y:-$((height >= 900 ? 570 : height - 284))}
+  appearance_y=$((translation_y - 104))
+  # Each page anew from the hub: the appearance page's own rows push over it, in its place.
+  # (in the settings' own detail pane on a wide window); larger text moves its rows down.
+  page_x=${VESK_LOOK_PAGE_X:-$((width >= 1200 ? (width + 875) / 2 : hub_x))}
+  big=$([[ -n "${VESK_LOOK_FONT_SCALE:-}" ]] && echo 1 || echo 0)
+  icon_y=$((338 + big * 14))
+  font_y=$((427 + big * 20))
+  open_hub_row "$appearance_y"
+  shot 32-appearance
+  xdotool mousemove --window "$window" "$page_x" "$icon_y" click 1
+  sleep 2
+  shot 32a-app-icon
+  open_hub_row "$appearance_y"
+  xdotool mousemove --window "$window" "$page_x" "$font_y" click 1
+  sleep 2
+  shot 32b-fonts
+  for row in 1 2 3 4; do
+    open_hub_row "$appearance_y"
+    xdotool mousemove --window "$window" "$page_x" "$font_y" click 1
+    sleep 2
+    xdotool mousemove --window "$window" "$page_x" $((68 + row * 52)) click 1
+    sleep 2.5
+    shot "32c-font-page-$row"
+  done
+  open_hub_row "$appearance_y"
+  xdotool mousemove --window "$window" "$page_x" $((height / 2))
+  for _ in $(seq 1 20); do
+    xdotool click 5
+    sleep 0.05
+  done
+  sleep 1
+  shot 32d-appearance-end
+  open_hub_row $((translation_y - 52))
+  shot 33-display
+  xdotool mousemove --window "$window" "$page_x" $((height / 2))
+  for _ in $(seq 1 20); do
+    xdotool click 5
+    sleep 0.05
+  done
+  sleep 1
+  shot 33a-display-end
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

@@ -10,12 +10,24 @@ Q_LOGGING_CATEGORY(lcSettings, "vesk.settings")
 
 namespace {
 MethodChannel channel() { return MethodChannel(QStringLiteral("vesk/app_icon")); }
+
+QPointer<AppIconController> &currentController()
+{
+    static QPointer<AppIconController> controller;
+    return controller;
+}
 } // namespace
 
 AppIconController::AppIconController(std::shared_ptr<Preferences> prefs, QObject *parent)
     : QObject(parent),
       m_prefs(std::move(prefs))
-{}
+{
+    currentController() = this;
+}
+
+AppIconController::~AppIconController() = default;
+
+AppIconController *AppIconController::current() { return currentController().data(); }
 
 QCoro::Task<> AppIconController::initialize()
 {

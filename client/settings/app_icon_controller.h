@@ -24,6 +24,10 @@ class AppIconController : public QObject {
 
 public:
     explicit AppIconController(std::shared_ptr<Preferences> prefs, QObject *parent = nullptr);
+    ~AppIconController() override;
+
+    // The controller the settings pages read: the latest one created that is still alive.
+    static AppIconController *current();
 
     AppIconVariant::Value variant() const { return m_variant; }
     bool supported() const { return m_supported; }

@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 
 #ifndef VESK_THEME_LINK_HOST
 #define VESK_THEME_LINK_HOST "vesk.app"
@@ -67,6 +68,14 @@ bool isThemeHost(const QString &host, const QString &themeHost)
 }
 
 } // namespace
+
+QColor ThemePack::clampedBrandColor(qint64 argb)
+{
+    // A pack from outside may carry any number: only the low 32 bits are a colour, and a
+    // translucent accent would leave buttons and marks unreadable, so it is made opaque.
+    const quint32 bits = static_cast<quint32>(std::clamp<qint64>(argb, 0, 0xFFFFFFFFLL));
+    return QColor::fromRgba(static_cast<QRgb>(bits | 0xFF000000u));
+}
 
 QString ThemePack::linkHost() { return QStringLiteral(VESK_THEME_LINK_HOST); }
 
@@ -200,7 +209,7 @@ QCoro::Task<> ThemePack::apply(ThemeController &theme, DisplaySettings &display,
             theme.setMode(*mode);
     }
     if (brandColor)
-        theme.setBrandColor(QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(*brandColor))));
+        theme.setBrandColor(clampedBrandColor(*brandColor));
     if (chatWallpaperId && ChatWallpapers::isKnown(*chatWallpaperId))
         theme.setChatWallpaperId(*chatWallpaperId);
     if (fontScale)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QString>
@@ -46,6 +47,9 @@ struct ThemePack {
 
     // Sets each present field; names that match nothing known are skipped.
     QCoro::Task<> apply(ThemeController &theme, DisplaySettings &display, AppIconController &appIcon) const;
+
+    // The brand colour a pack's number stands for: within 32 bits and fully opaque.
+    static QColor clampedBrandColor(qint64 argb);
 
     // The product's web domain, a build setting.
     static QString linkHost();

@@ -8,6 +8,7 @@
 #include "linux_font_families.h"
 #include "platform/preferences.h"
 #include "system_font_catalog.h"
+#include "web_font_catalog.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -101,6 +102,28 @@ ThemeController::ThemeController(std::shared_ptr<Preferences> prefs, QObject *pa
     emit TextStyleNotifier::shared().changed();
 
     normalizeStoredFamilies();
+
+    // Web fonts of the settings that are already on disk are drawn from the start; one that
+    // loads later restyles the text.
+    connect(&WebFontCatalog::shared(), &WebFontCatalog::fontLoaded, this, [this] {
+        m_resolvedFamilies.clear();
+        notify({&ThemeController::fontFamiliesChanged, &ThemeController::codeFontChanged});
+    });
+    loadCachedWebFonts();
+}
+
+void ThemeController::loadCachedWebFonts()
+{
+    QStringList names = m_chain;
+    names << m_customMonospace;
+    if (const auto web = AppMonospaceFontChoice::webFamily(m_monospace))
+        names << *web;
+    for (const QString &name : std::as_const(names)) {
+        if (const auto family = decodeGoogleFontFamily(name))
+            WebFontCatalog::shared().loadCached(*family);
+        else if (!name.isEmpty() && AppMonospaceFontChoice::webFamily(m_monospace) == name)
+            WebFontCatalog::shared().loadCached(name);
+    }
 }
 
 ThemeController::~ThemeController() = default;
@@ -296,6 +319,12 @@ QStringList ThemeController::installedFamilies(const QStringList &families) cons
     return LinuxFontFamilies::resolveAll(families, [this](const QString &family) -> std::optional<QStringList> {
         if (family.startsWith(QLatin1StringView("VeskEmoji_")))
             return emojiFontCatalog().engineFamilies(family);
+        // A web font by the names the text engine gave it once loaded; not yet loaded, it
+        // is left out.
+        if (auto web = WebFontCatalog::shared().engineFamilies(family))
+            return web;
+        if (decodeGoogleFontFamily(family))
+            return QStringList();
         // Asking the font database is slow and every styled text asks: kept until fonts change.
         auto it = m_resolvedFamilies.constFind(family);
         if (it == m_resolvedFamilies.cend())

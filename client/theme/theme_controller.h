@@ -172,6 +172,8 @@ private:
     // Replaces stored names of installed fonts by their family names (background).
     QCoro::Task<> normalizeStoredFamilies();
     static bool systemPrefersDark();
+    // Registers the web fonts the settings name that are already downloaded.
+    void loadCachedWebFonts();
 
     std::shared_ptr<Preferences> m_prefs;
     AppearanceMode::Value m_mode = AppearanceMode::System;

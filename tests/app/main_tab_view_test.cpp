@@ -364,6 +364,49 @@ TEST_F(MainTabViewTest, SettingsOpenFromTheirTargetAndEveryRowLeadsSomewhere)
     EXPECT_EQ(quicktest::findAll(view->contentItem(), "settingsShell").size(), 1);
 }
 
+// The appearance and display rows open their pages in the detail pane through the shell's
+// openers; the row already shown keeps the pane, and the target opened from outside the
+// settings pushes the page over the tab.
+TEST_F(MainTabViewTest, AppearanceAndDisplayPagesOpenInTheSettingsPane)
+{
+    ASSERT_TRUE(showTabs({1200, 800}));
+    auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+    ASSERT_TRUE(registry);
+    ASSERT_TRUE(registry->open(OpenerRegistry::Settings, nullptr, {QString()}));
+    QQuickItem *shell = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shell = shown("settingsShell")) != nullptr; }));
+    QSignalSpy opened(registry, &OpenerRegistry::opened);
+    QQuickItem *pane = quicktest::findIn(shell, QStringLiteral("settingsDetailPages"));
+    ASSERT_TRUE(pane);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("appearance"))));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::AppearanceSettings), true}));
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = shown("appearanceView")) != nullptr; }));
+    EXPECT_EQ(pane->property("depth").toInt(), 1);
+    EXPECT_FALSE(page->property("showBack").toBool());
+    EXPECT_EQ(shell->property("layout").value<QObject *>()->property("selectedRoute").toString(), "appearance");
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        page, "pushOwn", Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Vesk/Settings/AppIconSettingsView.qml"))));
+    ASSERT_TRUE(waitUntil([&] { return shown("appIconSettingsView") != nullptr; }));
+    EXPECT_EQ(pane->property("depth").toInt(), 2);
+    // The same row again keeps the pages opened in the pane.
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("appearance"))));
+    EXPECT_EQ(pane->property("depth").toInt(), 2);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("display"))));
+    ASSERT_TRUE(waitUntil([&] { return shown("displaySettingsView") != nullptr; }));
+    EXPECT_EQ(pane->property("depth").toInt(), 1);
+    EXPECT_EQ(shell->property("layout").value<QObject *>()->property("selectedRoute").toString(), "display");
+
+    // From outside the settings: over the shown tab.
+    opened.clear();
+    ASSERT_TRUE(registry->open(OpenerRegistry::AppearanceSettings, nullptr, {}));
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::AppearanceSettings), true}));
+    EXPECT_TRUE(waitUntil([&] { return quicktest::findAll(view->contentItem(), "appearanceView").size() == 1; }));
+}
+
 // The own avatar opens the side drawer; its entries reach their openers and close it, the
 // status mark opens the picker, the album opens in the pane, and a location opens its page.
 TEST_F(MainTabViewTest, TheDrawerPanelsEntriesReachTheirOpeners)

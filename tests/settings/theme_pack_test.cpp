@@ -165,3 +165,28 @@ TEST_F(ThemePackTest, APackWithOnlyItsVersionChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ThemePackTest, APacksBrandColourIsMadeOpaqueAndKeptWithin32Bits)
+{
+    struct Case {
+        const char *json;
+        QRgb applied;
+    };
+    const Case cases[] = {
+        {R"({"brandColor":1122867})", 0xFF112233}, // 0x00112233: invisible as it stands
+        {R"({"brandColor":2148606515})", 0xFF112233}, // half transparent
+        {R"({"brandColor":-5})", 0xFF000000},
+        {R"({"brandColor":1099511627775})", 0xFFFFFFFF},
+    };
+    for (const Case &c : cases) {
+        const auto pack = ThemePack::tryParsePayload(payloadOf(c.json));
+        ASSERT_TRUE(pack) << c.json;
+        awaitTask(pack->apply(*theme, *display, icons));
+        EXPECT_EQ(theme->brandColor().rgba(), c.applied) << c.json;
+        EXPECT_EQ(prefs->getInt("brandColor"), qint64(c.applied)) << c.json;
+    }
+}
+
+} // namespace

@@ -61,6 +61,7 @@ FocusScope {
     function openTop(route) {
         const url = state.pageUrl(route)
         if (url.length === 0) {
+            root.requestedRoute = route
             root.targetRequested(route, hubPage)
             return
         }
@@ -73,6 +74,29 @@ FocusScope {
             pages.push(url, pageProperties(route, false))
         }
     }
+
+    // A page the shell's openers give for a route the settings do not hold: in the detail
+    // pane (or over the hub) when a hub row asked, else on the asking page's navigator.
+    function showPage(url, context) {
+        const properties = {shell: root}
+        if (context !== hubPage) {
+            navigatorOf(context).push(url, properties)
+            return true
+        }
+        if (!root.split) {
+            pages.push(url, properties)
+            return true
+        }
+        properties.showBack = false
+        // The row already shown keeps the pane's pages.
+        if (state.select(root.requestedRoute) || detail.depth === 0) {
+            detail.clear(StackView.Immediate)
+            detail.push(url, properties, StackView.Immediate)
+        }
+        return true
+    }
+    // The hub row whose page the shell's openers were last asked for.
+    property string requestedRoute: ""
 
     // A route asked for by a page: pushed on the page's own navigator.
     function openFrom(page, route) {

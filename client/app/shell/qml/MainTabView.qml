@@ -1160,6 +1160,7 @@ Item {
             root.pushPage(context, "qrc:/qt/qml/Vesk/Translation/TranslationSettingsView.qml", {}, false) !== null)
         root.registerSummaryOpeners()
         root.registerAccountOpeners()
+        root.registerAppearanceOpeners()
     }
     // The profile and account pages: reached from outside the settings through the settings
     // shell, and the image editor and login QR scanner that they open.
@@ -1208,6 +1209,22 @@ Item {
         id: loginQrScanner
         QrLoginScannerView {
             model: QrLoginScannerViewModel {}
+        }
+    }
+    // The appearance and display pages: in the settings' detail pane when the settings ask
+    // for them there, else over the page that asked.
+    function registerAppearanceOpeners() {
+        const pages = [[OpenerRegistry.AppearanceSettings, "qrc:/qt/qml/Vesk/Settings/AppearanceView.qml"],
+                       [OpenerRegistry.DisplayOptions, "qrc:/qt/qml/Vesk/Settings/DisplaySettingsView.qml"]]
+        for (const [target, url] of pages) {
+            openers.setTarget(target, context => {
+                let shell = context
+                while (shell && shell.objectName !== "settingsShell")
+                    shell = shell.parent
+                if (shell)
+                    return shell.showPage(url, context)
+                return root.pushPage(context, url, {}, false) !== null
+            })
         }
     }
     // The summary's settings, sheet, entry menu and daily summary sheet.
