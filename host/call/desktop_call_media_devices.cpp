@@ -1,6 +1,5 @@
 #include "desktop_call_media_devices.h"
 
-#include "call_texture_registry.h"
 #include "call_video_texture.h"
 #include "desktop_audio_io.h"
 #include "desktop_camera_capture.h"
@@ -95,15 +94,8 @@ private:
     DesktopScreenCapture m_capture;
 };
 
-std::shared_ptr<CallTextureRegistry> textureRegistry()
-{
-    static const auto registry = std::make_shared<CallTextureRegistry>();
-    return registry;
-}
-
 class DesktopTexture final : public CallTextureSink {
 public:
-    DesktopTexture() : m_texture(textureRegistry()) {}
     qint64 id() const override { return m_texture.textureId(); }
     bool update(const uint8_t *bytes, size_t length, int width, int height, int rotation) override
     {
