@@ -90,6 +90,26 @@ if [[ -n "$look" ]]; then
   export ALSA_CONFIG_PATH="$profile/asound.conf"
   export PULSE_SERVER="unix:$profile/no-sound-server"
 fi
+# With a call-media library (VESK_CALL_MEDIA_LIBRARY, e.g. the scripted one of the tests,
+# build/lib/libvesk_fake_call_media.so) the look's call runs its audio on a private sound
+# server of its own with null sinks only, so that nothing is heard.
+if [[ -n "$look" && -n "${VESK_CALL_MEDIA_LIBRARY:-}" ]] && command -v pulseaudio >/dev/null; then
+  cat > "$profile/call-sound.pa" <<PA
+load-module module-null-sink sink_name=look_out rate=48000
+load-module module-null-sink sink_name=look_in rate=48000
+set-default-sink look_out
+set-default-source look_in.monitor
+load-module module-native-protocol-unix auth-anonymous=1 socket=$profile/call-sound
+PA
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=false --file="$profile/call-sound.pa" \
+    >"$profile/call-sound.log" 2>&1 &
+  sound_pid=$!
+  for _ in $(seq 1 100); do
+    [[ -S "$profile/call-sound" ]] && break
+    sleep 0.1
+  done
+  export PULSE_SERVER="unix:$profile/call-sound"
+fi
 
 if [[ -n "$look" ]]; then
   shots="$profile/look"
@@ -104,7 +124,7 @@ if [[ -n "$look" ]]; then
   log="$profile/vesk.log"
   "$build_dir/bin/Vesk" "$@" >"$log" 2>&1 &
   pid=$!
-  trap 'kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; kill -TERM "$xvfb_pid" 2>/dev/null || true' EXIT
+  trap 'kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; kill -TERM "$xvfb_pid" 2>/dev/null || true; [[ -z "${sound_pid:-}" ]] || kill -TERM "$sound_pid" 2>/dev/null || true' EXIT
   for _ in $(seq 1 300); do
     grep -q "authorizationState → authorizationStateReady" "$log" && break
     kill -0 "$pid" 2>/dev/null || { echo "run-scripted: look: the app ended before it signed in; log: $log" >&2; exit 1; }
@@ -124,6 +144,34 @@ if [[ -n "$look" ]]; then
     xdotool key --window "$window" 3 4
     sleep 1
   fi
+  # A voice call to the first chat's person from its composer's function panel (the "+" at
+  # the end of the icon strip, then its first entry): with a
+  # call-media library it rings, becomes active and is hung up; without one the app says
+  # that calls are not available.
+  look_call() {
+    xdotool key --window "$window" Escape
+    sleep 1
+    xdotool key --window "$window" ctrl+1
+    sleep 1
+    xdotool mousemove --window "$window" 150 "${VESK_TOUR_FIRST_ROW_Y:-240}" click 1
+    sleep 2
+    xdotool mousemove --window "$window" "${VESK_LOOK_FUNCTIONS_X:-$((width > 1200 ? width - 146 : width - 62))}" "${VESK_LOOK_FUNCTIONS_Y:-$((height - 37))}" click 1
+    sleep 1
+    shot 15-call-function-panel
+    xdotool mousemove --window "$window" "${VESK_LOOK_CALL_X:-$((width > 1200 ? 615 : 413))}" "${VESK_LOOK_CALL_Y:-$((height - 160))}" click 1
+    if [[ -z "${VESK_CALL_MEDIA_LIBRARY:-}" ]]; then
+      sleep 0.6
+      shot 15-call-unavailable
+      return 0
+    fi
+    sleep 1.2
+    shot 15-call-ringing
+    sleep 3.5
+    shot 16-call-active
+    xdotool mousemove --window "$window" $((width / 2)) $((height - 102)) click 1
+    sleep 1.5
+    shot 17-call-ended
+  }
   shot 01-chat-list
   xdotool mousemove --window "$window" 150 "${VESK_TOUR_FIRST_ROW_Y:-240}" click 1
   sleep 2
@@ -371,6 +419,7 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" $((width / 2)) $((height / 2 - 40)) click --repeat 2 --delay 120 1
   sleep 2
   shot 14-video-floating
+  look_call
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

@@ -10,6 +10,7 @@
 #include "call_media_devices_plugin.h"
 #include "fake_call_devices.h"
 #include "fake_call_media_control.h"
+#include "l10n/app_strings.h"
 #include "platform/channel_registry.h"
 #include "platform/video_texture_registry.h"
 
@@ -74,8 +75,11 @@ protected:
         CallTest::SetUp();
         fakeCallMedia().reset();
         devices = std::make_shared<FakeCallDevices>();
-        plugin = CallMediaPlugin::create(CallMediaLibrary::open(QStringLiteral(VESK_FAKE_CALL_MEDIA_PATH)),
-                                         std::make_shared<RecordingDevicesWithTextures>(devices));
+    }
+    // The host's plug-in over the library at the path, and the app's call manager over it.
+    void connect(const QString &libraryPath, std::shared_ptr<CallMediaDevices> hostDevices)
+    {
+        plugin = CallMediaPlugin::create(CallMediaLibrary::open(libraryPath), std::move(hostDevices));
         ChannelRegistry::shared().setHostHandler(CallMediaPlugin::kName, plugin->handler());
         plugin->onListen(
             [](const QVariantMap &event) { ChannelRegistry::shared().publishEvent(CallMediaPlugin::kEvents, event); });
@@ -115,6 +119,7 @@ protected:
 
 TEST_F(CallEndToEndTest, AnOutgoingCallRingsConnectsCarriesMediaAndHangsUp)
 {
+    connect(QStringLiteral(VESK_FAKE_CALL_MEDIA_PATH), std::make_shared<RecordingDevicesWithTextures>(devices));
     CallManager &calls = *manager;
     ASSERT_TRUE(waitUntil([&] { return calls.mediaReady(); }));
     EXPECT_EQ(calls.libraryVersions(), QStringList({"11.0.0", "12.0.0"})) << "the library's own versions";
@@ -220,4 +225,18 @@ TEST_F(CallEndToEndTest, AnOutgoingCallRingsConnectsCarriesMediaAndHangsUp)
     object.reset();
     ASSERT_TRUE(waitUntil([&] { return !VideoTextureRegistry::shared().contains(texture); }))
         << "the view's texture is given back";
+}
+
+TEST_F(CallEndToEndTest, WithoutTheLibraryTheAppSaysCallsAreUnavailable)
+{
+    qunsetenv("VESK_CALL_MEDIA_LIBRARY");
+    connect(CallMediaLibrary::configuredPath(), desktopCallMediaDevices());
+    CallManager &calls = *manager;
+    ASSERT_TRUE(waitUntil([&] { return calls.hasMessage(); }));
+    EXPECT_FALSE(calls.mediaReady());
+    EXPECT_EQ(calls.message(), AppStrings::t("callMediaUnavailableDesktop"));
+    calls.startCall(world::kDana, false);
+    EXPECT_FALSE(calls.hasCall());
+    settle();
+    EXPECT_TRUE(sent("createCall").isEmpty());
 }
