@@ -153,6 +153,13 @@ if [[ -n "$look" ]]; then
     sleep 1
     xdotool key --window "$window" ctrl+1
     sleep 1
+    # The list back at its top: the first chat (a private one) under the sponsored row.
+    xdotool mousemove --window "$window" 150 300
+    for _ in $(seq 1 30); do
+      xdotool click 4
+      sleep 0.03
+    done
+    sleep 1
     xdotool mousemove --window "$window" 150 "${VESK_TOUR_FIRST_ROW_Y:-240}" click 1
     sleep 2
     xdotool mousemove --window "$window" "${VESK_LOOK_FUNCTIONS_X:-$((width > 1200 ? width - 146 : width - 62))}" "${VESK_LOOK_FUNCTIONS_Y:-$((height - 37))}" click 1

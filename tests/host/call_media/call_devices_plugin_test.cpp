@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,9 @@ const char *const kDeviceLibraries[] = {"libVeskCallDevices.so", "libpulse.so", 
 
 TEST(CallDevicesPlugin, DeviceLibrariesLoadOnlyWithTheFirstDeviceUse)
 {
+    static bool repeated = false;
+    if (std::exchange(repeated, true))
+        GTEST_SKIP() << "the plug-in stays loaded from an earlier repetition in this process";
     const std::shared_ptr<CallMediaDevices> devices = desktopCallMediaDevices();
     const QByteArray before = mappedFiles();
     ASSERT_TRUE(before.contains("libVeskPlatform.so")) << "the maps were read";
