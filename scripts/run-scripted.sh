@@ -149,6 +149,12 @@ if [[ -n "$look" ]]; then
   # call-media library it rings, becomes active and is hung up; without one the app says
   # that calls are not available.
   look_call() {
+    # The clip still floats from the step before: a tap inside its box, above its bar, gives
+    # it the keys, and Escape closes it.
+    xdotool mousemove --window "$window" $((width - 60)) $((height - 175)) click 1
+    sleep 0.5
+    xdotool key --window "$window" Escape
+    sleep 1
     xdotool key --window "$window" Escape
     sleep 1
     xdotool key --window "$window" ctrl+1
