@@ -5,6 +5,7 @@
 #include "app_icon_channel.h"
 #include "app_info_channel.h"
 #include "call_media_channel.h"
+#include "call_media_devices_plugin.h"
 #include "clipboard_channel.h"
 #include "fonts_channel.h"
 #include "host_status_tray.h"
@@ -39,7 +40,7 @@ QStringList VeskChannels::registerChannels(AppDelegate &delegate)
     add(SystemPictureInPictureChannel::kName, SystemPictureInPictureChannel::handler());
     add(WindowChannel::kName, WindowChannel::handler());
     add(HostVoiceRecorder::kName, HostVoiceRecorder::handler(std::make_shared<HostVoiceRecorder>()));
-    CallMediaPlugin::registerChannel(unconnectedCallMediaDevices());
+    CallMediaPlugin::registerChannel(desktopCallMediaDevices());
     registered << CallMediaPlugin::kName;
     HostStatusTray::shared().attach(QSystemTrayIcon::isSystemTrayAvailable());
     registered << HostStatusTray::kChannel;

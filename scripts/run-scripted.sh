@@ -99,6 +99,26 @@ if [[ -n "$look" ]]; then
   export ALSA_CONFIG_PATH="$profile/asound.conf"
   export PULSE_SERVER="unix:$profile/no-sound-server"
 fi
+# With a call-media library (VESK_CALL_MEDIA_LIBRARY, e.g. the scripted one of the tests,
+# build/lib/libvesk_fake_call_media.so) the look's call runs its audio on a private sound
+# server of its own with null sinks only, so that nothing is heard.
+if [[ -n "$look" && -n "${VESK_CALL_MEDIA_LIBRARY:-}" ]] && command -v pulseaudio >/dev/null; then
+  cat > "$profile/call-sound.pa" <<PA
+load-module module-null-sink sink_name=look_out rate=48000
+load-module module-null-sink sink_name=look_in rate=48000
+set-default-sink look_out
+set-default-source look_in.monitor
+load-module module-native-protocol-unix auth-anonymous=1 socket=$profile/call-sound
+PA
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=false --file="$profile/call-sound.pa" \
+    >"$profile/call-sound.log" 2>&1 &
+  sound_pid=$!
+  for _ in $(seq 1 100); do
+    [[ -S "$profile/call-sound" ]] && break
+    sleep 0.1
+  done
+  export PULSE_SERVER="unix:$profile/call-sound"
+fi
 
 if [[ -n "$look" ]]; then
   shots="$profile/look"
@@ -122,7 +142,7 @@ if [[ -n "$look" ]]; then
   log="$profile/vesk.log"
   "$build_dir/bin/Vesk" "$@" >"$log" 2>&1 &
   pid=$!
-  trap 'kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; kill -TERM "$xvfb_pid" "$miniapp_server_pid" 2>/dev/null || true' EXIT
+  trap 'kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; kill -TERM "$xvfb_pid" "$miniapp_server_pid" 2>/dev/null || true; [[ -z "${sound_pid:-}" ]] || kill -TERM "$sound_pid" 2>/dev/null || true' EXIT
   for _ in $(seq 1 300); do
     grep -q "authorizationState → authorizationStateReady" "$log" && break
     kill -0 "$pid" 2>/dev/null || { echo "run-scripted: look: the app ended before it signed in; log: $log" >&2; exit 1; }
@@ -142,6 +162,44 @@ if [[ -n "$look" ]]; then
     xdotool key --window "$window" 3 4
     sleep 1
   fi
+  # A voice call to the first chat's person from its composer's function panel (the "+" at
+  # the end of the icon strip, then its first entry): with a
+  # call-media library it rings, becomes active and is hung up; without one the app says
+  # that calls are not available.
+  look_call() {
+    # Back from the pages the step before left open, to the chat list.
+    for _ in 1 2 3; do
+      xdotool key --window "$window" Escape
+      sleep 0.7
+    done
+    xdotool key --window "$window" ctrl+1
+    sleep 1
+    # The list back at its top: the first chat (a private one) under the sponsored row.
+    xdotool mousemove --window "$window" 150 300
+    for _ in $(seq 1 30); do
+      xdotool click 4
+      sleep 0.03
+    done
+    sleep 1
+    xdotool mousemove --window "$window" 150 "${VESK_TOUR_FIRST_ROW_Y:-240}" click 1
+    sleep 2
+    xdotool mousemove --window "$window" "${VESK_LOOK_FUNCTIONS_X:-$((width > 1200 ? width - 146 : width - 62))}" "${VESK_LOOK_FUNCTIONS_Y:-$((height - 37))}" click 1
+    sleep 1
+    shot 34-call-function-panel
+    xdotool mousemove --window "$window" "${VESK_LOOK_CALL_X:-$((width > 1200 ? 615 : 413))}" "${VESK_LOOK_CALL_Y:-$((height - 160))}" click 1
+    if [[ -z "${VESK_CALL_MEDIA_LIBRARY:-}" ]]; then
+      sleep 0.6
+      shot 34-call-unavailable
+      return 0
+    fi
+    sleep 1.2
+    shot 34-call-ringing
+    sleep 3.5
+    shot 35-call-active
+    xdotool mousemove --window "$window" $((width / 2)) $((height - 102)) click 1
+    sleep 1.5
+    shot 36-call-ended
+  }
   shot 01-chat-list
   xdotool mousemove --window "$window" 150 "${VESK_TOUR_FIRST_ROW_Y:-240}" click 1
   sleep 2
@@ -622,6 +680,7 @@ if [[ -n "$look" ]]; then
   done
   sleep 1
   shot 33a-display-end
+  look_call
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

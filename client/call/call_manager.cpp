@@ -79,6 +79,14 @@ void CallManager::start()
         qCWarning(lcCalls).noquote() << "📞 media error:" << text;
         emit self->changed();
     };
+    m_engine->onScreenShareStopped = [self](const QString &text) {
+        if (!self || !self->m_screenSharing)
+            return;
+        self->m_screenSharing = false;
+        if (!text.isEmpty())
+            self->m_message = text;
+        emit self->changed();
+    };
     m_subscription = client().updates().subscribe(this, {"updateCall", "updateNewCallSignalingData"},
                                                   [this](const QJsonObject &update) { handleUpdate(update); });
 }

@@ -266,6 +266,11 @@ void TgcallsMediaEngine::onEvent(const QVariant &event)
         qCWarning(lcCallMedia).noquote() << "📞 [ntgcalls] error=" + text;
         if (onError)
             onError(text);
+    } else if (type == u"screenShareStopped") {
+        const QString text = map.value(QStringLiteral("message")).toString();
+        qCInfo(lcCallMedia).noquote() << "📞 [ntgcalls] screen sharing ended:" << text;
+        if (onScreenShareStopped)
+            onScreenShareStopped(text);
     } else if (type == u"videoSize") {
         setVideoSize(map.value(QStringLiteral("role")).toString(), map.value(QStringLiteral("width")).toInt(),
                      map.value(QStringLiteral("height")).toInt());

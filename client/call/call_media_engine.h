@@ -60,6 +60,8 @@ public:
     std::function<void(const QByteArray &)> onSignaling;
     // A media error for the user.
     std::function<void(const QString &)> onError;
+    // The system ended the shared screen's capture; the text says why.
+    std::function<void(const QString &)> onScreenShareStopped;
 };
 
 // The frame size of one of the call's video textures, or none.

@@ -46,6 +46,9 @@ public:
     // The completion comes on the main thread with an error text, empty on success.
     virtual void start(const QString &sourceId, std::function<void(QString error)> done) = 0;
     virtual void stop() = 0;
+    // Told on the main thread, with the reason, when the system ends a running capture by
+    // itself (the window closed, the display gone). Set before the start.
+    virtual void setOnStopped(std::function<void(QString error)> callback) = 0;
 };
 
 // A video texture the app shows: it takes I420 frames from any thread.

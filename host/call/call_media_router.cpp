@@ -262,6 +262,13 @@ void CallMediaRouter::startScreenShare(const QString &sourceId, CallReply reply)
                     if (auto router = weak.lock())
                         router->onScreenFrame(data, length, width, height, captureMs);
                 });
+            self->m_screen->setOnStopped([weak](QString error) {
+                if (auto router = weak.lock())
+                    router->m_context.postWorker([weak, error] {
+                        if (auto self = weak.lock())
+                            self->leaveScreenShare(error);
+                    });
+            });
         }
         self->m_screen->start(sourceId, [weak, reply](QString error) {
             auto router = weak.lock();
@@ -296,6 +303,22 @@ void CallMediaRouter::stopScreenShare()
     });
     if (m_context.instance().handle != 0 && !m_context.videoEnabled)
         m_session->setCaptureSourcesVideo(false);
+}
+
+void CallMediaRouter::leaveScreenShare(const QString &error)
+{
+    if (!m_context.screenSharing.exchange(false))
+        return;
+    qCWarning(lcCallMedia).noquote() << "screen sharing ended by the system:" << error;
+    if (m_context.instance().handle != 0 && !m_context.videoEnabled) {
+        try {
+            m_session->setCaptureSourcesVideo(false);
+        } catch (const std::exception &e) {
+            qCWarning(lcCallMedia) << "taking the video slot back after the share ended failed:" << e.what();
+        }
+    }
+    m_context.emitEvent(
+        {{QStringLiteral("type"), QStringLiteral("screenShareStopped")}, {QStringLiteral("message"), error}});
 }
 
 bool CallMediaRouter::previewAndSend(const uint8_t *data, size_t length, int width, int height, int64_t captureMs)

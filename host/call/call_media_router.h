@@ -37,6 +37,9 @@ public:
     void startScreenShare(const QString &sourceId, CallReply reply);
     // Worker or any thread but main; throws when the capture side cannot be re-declared.
     void stopScreenShare();
+    // Worker: the system ended the shared screen's capture; the call leaves sharing and the
+    // app hears "screenShareStopped" with the reason.
+    void leaveScreenShare(const QString &error);
 
     // Library threads.
     void showRemoteVideo(const CallMediaFrame *frames, uint64_t count);

@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<uint8_t> frame(data + 4, data + size);
     frame.shrink_to_fit();
 
-    static auto registry = std::make_shared<CallTextureRegistry>();
-    CallVideoTexture texture(registry);
+    CallVideoTexture texture;
     const bool shown
         = texture.updateWithI420(frame.data(), static_cast<int64_t>(frame.size()), width, height, rotation);
     const std::size_t need = CallVideoFrames::i420Size(width, height);

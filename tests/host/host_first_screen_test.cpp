@@ -35,6 +35,9 @@ TEST(HostFirstScreen, MapsNoLibraryOfAFeatureNotYetUsed)
         QStringLiteral("libQt6Multimedia.so"), // playback, recording and the camera
         QStringLiteral("libVeskMediaEngine.so"),
         QStringLiteral("libVeskVoiceCapture.so"),
+        QStringLiteral("libVeskCallDevices.so"), // the call devices: sound server, camera, X11 capture
+        QStringLiteral("libpulse.so"),
+        QStringLiteral("libwebrtc_audio_processing"),
         QStringLiteral("libVeskQrScanner.so"), // the QR camera and reader
         QStringLiteral("libZXing.so"),
         QStringLiteral("libVeskQrEncoder.so"), // QR codes drawn

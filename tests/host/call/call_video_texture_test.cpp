@@ -1,5 +1,6 @@
 #include "call_video_frames.h"
 #include "call_video_texture.h"
+#include "platform/video_texture_registry.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -22,14 +23,15 @@ std::vector<uint8_t> frameWithWhite(int w, int h, std::initializer_list<std::pai
 bool isWhite(const QImage &image, int x, int y) { return qRed(image.pixel(x, y)) == 255; }
 
 struct Fixture {
-    std::shared_ptr<CallTextureRegistry> registry = std::make_shared<CallTextureRegistry>();
+    VideoTextureRegistry registry;
     CallVideoTexture texture{registry};
-    QSignalSpy notices{registry.get(), &CallTextureRegistry::frameAvailable};
+    QSignalSpy notices{&registry, &VideoTextureRegistry::frameAvailable};
 
     bool update(const std::vector<uint8_t> &f, int w, int h, int rotation = 0)
     {
         return texture.updateWithI420(f.data(), static_cast<int64_t>(f.size()), w, h, rotation);
     }
+    QImage shown() const { return registry.frame(texture.textureId()); }
     int noticesAfterEvents()
     {
         QCoreApplication::processEvents();
@@ -43,16 +45,25 @@ TEST(CallVideoTexture, FirstFrameChangesTheSizeAndEachFrameIsAnnounced)
 {
     Fixture f;
     EXPECT_EQ(f.texture.textureId(), 1);
-    EXPECT_TRUE(f.registry->frame(f.texture.textureId()).isNull());
+    EXPECT_TRUE(f.shown().isNull());
     const auto frame = frameWithWhite(4, 2, {{0, 0}});
     EXPECT_TRUE(f.update(frame, 4, 2));
+    EXPECT_EQ(f.noticesAfterEvents(), 1);
     EXPECT_FALSE(f.update(frame, 4, 2));
     EXPECT_EQ(f.noticesAfterEvents(), 2);
     EXPECT_EQ(f.notices.first().first().toLongLong(), f.texture.textureId());
-    const QImage shown = f.registry->frame(f.texture.textureId());
+    const QImage shown = f.shown();
     ASSERT_EQ(shown.size(), QSize(4, 2));
     EXPECT_EQ(shown.pixel(0, 0), qRgba(255, 255, 255, 255));
     EXPECT_EQ(shown.pixel(1, 0), qRgba(0, 0, 0, 255));
+
+    // Frames that a view still holds are never written over by the next ones.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(f.update(frameWithWhite(4, 2, {{1, 0}}), 4, 2));
+    EXPECT_EQ(shown.pixel(0, 0), qRgba(255, 255, 255, 255));
+    EXPECT_EQ(shown.pixel(1, 0), qRgba(0, 0, 0, 255));
+    EXPECT_EQ(f.shown().pixel(1, 0), qRgba(255, 255, 255, 255));
+    EXPECT_EQ(f.noticesAfterEvents(), 3) << "notices of a burst are folded into one";
     EXPECT_TRUE(f.update(frameWithWhite(2, 4, {}), 2, 4)) << "another size";
 }
 
@@ -72,19 +83,19 @@ TEST(CallVideoTexture, QuarterTurnsMoveTheCorners)
     for (const Case &c : cases) {
         Fixture f;
         ASSERT_TRUE(f.update(frameWithWhite(640, 480, {{0, 0}}), 640, 480, c.rotation));
-        QImage shown = f.texture.copyPixelBuffer();
+        QImage shown = f.shown();
         ASSERT_EQ(shown.size(), c.shown) << c.rotation;
         EXPECT_TRUE(isWhite(shown, c.topLeftGoes.x(), c.topLeftGoes.y())) << c.rotation;
         EXPECT_EQ(f.texture.width(), c.shown.width());
         ASSERT_FALSE(f.update(frameWithWhite(640, 480, {{639, 0}}), 640, 480, c.rotation));
-        shown = f.texture.copyPixelBuffer();
+        shown = f.shown();
         EXPECT_TRUE(isWhite(shown, c.topRightGoes.x(), c.topRightGoes.y())) << c.rotation;
         EXPECT_FALSE(isWhite(shown, c.topLeftGoes.x(), c.topLeftGoes.y())) << c.rotation;
     }
     Fixture square;
     EXPECT_TRUE(square.update(frameWithWhite(480, 480, {{0, 0}}), 480, 480, 90));
     EXPECT_FALSE(square.update(frameWithWhite(480, 480, {{0, 0}}), 480, 480, 90));
-    EXPECT_TRUE(isWhite(square.texture.copyPixelBuffer(), 479, 0)) << "a square frame is turned too";
+    EXPECT_TRUE(isWhite(square.shown(), 479, 0)) << "a square frame is turned too";
 }
 
 TEST(CallVideoTexture, RefusesBadFramesAndKeepsWhatItShows)
@@ -105,7 +116,7 @@ TEST(CallVideoTexture, RefusesBadFramesAndKeepsWhatItShows)
         const auto size = static_cast<int64_t>(CallVideoFrames::i420Size(w, h));
         EXPECT_FALSE(f.texture.updateWithI420(exact.get(), size - 1, w, h, 0)) << w << "x" << h;
         EXPECT_TRUE(f.texture.updateWithI420(exact.get(), size, w, h, 90)) << w << "x" << h;
-        EXPECT_EQ(f.texture.copyPixelBuffer().size(), QSize(h, w));
+        EXPECT_EQ(f.shown().size(), QSize(h, w));
     }
 }
 
@@ -115,14 +126,14 @@ TEST(CallVideoTexture, DisposedTexturesRefuseFramesAndSendNoNotice)
     const qint64 id = f.texture.textureId();
     const auto frame = frameWithWhite(2, 2, {});
     ASSERT_TRUE(f.update(frame, 2, 2));
-    QSignalSpy gone(f.registry.get(), &CallTextureRegistry::textureUnregistered);
+    QSignalSpy gone(&f.registry, &VideoTextureRegistry::disposed);
     f.texture.dispose();
     f.texture.dispose();
     EXPECT_FALSE(f.update(frame, 2, 2));
     EXPECT_EQ(f.noticesAfterEvents(), 0) << "the notice queued before dispose is dropped too";
     EXPECT_EQ(gone.count(), 1);
-    EXPECT_FALSE(f.registry->isRegistered(id));
-    EXPECT_TRUE(f.registry->frame(id).isNull());
+    EXPECT_FALSE(f.registry.contains(id));
+    EXPECT_TRUE(f.registry.frame(id).isNull());
     CallVideoTexture next(f.registry);
     EXPECT_EQ(next.textureId(), id + 1) << "ids are not reused";
 }

@@ -196,6 +196,21 @@ TEST_F(CallMediaTest, OutgoingVideoSourcesFollowTheVerbs)
     call("stopScreenShare");
     EXPECT_FALSE(declared());
     EXPECT_EQ(entries(), QStringList({"camera stop", "screen start window:6", "screen stop"}));
+
+    // A share that the system ends leaves sharing, takes the slot back and tells the app once.
+    call("startScreenShare", QVariantMap{{"sourceId", "window:7"}});
+    EXPECT_TRUE(declared());
+    devices->screen->stoppedBySystem("the shared window was closed");
+    devices->screen->stoppedBySystem("the shared window was closed");
+    ASSERT_TRUE(waitUntil([&] { return eventsOf("screenShareStopped").size() == 1; }));
+    settle();
+    EXPECT_FALSE(declared());
+    EXPECT_EQ(eventsOf("screenShareStopped").size(), 1);
+    EXPECT_EQ(eventsOf("screenShareStopped")[0].value("message"), "the shared window was closed");
+    const size_t sent = frames(2).size();
+    devices->screen->frame(640, 480, 74);
+    settle();
+    EXPECT_EQ(frames(2).size(), sent);
 }
 
 TEST_F(CallMediaTest, SwitchingTheCameraFlipsTheNextChoice)

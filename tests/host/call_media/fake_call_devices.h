@@ -114,6 +114,9 @@ public:
             QCoreApplication::instance(), [done, error = m_error] { done(error); }, Qt::QueuedConnection);
     }
     void stop() override { m_journal.add(QStringLiteral("screen stop")); }
+    void setOnStopped(std::function<void(QString)> callback) override { m_onStopped = std::move(callback); }
+    // The system ends the capture.
+    void stoppedBySystem(const QString &error) { m_onStopped(error); }
     void frame(int width, int height, int64_t captureMs)
     {
         const QByteArray pixels = i420Frame(width, height);
@@ -125,6 +128,7 @@ private:
     DeviceJournal &m_journal;
     const QString &m_error;
     CallI420Callback m_onFrame;
+    std::function<void(QString)> m_onStopped;
 };
 
 class FakeTexture final : public CallTextureSink {
