@@ -154,7 +154,9 @@ QCoro::Task<> ProfileEditorViewModel::write(QJsonObject request, QString failure
 
 void ProfileEditorViewModel::saveName(const QString &text)
 {
-    const auto [first, last] = splitName(text);
+    const auto names = splitName(text);
+    const QString first = names.first;
+    const QString last = names.second;
     if (first.isEmpty())
         return;
     write(obj("setName", {{QStringLiteral("first_name"), first}, {QStringLiteral("last_name"), last}}),
