@@ -574,6 +574,13 @@ if [[ -n "$look" ]]; then
   # The profile and account pages: the hub's profile and notification rows (with the profile's
   # name editor, colour picker and birthday sheet), then the privacy page's devices, blocked
   # users and auto-delete rows. A split settings area shows each page beside the hub.
+  # Back to the chat list from what the step before left open.
+  for _ in 1 2 3; do
+    xdotool key --window "$window" Escape
+    sleep 0.7
+  done
+  xdotool key --window "$window" ctrl+1
+  sleep 1.5
   xdotool mousemove --window "$window" 40 63 click 1
   sleep 2
   xdotool mousemove --window "$window" 45 $((height - 35)) click 1
