@@ -1179,8 +1179,10 @@ Item {
             const editor = avatarEditor.createObject(layer, {path: context.avatarSource, avatarMode: true})
             if (!editor)
                 return false
-            editor.finished.connect(path => { context.avatarEdited(path); editor.destroy() })
-            editor.closed.connect(() => editor.destroy())
+            // Hidden at once; the object goes when the event loop next deletes.
+            const dismiss = () => { editor.visible = false; editor.destroy() }
+            editor.finished.connect(path => { context.avatarEdited(path); dismiss() })
+            editor.closed.connect(dismiss)
             return true
         })
         openers.setTarget(OpenerRegistry.LoginQrScanner, context => {
