@@ -2,7 +2,6 @@
 
 #include "l10n/app_strings.h"
 #include "theme/app_font_choice.h"
-#include "theme/system_font_catalog.h"
 #include "theme/web_font_catalog.h"
 #include "web_font_cache.h"
 
@@ -77,15 +76,10 @@ void FontAddViewModel::start()
 QCoro::Task<> FontAddViewModel::build()
 {
     QPointer<FontAddViewModel> self(this);
-    const QStringList installed = co_await SystemFontCatalog::loadFonts();
+    const WebFontCache::FontListSources sources = co_await WebFontCache::loadFontListSources();
     if (!self)
         co_return;
-    const QStringList catalog = co_await WebFontCatalog::shared().families();
-    if (!self)
-        co_return;
-    const QSet<QString> downloaded
-        = WebFontCache::cachedFamilies(WebFontCatalog::shared().options().directory, catalog);
-    m_candidates = sorted(installed, catalog, downloaded);
+    m_candidates = sorted(sources.installed, sources.catalog, sources.downloaded);
     emit changed();
 }
 

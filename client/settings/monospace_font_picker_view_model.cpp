@@ -2,7 +2,6 @@
 
 #include "l10n/app_strings.h"
 #include "theme/app_font_choice.h"
-#include "theme/system_font_catalog.h"
 #include "theme/theme_controller.h"
 #include "theme/web_font_catalog.h"
 #include "web_font_cache.h"
@@ -229,15 +228,10 @@ void MonospaceFontPickerViewModel::start()
 QCoro::Task<> MonospaceFontPickerViewModel::buildList()
 {
     QPointer<MonospaceFontPickerViewModel> self(this);
-    const QStringList installed = co_await SystemFontCatalog::loadFonts();
+    const WebFontCache::FontListSources sources = co_await WebFontCache::loadFontListSources();
     if (!self)
         co_return;
-    const QStringList catalog = co_await WebFontCatalog::shared().families();
-    if (!self)
-        co_return;
-    const QSet<QString> downloaded
-        = WebFontCache::cachedFamilies(WebFontCatalog::shared().options().directory, catalog);
-    m_candidates = build(installed, catalog, downloaded);
+    m_candidates = build(sources.installed, sources.catalog, sources.downloaded);
     // Only the selected and the downloaded catalogue families are drawn in their own fonts.
     for (const Candidate &c : *m_candidates) {
         if (c.isGoogle && (c.downloaded || c.selectionKey() == selectedKey()))

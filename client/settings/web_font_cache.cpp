@@ -1,7 +1,9 @@
 #include "web_font_cache.h"
 
 #include "theme/app_font_choice.h"
+#include "theme/system_font_catalog.h"
 #include "theme/theme_controller.h"
+#include "theme/web_font_catalog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -220,6 +222,15 @@ void deleteFiles(const QString &directory, const Entry &entry)
             continue;
         QFile::remove(path);
     }
+}
+
+QCoro::Task<FontListSources> loadFontListSources()
+{
+    FontListSources sources;
+    sources.installed = co_await SystemFontCatalog::loadFonts();
+    sources.catalog = co_await WebFontCatalog::shared().families();
+    sources.downloaded = cachedFamilies(WebFontCatalog::shared().options().directory, sources.catalog);
+    co_return sources;
 }
 
 } // namespace WebFontCache

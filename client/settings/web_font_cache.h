@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -50,5 +51,14 @@ Snapshot load(const QString &directory, const QSet<QString> &activeFamilies);
 QSet<QString> cachedFamilies(const QString &directory, const QStringList &catalog);
 // Removes the entry's files that the app wrote; failures are skipped.
 void deleteFiles(const QString &directory, const Entry &entry);
+
+// What the font pickers list: the installed families, the catalogue's, and the catalogue
+// families already in the folder.
+struct FontListSources {
+    QStringList installed;
+    QStringList catalog;
+    QSet<QString> downloaded;
+};
+QCoro::Task<FontListSources> loadFontListSources();
 
 } // namespace WebFontCache

@@ -139,15 +139,15 @@ bool PulseAudioDuplexBackend::start(uint32_t sampleRate, AudioDuplexSink *sink)
         qCWarning(lcPulse) << "DesktopAudioIO: no sound server:" << pa_strerror(pa_context_errno(m_context));
         return false;
     }
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, sampleRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, sampleRate, 1};
     // 10 ms capture fragments; 40 ms of playback target latency with 10 ms requests.
-    const uint32_t tenMs = static_cast<uint32_t>(pa_usec_to_bytes(10000, &spec));
+    const uint32_t tenMs = static_cast<uint32_t>(pa_usec_to_bytes(10000, &format));
     const pa_buffer_attr recordAttr{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                                     static_cast<uint32_t>(-1), tenMs};
     const pa_buffer_attr playAttr{static_cast<uint32_t>(-1), 4 * tenMs, 0, tenMs, static_cast<uint32_t>(-1)};
     m_sink = sink;
-    m_record = pa_stream_new(m_context, "call capture", &spec, nullptr);
-    m_playback = pa_stream_new(m_context, "call playback", &spec, nullptr);
+    m_record = pa_stream_new(m_context, "call capture", &format, nullptr);
+    m_playback = pa_stream_new(m_context, "call playback", &format, nullptr);
     if (!m_record || !m_playback)
         return false;
     pa_stream_set_state_callback(m_record, &PulseAudioDuplexBackend::onStreamState, this);
