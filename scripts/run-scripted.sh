@@ -507,17 +507,10 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" 200 "${VESK_LOOK_READ_LATER_Y:-293}" click 1
   sleep 2
   shot 20-read-later-inbox
-  # The channel feed through its opener, in a second start of the app, scrolled down.
-  kill -TERM "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  "$build_dir/bin/Vesk" --open-entry=ChannelFeed "$@" >"$log.feed" 2>&1 &
-  pid=$!
-  for _ in $(seq 1 300); do
-    grep -q "authorizationState → authorizationStateReady" "$log.feed" && break
-    sleep 0.1
-  done
-  window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
-  xdotool windowmove "$window" 0 0 windowsize --sync "$window" "$width" "$height"
+  # The channel feed from the Moments hub's first row (the pane in the split layout), scrolled down.
+  xdotool key --window "$window" ctrl+3
+  sleep 1.5
+  xdotool mousemove --window "$window" "$hub_row_x" $((hub_top + 44 + 8 + 4 + 25)) click 1
   sleep 4
   shot 21-channel-feed
   xdotool mousemove --window "$window" $((width * 3 / 4)) $((height / 2))

@@ -704,14 +704,6 @@ Item {
             root.pushPage(context, channelFeedPage, {}, true) !== null)
         openers.setTarget(OpenerRegistry.ChannelPost, (context, chatId, messageId) =>
             root.pushPage(context, channelPostPage, {chatId: chatId, messageId: messageId}, true) !== null)
-        // "--open-entry=ChannelFeed": scripted runs open an entry without arguments at start.
-        for (const argument of Qt.application.arguments) {
-            if (!argument.startsWith("--open-entry="))
-                continue
-            const target = openers.targetNamed(argument.substring(13))
-            if (target === OpenerRegistry.ChannelFeed)
-                Qt.callLater(() => openers.open(target, null, []))
-        }
     }
     function wireChannelPage(page) {
         page.openImages.connect(viewer => openers.open(OpenerRegistry.ImageViewer, page, viewer))
