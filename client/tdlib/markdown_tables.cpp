@@ -272,6 +272,14 @@ MarkdownTableExtraction TDParse::_extractMarkdownTables(const QString &text, con
             continue;
         MessageTextEntity moved = entity;
         moved.offset -= shift;
+        // The text lost its trailing blank lines: an entity that ran into them ends with the
+        // text, one that lay only on them goes. One past the untrimmed text keeps its place.
+        const qint64 kept = result.text.size();
+        const qint64 untrimmed = remaining.size();
+        if (moved.offset >= kept && moved.offset < untrimmed)
+            continue;
+        if (moved.offset >= 0 && moved.offset < kept && entityEnd(moved) > kept && entityEnd(moved) <= untrimmed)
+            moved.length = kept - moved.offset;
         result.entities.append(std::move(moved));
     }
     return result;

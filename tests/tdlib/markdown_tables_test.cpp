@@ -243,6 +243,30 @@ TEST(MarkdownTablesTest, EntitiesOutsideTheTextKeepTheirPlaceWithoutOverflow)
     }
 }
 
+TEST(MarkdownTablesTest, EntitiesRunningIntoTheTrimmedBlankLinesEndWithTheText)
+{
+    // The table's lines go and so do the blank lines before it; "Intro\n\n" becomes "Intro".
+    const QString text = u"Intro\n\n|a|b|\n|---|---|\n|1|2|"_s;
+    const MarkdownTableExtraction r = TDParse::_extractMarkdownTables(text,
+                                                                      {entity(1, 5, u"textEntityTypeItalic"_s),
+                                                                       entity(6, 1, u"textEntityTypeBold"_s),
+                                                                       entity(0, 2, u"textEntityTypeCode"_s)});
+    EXPECT_EQ(r.text, u"Intro"_s);
+    EXPECT_EQ(
+        r.entities,
+        (QList<MessageTextEntity>{entity(1, 4, u"textEntityTypeItalic"_s), entity(0, 2, u"textEntityTypeCode"_s)}));
+
+    // The same through a whole message whose caption is inline markdown.
+    const auto markdown = TDParse::_markdownText(u"**bold\n*\n|---|-|_i_t a | b |\n|---|---|\n| 2 | 2 |"_s);
+    ASSERT_TRUE(markdown);
+    const MarkdownTableExtraction m = TDParse::_extractMarkdownTables(markdown->text, markdown->entities);
+    ASSERT_EQ(m.blocks.size(), 1);
+    for (const MessageTextEntity &e : m.entities) {
+        EXPECT_GT(e.length, 0);
+        EXPECT_LE(e.offset + e.length, m.text.size());
+    }
+}
+
 TEST(MarkdownTablesTest, TableInsideCodeBlockIsStillTakenOut)
 {
     const QString text = u"```\n|a|b|\n|---|---|\n|1|2|\n```"_s;
