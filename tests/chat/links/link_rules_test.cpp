@@ -51,6 +51,9 @@ TEST(LinkRules, ShownTextAgainstTarget)
         {"someone@example.com", "mailto:someone@example.com", true},
         {"mailto:someone@example.com", "https://example.com", false},
         {QStringLiteral("b\u0430nk.example"), "https://bank.example", false},
+        {"tg://n", "tg:n", false},
+        {"tg:n", "tg://n", false},
+        {"tg://resolve?domain=abc", "tg://resolve?domain=abc", true},
     };
     for (const auto &[shown, target, same] : cases)
         EXPECT_EQ(LinkRules::shownTextMatches(shown, QUrl(target)), same)
