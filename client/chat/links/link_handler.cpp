@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QScopedPointer>
 #include <QUrlQuery>
 
 Q_LOGGING_CATEGORY(lcLinks, "vesk.chat.links")
@@ -300,7 +301,8 @@ QCoro::Task<> LinkHandler::addProxyFromLink(Context context, ProxyConfig config)
             co_return co_await ProxyPing::pingProxyConfig(std::move(record), TdClient::given(client));
         };
     }
-    auto state = std::make_unique<ProxyLinkSheetState>(config, ping);
+    // Goes after the sheet, whose own deletion is queued first and whose bindings read it.
+    std::unique_ptr<ProxyLinkSheetState, QScopedPointerDeleteLater> state(new ProxyLinkSheetState(config, ping));
     const std::optional<ProxyLinkAction> action = co_await context->showProxySheet(state.get());
     if (action != ProxyLinkAction::Add || !context->isMounted())
         co_return;

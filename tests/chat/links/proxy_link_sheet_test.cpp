@@ -240,8 +240,7 @@ protected:
     std::unique_ptr<QQuickView> view;
 };
 
-// Crashes while the sheet is being loaded over the test window; left off until that is found.
-TEST_F(ProxyLinkSheetViewTest, DISABLED_ShowsTestsAndAnswers)
+TEST_F(ProxyLinkSheetViewTest, ShowsTestsAndAnswers)
 {
     PingGate gate;
     handler = std::make_unique<LinkHandler>(
@@ -294,12 +293,14 @@ TEST_F(ProxyLinkSheetViewTest, DISABLED_ShowsTestsAndAnswers)
 
         tap(dark ? "cancelButton" : "addButton");
         ASSERT_TRUE(waitUntil([&] { return done; }));
-        EXPECT_FALSE(find("proxyLinkSheet"));
+        EXPECT_TRUE(waitUntil([&] { return !find("proxyLinkSheet"); }));
         if (!dark) {
             const ProxyConfig saved = awaitTask(ProxyConfig::load(prefs, secrets));
             EXPECT_EQ(saved.server, "203.0.113.7");
             EXPECT_EQ(saved.password, "p");
-            EXPECT_EQ(secrets->values().size(), 1);
+            // The password is kept in the secure store only, never in the preferences.
+            EXPECT_EQ(secrets->values().value(QStringLiteral("vesk.proxy.password")), "p");
+            EXPECT_FALSE(prefs->getString(QStringLiteral("vesk.proxy.password")).has_value());
         }
         gate.pinged.clear();
     }
