@@ -72,8 +72,9 @@ QString comparable(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1StringView("mailto") || scheme == QLatin1StringView("tel"))
         return url.path(QUrl::FullyDecoded).toLower();
-    // "tg:n" names a path and "tg://n" a host: the two are different places.
-    QString text = url.authority().isEmpty() && url.host().isEmpty() ? QString() : QStringLiteral("//");
+    // "tg:n" names a path and "tg://n" a host: the two are different places, told apart by
+    // the first character.
+    QString text = url.authority().isEmpty() && url.host().isEmpty() ? QStringLiteral("p:") : QStringLiteral("//");
     text += QString::fromLatin1(QUrl::toAce(url.host())).toLower();
     if (url.port() != -1)
         text += u':' + QString::number(url.port());

@@ -53,6 +53,8 @@ TEST(LinkRules, ShownTextAgainstTarget)
         {QStringLiteral("b\u0430nk.example"), "https://bank.example", false},
         {"tg://n", "tg:n", false},
         {"tg:n", "tg://n", false},
+        {"b", "//b", false},
+        {"t.me/durov", "//t.me/durov", false},
         {"tg://resolve?domain=abc", "tg://resolve?domain=abc", true},
     };
     for (const auto &[shown, target, same] : cases)
