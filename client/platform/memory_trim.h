@@ -25,6 +25,20 @@ QList<QByteArray> compilerLibraries();
 // mappings dropped.
 qint64 dropCode(const QList<QByteArray> &prefixes);
 
+// The read-only mappings (code and constants: read, not writable, private, backed by a file)
+// of the libraries named in the /proc/<pid>/smaps text whose pages all still hold what the file
+// holds: a mapping with any page written since (smaps counts it as anonymous, like relocated
+// data made read-only after loading) is left out, as is one whose smaps entry has no such count.
+QList<Mapping> cleanMappingsOf(const QByteArray &smaps, const QList<QByteArray> &prefixes);
+
+// The file names of the shared libraries mapped into this process now.
+QList<QByteArray> mappedLibraries();
+
+// Drops the resident pages of the clean read-only mappings of the libraries named by prefixes
+// (cleanMappingsOf); they are read again from the file when used. Returns the bytes of the
+// mappings dropped.
+qint64 dropCleanPages(const QList<QByteArray> &prefixes);
+
 // Trims the heap and drops the compiler libraries' resident code. Returns the bytes of code
 // dropped (the heap's share is not known).
 qint64 trim();
