@@ -1,6 +1,7 @@
 #include "mini_app_opener.h"
 
 #include "components/client_context.h"
+#include "components/memory_trimmer.h"
 #include "components/screen_prompts.h"
 #include "components/toast.h"
 #include "miniapp/mini_app_page_view_model.h"
@@ -14,8 +15,50 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMiniApp)
+
+namespace {
+
+// The shared libraries mapped before the first mini app loaded the web engine; none recorded
+// until then.
+std::optional<QList<QByteArray>> &librariesBeforeWebEngine()
+{
+    static std::optional<QList<QByteArray>> libraries;
+    return libraries;
+}
+
+} // namespace
+
+void MiniAppOpener::noteLibrariesBeforeWebEngine()
+{
+    if (!librariesBeforeWebEngine())
+        librariesBeforeWebEngine() = MemoryTrim::mappedLibraries();
+}
+
+QList<QByteArray> MiniAppOpener::webEngineLibraries()
+{
+    QList<QByteArray> libraries{QByteArrayLiteral("libQt6WebEngine"), QByteArrayLiteral("libQt6WebChannel")};
+    if (const std::optional<QList<QByteArray>> &before = librariesBeforeWebEngine()) {
+        for (const QByteArray &name : MemoryTrim::mappedLibraries()) {
+            if (!before->contains(name))
+                libraries.append(name);
+        }
+    }
+    return libraries;
+}
+
+void MiniAppOpener::releaseWebEngineMemory()
+{
+    // The resident pages of the web engine's libraries that still hold what their files hold
+    // (code, constants and load-time tables, read again from the page cache with the next mini
+    // app; its written data stays); then the QML engine's garbage, the scene's cached resources
+    // and the free heap, the reading of the page list included.
+    const qint64 dropped = MemoryTrim::dropCleanPages(webEngineLibraries());
+    MemoryTrimmer::shared().trimNow();
+    qCDebug(lcMiniApp) << "web engine's clean library pages dropped:" << dropped / 1024 << "KiB";
+}
 
 MiniAppOpener::MiniAppOpener(QObject *parent) : QObject(parent) {}
 
@@ -96,6 +139,7 @@ QCoro::Task<std::optional<bool>> MiniAppOpener::present(QPointer<QQuickItem> con
     if (!engine)
         co_return std::nullopt;
     QPointer<MiniAppOpener> self(this);
+    noteLibrariesBeforeWebEngine();
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Miniapp/MiniAppPanel.qml")));
     if (!component.isReady()) {
         // As a web view that could not start: the launcher opens the app in the browser.
@@ -140,13 +184,10 @@ QCoro::Task<std::optional<bool>> MiniAppOpener::present(QPointer<QQuickItem> con
     if (self && self->m_page == shown) {
         self->m_page = nullptr;
         emit self->pageChanged();
-        // With no mini app left, the web engine's freed heap and the resident code of its
-        // library go back; the code is read again from the page cache with the next one.
-        QTimer::singleShot(1000, self, [self] {
-            if (self && !self->m_page) {
-                MemoryTrim::trim();
-                MemoryTrim::dropCode({QByteArrayLiteral("libQt6WebEngineCore")});
-            }
+        // With no mini app left, what the web engine and the panel kept goes back.
+        QTimer::singleShot(kReleaseAfterMs, self, [self] {
+            if (self && !self->m_page)
+                releaseWebEngineMemory();
         });
     }
     co_return result;

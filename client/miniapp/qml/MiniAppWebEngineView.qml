@@ -66,5 +66,9 @@ WebEngineView {
         view.page.attachWebView(true)
         view.url = view.page.url
     }
-    Component.onDestruction: view.page.attachWebView(false)
+    Component.onDestruction: {
+        view.page.attachWebView(false)
+        // The profile's in-memory HTTP cache would keep the closed app's files.
+        view.profile.clearHttpCache()
+    }
 }
