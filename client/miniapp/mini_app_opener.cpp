@@ -21,41 +21,41 @@ Q_DECLARE_LOGGING_CATEGORY(lcMiniApp)
 
 namespace {
 
-// The shared libraries mapped before the first mini app loaded the web engine; none recorded
-// until then.
-std::optional<QList<QByteArray>> &librariesBeforeWebEngine()
+// The files mapped before the first mini app loaded the web engine; none recorded until then.
+std::optional<QList<QByteArray>> &filesBeforeWebEngine()
 {
-    static std::optional<QList<QByteArray>> libraries;
-    return libraries;
+    static std::optional<QList<QByteArray>> files;
+    return files;
 }
 
 } // namespace
 
-void MiniAppOpener::noteLibrariesBeforeWebEngine()
+void MiniAppOpener::noteFilesBeforeWebEngine()
 {
-    if (!librariesBeforeWebEngine())
-        librariesBeforeWebEngine() = MemoryTrim::mappedLibraries();
+    if (!filesBeforeWebEngine())
+        filesBeforeWebEngine() = MemoryTrim::mappedFiles();
 }
 
-QList<QByteArray> MiniAppOpener::webEngineLibraries()
+QList<QByteArray> MiniAppOpener::webEngineFiles()
 {
-    QList<QByteArray> libraries{QByteArrayLiteral("libQt6WebEngine"), QByteArrayLiteral("libQt6WebChannel")};
-    if (const std::optional<QList<QByteArray>> &before = librariesBeforeWebEngine()) {
-        for (const QByteArray &name : MemoryTrim::mappedLibraries()) {
+    QList<QByteArray> files{QByteArrayLiteral("libQt6WebEngine"), QByteArrayLiteral("libQt6WebChannel"),
+                            QByteArrayLiteral("qtwebengine_")};
+    if (const std::optional<QList<QByteArray>> &before = filesBeforeWebEngine()) {
+        for (const QByteArray &name : MemoryTrim::mappedFiles()) {
             if (!before->contains(name))
-                libraries.append(name);
+                files.append(name);
         }
     }
-    return libraries;
+    return files;
 }
 
 void MiniAppOpener::releaseWebEngineMemory()
 {
-    // The resident pages of the web engine's libraries that still hold what their files hold
-    // (code, constants and load-time tables, read again from the page cache with the next mini
-    // app; its written data stays); then the QML engine's garbage, the scene's cached resources
+    // The resident pages of the web engine's libraries and resource files that still hold what
+    // the files hold (code, constants, load-time tables, resource packs, fonts; read again from
+    // the page cache with the next mini app; written data stays); then the QML engine's garbage, the scene's cached resources
     // and the free heap, the reading of the page list included.
-    const qint64 dropped = MemoryTrim::dropCleanPages(webEngineLibraries());
+    const qint64 dropped = MemoryTrim::dropCleanPages(webEngineFiles());
     MemoryTrimmer::shared().trimNow();
     qCDebug(lcMiniApp) << "web engine's clean library pages dropped:" << dropped / 1024 << "KiB";
 }
@@ -139,7 +139,7 @@ QCoro::Task<std::optional<bool>> MiniAppOpener::present(QPointer<QQuickItem> con
     if (!engine)
         co_return std::nullopt;
     QPointer<MiniAppOpener> self(this);
-    noteLibrariesBeforeWebEngine();
+    noteFilesBeforeWebEngine();
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Miniapp/MiniAppPanel.qml")));
     if (!component.isReady()) {
         // As a web view that could not start: the launcher opens the app in the browser.

@@ -47,11 +47,11 @@ public:
 
     // How long after the last mini app closed its memory is given back.
     static constexpr int kReleaseAfterMs = 1000;
-    // The libraries whose clean pages go when no mini app is left: the web engine's own and
-    // every one first mapped after the first mini app started.
-    static QList<QByteArray> webEngineLibraries();
+    // The files whose clean pages go when no mini app is left: the web engine's libraries and
+    // resource packs, and every file first mapped after the first mini app started.
+    static QList<QByteArray> webEngineFiles();
     // Gives back what the web engine and the panel kept (MemoryTrimmer), then drops the clean
-    // pages of webEngineLibraries().
+    // pages of webEngineFiles().
     static void releaseWebEngineMemory();
 
 signals:
@@ -60,7 +60,7 @@ signals:
     void profileRequested(qint64 userId, const QString &name);
 
 private:
-    static void noteLibrariesBeforeWebEngine();
+    static void noteFilesBeforeWebEngine();
     MiniAppEnvironmentPtr environment(QQuickItem *context);
     QCoro::Task<std::optional<bool>> present(QPointer<QQuickItem> context, MiniAppLaunchArgs args);
     QCoro::Task<> openLinkFlow(MiniAppEnvironmentPtr env, QString botUsername, QString startParameter);

@@ -96,7 +96,7 @@ QList<Mapping> cleanMappingsOf(const QByteArray &smaps, const QList<QByteArray> 
     std::optional<Mapping> candidate;
     for (const QByteArray &line : smaps.split('\n')) {
         if (const std::optional<MapsLine> entry = parseMapsLine(line)) {
-            const bool readOnly = entry->perms == "r-xp" || entry->perms == "r--p";
+            const bool readOnly = entry->perms == "r-xp" || entry->perms == "r--p" || entry->perms == "r--s";
             candidate.reset();
             if (readOnly && namedBy(entry->path, prefixes))
                 candidate = entry->range;
@@ -112,7 +112,7 @@ QList<Mapping> cleanMappingsOf(const QByteArray &smaps, const QList<QByteArray> 
     return found;
 }
 
-QList<QByteArray> mappedLibraries()
+QList<QByteArray> mappedFiles()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
@@ -123,7 +123,7 @@ QList<QByteArray> mappedLibraries()
         if (!entry || !entry->path.startsWith('/'))
             continue;
         const QByteArray name = entry->path.mid(entry->path.lastIndexOf('/') + 1);
-        if (name.contains(".so") && !names.contains(name))
+        if (!names.contains(name))
             names.append(name);
     }
     return names;

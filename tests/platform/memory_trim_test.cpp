@@ -75,7 +75,10 @@ TEST(MemoryTrim, CleanMappingsAreTheNamedLibrariesUnwrittenReadOnlyOnes)
                              "Anonymous:          5000 kB\n"
                              "7f00ab100000-7f00ab110000 rw-p 01100000 fe:00 12 /usr/lib/libWeb.so.6\n"
                              "Anonymous:             0 kB\n"
-                             "7f00ac000000-7f00ac100000 r--s 00000000 fe:00 14 /usr/lib/libWeb.pak\n"
+                             // A resource file, shared and read-only.
+                             "7f00ac000000-7f00ac100000 r--s 00000000 fe:00 14 /usr/share/libWeb.pak\n"
+                             "Anonymous:             0 kB\n"
+                             "7f00ac100000-7f00ac200000 rw-s 00000000 fe:00 14 /usr/share/libWeb.index\n"
                              "Anonymous:             0 kB\n"
                              "7f00ad000000-7f00ad100000 r-xp 00000000 fe:00 13 /usr/lib/libQt6Core.so.6\n"
                              "Anonymous:             0 kB\n"
@@ -88,11 +91,12 @@ TEST(MemoryTrim, CleanMappingsAreTheNamedLibrariesUnwrittenReadOnlyOnes)
                              "Anonymous:             0 kB\n"
                              "garbage line\n";
     const QList<MemoryTrim::Mapping> found = MemoryTrim::cleanMappingsOf(smaps, {"libWeb"});
-    ASSERT_EQ(found.size(), 3);
+    ASSERT_EQ(found.size(), 4);
     EXPECT_EQ(found[0].start, quintptr(0x7f00aa000000));
     EXPECT_EQ(found[0].end, quintptr(0x7f00aa400000));
     EXPECT_EQ(found[1].start, quintptr(0x7f00aa400000));
-    EXPECT_EQ(found[2].start, quintptr(0x7f00b0000000));
+    EXPECT_EQ(found[2].start, quintptr(0x7f00ac000000));
+    EXPECT_EQ(found[3].start, quintptr(0x7f00b0000000));
     EXPECT_TRUE(MemoryTrim::cleanMappingsOf(smaps, {"libVesk"}).isEmpty());
     EXPECT_TRUE(MemoryTrim::cleanMappingsOf(smaps, {""}).isEmpty());
 }
@@ -101,7 +105,7 @@ TEST(MemoryTrim, CleanMappingsAreTheNamedLibrariesUnwrittenReadOnlyOnes)
 // classes' virtual tables) are left as they were: virtual calls still land.
 TEST(MemoryTrim, DroppedCleanPagesStillHoldTheLibrary)
 {
-    const QList<QByteArray> libraries = MemoryTrim::mappedLibraries();
+    const QList<QByteArray> libraries = MemoryTrim::mappedFiles();
     ASSERT_TRUE(std::any_of(libraries.begin(), libraries.end(), [](const QByteArray &name) {
         return name.startsWith("libQt6Widgets.so");
     })) << libraries.join(' ').toStdString();
