@@ -53,6 +53,9 @@ WebEngineView {
     onFeaturePermissionRequested: (origin, feature) => view.grantFeaturePermission(origin, feature, false)
 
     Component.onCompleted: {
+        // The profile (kept in memory only) holds no HTTP cache, which would keep a closed
+        // app's files for the rest of the run.
+        view.profile.httpCacheType = WebEngineProfile.NoCache
         userScripts.collection = [
             { name: "veskChannel", sourceUrl: "qrc:///qtwebchannel/qwebchannel.js", runsOnSubFrames: false,
               injectionPoint: WebEngineScript.DocumentCreation, worldId: WebEngineScript.ApplicationWorld },
@@ -66,9 +69,5 @@ WebEngineView {
         view.page.attachWebView(true)
         view.url = view.page.url
     }
-    Component.onDestruction: {
-        view.page.attachWebView(false)
-        // The profile's in-memory HTTP cache would keep the closed app's files.
-        view.profile.clearHttpCache()
-    }
+    Component.onDestruction: view.page.attachWebView(false)
 }
