@@ -153,7 +153,12 @@ Item {
                 y: 16
                 spacing: 8
                 AppIcon { icon: "back"; size: 18 }
-                Text { text: "Dialog"; textFormat: Text.PlainText; color: AppColors.textPrimary; font: AppTextStyle.live.bodyFont(600) }
+                Text {
+                    text: "Dialog"
+                    textFormat: Text.PlainText
+                    color: AppColors.textPrimary
+                    font: AppTextStyle.live.bodyFont(600)
+                }
                 AppIcon { icon: "more"; size: 20 }
             }
             Spinner { anchors.centerIn: parent }

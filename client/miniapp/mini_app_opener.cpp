@@ -41,8 +41,10 @@ QList<QByteArray> MiniAppOpener::webEngineFiles()
     QList<QByteArray> files{QByteArrayLiteral("libQt6WebEngine"), QByteArrayLiteral("libQt6WebChannel"),
                             QByteArrayLiteral("qtwebengine_")};
     if (const std::optional<QList<QByteArray>> &before = filesBeforeWebEngine()) {
+        // Libraries only: they stay mapped for the rest of the run, where a font or a data file
+        // could be unmapped, and its addresses reused, between the reading and the dropping.
         for (const QByteArray &name : MemoryTrim::mappedFiles()) {
-            if (!before->contains(name))
+            if (name.contains(".so") && !before->contains(name))
                 files.append(name);
         }
     }
@@ -52,12 +54,13 @@ QList<QByteArray> MiniAppOpener::webEngineFiles()
 void MiniAppOpener::releaseWebEngineMemory()
 {
     // The resident pages of the web engine's libraries and resource files that still hold what
-    // the files hold (code, constants, load-time tables, resource packs, fonts; read again from
-    // the page cache with the next mini app; written data stays); then the QML engine's garbage, the scene's cached resources
-    // and the free heap, the reading of the page list included.
+    // the files hold (code, constants, load-time tables, resource packs; read again from
+    // the page cache with the next mini app; written data stays). Then the QML engine's
+    // garbage, the scene's cached resources and the free heap, the reading of the page list
+    // included.
     const qint64 dropped = MemoryTrim::dropCleanPages(webEngineFiles());
     MemoryTrimmer::shared().trimNow();
-    qCDebug(lcMiniApp) << "web engine's clean library pages dropped:" << dropped / 1024 << "KiB";
+    qCDebug(lcMiniApp) << "web engine's clean file pages dropped:" << dropped / 1024 << "KiB";
 }
 
 MiniAppOpener::MiniAppOpener(QObject *parent) : QObject(parent) {}

@@ -48,10 +48,10 @@ public:
     // How long after the last mini app closed its memory is given back.
     static constexpr int kReleaseAfterMs = 1000;
     // The files whose clean pages go when no mini app is left: the web engine's libraries and
-    // resource packs, and every file first mapped after the first mini app started.
+    // resource packs, and every library first mapped after the first mini app started.
     static QList<QByteArray> webEngineFiles();
-    // Gives back what the web engine and the panel kept (MemoryTrimmer), then drops the clean
-    // pages of webEngineFiles().
+    // Drops the clean pages of webEngineFiles(), then gives back what the web engine and the
+    // panel kept (MemoryTrimmer).
     static void releaseWebEngineMemory();
 
 signals:
