@@ -2,11 +2,16 @@
 // in a real window under Xvfb: the time from the tap to the first window frame after the page
 // has drawn its first frame and said it is ready, for the first launch in the process (which
 // loads the web engine) and for later ones; and the resident memory of the app (and of the
-// web engine's page processes) before, with the mini app open and after it closed.
+// web engine's page processes) before, with the mini app open and after it closed, and what
+// the first close leaves by kind of memory. "Before" is taken as the app stands once its first
+// screen is up: a dialog of the shell's own kind has been shown and closed, and the app's
+// start-up trim has run, so neither the window's first dialog nor the start's idle compiler
+// code is counted for or against the mini app.
 #include "bench_figures.h"
 #include "bench_world.h"
 
 #include "components/client_context.h"
+#include "components/memory_trimmer.h"
 #include "miniapp/mini_app_opener.h"
 #include "platform/preferences.h"
 #include "support/fake_td.h"
@@ -26,6 +31,8 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -81,6 +88,84 @@ void runUntil(const std::function<bool()> &done, int limitMs = 60000)
     while (!done() && t.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
+
+// This process's resident memory by kind, in MB, from /proc/self/smaps: anonymous pages (the
+// heap, thread stacks, the graphics driver's buffers, data written in library mappings), and
+// the pages of files, the web engine's core library apart.
+struct ResidentKinds {
+    double anonymous = 0;
+    double webEngineFiles = 0;
+    double otherFiles = 0;
+};
+
+ResidentKinds residentKinds()
+{
+    ResidentKinds kinds;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return kinds;
+    // Line by line into a buffer of its own, so that reading leaves the heap as it was.
+    char buffer[4096];
+    bool webEngine = false;
+    double rss = 0;
+    qint64 length = 0;
+    while ((length = smaps.readLine(buffer, sizeof buffer)) > 0) {
+        const std::string_view line(buffer, size_t(length));
+        const auto kb = [&] { return std::strtod(buffer + line.find(':') + 1, nullptr) / 1000; };
+        if (line.find(':') > line.find(' ')) // "start-end perms offset dev inode path"
+            webEngine = line.find("libQt6WebEngineCore") != std::string_view::npos;
+        else if (line.starts_with("Rss:"))
+            rss = kb();
+        else if (line.starts_with("Anonymous:")) {
+            kinds.anonymous += kb();
+            (webEngine ? kinds.webEngineFiles : kinds.otherFiles) += rss - kb();
+        }
+    }
+    return kinds;
+}
+
+// The shell's own kind of dialog: a dimmed, centred popup with an icon, a title, a spinner
+// and a fade.
+const char kShell[] = R"qml(import QtQuick
+import QtQuick.Controls
+import Vesk.Theme
+import Vesk.Components
+import Vesk.Miniapp
+Item {
+    property MiniAppOpener opener: MiniAppOpener {}
+    property Popup dialog: Popup {
+        parent: Overlay.overlay
+        modal: true
+        dim: true
+        padding: 0
+        background: null
+        anchors.centerIn: parent
+        width: 320
+        height: 200
+        Overlay.modal: Rectangle { color: AppColors.barrier }
+        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
+        contentItem: Rectangle {
+            radius: 28
+            color: AppColors.background
+            clip: true
+            Row {
+                x: 16
+                y: 16
+                spacing: 8
+                AppIcon { icon: "back"; size: 18 }
+                Text {
+                    text: "Dialog"
+                    textFormat: Text.PlainText
+                    color: AppColors.textPrimary
+                    font: AppTextStyle.live.bodyFont(600)
+                }
+                AppIcon { icon: "more"; size: 20 }
+            }
+            Spinner { anchors.centerIn: parent }
+        }
+    }
+}
+)qml";
 
 struct Launch {
     double tapToFrameMs = 0;
@@ -183,7 +268,7 @@ int main(int argc, char **argv)
     QFile qml(home.filePath(QStringLiteral("shell.qml")));
     if (!qml.open(QIODevice::WriteOnly))
         return 1;
-    qml.write("import QtQuick\nimport Vesk.Miniapp\nItem { property MiniAppOpener opener: MiniAppOpener {} }\n");
+    qml.write(kShell);
     qml.close();
     view.setSource(QUrl::fromLocalFile(qml.fileName()));
     view.resize(800, 600);
@@ -196,21 +281,35 @@ int main(int argc, char **argv)
         return 1;
     }
     spin(500);
+    // As the app: one dialog shown and closed, then its trim once the first screen is up.
+    MemoryTrimmer::shared().setEngine(view.engine());
+    if (auto *dialog = qvariant_cast<QObject *>(view.rootObject()->property("dialog"))) {
+        QMetaObject::invokeMethod(dialog, "open");
+        spin(500);
+        QMetaObject::invokeMethod(dialog, "close");
+    }
+    spin(500);
+    MemoryTrimmer::shared().trimNow();
+    spin(500);
 
+    // After a close, past the opener's own trim.
+    const int settleMs = MiniAppOpener::kReleaseAfterMs + 500;
     const double beforeMb = residentMb();
     const double beforeAnonMb = residentAnonMb();
+    const ResidentKinds beforeKinds = residentKinds();
     const Launch first = launch(view, *opener, url);
-    spin(1500);
+    spin(settleMs);
     const double afterFirstMb = residentMb();
     const double afterFirstAnonMb = residentAnonMb();
     const double afterFirstChildrenMb = childrenResidentMb();
+    const ResidentKinds afterKinds = residentKinds();
     QList<double> later;
     double worstAfterMb = afterFirstMb;
     Launch last;
     for (int i = 0; i < kLaterLaunches; ++i) {
         last = launch(view, *opener, url);
         later << last.tapToFrameMs;
-        spin(1500);
+        spin(settleMs);
         worstAfterMb = std::max(worstAfterMb, residentMb());
     }
     std::printf("\nmini app, tap to the first frame of a loopback page (800x600 window under Xvfb)\n");
@@ -225,10 +324,15 @@ int main(int argc, char **argv)
     std::printf("after the first closed: %.1f MB of page processes left; heap (anonymous) %.1f MB before, %.1f MB "
                 "after\n",
                 afterFirstChildrenMb, beforeAnonMb, afterFirstAnonMb);
-    const double kept = worstAfterMb - afterFirstMb;
-    std::printf("after closing, later launches keep %.1f MB over the first close (at most 20: %s); the web "
-                "engine itself keeps %.1f MB once loaded\n",
-                kept, kept <= 20 ? "yes" : "NO", afterFirstMb - beforeMb);
+    std::printf("what the first close left, by kind: %+.1f MB anonymous (heap, stacks, driver buffers, written "
+                "library data), %+.1f MB pages of libQt6WebEngineCore's file, %+.1f MB pages of other files\n",
+                afterKinds.anonymous - beforeKinds.anonymous, afterKinds.webEngineFiles - beforeKinds.webEngineFiles,
+                afterKinds.otherFiles - beforeKinds.otherFiles);
+    const double firstKept = afterFirstMb - beforeMb;
+    const double laterKept = worstAfterMb - afterFirstMb;
+    std::printf("after the first mini app closed the app is %.1f MB over before it opened (at most 20: %s); later "
+                "launches keep %.1f MB over that\n",
+                firstKept, firstKept <= 20 ? "yes" : "NO", laterKept);
     client.shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "mini_app_opener.h"
 
 #include "components/client_context.h"
+#include "components/memory_trimmer.h"
 #include "components/screen_prompts.h"
 #include "components/toast.h"
 #include "miniapp/mini_app_page_view_model.h"
@@ -14,8 +15,53 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMiniApp)
+
+namespace {
+
+// The files mapped before the first mini app loaded the web engine; none recorded until then.
+std::optional<QList<QByteArray>> &filesBeforeWebEngine()
+{
+    static std::optional<QList<QByteArray>> files;
+    return files;
+}
+
+} // namespace
+
+void MiniAppOpener::noteFilesBeforeWebEngine()
+{
+    if (!filesBeforeWebEngine())
+        filesBeforeWebEngine() = MemoryTrim::mappedFiles();
+}
+
+QList<QByteArray> MiniAppOpener::webEngineFiles()
+{
+    QList<QByteArray> files{QByteArrayLiteral("libQt6WebEngine"), QByteArrayLiteral("libQt6WebChannel"),
+                            QByteArrayLiteral("qtwebengine_")};
+    if (const std::optional<QList<QByteArray>> &before = filesBeforeWebEngine()) {
+        // Libraries only: they stay mapped for the rest of the run, where a font or a data file
+        // could be unmapped, and its addresses reused, between the reading and the dropping.
+        for (const QByteArray &name : MemoryTrim::mappedFiles()) {
+            if (name.contains(".so") && !before->contains(name))
+                files.append(name);
+        }
+    }
+    return files;
+}
+
+void MiniAppOpener::releaseWebEngineMemory()
+{
+    // The resident pages of the web engine's libraries and resource files that still hold what
+    // the files hold (code, constants, load-time tables, resource packs; read again from
+    // the page cache with the next mini app; written data stays). Then the QML engine's
+    // garbage, the scene's cached resources and the free heap, the reading of the page list
+    // included.
+    const qint64 dropped = MemoryTrim::dropCleanPages(webEngineFiles());
+    MemoryTrimmer::shared().trimNow();
+    qCDebug(lcMiniApp) << "web engine's clean file pages dropped:" << dropped / 1024 << "KiB";
+}
 
 MiniAppOpener::MiniAppOpener(QObject *parent) : QObject(parent) {}
 
@@ -96,6 +142,7 @@ QCoro::Task<std::optional<bool>> MiniAppOpener::present(QPointer<QQuickItem> con
     if (!engine)
         co_return std::nullopt;
     QPointer<MiniAppOpener> self(this);
+    noteFilesBeforeWebEngine();
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Miniapp/MiniAppPanel.qml")));
     if (!component.isReady()) {
         // As a web view that could not start: the launcher opens the app in the browser.
@@ -140,13 +187,10 @@ QCoro::Task<std::optional<bool>> MiniAppOpener::present(QPointer<QQuickItem> con
     if (self && self->m_page == shown) {
         self->m_page = nullptr;
         emit self->pageChanged();
-        // With no mini app left, the web engine's freed heap and the resident code of its
-        // library go back; the code is read again from the page cache with the next one.
-        QTimer::singleShot(1000, self, [self] {
-            if (self && !self->m_page) {
-                MemoryTrim::trim();
-                MemoryTrim::dropCode({QByteArrayLiteral("libQt6WebEngineCore")});
-            }
+        // With no mini app left, what the web engine and the panel kept goes back.
+        QTimer::singleShot(kReleaseAfterMs, self, [self] {
+            if (self && !self->m_page)
+                releaseWebEngineMemory();
         });
     }
     co_return result;

@@ -45,12 +45,22 @@ public:
     // Whether a web view can show here; false makes every launch open in the browser.
     static bool canHost();
 
+    // How long after the last mini app closed its memory is given back.
+    static constexpr int kReleaseAfterMs = 1000;
+    // The files whose clean pages go when no mini app is left: the web engine's libraries and
+    // resource packs, and every library first mapped after the first mini app started.
+    static QList<QByteArray> webEngineFiles();
+    // Drops the clean pages of webEngineFiles(), then gives back what the web engine and the
+    // panel kept (MemoryTrimmer).
+    static void releaseWebEngineMemory();
+
 signals:
     void pageChanged();
     void linkRequested(QQuickItem *context, const QString &url);
     void profileRequested(qint64 userId, const QString &name);
 
 private:
+    static void noteFilesBeforeWebEngine();
     MiniAppEnvironmentPtr environment(QQuickItem *context);
     QCoro::Task<std::optional<bool>> present(QPointer<QQuickItem> context, MiniAppLaunchArgs args);
     QCoro::Task<> openLinkFlow(MiniAppEnvironmentPtr env, QString botUsername, QString startParameter);

@@ -25,6 +25,21 @@ QList<QByteArray> compilerLibraries();
 // mappings dropped.
 qint64 dropCode(const QList<QByteArray> &prefixes);
 
+// The read-only mappings backed by the files named in the /proc/<pid>/smaps text (a library's
+// code and constants, private; resource files, shared) whose pages all still hold what the file
+// holds: a private mapping with any page written since (smaps counts it as anonymous, like
+// relocated data made read-only after loading) is left out, as is one whose smaps entry has no
+// such count.
+QList<Mapping> cleanMappingsOf(const QByteArray &smaps, const QList<QByteArray> &prefixes);
+
+// The names of the files mapped into this process now (libraries, fonts, resource files).
+QList<QByteArray> mappedFiles();
+
+// Drops the resident pages of the clean read-only mappings of the files named by prefixes
+// (cleanMappingsOf); they are read again from the file when used. Returns the bytes of the
+// mappings dropped.
+qint64 dropCleanPages(const QList<QByteArray> &prefixes);
+
 // Trims the heap and drops the compiler libraries' resident code. Returns the bytes of code
 // dropped (the heap's share is not known).
 qint64 trim();

@@ -1,6 +1,7 @@
 // The real web view over a loopback page that drives every event of the bridge: a mini app
 // opened through the opener as the shell opens it, with the scripted TDLib behind it.
 #include "components/client_context.h"
+#include "components/memory_trimmer.h"
 #include "mini_app_fixture.h"
 #include "miniapp/mini_app_opener.h"
 #include "support/loopback_http_server.h"
@@ -62,6 +63,37 @@ try { window.TelegramWebviewProxy.postEvent('web_app_close', ''); } catch (e) {}
 try { window.VeskMiniAppBridge.postMessage('web_app_close'); } catch (e) {}
 try { window.top.TelegramWebviewProxy.postEvent('web_app_close', ''); } catch (e) {}
 </script></body></html>)html";
+
+// The resident kilobytes of the web engine's core library that still hold what its file holds
+// (read-only mappings without written pages).
+qint64 webEngineCleanResidentKb()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 total = 0;
+    bool inLibrary = false;
+    qint64 rss = 0;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[0].contains('-') && !fields[0].endsWith(':'))
+            inLibrary = (fields[1] == "r-xp" || fields[1] == "r--p") && line.contains("libQt6WebEngineCore");
+        else if (inLibrary && line.startsWith("Rss:"))
+            rss = fields.value(1).toLongLong();
+        else if (inLibrary && line.startsWith("Anonymous:") && fields.value(1) == "0")
+            total += rss;
+    }
+    return total;
+}
+
+// The web views left anywhere in the window.
+int webViewsIn(QQuickWindow *window)
+{
+    int count = 0;
+    for (QObject *object : window->contentItem()->findChildren<QObject *>())
+        count += object->inherits("QQuickWebEngineView") ? 1 : 0;
+    return count;
+}
 
 class MiniAppWebViewTest : public MiniAppFixture {
 protected:
@@ -170,4 +202,28 @@ TEST_F(MiniAppWebViewTest, TappingTheBarrierDismissesThePanelAndEndsTheSession)
     ASSERT_TRUE(waitUntil([&] { return opener->page() == nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return fake.requestsOf("closeWebApp").size() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return view.find("miniAppPage") == nullptr; })) << "no page is left over";
+}
+
+// Once the last mini app has closed, its web view is gone and the web engine's clean library
+// pages are given back; the next mini app still runs on the engine.
+TEST_F(MiniAppWebViewTest, AfterTheLastOneClosesTheEngineGivesPagesBackAndStillRuns)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        opener->open(view.root(), kBot, kBotChat, "Shop", app.baseUrl() + "/shop");
+        ASSERT_TRUE(waitUntil([&] { return opener->page() != nullptr; }, 10000));
+        MiniAppPageViewModel *page = opener->page();
+        ASSERT_TRUE(waitUntil([&] { return page->mainButtonShown() && !page->loading(); }, 60000))
+            << "the page's script ran and spoke to the app";
+        ASSERT_EQ(webViewsIn(view.window()), 1);
+        const qint64 openKb = webEngineCleanResidentKb();
+        ASSERT_GT(openKb, 0);
+
+        const int trims = MemoryTrimmer::shared().trims();
+        page->closePage();
+        ASSERT_TRUE(waitUntil([&] { return opener->page() == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return MemoryTrimmer::shared().trims() > trims; }, 30000));
+        EXPECT_EQ(webViewsIn(view.window()), 0);
+        EXPECT_LT(webEngineCleanResidentKb(), openKb / 2) << "of " << openKb << " KiB";
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,4 +60,62 @@ TEST(MemoryTrim, DroppedCodeStillRuns)
     EXPECT_EQ(widget.windowTitle(), QStringLiteral("still runs"));
     EXPECT_GT(residentCodeKb("libQt6Widgets"), 0) << "the code ran again from the file";
     EXPECT_GE(MemoryTrim::trim(), 0);
+}
+
+TEST(MemoryTrim, CleanMappingsAreTheNamedLibrariesUnwrittenReadOnlyOnes)
+{
+    // Each mapping's entry ends with its count of anonymous (written) pages.
+    const QByteArray smaps = "7f00aa000000-7f00aa400000 r--p 00000000 fe:00 12 /usr/lib/libWeb.so.6\n"
+                             "Rss:                1024 kB\n"
+                             "Anonymous:             0 kB\n"
+                             "7f00aa400000-7f00ab000000 r-xp 00400000 fe:00 12 /usr/lib/libWeb.so.6\n"
+                             "Anonymous:             0 kB\n"
+                             // Relocated tables made read-only after loading: written pages.
+                             "7f00ab000000-7f00ab100000 r--p 01000000 fe:00 12 /usr/lib/libWeb.so.6\n"
+                             "Anonymous:          5000 kB\n"
+                             "7f00ab100000-7f00ab110000 rw-p 01100000 fe:00 12 /usr/lib/libWeb.so.6\n"
+                             "Anonymous:             0 kB\n"
+                             // A resource file, shared and read-only.
+                             "7f00ac000000-7f00ac100000 r--s 00000000 fe:00 14 /usr/share/libWeb.pak\n"
+                             "Anonymous:             0 kB\n"
+                             "7f00ac100000-7f00ac200000 rw-s 00000000 fe:00 14 /usr/share/libWeb.index\n"
+                             "Anonymous:             0 kB\n"
+                             "7f00ad000000-7f00ad100000 r-xp 00000000 fe:00 13 /usr/lib/libQt6Core.so.6\n"
+                             "Anonymous:             0 kB\n"
+                             "7f00ae000000-7f00ae100000 r--p 00000000 00:00 0 \n"
+                             "Anonymous:             0 kB\n"
+                             // No count: not known to be clean.
+                             "7f00af000000-7f00af100000 r--p 00000000 fe:00 15 /usr/lib/libWebExtra.so\n"
+                             "7f00b0000000-7f00b0100000 r-xp 00000000 fe:00 16 /opt/my libs/libWebTool.so\n"
+                             "VmFlags: rd ex mr mw me\n"
+                             "Anonymous:             0 kB\n"
+                             "garbage line\n";
+    const QList<MemoryTrim::Mapping> found = MemoryTrim::cleanMappingsOf(smaps, {"libWeb"});
+    ASSERT_EQ(found.size(), 4);
+    EXPECT_EQ(found[0].start, quintptr(0x7f00aa000000));
+    EXPECT_EQ(found[0].end, quintptr(0x7f00aa400000));
+    EXPECT_EQ(found[1].start, quintptr(0x7f00aa400000));
+    EXPECT_EQ(found[2].start, quintptr(0x7f00ac000000));
+    EXPECT_EQ(found[3].start, quintptr(0x7f00b0000000));
+    EXPECT_TRUE(MemoryTrim::cleanMappingsOf(smaps, {"libVesk"}).isEmpty());
+    EXPECT_TRUE(MemoryTrim::cleanMappingsOf(smaps, {""}).isEmpty());
+}
+
+// Dropped read-only pages come back from the file, and the library's relocated tables (its
+// classes' virtual tables) are left as they were: virtual calls still land.
+TEST(MemoryTrim, DroppedCleanPagesStillHoldTheLibrary)
+{
+    const QList<QByteArray> libraries = MemoryTrim::mappedFiles();
+    ASSERT_TRUE(std::any_of(libraries.begin(), libraries.end(), [](const QByteArray &name) {
+        return name.startsWith("libQt6Widgets.so");
+    })) << libraries.join(' ').toStdString();
+    const qint64 resident = residentCodeKb("libQt6Widgets");
+    ASSERT_GT(resident, 0);
+    EXPECT_GT(MemoryTrim::dropCleanPages({"libQt6Widgets"}), 0);
+    EXPECT_LT(residentCodeKb("libQt6Widgets"), resident);
+    EXPECT_EQ(MemoryTrim::dropCleanPages({}), 0);
+    QWidget widget;
+    widget.setWindowTitle(QStringLiteral("still runs"));
+    EXPECT_STREQ(widget.metaObject()->className(), "QWidget");
+    EXPECT_EQ(widget.windowTitle(), QStringLiteral("still runs"));
 }

@@ -53,6 +53,9 @@ WebEngineView {
     onFeaturePermissionRequested: (origin, feature) => view.grantFeaturePermission(origin, feature, false)
 
     Component.onCompleted: {
+        // The profile (kept in memory only) holds no HTTP cache, which would keep a closed
+        // app's files for the rest of the run.
+        view.profile.httpCacheType = WebEngineProfile.NoCache
         userScripts.collection = [
             { name: "veskChannel", sourceUrl: "qrc:///qtwebchannel/qwebchannel.js", runsOnSubFrames: false,
               injectionPoint: WebEngineScript.DocumentCreation, worldId: WebEngineScript.ApplicationWorld },
