@@ -76,7 +76,7 @@ Item {
         width: parent.width
         title: L10n.Strings.tr(root.title)
         navigator: root.navigator
-        autoBack: true
+        autoBack: !root.embedded
         trailing: Row {
             spacing: 12
             DesktopClickable {
