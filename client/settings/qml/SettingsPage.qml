@@ -26,8 +26,9 @@ FocusScope {
         if (root.showBack)
             root.close()
     }
-    // The page on top of its navigator takes the keys, also when the one above it closes.
-    StackView.onActivated: root.forceActiveFocus()
+    // The page on top of its navigator takes the keys, also when the one above it closes
+    // (after a sheet or dialog that holds them lets go).
+    StackView.onActivated: KeyboardFocus.take(root)
 
     function close() {
         if (root.StackView.view && root.StackView.view.depth > 1)
