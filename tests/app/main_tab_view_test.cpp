@@ -671,3 +671,43 @@ TEST_F(MainTabViewTest, TheAvatarEditorAnswersThePageThatAskedForIt)
     EXPECT_EQ(square.width(), square.height());
     EXPECT_TRUE(waitUntil([&] { return shown("avatarImageEditor") == nullptr; }));
 }
+
+// Escape closes the top settings page only: over the hub in a narrow window, in the pane
+// beside it in a wide one, where the pane's first page has no back of its own and the
+// settings close as the tab's top page.
+TEST_F(MainTabViewTest, EscapeClosesOnlyTheTopSettingsPage)
+{
+    for (const QSize size : {QSize(700, 900), QSize(1200, 800)}) {
+        SCOPED_TRACE(size.width());
+        const bool split = size.width() >= 1000;
+        ASSERT_TRUE(showTabs(size));
+        auto *registry = root()->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+        ASSERT_TRUE(registry);
+        ASSERT_TRUE(registry->open(OpenerRegistry::Settings, nullptr, {QString()}));
+        ASSERT_TRUE(waitUntil([&] { return shown("settingsShell") != nullptr; }));
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+        const int withSettings = depth(MainTabViewModel::Messages);
+        tap("hubRow_privacy");
+        ASSERT_TRUE(waitUntil([&] { return shown("ruleRow_userPrivacySettingShowStatus") != nullptr; }));
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+        tap("ruleRow_userPrivacySettingShowStatus");
+        ASSERT_TRUE(waitUntil([&] { return shown("privacyRuleView") != nullptr; }));
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return shown("privacyRuleView") == nullptr; }));
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+        EXPECT_TRUE(shown("privacySecurityView"));
+        EXPECT_EQ(depth(MainTabViewModel::Messages), withSettings);
+        if (!split) {
+            key(Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return shown("privacySecurityView") == nullptr; }));
+            ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+            EXPECT_TRUE(shown("settingsHub"));
+            EXPECT_EQ(depth(MainTabViewModel::Messages), withSettings);
+        }
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return shown("settingsShell") == nullptr; }));
+        EXPECT_EQ(depth(MainTabViewModel::Messages), withSettings - 1);
+    }
+}

@@ -36,8 +36,11 @@ void MomentsTabTest::checkHubRows(QSize size)
         tap("momentsFeedRow");
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::ChannelFeed), true}));
-        ASSERT_TRUE(waitUntil([&] { return shown("channelFeedView") != nullptr; }));
+        QQuickItem *feed = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (feed = shown("channelFeedView")) != nullptr; }));
         EXPECT_EQ(depth(MainTabViewModel::Moments), 2);
+        // A back control only where it leads back to the hub.
+        EXPECT_EQ(findShown(feed, QStringLiteral("backButton")) != nullptr, !split);
         if (!split)
             key(Qt::Key_Escape);
         ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));

@@ -118,6 +118,12 @@ TEST_F(FeedScreenTest, ShowsTheBannerAndThePostsAndRepliesFromTheBar)
         waitUntil([&] { return model->replying(); }, 500);
     }
     ASSERT_TRUE(waitUntil([&] { return view->find("feedReplyBar", true) != nullptr; }));
+    // The answered row is moved behind the bar once the bar is up (quietly: any warning
+    // fails the test).
+    QObject *replyScroll = feedView->findChild<QObject *>(QStringLiteral("replyScrollTimer"));
+    ASSERT_TRUE(replyScroll);
+    ASSERT_TRUE(waitUntil([&] { return !replyScroll->property("running").toBool(); }));
+    ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
     quicktest::shotBoth(view->window(), kShots, "feed-reply-800x600", *theme);
     QQuickItem *close = view->find("feedReplyClose", true);
     ASSERT_TRUE(close);

@@ -5,6 +5,7 @@
 #include "mini_app_fixture.h"
 #include "miniapp/mini_app_opener.h"
 #include "support/loopback_http_server.h"
+#include "support/quick_settle.h"
 #include "support/quick_view.h"
 
 #include <QQuickWindow>
@@ -113,8 +114,11 @@ protected:
               QJsonObject{{"@type", "webAppUrl"}, {"url", app.baseUrl() + "/shop"}, {"require_same_origin", true}}}});
         fake.answer("closeWebApp", {{"@type", "ok"}});
         ClientContext::install(*view.engine(), client.get());
+        // Under the panel, a tap target of the screen it opened over.
         ASSERT_TRUE(view.showQml("import QtQuick\nimport Vesk.Miniapp\n"
-                                 "Item { property MiniAppOpener opener: MiniAppOpener {} }",
+                                 "Item { id: screen; property int tapsBelow: 0\n"
+                                 " property MiniAppOpener opener: MiniAppOpener {}\n"
+                                 " TapHandler { onTapped: screen.tapsBelow++ } }",
                                  {}, QSize(800, 600)));
         opener = qvariant_cast<MiniAppOpener *>(view.root()->property("opener"));
         ASSERT_TRUE(opener);
@@ -160,8 +164,11 @@ TEST_F(MiniAppWebViewTest, LoopbackPageDrivesEveryEvent)
     // makes the page expand to full screen.
     view.click(view.find("miniAppMainButton"));
     ASSERT_TRUE(waitUntil([&] { return page->backButtonVisible(); }));
+    // The top bar makes room for the back control first.
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.window()));
     view.click(view.find("miniAppBack"));
     ASSERT_TRUE(waitUntil([&] { return page->windowFullScreen(); }));
+    EXPECT_EQ(view.root()->property("tapsBelow").toInt(), 0) << "the panel's taps stay in the panel";
     ASSERT_TRUE(waitUntil([&] { return pageTitle().endsWith("back_button_pressed,viewport_changed,h600"); }))
         << pageTitle().toStdString();
     EXPECT_TRUE(pageTitle().contains("main_button_pressed"));

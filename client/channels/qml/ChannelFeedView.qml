@@ -76,7 +76,7 @@ Item {
         width: parent.width
         title: L10n.Strings.tr(root.title)
         navigator: root.navigator
-        autoBack: true
+        autoBack: !root.embedded
         trailing: Row {
             spacing: 12
             DesktopClickable {
@@ -241,14 +241,15 @@ Item {
     // Once the bar is up, the answered row moves down to just under its top edge.
     Timer {
         id: replyScroll
+        objectName: "replyScrollTimer"
         property Item row: null
         interval: 320
         onTriggered: {
             if (!row || !row.visible || row.height <= 0)
                 return
             const bottom = row.mapToItem(root, 0, 0).y + row.height
-            const target = ChannelFeedModel.replyScrollTarget(list.contentY, bottom, root.height,
-                                                              list.originY, list.originY + list.contentHeight - list.height)
+            const target = feed.replyScrollTarget(list.contentY, bottom, root.height,
+                                                  list.originY, list.originY + list.contentHeight - list.height)
             if (target !== list.contentY) {
                 scrollAnimation.to = target
                 scrollAnimation.restart()

@@ -136,6 +136,14 @@ void ConversationVideoModes::closeFloating()
     emit presentationsChanged();
 }
 
+void ConversationVideoModes::setFloatingCovered(bool covered)
+{
+    if (m_floatingCovered == covered)
+        return;
+    m_floatingCovered = covered;
+    emit floatingCoveredChanged();
+}
+
 void ConversationVideoModes::openFullscreen(QQuickItem *context, VideoSession *session, bool offersModes)
 {
     if (!session)

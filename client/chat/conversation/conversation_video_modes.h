@@ -23,6 +23,9 @@ class ConversationVideoModes : public QObject {
     // The floating window that is up, and the full-screen dialog of a floating or split video.
     Q_PROPERTY(QQuickItem *floatingWindow READ floatingWindow NOTIFY presentationsChanged)
     Q_PROPERTY(QObject *dialog READ dialog NOTIFY presentationsChanged)
+    // Set while a screen over the whole window (a call) is up: the floating window hides,
+    // its video and place kept, and shows again once it is cleared.
+    Q_PROPERTY(bool floatingCovered READ floatingCovered WRITE setFloatingCovered NOTIFY floatingCoveredChanged)
 
 public:
     static ConversationVideoModes &shared();
@@ -57,9 +60,12 @@ public:
 
     QQuickItem *floatingWindow() const { return m_window; }
     QObject *dialog() const { return m_dialog; }
+    bool floatingCovered() const { return m_floatingCovered; }
+    void setFloatingCovered(bool covered);
 
 signals:
     void presentationsChanged();
+    void floatingCoveredChanged();
 
 private:
     ConversationVideoModes() = default;
@@ -67,4 +73,5 @@ private:
 
     QPointer<QQuickItem> m_window;
     QPointer<QObject> m_dialog;
+    bool m_floatingCovered = false;
 };

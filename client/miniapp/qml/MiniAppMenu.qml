@@ -58,6 +58,8 @@ Rectangle {
                 }
                 HoverHandler { id: hover }
                 TapHandler {
+                    // The press is the entry's alone, not also what lies under the panel.
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
                     onTapped: {
                         root.visible = false
                         if (modelData.action === 0)

@@ -61,7 +61,12 @@ EscDismissible {
                         icon: "back"
                         size: 18
                     }
-                    TapHandler { onTapped: root.page.pressBack() }
+                    // Each tap target of the panel grabs its press, so that a tap does not
+                    // also reach what lies under the panel.
+                    TapHandler {
+                        gesturePolicy: TapHandler.ReleaseWithinBounds
+                        onTapped: root.page.pressBack()
+                    }
                 }
 
                 Item {
@@ -88,7 +93,10 @@ EscDismissible {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
-                        TapHandler { onTapped: root.page.openBotProfile() }
+                        TapHandler {
+                            gesturePolicy: TapHandler.ReleaseWithinBounds
+                            onTapped: root.page.openBotProfile()
+                        }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
                     }
                 }
@@ -103,7 +111,10 @@ EscDismissible {
                         icon: "more"
                         size: 20
                     }
-                    TapHandler { onTapped: menu.visible = !menu.visible }
+                    TapHandler {
+                        gesturePolicy: TapHandler.ReleaseWithinBounds
+                        onTapped: menu.visible = !menu.visible
+                    }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     Accessible.name: L10n.Strings.tr("miniAppMore")
                 }
@@ -161,6 +172,7 @@ EscDismissible {
                 }
                 TapHandler {
                     enabled: root.page.mainButtonActive
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
                     onTapped: root.page.pressMainButton()
                 }
             }

@@ -19,7 +19,16 @@ FocusScope {
     default property alias content: column.data
 
     focus: true
-    Keys.onEscapePressed: if (root.showBack) root.close()
+    // Escape closes this page only; a page without a back control of its own lets the key
+    // go on to what holds it.
+    Keys.onEscapePressed: event => {
+        event.accepted = root.showBack
+        if (root.showBack)
+            root.close()
+    }
+    // The page on top of its navigator takes the keys, also when the one above it closes
+    // (after a sheet or dialog that holds them lets go).
+    StackView.onActivated: KeyboardFocus.take(root)
 
     function close() {
         if (root.StackView.view && root.StackView.view.depth > 1)

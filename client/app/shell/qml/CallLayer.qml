@@ -1,6 +1,7 @@
 import QtQuick
 import Vesk.App.Shell
 import Vesk.Call
+import Vesk.Chat.Conversation
 
 // The account's calls over everything in the window, and the registry's call entry: the
 // conversation, the profile and chat information place calls through it.
@@ -19,6 +20,12 @@ Item {
         id: callScreen
         anchors.fill: parent
         manager: calls
+    }
+    // The floating video lies over the whole window: it steps aside while the call shows.
+    Binding {
+        target: ConversationVideo
+        property: "floatingCovered"
+        value: callScreen.visible
     }
 
     // Places a call; a refusal shows as a toast over the context.

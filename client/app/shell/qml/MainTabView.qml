@@ -700,10 +700,19 @@ Item {
     // The channel feed and a channel post, on the navigator of the screen that asked (the
     // shown tab's when none); what their posts open goes through the openers.
     function registerChannelOpeners() {
-        openers.setTarget(OpenerRegistry.ChannelFeed, context =>
-            root.pushPage(context, channelFeedPage, {}, true) !== null)
+        openers.setTarget(OpenerRegistry.ChannelFeed, context => root.pushChannelFeed(context))
         openers.setTarget(OpenerRegistry.ChannelPost, (context, chatId, messageId) =>
             root.pushPage(context, channelPostPage, {chatId: chatId, messageId: messageId}, true) !== null)
+    }
+    // Over a tab's first page in the split layout the feed fills the pane, with nothing to
+    // go back to.
+    function pushChannelFeed(context) {
+        const navigator = root.navigatorFor(context)
+        const overFirstPage = navigator !== null && navigator.depth === 1
+        const page = root.pushPage(context, channelFeedPage, {}, true)
+        if (page && overFirstPage)
+            page.embedded = Qt.binding(() => root.split)
+        return page !== null
     }
     function wireChannelPage(page) {
         page.openImages.connect(viewer => openers.open(OpenerRegistry.ImageViewer, page, viewer))

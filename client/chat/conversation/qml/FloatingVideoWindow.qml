@@ -4,7 +4,7 @@ import Vesk.Chat.Conversation
 
 // The floating video over the whole window: the floating player of VideoPiPController's
 // session in a box that the user drags and resizes from its corners. Without a session it
-// shows nothing and takes no input.
+// shows nothing and takes no input; nor while a screen over the whole window covers it.
 Item {
     id: root
     objectName: "floatingVideoWindow"
@@ -13,7 +13,7 @@ Item {
 
     anchors.fill: parent
     z: 800
-    visible: session !== null
+    visible: session !== null && !ConversationVideo.floatingCovered
 
     FloatingVideoGeometry {
         id: fit
