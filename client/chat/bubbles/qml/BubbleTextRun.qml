@@ -46,6 +46,8 @@ TextEdit {
             + body + spacer + "</div>"
     }
     onLinkActivated: link => { if (root.bubble) root.bubble.activate(link) }
+    // A run bound to another message (its row was reused) keeps no selection of the last one.
+    onBubbleChanged: deselect()
 
     HoverHandler {
         cursorShape: root.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
