@@ -33,7 +33,6 @@
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -181,7 +180,9 @@ StreamFigures stream(int rate)
             frameTimes.append(double(clock.nsecsElapsed()) / 1e6);
         },
         Qt::DirectConnection);
-    std::atomic<bool> done{false};
+    // The feeder ends this loop when it has sent the last message. (processEvents() with a time
+    // limit drops WaitForMoreEvents, so calling it in a loop would spin the UI thread.)
+    QEventLoop running;
     double wall0 = 0;
     double wall1 = 0;
     double ui0 = 0;
@@ -210,11 +211,10 @@ StreamFigures stream(int rate)
         wall1 = double(clock.nsecsElapsed()) / 1e6;
         ui1 = threadCpuMs(g.uiClock);
         cpu1 = processCpuMs();
-        done = true;
+        QMetaObject::invokeMethod(&running, &QEventLoop::quit, Qt::QueuedConnection);
     });
     // The UI thread runs its loop while the feeder sends; at the end, how far behind it is.
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    running.exec();
     feeder.join();
     const qint64 lastSent = sentIds.isEmpty() ? 0 : sentIds.last();
     {

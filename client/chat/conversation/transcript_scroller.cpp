@@ -620,6 +620,17 @@ void TranscriptScroller::updateVisible()
     }
 }
 
+void TranscriptScroller::settleRow(QQuickItem *row) const
+{
+    if (!row)
+        return;
+    // Innermost first: a column's height follows the heights of what it holds.
+    const QList<QQuickItem *> children = row->childItems();
+    for (QQuickItem *child : children)
+        settleRow(child);
+    row->ensurePolished();
+}
+
 void TranscriptScroller::scrollPage(int kind)
 {
     if (!m_view || kind < 0 || kind > 3)

@@ -71,6 +71,9 @@ public:
     Q_INVOKABLE void jumpToNearest(qint64 messageId);
     // 0 page up, 1 page down, 2 home, 3 end.
     Q_INVOKABLE void scrollPage(int kind);
+    // A row the view took from its pool for another entry: the items inside it that lay out
+    // once a frame (columns, rows) do so now, so that the list places it at its real height.
+    Q_INVOKABLE void settleRow(QQuickItem *row) const;
     // The saved offsets of this run (distance from the bottom), by chat.
     static std::optional<double> sessionSnapshot(qint64 chatId);
     static void clearSessionSnapshots();

@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QMimeData>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -1000,4 +1001,154 @@ TEST_F(ConversationScreenTest, TheDecoyStateShowsAnEmptyChatAndLoadsNothing)
     ASSERT_TRUE(waitUntil([&] { return scroller->positioned(); }));
     EXPECT_GT(sent("getChatHistory").size(), histories);
     EXPECT_TRUE(shown("decoyEmptyChat").isEmpty());
+}
+
+namespace {
+
+// A chat whose messages take turns: a photo, a text with a reaction, the same text without
+// one, a voice message.
+class ReusedRowsScreenTest : public ConversationScreenTest {
+protected:
+    static constexpr qint64 kMixed = 100006;
+    static constexpr int kMixedCount = 160;
+
+    enum Kind { Photo, ReactedText, PlainText, Voice };
+    static Kind kindOf(int index) { return Kind(index % 4); }
+
+    QJsonObject world() override
+    {
+        WorldBuilder::UserSpec me;
+        me.id = world::kMe;
+        me.firstName = QStringLiteral("Alex");
+        WorldBuilder b(me);
+        WorldBuilder::UserSpec hal;
+        hal.id = kMixed;
+        hal.firstName = QStringLiteral("Hal");
+        b.addUser(hal);
+        b.addPrivateChat(kMixed);
+        for (int i = 0; i < kMixedCount; ++i) {
+            WorldBuilder::MessageSpec m;
+            m.senderUserId = i % 3 == 0 ? world::kMe : kMixed;
+            switch (kindOf(i)) {
+            case Photo:
+                m.content = b.photoMessage(true);
+                break;
+            case ReactedText:
+                m.reactions = {{QStringLiteral("👍"), 3}};
+                m.content = td::textContent(td::formattedText(QStringLiteral("Same words")));
+                break;
+            case PlainText:
+                m.content = td::textContent(td::formattedText(QStringLiteral("Same words")));
+                break;
+            case Voice:
+                m.content = b.voiceMessage();
+                break;
+            }
+            b.addMessage(kMixed, m);
+        }
+        return b.build();
+    }
+
+    // Every built row of the list, by item.
+    QHash<QQuickItem *, qint64> builtRows() const
+    {
+        QHash<QQuickItem *, qint64> rows;
+        for (int row = 0; row < transcript->count(); ++row) {
+            if (QQuickItem *item = rowItem(row); item && item->isVisible())
+                rows.insert(item, transcript->firstMessageIdAt(row));
+        }
+        return rows;
+    }
+
+    static QList<QQuickItem *> within(QQuickItem *root, const char *name)
+    {
+        QList<QQuickItem *> found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == QLatin1String(name))
+                found << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(root);
+        return found;
+    }
+};
+
+} // namespace
+
+// Rows that leave the list are handed out again for other messages: a reused row shows only
+// its new message (its text and no text selected, its reactions, its media, its selection
+// state), and a bubble with media or a player is made anew rather than rebound.
+TEST_F(ReusedRowsScreenTest, AReusedRowShowsNothingOfItsFormerMessage)
+{
+    ASSERT_TRUE(open(kMixed, true));
+    auto *selection = screen->property("selection").value<SelectionModel *>();
+    ASSERT_TRUE(selection);
+    const QList<qint64> ids = worldIds(kMixed);
+    const auto kindOfId = [&](qint64 id) { return kindOf(int(ids.indexOf(id))); };
+
+    // Every shown text selected and every shown message selected, with the bubbles noted.
+    QHash<QQuickItem *, qint64> before;
+    QHash<QQuickItem *, QPointer<QQuickItem>> bubbleItems;
+    auto markShown = [&] {
+        before = builtRows();
+        bubbleItems.clear();
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            for (QQuickItem *run : within(it.key(), "textRun")) {
+                QMetaObject::invokeMethod(run, "selectAll");
+                EXPECT_FALSE(run->property("selectedText").toString().isEmpty());
+            }
+            bubbleItems.insert(it.key(), it.key()->findChild<QQuickItem *>(QStringLiteral("transcriptBubble")));
+            if (!selection->active())
+                selection->enter(it.value());
+            else if (!selection->isSelected(it.value()))
+                selection->click(it.value());
+        }
+        layout();
+    };
+    markShown();
+    ASSERT_GE(before.size(), 8);
+
+    // Far up, then back down halfway: the rows are those of other messages now.
+    int reusedTexts = 0;
+    int reusedMedia = 0;
+    for (const double offset : {0.0, scroller->geometry().maxOffset / 2}) {
+        scroller->jumpTo(offset);
+        layout();
+        settle();
+        // What the rows let go of is deleted later, which no test loop does on its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QHash<QQuickItem *, qint64> after = builtRows();
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            QQuickItem *row = it.key();
+            const qint64 id = it.value();
+            SCOPED_TRACE(QStringLiteral("message %1").arg(id).toStdString());
+            if (!before.contains(row) || before.value(row) == id)
+                continue;
+            const Kind former = kindOfId(before.value(row));
+            const Kind now = kindOfId(id);
+            (former == Photo || former == Voice ? reusedMedia : reusedTexts) += 1;
+            EXPECT_TRUE(selection->isSelected(before.value(row)));
+            EXPECT_EQ(row->property("selected").toBool(), selection->isSelected(id));
+            const QList<QQuickItem *> runs = within(row, "textRun");
+            const bool text = now == ReactedText || now == PlainText;
+            ASSERT_EQ(runs.size(), text ? 1 : 0);
+            if (text) {
+                EXPECT_EQ(runs.first()->property("selectedText").toString(), QString());
+                EXPECT_TRUE(runs.first()->property("text").toString().contains(QStringLiteral("Same words")));
+            }
+            EXPECT_EQ(within(row, "reactionChip").size(), now == ReactedText ? 1 : 0);
+            EXPECT_EQ(within(row, "mediaPicture").size(), now == Photo ? 1 : 0);
+            EXPECT_EQ(within(row, "voiceBubble").size(), now == Voice ? 1 : 0);
+            if (former == Photo || former == Voice)
+                EXPECT_TRUE(bubbleItems.value(row).isNull()) << "a bubble that held media is made anew";
+            else
+                EXPECT_FALSE(bubbleItems.value(row).isNull()) << "a text bubble is bound to the new message";
+        }
+        markShown();
+    }
+    EXPECT_GT(reusedTexts, 0);
+    EXPECT_GT(reusedMedia, 0);
 }

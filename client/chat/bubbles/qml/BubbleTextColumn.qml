@@ -19,10 +19,13 @@ Column {
 
     spacing: 5
 
+    // Counted rather than listed: another text with as many blocks (an edit, or another message
+    // in a reused row) keeps the block views, which take their block from the new list.
     Repeater {
-        model: root.blocks
+        model: root.blocks.length
         delegate: Loader {
-            required property var modelData
+            required property int index
+            readonly property var modelData: root.blocks[index] ?? ({})
             sourceComponent: modelData.kind === "pre" ? preBlock
                 : modelData.kind === "quote" ? quoteBlock
                 : modelData.kind === "meta" ? metaLine : runBlock

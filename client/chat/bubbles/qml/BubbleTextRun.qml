@@ -28,7 +28,10 @@ TextEdit {
     selectionColor: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.3)
     font.pixelSize: pixelSize
     width: Math.min(implicitWidth, maxWidth)
-    text: {
+    // Set through a string that notifies only when it differs: a rich text edit takes every
+    // text it is given as new and lays it out again.
+    text: html
+    readonly property string html: {
         // The delegate outlives or precedes its bubble while views are made and torn down.
         if (!root.bubble)
             return ""
@@ -38,14 +41,16 @@ TextEdit {
         root.bubble.textRevision // drawn again after a reveal or toggle
         ThemeController.codeFontFamilies // and after the monospace font changed
         const body = root.bubble.blockHtml(root.translation, root.blockIndex, root.textColor, root.linkColor, code)
-        if (body.indexOf("image://customemoji/") >= 0)
-            CustomEmojiImages.generation // drawn again once their images arrived
+        // Drawn again once their images arrived: the generation makes the text differ.
+        const images = body.indexOf("image://customemoji/") >= 0 ? "<!--" + CustomEmojiImages.generation + "-->" : ""
         const spacer = root.trailingSpace > 0
             ? "<span style=\"font-size:11px\">" + "\u2003".repeat(Math.ceil(root.trailingSpace / 11) + 1) + "</span>" : ""
         return "<div style=\"line-height:" + root.lineHeightPx + "px; -qt-line-height-type:fixed; white-space:pre-wrap\">"
-            + body + spacer + "</div>"
+            + body + spacer + "</div>" + images
     }
     onLinkActivated: link => { if (root.bubble) root.bubble.activate(link) }
+    // A run bound to another message (its row was reused) keeps no selection of the last one.
+    onBubbleChanged: deselect()
 
     HoverHandler {
         cursorShape: root.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor

@@ -48,6 +48,8 @@ Item {
     signal openLink(string link, string label)
     signal openMentionedProfile(var userId, string name)
     signal sendCommand(string command)
+    // Taken from the list's pool for another entry, and bound to it.
+    signal reused()
 
     objectName: "transcriptRow"
     implicitHeight: column.implicitHeight
@@ -66,6 +68,20 @@ Item {
     onBubbleChanged: takeData()
     onAlbumBubblesChanged: takeData()
     Component.onCompleted: takeData()
+
+    // A pooled row comes back for another entry. A text or service bubble is bound to the new
+    // message as it stands; every other content (media, stickers, dice, albums) holds state of
+    // its own, so it goes while the row is pooled and is made anew.
+    property bool contentDropped: false
+    readonly property bool contentReusable: !isAlbum && shownBubble !== null
+                                            && (shownBubble.isService || shownBubble.contentKind === BubbleContent.Text)
+    ListView.onPooled: contentDropped = !contentReusable
+    ListView.onReused: {
+        shownBubble = bubble ? bubble : null
+        shownAlbum = albumBubbles && albumBubbles.length > 0 ? albumBubbles : null
+        contentDropped = false
+        root.reused()
+    }
 
     Column {
         id: column
@@ -86,7 +102,7 @@ Item {
         Loader {
             id: content
             width: column.width
-            active: root.isAlbum ? root.shownAlbum !== null : root.shownBubble !== null
+            active: !root.contentDropped && (root.isAlbum ? root.shownAlbum !== null : root.shownBubble !== null)
             sourceComponent: root.isAlbum ? album : single
         }
     }

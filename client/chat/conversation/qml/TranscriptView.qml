@@ -53,6 +53,9 @@ ListView {
     // The list's (unseen) highlight stays put: following the current row at its own speed, it
     // redrew every frame until it had crossed each row inserted below it.
     highlightFollowsCurrentItem: false
+    // Rows that leave the list go to a pool and come back for the next entries: a stream of
+    // new messages binds rows that exist rather than making one for each message.
+    reuseItems: true
     onContentYChanged: scroller.viewMoved()
     onHeightChanged: { fitTopMargin(); scroller.viewMoved() }
     onMovingChanged: scroller.viewMoved()
@@ -85,5 +88,6 @@ ListView {
         onOpenLink: (link, label) => list.openLink(link, label)
         onOpenMentionedProfile: (userId, name) => list.openMentionedProfile(userId, name)
         onSendCommand: command => list.sendCommand(command)
+        onReused: list.scroller.settleRow(row)
     }
 }
