@@ -4,6 +4,8 @@
 #include "components/client_context.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
+#include "tdlib/account_session.h"
+#include "tdlib/chat_store.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_parse.h"
 
@@ -105,6 +107,23 @@ void ForumTopicBrowserViewModel::buildRail(QList<ChatSummaryPtr> chats, ChatSumm
     emit selectionChanged();
 }
 
+ChatSummaryPtr ForumTopicBrowserViewModel::knownChat(qint64 chatId) const
+{
+    TdClient *c = client();
+    const TdChat *chat = c ? AccountSession::of(*c).chats().find(chatId) : nullptr;
+    if (!chat)
+        return nullptr;
+    try {
+        ChatSummaryPtr summary = TDParse::chat(chat->object);
+        // Only forums open here.
+        if (summary)
+            summary->viewAsTopics = true;
+        return summary;
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
 void ForumTopicBrowserViewModel::start()
 {
     if (m_started)
@@ -117,6 +136,9 @@ void ForumTopicBrowserViewModel::start()
             if (chat && chat->id == m_initialChatId)
                 selected = chat;
         }
+        // A forum the list has not loaded yet: its record from the session's chats.
+        if (!selected)
+            selected = knownChat(m_initialChatId);
         if (selected)
             buildRail(std::move(chats), std::move(selected));
     }

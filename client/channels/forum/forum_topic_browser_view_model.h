@@ -111,6 +111,7 @@ signals:
 private:
     TdClient *client() const;
     void buildRail(QList<ChatSummaryPtr> chats, ChatSummaryPtr selected);
+    ChatSummaryPtr knownChat(qint64 chatId) const;
     QCoro::Task<> loadTopics(ChatSummaryPtr chat);
     void resolveSenders(const QList<ForumTopicEntry> &entries);
     QCoro::Task<> resolveSender(qint64 senderId);

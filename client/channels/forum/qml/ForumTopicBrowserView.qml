@@ -52,11 +52,19 @@ Item {
             color: AppColors.separator
         }
         ListView {
+            id: railList
             anchors.fill: parent
             anchors.topMargin: 6
             clip: true
             model: vm.railChats
             spacing: 4
+            // The selected chat in view when the page opens.
+            onCountChanged: Qt.callLater(railList.showSelected)
+            function showSelected() {
+                const at = vm.railChats.findIndex(c => c.selected)
+                if (at >= 0)
+                    railList.positionViewAtIndex(at, ListView.Contain)
+            }
             delegate: DesktopClickable {
                 id: item
                 required property var modelData

@@ -33,11 +33,12 @@ DesktopClickable {
     implicitHeight: column.implicitHeight + 24
     onTapped: row.opened(row.index)
 
+    // A wide window keeps the post at a readable width, centred.
     Column {
         id: column
-        x: 16
+        x: Math.round((row.width - width) / 2)
         y: 12
-        width: row.width - 32
+        width: Math.min(row.width - 32, 720)
         spacing: 10
 
         Row {
