@@ -13,7 +13,8 @@
 #include <QLoggingCategory>
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcTopicBrowser, "vesk.channels.topicbrowser")
+// The forum component's one category.
+Q_DECLARE_LOGGING_CATEGORY(lcForum)
 
 namespace {
 
@@ -227,7 +228,7 @@ QCoro::Task<> ForumTopicBrowserViewModel::loadTopics(ChatSummaryPtr chat)
         m_topicsByChat.insert(chatId, entries);
         resolveSenders(entries);
     } catch (const std::exception &e) {
-        qCWarning(lcTopicBrowser) << "forum topics failed:" << e.what();
+        qCWarning(lcForum) << "forum topics failed:" << e.what();
         if (!self)
             co_return;
         m_topicsByChat.insert(chatId, {});

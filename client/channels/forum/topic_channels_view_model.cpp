@@ -19,7 +19,8 @@
 #include <QLoggingCategory>
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcTopicFeed, "vesk.channels.topicfeed")
+// The forum component's one category.
+Q_DECLARE_LOGGING_CATEGORY(lcForum)
 
 namespace {
 
@@ -157,7 +158,7 @@ void TopicChannelsViewModel::loadCachedPosts()
     const std::optional<QList<TopicFeedPost>> posts = TopicFeedCache::decode(*text);
     if (!posts) {
         // Another version's or a broken value: gone, and written again by the next load.
-        qCInfo(lcTopicFeed) << "dropping an unreadable feed cache";
+        qCInfo(lcForum) << "dropping an unreadable feed cache";
         m_store->remove(key);
         return;
     }
@@ -348,7 +349,7 @@ QCoro::Task<> TopicChannelsViewModel::loadChat(ChatSummaryPtr chat, quint64 gene
             saveCachedPosts(slot);
         }
     } catch (const std::exception &e) {
-        qCWarning(lcTopicFeed) << "forum load failed:" << e.what();
+        qCWarning(lcForum) << "forum load failed:" << e.what();
         if (!self)
             co_return;
         // The chat counts as loaded; posts it showed from the cache stay.
