@@ -59,6 +59,11 @@ Item {
         reuseItems: true
         cacheBuffer: 600
         ScrollBar.vertical: DesktopScrollBar {}
+        // The last post scrolls clear of the floating tab bar.
+        footer: Item {
+            width: list.width
+            height: 72
+        }
         delegate: Column {
             id: cell
             required property int index
