@@ -58,8 +58,9 @@ Item {
             clip: true
             model: vm.railChats
             spacing: 4
-            // The selected chat in view when the page opens.
+            // The selected chat in view when the page opens and when the window changes size.
             onCountChanged: Qt.callLater(railList.showSelected)
+            onHeightChanged: Qt.callLater(railList.showSelected)
             function showSelected() {
                 const at = vm.railChats.findIndex(c => c.selected)
                 if (at >= 0)
