@@ -51,10 +51,12 @@ TEST_F(TopicFeedScreenTest, TheChannelsScreenShowsEveryForumsPostsAndOpensOne)
         ASSERT_TRUE(vm);
         ASSERT_TRUE(waitUntil([&] { return !vm->loading() && !vm->posts()->isEmpty(); }));
         settle();
-        const TopicFeedRow first = vm->posts()->at(0);
-        QQuickItem *row = view->find(
-            QStringLiteral("topicFeedRow_%1_%2").arg(first.chatId).arg(first.messageId).toLatin1().constData(), true);
-        ASSERT_TRUE(row);
+        const auto rowName = [&](int at) {
+            const TopicFeedRow &r = vm->posts()->at(at);
+            return QStringLiteral("topicFeedRow_%1_%2").arg(r.chatId).arg(r.messageId).toLatin1();
+        };
+        // Rows come with the list's next layout.
+        ASSERT_TRUE(waitUntil([&] { return view->find(rowName(0).constData(), true) != nullptr; }));
         EXPECT_TRUE(view->find("topicFeedStats", true));
         EXPECT_FALSE(view->find("topicFeedSpinner", true));
         const QString suffix = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
@@ -73,8 +75,8 @@ TEST_F(TopicFeedScreenTest, TheChannelsScreenShowsEveryForumsPostsAndOpensOne)
 
         QSignalSpy opened(page, SIGNAL(openTopic(QVariant, QString, QVariant, QString)));
         const TopicFeedRow top = vm->posts()->at(0);
-        view->click(view->find(
-            QStringLiteral("topicFeedRow_%1_%2").arg(top.chatId).arg(top.messageId).toLatin1().constData(), true));
+        ASSERT_TRUE(waitUntil([&] { return view->find(rowName(0).constData(), true) != nullptr; }));
+        view->click(view->find(rowName(0).constData(), true));
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened.first().at(0).toLongLong(), top.chatId);
         EXPECT_EQ(opened.first().at(2).toLongLong(), top.threadId);
@@ -114,14 +116,17 @@ TEST_F(TopicFeedScreenTest, TheBrowserShowsTheRailAndTopicsAndOpensATopic)
         ASSERT_TRUE(vm);
         ASSERT_TRUE(waitUntil([&] { return vm->topics()->count() == 3; }));
         settle();
-        EXPECT_TRUE(view->find("forumTopicRow_2", true));
-        QList<QQuickItem *> badges;
-        for (QQuickItem *b : view->findAll("forumTopicBadge")) {
-            if (b->isVisible())
-                badges << b;
-        }
-        EXPECT_EQ(badges.size(), 2); // Releases and Help
-        EXPECT_TRUE(view->find(QStringLiteral("forumRailChat_%1").arg(kHubChat).toLatin1().constData()));
+        ASSERT_TRUE(waitUntil([&] { return view->find("forumTopicRow_2", true) != nullptr; }));
+        const auto shownBadges = [&] {
+            int n = 0;
+            for (QQuickItem *b : view->findAll("forumTopicBadge"))
+                n += b->isVisible();
+            return n;
+        };
+        EXPECT_TRUE(waitUntil([&] { return shownBadges() == 2; })) << shownBadges(); // Releases and Help
+        // The rail scrolls to the selected forum.
+        const QByteArray hubItem = QStringLiteral("forumRailChat_%1").arg(kHubChat).toLatin1();
+        EXPECT_TRUE(waitUntil([&] { return view->find(hubItem.constData(), true) != nullptr; }));
         const QString suffix = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         view->shotBoth(kShots, "topic-browser-" + suffix, *theme);
 
@@ -132,6 +137,7 @@ TEST_F(TopicFeedScreenTest, TheBrowserShowsTheRailAndTopicsAndOpensATopic)
         view->shotBoth(kShots, "topic-browser-guild-" + suffix, *theme);
 
         QSignalSpy opened(page, SIGNAL(topicRequested(QVariant, QString, QVariant)));
+        ASSERT_TRUE(waitUntil([&] { return view->find("forumTopicRow_2", true) != nullptr; }));
         view->click(view->find("forumTopicRow_2", true));
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened.first().at(0).toLongLong(), kGuildForumChat);
