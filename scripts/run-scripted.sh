@@ -166,6 +166,67 @@ if [[ -n "$look" ]]; then
   # the end of the icon strip, then its first entry): with a
   # call-media library it rings, becomes active and is hung up; without one the app says
   # that calls are not available.
+  # The Channels tab (switched on in the display settings) with the feed across forums and a
+  # topic opened from it; then the forum topic browser, opened from the chat list's search in
+  # a portrait window (the phone layout), a topic from it, and the browser again in the split
+  # layout once the window is wide again.
+  look_forums() {
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    printf 'showChannelsTab=bool:true\n' >> "$profile/config/Vesk/Vesk/preferences.ini"
+    local signed_in
+    signed_in=$(grep -c "authorizationState → authorizationStateReady" "$log" || true)
+    "$build_dir/bin/Vesk" "$@" >>"$log" 2>&1 &
+    pid=$!
+    for _ in $(seq 1 300); do
+      [[ $(grep -c "authorizationState → authorizationStateReady" "$log" || true) -gt $signed_in ]] && break
+      sleep 0.1
+    done
+    window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+    xdotool windowmove "$window" 0 0 windowsize --sync "$window" "$width" "$height"
+    sleep 1.5
+    # The window takes the keys once clicked (on the pane, or the list's empty end).
+    xdotool mousemove --window "$window" $((width - 60)) $((height - 60)) click 1
+    sleep 0.5
+    xdotool key --window "$window" ctrl+2
+    sleep 3
+    shot 40-channels-topic-feed
+    xdotool mousemove --window "$window" 150 $((height / 2))
+    for _ in $(seq 1 12); do
+      xdotool click 5
+      sleep 0.05
+    done
+    sleep 1.5
+    shot 40a-channels-topic-feed-scrolled
+    xdotool mousemove --window "$window" 150 $((height / 2)) click 1
+    sleep 3
+    shot 41-channels-topic
+    for _ in 1 2 3; do
+      xdotool key --window "$window" Escape
+      sleep 0.7
+    done
+    xdotool key --window "$window" ctrl+1
+    sleep 1
+    local narrow=$((height * 3 / 4))
+    xdotool windowsize --sync "$window" "$narrow" "$height"
+    sleep 2
+    xdotool key --window "$window" ctrl+f
+    sleep 1
+    xdotool type --delay 30 "Open Source Hub"
+    sleep 2
+    # The first hit, under the search field and its tabs.
+    xdotool mousemove --window "$window" 150 129 click 1
+    sleep 3
+    shot 42-forum-browser-narrow
+    xdotool mousemove --window "$window" $((72 + 150)) $((44 + 64 + 32)) click 1
+    sleep 3
+    shot 42a-forum-browser-topic-narrow
+    xdotool key --window "$window" Escape
+    sleep 1.5
+    xdotool windowsize --sync "$window" "$width" "$height"
+    sleep 2.5
+    shot 43-forum-browser-split
+  }
   look_call() {
     # Back from the pages the step before left open, to the chat list.
     for _ in 1 2 3; do
@@ -681,6 +742,7 @@ if [[ -n "$look" ]]; then
   sleep 1
   shot 33a-display-end
   look_call
+  look_forums
   echo "run-scripted: look: screenshots in $shots"
   exit 0
 fi

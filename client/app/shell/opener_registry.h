@@ -101,10 +101,11 @@ public:
         // The own profile editor's image editor and the active sessions' login QR scanner;
         // each reads what it needs from its context page and answers to it.
         AvatarEditor, // (): the context's avatarSource, answered through avatarEdited(path)
-        LoginQrScanner // (): a logged-in device is reported through the context's loginScanned()
+        LoginQrScanner, // (): a logged-in device is reported through the context's loginScanned()
+        ForumBrowser // (chat id, title): the two-pane topic browser over the list's chats
     };
     Q_ENUM(Target)
-    static constexpr int kTargetCount = int(LoginQrScanner) + 1;
+    static constexpr int kTargetCount = int(ForumBrowser) + 1;
 
     explicit OpenerRegistry(QObject *parent = nullptr);
     // client: nullptr for the client of the engine that made it.

@@ -65,6 +65,31 @@ ChatMessagePtr fallbackMessage(const QJsonObject &info, const QJsonObject &topic
     return std::make_shared<ChatMessage>(chatId, date, id, false, text);
 }
 
+bool mutedIn(const QJsonObject &topic)
+{
+    const std::optional<QJsonObject> settings = TdJson::obj(topic, "notification_settings"_L1);
+    // An integer, a truncated real or a decimal text.
+    return settings && TdJson::toInteger(settings->value("mute_for"_L1)).value_or(0) >= 1;
+}
+
+qint64 iconEmojiOf(const QJsonObject &info, const QJsonObject &topic)
+{
+    return firstInteger({iconField(info, "custom_emoji_id"_L1), iconField(topic, "custom_emoji_id"_L1),
+                         TdJson::integer(info, "icon_custom_emoji_id"_L1),
+                         TdJson::integer(topic, "icon_custom_emoji_id"_L1)})
+        .value_or(0);
+}
+
+std::optional<quint32> iconColorOf(const QJsonObject &info, const QJsonObject &topic)
+{
+    const qint64 color = firstInteger({iconField(info, "color"_L1), iconField(topic, "color"_L1),
+                                       TdJson::integer(info, "icon_color"_L1), TdJson::integer(topic, "icon_color"_L1)})
+                             .value_or(0);
+    if (color == 0)
+        return std::nullopt;
+    return quint32(color) & 0xFFFFFFu;
+}
+
 } // namespace
 
 std::optional<ForumTopic> ForumTopics::parse(const QJsonObject &topic, qint64 chatId, const QString &topicTitle)
@@ -87,20 +112,9 @@ std::optional<ForumTopic> ForumTopics::parse(const QJsonObject &topic, qint64 ch
     t.name = nameOf(info, topic).value_or(topicTitle);
     t.lastMessage = last ? last : fallbackMessage(info, topic, chatId, *id, topicTitle);
     t.isPinned = truthy(topic.value("is_pinned"_L1));
-    if (const std::optional<QJsonObject> settings = TdJson::obj(topic, "notification_settings"_L1)) {
-        // An integer, a truncated real or a decimal text.
-        const std::optional<qint64> seconds = TdJson::toInteger(settings->value("mute_for"_L1));
-        t.isMuted = seconds.value_or(0) >= 1;
-    }
-    t.iconCustomEmojiId = firstInteger({iconField(info, "custom_emoji_id"_L1), iconField(topic, "custom_emoji_id"_L1),
-                                        TdJson::integer(info, "icon_custom_emoji_id"_L1),
-                                        TdJson::integer(topic, "icon_custom_emoji_id"_L1)})
-                              .value_or(0);
-    const qint64 color = firstInteger({iconField(info, "color"_L1), iconField(topic, "color"_L1),
-                                       TdJson::integer(info, "icon_color"_L1), TdJson::integer(topic, "icon_color"_L1)})
-                             .value_or(0);
-    if (color != 0)
-        t.iconColor = quint32(color) & 0xFFFFFFu;
+    t.isMuted = mutedIn(topic);
+    t.iconCustomEmojiId = iconEmojiOf(info, topic);
+    t.iconColor = iconColorOf(info, topic);
     return t;
 }
 
@@ -133,4 +147,79 @@ void ForumTopics::sortNewestFirst(QList<ChatMessagePtr> &messages)
 {
     std::stable_sort(messages.begin(), messages.end(),
                      [](const ChatMessagePtr &a, const ChatMessagePtr &b) { return a->date > b->date; });
+}
+
+std::optional<ForumTopicEntry> ForumTopics::parseEntry(const QJsonObject &topic, const QString &topicTitle)
+{
+    const QJsonObject info = topic.value("info"_L1).isObject() ? topic.value("info"_L1).toObject() : topic;
+    const std::optional<qint64> id
+        = firstInteger({TdJson::integer(info, "forum_topic_id"_L1), TdJson::integer(topic, "forum_topic_id"_L1),
+                        TdJson::integer(info, "message_thread_id"_L1), TdJson::integer(topic, "message_thread_id"_L1)});
+    if (!id || *id == 0)
+        return std::nullopt;
+    ForumTopicEntry e;
+    e.id = *id;
+    e.name = nameOf(info, topic).value_or(topicTitle);
+    if (topic.value("last_message"_L1).isObject())
+        e.lastMessage = parsed(topic.value("last_message"_L1).toObject());
+    e.unreadCount = std::max<qint64>(
+        0,
+        firstInteger({TdJson::integer(topic, "unread_count"_L1), TdJson::integer(info, "unread_count"_L1),
+                      TdJson::integer(topic, "unread_mention_count"_L1),
+                      TdJson::integer(info, "unread_mention_count"_L1)})
+            .value_or(0));
+    e.isMuted = mutedIn(topic);
+    e.iconCustomEmojiId = iconEmojiOf(info, topic);
+    e.iconColor = iconColorOf(info, topic);
+    e.order = TdJson::toInteger(topic.value("order"_L1)).value_or(0);
+    return e;
+}
+
+QList<ForumTopicEntry> ForumTopics::parseEntries(const QJsonObject &answer, const QString &topicTitle)
+{
+    QList<ForumTopicEntry> entries;
+    for (const QJsonValue &v : answer.value("topics"_L1).toArray()) {
+        if (!v.isObject())
+            continue;
+        if (std::optional<ForumTopicEntry> e = parseEntry(v.toObject(), topicTitle))
+            entries << std::move(*e);
+    }
+    const auto dateOf = [](const ForumTopicEntry &e) { return e.lastMessage ? e.lastMessage->date : 0; };
+    std::stable_sort(entries.begin(), entries.end(), [&](const ForumTopicEntry &a, const ForumTopicEntry &b) {
+        if (a.order != b.order)
+            return a.order > b.order;
+        return dateOf(a) > dateOf(b);
+    });
+    return entries;
+}
+
+QJsonObject ForumTopics::topicsRequest(qint64 chatId, int limit)
+{
+    return QJsonObject{{u"@type"_s, u"getForumTopics"_s},
+                       {u"chat_id"_s, chatId},
+                       {u"query"_s, QString()},
+                       {u"offset_date"_s, 0},
+                       {u"offset_message_id"_s, 0},
+                       {u"offset_forum_topic_id"_s, 0},
+                       {u"limit"_s, limit}};
+}
+
+QJsonObject ForumTopics::historyRequest(qint64 chatId, qint64 topicId, int limit)
+{
+    return QJsonObject{{u"@type"_s, u"getForumTopicHistory"_s},
+                       {u"chat_id"_s, chatId},
+                       {u"forum_topic_id"_s, topicId},
+                       {u"from_message_id"_s, 0},
+                       {u"offset"_s, 0},
+                       {u"limit"_s, limit}};
+}
+
+QJsonObject ForumTopics::threadHistoryRequest(qint64 chatId, qint64 topicId, int limit)
+{
+    return QJsonObject{{u"@type"_s, u"getMessageThreadHistory"_s},
+                       {u"chat_id"_s, chatId},
+                       {u"message_id"_s, topicId},
+                       {u"from_message_id"_s, 0},
+                       {u"offset"_s, 0},
+                       {u"limit"_s, limit}};
 }

@@ -21,6 +21,19 @@ struct ForumTopic {
     std::optional<quint32> iconColor;
 };
 
+// One topic as the topic browser lists it.
+struct ForumTopicEntry {
+    qint64 id = 0;
+    QString name;
+    // Null when the topic has none.
+    ChatMessagePtr lastMessage;
+    qint64 unreadCount = 0;
+    bool isMuted = false;
+    qint64 iconCustomEmojiId = 0;
+    std::optional<quint32> iconColor;
+    qint64 order = 0;
+};
+
 // A resolved post sender.
 struct TopicSenderInfo {
     QString title;
@@ -39,5 +52,16 @@ QList<ForumTopic> parseList(const QJsonObject &answer, qint64 chatId, const QStr
 QList<ChatMessagePtr> rootPosts(const QJsonObject &answer);
 // Newest first, stable for equal dates.
 void sortNewestFirst(QList<ChatMessagePtr> &messages);
+
+// The browser's entry of a "forumTopic" object; nothing without a topic id (or with 0).
+std::optional<ForumTopicEntry> parseEntry(const QJsonObject &topic, const QString &topicTitle);
+// The entries of a "forumTopics" answer: highest order first, then newest last message.
+QList<ForumTopicEntry> parseEntries(const QJsonObject &answer, const QString &topicTitle);
+
+// The requests for a forum's topics and a topic's history (the thread form is the fallback
+// where the topic form fails).
+QJsonObject topicsRequest(qint64 chatId, int limit);
+QJsonObject historyRequest(qint64 chatId, qint64 topicId, int limit);
+QJsonObject threadHistoryRequest(qint64 chatId, qint64 topicId, int limit);
 
 } // namespace ForumTopics

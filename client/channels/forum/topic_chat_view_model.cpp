@@ -218,21 +218,9 @@ QCoro::Task<> TopicChatViewModel::loadVisibleThreads()
 QCoro::Task<QJsonObject> TopicChatViewModel::queryTopicHistory(qint64 topicId, int limit)
 {
     try {
-        const QJsonObject request{{u"@type"_s, u"getForumTopicHistory"_s},
-                                  {u"chat_id"_s, m_chatId},
-                                  {u"forum_topic_id"_s, topicId},
-                                  {u"from_message_id"_s, 0},
-                                  {u"offset"_s, 0},
-                                  {u"limit"_s, limit}};
-        co_return co_await ask(request);
+        co_return co_await ask(ForumTopics::historyRequest(m_chatId, topicId, limit));
     } catch (const std::exception &) {}
-    const QJsonObject request{{u"@type"_s, u"getMessageThreadHistory"_s},
-                              {u"chat_id"_s, m_chatId},
-                              {u"message_id"_s, topicId},
-                              {u"from_message_id"_s, 0},
-                              {u"offset"_s, 0},
-                              {u"limit"_s, limit}};
-    co_return co_await ask(request);
+    co_return co_await ask(ForumTopics::threadHistoryRequest(m_chatId, topicId, limit));
 }
 
 QCoro::Task<> TopicChatViewModel::loadThreadMessages(qint64 topicId)

@@ -119,3 +119,63 @@ QJsonObject forumBenchWorld(int topicCount, int postCount)
     }
     return base;
 }
+
+namespace {
+
+// Sets fields of one stored topic of a chat.
+void setTopicFields(QJsonObject &world, qint64 chatId, qint64 topicId, const QJsonObject &fields)
+{
+    QJsonObject all = world.value(QStringLiteral("forum_topics")).toObject();
+    QJsonArray topics = all.value(QString::number(chatId)).toArray();
+    for (qsizetype i = 0; i < topics.size(); ++i) {
+        QJsonObject topic = topics.at(i).toObject();
+        if (topic.value(QStringLiteral("info")).toObject().value(QStringLiteral("forum_topic_id")).toInteger()
+            != topicId)
+            continue;
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            topic.insert(it.key(), it.value());
+        topics[i] = topic;
+    }
+    all.insert(QString::number(chatId), topics);
+    world.insert(QStringLiteral("forum_topics"), all);
+}
+
+} // namespace
+
+QJsonObject forumFeedWorld(bool guildLeft)
+{
+    QJsonObject base = standardWorld();
+    B b(B::UserSpec{kMe, QStringLiteral("Alex"), QStringLiteral("Morgan")});
+    const qint64 chatId = kGuildForumChat;
+    B::ChatSetup setup;
+    setup.muted = true;
+    setup.markedAsUnread = true;
+    b.addSupergroup(chatId, 3901, QStringLiteral("Design Guild"), B::GroupKind::Forum,
+                    guildLeft ? B::Status::Left : B::Status::Member, 240, {}, setup);
+    b.addForumTopic(chatId, 1, QStringLiteral("Critique"));
+    b.addForumTopic(chatId, 2, QStringLiteral("Tools"), 0x8EEE98);
+    b.addForumTopic(chatId, 3, QStringLiteral("Jobs"), 0xFF93B2);
+    // Between the hub's posts, so that the feed interleaves the two forums.
+    const int end = b.startDate() - 1800;
+    b.addMessage(chatId, post(kDana, 1, text(QStringLiteral("New palette for the landing page")), end - 7 * 3600));
+    b.addMessage(chatId, post(kEli, 2, text(QStringLiteral("Which vector editor do you use?")), end - 3 * 3600));
+    b.addMessage(chatId, post(kIvy, 3, text(QStringLiteral("Hiring a motion designer")), end));
+    const QJsonObject extra = b.build();
+    for (const char *key : {"supergroups", "chats"}) {
+        QJsonArray list = base.value(QLatin1StringView(key)).toArray();
+        for (const QJsonValue &v : extra.value(QLatin1StringView(key)).toArray())
+            list.append(v);
+        base.insert(QLatin1StringView(key), list);
+    }
+    for (const char *key : {"supergroup_full_infos", "messages", "forum_topics"}) {
+        QJsonObject map = base.value(QLatin1StringView(key)).toObject();
+        const QJsonObject more = extra.value(QLatin1StringView(key)).toObject();
+        for (auto it = more.begin(); it != more.end(); ++it)
+            map.insert(it.key(), it.value());
+        base.insert(QLatin1StringView(key), map);
+    }
+    setTopicFields(base, kHubChat, 2, {{"unread_count", 4}});
+    setTopicFields(base, kHubChat, 3, {{"unread_count", 12}});
+    setTopicFields(base, chatId, 2, {{"unread_count", 2}});
+    return base;
+}

@@ -22,3 +22,12 @@ QJsonObject forumBenchWorld(int topicCount, int postCount);
 namespace world {
 constexpr qint64 kBenchForumChat = -1000000000000LL - 3900;
 }
+
+// The standard world with a second forum (world::kGuildForumChat: topics 1 Critique, 2 Tools,
+// 3 Jobs, muted, marked as unread) and unread counts on the topics of both forums: the
+// hub's Releases 4 and Help 12; the guild's Tools 2. guildLeft: the guild stays listed but
+// the user has left it.
+QJsonObject forumFeedWorld(bool guildLeft = false);
+namespace world {
+constexpr qint64 kGuildForumChat = -1000000000000LL - 3901;
+}

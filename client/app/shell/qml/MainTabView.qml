@@ -267,7 +267,8 @@ Item {
                     anchors.fill: parent
                     sourceComponent: tab.tabIndex === MainTabViewModel.Messages ? messagesRoot
                                      : tab.tabIndex === MainTabViewModel.Contacts ? contactsRoot
-                                     : tab.tabIndex === MainTabViewModel.Moments ? momentsRoot : emptyRoot
+                                     : tab.tabIndex === MainTabViewModel.Moments ? momentsRoot
+                                     : tab.tabIndex === MainTabViewModel.Channels ? channelsRoot : emptyRoot
                 }
             }
 
@@ -349,7 +350,10 @@ Item {
                         target: root
                         function onDetailPressed() { chatList.closeDropdowns() }
                     }
-                    onChatActivated: chatId => root.openChatPage(tab.navigator, chatId, root.model.chatTitle(chatId), null)
+                    onChatActivated: chatId => {
+                        if (!root.openForumBrowser(chatList, chatId))
+                            root.openChatPage(tab.navigator, chatId, root.model.chatTitle(chatId), null)
+                    }
                     // A found message opens its chat around it.
                     onMessageActivated: (chatId, messageId) =>
                         root.openChatPage(tab.navigator, chatId, root.model.chatTitle(chatId), messageId)
@@ -391,6 +395,12 @@ Item {
                         [0, L10n.Strings.tr("profileDetailMusic"), 5, "profileDetailMusic", {hideTabs: true}])
                     onOpenVideos: root.openMomentsTarget(moments, OpenerRegistry.SharedMedia,
                         [0, L10n.Strings.tg("sharedMediaVideos"), 4, "sharedMediaVideos", {hideTabs: true}])
+                }
+            }
+            Component {
+                id: channelsRoot
+                TopicChannelsView {
+                    onOpenTopic: (chatId, title, threadId) => root.openChannelsTopic(tab.navigator, chatId, title, threadId)
                 }
             }
             Component {
@@ -592,6 +602,7 @@ Item {
         root.registerProfileOpeners()
         root.registerMomentsOpeners()
         root.registerChannelOpeners()
+        root.registerForumBrowserOpeners()
         // The members of a group or channel, and adding members from the contacts.
         openers.setTarget(OpenerRegistry.ChatMembers, (context, chatId) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatMembersView.qml", {chatId: chatId}, true) !== null)
@@ -654,6 +665,41 @@ Item {
             page.conversationRequested.connect(() => {
                 navigator.pop(StackView.Immediate)
                 root.openChatPage(navigator, chatId, page.title, null)
+            })
+            return true
+        })
+    }
+    // The Channels tab's topic: the forum at that topic, in the pane in the split layout.
+    function openChannelsTopic(navigator, chatId, title, topicId) {
+        if (!navigator)
+            return
+        root.forumNavigator = navigator
+        openers.open(OpenerRegistry.Forum, navigator.currentItem, [chatId, title, topicId])
+        root.forumNavigator = null
+    }
+    // A forum opened from the chat list in the phone layout shows the topic browser over the
+    // list's chats; true when it did.
+    function openForumBrowser(context, chatId) {
+        if (root.split || !ForumOpening.opensAsFeed(chatId))
+            return false
+        return openers.open(OpenerRegistry.ForumBrowser, context, [chatId, root.model.chatTitle(chatId)])
+    }
+    function registerForumBrowserOpeners() {
+        openers.setTarget(OpenerRegistry.ForumBrowser, (context, chatId, title) => {
+            const page = root.pushPage(context, "qrc:/qt/qml/Vesk/Channels/Forum/ForumTopicBrowserView.qml",
+                                       {chatList: root.model.chatList, selectedChatId: chatId}, true)
+            if (!page)
+                return false
+            const navigator = page.navigator
+            page.topicRequested.connect((forumId, forumTitle, topicId) => {
+                root.forumNavigator = navigator
+                openers.open(OpenerRegistry.Forum, page, [forumId, forumTitle, topicId])
+                root.forumNavigator = null
+            })
+            // Any other chat takes the browser's place.
+            page.conversationRequested.connect((otherId, otherTitle) => {
+                navigator.pop(StackView.Immediate)
+                root.openChatPage(navigator, otherId, otherTitle, null)
             })
             return true
         })
