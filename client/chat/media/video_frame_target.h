@@ -8,13 +8,16 @@
 class VideoFrameTarget {
 public:
     virtual ~VideoFrameTarget() = default;
+    // The size in pixels a frame of that size is converted to for this target; any thread.
+    virtual QSize convertedSize(QSize frame) const = 0;
     // The newest frame, converted off the UI thread; called on the converting thread, never
     // after the sink is gone.
     virtual void presentFrame(const QImage &frame) = 0;
 };
 
 // The media plugin's symbol: makes a QVideoSink (a child of parent) that hands its frames to
-// the target, which outlives the sink. Frames are converted on a thread of the sink's own,
-// newest first: a frame that arrives while one is converted replaces the waiting one.
+// the target, which outlives the sink. Frames are converted and scaled on a thread of the
+// sink's own, newest first: a frame that arrives while one is converted replaces the waiting
+// one.
 inline constexpr char kFrameSinkCreateSymbol[] = "vesk_create_frame_sink";
 using FrameSinkCreateFunction = QObject *(*)(VideoFrameTarget *target, QObject *parent);

@@ -82,6 +82,21 @@ void VideoFrameView::noteTarget()
     }
 }
 
+QSize VideoFrameView::convertedSize(QSize frame) const
+{
+    QSize pixels;
+    Qt::AspectRatioMode mode;
+    {
+        QMutexLocker lock(&m_mutex);
+        pixels = m_targetPixels;
+        mode = m_targetMode;
+    }
+    if (frame.isEmpty() || pixels.isEmpty())
+        return frame;
+    // Covering frames are cropped to the area afterwards.
+    return frame.scaled(pixels, mode);
+}
+
 void VideoFrameView::presentFrame(const QImage &frame)
 {
     QSize pixels;

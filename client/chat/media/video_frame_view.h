@@ -31,6 +31,7 @@ public:
     void setFillMode(int mode);
     bool hasFrame() const { return !m_shown.isNull(); }
 
+    QSize convertedSize(QSize frame) const override;
     void presentFrame(const QImage &frame) override;
 
     // The frame as drawn into an area of that many pixels: fitted, cropped to it or stretched.
@@ -56,7 +57,7 @@ private:
     QPointer<QObject> m_sink;
     int m_fillMode = Qt::KeepAspectRatio;
     // Guards what the converting thread reads and leaves.
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     QSize m_targetPixels;
     Qt::AspectRatioMode m_targetMode = Qt::KeepAspectRatio;
     QImage m_arrived;
