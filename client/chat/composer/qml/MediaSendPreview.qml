@@ -2,7 +2,7 @@ import QtQuick
 import QtMultimedia
 import Vesk.Theme
 import Vesk.Chat.Composer
-import Vesk.Chat.Media
+import Vesk.Components
 
 // The preview of the sheet's current item: the photo fitted, a video playing muted in a
 // loop, a GIF animating, else a card with the file's name and size. One player at most.

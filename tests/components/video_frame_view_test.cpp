@@ -1,6 +1,6 @@
 // The frame view that stands in for Qt Multimedia's output under the software scene graph:
 // how frames are fitted, what the window shows, and frames that keep coming while the view goes.
-#include "chat/media/video_frame_view.h"
+#include "components/video_frame_view.h"
 
 #include "support/test_wait.h"
 
@@ -87,7 +87,7 @@ TEST(VideoFrameView, TheSurfaceDrawsFramesThroughTheFrameViewUnderTheSoftwareSce
     view.setColor(Qt::black);
     view.resize(400, 300);
     QQmlComponent component(view.engine());
-    component.setData("import QtQuick\nimport QtMultimedia\nimport Vesk.Chat.Media\n"
+    component.setData("import QtQuick\nimport QtMultimedia\nimport Vesk.Components\n"
                       "Rectangle { color: 'black'; width: 400; height: 300\n"
                       "  VideoSurface { objectName: 'surface'; anchors.fill: parent;"
                       " fillMode: VideoOutput.PreserveAspectFit } }",
@@ -102,7 +102,7 @@ TEST(VideoFrameView, TheSurfaceDrawsFramesThroughTheFrameViewUnderTheSoftwareSce
     auto *frames = surface->findChild<VideoFrameView *>();
     ASSERT_TRUE(frames) << "the software scene graph gets the frame view";
     auto *sink = qobject_cast<QVideoSink *>(surface->property("videoSink").value<QObject *>());
-    ASSERT_TRUE(sink) << "the media plugin made the sink";
+    ASSERT_TRUE(sink) << "the frame plugin made the sink";
     ASSERT_EQ(sink, frames->videoSink());
 
     // A wide green frame: drawn fitted, with the black bands above and below left alone.
@@ -129,7 +129,7 @@ TEST(VideoFrameView, AViewThatGoesWhileFramesAreConvertedTakesNoneAfterwards)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
-    component.setData("import Vesk.Chat.Media\nVideoFrameView { width: 160; height: 90 }",
+    component.setData("import Vesk.Components\nVideoFrameView { width: 160; height: 90 }",
                       QUrl(QStringLiteral("qrc:/test/Frames.qml")));
     const QVideoFrame frame = solidFrame({1280, 720}, Qt::red);
     for (int round = 0; round < 5; ++round) {

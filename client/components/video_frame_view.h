@@ -11,7 +11,7 @@
 // A video's frames as plain images, for the software scene graph, which cannot draw Qt
 // Multimedia's own output. Its videoSink takes the place of a VideoOutput's: frames are
 // converted and scaled to the item's pixels off the UI thread, and each new one redraws only
-// the item's rectangle. Without the media plugin it has no sink and shows nothing.
+// the item's rectangle. Without the frame plugin it has no sink and shows nothing.
 class VideoFrameView : public QQuickItem, public VideoFrameTarget {
     Q_OBJECT
     QML_ELEMENT

@@ -2,8 +2,6 @@
 
 #include "platform/library_plugin.h"
 
-#include "media_engine_plugin.h"
-
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QtMath>
@@ -14,7 +12,7 @@ namespace {
 FrameSinkCreateFunction frameSinkFactory()
 {
     static const FrameSinkCreateFunction create
-        = resolvePluginFunction<FrameSinkCreateFunction>(kMediaEnginePluginName, kFrameSinkCreateSymbol);
+        = resolvePluginFunction<FrameSinkCreateFunction>(kVideoFramesPluginName, kFrameSinkCreateSymbol);
     return create;
 }
 

@@ -15,9 +15,10 @@ public:
     virtual void presentFrame(const QImage &frame) = 0;
 };
 
-// The media plugin's symbol: makes a QVideoSink (a child of parent) that hands its frames to
+// The frame plugin's file and its one symbol, which makes a QVideoSink (a child of parent) that hands its frames to
 // the target, which outlives the sink. Frames are converted and scaled on a thread of the
 // sink's own, newest first: a frame that arrives while one is converted replaces the waiting
 // one.
+inline constexpr char kVideoFramesPluginName[] = "libVeskVideoFrames.so";
 inline constexpr char kFrameSinkCreateSymbol[] = "vesk_create_frame_sink";
 using FrameSinkCreateFunction = QObject *(*)(VideoFrameTarget *target, QObject *parent);

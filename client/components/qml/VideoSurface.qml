@@ -1,6 +1,6 @@
 import QtQuick
 import QtMultimedia
-import Vesk.Chat.Media
+import Vesk.Components
 
 // Where a video's frames are drawn: Qt Multimedia's output where the scene graph has
 // shaders, the frame view (plain images) under the software scene graph, where the output

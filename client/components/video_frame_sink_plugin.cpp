@@ -1,4 +1,3 @@
-#include "media_engine_plugin.h"
 #include "video_frame_target.h"
 
 #include <QMutex>
