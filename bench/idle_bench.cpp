@@ -1,5 +1,5 @@
 // The app at rest in the real window: Vesk over the scripted world under Xvfb (1920 x 1080,
-// the OpenGL scene graph through Mesa), and the bare Qt Quick window of the same Qt started the
+// the scene graph the app chooses: the software one over Mesa's llvmpipe), and the bare Qt Quick window of the same Qt started the
 // same way in the same run. For each state (the chat list; a conversation with nothing
 // moving; a conversation with one animated sticker in view) it measures the processor time of
 // the process (from /proc, and per thread) and the frames it drew; the bare window, with a
@@ -378,6 +378,8 @@ int main(int argc, char **argv)
     // Vesk over the standard world: the chat list, then the first chat under the sponsored row.
     Figure list, conversation;
     bool opened = false;
+    // Vesk chose the software scene graph itself (its OpenGL draws on the processor).
+    bool veskSoftware = false;
     {
         const QString home = work.filePath(QStringLiteral("vesk"));
         writePreferences(home);
@@ -393,6 +395,7 @@ int main(int argc, char **argv)
             std::printf("idle-bench: FAILED: Vesk did not sign in to the scripted world\n%s\n", qPrintable(p.tail()));
             return finish(1);
         }
+        veskSoftware = p.saw(QStringLiteral("(software scene graph)"));
         p.park();
         spin(quick ? 3000 : 5000);
         list = measure(p, seconds);
@@ -444,7 +447,9 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("load %.2f at the end\n\n", loadAverage());
+    std::printf("load %.2f at the end\n", loadAverage());
+    std::printf("vesk drew with the %s scene graph%s\n\n", g_software || veskSoftware ? "software" : "OpenGL",
+                !g_software && veskSoftware ? " (its own choice)" : "");
     std::printf("  chat list shown (goal: at most 0.5 %% of a core)\n");
     printFigure("vesk", list);
     printThreads(list);

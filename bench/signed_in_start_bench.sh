@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Signed-in start benchmark: starts Vesk signed in to the scripted account (the TDLib stand-in
-# and its world, as scripts/run-scripted.sh does) under Xvfb at 1920x1080 with OpenGL (Mesa),
-# interleaved in the same rounds with the bare Qt Quick window, and prints for each the median
+# and its world, as scripts/run-scripted.sh does) under Xvfb at 1920x1080 with Mesa's OpenGL
+# (llvmpipe, over which Vesk chooses the software scene graph itself), interleaved in the same rounds with the bare Qt Quick window, and prints for each the median
 # and range from exec to the first drawn frame of the first screen (for Vesk: the chat list with
 # its rows, the "first-screen" mark), the resident memory 10 s after that frame, and the ratios.
 #

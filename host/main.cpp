@@ -1,5 +1,6 @@
 #include "app_delegate.h"
 #include "quit_signals.h"
+#include "scene_backend.h"
 #include "single_instance_guard.h"
 
 #include "app/quit_deadline.h"
@@ -33,6 +34,10 @@ int main(int argc, char *argv[])
     SingleInstanceGuard guard(SingleInstanceGuard::defaultKey());
     if (!guard.claim())
         return 0;
+
+    // Before the first window: on a machine whose OpenGL draws on the processor the windows
+    // draw with the software scene graph.
+    SceneBackend::apply();
 
     AppDelegate delegate;
     QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &delegate, &AppDelegate::handleReopen);

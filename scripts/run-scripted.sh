@@ -26,7 +26,8 @@
 #                                           sends a text with a bold word and an emoji, pastes a
 #                                           picture and sends it from the media send sheet, and
 #                                           checks that all three were sent into the world; the
-#                                           scene graph draws with OpenGL (Mesa under Xvfb); finds in
+#                                           scene graph is the one the app picks (software over Mesa's
+#                                           llvmpipe under Xvfb); finds in
 #                                           the chat with Ctrl+F and clears the global search with Escape;
 #                                           clicks a link it sent (a stand-in URL opener records it),
 #                                           adds a reaction from a chip, opens a message found by the

@@ -101,8 +101,9 @@ TEST(SendSheetWindow, PastedImageOpensTheSheetAndSendsUnderOpenGl)
     env.insert("VESK_FAKE_WORLD", "standard");
     env.insert("VESK_FAKE_TD_JOURNAL", journal);
     env.insert("QT_LOGGING_RULES", "vesk.auth.debug=true");
-    // The threaded OpenGL scene graph, as on a desktop with a GPU.
-    env.remove("QT_QUICK_BACKEND");
+    // The threaded OpenGL scene graph, as on a desktop with a GPU: asked for, since the app
+    // would take the software one over Mesa's llvmpipe.
+    env.insert("QT_QUICK_BACKEND", "rhi");
     env.insert("QSG_RHI_BACKEND", "opengl");
     env.insert("QSG_RENDER_LOOP", "threaded");
     QProcess vesk;

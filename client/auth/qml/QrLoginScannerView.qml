@@ -21,7 +21,7 @@ Item {
 
     Component.onCompleted: {
         root.model.page = root
-        root.scanner.videoOutput = videoOutput
+        root.scanner.videoOutput = Qt.binding(() => videoOutput.videoSink)
         root.model.start()
     }
     Keys.onEscapePressed: root.model.closeByUser()
@@ -68,7 +68,7 @@ Item {
         color: "black"
     }
 
-    VideoOutput {
+    VideoSurface {
         id: videoOutput
         anchors.fill: parent
         fillMode: VideoOutput.PreserveAspectCrop

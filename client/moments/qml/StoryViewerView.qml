@@ -104,7 +104,7 @@ FocusScope {
             active: viewer.videoActive
             sourceComponent: Item {
                 readonly property alias player: player
-                VideoOutput {
+                VideoSurface {
                     id: output
                     anchors.fill: parent
                     fillMode: VideoOutput.PreserveAspectCrop

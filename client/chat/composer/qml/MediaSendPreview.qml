@@ -2,6 +2,7 @@ import QtQuick
 import QtMultimedia
 import Vesk.Theme
 import Vesk.Chat.Composer
+import Vesk.Components
 
 // The preview of the sheet's current item: the photo fitted, a video playing muted in a
 // loop, a GIF animating, else a card with the file's name and size. One player at most.
@@ -47,11 +48,11 @@ Item {
                 id: player
                 source: root.sheet.currentSource
                 loops: MediaPlayer.Infinite
-                videoOutput: video
+                videoOutput: video.videoSink
                 onSourceChanged: play()
                 Component.onCompleted: play()
             }
-            VideoOutput {
+            VideoSurface {
                 id: video
                 objectName: "sendPreviewVideo"
                 anchors.fill: parent

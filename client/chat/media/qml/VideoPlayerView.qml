@@ -97,7 +97,7 @@ FocusScope {
         color: root.pip ? "transparent" : "black"
     }
 
-    VideoOutput {
+    VideoSurface {
         id: output
         objectName: "videoFrame"
         anchors.fill: parent
