@@ -74,7 +74,8 @@ public:
     // The movie box of an MP4 file (its index of samples, at its start or its end) when TDLib
     // has downloaded it; nothing for another format, a box past kMaxMovieBox, or one not there yet.
     QCoro::Task<std::optional<QByteArray>> movieBox();
-    static constexpr qint64 kMaxMovieBox = 64 * 1024 * 1024;
+    // Read at once: the index of a movie of some hours takes a few MB.
+    static constexpr qint64 kMaxMovieBox = 16 * 1024 * 1024;
 
 signals:
     // A request was answered (status code), for tests and logs.
