@@ -87,7 +87,7 @@ int main(int argc, char **argv)
         lastFrame = now;
     });
     const qint64 start = session->player()->positionMs();
-    waitUntil([&] { return session->player()->positionMs() >= start + 5000; }, 30000);
+    waitIdly([&] { return session->player()->positionMs() >= start + 5000; }, 30000);
     QObject::disconnect(&view, &QQuickWindow::afterAnimating, &view, nullptr);
 
     std::printf("\n1920x1080 H.264 in the floating window of a 1280x800 window, %lld frames\n",

@@ -5,10 +5,13 @@
 #include "chat/media/file_downloads.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
 #include <optional>
 
 // size "1280x720", seconds long; extra: more ffmpeg output options (a bit rate). Nothing when
@@ -42,6 +45,25 @@ inline std::optional<QByteArray> makeClip(const QString &path, const QString &si
     if (make.exitCode() != 0 || !clip.open(QIODevice::ReadOnly))
         return std::nullopt;
     return clip.readAll();
+}
+
+// Runs the event loop until the condition holds or the limit passes, checking it ten times a
+// second. Unlike a wait that spins, it leaves the UI thread asleep between events, so that
+// what a benchmark measures there is the app's own work.
+inline bool waitIdly(const std::function<bool()> &condition, int limitMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    check.start(100);
+    loop.exec();
+    return condition();
 }
 
 class NoDownloads : public QObject, public FileDownloads {

@@ -1,4 +1,5 @@
 #include "app/shell/opener_registry.h"
+#include "chat/media/video_session.h"
 #include "components/client_context.h"
 #include "components/drawer_controller.h"
 #include "components/toast.h"
@@ -144,6 +145,26 @@ TEST_F(MainTabViewTest, KeyboardCommands)
     EXPECT_DOUBLE_EQ(theme->interfaceScale(), 1.4);
     key(Qt::Key_0, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(theme->interfaceScale(), 1.0);
+}
+
+// Escape while the split video pane is up closes the pane's video; the chat beside it stays
+// until the next Escape. Keys from inside the view and from the window alike.
+TEST_F(MainTabViewTest, EscapeClosesTheSplitVideoBeforeTheChat)
+{
+    ASSERT_TRUE(showTabs());
+    for (const bool fromWindow : {false, true}) {
+        SCOPED_TRACE(fromWindow ? "from the window" : "from the view");
+        openChat(world::kDanaChat, QStringLiteral("Dana"));
+        if (fromWindow)
+            view->contentItem()->forceActiveFocus();
+        QPointer<VideoSession> session = VideoSession::make({world::kDanaChat, 1, 4242, 0, 1280, 720, false});
+        VideoSplitController::instance().setSession(session);
+        key(Qt::Key_Escape);
+        EXPECT_EQ(VideoSplitController::instance().session(), nullptr);
+        EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return depth(MainTabViewModel::Messages) == 1; }));
+    }
 }
 
 // The Messages badge shows the count of the chosen mode, only from 1 up, and follows new

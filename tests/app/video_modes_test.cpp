@@ -6,6 +6,7 @@
 #include "chat/media/floating_video_geometry.h"
 
 #include "components/view_fixture.h"
+#include "components/window_scene.h"
 
 #include "chat/media/fake_downloads.h"
 #include "chat/media/fake_video_engine.h"
@@ -277,6 +278,39 @@ TEST_F(VideoModesTest, AnAccountSwitchEndsEveryVideo)
     modes().showPictureInPicture(root, session());
     EXPECT_EQ(modes().floatingWindow(), window);
     EXPECT_TRUE(window->isVisible());
+}
+
+// The floating player takes its box's rounded corners where the scene draws layers; under a
+// software rasterizer, which draws none, it is clipped square.
+TEST_F(VideoModesTest, TheFloatingPlayerIsRoundedLikeItsBox)
+{
+    // The loading view, square and opaque, fills the box while the engine opens.
+    engine->hanging = true;
+    modes().showPictureInPicture(root, session());
+    QQuickItem *window = modes().floatingWindow();
+    ASSERT_TRUE(window);
+    QQuickItem *box = quicktest::findIn(window, "floatingVideoBox");
+    QQuickItem *picture = quicktest::findIn(window, "floatingVideoPicture");
+    ASSERT_TRUE(box && picture);
+    const bool openGl = view->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
+    if (openGl) {
+        ASSERT_TRUE(waitUntil([] { return !WindowSceneState::glRenderer().isEmpty(); }));
+    }
+    const QString real = WindowSceneState::glRenderer();
+    for (const auto &[renderer, rounded] :
+         {std::pair{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", openGl}, {"llvmpipe (LLVM 15.0.6, 256 bits)", false}}) {
+        SCOPED_TRACE(renderer);
+        WindowSceneState::noteGlRenderer(QString::fromLatin1(renderer));
+        ASSERT_TRUE(waitUntil([&] { return picture->property("rounded").toBool() == rounded; }));
+        EXPECT_EQ(picture->clip(), !rounded);
+        const QImage shot = view->grabWindow();
+        const QPoint corner = box->mapToScene({1, 1}).toPoint();
+        const QPoint inside = box->mapToScene({box->width() / 2, 30}).toPoint();
+        EXPECT_NE(shot.pixelColor(inside), QColor(Qt::white)) << "the picture is there";
+        EXPECT_EQ(shot.pixelColor(corner) == QColor(Qt::white), rounded) << "the corner shows what lies behind";
+    }
+    if (openGl)
+        WindowSceneState::noteGlRenderer(real);
 }
 
 TEST(VideoSplitPaneLayoutTest, ExtentKeepsItsBounds)

@@ -5,6 +5,7 @@
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaTimeRange>
+#include <QMutex>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <algorithm>
@@ -19,11 +20,20 @@ bool isOpen(QMediaPlayer::MediaStatus status)
 
 } // namespace
 
+struct QtVideoEnginePlayer::FrameSizeWatch {
+    QMutex mutex;
+    QSize size;
+    // Cleared before the player goes.
+    QtVideoEnginePlayer *player = nullptr;
+};
+
 QtVideoEnginePlayer::QtVideoEnginePlayer(QUrl source)
     : m_source(std::move(source)),
       m_player(std::make_unique<QMediaPlayer>()),
-      m_output(std::make_unique<QAudioOutput>())
+      m_output(std::make_unique<QAudioOutput>()),
+      m_frameWatch(std::make_shared<FrameSizeWatch>())
 {
+    m_frameWatch->player = this;
     m_player->setAudioOutput(m_output.get());
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         m_atEnd = status == QMediaPlayer::EndOfMedia;
@@ -37,7 +47,10 @@ QtVideoEnginePlayer::QtVideoEnginePlayer(QUrl source)
         emit changed();
     });
     connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this, &VideoEnginePlayer::changed);
-    connect(m_player.get(), &QMediaPlayer::positionChanged, this, &VideoEnginePlayer::changed);
+    connect(m_player.get(), &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        m_positionMs = position;
+        emit changed();
+    });
     connect(m_player.get(), &QMediaPlayer::durationChanged, this, [this] {
         emit m_loadSignal->ended();
         emit changed();
@@ -47,6 +60,10 @@ QtVideoEnginePlayer::QtVideoEnginePlayer(QUrl source)
 
 QtVideoEnginePlayer::~QtVideoEnginePlayer()
 {
+    {
+        QMutexLocker lock(&m_frameWatch->mutex);
+        m_frameWatch->player = nullptr;
+    }
     release();
     emit m_loadSignal->ended();
 }
@@ -92,7 +109,7 @@ qint64 QtVideoEnginePlayer::positionMs() const
 {
     if (!m_player)
         return 0;
-    return m_atEnd ? std::max(m_player->duration(), m_player->position()) : m_player->position();
+    return m_atEnd ? std::max(m_player->duration(), m_positionMs) : m_positionMs;
 }
 
 qint64 QtVideoEnginePlayer::durationMs() const { return m_player ? m_player->duration() : 0; }
@@ -126,29 +143,33 @@ void QtVideoEnginePlayer::seekTo(qint64 positionMs)
         return;
     m_atEnd = false;
     m_player->setPosition(positionMs);
+    m_positionMs = positionMs;
 }
 
 void QtVideoEnginePlayer::play()
 {
     if (!m_player)
         return;
-    if (m_atEnd)
+    if (m_atEnd) {
         m_player->setPosition(0);
+        m_positionMs = 0;
+    }
     m_atEnd = false;
     m_player->play();
 }
 
 void QtVideoEnginePlayer::pause()
 {
-    if (m_player)
-        m_player->pause();
+    if (!m_player)
+        return;
+    m_player->pause();
+    m_positionMs = m_player->position();
 }
 
 void QtVideoEnginePlayer::setVideoSink(QObject *sink)
 {
     const QVideoFrame shown = m_sink ? m_sink->videoFrame() : QVideoFrame();
-    if (m_sink)
-        m_sink->disconnect(this);
+    disconnect(m_frameConnection);
     m_sink = qobject_cast<QVideoSink *>(sink);
     if (!m_player)
         return;
@@ -156,22 +177,39 @@ void QtVideoEnginePlayer::setVideoSink(QObject *sink)
     // A paused or ended video sends no frame: the new view starts from the one shown.
     if (m_sink && shown.isValid() && !isPlaying())
         m_sink->setVideoFrame(shown);
-    if (m_sink) {
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            if (frame.isValid() && frame.size() != m_frameSize) {
-                m_frameSize = frame.size();
-                emit changed();
-            }
-        });
-    }
+    if (!m_sink)
+        return;
+    // Runs on the thread that delivers the frame; only a new size reaches this thread.
+    const std::shared_ptr<FrameSizeWatch> watch = m_frameWatch;
+    m_frameConnection = connect(
+        m_sink, &QVideoSink::videoFrameChanged, m_sink,
+        [watch](const QVideoFrame &frame) {
+            if (!frame.isValid())
+                return;
+            const QSize size = frame.size();
+            QMutexLocker lock(&watch->mutex);
+            if (size == watch->size || !watch->player)
+                return;
+            watch->size = size;
+            QtVideoEnginePlayer *player = watch->player;
+            QMetaObject::invokeMethod(
+                player,
+                [player, size] {
+                    if (size == player->m_frameSize)
+                        return;
+                    player->m_frameSize = size;
+                    emit player->changed();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 }
 
 void QtVideoEnginePlayer::release()
 {
     if (!m_player)
         return;
-    if (m_sink)
-        m_sink->disconnect(this);
+    disconnect(m_frameConnection);
     m_player->disconnect(this);
     m_player->stop();
     m_player->setVideoSink(nullptr);

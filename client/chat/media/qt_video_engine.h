@@ -32,12 +32,19 @@ public:
     void release() override;
 
 private:
+    struct FrameSizeWatch;
+
     QUrl m_source;
     std::shared_ptr<MediaLoadSignal> m_loadSignal = std::make_shared<MediaLoadSignal>();
     std::unique_ptr<QMediaPlayer> m_player;
     std::unique_ptr<QAudioOutput> m_output;
     QPointer<QVideoSink> m_sink;
+    // Frames reach the sink on the engine's thread; the player hears only of a new size.
+    std::shared_ptr<FrameSizeWatch> m_frameWatch;
+    QMetaObject::Connection m_frameConnection;
     QSize m_frameSize;
+    // The engine's last position report; reading the engine itself asks its pipeline.
+    qint64 m_positionMs = 0;
     bool m_initialized = false;
     bool m_atEnd = false;
     QString m_error;

@@ -3,6 +3,7 @@
 #include "components/client_context.h"
 #include "components/toast.h"
 #include "file_downloads.h"
+#include "mp4_index.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/prefs_migration.h"
@@ -132,8 +133,24 @@ QCoro::Task<> VideoPlayer::load()
     }
     m_source = url->toString();
     const bool ok = co_await initializeController(m_services.engine->create(*url));
-    if (self && !ok)
+    if (!self)
+        co_return;
+    if (!ok) {
         failLoading(QStringLiteral("videoPlayerCannotPlay"));
+        co_return;
+    }
+    co_await loadKeyFrames();
+}
+
+QCoro::Task<> VideoPlayer::loadKeyFrames()
+{
+    QPointer<VideoPlayer> self(this);
+    // The engine has read the index to open the stream, so its bytes are there.
+    if (!m_server)
+        co_return;
+    const std::optional<QByteArray> movie = co_await m_server->movieBox();
+    if (self && movie)
+        m_keyFrames = Mp4Index::keyFrameTimesMs(*movie);
 }
 
 QCoro::Task<std::optional<QString>> VideoPlayer::completedLocalPath()
@@ -316,6 +333,20 @@ qint64 VideoPlayer::resumePositionFor(qint64 durationMs, std::optional<qint64> s
     return durationMs - *storedMs > kResumeMinLeftMs ? *storedMs : 0;
 }
 
+qint64 VideoPlayer::keyFrameSeekTarget(const QList<qint64> &keyFramesMs, qint64 targetMs, qint64 currentMs,
+                                       qint64 durationMs)
+{
+    if (targetMs <= 0 || (durationMs > 0 && targetMs >= durationMs))
+        return targetMs;
+    const auto after = std::upper_bound(keyFramesMs.begin(), keyFramesMs.end(), targetMs);
+    if (after == keyFramesMs.begin())
+        return targetMs;
+    const qint64 keyFrame = *std::prev(after);
+    if (targetMs - keyFrame > kKeyFrameSnapMs || (targetMs > currentMs && keyFrame <= currentMs))
+        return targetMs;
+    return keyFrame;
+}
+
 bool VideoPlayer::keepsPosition(qint64 positionMs, qint64 durationMs)
 {
     if (positionMs < kResumeMinPositionMs)
@@ -415,6 +446,9 @@ void VideoPlayer::seekTo(qint64 positionMs)
     const qint64 duration = m_player->durationMs();
     if (duration > 0)
         target = std::min(target, duration);
+    // From the file on disk the decoder reaches any frame at once.
+    if (m_keyFrames && !m_playingLocalFile && !isDownloaded())
+        target = keyFrameSeekTarget(*m_keyFrames, target, m_player->positionMs(), duration);
     m_player->seekTo(target);
     notifyState();
 }

@@ -84,6 +84,8 @@ public:
     Q_ENUM(DisplayMode)
 
     static constexpr qint64 kSeekStepMs = 10000;
+    // A seek in a stream lands on a key frame at most this far before the asked place.
+    static constexpr qint64 kKeyFrameSnapMs = 2000;
     static constexpr double kVolumeStep = 0.1;
 
     struct Services {
@@ -112,6 +114,13 @@ public:
     // Whether a position is kept for the next opening.
     static bool keepsPosition(qint64 positionMs, qint64 durationMs);
     static QString resumeKey(qint64 chatId, qint64 messageId);
+    // Where a seek in a stream lands, given the key frames' times (ascending): on the key
+    // frame at or before the target, the one the decoder has to start from, so that the
+    // first picture there waits for no more bytes than that frame. The target itself at
+    // either end, when no key frame lies within kKeyFrameSnapMs before it, or when the key
+    // frame would not move a forward seek forward.
+    static qint64 keyFrameSeekTarget(const QList<qint64> &keyFramesMs, qint64 targetMs, qint64 currentMs,
+                                     qint64 durationMs);
 
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void seekBy(qint64 deltaMs);
@@ -191,6 +200,9 @@ public:
     QString source() const { return m_source; }
     double downloadRate() const { return m_downloadRate; }
     VideoStreamServer *streamServer() const { return m_server; }
+    // The key frames' times of a stream once its index has been read; nothing before, for a
+    // local file, or when every frame is a key frame.
+    const std::optional<QList<qint64>> &keyFrames() const { return m_keyFrames; }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -214,6 +226,7 @@ private:
     QCoro::Task<> load();
     QCoro::Task<std::optional<QString>> completedLocalPath();
     QCoro::Task<bool> initializeController(std::unique_ptr<VideoEnginePlayer> player);
+    QCoro::Task<> loadKeyFrames();
     QCoro::Task<> hideLater(int generation);
     void onTick();
     void notifyState();
@@ -244,6 +257,8 @@ private:
     // A player still initialising; released when this goes, so that its wait ends.
     QPointer<VideoEnginePlayer> m_pendingPlayer;
     QPointer<VideoStreamServer> m_server;
+    // The stream's key frames, once its index has been read; seeks land on them.
+    std::optional<QList<qint64>> m_keyFrames;
     QObject *m_progressSubscription = nullptr;
     std::optional<TdFileProgress> m_progress;
     bool m_loadFailed = false;

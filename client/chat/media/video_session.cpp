@@ -202,6 +202,16 @@ void VideoSessionSlot::close()
     emit changed();
 }
 
+bool VideoSessionSlot::closeKeepingPosition()
+{
+    if (!m_session)
+        return false;
+    if (VideoPlayer *player = m_session->player())
+        player->storePosition();
+    close();
+    return true;
+}
+
 void VideoSessionSlot::closeIfShowing(qint64 fileId)
 {
     if (m_session && m_session->fileId() == fileId)

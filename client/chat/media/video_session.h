@@ -166,6 +166,9 @@ public:
     Q_INVOKABLE void close();
     // Clears the session only while it shows this video file.
     Q_INVOKABLE void closeIfShowing(qint64 fileId);
+    // Escape while the slot's video is up: its player keeps its position for the next
+    // opening, as its own close does, and the session is cleared; false when there is none.
+    Q_INVOKABLE bool closeKeepingPosition();
 
 signals:
     void changed();

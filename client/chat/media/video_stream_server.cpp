@@ -1,5 +1,6 @@
 #include "video_stream_server.h"
 
+#include "mp4_index.h"
 #include "platform/clock.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
@@ -250,6 +251,49 @@ QByteArray VideoStreamServer::readRange(qint64 start, qint64 count) const
     if (m_localPath.isEmpty() || !file.open(QIODevice::ReadOnly) || !file.seek(start))
         return {};
     return file.read(count);
+}
+
+QCoro::Task<std::optional<QByteArray>> VideoStreamServer::readDownloaded(qint64 offset, qint64 count)
+{
+    QPointer<VideoStreamServer> self(this);
+    if (offset < 0 || count < 1 || m_localPath.isEmpty())
+        co_return std::nullopt;
+    QJsonObject request = fileRequest("getFileDownloadedPrefixSize", m_fileId);
+    request.insert(QStringLiteral("offset"), offset);
+    const auto prefix = co_await ask(request, m_limits.request);
+    if (!self || !prefix || TdJson::integer(*prefix, QLatin1StringView("size")).value_or(0) < count)
+        co_return std::nullopt;
+    QByteArray bytes = readRange(offset, count);
+    if (bytes.size() != count)
+        co_return std::nullopt;
+    co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> VideoStreamServer::movieBox()
+{
+    QPointer<VideoStreamServer> self(this);
+    // A file's top-level boxes: a few before the movie box, which writers put first or last.
+    constexpr int kMostBoxes = 64;
+    qint64 offset = 0;
+    for (int i = 0; i < kMostBoxes && self && offset + 8 <= m_totalSize; ++i) {
+        const std::optional<QByteArray> head
+            = co_await readDownloaded(offset, std::min<qint64>(16, m_totalSize - offset));
+        if (!self || !head)
+            co_return std::nullopt;
+        const std::optional<Mp4Index::Box> box = Mp4Index::boxAt(*head);
+        if (!box)
+            co_return std::nullopt;
+        const qint64 size = box->size == 0 ? m_totalSize - offset : box->size;
+        if (size > m_totalSize - offset)
+            co_return std::nullopt;
+        if (box->type == "moov") {
+            if (size > kMaxMovieBox)
+                co_return std::nullopt;
+            co_return co_await readDownloaded(offset, size);
+        }
+        offset += size;
+    }
+    co_return std::nullopt;
 }
 
 bool VideoStreamServer::isOwnRequest(const Request &request) const

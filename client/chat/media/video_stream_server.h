@@ -68,6 +68,15 @@ public:
     // Takes the sizes and path of a TDLib file object; nothing is ever cleared.
     void updateFileInfo(const QJsonObject &file);
 
+    // The bytes [offset, offset + count) once TDLib has downloaded every one of them, else
+    // nothing; asks TDLib to download nothing.
+    QCoro::Task<std::optional<QByteArray>> readDownloaded(qint64 offset, qint64 count);
+    // The movie box of an MP4 file (its index of samples, at its start or its end) when TDLib
+    // has downloaded it; nothing for another format, a box past kMaxMovieBox, or one not there yet.
+    QCoro::Task<std::optional<QByteArray>> movieBox();
+    // Read at once: the index of a movie of some hours takes a few MB.
+    static constexpr qint64 kMaxMovieBox = 16 * 1024 * 1024;
+
 signals:
     // A request was answered (status code), for tests and logs.
     void answered(int status);

@@ -103,6 +103,24 @@ TEST_F(VideoSessionTest, SlotsAlwaysNotifyAndCloseOnlyTheirVideo)
     EXPECT_EQ(changed.count(), before) << "closing nothing does nothing";
 }
 
+TEST_F(VideoSessionTest, EscapeClosesTheSlotsVideoKeepingItsPosition)
+{
+    VideoSplitController &slot = VideoSplitController::instance();
+    EXPECT_FALSE(slot.closeKeepingPosition()) << "no pane up: the key goes on to the page";
+    QPointer<VideoSession> session = make();
+    slot.setSession(session);
+    QObject context;
+    QPointer<VideoPlayer> player = session->playerFor(&context);
+    ASSERT_TRUE(player && waitUntil([&] { return player->isReady(); }));
+    engine->last->move(30000, true);
+    EXPECT_TRUE(slot.closeKeepingPosition());
+    EXPECT_EQ(slot.session(), nullptr);
+    EXPECT_EQ(world.prefs->getInt(VideoPlayer::resumeKey(5, 6)), 30000);
+    turnEventLoop();
+    EXPECT_TRUE(session.isNull()) << "the pane's session ends with it";
+    EXPECT_FALSE(slot.closeKeepingPosition());
+}
+
 TEST_F(VideoSessionTest, FramesGoToTheTopScreenAndBackWhenItGoes)
 {
     VideoPlayer player(VideoPlayer::Services{world.client.get(), &downloads, engine, world.prefs});

@@ -1096,7 +1096,7 @@ Item {
             return false
         switch (key) {
         case Qt.Key_Escape:
-            onWillPop()
+            closeOnEscape()
             return true
         case Qt.Key_Up:
             navigate(-1)
@@ -1114,7 +1114,12 @@ Item {
     Shortcut {
         sequences: ["Escape"]
         enabled: root.keysFromWindow
-        onActivated: root.onWillPop()
+        onActivated: root.closeOnEscape()
+    }
+    // Escape while the split video pane is up closes the pane's video, not the page below.
+    function closeOnEscape() {
+        if (!VideoSplitController.closeKeepingPosition())
+            onWillPop()
     }
     Shortcut {
         sequences: ["Ctrl+F"]

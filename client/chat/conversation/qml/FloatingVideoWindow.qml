@@ -1,4 +1,7 @@
 import QtQuick
+import QtQuick.Window
+import Vesk.Theme
+import Vesk.Components
 import Vesk.Chat.Media
 import Vesk.Chat.Conversation
 
@@ -49,9 +52,26 @@ Item {
                 last = centroid.scenePosition
             }
         }
+        // The player takes the box's rounded corners: through a layer where the GPU draws; a
+        // software scene or rasterizer, which draws no layers, clips it square.
         Item {
+            id: picture
+            objectName: "floatingVideoPicture"
             anchors.fill: parent
-            clip: true
+            readonly property bool rounded: !WindowScene.cheapEffects
+            readonly property real pixelScale: Screen.devicePixelRatio * ThemeController.interfaceScale
+            clip: !rounded
+            layer.enabled: rounded
+            layer.smooth: true
+            layer.textureSize: Qt.size(Math.ceil(width * pixelScale), Math.ceil(height * pixelScale))
+            layer.effect: ShaderEffect {
+                // The blur's shader without a blur: only its rounded mask.
+                property vector2d direction: Qt.vector2d(0, 0)
+                property real spread: 0
+                property vector2d itemSize: Qt.vector2d(width, height)
+                property real cornerRadius: 14
+                fragmentShader: "qrc:/qt/qml/Vesk/Components/shaders/frosted_blur.frag.qsb"
+            }
             VideoPlayerView {
                 id: player
                 anchors.fill: parent
