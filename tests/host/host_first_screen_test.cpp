@@ -103,7 +103,8 @@ TEST(HostFirstScreen, SignedInViewsLoadWithTheirLibraryAtSignIn)
 }
 
 // The signed-in first screen, the chat list with its rows, maps no plug-in of a feature it
-// does not draw: the scripted account's avatars are PNG files, which need no image plug-in.
+// does not draw: the scripted account's avatars are PNG files, which need no image plug-in,
+// and the conversation, the players and the QR scanner are made from their addresses later.
 TEST(HostFirstScreen, SignedInFirstScreenMapsNoPluginItDoesNotDraw)
 {
     QTemporaryDir home;
@@ -132,6 +133,8 @@ TEST(HostFirstScreen, SignedInFirstScreenMapsNoPluginItDoesNotDraw)
     ASSERT_TRUE(text.contains(QStringLiteral("libAppShell.so"))) << "the maps were read from the signed-in program";
     const QStringList laterLibraries = {
         QStringLiteral("/plugins/imageformats/"), // the avatars are PNG files
+        QStringLiteral("libQt6Multimedia.so"), // players, recorders and the QR camera, made at first use
+        QStringLiteral("/qml/QtMultimedia/"),
         QStringLiteral("libQt6WebEngineCore.so"), // the mini apps' web view
     };
     for (const QString &library : laterLibraries)

@@ -84,8 +84,9 @@ Item {
             if (navigator.depth > 1)
                 navigator.pop(null, StackView.Immediate)
         }
-        const page = navigator.push(chatPage, {chatId: chatId, title: title, focusMessageId: messageId,
-                                               navigator: navigator}, root.split ? StackView.Immediate : StackView.PushTransition)
+        const page = navigator.push(root.chatPageComponent(), {chatId: chatId, title: title, focusMessageId: messageId,
+                                               navigator: navigator, shell: root, openers: openers},
+                                    root.split ? StackView.Immediate : StackView.PushTransition)
         if (page) {
             page.showBack = Qt.binding(() => !root.split)
             page.headerHeight = Qt.binding(() => root.split ? 60 : 48)
@@ -407,6 +408,21 @@ Item {
     Item {
         anchors.fill: parent
         z: 100
+        // A pointer that stays where it was when the window came up has not moved.
+        HoverHandler {
+            property point firstSeen: Qt.point(-1, -1)
+            onPointChanged: {
+                if (root.pointerMoved || !hovered)
+                    return
+                const at = point.scenePosition
+                if (firstSeen.x < 0) {
+                    firstSeen = at
+                } else if (Math.abs(at.x - firstSeen.x) + Math.abs(at.y - firstSeen.y) > 4) {
+                    root.pointerMoved = true
+                    root.preloadChatPage()
+                }
+            }
+        }
         PointHandler {
             acceptedButtons: Qt.AllButtons
             onActiveChanged: {
@@ -860,41 +876,28 @@ Item {
         }
     }
 
-    Component {
-        id: chatPage
-        ConversationScreen {
-            id: conversation
-            objectName: "chatPlacePage"
-            onOpenLink: (link, label) => openers.openLink(conversation, link, label)
-            onOpenImage: id => openers.openImage(conversation, conversation.chat, id)
-            onPlayVideo: id => openers.playVideo(conversation, conversation.chat, id, false)
-            onOpenSticker: id => openers.openSticker(conversation, conversation.chat, id)
-            onOpenLocation: id => openers.openLocation(conversation, conversation.chat, id)
-            onOpenSenderProfile: id => openers.openSenderProfile(conversation, conversation.chat, id)
-            onOpenMentionedProfile: (userId, name) => openers.open(OpenerRegistry.Profile, conversation, [userId, name])
-            onStartCall: isVideo => openers.startCall(conversation, conversation.chat, isVideo)
-            onOpenMiniApp: (botUserId, buttonText, url, fromMenu) => root.openComposerMiniApp(conversation, botUserId, buttonText, url, fromMenu)
-            onMessageActionRequested: (action, id) => openers.messageAction(conversation, conversation.chat, action, id)
-            onOpenChatInfo: openers.open(OpenerRegistry.ChatInfo, conversation, [conversation.chatId, conversation.title])
-            onOpenSummary: openers.open(OpenerRegistry.Summary, conversation, [conversation.chatId])
-            onOpenTopicMode: topicId => openers.open(OpenerRegistry.TopicMode, conversation, [conversation.chatId, topicId])
-            onOpenAudioSearch: openers.open(OpenerRegistry.AudioSearch, conversation, [])
-            // An open conversation asks the tab bar to stay hidden while it is shown.
-            readonly property bool suppressesTabBar: visible
-            property bool holdsSuppression: false
-            function syncSuppression() {
-                if (suppressesTabBar === holdsSuppression)
-                    return
-                holdsSuppression = suppressesTabBar
-                if (holdsSuppression)
-                    root.tabBar.retainChatSuppression()
-                else
-                    root.tabBar.releaseChatSuppression()
-            }
-            onSuppressesTabBarChanged: syncSuppression()
-            Component.onCompleted: syncSuppression()
-            Component.onDestruction: if (holdsSuppression) root.tabBar.releaseChatSuppression()
-        }
+    // The conversation's page, made from its address: the start loads none of its views.
+    property Component chatPage: null
+    readonly property url chatPageUrl: Qt.resolvedUrl("ShellChatPage.qml")
+    function chatPageComponent() {
+        if (!chatPage || chatPage.status === Component.Error)
+            chatPage = Qt.createComponent(chatPageUrl)
+        else if (chatPage.status === Component.Loading)
+            chatPage = Qt.createComponent(chatPageUrl) // finishes the load under way at once
+        if (chatPage.status !== Component.Ready)
+            console.warn("vesk: the conversation page could not be made:", chatPage.errorString())
+        return chatPage
+    }
+    // Once the first screen is drawn and the pointer moves over the window, the conversation's
+    // views load in the background, so that the first chat opens about as soon as before.
+    property bool pointerMoved: false
+    function preloadChatPage() {
+        if (!chatPage && FirstScreen.marked && pointerMoved)
+            chatPage = Qt.createComponent(chatPageUrl, Component.Asynchronous)
+    }
+    Connections {
+        target: FirstScreen
+        function onMarkedChanged() { root.preloadChatPage() }
     }
 
     // The side drawer with the own profile panel, its entries, the emoji status picker and
@@ -1181,7 +1184,7 @@ Item {
             const view = context && context.StackView.view ? context.StackView.view : root.navigatorFor(context)
             if (!view)
                 return false
-            const scanner = view.push(loginQrScanner, {})
+            const scanner = view.push(Qt.resolvedUrl("ShellQrScannerPage.qml"), {})
             if (!scanner)
                 return false
             scanner.finished.connect(result => {
@@ -1197,12 +1200,6 @@ Item {
             objectName: "avatarImageEditor"
             anchors.fill: parent
             z: 900
-        }
-    }
-    Component {
-        id: loginQrScanner
-        QrLoginScannerView {
-            model: QrLoginScannerViewModel {}
         }
     }
     // The appearance and display pages: in the settings' detail pane when the settings ask
@@ -1322,7 +1319,18 @@ Item {
             if (!layer)
                 return false
             const ids = storyIds ? storyIds : []
-            return storyViewer.createObject(layer, {chatId: chatId, storyIds: ids, startStoryId: storyId || 0}) !== null
+            // Made from its address at the first story shown: the start loads no player.
+            const component = Qt.createComponent("qrc:/qt/qml/Vesk/Moments/StoryViewerView.qml")
+            const viewer = component.status === Component.Ready
+                ? component.createObject(layer, {chatId: chatId, storyIds: ids, startStoryId: storyId || 0, z: 900})
+                : null
+            if (!viewer) {
+                console.warn("vesk: the story viewer could not be made:", component.errorString())
+                return false
+            }
+            viewer.anchors.fill = layer
+            viewer.closed.connect(() => viewer.destroy())
+            return true
         })
         openers.setTarget(OpenerRegistry.ReadLater, (context, chatId, messageId) => {
             ReadLater.save(context, context && context.chat ? context.chat : null, chatId, messageId)
@@ -1336,15 +1344,6 @@ Item {
         StoriesView {
             id: stories
             onOpenViewer: (chatId, storyIds) => openers.open(OpenerRegistry.Stories, stories, [chatId, 0, storyIds])
-        }
-    }
-    Component {
-        id: storyViewer
-        StoryViewerView {
-            id: shownStory
-            anchors.fill: parent
-            z: 900
-            onClosed: shownStory.destroy()
         }
     }
     Component {
