@@ -576,9 +576,19 @@ Item {
             const layer = root.Overlay.overlay
             if (!layer)
                 return false
-            const viewer = imageViewer.createObject(layer, {chatId: chatId, messageIds: messageIds,
-                                                           startIndex: start, images: images || []})
-            return viewer !== null
+            // Made from its address at the first picture shown: the start loads none of its views.
+            const component = Qt.createComponent("qrc:/qt/qml/Vesk/Chat/Media/FullImageViewer.qml")
+            const viewer = component.status === Component.Ready
+                ? component.createObject(layer, {chatId: chatId, messageIds: messageIds, startIndex: start,
+                                                 images: images || [], z: 900})
+                : null
+            if (!viewer) {
+                console.warn("vesk: the image viewer could not be made:", component.errorString())
+                return false
+            }
+            viewer.anchors.fill = layer
+            viewer.finished.connect(() => viewer.destroy())
+            return true
         })
         openers.setTarget(OpenerRegistry.SaveImage, (context, chatId, messageId, fileId) => {
             imageSave.save(context, fileId)
@@ -593,11 +603,12 @@ Item {
         root.registerMiniAppOpeners()
         // Chat information, over the conversation that asked for it.
         openers.setTarget(OpenerRegistry.ChatInfo, (context, chatId, title) =>
-            root.pushPage(context, chatInfoPage, {chatId: chatId, title: title,
-                                                  conversation: context && context.sheets ? context : null}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellChatInfoPage.qml"), {chatId: chatId, title: title, openers: openers,
+                          conversation: context && context.sheets ? context : null}, true) !== null)
         // Group management and the pages it leads to, and chat folder membership.
         openers.setTarget(OpenerRegistry.GroupManagement, (context, chatId, title) =>
-            root.pushPage(context, groupManagementPage, {chatId: chatId, title: title}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellGroupManagementPage.qml"),
+                          {chatId: chatId, title: title, openers: openers}, true) !== null)
         openers.setTarget(OpenerRegistry.AdminLog, (context, chatId) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/AdminLogView.qml", {chatId: chatId}, true) !== null)
         openers.setTarget(OpenerRegistry.QrCode, (context, name, chatId, isGroup) =>
@@ -615,7 +626,8 @@ Item {
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/AddMembersView.qml", {chatId: chatId}, true) !== null)
         // A user's or bot's profile (user id 0: the signed-in user's own).
         openers.setTarget(OpenerRegistry.Profile, (context, userId, name) =>
-            root.pushPage(context, profilePage, {userId: userId, name: name || ""}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellProfilePage.qml"),
+                          {userId: userId, name: name || "", openers: openers}, true) !== null)
     }
     // A forum group as its post feed, on the navigator of the screen that asked. A chat opens
     // so (without a message to show) while the topic display preference does not say "chat".
@@ -799,15 +811,6 @@ Item {
         return conversation.sheets
     }
 
-    Component {
-        id: imageViewer
-        FullImageViewer {
-            id: shownViewer
-            anchors.fill: parent
-            z: 900
-            onFinished: shownViewer.destroy()
-        }
-    }
     ImageSaveAction {
         id: imageSave
     }
@@ -824,55 +827,6 @@ Item {
                 active: pickerPage.picker !== null
                 sourceComponent: ChatPickerPage { picker: pickerPage.picker }
             }
-        }
-    }
-
-    Component {
-        id: chatInfoPage
-        ChatInfoView {
-            id: info
-            objectName: "chatInfoPage"
-            // The conversation the page was opened from, whose sheets its entries open.
-            property Item conversation: null
-            onOpenQrCode: openers.open(OpenerRegistry.QrCode, info, [info.model.title, info.chatId, true])
-            onOpenMembers: openers.open(OpenerRegistry.ChatMembers, info, [info.chatId])
-            onOpenAddMembers: openers.open(OpenerRegistry.AddMembers, info, [info.chatId])
-            onOpenChatSearch: openers.open(OpenerRegistry.ChatSearch, info, [info.chatId, info.title])
-            onOpenSummary: openers.open(OpenerRegistry.Summary, info, [info.chatId, info.title])
-            onOpenScheduled: openers.open(OpenerRegistry.ScheduledMessages, info, [info.chatId])
-            onOpenFolders: openers.open(OpenerRegistry.ChatFolders, info, [info.chatId])
-            onOpenSharedMedia: (tab, titleKey) =>
-                openers.open(OpenerRegistry.SharedMedia, info, [info.chatId, info.title, tab, titleKey, {hideTabs: true}])
-            onOpenPinned: openers.open(OpenerRegistry.PinnedMessages, info, [info.chatId, info.title])
-            onOpenManagement: openers.open(OpenerRegistry.GroupManagement, info, [info.chatId, info.model.title])
-            onOpenProfile: openers.open(OpenerRegistry.Profile, info, [info.chatId, info.model.title])
-        }
-    }
-
-    Component {
-        id: profilePage
-        ProfileDetailView {
-            id: profile
-            objectName: "profilePage"
-            onOpenChat: (chatId, title) => openers.open(OpenerRegistry.Chat, profile, [chatId, title, null])
-            onOpenSearch: (chatId, title) => openers.open(OpenerRegistry.ChatSearch, profile, [chatId, title])
-            onOpenMusic: (chatId, messageId) => openers.open(OpenerRegistry.Playlist, profile, [chatId, messageId])
-            onStartCall: (userId, video) => openers.open(OpenerRegistry.Call, profile, [userId, video])
-            onOpenMiniApp: (botUserId, chatId, title) =>
-                openers.open(OpenerRegistry.MiniApp, profile, [botUserId, chatId, title, ""])
-            onOpenPhotos: (fileIds, index) => openers.open(OpenerRegistry.ImageViewer, profile,
-                [0, fileIds.map(() => 0), index, fileIds.map(id => ({fileId: id}))])
-        }
-    }
-
-    Component {
-        id: groupManagementPage
-        GroupManagementView {
-            id: management
-            objectName: "groupManagementPage"
-            onOpenQrCode: openers.open(OpenerRegistry.QrCode, management, [management.model.title, management.chatId, true])
-            onOpenMembers: openers.open(OpenerRegistry.ChatMembers, management, [management.chatId])
-            onOpenAdminLog: openers.open(OpenerRegistry.AdminLog, management, [management.chatId])
         }
     }
 
