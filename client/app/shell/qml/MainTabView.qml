@@ -719,7 +719,7 @@ Item {
     // asked; a new chat opens in place of the pages that led to it.
     function registerContactsOpeners() {
         openers.setTarget(OpenerRegistry.FindPeople, (context, showBack) =>
-            root.pushPage(context, findPeoplePage, {showBack: showBack !== false}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellFindPeoplePage.qml"), {openers: openers, showBack: showBack !== false}, true) !== null)
         openers.setTarget(OpenerRegistry.CreateGroup, (context, showBack) =>
             root.pushPage(context, createGroupStart, {showBack: showBack !== false}, true) !== null)
         openers.setTarget(OpenerRegistry.CreateChannel, (context, showBack) =>
@@ -761,16 +761,6 @@ Item {
         root.openChatPage(navigator, chatId, title, null)
     }
     Component {
-        id: findPeoplePage
-        FindPeopleView {
-            id: findPeople
-            onOpenProfile: (userId, name) => openers.open(OpenerRegistry.Profile, findPeople, [userId, name])
-            onOpenChat: (chatId, title) => openers.open(OpenerRegistry.Chat, findPeople, [chatId, title, null])
-            onCreateGroup: openers.open(OpenerRegistry.CreateGroup, findPeople, [true])
-            onCreateChannel: openers.open(OpenerRegistry.CreateChannel, findPeople, [true])
-        }
-    }
-    Component {
         id: createGroupStart
         CreateGroupStartView {
             id: groupStart
@@ -789,12 +779,8 @@ Item {
         CreateChannelView {
             id: channel
             onChannelReady: (chatId, title) => root.openCreatedChat(channel.navigator, chatId, title)
-            onPickSubscribers: root.pushPage(channel, channelSubscribers, {channel: channel.model}, true)
+            onPickSubscribers: root.pushPage(channel, root.lazyComponent("qrc:/qt/qml/Vesk/Contacts/ChannelSubscribersView.qml"), {channel: channel.model}, true)
         }
-    }
-    Component {
-        id: channelSubscribers
-        ChannelSubscribersView {}
     }
     // The sheets of the conversation a screen belongs to: its own, or those of the conversation
     // under a chat information page, which closes to show them.
@@ -830,6 +816,13 @@ Item {
         }
     }
 
+    // A view made from its address at its first use, so the start loads none of its views.
+    function lazyComponent(url) {
+        const component = Qt.createComponent(url)
+        if (component.status !== Component.Ready)
+            console.warn("vesk: view could not be made:", url, component.errorString())
+        return component
+    }
     // The conversation's page, made from its address: the start loads none of its views.
     property Component chatPage: null
     readonly property url chatPageUrl: Qt.resolvedUrl("ShellChatPage.qml")
@@ -913,7 +906,7 @@ Item {
                 return false
             if (inPane && navigator.depth > 1)
                 navigator.pop(null, StackView.Immediate)
-            const page = navigator.push(albumPage, {userId: model.userId, showBack: !inPane, navigator: navigator})
+            const page = navigator.push(Qt.resolvedUrl("ShellAlbumPage.qml"), {openers: openers, userId: model.userId, showBack: !inPane, navigator: navigator})
             return page !== null
         }
         case "saved":
@@ -934,15 +927,17 @@ Item {
             const layer = root.Overlay.overlay
             if (!layer)
                 return false
-            const sheet = statusPicker.createObject(layer, {currentStatus: String(statusId || "0"), context: context || root})
+            const sheet = root.lazyComponent("qrc:/qt/qml/Vesk/Profile/EmojiStatusPicker.qml").createObject(layer, {
+                currentStatus: String(statusId || "0"), context: context || root})
             if (!sheet)
                 return false
+            sheet.closed.connect(() => sheet.destroy())
             sheet.open()
             return true
         })
         // Shared media of a chat, or of all chats (chat id 0), over the page that asked.
         openers.setTarget(OpenerRegistry.SharedMedia, (context, chatId, title, tab, titleKey, options) =>
-            root.pushPage(context, sharedMediaPage, {
+            root.pushPage(context, Qt.resolvedUrl("ShellSharedMediaPage.qml"), {openers: openers, 
                 chatId: chatId, title: title || "", initialTab: tab || 0, titleKey: titleKey || "sharedMediaPhotosAndVideos",
                 hideTabs: options ? options.hideTabs === true : false,
                 showBack: options ? options.showBack !== false : true}, true) !== null)
@@ -953,30 +948,6 @@ Item {
                 latitude: place.latitude, longitude: place.longitude, venueTitle: place.title || "",
                 venueAddress: place.address || "", chatId: chatId}, true) !== null
         })
-    }
-    Component {
-        id: sharedMediaPage
-        SharedMediaView {
-            id: media
-            onOpenImages: viewer => openers.open(OpenerRegistry.ImageViewer, media, viewer)
-            onPlayVideo: video => openers.open(OpenerRegistry.VideoPlayer, media, video)
-            onOpenSource: chat => openers.open(OpenerRegistry.Chat, media, chat)
-            onOpenLink: url => openers.openLink(media, url, url)
-        }
-    }
-    Component {
-        id: statusPicker
-        EmojiStatusPicker {
-            onClosed: destroy()
-        }
-    }
-    Component {
-        id: albumPage
-        MyAlbumView {
-            id: album
-            onOpenPhoto: index => openers.open(OpenerRegistry.ImageViewer, album,
-                                               [0, album.model.photos.map(() => 0), index, album.model.photos])
-        }
     }
 
     // Escape, the arrows, Enter and Ctrl+F reach the item with the keyboard first and come
@@ -1125,9 +1096,11 @@ Item {
             const layer = root.Overlay.overlay
             if (!layer || !context || !context.avatarSource)
                 return false
-            const editor = avatarEditor.createObject(layer, {path: context.avatarSource, avatarMode: true})
+            const editor = root.lazyComponent("qrc:/qt/qml/Vesk/Chat/Media/ImageEditView.qml").createObject(layer, {
+                objectName: "avatarImageEditor", path: context.avatarSource, avatarMode: true, z: 900})
             if (!editor)
                 return false
+            editor.anchors.fill = layer
             // Hidden at once; the object goes when the event loop next deletes.
             const dismiss = () => { editor.visible = false; editor.destroy() }
             editor.finished.connect(path => { context.avatarEdited(path); dismiss() })
@@ -1147,14 +1120,6 @@ Item {
             })
             return true
         })
-    }
-    Component {
-        id: avatarEditor
-        ImageEditView {
-            objectName: "avatarImageEditor"
-            anchors.fill: parent
-            z: 900
-        }
     }
     // The appearance and display pages: in the settings' detail pane when the settings ask
     // for them there, else over the page that asked.
@@ -1184,12 +1149,12 @@ Item {
                 return false
             const name = title !== undefined ? title : root.model.chatTitle(chatId)
             if (title === undefined) {
-                const entry = summaryEntry.createObject(layer, {chatId: chatId, chatTitle: name})
+                const entry = root.lazyComponent("qrc:/qt/qml/Vesk/Summary/SummaryEntryMenu.qml").createObject(layer, {chatId: chatId, chatTitle: name})
                 if (entry)
                     entry.forwardRequested.connect(root.pickSummaryForward)
                 return entry !== null
             }
-            const sheet = summarySheet.createObject(layer, {chatId: chatId, chatTitle: name})
+            const sheet = root.lazyComponent("qrc:/qt/qml/Vesk/Summary/SummarySheet.qml").createObject(layer, {chatId: chatId, chatTitle: name})
             if (!sheet)
                 return false
             sheet.forwardRequested.connect(() => root.pickSummaryForward(sheet))
@@ -1233,14 +1198,6 @@ Item {
         }
     }
     Component {
-        id: summaryEntry
-        SummaryEntryMenu {}
-    }
-    Component {
-        id: summarySheet
-        SummarySheet {}
-    }
-    Component {
         id: settingsShell
         SettingsShell {
             id: shown
@@ -1263,7 +1220,7 @@ Item {
         if (root.split && navigator && navigator.depth > 1)
             navigator.pop(null, StackView.Immediate)
         if (target < 0)
-            return root.pushPage(hub, storiesPage, {showBack: !root.split}, true) !== null
+            return root.pushPage(hub, Qt.resolvedUrl("ShellStoriesPage.qml"), {openers: openers, showBack: !root.split}, true) !== null
         return openers.open(target, hub, args)
     }
     function registerMomentsOpeners() {
@@ -1291,20 +1248,6 @@ Item {
             return true
         })
         openers.setTarget(OpenerRegistry.ReadLaterInbox, context =>
-            root.pushPage(context, readLaterPage, {showBack: true}, true) !== null)
-    }
-    Component {
-        id: storiesPage
-        StoriesView {
-            id: stories
-            onOpenViewer: (chatId, storyIds) => openers.open(OpenerRegistry.Stories, stories, [chatId, 0, storyIds])
-        }
-    }
-    Component {
-        id: readLaterPage
-        ReadLaterInboxView {
-            id: inbox
-            onOpenChat: (chatId, title, messageId) => openers.open(OpenerRegistry.Chat, inbox, [chatId, title, messageId])
-        }
+            root.pushPage(context, Qt.resolvedUrl("ShellReadLaterPage.qml"), {openers: openers, showBack: true}, true) !== null)
     }
 }
