@@ -671,3 +671,34 @@ TEST_F(MainTabViewTest, TheAvatarEditorAnswersThePageThatAskedForIt)
     EXPECT_EQ(square.width(), square.height());
     EXPECT_TRUE(waitUntil([&] { return shown("avatarImageEditor") == nullptr; }));
 }
+
+// The pages and sheets that the main tab view makes from their addresses at their first use
+// are compiled only then: each of them loads without an error.
+TEST_F(MainTabViewTest, PagesMadeAtFirstUseLoadFromTheirAddresses)
+{
+    ASSERT_NE(showTabs(), nullptr);
+    const char *const pages[] = {
+        "qrc:/qt/qml/Vesk/App/Shell/ShellChatPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellChatInfoPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellGroupManagementPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellProfilePage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellSharedMediaPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellFindPeoplePage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellStoriesPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellReadLaterPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellAlbumPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellQrScannerPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/VideoSplitPlayer.qml",
+        "qrc:/qt/qml/Vesk/Moments/StoryViewerView.qml",
+        "qrc:/qt/qml/Vesk/Chat/Media/FullImageViewer.qml",
+        "qrc:/qt/qml/Vesk/Chat/Media/ImageEditView.qml",
+        "qrc:/qt/qml/Vesk/Profile/EmojiStatusPicker.qml",
+        "qrc:/qt/qml/Vesk/Summary/SummaryEntryMenu.qml",
+        "qrc:/qt/qml/Vesk/Summary/SummarySheet.qml",
+        "qrc:/qt/qml/Vesk/Contacts/ChannelSubscribersView.qml",
+    };
+    for (const char *page : pages) {
+        QQmlComponent component(view->engine(), QUrl(QString::fromLatin1(page)), QQmlComponent::PreferSynchronous);
+        EXPECT_TRUE(component.isReady()) << page << ": " << component.errorString().toStdString();
+    }
+}
