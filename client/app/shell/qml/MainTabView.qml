@@ -721,17 +721,17 @@ Item {
         openers.setTarget(OpenerRegistry.FindPeople, (context, showBack) =>
             root.pushPage(context, Qt.resolvedUrl("ShellFindPeoplePage.qml"), {openers: openers, showBack: showBack !== false}, true) !== null)
         openers.setTarget(OpenerRegistry.CreateGroup, (context, showBack) =>
-            root.pushPage(context, createGroupStart, {showBack: showBack !== false}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellCreateGroupStartPage.qml"), {shell: root, showBack: showBack !== false}, true) !== null)
         openers.setTarget(OpenerRegistry.CreateChannel, (context, showBack) =>
-            root.pushPage(context, createChannelPage, {showBack: showBack !== false}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellCreateChannelPage.qml"), {shell: root, showBack: showBack !== false}, true) !== null)
     }
     // The channel feed and a channel post, on the navigator of the screen that asked (the
     // shown tab's when none); what their posts open goes through the openers.
     function registerChannelOpeners() {
         openers.setTarget(OpenerRegistry.ChannelFeed, context =>
-            root.pushPage(context, channelFeedPage, {}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellChannelFeedPage.qml"), {shell: root, }, true) !== null)
         openers.setTarget(OpenerRegistry.ChannelPost, (context, chatId, messageId) =>
-            root.pushPage(context, channelPostPage, {chatId: chatId, messageId: messageId}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellChannelPostPage.qml"), {shell: root, chatId: chatId, messageId: messageId}, true) !== null)
     }
     function wireChannelPage(page) {
         page.openImages.connect(viewer => openers.open(OpenerRegistry.ImageViewer, page, viewer))
@@ -739,48 +739,12 @@ Item {
         page.openChat.connect(chat => openers.open(OpenerRegistry.Chat, page, chat))
         page.forward.connect((chatId, messageId) => openers.forwardMessage(page, chatId, messageId))
     }
-    Component {
-        id: channelFeedPage
-        ChannelFeedView {
-            id: channelFeed
-            Component.onCompleted: root.wireChannelPage(channelFeed)
-        }
-    }
-    Component {
-        id: channelPostPage
-        ChannelPostDetailView {
-            id: channelPost
-            Component.onCompleted: root.wireChannelPage(channelPost)
-        }
-    }
     // The new chat's conversation over the navigator's first page only.
     function openCreatedChat(navigator, chatId, title) {
         if (!navigator)
             return
         navigator.pop(null, StackView.Immediate)
         root.openChatPage(navigator, chatId, title, null)
-    }
-    Component {
-        id: createGroupStart
-        CreateGroupStartView {
-            id: groupStart
-            onMembersPicked: picker => root.pushPage(groupStart, createGroupFinal, {picker: picker}, true)
-        }
-    }
-    Component {
-        id: createGroupFinal
-        CreateGroupView {
-            id: groupFinal
-            onGroupCreated: (chatId, title) => root.openCreatedChat(groupFinal.navigator, chatId, title)
-        }
-    }
-    Component {
-        id: createChannelPage
-        CreateChannelView {
-            id: channel
-            onChannelReady: (chatId, title) => root.openCreatedChat(channel.navigator, chatId, title)
-            onPickSubscribers: root.pushPage(channel, root.lazyComponent("qrc:/qt/qml/Vesk/Contacts/ChannelSubscribersView.qml"), {channel: channel.model}, true)
-        }
     }
     // The sheets of the conversation a screen belongs to: its own, or those of the conversation
     // under a chat information page, which closes to show them.
