@@ -688,6 +688,8 @@ TEST_F(MainTabViewTest, PagesMadeAtFirstUseLoadFromTheirAddresses)
         "qrc:/qt/qml/Vesk/App/Shell/ShellReadLaterPage.qml",
         "qrc:/qt/qml/Vesk/App/Shell/ShellAlbumPage.qml",
         "qrc:/qt/qml/Vesk/App/Shell/ShellQrScannerPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellProfilePanel.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellSettingsPage.qml",
         "qrc:/qt/qml/Vesk/App/Shell/ShellChannelFeedPage.qml",
         "qrc:/qt/qml/Vesk/App/Shell/ShellChannelPostPage.qml",
         "qrc:/qt/qml/Vesk/App/Shell/ShellCreateGroupStartPage.qml",

@@ -830,26 +830,14 @@ Item {
         onClosed: if (sideDrawer.isOpen) sideDrawer.close()
         // Made at the first opening and kept, so that a confirmation it asks for outlives
         // the drawer closing.
-        onAboutToShow: panelLoader.active = true
+        onAboutToShow: {
+            if (!panelLoader.item)
+                panelLoader.setSource(Qt.resolvedUrl("ShellProfilePanel.qml"),
+                                      {shell: root, openers: openers, drawerController: sideDrawer})
+        }
         Loader {
             id: panelLoader
             anchors.fill: parent
-            active: false
-            sourceComponent: ProfileView {
-                id: profilePanel
-                accountStore: root.accountStore
-                auth: root.auth
-                onCloseRequested: sideDrawer.close()
-                onOpenModule: module => root.openProfileModule(profilePanel, module)
-                onOpenMyProfile: root.fromDrawer(() => openers.open(OpenerRegistry.Profile, root,
-                                                                    [profilePanel.model.userId, profilePanel.model.name]))
-                onOpenQrCode: root.fromDrawer(() => openers.open(OpenerRegistry.QrCode, root,
-                                                                 [profilePanel.model.avatarName, 0, false]))
-                onOpenEditProfile: root.fromDrawer(() => openers.open(OpenerRegistry.ProfileEditor, root, []))
-                onOpenSettings: root.fromDrawer(() => openers.open(OpenerRegistry.Settings, root, [""]))
-                onOpenStatusPicker: statusId => openers.open(OpenerRegistry.EmojiStatusPicker, profilePanel, [statusId])
-                readLaterUnread: ReadLater.unreadCount
-            }
         }
     }
     // Closes the drawer, then opens what it asked for on the shown tab.
@@ -1031,7 +1019,8 @@ Item {
                     current.openTop(route)
                 return true
             }
-            return navigator.push(settingsShell, {initialRoute: route || "", navigator: navigator}) !== null
+            return navigator.push(Qt.resolvedUrl("ShellSettingsPage.qml"),
+                                  {shell: root, openers: openers, initialRoute: route || "", navigator: navigator}) !== null
         })
         // The settings pages that entries outside the settings open.
         const pages = [[OpenerRegistry.AppLockSettings, "app_lock"],
@@ -1159,21 +1148,6 @@ Item {
                 }
                 function onCancelled() { forwardPopup.close() }
             }
-        }
-    }
-    Component {
-        id: settingsShell
-        SettingsShell {
-            id: shown
-            versionText: root.model.appVersionText()
-            onTargetRequested: (route, context) => {
-                const target = openers.targetNamed(shown.layout.targetName(route))
-                if (target >= 0)
-                    openers.open(target, context, [])
-            }
-            onLinkRequested: (url, context) => openers.openLink(context, url)
-            onReviewRequested: context => openers.open(OpenerRegistry.ReviewPrompt, context, [])
-            onLogOutRequested: root.logOutRequested()
         }
     }
 
