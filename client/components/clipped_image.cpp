@@ -1,9 +1,26 @@
 #include "clipped_image.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+
+namespace {
+
+// The formats that the first bytes tell: a reader told one with detection off asks no image
+// plug-in whether it reads the format, which would load every plug-in installed.
+QByteArray formatOfHead(QIODevice &device)
+{
+    const QByteArray head = device.peek(8);
+    if (head.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n")))
+        return QByteArrayLiteral("png");
+    if (head.startsWith(QByteArrayLiteral("\xff\xd8\xff")))
+        return QByteArrayLiteral("jpeg");
+    return {};
+}
+
+} // namespace
 
 ClippedImage::ClippedImage(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
@@ -63,11 +80,21 @@ QImage ClippedImage::decode(const QUrl &source, const QSize &requested)
         return {};
     }
     QBuffer buffer(&bytes);
+    QFile file(path);
+    QIODevice &device = path.isEmpty() ? static_cast<QIODevice &>(buffer) : file;
     QImageReader reader;
-    if (path.isEmpty())
+    const QByteArray format = device.open(QIODevice::ReadOnly) ? formatOfHead(device) : QByteArray();
+    if (!format.isEmpty()) {
+        reader.setDevice(&device);
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+    } else if (path.isEmpty()) {
         reader.setDevice(&buffer);
-    else
+    } else {
+        // Other formats as before, the file's suffix included.
+        file.close();
         reader.setFileName(path);
+    }
     reader.setAutoTransform(true);
     const QSize natural = reader.size();
     if (natural.isValid() && (requested.width() > 0 || requested.height() > 0)) {

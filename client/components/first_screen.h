@@ -17,6 +17,8 @@ class FirstScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The first screen's frame is on screen; work kept for after it may start.
+    Q_PROPERTY(bool marked READ marked NOTIFY markedChanged)
 public:
     // After the first screen, the memory the start used and no longer needs is given back.
     static constexpr int kTrimAfterMs = 3000;

@@ -732,3 +732,41 @@ TEST_F(MainTabViewTest, EscapeClosesOnlyTheTopSettingsPage)
         EXPECT_EQ(depth(MainTabViewModel::Messages), withSettings - 1);
     }
 }
+
+// The pages and sheets that the main tab view makes from their addresses at their first use
+// are compiled only then: each of them loads without an error.
+TEST_F(MainTabViewTest, PagesMadeAtFirstUseLoadFromTheirAddresses)
+{
+    ASSERT_NE(showTabs(), nullptr);
+    const char *const pages[] = {
+        "qrc:/qt/qml/Vesk/App/Shell/ShellChatPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellChatInfoPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellGroupManagementPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellProfilePage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellSharedMediaPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellFindPeoplePage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellStoriesPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellReadLaterPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellAlbumPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellQrScannerPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellProfilePanel.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellSettingsPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellChannelFeedPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellChannelPostPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellCreateGroupStartPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellCreateGroupPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/ShellCreateChannelPage.qml",
+        "qrc:/qt/qml/Vesk/App/Shell/VideoSplitPlayer.qml",
+        "qrc:/qt/qml/Vesk/Moments/StoryViewerView.qml",
+        "qrc:/qt/qml/Vesk/Chat/Media/FullImageViewer.qml",
+        "qrc:/qt/qml/Vesk/Chat/Media/ImageEditView.qml",
+        "qrc:/qt/qml/Vesk/Profile/EmojiStatusPicker.qml",
+        "qrc:/qt/qml/Vesk/Summary/SummaryEntryMenu.qml",
+        "qrc:/qt/qml/Vesk/Summary/SummarySheet.qml",
+        "qrc:/qt/qml/Vesk/Contacts/ChannelSubscribersView.qml",
+    };
+    for (const char *page : pages) {
+        QQmlComponent component(view->engine(), QUrl(QString::fromLatin1(page)), QQmlComponent::PreferSynchronous);
+        EXPECT_TRUE(component.isReady()) << page << ": " << component.errorString().toStdString();
+    }
+}

@@ -1,3 +1,4 @@
+#include "components/clipped_image.h"
 #include "components/image_file_source.h"
 #include "components/photo_avatar.h"
 #include "components/shared_images.h"
@@ -13,6 +14,7 @@
 #include "tdlib/td_image_loader.h"
 #include "view_fixture.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -112,6 +114,51 @@ TEST(ImageSizing, DecodeSizeTable)
     EXPECT_EQ(state.decodeSize(0, 0, std::numeric_limits<double>::infinity(), 0, 1), QSize(0, 0)) << "natural size";
     EXPECT_EQ(state.decodeSize(4000, 3000, 100, 100, 1), QSize(1920, 1920));
     EXPECT_EQ(state.decodeSize(0, 0, 100, 50, 2), QSize(200, 100));
+}
+
+// Pictures decode whatever their name says: the first bytes pick PNG and JPEG, other formats
+// go by their suffix or content as before, and a broken or missing file gives no picture.
+TEST(ClippedImageDecode, FormatsByContentAndName)
+{
+    QTemporaryDir dir;
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const auto write = [&](const QString &name, const char *format) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(picture.save(path, format)) << name.toStdString();
+        return path;
+    };
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QFile broken(dir.filePath(QStringLiteral("broken.png")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(png.left(12));
+    broken.close();
+
+    const struct {
+        QUrl source;
+        QSize requested;
+        QSize expected;
+    } cases[] = {
+        {QUrl::fromLocalFile(write(QStringLiteral("a.png"), "PNG")), {}, {40, 20}},
+        {QUrl::fromLocalFile(write(QStringLiteral("png-named.jpg"), "PNG")), {}, {40, 20}},
+        {QUrl::fromLocalFile(write(QStringLiteral("jpeg-without-suffix"), "JPEG")), {}, {40, 20}},
+        {QUrl::fromLocalFile(write(QStringLiteral("b.bmp"), "BMP")), {}, {40, 20}},
+        {QUrl::fromLocalFile(write(QStringLiteral("c.png"), "PNG")), {20, 0}, {20, 10}},
+        {QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())), {}, {40, 20}},
+        {QUrl::fromLocalFile(broken.fileName()), {}, {0, 0}},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.png"))), {}, {0, 0}},
+    };
+    for (const auto &c : cases) {
+        const QImage decoded = ClippedImage::decode(c.source, c.requested);
+        EXPECT_EQ(decoded.size(), c.expected) << c.source.toString().left(80).toStdString();
+        if (!c.expected.isEmpty()) {
+            EXPECT_GT(decoded.pixelColor(c.expected.width() / 2, c.expected.height() / 2).red(), 200)
+                << c.source.toString().left(80).toStdString();
+        }
+    }
 }
 
 TEST(ImageSizing, InitialsAndProgressText)

@@ -101,3 +101,42 @@ TEST(HostFirstScreen, SignedInViewsLoadWithTheirLibraryAtSignIn)
     EXPECT_FALSE(text.contains(QStringLiteral("libQt6WebEngineCore.so"))) << "the web engine waits for a mini app";
     EXPECT_FALSE(output.contains("signed-in views cannot be shown")) << output.toStdString();
 }
+
+// The signed-in first screen, the chat list with its rows, maps no plug-in of a feature it
+// does not draw: the scripted account's avatars are PNG files, which need no image plug-in,
+// and the conversation, the players and the QR scanner are made from their addresses later.
+TEST(HostFirstScreen, SignedInFirstScreenMapsNoPluginItDoesNotDraw)
+{
+    QTemporaryDir home;
+    saveApiCredentials(home.path());
+    {
+        SettingsPreferences prefs(preferencesPath(home.path()));
+        prefs.setBool(QStringLiteral("vesk.terms.accepted.v2"), true);
+        prefs.setBool(QStringLiteral("growthFeatures.promptSeen"), true);
+    }
+    QProcessEnvironment env = isolatedEnvironment(home.path());
+    env.insert(QStringLiteral("VESK_FAKE_WORLD"), QStringLiteral("standard"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               QStringLiteral("vesk.startup.info=true;vesk.components.memory.debug=true"));
+    QProcess vesk;
+    QByteArray output;
+    ASSERT_TRUE(launchVesk(vesk, env));
+    const bool shown = waitUntil([&] { return outputContains(vesk, output, "mark first-screen"); }, 60000);
+    // The rows' avatars are drawn by the time the start's memory is trimmed, a while after.
+    const bool settled = shown && waitUntil([&] { return outputContains(vesk, output, "trimmed;"); }, 60000);
+    const QString text = mapsOf(vesk);
+    vesk.terminate();
+    ASSERT_TRUE(waitForExit(vesk, output, 30000)) << output.toStdString();
+
+    ASSERT_TRUE(shown) << "the chat list never showed its rows\n" << output.toStdString();
+    ASSERT_TRUE(settled) << "the start's memory was never trimmed\n" << output.toStdString();
+    ASSERT_TRUE(text.contains(QStringLiteral("libAppShell.so"))) << "the maps were read from the signed-in program";
+    const QStringList laterLibraries = {
+        QStringLiteral("/plugins/imageformats/"), // the avatars are PNG files
+        QStringLiteral("libQt6Multimedia.so"), // players, recorders and the QR camera, made at first use
+        QStringLiteral("/qml/QtMultimedia/"),
+        QStringLiteral("libQt6WebEngineCore.so"), // the mini apps' web view
+    };
+    for (const QString &library : laterLibraries)
+        EXPECT_FALSE(text.contains(library)) << library.toStdString() << " is mapped at the signed-in first screen";
+}

@@ -154,11 +154,7 @@ public:
             // A whole program has no test to report schema findings to: checking each request
             // would only cost its time.
             m_schemaCheck = false;
-            try {
-                m_world.load(worldFromSetting(setting));
-            } catch (const std::exception &e) {
-                fprintf(stderr, "scripted TDLib: cannot serve VESK_FAKE_WORLD=%s: %s\n", qPrintable(setting), e.what());
-            }
+            loadWorldAside(setting);
         }
     }
 
@@ -167,6 +163,7 @@ public:
     void reset() override
     {
         std::unique_lock lock(m_mutex);
+        m_worldLoaded.wait(lock, [this] { return !m_worldPending; });
         settle(lock);
         m_world.unload();
         m_answers.clear();
@@ -471,7 +468,7 @@ private:
     // Called with the mutex held.
     bool handledByWorker(const QJsonObject &request) const
     {
-        if (!m_defaults || !m_world.isLoaded())
+        if (!m_defaults || !(m_world.isLoaded() || m_worldPending))
             return false;
         const QString type = request.value(QLatin1StringView("@type")).toString();
         return !m_responders.contains(type) && !m_answers.contains(type) && !m_never.contains(type);
@@ -495,7 +492,8 @@ private:
         std::thread worker([this] {
             std::unique_lock lock(m_mutex);
             for (;;) {
-                m_inboxReady.wait(lock, [this] { return !m_inbox.empty(); });
+                // Requests sent while the world loads wait for it, in their order.
+                m_inboxReady.wait(lock, [this] { return !m_inbox.empty() && !m_worldPending; });
                 auto [clientId, request] = std::move(m_inbox.front());
                 m_inbox.pop_front();
                 m_working = true;
@@ -510,6 +508,42 @@ private:
         });
         m_workerId = worker.get_id();
         worker.detach();
+    }
+
+    // A whole program's world is built and completed on a thread of its own, as TDLib opens
+    // its database on its own threads: the first call into the library, on the caller's UI
+    // thread, returns at once, and requests sent meanwhile are handled once it is served.
+    void loadWorldAside(const QString &setting)
+    {
+        m_worldPending = true;
+        std::thread loader([this, setting] {
+            FakeWorld loaded(
+                [this](int clientId, const QJsonObject &object, int delayMs) { enqueue(clientId, object, delayMs); },
+                &schema());
+            bool served = true;
+            try {
+                loaded.load(worldFromSetting(setting));
+            } catch (const std::exception &e) {
+                served = false;
+                fprintf(stderr, "scripted TDLib: cannot serve VESK_FAKE_WORLD=%s: %s\n", qPrintable(setting), e.what());
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                if (served)
+                    m_world = std::move(loaded);
+                m_worldPending = false;
+            }
+            m_worldLoaded.notify_all();
+            m_inboxReady.notify_all();
+        });
+        // Never joined: the stand-in lives as long as the process.
+        loader.detach();
+    }
+
+    // The schema for the world's objects; a whole program reads it on its loader thread only.
+    TdSchema *schemaUnlessWholeProgram()
+    {
+        return qEnvironmentVariableIsEmpty("VESK_FAKE_WORLD") ? &schema() : nullptr;
     }
 
     TdSchema &schema()
@@ -620,11 +654,14 @@ private:
     std::condition_variable_any m_ready;
     FakeWorld m_world{
         [this](int clientId, const QJsonObject &object, int delayMs) { enqueue(clientId, object, delayMs); },
-        &schema()};
+        schemaUnlessWholeProgram()};
     WorldControl m_worldControl{m_mutex, m_world, [this] { m_ready.notify_all(); },
                                 [this](std::unique_lock<std::recursive_mutex> &lock) { settle(lock); }};
     std::deque<std::pair<int, QJsonObject>> m_inbox;
     std::condition_variable_any m_inboxReady;
+    // A whole program's world is still loading on its own thread.
+    bool m_worldPending = false;
+    std::condition_variable_any m_worldLoaded;
     mutable std::condition_variable_any m_settled;
     bool m_working = false;
     std::thread::id m_workerId;

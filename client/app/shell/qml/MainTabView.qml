@@ -84,8 +84,9 @@ Item {
             if (navigator.depth > 1)
                 navigator.pop(null, StackView.Immediate)
         }
-        const page = navigator.push(chatPage, {chatId: chatId, title: title, focusMessageId: messageId,
-                                               navigator: navigator}, root.split ? StackView.Immediate : StackView.PushTransition)
+        const page = navigator.push(root.chatPageComponent(), {chatId: chatId, title: title, focusMessageId: messageId,
+                                               navigator: navigator, shell: root, openers: openers},
+                                    root.split ? StackView.Immediate : StackView.PushTransition)
         if (page) {
             page.showBack = Qt.binding(() => !root.split)
             page.headerHeight = Qt.binding(() => root.split ? 60 : 48)
@@ -417,6 +418,21 @@ Item {
     Item {
         anchors.fill: parent
         z: 100
+        // A pointer that stays where it was when the window came up has not moved.
+        HoverHandler {
+            property point firstSeen: Qt.point(-1, -1)
+            onPointChanged: {
+                if (root.pointerMoved || !hovered)
+                    return
+                const at = point.scenePosition
+                if (firstSeen.x < 0) {
+                    firstSeen = at
+                } else if (Math.abs(at.x - firstSeen.x) + Math.abs(at.y - firstSeen.y) > 4) {
+                    root.pointerMoved = true
+                    root.preloadChatPage()
+                }
+            }
+        }
         PointHandler {
             acceptedButtons: Qt.AllButtons
             onActiveChanged: {
@@ -570,9 +586,19 @@ Item {
             const layer = root.Overlay.overlay
             if (!layer)
                 return false
-            const viewer = imageViewer.createObject(layer, {chatId: chatId, messageIds: messageIds,
-                                                           startIndex: start, images: images || []})
-            return viewer !== null
+            // Made from its address at the first picture shown: the start loads none of its views.
+            const component = Qt.createComponent("qrc:/qt/qml/Vesk/Chat/Media/FullImageViewer.qml")
+            const viewer = component.status === Component.Ready
+                ? component.createObject(layer, {chatId: chatId, messageIds: messageIds, startIndex: start,
+                                                 images: images || [], z: 900})
+                : null
+            if (!viewer) {
+                console.warn("vesk: the image viewer could not be made:", component.errorString())
+                return false
+            }
+            viewer.anchors.fill = layer
+            viewer.finished.connect(() => viewer.destroy())
+            return true
         })
         openers.setTarget(OpenerRegistry.SaveImage, (context, chatId, messageId, fileId) => {
             imageSave.save(context, fileId)
@@ -587,11 +613,12 @@ Item {
         root.registerMiniAppOpeners()
         // Chat information, over the conversation that asked for it.
         openers.setTarget(OpenerRegistry.ChatInfo, (context, chatId, title) =>
-            root.pushPage(context, chatInfoPage, {chatId: chatId, title: title,
-                                                  conversation: context && context.sheets ? context : null}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellChatInfoPage.qml"), {chatId: chatId, title: title, openers: openers,
+                          conversation: context && context.sheets ? context : null}, true) !== null)
         // Group management and the pages it leads to, and chat folder membership.
         openers.setTarget(OpenerRegistry.GroupManagement, (context, chatId, title) =>
-            root.pushPage(context, groupManagementPage, {chatId: chatId, title: title}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellGroupManagementPage.qml"),
+                          {chatId: chatId, title: title, openers: openers}, true) !== null)
         openers.setTarget(OpenerRegistry.AdminLog, (context, chatId) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/AdminLogView.qml", {chatId: chatId}, true) !== null)
         openers.setTarget(OpenerRegistry.QrCode, (context, name, chatId, isGroup) =>
@@ -610,7 +637,8 @@ Item {
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/AddMembersView.qml", {chatId: chatId}, true) !== null)
         // A user's or bot's profile (user id 0: the signed-in user's own).
         openers.setTarget(OpenerRegistry.Profile, (context, userId, name) =>
-            root.pushPage(context, profilePage, {userId: userId, name: name || ""}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellProfilePage.qml"),
+                          {userId: userId, name: name || "", openers: openers}, true) !== null)
     }
     // A forum group as its post feed, on the navigator of the screen that asked. A chat opens
     // so (without a message to show) while the topic display preference does not say "chat".
@@ -737,25 +765,25 @@ Item {
     // asked; a new chat opens in place of the pages that led to it.
     function registerContactsOpeners() {
         openers.setTarget(OpenerRegistry.FindPeople, (context, showBack) =>
-            root.pushPage(context, findPeoplePage, {showBack: showBack !== false}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellFindPeoplePage.qml"), {openers: openers, showBack: showBack !== false}, true) !== null)
         openers.setTarget(OpenerRegistry.CreateGroup, (context, showBack) =>
-            root.pushPage(context, createGroupStart, {showBack: showBack !== false}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellCreateGroupStartPage.qml"), {shell: root, showBack: showBack !== false}, true) !== null)
         openers.setTarget(OpenerRegistry.CreateChannel, (context, showBack) =>
-            root.pushPage(context, createChannelPage, {showBack: showBack !== false}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellCreateChannelPage.qml"), {shell: root, showBack: showBack !== false}, true) !== null)
     }
     // The channel feed and a channel post, on the navigator of the screen that asked (the
     // shown tab's when none); what their posts open goes through the openers.
     function registerChannelOpeners() {
         openers.setTarget(OpenerRegistry.ChannelFeed, context => root.pushChannelFeed(context))
         openers.setTarget(OpenerRegistry.ChannelPost, (context, chatId, messageId) =>
-            root.pushPage(context, channelPostPage, {chatId: chatId, messageId: messageId}, true) !== null)
+            root.pushPage(context, Qt.resolvedUrl("ShellChannelPostPage.qml"), {shell: root, chatId: chatId, messageId: messageId}, true) !== null)
     }
     // Over a tab's first page in the split layout the feed fills the pane, with nothing to
     // go back to.
     function pushChannelFeed(context) {
         const navigator = root.navigatorFor(context)
         const overFirstPage = navigator !== null && navigator.depth === 1
-        const page = root.pushPage(context, channelFeedPage, {}, true)
+        const page = root.pushPage(context, Qt.resolvedUrl("ShellChannelFeedPage.qml"), {shell: root}, true)
         if (page && overFirstPage)
             page.embedded = Qt.binding(() => root.split)
         return page !== null
@@ -766,62 +794,12 @@ Item {
         page.openChat.connect(chat => openers.open(OpenerRegistry.Chat, page, chat))
         page.forward.connect((chatId, messageId) => openers.forwardMessage(page, chatId, messageId))
     }
-    Component {
-        id: channelFeedPage
-        ChannelFeedView {
-            id: channelFeed
-            Component.onCompleted: root.wireChannelPage(channelFeed)
-        }
-    }
-    Component {
-        id: channelPostPage
-        ChannelPostDetailView {
-            id: channelPost
-            Component.onCompleted: root.wireChannelPage(channelPost)
-        }
-    }
     // The new chat's conversation over the navigator's first page only.
     function openCreatedChat(navigator, chatId, title) {
         if (!navigator)
             return
         navigator.pop(null, StackView.Immediate)
         root.openChatPage(navigator, chatId, title, null)
-    }
-    Component {
-        id: findPeoplePage
-        FindPeopleView {
-            id: findPeople
-            onOpenProfile: (userId, name) => openers.open(OpenerRegistry.Profile, findPeople, [userId, name])
-            onOpenChat: (chatId, title) => openers.open(OpenerRegistry.Chat, findPeople, [chatId, title, null])
-            onCreateGroup: openers.open(OpenerRegistry.CreateGroup, findPeople, [true])
-            onCreateChannel: openers.open(OpenerRegistry.CreateChannel, findPeople, [true])
-        }
-    }
-    Component {
-        id: createGroupStart
-        CreateGroupStartView {
-            id: groupStart
-            onMembersPicked: picker => root.pushPage(groupStart, createGroupFinal, {picker: picker}, true)
-        }
-    }
-    Component {
-        id: createGroupFinal
-        CreateGroupView {
-            id: groupFinal
-            onGroupCreated: (chatId, title) => root.openCreatedChat(groupFinal.navigator, chatId, title)
-        }
-    }
-    Component {
-        id: createChannelPage
-        CreateChannelView {
-            id: channel
-            onChannelReady: (chatId, title) => root.openCreatedChat(channel.navigator, chatId, title)
-            onPickSubscribers: root.pushPage(channel, channelSubscribers, {channel: channel.model}, true)
-        }
-    }
-    Component {
-        id: channelSubscribers
-        ChannelSubscribersView {}
     }
     // The sheets of the conversation a screen belongs to: its own, or those of the conversation
     // under a chat information page, which closes to show them.
@@ -838,15 +816,6 @@ Item {
         return conversation.sheets
     }
 
-    Component {
-        id: imageViewer
-        FullImageViewer {
-            id: shownViewer
-            anchors.fill: parent
-            z: 900
-            onFinished: shownViewer.destroy()
-        }
-    }
     ImageSaveAction {
         id: imageSave
     }
@@ -866,90 +835,35 @@ Item {
         }
     }
 
-    Component {
-        id: chatInfoPage
-        ChatInfoView {
-            id: info
-            objectName: "chatInfoPage"
-            // The conversation the page was opened from, whose sheets its entries open.
-            property Item conversation: null
-            onOpenQrCode: openers.open(OpenerRegistry.QrCode, info, [info.model.title, info.chatId, true])
-            onOpenMembers: openers.open(OpenerRegistry.ChatMembers, info, [info.chatId])
-            onOpenAddMembers: openers.open(OpenerRegistry.AddMembers, info, [info.chatId])
-            onOpenChatSearch: openers.open(OpenerRegistry.ChatSearch, info, [info.chatId, info.title])
-            onOpenSummary: openers.open(OpenerRegistry.Summary, info, [info.chatId, info.title])
-            onOpenScheduled: openers.open(OpenerRegistry.ScheduledMessages, info, [info.chatId])
-            onOpenFolders: openers.open(OpenerRegistry.ChatFolders, info, [info.chatId])
-            onOpenSharedMedia: (tab, titleKey) =>
-                openers.open(OpenerRegistry.SharedMedia, info, [info.chatId, info.title, tab, titleKey, {hideTabs: true}])
-            onOpenPinned: openers.open(OpenerRegistry.PinnedMessages, info, [info.chatId, info.title])
-            onOpenManagement: openers.open(OpenerRegistry.GroupManagement, info, [info.chatId, info.model.title])
-            onOpenProfile: openers.open(OpenerRegistry.Profile, info, [info.chatId, info.model.title])
-        }
+    // A view made from its address at its first use, so the start loads none of its views.
+    function lazyComponent(url) {
+        const component = Qt.createComponent(url)
+        if (component.status !== Component.Ready)
+            console.warn("vesk: view could not be made:", url, component.errorString())
+        return component
     }
-
-    Component {
-        id: profilePage
-        ProfileDetailView {
-            id: profile
-            objectName: "profilePage"
-            onOpenChat: (chatId, title) => openers.open(OpenerRegistry.Chat, profile, [chatId, title, null])
-            onOpenSearch: (chatId, title) => openers.open(OpenerRegistry.ChatSearch, profile, [chatId, title])
-            onOpenMusic: (chatId, messageId) => openers.open(OpenerRegistry.Playlist, profile, [chatId, messageId])
-            onStartCall: (userId, video) => openers.open(OpenerRegistry.Call, profile, [userId, video])
-            onOpenMiniApp: (botUserId, chatId, title) =>
-                openers.open(OpenerRegistry.MiniApp, profile, [botUserId, chatId, title, ""])
-            onOpenPhotos: (fileIds, index) => openers.open(OpenerRegistry.ImageViewer, profile,
-                [0, fileIds.map(() => 0), index, fileIds.map(id => ({fileId: id}))])
-        }
+    // The conversation's page, made from its address: the start loads none of its views.
+    property Component chatPage: null
+    readonly property url chatPageUrl: Qt.resolvedUrl("ShellChatPage.qml")
+    function chatPageComponent() {
+        if (!chatPage || chatPage.status === Component.Error)
+            chatPage = Qt.createComponent(chatPageUrl)
+        else if (chatPage.status === Component.Loading)
+            chatPage = Qt.createComponent(chatPageUrl) // finishes the load under way at once
+        if (chatPage.status !== Component.Ready)
+            console.warn("vesk: the conversation page could not be made:", chatPage.errorString())
+        return chatPage
     }
-
-    Component {
-        id: groupManagementPage
-        GroupManagementView {
-            id: management
-            objectName: "groupManagementPage"
-            onOpenQrCode: openers.open(OpenerRegistry.QrCode, management, [management.model.title, management.chatId, true])
-            onOpenMembers: openers.open(OpenerRegistry.ChatMembers, management, [management.chatId])
-            onOpenAdminLog: openers.open(OpenerRegistry.AdminLog, management, [management.chatId])
-        }
+    // Once the first screen is drawn and the pointer moves over the window, the conversation's
+    // views load in the background, so that the first chat opens about as soon as before.
+    property bool pointerMoved: false
+    function preloadChatPage() {
+        if (!chatPage && FirstScreen.marked && pointerMoved)
+            chatPage = Qt.createComponent(chatPageUrl, Component.Asynchronous)
     }
-
-    Component {
-        id: chatPage
-        ConversationScreen {
-            id: conversation
-            objectName: "chatPlacePage"
-            onOpenLink: (link, label) => openers.openLink(conversation, link, label)
-            onOpenImage: id => openers.openImage(conversation, conversation.chat, id)
-            onPlayVideo: id => openers.playVideo(conversation, conversation.chat, id, false)
-            onOpenSticker: id => openers.openSticker(conversation, conversation.chat, id)
-            onOpenLocation: id => openers.openLocation(conversation, conversation.chat, id)
-            onOpenSenderProfile: id => openers.openSenderProfile(conversation, conversation.chat, id)
-            onOpenMentionedProfile: (userId, name) => openers.open(OpenerRegistry.Profile, conversation, [userId, name])
-            onStartCall: isVideo => openers.startCall(conversation, conversation.chat, isVideo)
-            onOpenMiniApp: (botUserId, buttonText, url, fromMenu) => root.openComposerMiniApp(conversation, botUserId, buttonText, url, fromMenu)
-            onMessageActionRequested: (action, id) => openers.messageAction(conversation, conversation.chat, action, id)
-            onOpenChatInfo: openers.open(OpenerRegistry.ChatInfo, conversation, [conversation.chatId, conversation.title])
-            onOpenSummary: openers.open(OpenerRegistry.Summary, conversation, [conversation.chatId])
-            onOpenTopicMode: topicId => openers.open(OpenerRegistry.TopicMode, conversation, [conversation.chatId, topicId])
-            onOpenAudioSearch: openers.open(OpenerRegistry.AudioSearch, conversation, [])
-            // An open conversation asks the tab bar to stay hidden while it is shown.
-            readonly property bool suppressesTabBar: visible
-            property bool holdsSuppression: false
-            function syncSuppression() {
-                if (suppressesTabBar === holdsSuppression)
-                    return
-                holdsSuppression = suppressesTabBar
-                if (holdsSuppression)
-                    root.tabBar.retainChatSuppression()
-                else
-                    root.tabBar.releaseChatSuppression()
-            }
-            onSuppressesTabBarChanged: syncSuppression()
-            Component.onCompleted: syncSuppression()
-            Component.onDestruction: if (holdsSuppression) root.tabBar.releaseChatSuppression()
-        }
+    Connections {
+        target: FirstScreen
+        function onMarkedChanged() { root.preloadChatPage() }
     }
 
     // The side drawer with the own profile panel, its entries, the emoji status picker and
@@ -971,26 +885,14 @@ Item {
         onClosed: if (sideDrawer.isOpen) sideDrawer.close()
         // Made at the first opening and kept, so that a confirmation it asks for outlives
         // the drawer closing.
-        onAboutToShow: panelLoader.active = true
+        onAboutToShow: {
+            if (!panelLoader.item)
+                panelLoader.setSource(Qt.resolvedUrl("ShellProfilePanel.qml"),
+                                      {shell: root, openers: openers, drawerController: sideDrawer})
+        }
         Loader {
             id: panelLoader
             anchors.fill: parent
-            active: false
-            sourceComponent: ProfileView {
-                id: profilePanel
-                accountStore: root.accountStore
-                auth: root.auth
-                onCloseRequested: sideDrawer.close()
-                onOpenModule: module => root.openProfileModule(profilePanel, module)
-                onOpenMyProfile: root.fromDrawer(() => openers.open(OpenerRegistry.Profile, root,
-                                                                    [profilePanel.model.userId, profilePanel.model.name]))
-                onOpenQrCode: root.fromDrawer(() => openers.open(OpenerRegistry.QrCode, root,
-                                                                 [profilePanel.model.avatarName, 0, false]))
-                onOpenEditProfile: root.fromDrawer(() => openers.open(OpenerRegistry.ProfileEditor, root, []))
-                onOpenSettings: root.fromDrawer(() => openers.open(OpenerRegistry.Settings, root, [""]))
-                onOpenStatusPicker: statusId => openers.open(OpenerRegistry.EmojiStatusPicker, profilePanel, [statusId])
-                readLaterUnread: ReadLater.unreadCount
-            }
         }
     }
     // Closes the drawer, then opens what it asked for on the shown tab.
@@ -1011,7 +913,7 @@ Item {
                 return false
             if (inPane && navigator.depth > 1)
                 navigator.pop(null, StackView.Immediate)
-            const page = navigator.push(albumPage, {userId: model.userId, showBack: !inPane, navigator: navigator})
+            const page = navigator.push(Qt.resolvedUrl("ShellAlbumPage.qml"), {openers: openers, userId: model.userId, showBack: !inPane, navigator: navigator})
             return page !== null
         }
         case "saved":
@@ -1032,15 +934,17 @@ Item {
             const layer = root.Overlay.overlay
             if (!layer)
                 return false
-            const sheet = statusPicker.createObject(layer, {currentStatus: String(statusId || "0"), context: context || root})
+            const sheet = root.lazyComponent("qrc:/qt/qml/Vesk/Profile/EmojiStatusPicker.qml").createObject(layer, {
+                currentStatus: String(statusId || "0"), context: context || root})
             if (!sheet)
                 return false
+            sheet.closed.connect(() => sheet.destroy())
             sheet.open()
             return true
         })
         // Shared media of a chat, or of all chats (chat id 0), over the page that asked.
         openers.setTarget(OpenerRegistry.SharedMedia, (context, chatId, title, tab, titleKey, options) =>
-            root.pushPage(context, sharedMediaPage, {
+            root.pushPage(context, Qt.resolvedUrl("ShellSharedMediaPage.qml"), {openers: openers, 
                 chatId: chatId, title: title || "", initialTab: tab || 0, titleKey: titleKey || "sharedMediaPhotosAndVideos",
                 hideTabs: options ? options.hideTabs === true : false,
                 showBack: options ? options.showBack !== false : true}, true) !== null)
@@ -1051,30 +955,6 @@ Item {
                 latitude: place.latitude, longitude: place.longitude, venueTitle: place.title || "",
                 venueAddress: place.address || "", chatId: chatId}, true) !== null
         })
-    }
-    Component {
-        id: sharedMediaPage
-        SharedMediaView {
-            id: media
-            onOpenImages: viewer => openers.open(OpenerRegistry.ImageViewer, media, viewer)
-            onPlayVideo: video => openers.open(OpenerRegistry.VideoPlayer, media, video)
-            onOpenSource: chat => openers.open(OpenerRegistry.Chat, media, chat)
-            onOpenLink: url => openers.openLink(media, url, url)
-        }
-    }
-    Component {
-        id: statusPicker
-        EmojiStatusPicker {
-            onClosed: destroy()
-        }
-    }
-    Component {
-        id: albumPage
-        MyAlbumView {
-            id: album
-            onOpenPhoto: index => openers.open(OpenerRegistry.ImageViewer, album,
-                                               [0, album.model.photos.map(() => 0), index, album.model.photos])
-        }
     }
 
     // Escape, the arrows, Enter and Ctrl+F reach the item with the keyboard first and come
@@ -1199,7 +1079,8 @@ Item {
                     current.openTop(route)
                 return true
             }
-            return navigator.push(settingsShell, {initialRoute: route || "", navigator: navigator}) !== null
+            return navigator.push(Qt.resolvedUrl("ShellSettingsPage.qml"),
+                                  {shell: root, openers: openers, initialRoute: route || "", navigator: navigator}) !== null
         })
         // The settings pages that entries outside the settings open.
         const pages = [[OpenerRegistry.AppLockSettings, "app_lock"],
@@ -1228,9 +1109,11 @@ Item {
             const layer = root.Overlay.overlay
             if (!layer || !context || !context.avatarSource)
                 return false
-            const editor = avatarEditor.createObject(layer, {path: context.avatarSource, avatarMode: true})
+            const editor = root.lazyComponent("qrc:/qt/qml/Vesk/Chat/Media/ImageEditView.qml").createObject(layer, {
+                objectName: "avatarImageEditor", path: context.avatarSource, avatarMode: true, z: 900})
             if (!editor)
                 return false
+            editor.anchors.fill = layer
             // Hidden at once; the object goes when the event loop next deletes.
             const dismiss = () => { editor.visible = false; editor.destroy() }
             editor.finished.connect(path => { context.avatarEdited(path); dismiss() })
@@ -1241,7 +1124,7 @@ Item {
             const view = context && context.StackView.view ? context.StackView.view : root.navigatorFor(context)
             if (!view)
                 return false
-            const scanner = view.push(loginQrScanner, {})
+            const scanner = view.push(Qt.resolvedUrl("ShellQrScannerPage.qml"), {})
             if (!scanner)
                 return false
             scanner.finished.connect(result => {
@@ -1250,20 +1133,6 @@ Item {
             })
             return true
         })
-    }
-    Component {
-        id: avatarEditor
-        ImageEditView {
-            objectName: "avatarImageEditor"
-            anchors.fill: parent
-            z: 900
-        }
-    }
-    Component {
-        id: loginQrScanner
-        QrLoginScannerView {
-            model: QrLoginScannerViewModel {}
-        }
     }
     // The appearance and display pages: in the settings' detail pane when the settings ask
     // for them there, else over the page that asked.
@@ -1293,12 +1162,12 @@ Item {
                 return false
             const name = title !== undefined ? title : root.model.chatTitle(chatId)
             if (title === undefined) {
-                const entry = summaryEntry.createObject(layer, {chatId: chatId, chatTitle: name})
+                const entry = root.lazyComponent("qrc:/qt/qml/Vesk/Summary/SummaryEntryMenu.qml").createObject(layer, {chatId: chatId, chatTitle: name})
                 if (entry)
                     entry.forwardRequested.connect(root.pickSummaryForward)
                 return entry !== null
             }
-            const sheet = summarySheet.createObject(layer, {chatId: chatId, chatTitle: name})
+            const sheet = root.lazyComponent("qrc:/qt/qml/Vesk/Summary/SummarySheet.qml").createObject(layer, {chatId: chatId, chatTitle: name})
             if (!sheet)
                 return false
             sheet.forwardRequested.connect(() => root.pickSummaryForward(sheet))
@@ -1341,29 +1210,6 @@ Item {
             }
         }
     }
-    Component {
-        id: summaryEntry
-        SummaryEntryMenu {}
-    }
-    Component {
-        id: summarySheet
-        SummarySheet {}
-    }
-    Component {
-        id: settingsShell
-        SettingsShell {
-            id: shown
-            versionText: root.model.appVersionText()
-            onTargetRequested: (route, context) => {
-                const target = openers.targetNamed(shown.layout.targetName(route))
-                if (target >= 0)
-                    openers.open(target, context, [])
-            }
-            onLinkRequested: (url, context) => openers.openLink(context, url)
-            onReviewRequested: context => openers.open(OpenerRegistry.ReviewPrompt, context, [])
-            onLogOutRequested: root.logOutRequested()
-        }
-    }
 
     // The Moments tab's targets, the stories, and the read-later list. In the split layout a
     // target of the hub replaces what the detail pane shows; otherwise it is pushed.
@@ -1372,7 +1218,7 @@ Item {
         if (root.split && navigator && navigator.depth > 1)
             navigator.pop(null, StackView.Immediate)
         if (target < 0)
-            return root.pushPage(hub, storiesPage, {showBack: !root.split}, true) !== null
+            return root.pushPage(hub, Qt.resolvedUrl("ShellStoriesPage.qml"), {openers: openers, showBack: !root.split}, true) !== null
         return openers.open(target, hub, args)
     }
     function registerMomentsOpeners() {
@@ -1382,36 +1228,24 @@ Item {
             if (!layer)
                 return false
             const ids = storyIds ? storyIds : []
-            return storyViewer.createObject(layer, {chatId: chatId, storyIds: ids, startStoryId: storyId || 0}) !== null
+            // Made from its address at the first story shown: the start loads no player.
+            const component = Qt.createComponent("qrc:/qt/qml/Vesk/Moments/StoryViewerView.qml")
+            const viewer = component.status === Component.Ready
+                ? component.createObject(layer, {chatId: chatId, storyIds: ids, startStoryId: storyId || 0, z: 900})
+                : null
+            if (!viewer) {
+                console.warn("vesk: the story viewer could not be made:", component.errorString())
+                return false
+            }
+            viewer.anchors.fill = layer
+            viewer.closed.connect(() => viewer.destroy())
+            return true
         })
         openers.setTarget(OpenerRegistry.ReadLater, (context, chatId, messageId) => {
             ReadLater.save(context, context && context.chat ? context.chat : null, chatId, messageId)
             return true
         })
         openers.setTarget(OpenerRegistry.ReadLaterInbox, context =>
-            root.pushPage(context, readLaterPage, {showBack: true}, true) !== null)
-    }
-    Component {
-        id: storiesPage
-        StoriesView {
-            id: stories
-            onOpenViewer: (chatId, storyIds) => openers.open(OpenerRegistry.Stories, stories, [chatId, 0, storyIds])
-        }
-    }
-    Component {
-        id: storyViewer
-        StoryViewerView {
-            id: shownStory
-            anchors.fill: parent
-            z: 900
-            onClosed: shownStory.destroy()
-        }
-    }
-    Component {
-        id: readLaterPage
-        ReadLaterInboxView {
-            id: inbox
-            onOpenChat: (chatId, title, messageId) => openers.open(OpenerRegistry.Chat, inbox, [chatId, title, messageId])
-        }
+            root.pushPage(context, Qt.resolvedUrl("ShellReadLaterPage.qml"), {openers: openers, showBack: true}, true) !== null)
     }
 }

@@ -55,18 +55,12 @@ Item {
             anchors.topMargin: root.state.sideBySide ? 0 : root.state.topPadding
             // A new video gets a fresh player.
             property real fileId: root.state.session ? root.state.session.fileId : 0
-            onFileIdChanged: { active = false; active = fileId !== 0 }
-            active: fileId !== 0
-            sourceComponent: VideoPlayerView {
-                id: paneView
-                objectName: "videoSplitPlayer"
-                session: root.state.session
-                presentation: "embedded"
-                displayMode: VideoPlayer.Split
-                hasModeChange: true
-                ownerCloses: true
-                onClosed: VideoSplitController.close()
-                onModeChangeRequested: mode => root.state.switchMode(paneView, mode)
+            onFileIdChanged: show()
+            Component.onCompleted: show()
+            function show() {
+                source = ""
+                if (fileId !== 0)
+                    setSource(Qt.resolvedUrl("VideoSplitPlayer.qml"), {paneState: root.state})
             }
         }
     }
