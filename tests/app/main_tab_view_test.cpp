@@ -457,8 +457,9 @@ TEST_F(MainTabViewTest, TheDrawerPanelsEntriesReachTheirOpeners)
     };
     for (const auto &c : modules) {
         SCOPED_TRACE(c.module);
-        if (!drawer->property("isOpen").toBool())
+        if (!drawer->property("isOpen").toBool()) {
             ASSERT_TRUE(openDrawer());
+        }
         opened.clear();
         ASSERT_TRUE(QMetaObject::invokeMethod(panel, "openModule", Q_ARG(QString, QString::fromLatin1(c.module))));
         ASSERT_EQ(opened.size(), 1);

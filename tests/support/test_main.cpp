@@ -4,6 +4,8 @@
 #include "tdlib/td_client.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,6 +30,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("VESK_TDJSON"))
         qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
+    // Preferences and data files of this run only: test programs run side by side, and what
+    // one writes (a cache, a display mode) must not reach another or the next run. The cache
+    // folder stays shared, for the media framework's registry and the shader caches.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/vesk-test-home-XXXXXX"));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        if (home.isValid() && qEnvironmentVariableIsEmpty(name))
+            qputenv(name, home.filePath(QString::fromLatin1(name)).toUtf8());
+    }
     // A widgets application, as the app's own: every test program is built with QtWidgets,
     // whose QtTest helpers take the application for a QApplication.
     QApplication app(argc, argv);

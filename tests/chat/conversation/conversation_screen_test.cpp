@@ -218,7 +218,12 @@ protected:
     {
         auto *menu = screen->property("messageMenu").value<MessageMenuController *>();
         clickOn(bubbleOf(messageId), Qt::RightButton);
-        return waitUntil([&] { return menu->isOpen() && firstShown("messageMenu") != nullptr; })
+        // Open, and laid out: its surface has taken the height of its rows of actions.
+        return waitUntil([&] {
+                   QQuickItem *surface = firstShown("messageMenu");
+                   return menu->isOpen() && surface && surface->height() > 24
+                       && quicktest::waitUntilSettled(view.get());
+               })
             && menu->messageId() == messageId;
     }
 
@@ -370,6 +375,8 @@ TEST_F(ConversationScreenTest, ARightClickOnABubbleOpensTheMenuWhoseActionsReach
 
     // Forward: the chat picker, then the forward to the picked chat.
     const qint64 other = ids.at(ids.size() - 2);
+    ASSERT_TRUE(waitUntil([&] { return firstShown("deleteConfirm") == nullptr; }));
+    settle();
     ASSERT_TRUE(waitUntil([&] { return bubbleOf(other) != nullptr; }));
     ASSERT_TRUE(openMenuOn(other));
     clickOn(firstShown("menuAction_forward"));
