@@ -59,6 +59,8 @@ TEST_F(DialogsTest, ConfirmAnswersTrueFalseAndDismiss)
             EXPECT_EQ(button("confirmDialog", "dialogMessage")->property("text").toString(),
                       "A message that is no key");
             EXPECT_EQ(button("confirmDialog", "confirmButton")->property("primary").toBool(), true);
+            EXPECT_TRUE(button("confirmDialog", "dialogSurface")->property("flat").toBool())
+                << "opaque over the screen behind";
             shotBoth(QStringLiteral("confirm-dialog"));
         }
         if (QLatin1String(c.press) == QLatin1String("barrier"))

@@ -26,7 +26,11 @@ Popup {
 
     contentItem: FrostedSurface {
         id: surface
+        objectName: "dialogSurface"
         blur: GlassBlur.Thick
+        // Nothing is blurred behind it: a see-through fill would show the screen's text
+        // through the question.
+        solidWithoutBlur: true
         radius: 28
         topPadding: 20
         leftPadding: 20
