@@ -97,6 +97,10 @@ const QHash<QString, QString> &iconPaths()
          QStringLiteral("M 3 4.5 L 21 4.5 L 21 16.5 L 3 16.5 Z M 12 16.5 L 12 20 M 8 20 L 16 20")},
         {QStringLiteral("window"),
          QStringLiteral("M 3 4.5 L 21 4.5 L 21 19.5 L 3 19.5 Z M 3 8.5 L 21 8.5 M 6 6.5 L 6.5 6.5 M 8.5 6.5 L 9 6.5")},
+        // Languages.
+        {QStringLiteral("globe"),
+         QStringLiteral("M 12 3 A 9 9 0 1 1 11.99 3 Z M 3.5 12 L 20.5 12 M 12 3 C 8.5 7 8.5 17 12 21 "
+                        "M 12 3 C 15.5 7 15.5 17 12 21")},
     };
     return paths;
 }

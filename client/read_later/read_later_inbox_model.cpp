@@ -48,7 +48,8 @@ const QList<ReadLaterInboxModel::Field> &ReadLaterInboxModel::fields() const
          }},
         {PreviewRole, "preview",
          [](const ReadLaterItem &i) -> QVariant {
-             return i.preview.isEmpty() ? AppStrings::t(u"readLaterNoPreview"_s) : i.preview;
+             return i.preview.isEmpty() ? AppStrings::t(u"readLaterNoPreview"_s)
+                                        : ReadLaterItem::shownPreview(i.preview);
          }},
         {DateRole, "dateText",
          [](const ReadLaterItem &i) -> QVariant {

@@ -1,9 +1,12 @@
 #include "read_later_item.h"
 
 #include "tdlib/chat_message.h"
+#include "tdlib/td_parse.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +49,16 @@ QString ReadLaterItem::previewOf(const QString &text, const std::optional<QStrin
         preview = preview.left(keep) + QChar(0x2026);
     }
     return preview;
+}
+
+QString ReadLaterItem::shownPreview(const QString &preview)
+{
+    static const QRegularExpression bareType(u"^\\[(message[A-Za-z]+)\\]$"_s);
+    const QRegularExpressionMatch match = bareType.match(preview);
+    if (!match.hasMatch())
+        return preview;
+    const QString label = TDParse::messageText(QJsonObject{{u"@type"_s, match.captured(1)}});
+    return label.isEmpty() ? preview : label;
 }
 
 ReadLaterItem ReadLaterItem::fromMessage(qint64 chatId, const QString &chatTitle, const ChatMessage &message,

@@ -31,6 +31,9 @@ struct ReadLaterItem {
     static ReadLaterItem fromMessage(qint64 chatId, const QString &chatTitle, const ChatMessage &message, qint64 nowMs);
     // The preview of a message's text and content type.
     static QString previewOf(const QString &text, const std::optional<QString> &contentType);
+    // The stored preview as shown: a bare content type ("[messagePhoto]") reads as that
+    // content's localized label, like the chat list's previews.
+    static QString shownPreview(const QString &preview);
 
     // How one stored element reads.
     enum class Reading { Item, Skipped, Malformed };

@@ -59,11 +59,21 @@ void EmojiFontPickerViewModel::start()
     loadManifest();
 }
 
+void EmojiFontPickerViewModel::retry()
+{
+    if (!m_failed)
+        return;
+    m_failed = false;
+    emit changed();
+    loadManifest();
+}
+
 QCoro::Task<> EmojiFontPickerViewModel::loadManifest()
 {
     QPointer<EmojiFontPickerViewModel> self(this);
     ThemeController *t = theme();
     EmojiFontCatalog &catalog = t ? t->emojiFontCatalog() : EmojiFontCatalog::shared();
+    const bool unset = !catalog.hasManifestAddress();
     std::optional<QList<EmojiFontManifestEntry>> entries;
     try {
         entries = co_await catalog.loadManifest();
@@ -74,13 +84,14 @@ QCoro::Task<> EmojiFontPickerViewModel::loadManifest()
         co_return;
     m_entries = entries;
     m_failed = !entries;
+    m_unset = unset;
     emit changed();
 }
 
 QVariantList EmojiFontPickerViewModel::rows() const
 {
     QVariantList out;
-    if (!m_entries)
+    if (!m_entries && !m_failed)
         return out;
     const QString current = theme() ? theme()->emojiFontChoice() : QStringLiteral("system");
     out << QVariantMap{{QStringLiteral("key"), QStringLiteral("system")},
@@ -90,6 +101,8 @@ QVariantList EmojiFontPickerViewModel::rows() const
                        {QStringLiteral("selected"), current == u"system"},
                        {QStringLiteral("downloading"), false},
                        {QStringLiteral("failed"), false}};
+    if (!m_entries)
+        return out;
     for (const EmojiFontManifestEntry &e : *m_entries) {
         const bool failedRow = e.key == m_failedKey;
         const QString sub = subtitle(e);
@@ -109,7 +122,7 @@ QVariantList EmojiFontPickerViewModel::rows() const
 void EmojiFontPickerViewModel::choose(int row)
 {
     ThemeController *t = theme();
-    if (!t || !m_entries || row < 0 || row > m_entries->size())
+    if (!t || row < 0 || row > (m_entries ? m_entries->size() : 0) || (!m_entries && !m_failed))
         return;
     if (row == 0) {
         t->useSystemEmojiFont();

@@ -20,8 +20,10 @@ class EmojiFontPickerViewModel : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // The catalogue could not be read at all.
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // It failed because no catalogue address is set: trying again cannot help.
+    Q_PROPERTY(bool catalogUnset READ catalogUnset NOTIFY changed)
     // The system row, then one per font: {key, title, subtitle, preview, selected,
-    // downloading, failed}.
+    // downloading, failed}; the system row alone when the catalogue failed.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
 
 public:
@@ -31,6 +33,7 @@ public:
 
     bool loading() const { return !m_entries && !m_failed; }
     bool failed() const { return m_failed; }
+    bool catalogUnset() const { return m_failed && m_unset; }
     QVariantList rows() const;
 
     // The licence and "Emoji " with the version, joined by " · ".
@@ -39,6 +42,8 @@ public:
     static QString previewFor(const QString &key);
 
     Q_INVOKABLE void start();
+    // Reads the catalogue again after it failed.
+    Q_INVOKABLE void retry();
     // Row 0 is the system font.
     Q_INVOKABLE void choose(int row);
 
@@ -54,6 +59,7 @@ private:
     QMetaObject::Connection m_connection;
     std::optional<QList<EmojiFontManifestEntry>> m_entries;
     bool m_failed = false;
+    bool m_unset = false;
     bool m_started = false;
     QString m_downloadingKey;
     QString m_failedKey;

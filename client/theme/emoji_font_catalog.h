@@ -38,6 +38,9 @@ public:
     explicit EmojiFontCatalog(Options options, QObject *parent = nullptr);
     ~EmojiFontCatalog() override;
 
+    // A manifest address is set (without one the catalogue only has a kept copy, if any).
+    bool hasManifestAddress() const { return !m_options.manifestUrl.isEmpty(); }
+
     // The process's catalogue over the app-support folder and the manifest setting.
     static EmojiFontCatalog &shared();
     // The preference "emojiFontManifestUrl", else the build's default address.

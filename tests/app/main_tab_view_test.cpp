@@ -421,6 +421,17 @@ TEST_F(MainTabViewTest, AppearanceAndDisplayPagesOpenInTheSettingsPane)
     EXPECT_EQ(pane->property("depth").toInt(), 1);
     EXPECT_EQ(shell->property("layout").value<QObject *>()->property("selectedRoute").toString(), "display");
 
+    // The translation and summary pages open in the pane too, not over the whole settings.
+    for (const char *route : {"translation", "summary"}) {
+        const QString name = QLatin1String(route) + QStringLiteral("SettingsView");
+        ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QString::fromLatin1(route))));
+        ASSERT_TRUE(waitUntil([&] { return shown(name.toLatin1().constData()) != nullptr; })) << route;
+        EXPECT_EQ(pane->property("depth").toInt(), 1) << route;
+        EXPECT_FALSE(shown(name.toLatin1().constData())->property("showBack").toBool()) << route;
+        EXPECT_TRUE(shown("settingsShell") != nullptr) << route;
+        EXPECT_EQ(shell->property("layout").value<QObject *>()->property("selectedRoute").toString(), route);
+    }
+
     // From outside the settings: over the shown tab.
     opened.clear();
     ASSERT_TRUE(registry->open(OpenerRegistry::AppearanceSettings, nullptr, {}));

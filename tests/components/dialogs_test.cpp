@@ -59,6 +59,8 @@ TEST_F(DialogsTest, ConfirmAnswersTrueFalseAndDismiss)
             EXPECT_EQ(button("confirmDialog", "dialogMessage")->property("text").toString(),
                       "A message that is no key");
             EXPECT_EQ(button("confirmDialog", "confirmButton")->property("primary").toBool(), true);
+            EXPECT_TRUE(button("confirmDialog", "dialogSurface")->property("flat").toBool())
+                << "opaque over the screen behind";
             shotBoth(QStringLiteral("confirm-dialog"));
         }
         if (QLatin1String(c.press) == QLatin1String("barrier"))
@@ -148,6 +150,106 @@ TEST_F(DialogsTest, SheetClosesWithAValueOrNone)
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(button("adaptiveMediaRoute", "pickRed")));
     ASSERT_TRUE(waitUntil([&] { return value.has_value(); }));
     EXPECT_EQ(value->toString(), "red");
+}
+
+} // namespace
+
+namespace {
+
+// A tap inside a modal sheet, dialog or menu never also reaches the tap target it covers.
+class TapsStayInPopupsTest : public DialogsTest {
+protected:
+    QQuickItem *hostWithTarget()
+    {
+        return show(QStringLiteral(R"(
+            Item { id: screen; anchors.fill: parent
+                property int tapsBelow: 0
+                property int menuPicks: 0
+                TapHandler { onTapped: screen.tapsBelow++ }
+                Menu { id: menu; objectName: "testMenu"
+                    MenuItem { objectName: "menuPick"; text: "Pick"; onTriggered: screen.menuPicks++ } }
+                property int buttonTaps: 0
+                Row { y: 340; x: 20; spacing: 10
+                    TonalButton { objectName: "screenTonal"; text: "Tonal"; onClicked: screen.buttonTaps++ }
+                    DialogAction { objectName: "screenAction"; width: 100; label: "Action"
+                        onTapped: screen.buttonTaps++ } }
+                function openMenu() { menu.popup(40, 40) } })"),
+                    {480, 400});
+    }
+    int tapsBelow() const { return view->rootObject()->property("tapsBelow").toInt(); }
+};
+
+TEST_F(TapsStayInPopupsTest, SheetDialogAndMenu)
+{
+    QQuickItem *root = hostWithTarget();
+    ASSERT_TRUE(root);
+
+    // A sheet page with a bare tap handler and the shared buttons.
+    QQmlComponent page(view->engine());
+    page.setData(R"(
+        import QtQuick
+        import Vesk.Components
+        Column {
+            property var sheetState: null
+            width: parent ? parent.width : 300
+            padding: 20
+            spacing: 10
+            Rectangle { objectName: "pickBare"; width: 120; height: 36; color: "#FF3B30"
+                TapHandler { onTapped: sheetState.close("bare") } }
+            TonalButton { objectName: "pickTonal"; text: "Tonal"; onClicked: sheetState.close("tonal") }
+            DialogAction { objectName: "pickAction"; width: 120; label: "Action"; onTapped: sheetState.close("action") }
+            DesktopClickable { objectName: "pickClickable"; width: 120; height: 36
+                onTapped: sheetState.close("clickable") }
+        })",
+                 QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    ASSERT_TRUE(page.isReady()) << page.errorString().toStdString();
+    auto run
+        = [](QCoro::Task<QVariant> t, std::optional<QVariant> *out) -> QCoro::Task<> { *out = co_await std::move(t); };
+    for (const char *name : {"pickBare", "pickTonal", "pickAction", "pickClickable"}) {
+        std::optional<QVariant> value;
+        const int before = tapsBelow();
+        auto sheet = run(showAdaptiveSheet(root, &page), &value);
+        ASSERT_TRUE(waitUntil([&] { return button("adaptiveSheet", name) != nullptr; })) << name;
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(button("adaptiveSheet", name)));
+        ASSERT_TRUE(waitUntil([&] { return value.has_value(); })) << name;
+        EXPECT_TRUE(value->isValid()) << name;
+        EXPECT_EQ(tapsBelow(), before) << name;
+        ASSERT_TRUE(waitUntil([&] { return popup("adaptiveSheet") == nullptr; })) << name;
+    }
+
+    for (const char *name : {"confirmButton", "cancelButton"}) {
+        const int before = tapsBelow();
+        start(confirmDialog(root, QStringLiteral("Leave?"), {}));
+        ASSERT_TRUE(waitUntil([&] { return button("confirmDialog", name) != nullptr; })) << name;
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(button("confirmDialog", name)));
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); })) << name;
+        EXPECT_EQ(tapsBelow(), before) << name;
+        ASSERT_TRUE(waitUntil([&] { return popup("confirmDialog") == nullptr; })) << name;
+    }
+
+    const int before = tapsBelow();
+    QMetaObject::invokeMethod(view->rootObject(), "openMenu");
+    auto *pick = find("menuPick");
+    ASSERT_TRUE(pick);
+    ASSERT_TRUE(waitUntil([&] { return pick->isVisible(); }));
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(pick));
+    ASSERT_TRUE(waitUntil([&] { return view->rootObject()->property("menuPicks").toInt() == 1; }));
+    EXPECT_EQ(tapsBelow(), before) << "menu";
+    // The barrier still answers its own tap: a check that the target below can fire at all.
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(waitUntil([&] { return tapsBelow() == before + 1; })) << "nothing covers it now";
+
+    // The shared buttons keep their taps to themselves outside popups too.
+    for (const char *name : {"screenTonal", "screenAction"}) {
+        const int below = tapsBelow();
+        const int taps = view->rootObject()->property("buttonTaps").toInt();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(find(name)));
+        EXPECT_EQ(view->rootObject()->property("buttonTaps").toInt(), taps + 1) << name;
+        EXPECT_EQ(tapsBelow(), below) << name;
+    }
 }
 
 } // namespace

@@ -74,6 +74,11 @@ TEST_F(ContactsScreenTest, EachSegmentShowsItsRowsAndTapsLeadOn)
         {2, "channels", model->channels()->rows().first().name},
         {3, "bots", model->bots()->rows().first().name},
     };
+    // Every segment's label shows whole in the 800 px window.
+    const QList<QQuickItem *> labels = view->findAll("contactsSegmentLabel");
+    ASSERT_EQ(labels.size(), 4);
+    for (QQuickItem *label : labels)
+        EXPECT_FALSE(label->property("truncated").toBool()) << label->property("text").toString().toStdString();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shot);
         QQuickItem *segment = view->find(qPrintable(QStringLiteral("contactsSegment%1").arg(c.segment)), true);

@@ -93,7 +93,17 @@ TEST_F(MomentsScreenTest, TheHubShowsTheUnreadHintAndEachRowAsksForItsTarget)
     EXPECT_EQ(hint->property("text").toString(), QStringLiteral("%1 new posts").arg(expected));
     EXPECT_GE(model->hintAvatars().size(), 1);
     EXPECT_LE(model->hintAvatars().size(), 2);
+    EXPECT_FALSE(hint->property("truncated").toBool());
+    EXPECT_TRUE(view->find("momentsHintAvatars", true)->isVisible());
     shots(QStringLiteral("hub"));
+    // In the split's list pane of an 800 px window the count still shows whole; the avatars
+    // give way to it.
+    view->resize({320, 600});
+    settle();
+    EXPECT_FALSE(hint->property("truncated").toBool());
+    EXPECT_EQ(hint->property("text").toString(), QStringLiteral("%1 new posts").arg(expected));
+    view->resize(kSizes.first());
+    settle();
 
     const struct {
         const char *row;

@@ -63,6 +63,9 @@ TEST_F(ReadLaterInboxTest, RowsFollowTheStoreWithPlaceholdersAndNoReset)
     EXPECT_TRUE(role(1, ReadLaterInboxModel::ReadRole).toBool());
     store.remove(kEliChat, 2);
     EXPECT_EQ(m.rowCount(), 1);
+    // A saved photo with no caption shows the photo label, not its stored content type.
+    store.add({kEliChat, 3, "Eli", "[messagePhoto]", 1700000000, 3, false});
+    EXPECT_EQ(role(0, ReadLaterInboxModel::PreviewRole).toString(), "[Image]");
     EXPECT_EQ(resets.count(), 0);
 }
 

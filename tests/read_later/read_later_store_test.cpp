@@ -51,6 +51,26 @@ protected:
 
 } // namespace
 
+TEST(ReadLaterItemPreview, ABareContentTypeShowsAsItsLabel)
+{
+    const struct {
+        QString stored;
+        QString shown;
+    } cases[] = {
+        {"[messagePhoto]", "[Image]"},
+        {"[messageVideo]", "[Video]"},
+        // Text that only looks like a content type is the user's own.
+        {"see [messagePhoto]", "see [messagePhoto]"},
+        {"[messagePhoto", "[messagePhoto"},
+        {"[photo]", "[photo]"},
+        {"hello", "hello"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        EXPECT_EQ(ReadLaterItem::shownPreview(c.stored), c.shown);
+    }
+}
+
 TEST(ReadLaterItemPreview, TrimsFallsBackToTheContentTypeAndCutsAt200Units)
 {
     const QString two00(200, u'a');

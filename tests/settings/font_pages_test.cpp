@@ -498,9 +498,11 @@ TEST_F(FontPages, AnEmojiFontDownloadsOneAtATimeAndAFailureIsMarked)
     model.choose(0);
     EXPECT_EQ(theme->emojiFontChoice(), "system");
     EXPECT_FALSE(model.rows().at(2).toMap()["failed"].toBool());
+    model.choose(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theme->emojiFontChoice() == "noto"; }));
     theme->setEmojiFontCatalog(nullptr);
 
-    // No catalogue at all: only the failure text.
+    // No catalogue address: the system font alone, still choosable, and nothing to retry.
     EmojiFontCatalog::Options none = options;
     none.manifestUrl.clear();
     none.directory = dir.path() + "/none";
@@ -510,7 +512,41 @@ TEST_F(FontPages, AnEmojiFontDownloadsOneAtATimeAndAFailureIsMarked)
     failing.setTheme(theme.get());
     failing.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return failing.failed(); }));
-    EXPECT_TRUE(failing.rows().isEmpty());
+    EXPECT_TRUE(failing.catalogUnset());
+    ASSERT_EQ(failing.rows().size(), 1);
+    EXPECT_EQ(failing.rows().at(0).toMap()["key"], "system");
+    failing.choose(1);
+    failing.choose(0);
+    EXPECT_EQ(theme->emojiFontChoice(), "system");
+    theme->setEmojiFontCatalog(nullptr);
+
+    // A catalogue that does not answer: the system row and a retry that reads it again.
+    server.respond("/down.json", {503, "unavailable", "text/plain"});
+    EmojiFontCatalog::Options down = options;
+    down.manifestUrl = server.baseUrl() + "/down.json";
+    down.directory = dir.path() + "/down";
+    EmojiFontCatalog flaky(down);
+    theme->setEmojiFontCatalog(&flaky);
+    EmojiFontPickerViewModel retrying;
+    retrying.setTheme(theme.get());
+    retrying.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return retrying.failed(); }));
+    EXPECT_FALSE(retrying.catalogUnset());
+    EXPECT_EQ(retrying.rows().size(), 1);
+    server.respond(
+        "/down.json",
+        {200,
+         QJsonDocument(QJsonObject{{"fonts",
+                                    QJsonArray{QJsonObject{
+                                        {"key", "noto"},
+                                        {"label", "Noto"},
+                                        {"formats", QJsonObject{{"glyf", server.baseUrl() + "/fonts/noto.ttf"}}}}}}})
+             .toJson()});
+    retrying.retry();
+    EXPECT_TRUE(retrying.loading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !retrying.loading(); }));
+    EXPECT_FALSE(retrying.failed());
+    EXPECT_EQ(retrying.rows().size(), 2);
     theme->setEmojiFontCatalog(nullptr);
 }
 

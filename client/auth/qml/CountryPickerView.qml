@@ -46,6 +46,7 @@ Popup {
     }
 
     background: Rectangle {
+        PopupPressGuard {}
         color: AppColors.background
     }
 

@@ -21,6 +21,7 @@ Popup {
     y: parent ? parent.height - height - 16 : 0
     padding: 8
     background: Rectangle {
+        PopupPressGuard {}
         radius: 18
         color: AppColors.card
     }

@@ -79,6 +79,7 @@ Popup {
     }
 
     background: Rectangle {
+        PopupPressGuard {}
         color: AppColors.background
         radius: 24
         Rectangle {

@@ -51,6 +51,7 @@ T.Popup {
 
     // Opaque: nothing behind the sheet is blurred into it, so text under it would show.
     background: Rectangle {
+        PopupPressGuard {}
         radius: 28
         color: AppColors.background
         border.width: 0.5

@@ -329,7 +329,7 @@ Rectangle {
             anchors.centerIn: parent
             width: Math.min(340, parent ? parent.width - 32 : 340)
             padding: 0
-            background: null
+            background: PopupPressGuard {}
             onClosed: sheet.destroy()
             Overlay.modal: Rectangle {
                 color: AppColors.barrier

@@ -22,7 +22,7 @@ Popup {
     // As tall as its list, at most 480.
     height: Math.min(480, parent ? parent.height - 32 : 480, 22 + title.height + 12 + list.contentHeight + 8 + 44 + 16)
     padding: 0
-    background: null
+    background: PopupPressGuard {}
     onClosed: root.destroy()
 
     Overlay.modal: Rectangle {

@@ -239,6 +239,7 @@ Item {
         width: Math.min(360, root.width - 40)
         padding: 0
         background: Rectangle {
+            PopupPressGuard {}
             radius: 12
             color: AppColors.card
         }

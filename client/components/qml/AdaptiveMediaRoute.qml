@@ -38,6 +38,7 @@ Popup {
         NumberAnimation { property: "scale"; from: 1; to: 0.96; duration: 180; easing.type: Easing.OutCubic }
     }
     background: Item {
+        PopupPressGuard {}
         SoftShadow {
             anchors.fill: parent
             radius: 14

@@ -15,7 +15,7 @@ Popup {
     focus: true
     closePolicy: state.barrierDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     padding: 0
-    background: null
+    background: PopupPressGuard {}
     anchors.centerIn: Overlay.overlay
     readonly property real windowWidth: parent ? parent.width : 480
     readonly property real windowHeight: parent ? parent.height : 640

@@ -14,7 +14,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
-    background: null
+    background: PopupPressGuard {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(320, (parent ? parent.width : 320) - 96)
     height: Math.min(surface.implicitHeight, (parent ? parent.height : surface.implicitHeight) - 48)
@@ -26,7 +26,11 @@ Popup {
 
     contentItem: FrostedSurface {
         id: surface
+        objectName: "dialogSurface"
         blur: GlassBlur.Thick
+        // Nothing is blurred behind it: a see-through fill would show the screen's text
+        // through the question.
+        solidWithoutBlur: true
         radius: 28
         topPadding: 20
         leftPadding: 20

@@ -26,7 +26,9 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
     }
+    // Takes the press for itself, so a tap does not also press what lies under the button.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: root.tapped()
     }
     HoverHandler {

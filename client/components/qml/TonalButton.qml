@@ -31,7 +31,9 @@ Rectangle {
         id: hover
         cursorShape: Qt.PointingHandCursor
     }
+    // Takes the press for itself, so a tap does not also press what lies under the button.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: root.clicked()
     }
     FocusRing {}

@@ -28,6 +28,7 @@ T.Popup {
     onOpened: KeyboardFocus.take(flick)
 
     background: ChatWallpaperLayer {
+        PopupPressGuard {}
         objectName: "documentWallpaper"
     }
     T.Overlay.modal: Rectangle {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Miniapp
+import Vesk.Components
 
 // The centred panel over the whole window that hosts a mini app's page; a tap on the barrier
 // dismisses it.
@@ -18,7 +19,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnPressOutside
     padding: 0
-    background: null
+    background: PopupPressGuard {}
     anchors.centerIn: Overlay.overlay
     width: panelSize.width
     height: panelSize.height

@@ -110,15 +110,25 @@ Rectangle {
         }
     }
 
-    // The feed row's hint: the count and up to two overlapping channel avatars.
+    // The feed row's hint: the count and up to two overlapping channel avatars. Where the
+    // row is too narrow for both, the count shows whole and the avatars give way.
     Component {
         id: activity
         Item {
+            id: hint
+            readonly property real avatarsWidth: hub.hintAvatars.length > 1 ? 48 : 30
+            readonly property bool roomForAvatars: width >= Math.ceil(hintMetrics.advanceWidth) + 6 + avatarsWidth
+            TextMetrics {
+                id: hintMetrics
+                text: hintText.text
+                font: hintText.font
+            }
             Text {
+                id: hintText
                 objectName: "momentsHintText"
                 anchors.left: parent.left
                 anchors.right: avatars.left
-                anchors.rightMargin: 6
+                anchors.rightMargin: hint.roomForAvatars ? 6 : 0
                 anchors.verticalCenter: parent.verticalCenter
                 horizontalAlignment: Text.AlignRight
                 textFormat: Text.PlainText
@@ -133,7 +143,8 @@ Rectangle {
                 objectName: "momentsHintAvatars"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                width: hub.hintAvatars.length > 1 ? 48 : 30
+                visible: hint.roomForAvatars
+                width: visible ? hint.avatarsWidth : 0
                 height: 30
                 Repeater {
                     model: hub.hintAvatars

@@ -37,6 +37,7 @@ Popup {
     onClosed: picker.dismiss()
 
     background: Rectangle {
+        PopupPressGuard {}
         color: AppColors.background
         radius: 16
         border.width: 0.5

@@ -15,20 +15,7 @@ SettingsPage {
     loading: root.model.loading
     Component.onCompleted: root.model.start()
 
-    Text {
-        objectName: "emojiCatalogFailed"
-        visible: root.model.failed
-        width: parent ? parent.width : 320
-        topPadding: 80
-        horizontalAlignment: Text.AlignHCenter
-        text: L10n.Strings.tr("appearanceFontLoadFailed")
-        font: AppTextStyle.live.bodyFont()
-        color: AppColors.textSecondary
-        wrapMode: Text.Wrap
-        textFormat: Text.PlainText
-    }
     Column {
-        visible: !root.model.failed
         width: parent ? parent.width : 320
         spacing: 8
         SettingsCard {
@@ -108,14 +95,26 @@ SettingsPage {
                 }
             }
         }
+        // Without the catalogue the system font stays choosable; the note says why the
+        // list is short, and a failed read can be tried again.
         Text {
+            objectName: root.model.failed ? "emojiCatalogFailed" : "emojiCatalogDescription"
             x: 16
             width: parent.width - 32
-            text: L10n.Strings.tr("appearanceEmojiFontCatalogDescription")
+            text: L10n.Strings.tr(!root.model.failed ? "appearanceEmojiFontCatalogDescription"
+                                  : root.model.catalogUnset ? "appearanceEmojiFontCatalogUnset"
+                                                            : "appearanceEmojiFontCatalogFailed")
             font: AppTextStyle.live.footnoteFont()
             color: AppColors.textSecondary
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
+        }
+        TonalButton {
+            objectName: "emojiCatalogRetry"
+            x: 16
+            visible: root.model.failed && !root.model.catalogUnset
+            text: L10n.Strings.tr("settingsRetry")
+            onClicked: root.model.retry()
         }
     }
 }

@@ -33,6 +33,7 @@ Popup {
         color: AppColors.barrier
     }
     background: Rectangle {
+        PopupPressGuard {}
         radius: 28
         color: AppColors.card
         border.width: 0.5

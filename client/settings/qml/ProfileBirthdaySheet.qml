@@ -42,6 +42,7 @@ Popup {
     }
 
     background: Rectangle {
+        PopupPressGuard {}
         color: AppColors.background
         radius: 14
         Rectangle {

@@ -114,6 +114,7 @@ SettingsPage {
             Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.28) }
             onClosed: kindSheet.destroy()
             background: Rectangle {
+                PopupPressGuard {}
                 color: AppColors.background
                 radius: 14
             }

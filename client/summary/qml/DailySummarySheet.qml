@@ -93,6 +93,7 @@ SummaryBottomSheet {
             minutes.currentIndex = daily.minute
         }
         background: Rectangle {
+            PopupPressGuard {}
             radius: 16
             color: AppColors.dark ? "#1C1C1E" : "#F9F9FB"
         }

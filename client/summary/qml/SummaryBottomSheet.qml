@@ -22,6 +22,7 @@ Popup {
     height: Math.min(sheetHeight + 22, windowHeight * 0.85)
     y: windowHeight - height
     background: Item {
+        PopupPressGuard {}
         Rectangle {
             anchors.fill: parent
             anchors.bottomMargin: -16

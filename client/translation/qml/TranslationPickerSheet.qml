@@ -20,6 +20,7 @@ Popup {
     width: Math.min(420, (parent ? parent.width : 480) - 48)
     height: Math.min(list.contentHeight, (parent ? parent.height : 640) * 0.78)
     background: FrostedCard {
+        PopupPressGuard {}
         fillColor: AppColors.dark ? "#1C1C1E" : "#F9F9FB"
     }
     contentItem: ListView {

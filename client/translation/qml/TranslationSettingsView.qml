@@ -48,7 +48,7 @@ SettingsPage {
             objectName: "translationTargetRow"
             height: 56
             inset: 16
-            icon: "forward"
+            icon: "globe"
             label: "translationSettingsTargetLanguage"
             detail: root.model.targetLabelKey
             showChevron: true

@@ -27,7 +27,7 @@ Popup {
     }
     closePolicy: Popup.CloseOnEscape
     padding: 0
-    background: null
+    background: PopupPressGuard {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(340, (parent ? parent.width : 340) - 96)
     height: Math.min(surface.implicitHeight, (parent ? parent.height : surface.implicitHeight) - 48)

@@ -6,6 +6,7 @@
 #include "platform/preferences.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
+#include "support/quick_settle.h"
 #include "support/quick_view.h"
 #include "support/scripted_client.h"
 #include "support/test_wait.h"
@@ -72,6 +73,25 @@ protected:
 };
 
 } // namespace
+
+// In the split pane of an 800 px window every tab's label shows whole; a narrower strip
+// shrinks them all rather than cutting one.
+TEST_F(SharedMediaScreenTest, TabLabelsFitThePane)
+{
+    for (int width : {440, 300}) {
+        ASSERT_TRUE(showMedia(world::kDanaChat, SharedMediaModel::PhotosAndVideos, false, {width, 600}));
+        ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
+        const QList<QQuickItem *> labels = quicktest::findAll(view->root(), "sharedMediaTabLabel");
+        ASSERT_EQ(labels.size(), 6);
+        qreal total = 0;
+        for (QQuickItem *label : labels) {
+            EXPECT_FALSE(label->property("truncated").toBool())
+                << width << " " << label->property("text").toString().toStdString();
+            total += label->parentItem()->width();
+        }
+        EXPECT_NEAR(total, width, 1) << "the tabs fill the strip";
+    }
+}
 
 TEST_F(SharedMediaScreenTest, TheGridAndTheRowsLeadToTheirScreens)
 {

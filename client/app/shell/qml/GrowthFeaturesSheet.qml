@@ -27,7 +27,7 @@ Popup {
     }
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
-    background: null
+    background: PopupPressGuard {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(320, (parent ? parent.width : 320) - 48)
     height: Math.min(surface.implicitHeight, (parent ? parent.height : surface.implicitHeight) - 48)

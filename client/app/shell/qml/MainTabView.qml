@@ -1089,8 +1089,6 @@ Item {
                        [OpenerRegistry.GhostModeSettings, "feature"]]
         for (const [target, route] of pages)
             openers.setTarget(target, context => openers.open(OpenerRegistry.Settings, context, [route]))
-        openers.setTarget(OpenerRegistry.TranslationSettings, context =>
-            root.pushPage(context, "qrc:/qt/qml/Vesk/Translation/TranslationSettingsView.qml", {}, false) !== null)
         root.registerSummaryOpeners()
         root.registerAccountOpeners()
         root.registerAppearanceOpeners()
@@ -1134,11 +1132,13 @@ Item {
             return true
         })
     }
-    // The appearance and display pages: in the settings' detail pane when the settings ask
-    // for them there, else over the page that asked.
+    // The appearance, display, translation and summary pages: in the settings' detail pane
+    // when the settings ask for them there, else over the page that asked.
     function registerAppearanceOpeners() {
         const pages = [[OpenerRegistry.AppearanceSettings, "qrc:/qt/qml/Vesk/Settings/AppearanceView.qml"],
-                       [OpenerRegistry.DisplayOptions, "qrc:/qt/qml/Vesk/Settings/DisplaySettingsView.qml"]]
+                       [OpenerRegistry.DisplayOptions, "qrc:/qt/qml/Vesk/Settings/DisplaySettingsView.qml"],
+                       [OpenerRegistry.TranslationSettings, "qrc:/qt/qml/Vesk/Translation/TranslationSettingsView.qml"],
+                       [OpenerRegistry.SummarySettings, "qrc:/qt/qml/Vesk/Summary/SummarySettingsView.qml"]]
         for (const [target, url] of pages) {
             openers.setTarget(target, context => {
                 let shell = context
@@ -1150,10 +1150,8 @@ Item {
             })
         }
     }
-    // The summary's settings, sheet, entry menu and daily summary sheet.
+    // The summary's sheet, entry menu and daily summary sheet.
     function registerSummaryOpeners() {
-        openers.setTarget(OpenerRegistry.SummarySettings, context =>
-            root.pushPage(context, "qrc:/qt/qml/Vesk/Summary/SummarySettingsView.qml", {}, false) !== null)
         // The conversation's header (chat id only) leads through the entry menu, which offers
         // the daily summary to the chat's administrators; chat information opens the sheet.
         openers.setTarget(OpenerRegistry.Summary, (context, chatId, title) => {

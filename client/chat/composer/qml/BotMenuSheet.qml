@@ -20,6 +20,7 @@ Popup {
     padding: 8
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, AppColors.dark ? 0.5 : 0.2) }
     background: Rectangle {
+        PopupPressGuard {}
         color: AppColors.background
         radius: 20
         border.width: 1

@@ -23,6 +23,7 @@ Popup {
     y: parent ? (parent.height - height) / 2 : 0
     padding: 20
     background: Rectangle {
+        PopupPressGuard {}
         color: AppColors.card
         radius: 20
     }

@@ -20,7 +20,7 @@ Popup {
     height: parent ? parent.height : 640
     padding: 0
     focus: true
-    background: ChatWallpaperLayer {}
+    background: ChatWallpaperLayer { PopupPressGuard {} }
 
     Component.onCompleted: Qt.callLater(() => titleField.forceActiveFocus())
 

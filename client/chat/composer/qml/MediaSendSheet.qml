@@ -27,6 +27,7 @@ Popup {
     focus: true
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
     background: Rectangle {
+        PopupPressGuard {}
         color: "#17181c"
         radius: 20
     }

@@ -27,6 +27,7 @@ Popup {
     padding: 16
     // Opaque: the composer and the transcript do not show through.
     background: Rectangle {
+        PopupPressGuard {}
         objectName: "scheduleSheetBackground"
         color: Qt.tint(AppColors.background, AppColors.card)
         radius: 28

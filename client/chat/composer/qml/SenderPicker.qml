@@ -21,6 +21,7 @@ Popup {
     height: Math.min(list.contentHeight + 16, (parent ? parent.height : 600) * 0.6)
     padding: 8
     background: Rectangle {
+        PopupPressGuard {}
         radius: 24
         color: AppColors.card
         border.width: 0.5

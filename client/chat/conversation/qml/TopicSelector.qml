@@ -22,6 +22,7 @@ Popup {
     height: Math.min(list.contentHeight + 24, parent ? parent.height * 0.7 : 480)
     padding: 0
     background: Rectangle {
+        PopupPressGuard {}
         color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 1)
         radius: 16
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vesk.Chat.Media
 import Vesk.Chat.Conversation
+import Vesk.Components
 
 // The full-screen player of a floating or split video, as a dialog over the current screen.
 // With offersModes its player may send the video back to the split pane or the floating
@@ -31,6 +32,7 @@ Popup {
         color: Qt.rgba(0, 0, 0, 0x8C / 255)
     }
     background: Rectangle {
+        PopupPressGuard {}
         radius: 14
         color: "black"
     }

@@ -15,7 +15,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
-    background: null
+    background: PopupPressGuard {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(320, (parent ? parent.width : 320) - 48)
     height: surface.implicitHeight

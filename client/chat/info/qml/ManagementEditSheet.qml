@@ -31,7 +31,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
-    background: null
+    background: PopupPressGuard {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(380, (parent ? parent.width : 380) - 48)
     height: surface.implicitHeight

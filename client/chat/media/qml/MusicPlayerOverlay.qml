@@ -260,7 +260,10 @@ Item {
         height: parent ? parent.height : 0
         modal: true
         padding: 0
-        background: Rectangle { color: AppColors.background }
+        background: Rectangle {
+            color: AppColors.background
+            PopupPressGuard {}
+        }
         contentItem: Loader {
             active: search.opened || search.visible
             sourceComponent: AudioSearchView {

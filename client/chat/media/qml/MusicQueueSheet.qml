@@ -22,6 +22,7 @@ Popup {
     y: parent ? parent.height - height : 0
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
     background: Rectangle {
+        PopupPressGuard {}
         color: Qt.rgba(AppColors.surface.r, AppColors.surface.g, AppColors.surface.b, 1)
         radius: 14
         Rectangle {

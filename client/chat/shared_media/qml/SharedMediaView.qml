@@ -183,17 +183,43 @@ Item {
             visible: !root.hideTabs
             width: parent.width
             height: visible ? 40 : 0
+            // Each tab is as wide as its label plus an even share of what is left, so a long
+            // label is not cut while short ones have room to spare; too narrow, all shrink.
+            readonly property real naturalTotal: {
+                let total = 0
+                for (let i = 0; i < tabRepeater.count; ++i) {
+                    const tab = tabRepeater.itemAt(i)
+                    if (tab)
+                        total += tab.naturalWidth
+                }
+                return total
+            }
+            readonly property real spare: tabRepeater.count > 0 ? (width - naturalTotal) / tabRepeater.count : 0
             Repeater {
+                id: tabRepeater
                 model: root.tabKeys
                 delegate: Item {
                     id: tabItem
                     required property int index
                     required property string modelData
                     readonly property bool selected: media.tab === index
+                    readonly property real naturalWidth: Math.ceil(metrics.advanceWidth) + 8
                     objectName: "sharedMediaTab_" + index
-                    width: tabStrip.width / root.tabKeys.length
+                    width: tabStrip.spare >= 0 ? naturalWidth + tabStrip.spare
+                                               : naturalWidth * tabStrip.width / Math.max(1, tabStrip.naturalTotal)
                     height: 40
+                    // Measured in the selected weight, so that choosing a tab moves nothing.
+                    TextMetrics {
+                        id: metrics
+                        text: label.text
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                    }
                     Text {
+                        id: label
+                        objectName: "sharedMediaTabLabel"
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 10
                         anchors.fill: parent
                         anchors.leftMargin: 2
                         anchors.rightMargin: 2
