@@ -139,8 +139,9 @@ TEST(ReadLaterItemFormat, WritesTheKeysInOrderAndReadsTheRulesOfEachField)
         const QJsonValue value = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array().at(0));
         ReadLaterItem read;
         EXPECT_EQ(ReadLaterItem::fromJson(value, &read), c.reading);
-        if (c.reading == R::Item)
+        if (c.reading == R::Item) {
             EXPECT_EQ(read, c.item);
+        }
     }
 }
 

@@ -140,8 +140,9 @@ protected:
             ADD_FAILURE() << "screen parts missing";
             return nullptr;
         }
-        if (positioned)
+        if (positioned) {
             EXPECT_TRUE(waitUntil([&] { return scroller->positioned(); }));
+        }
         settle();
         return item;
     }
