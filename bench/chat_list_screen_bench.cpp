@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <numeric>
 #include <unistd.h>
 
@@ -45,6 +46,9 @@ constexpr int kQuickFrames = 600;
 
 struct Frames {
     QList<double> ms;
+    double wallMs = 0;
+    double uiCpuMs = 0; // CPU time of the UI thread over the pass
+    double uiShare() const { return wallMs > 0 ? 100.0 * uiCpuMs / wallMs : 0; }
     double median() const { return at(0.5); }
     double p95() const { return at(0.95); }
     double at(double q) const
@@ -66,6 +70,13 @@ Frames g_updating;
 qint64 g_updatesSent = 0;
 // Frames a pass scrolls at most; 0 scrolls the whole list.
 int g_frameLimit = 0;
+
+double uiThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 QByteArray updateText(QRandomGenerator &rng, qint64 &order, qint64 &messageId, int clientId)
 {
@@ -155,8 +166,12 @@ Frames scrollPass(bool withUpdates)
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &running, finish);
     limit.start(180000);
+    const double cpu0 = uiThreadCpuMs();
+    const double wall0 = double(clock.nsecsElapsed()) / 1e6;
     g_view->update();
     running.exec();
+    frames.uiCpuMs = uiThreadCpuMs() - cpu0;
+    frames.wallMs = double(clock.nsecsElapsed()) / 1e6 - wall0;
     QObject::disconnect(connection);
     return frames;
 }
@@ -282,6 +297,10 @@ int main(int argc, char **argv)
                 "percentile %.2f ms\n",
                 static_cast<long long>(g_updating.ms.size()), static_cast<long long>(g_updatesSent),
                 g_updating.median(), g_updating.p95());
+    std::printf("UI thread CPU: %.0f ms over %.0f ms (%.1f %%) scrolling, %.0f ms over %.0f ms (%.1f %%) while "
+                "updating\n",
+                g_plain.uiCpuMs, g_plain.wallMs, g_plain.uiShare(), g_updating.uiCpuMs, g_updating.wallMs,
+                g_updating.uiShare());
     delete screen;
     model.dispose();
     client.shutdown();
