@@ -262,6 +262,60 @@ void ChatRowsModel::setRows(const QList<ChatSummaryPtr> &rows)
 
 void ChatRowsModel::refreshRows() { signalChangedRows(); }
 
+void ChatRowsModel::insertRow(int row, const ChatSummaryPtr &chat)
+{
+    Q_ASSERT(chat && row >= 0 && row <= m_ids.size() && !m_rows.contains(chat->id));
+    beginInsertRows({}, row, row);
+    m_ids.insert(row, chat->id);
+    m_rows.insert(chat->id, Row{chat, shownOf(*chat)});
+    rebuildIndex();
+    ++m_counts.inserts;
+    endInsertRows();
+    emit countChanged();
+}
+
+void ChatRowsModel::removeRow(int row)
+{
+    Q_ASSERT(row >= 0 && row < m_ids.size());
+    beginRemoveRows({}, row, row);
+    m_rows.remove(m_ids.takeAt(row));
+    rebuildIndex();
+    ++m_counts.removals;
+    endRemoveRows();
+    emit countChanged();
+}
+
+void ChatRowsModel::moveRow(int from, int to)
+{
+    Q_ASSERT(from >= 0 && from < m_ids.size() && to >= 0 && to < m_ids.size());
+    if (from == to)
+        return;
+    // beginMoveRows takes the row before which the moved row lands, counted before the move.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_ids.move(from, to);
+    rebuildIndex();
+    ++m_counts.moves;
+    endMoveRows();
+}
+
+void ChatRowsModel::refreshRow(int row, const ChatSummaryPtr &chat)
+{
+    Q_ASSERT(row >= 0 && row < m_ids.size());
+    const auto found = m_rows.find(m_ids.at(row));
+    if (found == m_rows.end())
+        return;
+    if (chat)
+        found->chat = chat;
+    Shown now = shownOf(*found->chat);
+    const QList<int> roles = changedRoles(found->shown, now);
+    if (roles.isEmpty())
+        return;
+    found->shown = std::move(now);
+    const QModelIndex at = index(row);
+    ++m_counts.dataChanged;
+    emit dataChanged(at, at, roles);
+}
+
 void ChatRowsModel::signalChangedRows()
 {
     for (int r = 0; r < m_ids.size(); ++r) {

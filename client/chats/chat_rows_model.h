@@ -68,6 +68,15 @@ public:
     // Signals the rows whose shown values changed since they were last published.
     void refreshRows();
 
+    // Single-row changes for a caller that keeps the order itself and names the rows.
+    // A chat inserted at row (0 <= row <= count()).
+    void insertRow(int row, const ChatSummaryPtr &chat);
+    void removeRow(int row);
+    // Moves the row so that it ends up at row `to` (an index of the list after the move).
+    void moveRow(int from, int to);
+    // Takes chat as the row's record and signals the roles whose shown values changed.
+    void refreshRow(int row, const ChatSummaryPtr &chat);
+
     // Signals emitted since construction, for measurements.
     struct SignalCounts {
         qint64 dataChanged = 0;
