@@ -419,10 +419,10 @@ QCoro::Task<> ChatListViewModel::ingestRawChat(QJsonObject chat, bool schedule)
     if (!summary->isSavedMessages)
         resolvePeerIfNeeded(summary);
     resolveSenderIfNeeded(id, lastMessage);
-    if (schedule)
-        scheduleResort(id);
-    else
-        resort();
+    scheduleResort(id);
+    // A new chat from TDLib shows at once; the pass places only the chats named so far.
+    if (!schedule)
+        runScheduledResort();
 }
 
 void ChatListViewModel::removeChat(qint64 chatId)

@@ -56,8 +56,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return int(m_ids.size()); }
-    // The published list, in row order.
-    QList<ChatSummaryPtr> rows() const;
+    // The published list, in row order (shared, not copied).
+    QList<ChatSummaryPtr> rows() const { return m_chats; }
     ChatSummaryPtr at(int row) const;
     // Row of a chat, -1 when it is not listed.
     int rowOf(qint64 chatId) const;
@@ -127,6 +127,8 @@ private:
     void ensureIndex() const;
 
     QList<qint64> m_ids;
+    // The rows' records in row order, kept beside m_ids so that rows() costs nothing.
+    QList<ChatSummaryPtr> m_chats;
     QHash<qint64, Row> m_rows;
     mutable QHash<qint64, int> m_rowById;
     mutable bool m_indexDirty = false;

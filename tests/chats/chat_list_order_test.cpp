@@ -82,9 +82,12 @@ struct RowMirror {
         QObject::connect(&rows, &QAbstractItemModel::rowsInserted, &rows, [this](const QModelIndex &, int f, int l) {
             for (int r = f; r <= l; ++r)
                 ids.insert(r, this->rows.chatIdAt(r));
+            checkRecords();
         });
-        QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, &rows,
-                         [this](const QModelIndex &, int f, int l) { ids.remove(f, l - f + 1); });
+        QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, &rows, [this](const QModelIndex &, int f, int l) {
+            ids.remove(f, l - f + 1);
+            checkRecords();
+        });
         QObject::connect(&rows, &QAbstractItemModel::rowsMoved, &rows,
                          [this](const QModelIndex &, int f, int l, const QModelIndex &, int before) {
                              const int n = l - f + 1;
@@ -93,7 +96,16 @@ struct RowMirror {
                              const int to = before > f ? before - n : before;
                              for (int k = 0; k < n; ++k)
                                  ids.insert(to + k, moved.at(k));
+                             checkRecords();
                          });
+    }
+    // The records read in a signal are those of the rows it describes.
+    void checkRecords() const
+    {
+        const QList<ChatSummaryPtr> records = rows.rows();
+        ASSERT_EQ(records.size(), rows.count());
+        for (int r = 0; r < rows.count(); ++r)
+            ASSERT_EQ(records.at(r)->id, rows.chatIdAt(r));
     }
     ChatRowsModel &rows;
     QList<qint64> ids;
@@ -162,6 +174,8 @@ TEST_P(ChatListOrderTest, RandomUpdatesKeepTheSameRowsAsAFullRebuild)
     addWorld();
     ChatListViewModel &m = appear();
     ASSERT_TRUE(waitUntil([&] { return m.count() == kListed; }));
+    // Only the first pass sorted everything; each chat that arrived then was placed alone.
+    EXPECT_EQ(m.fullResortCount(), 1);
     // A folder with a few chats, so that its tab exists.
     for (int i = 0; i < 5; ++i)
         push(positionUpdate(kFirstChat + i * 3, position(list("chatListFolder", kFolder), QString::number(100 + i))));
