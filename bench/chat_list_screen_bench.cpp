@@ -3,6 +3,8 @@
 // the frame times (QQuickWindow::frameSwapped intervals) while the whole list scrolls at a
 // steady speed, without and with 1,000 updates a second arriving. Prints median and 95th
 // percentile frame times. Re-runs itself under xvfb-run when no display is set.
+//   chat_list_screen_bench [--quick] [benchmark flags]
+// --quick scrolls at most kQuickFrames frames a pass instead of the whole list.
 #include "app/td_client_providers.h"
 #include "auth/api_credentials_config.h"
 #include "bench_figures.h"
@@ -15,6 +17,7 @@
 #include "theme/theme_controller.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,9 +30,11 @@
 #include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <numeric>
 #include <unistd.h>
 
@@ -37,9 +42,13 @@ namespace {
 
 constexpr int kChats = 2000;
 constexpr double kStepPx = 24; // per frame: a steady ~1,400 px/s at 60 frames a second
+constexpr int kQuickFrames = 600;
 
 struct Frames {
     QList<double> ms;
+    double wallMs = 0;
+    double uiCpuMs = 0; // CPU time of the UI thread over the pass
+    double uiShare() const { return wallMs > 0 ? 100.0 * uiCpuMs / wallMs : 0; }
     double median() const { return at(0.5); }
     double p95() const { return at(0.95); }
     double at(double q) const
@@ -59,6 +68,15 @@ QList<qint64> g_chatIds;
 Frames g_plain;
 Frames g_updating;
 qint64 g_updatesSent = 0;
+// Frames a pass scrolls at most; 0 scrolls the whole list.
+int g_frameLimit = 0;
+
+double uiThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 QByteArray updateText(QRandomGenerator &rng, qint64 &order, qint64 &messageId, int clientId)
 {
@@ -112,7 +130,17 @@ Frames scrollPass(bool withUpdates)
     qint64 messageId = 3 << 20;
     double sentUntilMs = 0;
     const int clientId = g_client->activeClientId();
+    // The frame handler ends this loop at the end of the list. (processEvents() with a time
+    // limit drops WaitForMoreEvents, and without one it does not wait: a loop on it would spin
+    // the UI thread and inflate the frame times.)
+    QEventLoop running;
+    auto finish = [&] {
+        done = true;
+        QMetaObject::invokeMethod(&running, &QEventLoop::quit, Qt::QueuedConnection);
+    };
     const auto connection = QObject::connect(g_view, &QQuickWindow::frameSwapped, g_view, [&] {
+        if (done)
+            return;
         const double now = double(clock.nsecsElapsed()) / 1e6;
         if (last >= 0)
             frames.ms << now - last;
@@ -127,16 +155,23 @@ Frames scrollPass(bool withUpdates)
         }
         const double y = flick->property("contentY").toDouble();
         const double end = flick->property("contentHeight").toDouble() - flick->height() + origin;
-        if (y >= end - 0.5) {
-            done = true;
+        if (y >= end - 0.5 || (g_frameLimit > 0 && frames.ms.size() >= g_frameLimit)) {
+            finish();
             return;
         }
         flick->setProperty("contentY", std::min(end, y + kStepPx));
         g_view->update();
     });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &running, finish);
+    limit.start(180000);
+    const double cpu0 = uiThreadCpuMs();
+    const double wall0 = double(clock.nsecsElapsed()) / 1e6;
     g_view->update();
-    while (!done && clock.elapsed() < 180000)
-        QCoreApplication::processEvents();
+    running.exec();
+    frames.uiCpuMs = uiThreadCpuMs() - cpu0;
+    frames.wallMs = double(clock.nsecsElapsed()) / 1e6 - wall0;
     QObject::disconnect(connection);
     return frames;
 }
@@ -163,6 +198,14 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> status = rerunUnderXvfb("chat_list_screen_bench", argc, argv))
         return *status;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--quick") == 0) {
+            g_frameLimit = kQuickFrames;
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
+    }
     qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
@@ -254,6 +297,10 @@ int main(int argc, char **argv)
                 "percentile %.2f ms\n",
                 static_cast<long long>(g_updating.ms.size()), static_cast<long long>(g_updatesSent),
                 g_updating.median(), g_updating.p95());
+    std::printf("UI thread CPU: %.0f ms over %.0f ms (%.1f %%) scrolling, %.0f ms over %.0f ms (%.1f %%) while "
+                "updating\n",
+                g_plain.uiCpuMs, g_plain.wallMs, g_plain.uiShare(), g_updating.uiCpuMs, g_updating.wallMs,
+                g_updating.uiShare());
     delete screen;
     model.dispose();
     client.shutdown();

@@ -105,6 +105,7 @@ QCoro::Task<bool> ChatListViewModel::forceReadChat(ChatSummaryPtr chat)
             // The listed record keeps its row details; only the message it ends with is new.
             messageId = parsed->lastMessageId;
             chat->lastMessageId = parsed->lastMessageId;
+            scheduleResort(chat->id);
         }
         if (messageId > 0) {
             const QJsonObject r2 = request(

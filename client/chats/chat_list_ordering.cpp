@@ -10,14 +10,17 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
-void ChatListViewModel::scheduleResort()
+void ChatListViewModel::scheduleResort(qint64 chatId)
 {
-    if (!m_started || m_resortTimer.isActive())
+    if (!m_started)
         return;
-    m_resortTimer.start();
+    m_changedChats.insert(chatId);
+    if (!m_resortTimer.isActive())
+        m_resortTimer.start();
 }
 
 bool ChatListViewModel::isVisibleInChatList(const ChatSummary &chat) const
@@ -25,17 +28,116 @@ bool ChatListViewModel::isVisibleInChatList(const ChatSummary &chat) const
     return chat.isProxySponsored || m_joinedByChat.value(chat.id, true);
 }
 
-bool ChatListViewModel::compareMain(const ChatSummary &a, const ChatSummary &b)
+bool ChatListViewModel::SortKey::operator<(const SortKey &b) const
 {
-    if (a.isProxySponsored != b.isProxySponsored)
-        return a.isProxySponsored;
-    if (a.isPinned != b.isPinned)
-        return a.isPinned;
-    if (a.order != b.order)
-        return a.order > b.order;
-    if (a.lastMessageDate != b.lastMessageDate)
-        return a.lastMessageDate > b.lastMessageDate;
-    return a.id > b.id;
+    // Folders and the archive set neither flag.
+    if (sponsored != b.sponsored)
+        return sponsored;
+    if (pinned != b.pinned)
+        return pinned;
+    if (order != b.order)
+        return order > b.order;
+    if (date != b.date)
+        return date > b.date;
+    return id > b.id;
+}
+
+std::optional<ChatListViewModel::SortKey> ChatListViewModel::shownKey(const ChatSummary &chat) const
+{
+    if (!isVisibleInChatList(chat))
+        return std::nullopt;
+    if (isAllFilter()) {
+        if (chat.order < 1)
+            return std::nullopt;
+        return SortKey{chat.isProxySponsored, chat.isPinned, chat.order, chat.lastMessageDate, chat.id};
+    }
+    const auto folder = m_folderOrders.constFind(*m_selectedFilter.folderId);
+    const qint64 order = folder == m_folderOrders.cend() ? 0 : folder->value(chat.id, 0);
+    if (order < 1)
+        return std::nullopt;
+    return SortKey{false, false, order, chat.lastMessageDate, chat.id};
+}
+
+std::optional<ChatListViewModel::SortKey> ChatListViewModel::archivedKey(const ChatSummary &chat)
+{
+    // Equal archive orders and dates fall back to the chat id, so the list never jumps.
+    if (chat.archiveOrder < 1)
+        return std::nullopt;
+    return SortKey{false, false, chat.archiveOrder, chat.lastMessageDate, chat.id};
+}
+
+void ChatListViewModel::publishSorted(SortedRows &sorted, ChatRowsModel &rows,
+                                      QList<std::pair<SortKey, ChatSummaryPtr>> list)
+{
+    std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<ChatSummaryPtr> chats;
+    chats.reserve(list.size());
+    sorted.keys.clear();
+    sorted.keys.reserve(list.size());
+    sorted.placed.clear();
+    sorted.placed.reserve(list.size());
+    for (const auto &[key, chat] : std::as_const(list)) {
+        chats.append(chat);
+        sorted.keys.append(key);
+        sorted.placed.insert(key.id, key);
+    }
+    rows.setRows(chats);
+}
+
+bool ChatListViewModel::placeChat(SortedRows &sorted, ChatRowsModel &rows, qint64 chatId, const ChatSummaryPtr &chat,
+                                  const std::optional<SortKey> &key)
+{
+    int from = -1;
+    if (const auto placed = sorted.placed.constFind(chatId); placed != sorted.placed.cend()) {
+        // The other rows still sit by the keys they were placed with, so the old key finds the row.
+        from = int(std::lower_bound(sorted.keys.cbegin(), sorted.keys.cend(), *placed) - sorted.keys.cbegin());
+        if (from >= sorted.keys.size() || sorted.keys.at(from).id != chatId || rows.chatIdAt(from) != chatId)
+            return false;
+        sorted.keys.removeAt(from);
+    }
+    if (!key) {
+        if (from >= 0) {
+            sorted.placed.remove(chatId);
+            rows.removeRow(from);
+        }
+        return true;
+    }
+    const int to = int(std::lower_bound(sorted.keys.cbegin(), sorted.keys.cend(), *key) - sorted.keys.cbegin());
+    sorted.keys.insert(to, *key);
+    sorted.placed.insert(chatId, *key);
+    if (from < 0) {
+        rows.insertRow(to, chat);
+        return true;
+    }
+    rows.moveRow(from, to);
+    rows.refreshRow(to, chat);
+    return true;
+}
+
+void ChatListViewModel::runScheduledResort()
+{
+    m_resortTimer.stop();
+    if (!m_started)
+        return;
+    const bool consistent = m_shownSorted.keys.size() == count() && m_archivedSorted.keys.size() == m_archived.count();
+    if (m_resortAllPending || !consistent) {
+        resort();
+        return;
+    }
+    ++m_resortCount;
+    const QSet<qint64> named = std::exchange(m_changedChats, {});
+    for (qint64 id : named) {
+        const ChatSummaryPtr chat = m_chatsById.value(id);
+        const std::optional<SortKey> shown = chat ? shownKey(*chat) : std::nullopt;
+        const std::optional<SortKey> archived = chat && isVisibleInChatList(*chat) ? archivedKey(*chat) : std::nullopt;
+        if (!placeChat(m_shownSorted, *this, id, chat, shown)
+            || !placeChat(m_archivedSorted, m_archived, id, chat, archived)) {
+            resort();
+            return;
+        }
+    }
+    finishInitialLoadingIfNeeded();
+    emit changed();
 }
 
 void ChatListViewModel::resort()
@@ -44,46 +146,23 @@ void ChatListViewModel::resort()
     if (!m_started)
         return;
     ++m_resortCount;
+    ++m_fullResortCount;
+    m_resortAllPending = false;
+    m_changedChats.clear();
 
-    QList<ChatSummaryPtr> archived;
-    QList<ChatSummaryPtr> shown;
-    static const QHash<qint64, qint64> noOrders;
-    const QHash<qint64, qint64> *folder = nullptr;
-    if (!isAllFilter()) {
-        const auto it = m_folderOrders.constFind(*m_selectedFilter.folderId);
-        folder = it == m_folderOrders.cend() ? &noOrders : &*it;
-    }
+    QList<std::pair<SortKey, ChatSummaryPtr>> archived;
+    QList<std::pair<SortKey, ChatSummaryPtr>> shown;
+    shown.reserve(m_chatsById.size());
     for (const ChatSummaryPtr &chat : std::as_const(m_chatsById)) {
         if (!isVisibleInChatList(*chat))
             continue;
-        if (chat->archiveOrder >= 1)
-            archived.append(chat);
-        if (folder ? folder->value(chat->id, 0) >= 1 : chat->order >= 1)
-            shown.append(chat);
+        if (const auto key = archivedKey(*chat))
+            archived.append({*key, chat});
+        if (const auto key = shownKey(*chat))
+            shown.append({*key, chat});
     }
-    // Equal archive orders and dates fall back to the chat id, so the list never jumps.
-    std::sort(archived.begin(), archived.end(), [](const ChatSummaryPtr &a, const ChatSummaryPtr &b) {
-        if (a->archiveOrder != b->archiveOrder)
-            return a->archiveOrder > b->archiveOrder;
-        if (a->lastMessageDate != b->lastMessageDate)
-            return a->lastMessageDate > b->lastMessageDate;
-        return a->id > b->id;
-    });
-    if (folder) {
-        std::sort(shown.begin(), shown.end(), [folder](const ChatSummaryPtr &a, const ChatSummaryPtr &b) {
-            const qint64 oa = folder->value(a->id), ob = folder->value(b->id);
-            if (oa != ob)
-                return oa > ob;
-            if (a->lastMessageDate != b->lastMessageDate)
-                return a->lastMessageDate > b->lastMessageDate;
-            return a->id > b->id;
-        });
-    } else {
-        std::sort(shown.begin(), shown.end(),
-                  [](const ChatSummaryPtr &a, const ChatSummaryPtr &b) { return compareMain(*a, *b); });
-    }
-    setRows(shown);
-    m_archived.setRows(archived);
+    publishSorted(m_shownSorted, *this, std::move(shown));
+    publishSorted(m_archivedSorted, m_archived, std::move(archived));
     finishInitialLoadingIfNeeded();
     emit changed();
 }

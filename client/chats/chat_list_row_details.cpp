@@ -74,7 +74,7 @@ QCoro::Task<> ChatListViewModel::checkForum(qint64 chatId, qint64 supergroupId)
         co_return;
     m_forumChecks.remove(chatId);
     if (forum && mutate(chatId, [](ChatSummary &c) { c.viewAsTopics = true; }))
-        scheduleResort();
+        scheduleResort(chatId);
 }
 
 void ChatListViewModel::resolvePeerIfNeeded(const ChatSummaryPtr &summary)
@@ -173,5 +173,5 @@ QCoro::Task<> ChatListViewModel::lookUpSender(QString key, TdSenderRef ref, qint
         co_return;
     if (m_lastSenderKeys.value(chatId) == key)
         mutate(chatId, [&](ChatSummary &c) { c.lastSenderName = sender->name; });
-    scheduleResort();
+    scheduleResort(chatId);
 }

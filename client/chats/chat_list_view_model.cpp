@@ -39,7 +39,7 @@ ChatListViewModel::ChatListViewModel(TdClient *client, QObject *parent) : ChatRo
 {
     m_resortTimer.setSingleShot(true);
     m_resortTimer.setInterval(kResortDelay);
-    connect(&m_resortTimer, &QTimer::timeout, this, &ChatListViewModel::resort);
+    connect(&m_resortTimer, &QTimer::timeout, this, &ChatListViewModel::runScheduledResort);
     m_selectedFilter = ChatFilterOption{u"topicChatAllFilter"_s, std::nullopt, 0, 0};
     m_filters = {m_selectedFilter};
     m_filterModel.setOptions(m_filters);
@@ -97,6 +97,7 @@ void ChatListViewModel::onAppear()
     if (m_started || !m_client)
         return;
     m_started = true;
+    m_resortAllPending = true;
     const TdUnreadCounts counts = m_client->unreadCountsForActiveSlot();
     m_unreadChatCounts[std::nullopt] = counts.chatCount;
     m_unreadMessageCounts[std::nullopt] = counts.messageCount;
@@ -131,11 +132,11 @@ void ChatListViewModel::subscribe()
         if (change == ChatStore::Change::ReadInbox) {
             const int unread = int(TdJson::integer(chat->object, "unread_count"_L1).value_or(0));
             if (mutate(id, [&](ChatSummary &c) { c.unreadCount = unread; }))
-                scheduleResort();
+                scheduleResort(id);
         } else if (change == ChatStore::Change::Unread) {
             const bool marked = TdJson::boolean(chat->object, "is_marked_as_unread"_L1).value_or(false);
             if (mutate(id, [&](ChatSummary &c) { c.isMarkedAsUnread = marked; }))
-                scheduleResort();
+                scheduleResort(id);
         }
     });
     TdUpdateRouter &router = m_client->updates();
@@ -159,32 +160,32 @@ void ChatListViewModel::subscribe()
         const auto id = TdJson::integer(u, "chat_id"_L1);
         const auto unread = TdJson::integer(u, "unread_count"_L1);
         if (id && unread && mutate(*id, [&](ChatSummary &c) { c.unreadCount = *unread; }))
-            scheduleResort();
+            scheduleResort(*id);
     });
     on("updateChatIsMarkedAsUnread", [this](const QJsonObject &u) {
         const auto id = TdJson::integer(u, "chat_id"_L1);
         const bool marked = TdJson::boolean(u, "is_marked_as_unread"_L1).value_or(false);
         if (id && mutate(*id, [&](ChatSummary &c) { c.isMarkedAsUnread = marked; }))
-            scheduleResort();
+            scheduleResort(*id);
     });
     on("updateChatTitle", [this](const QJsonObject &u) {
         const auto id = TdJson::integer(u, "chat_id"_L1);
         const auto title = TdText::name(u, "title"_L1);
         if (id && title && mutate(*id, [&](ChatSummary &c) { c.title = *title; }))
-            scheduleResort();
+            scheduleResort(*id);
     });
     on("updateChatNotificationSettings", [this](const QJsonObject &u) {
         const auto id = TdJson::integer(u, "chat_id"_L1);
         const auto settings = TdJson::obj(u, "notification_settings"_L1);
         const bool muted = settings && TdJson::integer(*settings, "mute_for"_L1).value_or(0) >= 1;
         if (id && mutate(*id, [&](ChatSummary &c) { c.isMuted = muted; }))
-            scheduleResort();
+            scheduleResort(*id);
     });
     on("updateChatPhoto", [this](const QJsonObject &u) {
         const auto id = TdJson::integer(u, "chat_id"_L1);
         const auto photo = TDParse::smallPhoto(TdJson::obj(u, "photo"_L1));
         if (id && mutate(*id, [&](ChatSummary &c) { c.photo = photo; }))
-            scheduleResort();
+            scheduleResort(*id);
     });
     // The session has taken the user in before this hears it.
     on("updateUser", [this](const QJsonObject &u) {
@@ -418,10 +419,10 @@ QCoro::Task<> ChatListViewModel::ingestRawChat(QJsonObject chat, bool schedule)
     if (!summary->isSavedMessages)
         resolvePeerIfNeeded(summary);
     resolveSenderIfNeeded(id, lastMessage);
-    if (schedule)
-        scheduleResort();
-    else
-        resort();
+    scheduleResort(id);
+    // A new chat from TDLib shows at once; the pass places only the chats named so far.
+    if (!schedule)
+        runScheduledResort();
 }
 
 void ChatListViewModel::removeChat(qint64 chatId)
@@ -431,7 +432,7 @@ void ChatListViewModel::removeChat(qint64 chatId)
     for (auto it = m_folderOrders.begin(); it != m_folderOrders.end(); ++it)
         it->remove(chatId);
     m_joinedByChat.insert(chatId, false);
-    scheduleResort();
+    scheduleResort(chatId);
 }
 
 QString ChatListViewModel::previewText(const QString &text) const
@@ -496,7 +497,7 @@ void ChatListViewModel::applyLastMessage(const QJsonObject &update)
             resolveSenderIfNeeded(*id, last);
     }
     if (changed)
-        scheduleResort();
+        scheduleResort(*id);
 }
 
 void ChatListViewModel::applyChatPositionUpdate(const QJsonObject &update)
@@ -507,7 +508,7 @@ void ChatListViewModel::applyChatPositionUpdate(const QJsonObject &update)
         return;
     applyPosition(*id, *position);
     ensureChatLoaded(*id);
-    scheduleResort();
+    scheduleResort(*id);
 }
 
 void ChatListViewModel::applyAddedToList(const QJsonObject &update)
@@ -526,7 +527,7 @@ void ChatListViewModel::applyAddedToList(const QJsonObject &update)
                 orders.insert(*id, 1);
         }
     }
-    scheduleResort();
+    scheduleResort(*id);
 }
 
 void ChatListViewModel::applyRemovedFromList(const QJsonObject &update)
@@ -549,7 +550,7 @@ void ChatListViewModel::applyRemovedFromList(const QJsonObject &update)
     } else {
         return;
     }
-    scheduleResort();
+    scheduleResort(*id);
 }
 
 void ChatListViewModel::applyDraft(const QJsonObject &update)
@@ -560,5 +561,5 @@ void ChatListViewModel::applyDraft(const QJsonObject &update)
     applyPositions(*id, update);
     const QString draft = TDParse::draftText(TdJson::obj(update, "draft_message"_L1));
     mutate(*id, [&](ChatSummary &c) { c.draftText = draft; });
-    scheduleResort();
+    scheduleResort(*id);
 }

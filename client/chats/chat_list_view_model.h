@@ -64,8 +64,14 @@ public:
     bool isStarted() const { return m_started; }
     // Resorts run since construction, for measurements.
     qint64 resortCount() const { return m_resortCount; }
+    // Full passes among them (every record sorted anew).
+    qint64 fullResortCount() const { return m_fullResortCount; }
     // A coalesced resort is waiting.
     bool hasPendingResort() const { return m_resortTimer.isActive(); }
+    // Sorts every admitted chat anew and applies the result at once. The coalesced pass
+    // moves only the chats that changed since the previous one; this full pass is its
+    // reference and follows changes that name no chat.
+    void resortAll() { resort(); }
 
     Q_INVOKABLE void onAppear();
     Q_INVOKABLE void dispose();
@@ -151,10 +157,35 @@ private:
     void applyDraft(const QJsonObject &update);
 
     // Ordering, positions, folders and unread counts.
-    void scheduleResort();
+    // A change of this chat: the next coalesced pass moves it and the others named since
+    // the previous pass, nothing else. Changes that name no chat call resort() at once.
+    void scheduleResort(qint64 chatId);
+    void runScheduledResort();
+    // The full pass.
     void resort();
+    // Where a chat sorts in a list: pinned and order as the list has them, then the last
+    // message's date, then the id. Distinct chats never compare equal.
+    struct SortKey {
+        bool sponsored = false;
+        bool pinned = false;
+        qint64 order = 0;
+        qint64 date = 0;
+        qint64 id = 0;
+        bool operator<(const SortKey &other) const; // true when this one is shown first
+    };
+    // The keys of a published list, in row order, and the key each listed chat was placed by.
+    struct SortedRows {
+        QList<SortKey> keys;
+        QHash<qint64, SortKey> placed;
+    };
+    std::optional<SortKey> shownKey(const ChatSummary &chat) const;
+    static std::optional<SortKey> archivedKey(const ChatSummary &chat);
+    // Moves, inserts or removes one chat's row by its new key (none: not listed) and
+    // signals its changed roles. False when the published list no longer matches its keys.
+    static bool placeChat(SortedRows &sorted, ChatRowsModel &rows, qint64 chatId, const ChatSummaryPtr &chat,
+                          const std::optional<SortKey> &key);
+    static void publishSorted(SortedRows &sorted, ChatRowsModel &rows, QList<std::pair<SortKey, ChatSummaryPtr>> list);
     bool isVisibleInChatList(const ChatSummary &chat) const;
-    static bool compareMain(const ChatSummary &a, const ChatSummary &b);
     void applyPositions(qint64 chatId, const QJsonObject &holder);
     void applyPosition(qint64 chatId, const QJsonObject &position);
     void loadFilters();
@@ -190,6 +221,11 @@ private:
     std::optional<QString> m_notice;
     bool m_initialLoading = true;
     QTimer m_resortTimer;
+    // The next coalesced pass sorts everything (set on start), else only the chats named.
+    bool m_resortAllPending = true;
+    QSet<qint64> m_changedChats;
+    SortedRows m_shownSorted;
+    SortedRows m_archivedSorted;
     QHash<qint64, ChatSummaryPtr> m_chatsById;
     // Records whose admission waits for its membership check, with the admission's ticket.
     QHash<qint64, std::pair<ChatSummaryPtr, quint64>> m_admitting;
@@ -217,6 +253,7 @@ private:
     // Bumped by dispose and by an account switch: answers of an older generation are dropped.
     quint64 m_generation = 0;
     qint64 m_resortCount = 0;
+    qint64 m_fullResortCount = 0;
 };
 
 // The key of a TDLib chat list: "main", "archive" or "folder:<id>".

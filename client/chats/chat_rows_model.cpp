@@ -98,24 +98,7 @@ QVariant ChatRowsModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QList<ChatSummaryPtr> ChatRowsModel::rows() const
-{
-    QList<ChatSummaryPtr> out;
-    out.reserve(m_ids.size());
-    for (qint64 id : m_ids) {
-        const auto found = m_rows.constFind(id);
-        out.append(found == m_rows.cend() ? nullptr : found->chat);
-    }
-    return out;
-}
-
-ChatSummaryPtr ChatRowsModel::at(int row) const
-{
-    if (row < 0 || row >= m_ids.size())
-        return nullptr;
-    const auto found = m_rows.constFind(m_ids.at(row));
-    return found == m_rows.cend() ? nullptr : found->chat;
-}
+ChatSummaryPtr ChatRowsModel::at(int row) const { return row >= 0 && row < m_chats.size() ? m_chats.at(row) : nullptr; }
 
 int ChatRowsModel::rowOf(qint64 chatId) const
 {
@@ -201,66 +184,143 @@ void ChatRowsModel::setRows(const QList<ChatSummaryPtr> &rows)
         incoming.insert(chat->id, chat);
     }
 
+    // m_chats follows each step with m_ids, so that a listener reading rows() or at() in a
+    // row signal sees the list as the signal describes it.
     struct Ops {
         ChatRowsModel *m;
         const QHash<qint64, ChatSummaryPtr> &incoming;
+        int first = 0;
+        int n = 0;
+        int to = 0;
         QList<qint64> removing;
-        void beginRemove(int first, int last)
+        void beginRemove(int f, int last)
         {
-            m->beginRemoveRows({}, first, last);
-            removing = m->m_ids.mid(first, last - first + 1);
-            m->m_counts.removals += last - first + 1;
+            m->beginRemoveRows({}, f, last);
+            first = f;
+            n = last - f + 1;
+            removing = m->m_ids.mid(f, n);
+            m->m_counts.removals += n;
         }
         void endRemove()
         {
             for (qint64 id : std::as_const(removing))
                 m->m_rows.remove(id);
+            m->m_chats.remove(first, n);
             m->rebuildIndex();
             m->endRemoveRows();
         }
         void beginMove(int from, int before)
         {
             m->beginMoveRows({}, from, from, {}, before);
+            first = from;
+            to = from < before ? before - 1 : before;
             ++m->m_counts.moves;
         }
         void endMove()
         {
+            m->m_chats.move(first, to);
             m->rebuildIndex();
             m->endMoveRows();
         }
-        void beginInsert(int first, int last)
+        void beginInsert(int f, int last)
         {
-            m->beginInsertRows({}, first, last);
-            m->m_counts.inserts += last - first + 1;
+            m->beginInsertRows({}, f, last);
+            first = f;
+            n = last - f + 1;
+            m->m_counts.inserts += n;
         }
         void endInsert()
         {
             // The keys are in place now; their records follow.
-            for (qint64 id : std::as_const(m->m_ids)) {
-                if (!m->m_rows.contains(id)) {
-                    const ChatSummaryPtr chat = incoming.value(id);
-                    m->m_rows.insert(id, Row{chat, shownOf(*chat)});
-                }
+            m->m_chats.insert(first, n, nullptr);
+            for (int r = first; r < first + n; ++r) {
+                const qint64 id = m->m_ids.at(r);
+                const ChatSummaryPtr chat = incoming.value(id);
+                m->m_rows.insert(id, Row{chat, shownOf(*chat)});
+                m->m_chats[r] = chat;
             }
             m->rebuildIndex();
             m->endInsertRows();
         }
     };
-    applyListDiff(m_ids, target, Ops{this, incoming, {}});
+    applyListDiff(m_ids, target, Ops{this, incoming, 0, 0, 0, {}});
     rebuildIndex();
 
     // A record replaced under the same id shows as a change of that row.
-    for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
-        const ChatSummaryPtr &chat = incoming.value(it.key());
-        if (chat && chat != it->chat)
-            it->chat = chat;
+    for (int r = 0; r < m_ids.size(); ++r) {
+        Row &row = m_rows[m_ids.at(r)];
+        const ChatSummaryPtr &chat = incoming.value(m_ids.at(r));
+        if (chat && chat != row.chat) {
+            row.chat = chat;
+            m_chats[r] = chat;
+        }
     }
+    Q_ASSERT(m_chats.size() == m_ids.size());
     signalChangedRows();
     if (count() != before)
         emit countChanged();
 }
 
 void ChatRowsModel::refreshRows() { signalChangedRows(); }
+
+void ChatRowsModel::insertRow(int row, const ChatSummaryPtr &chat)
+{
+    Q_ASSERT(chat && row >= 0 && row <= m_ids.size() && !m_rows.contains(chat->id));
+    beginInsertRows({}, row, row);
+    m_ids.insert(row, chat->id);
+    m_chats.insert(row, chat);
+    m_rows.insert(chat->id, Row{chat, shownOf(*chat)});
+    rebuildIndex();
+    ++m_counts.inserts;
+    endInsertRows();
+    emit countChanged();
+}
+
+void ChatRowsModel::removeRow(int row)
+{
+    Q_ASSERT(row >= 0 && row < m_ids.size());
+    beginRemoveRows({}, row, row);
+    m_rows.remove(m_ids.takeAt(row));
+    m_chats.removeAt(row);
+    rebuildIndex();
+    ++m_counts.removals;
+    endRemoveRows();
+    emit countChanged();
+}
+
+void ChatRowsModel::moveRow(int from, int to)
+{
+    Q_ASSERT(from >= 0 && from < m_ids.size() && to >= 0 && to < m_ids.size());
+    if (from == to)
+        return;
+    // beginMoveRows takes the row before which the moved row lands, counted before the move.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_ids.move(from, to);
+    m_chats.move(from, to);
+    rebuildIndex();
+    ++m_counts.moves;
+    endMoveRows();
+}
+
+void ChatRowsModel::refreshRow(int row, const ChatSummaryPtr &chat)
+{
+    Q_ASSERT(row >= 0 && row < m_ids.size());
+    const auto found = m_rows.find(m_ids.at(row));
+    if (found == m_rows.end())
+        return;
+    if (chat) {
+        found->chat = chat;
+        m_chats[row] = chat;
+    }
+    Shown now = shownOf(*found->chat);
+    const QList<int> roles = changedRoles(found->shown, now);
+    if (roles.isEmpty())
+        return;
+    found->shown = std::move(now);
+    const QModelIndex at = index(row);
+    ++m_counts.dataChanged;
+    emit dataChanged(at, at, roles);
+}
 
 void ChatRowsModel::signalChangedRows()
 {

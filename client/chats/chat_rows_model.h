@@ -56,8 +56,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return int(m_ids.size()); }
-    // The published list, in row order.
-    QList<ChatSummaryPtr> rows() const;
+    // The published list, in row order (shared, not copied).
+    QList<ChatSummaryPtr> rows() const { return m_chats; }
     ChatSummaryPtr at(int row) const;
     // Row of a chat, -1 when it is not listed.
     int rowOf(qint64 chatId) const;
@@ -67,6 +67,15 @@ public:
     void setRows(const QList<ChatSummaryPtr> &rows);
     // Signals the rows whose shown values changed since they were last published.
     void refreshRows();
+
+    // Single-row changes for a caller that keeps the order itself and names the rows.
+    // A chat inserted at row (0 <= row <= count()).
+    void insertRow(int row, const ChatSummaryPtr &chat);
+    void removeRow(int row);
+    // Moves the row so that it ends up at row `to` (an index of the list after the move).
+    void moveRow(int from, int to);
+    // Takes chat as the row's record and signals the roles whose shown values changed.
+    void refreshRow(int row, const ChatSummaryPtr &chat);
 
     // Signals emitted since construction, for measurements.
     struct SignalCounts {
@@ -118,6 +127,8 @@ private:
     void ensureIndex() const;
 
     QList<qint64> m_ids;
+    // The rows' records in row order, kept beside m_ids so that rows() costs nothing.
+    QList<ChatSummaryPtr> m_chats;
     QHash<qint64, Row> m_rows;
     mutable QHash<qint64, int> m_rowById;
     mutable bool m_indexDirty = false;

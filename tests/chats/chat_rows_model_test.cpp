@@ -63,6 +63,20 @@ TEST(ChatRowsModelTest, ReordersWithRowMovesAndSignalsOnlyChangedRoles)
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QSignalSpy data(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    // A listener reading the records in a row signal sees the list the signal describes.
+    int checked = 0;
+    auto recordsMatchRows = [&] {
+        ++checked;
+        const QList<ChatSummaryPtr> records = model.rows();
+        ASSERT_EQ(records.size(), model.count());
+        for (int r = 0; r < model.count(); ++r) {
+            ASSERT_EQ(records.at(r)->id, model.chatIdAt(r));
+            ASSERT_EQ(model.at(r), records.at(r));
+        }
+    };
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, recordsMatchRows);
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model, recordsMatchRows);
+    QObject::connect(&model, &QAbstractItemModel::rowsMoved, &model, recordsMatchRows);
     QList<ChatSummaryPtr> chats;
     for (int i = 1; i <= 6; ++i)
         chats << chat(i);
@@ -101,6 +115,7 @@ TEST(ChatRowsModelTest, ReordersWithRowMovesAndSignalsOnlyChangedRoles)
     EXPECT_EQ(model.signalCounts().dataChanged, 1);
     EXPECT_EQ(model.signalCounts().moves, moved.size());
     EXPECT_TRUE(reset.isEmpty());
+    EXPECT_GT(checked, 4);
 }
 
 TEST(ChatFilterListModelTest, RebuildsSignalOnlyWhatChanged)
