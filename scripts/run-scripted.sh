@@ -317,6 +317,9 @@ if [[ -n "$look" ]]; then
   xdotool mousemove --window "$window" $((width > 1200 ? 1790 : 755)) 152 click 1
   sleep 2
   shot 05d-shared-all-music
+  # Back to the open chat before the drawer again, so that the settings pages stack over it.
+  xdotool key --window "$window" Escape
+  sleep 1
   xdotool mousemove --window "$window" 40 63 click 1
   sleep 2
   # Settings, from the drawer's bottom bar.

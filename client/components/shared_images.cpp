@@ -101,6 +101,14 @@ const QHash<QString, QString> &iconPaths()
         {QStringLiteral("globe"),
          QStringLiteral("M 12 3 A 9 9 0 1 1 11.99 3 Z M 3.5 12 L 20.5 12 M 12 3 C 8.5 7 8.5 17 12 21 "
                         "M 12 3 C 15.5 7 15.5 17 12 21")},
+        {QStringLiteral("heart"),
+         QStringLiteral("M 12 20 C 12 20 3 14.5 3 8.8 A 4.6 4.6 0 0 1 12 7 A 4.6 4.6 0 0 1 21 8.8 "
+                        "C 21 14.5 12 20 12 20 Z")},
+        {QStringLiteral("gear"),
+         QStringLiteral("M 12 4.5 A 7.5 7.5 0 1 1 11.99 4.5 Z M 12 9 A 3 3 0 1 1 11.99 9 Z "
+                        "M 12 2 L 12 4.5 M 12 19.5 L 12 22 M 2 12 L 4.5 12 M 19.5 12 L 22 12 "
+                        "M 4.93 4.93 L 6.7 6.7 M 17.3 17.3 L 19.07 19.07 M 4.93 19.07 L 6.7 17.3 "
+                        "M 17.3 6.7 L 19.07 4.93")},
     };
     return paths;
 }

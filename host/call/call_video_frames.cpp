@@ -3,6 +3,7 @@
 #include <QImage>
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace CallVideoFrames {
 
@@ -66,26 +67,31 @@ bool i420ToBgra(const uint8_t *src, std::size_t srcSize, int width, int height, 
         return t;
     }();
     const uint8_t *clamp = clampTable.data() + kClampOffset;
-    auto store = [clamp](uint8_t *out, int c, int bu, int guv, int rv) {
-        out[0] = clamp[(c + bu) >> 8];
-        out[1] = clamp[(c + guv) >> 8];
-        out[2] = clamp[(c + rv) >> 8];
-        out[3] = 255;
+    // One packed store a pixel: B, G, R, A in memory order.
+    auto pixel = [clamp](int c, int bu, int guv, int rv) {
+        return static_cast<uint32_t>(clamp[(c + bu) >> 8]) | static_cast<uint32_t>(clamp[(c + guv) >> 8]) << 8
+            | static_cast<uint32_t>(clamp[(c + rv) >> 8]) << 16 | 0xff000000u;
     };
+    const int pairs = width / 2;
     for (int y = 0; y < height; ++y) {
         const uint8_t *yRow = src + static_cast<std::size_t>(y) * width;
         const uint8_t *uRow = uPlane + static_cast<std::size_t>(y / 2) * cw;
         const uint8_t *vRow = vPlane + static_cast<std::size_t>(y / 2) * cw;
         uint8_t *out = dst + static_cast<std::size_t>(y) * width * 4;
         // Two pixels share one chroma sample; an odd last column has one of its own.
-        for (int cx = 0; cx < cw; ++cx) {
+        for (int cx = 0; cx < pairs; ++cx) {
             const int d = uRow[cx] - 128;
             const int e = vRow[cx] - 128;
             const int bu = 516 * d, guv = -100 * d - 208 * e, rv = 409 * e;
-            const int x = 2 * cx;
-            store(out + x * 4, 298 * yRow[x] - 4640, bu, guv, rv);
-            if (x + 1 < width)
-                store(out + x * 4 + 4, 298 * yRow[x + 1] - 4640, bu, guv, rv);
+            const uint32_t two[2]
+                = {pixel(298 * yRow[2 * cx] - 4640, bu, guv, rv), pixel(298 * yRow[2 * cx + 1] - 4640, bu, guv, rv)};
+            std::memcpy(out + static_cast<std::size_t>(cx) * 8, two, sizeof two);
+        }
+        if (width % 2 != 0) {
+            const int d = uRow[pairs] - 128;
+            const int e = vRow[pairs] - 128;
+            const uint32_t one = pixel(298 * yRow[width - 1] - 4640, 516 * d, -100 * d - 208 * e, 409 * e);
+            std::memcpy(out + static_cast<std::size_t>(width - 1) * 4, &one, sizeof one);
         }
     }
     return true;

@@ -1,10 +1,11 @@
 import QtQuick
 import Vesk.Theme
+import Vesk.Components
 
-// A glyph with an optional count; a tap, and a long press or secondary click.
+// An outline icon with an optional count; a tap, and a long press or secondary click.
 Item {
     id: root
-    property string glyph: ""
+    property string icon: ""
     property string label: ""
     signal tapped()
     signal longPressed()
@@ -15,11 +16,11 @@ Item {
         id: content
         anchors.centerIn: parent
         spacing: 4
-        Text {
-            text: root.glyph
-            font.pixelSize: 18
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: root.icon
+            size: 20
             color: AppColors.textSecondary
-            textFormat: Text.PlainText
         }
         Text {
             visible: root.label !== ""

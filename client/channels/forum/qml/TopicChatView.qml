@@ -121,8 +121,8 @@ Item {
                 }
             }
             Repeater {
-                model: [{name: "topicChatSearch", glyph: "\u2315"}, {name: "topicChatConversation", glyph: "\u{1F5E8}"},
-                        {name: "topicChatSettings", glyph: "\u2699"}]
+                model: [{name: "topicChatSearch", icon: "search"}, {name: "topicChatConversation", icon: "chat"},
+                        {name: "topicChatSettings", icon: "gear"}]
                 delegate: Hoverable {
                     id: headerButton
                     required property var modelData
@@ -133,12 +133,11 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     onTapped: index === 0 ? root.searchRequested() : index === 1 ? vm.openConversation()
                                                                                  : root.settingsRequested()
-                    Text {
+                    AppIcon {
                         anchors.centerIn: parent
-                        text: headerButton.modelData.glyph
-                        font.pixelSize: 20
+                        icon: headerButton.modelData.icon
+                        size: 22
                         color: AppColors.textPrimary
-                        textFormat: Text.PlainText
                     }
                 }
             }

@@ -231,21 +231,21 @@ Item {
             spacing: 18
             TopicActionButton {
                 objectName: "topicPostLike"
-                glyph: "\u2661"
+                icon: "heart"
                 label: String(row.likeCount)
                 onTapped: row.likeTapped()
                 onLongPressed: row.reactionMenuRequested()
             }
             TopicActionButton {
                 objectName: "topicPostComments"
-                glyph: "\u{1F4AC}"
+                icon: "comment"
                 label: row.commentCount > 0 ? String(row.commentCount) : ""
                 onTapped: row.commentsTapped()
                 onLongPressed: row.commentsTapped()
             }
             TopicActionButton {
                 objectName: "topicPostShare"
-                glyph: "\u2197"
+                icon: "share"
                 onTapped: row.shareTapped()
                 onLongPressed: row.shareTapped()
             }
