@@ -473,7 +473,10 @@ QCoro::Task<> TopicChatViewModel::sendPostText(QString text, QJsonArray entities
     try {
         co_await sendForumMessage(Rules::textRequest(m_chatId, m_selectedTopicId, text, entities));
     } catch (const std::exception &e) {
+        // The text stays in the composer for another try.
         qCInfo(lcForum) << "post failed:" << e.what();
+        if (self)
+            prompts().toast(AppStrings::t(u"momentsPostFailed"_s, {{u"value1"_s, failureText(e)}}));
         co_return;
     }
     if (!self)
@@ -495,6 +498,8 @@ QCoro::Task<> TopicChatViewModel::sendPostMedia(QString text, QJsonArray entitie
         }
     } catch (const std::exception &e) {
         qCInfo(lcForum) << "media post failed:" << e.what();
+        if (self)
+            prompts().toast(AppStrings::t(u"momentsPostFailed"_s, {{u"value1"_s, failureText(e)}}));
         co_return;
     }
     setComposerText(QString());

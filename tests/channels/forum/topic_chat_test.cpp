@@ -156,6 +156,12 @@ TEST_F(ForumTest, ATextPostGoesIntoTheSelectedTopicAndTheListReloads)
     awaitTask(m.sendPostText(QStringLiteral("To everyone"), {}));
     settleFeed();
     EXPECT_FALSE(requestsOf("sendMessage").last().contains("topic_id"));
+
+    // A refused post says so.
+    fake.answer("sendMessage", errorAnswer("CHAT_WRITE_FORBIDDEN"));
+    awaitTask(m.sendPostText(QStringLiteral("Refused"), {}));
+    settle();
+    EXPECT_EQ(prompts.toasts, QStringList{"Post failed: TDLib error 400: CHAT_WRITE_FORBIDDEN"});
 }
 
 TEST_F(ForumTest, MediaPostsGoOutInOrderAndAFailureStopsTheRest)
@@ -178,6 +184,7 @@ TEST_F(ForumTest, MediaPostsGoOutInOrderAndAFailureStopsTheRest)
     settle();
     EXPECT_EQ(requestsOf("sendMessageAlbum").size(), 2);
     EXPECT_TRUE(requestsOf("sendMessage").isEmpty()); // the lone eleventh never went
+    EXPECT_EQ(prompts.toasts, QStringList{"Post failed: TDLib error 400: Too many requests"});
 }
 
 TEST_F(ForumTest, ALikePicksAHeartTheChatTakesAndReloads)
