@@ -277,6 +277,8 @@ Item {
                 id: navigator
                 objectName: "tabNavigator" + tab.tabIndex
                 anchors.fill: parent
+                // A page pushed out of the split pane stays out of the list beside it.
+                clip: root.split
                 initialItem: shell
                 onDepthChanged: {
                     if (depth < 2) {
