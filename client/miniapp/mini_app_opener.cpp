@@ -38,8 +38,10 @@ void MiniAppOpener::noteFilesBeforeWebEngine()
 
 QList<QByteArray> MiniAppOpener::webEngineFiles()
 {
+    // ICU is mapped from the start and for good; the web engine reads far more of it than the
+    // app does.
     QList<QByteArray> files{QByteArrayLiteral("libQt6WebEngine"), QByteArrayLiteral("libQt6WebChannel"),
-                            QByteArrayLiteral("qtwebengine_")};
+                            QByteArrayLiteral("qtwebengine_"), QByteArrayLiteral("libicu")};
     if (const std::optional<QList<QByteArray>> &before = filesBeforeWebEngine()) {
         // Libraries only: they stay mapped for the rest of the run, where a font or a data file
         // could be unmapped, and its addresses reused, between the reading and the dropping.
