@@ -4,17 +4,10 @@
 // (QQuickWindow::frameSwapped intervals) while the wheel scrolls down the whole timeline and
 // back up with hydration running; and the resident memory before and after, with the row
 // delegates alive. Re-runs itself under xvfb-run when no display is set.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "channels/channel_feed_model.h"
-#include "components/client_context.h"
-#include "platform/preferences.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
-#include "theme/display_settings.h"
-#include "theme/theme_controller.h"
+#include "scripted_account.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -23,7 +16,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -161,39 +153,17 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> status = rerunUnderXvfb("channel_feed_bench", argc, argv))
         return *status;
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
-    ThemeController theme(prefs);
-    DisplaySettings display(prefs);
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    fake.world().load(channelFeedWorld(kChannels, kPostsEach));
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
-    spin(300);
+    ScriptedBenchAccount account(channelFeedWorld(kChannels, kPostsEach));
+    account.start(300);
     QQuickView view;
-    ClientContext::install(*view.engine(), &client);
+    setUpBenchView(view, &account.client);
     g_view = &view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(720, 900);
     view.show();
     QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Channels/ChannelFeedView.qml")));
-    if (!component.isReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    if (!componentReady(component))
         return 1;
-    }
     g_component = &component;
     spin(200);
     const double rssBefore = residentMb();
@@ -221,6 +191,6 @@ int main(int argc, char **argv)
     std::printf("resident memory: %.1f MB before the feed, %.1f MB with it open, %.1f MB after the scroll (%d "
                 "timeline rows, %d row delegates alive)\n",
                 rssBefore, g_rssOpen, g_rssAfter, g_rows, g_delegates);
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

@@ -5,14 +5,10 @@
 // resident memory before and after loading.
 #include "bench_figures.h"
 
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "chats/chat_list_view_model.h"
 #include "keyword_rule_set.h"
-#include "platform/preferences.h"
+#include "scripted_account.h"
 #include "settings/keyword_blocker.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
 #include "world_builder.h"
 
 #include <QCoreApplication>
@@ -21,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <unistd.h>
@@ -184,37 +179,18 @@ void ReceiveIntoChatListModelWithKeywordBlocker(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    g_client = &client;
     // The scripted account with 2,000 chats, signed in.
-    fake.world().load(generatedWorld(kChats));
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
+    ScriptedBenchAccount account(generatedWorld(kChats), ScriptedBenchAccount::Look::None);
+    g_client = &account.client;
+    account.start(200);
 
-    const int clientId = client.activeClientId();
+    const int clientId = account.client.activeClientId();
     // The main list of the scripted account, best first; the updates below name its chats.
-    g_chatIds = fake.world().chatIds(QJsonObject{{"@type", "chatListMain"}});
-
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QCoreApplication::processEvents();
+    g_chatIds = account.fake.world().chatIds(QJsonObject{{"@type", "chatListMain"}});
     const double rssBefore = residentMb();
 
-    ChatListViewModel model(&client);
+    ChatListViewModel model(&account.client);
     g_model = &model;
     QElapsedTimer loading;
     loading.start();
@@ -230,9 +206,7 @@ int main(int argc, char **argv)
     }
     const qint64 loadMs = loading.elapsed();
     // Let the lookups of the load end.
-    settle.restart();
-    while (settle.elapsed() < 300)
-        QCoreApplication::processEvents();
+    spin(300);
     const double rssLoaded = residentMb();
     const qint64 resortsBefore = model.resortCount();
     const ChatRowsModel::SignalCounts before = model.signalCounts();
@@ -279,6 +253,6 @@ int main(int argc, char **argv)
                 double(after.moves - before.moves) / iterations, double(after.inserts - before.inserts) / iterations,
                 double(after.removals - before.removals) / iterations);
     model.dispose();
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

@@ -5,16 +5,10 @@
 // percentile frame times. Re-runs itself under xvfb-run when no display is set.
 //   chat_list_screen_bench [--quick] [benchmark flags]
 // --quick scrolls at most kQuickFrames frames a pass instead of the whole list.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "chats/chat_list_view_model.h"
-#include "platform/preferences.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
-#include "theme/display_settings.h"
-#include "theme/theme_controller.h"
+#include "scripted_account.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -29,7 +23,6 @@
 #include <QRandomGenerator>
 #include <QSGRendererInterface>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -206,41 +199,21 @@ int main(int argc, char **argv)
             break;
         }
     }
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
-    ThemeController theme(prefs);
-    DisplaySettings display(prefs);
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    g_client = &client;
-    fake.world().load(generatedWorld(kChats));
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
-    g_chatIds = fake.world().chatIds(QJsonObject{{"@type", "chatListMain"}});
+    ScriptedBenchAccount account(generatedWorld(kChats));
+    g_client = &account.client;
+    account.start(0);
+    g_chatIds = account.fake.world().chatIds(QJsonObject{{"@type", "chatListMain"}});
     spin(200);
 
-    ChatListViewModel model(&client);
+    ChatListViewModel model(&account.client);
     QQuickView view;
     g_view = &view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    setUpBenchView(view, nullptr);
     view.resize(420, 800);
     QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chats/ChatListScreen.qml")));
-    if (!component.isReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    if (!componentReady(component))
         return 1;
-    }
 
     // The first page, then the screen's first frame over it.
     model.onAppear();
@@ -250,13 +223,7 @@ int main(int argc, char **argv)
     firstFrame.start();
     auto *screen = qobject_cast<QQuickItem *>(
         component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&model)}}));
-    view.setContent(QUrl(), nullptr, screen);
-    bool framed = false;
-    QObject::connect(
-        &view, &QQuickWindow::frameSwapped, &view, [&] { framed = true; }, Qt::SingleShotConnection);
-    view.show();
-    while (!framed)
-        QCoreApplication::processEvents();
+    showBenchView(view, screen);
     const double firstFrameMs = double(firstFrame.nsecsElapsed()) / 1e6;
 
     // The rest of the account.
@@ -303,6 +270,6 @@ int main(int argc, char **argv)
                 g_updating.uiShare());
     delete screen;
     model.dispose();
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

@@ -6,18 +6,11 @@
 // and the frame times (QQuickWindow::frameSwapped intervals) while the wheel scrolls the
 // members list down through 2,000 members with later pages loading as it goes. Re-runs
 // itself under xvfb-run when no display is set.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "chat/info/chat_info_view_model.h"
 #include "chat/info/chat_members_view_model.h"
-#include "components/client_context.h"
-#include "platform/preferences.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
-#include "theme/display_settings.h"
-#include "theme/theme_controller.h"
+#include "scripted_account.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -26,7 +19,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -209,42 +201,18 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> status = rerunUnderXvfb("chat_members_bench", argc, argv))
         return *status;
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
-    ThemeController theme(prefs);
-    DisplaySettings display(prefs);
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    fake.world().load(bigGroupWorld());
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
-    spin(200);
+    ScriptedBenchAccount account(bigGroupWorld());
+    account.start(200);
     QQuickView view;
-    ClientContext::install(*view.engine(), &client);
+    setUpBenchView(view, &account.client);
     g_view = &view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(720, 900);
     view.show();
     QQmlComponent info(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Info/ChatInfoView.qml")));
     QQmlComponent members(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Info/ChatMembersView.qml")));
-    for (QQmlComponent *c : {&info, &members}) {
-        if (!c->isReady()) {
-            std::fprintf(stderr, "%s\n", qPrintable(c->errorString()));
-            return 1;
-        }
-    }
+    if (!componentReady(info) || !componentReady(members))
+        return 1;
     g_info = &info;
     g_members = &members;
     spin(200);
@@ -277,6 +245,6 @@ int main(int argc, char **argv)
                 "pages): median %.2f ms, 95th percentile %.2f ms (goal: at most 16 ms)\n",
                 g_scrolledRows, static_cast<long long>(g_scrollMs.size()), g_rowsAfter, g_pagesAsked,
                 percentile(g_scrollMs, 0.5), percentile(g_scrollMs, 0.95));
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

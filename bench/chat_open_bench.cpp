@@ -5,14 +5,10 @@
 // before opening and with the whole chat loaded.
 #include "bench_figures.h"
 
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_world.h"
 #include "chat/conversation/chat_view_model.h"
-#include "platform/preferences.h"
+#include "scripted_account.h"
 #include "settings/keyword_blocker.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <unistd.h>
@@ -177,27 +172,14 @@ void LiveUpdates(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    fake.world().load(longChatWorld());
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    g_client = &client;
+    ScriptedBenchAccount account(longChatWorld(), ScriptedBenchAccount::Look::None);
+    g_client = &account.client;
     KeywordBlocker keywords;
-    keywords.initialize(prefs);
+    keywords.initialize(account.prefs);
     g_keywords = &keywords;
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    };
-    auto running = starting();
-    runUntil([&] { return started && client.latestChatFoldersUpdate().has_value(); });
+    account.start(0);
+    runUntil([&] { return account.client.latestChatFoldersUpdate().has_value(); });
 
     benchmark::RegisterBenchmark("OpenAndPageThrough", OpenAndPageThrough)
         ->Unit(benchmark::kMillisecond)
@@ -223,6 +205,6 @@ int main(int argc, char **argv)
                 static_cast<long long>(g_figures.updateSignals.inserts),
                 static_cast<long long>(g_figures.updateSignals.removals));
     g_model.reset();
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

@@ -8,18 +8,11 @@
 // xvfb-run when no display is set. Also the time from each key's arrival at the window to the
 // swap of the first frame drawn after it (the frame that shows the keystroke), as the
 // render loop reports it.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "chat/conversation/chat_view_model.h"
 #include "chat/conversation/transcript_scroller.h"
-#include "components/client_context.h"
-#include "platform/preferences.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
-#include "theme/display_settings.h"
-#include "theme/theme_controller.h"
+#include "scripted_account.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -29,7 +22,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTemporaryDir>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -170,44 +162,22 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> status = rerunUnderXvfb("composer_typing_bench", argc, argv))
         return *status;
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
-    ThemeController theme(prefs);
-    DisplaySettings display(prefs);
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    fake.world().load(longChatWorld());
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
-    spin(200);
+    ScriptedBenchAccount account(longChatWorld());
+    account.start(200);
     QQuickView view;
-    ClientContext::install(*view.engine(), &client);
+    setUpBenchView(view, &account.client);
     g_view = &view;
     g_clock.start();
     QObject::connect(
         &view, &QQuickWindow::frameSwapped, &view, [] { g_swapNs.store(g_clock.nsecsElapsed()); },
         Qt::DirectConnection);
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(720, 900);
     view.show();
     QQmlComponent component(view.engine(),
                             QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
-    if (!component.isReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    if (!componentReady(component))
         return 1;
-    }
     g_component = &component;
     spin(200);
 
@@ -234,6 +204,6 @@ int main(int argc, char **argv)
                 percentile(g_keyToFrameMs, 0.5), percentile(g_keyToFrameMs, 0.95), percentile(g_keyToFrameMs, 1.0),
                 g_framesMissing);
     std::printf("the chat model signalled a change %d times in %d keystrokes\n", g_chatChanges, g_keystrokes);
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

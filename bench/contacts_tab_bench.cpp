@@ -3,18 +3,11 @@
 // tab's first frame, and what chat and user updates cost the UI thread while the tab shows
 // (100 updates a second: titles of listed groups, which move rows, and contacts' presence,
 // which the tab does not follow). Re-runs itself under xvfb-run when no display is set.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_figures.h"
 #include "bench_world.h"
-#include "components/client_context.h"
 #include "contacts/contacts_view_model.h"
 #include "contacts_world.h"
-#include "platform/preferences.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
-#include "theme/display_settings.h"
-#include "theme/theme_controller.h"
+#include "scripted_account.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -24,7 +17,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -40,48 +32,19 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> status = rerunUnderXvfb("contacts_tab_bench", argc, argv))
         return *status;
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
-    ThemeController theme(prefs);
-    DisplaySettings display(prefs);
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
     // The standard world's contacts and the bot contact, and the rest up to 5,000.
-    fake.world().load(contactsWorld(kContacts - 12));
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
-    spin(200);
+    ScriptedBenchAccount account(contactsWorld(kContacts - 12));
+    account.start(200);
 
     QQuickView view;
-    ClientContext::install(*view.engine(), &client);
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    setUpBenchView(view, &account.client);
     view.resize(420, 800);
     QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Contacts/ContactsView.qml")));
-    if (!component.isReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    if (!componentReady(component))
         return 1;
-    }
     // The window is up, as the app's is when the tab is first selected.
-    auto *blank = new QQuickItem;
-    view.setContent(QUrl(), nullptr, blank);
-    bool shown = false;
-    QObject::connect(
-        &view, &QQuickWindow::frameSwapped, &view, [&] { shown = true; }, Qt::SingleShotConnection);
-    view.show();
-    while (!shown)
-        QCoreApplication::processEvents();
+    showBenchView(view, new QQuickItem);
     spin(200);
 
     // The tab made and its model's first batch in (the account's users are known, so it
@@ -141,7 +104,7 @@ int main(int argc, char **argv)
         const QString type = update.value("@type").toString();
         QElapsedTimer cost;
         cost.start();
-        client.updates().deliver(update, type);
+        account.client.updates().deliver(update, type);
         costs << double(cost.nsecsElapsed()) / 1e6;
         // With the coalesced lookups, the layout and the frame the update leads to.
         QCoreApplication::processEvents();
@@ -173,6 +136,6 @@ int main(int argc, char **argv)
     std::printf("the same with the events and frame each update leads to: median %.3f ms, 95th percentile %.3f ms\n",
                 percentile(withFrames, 0.5), percentile(withFrames, 0.95));
     delete screen;
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

@@ -6,19 +6,12 @@
 // messages with older pages loading as it goes. Prints median and 95th percentile frame
 // times and the resident memory with the screen open and after the scroll, both counted
 // from the shown window. Re-runs itself under xvfb-run when no display is set.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "chat/conversation/chat_view_model.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
-#include "components/client_context.h"
-#include "platform/preferences.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
-#include "theme/display_settings.h"
-#include "theme/theme_controller.h"
+#include "scripted_account.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,7 +24,6 @@
 #include <QQuickView>
 #include <QSGRendererInterface>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -212,42 +204,20 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> status = rerunUnderXvfb("conversation_scroll_bench", argc, argv))
         return *status;
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
-    ThemeController theme(prefs);
-    DisplaySettings display(prefs);
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    fake.world().load(longChatWorld());
-    for (const QJsonObject &m : fake.world().history(kPeer))
+    ScriptedBenchAccount account(longChatWorld());
+    for (const QJsonObject &m : account.fake.world().history(kPeer))
         g_ids << m.value(QStringLiteral("id")).toInteger();
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
-    spin(200);
+    account.start(200);
     QQuickView view;
-    ClientContext::install(*view.engine(), &client);
+    setUpBenchView(view, &account.client);
     g_view = &view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(720, 900);
     view.show();
     QQmlComponent component(view.engine(),
                             QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
-    if (!component.isReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    if (!componentReady(component))
         return 1;
-    }
     g_component = &component;
     spin(200);
     // With the window and its scene graph up: what the screen adds is measured from here.
@@ -288,6 +258,6 @@ int main(int argc, char **argv)
     std::printf("resident memory: %.1f MB before opening, %.1f MB with the screen open at the latest messages, %.1f MB "
                 "after the scroll (%d transcript rows, %d row delegates alive)\n",
                 rssBefore, g_rssOpen, g_rssAfter, g_rowsAfter, g_delegatesAfter);
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

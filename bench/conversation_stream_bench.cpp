@@ -8,20 +8,13 @@
 //   samples: the second that follows averages within 5 % of a core of the share measured at
 //   rest before the stream (the open screen's own idle cost); and the share in the 2 s after.
 // Re-runs itself under xvfb-run when no display is set.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "chat/conversation/chat_view_model.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
-#include "components/client_context.h"
-#include "platform/preferences.h"
-#include "support/fake_td.h"
+#include "scripted_account.h"
 #include "support/world/td_objects.h"
-#include "tdlib/td_client.h"
-#include "theme/display_settings.h"
-#include "theme/theme_controller.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -31,7 +24,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -332,44 +324,23 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> status = rerunUnderXvfb("conversation_stream_bench", argc, argv))
         return *status;
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     if (const int seconds = qEnvironmentVariableIntValue("VESK_STREAM_SECONDS"); seconds > 0)
         g.streamSeconds = seconds;
     QGuiApplication app(argc, argv);
     pthread_getcpuclockid(pthread_self(), &g.uiClock);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
-    ThemeController theme(prefs);
-    DisplaySettings display(prefs);
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    g.client = &client;
-    fake.world().load(streamWorld());
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
+    ScriptedBenchAccount account(streamWorld());
+    g.client = &account.client;
+    account.start(0);
     idle(200);
     QQuickView view;
-    ClientContext::install(*view.engine(), &client);
+    setUpBenchView(view, &account.client);
     g.view = &view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(720, 900);
     view.show();
     QQmlComponent component(view.engine(),
                             QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
-    if (!component.isReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    if (!componentReady(component))
         return 1;
-    }
     const QVariantMap props{{QStringLiteral("chatId"), kPeer},
                             {QStringLiteral("title"), QStringLiteral("Dana")},
                             {QStringLiteral("openAtLatest"), true}};
@@ -402,6 +373,6 @@ int main(int argc, char **argv)
                     : "hardware (default scene graph)");
     screen->setParentItem(nullptr);
     delete screen;
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

@@ -11,20 +11,13 @@
 // - the resident memory before opening, with the screen open, and with all 20,000 messages
 //   loaded.
 // Re-runs itself under xvfb-run when no display is set.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "chat/bubbles/message_bubble_model.h"
 #include "chat/conversation/chat_view_model.h"
 #include "chat/conversation/transcript_model.h"
 #include "chat/conversation/transcript_scroller.h"
-#include "components/client_context.h"
-#include "platform/preferences.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
-#include "theme/display_settings.h"
-#include "theme/theme_controller.h"
+#include "scripted_account.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -38,7 +31,6 @@
 #include <QQuickView>
 #include <QRandomGenerator>
 #include <QSGRendererInterface>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -387,45 +379,24 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> status = rerunUnderXvfb("conversation_updates_bench", argc, argv))
         return *status;
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
     pthread_getcpuclockid(pthread_self(), &g.uiClock);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
-    ThemeController theme(prefs);
-    DisplaySettings display(prefs);
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    g.client = &client;
-    fake.world().load(longChatWorld());
-    for (const QJsonObject &m : fake.world().history(kPeer))
+    ScriptedBenchAccount account(longChatWorld());
+    g.client = &account.client;
+    for (const QJsonObject &m : account.fake.world().history(kPeer))
         g.ids << m.value(QStringLiteral("id")).toInteger();
     std::sort(g.ids.begin(), g.ids.end());
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
+    account.start(0);
     idle(200);
     QQuickView view;
-    ClientContext::install(*view.engine(), &client);
+    setUpBenchView(view, &account.client);
     g.view = &view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(720, 900);
     view.show();
     QQmlComponent component(view.engine(),
                             QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/Conversation/ConversationScreen.qml")));
-    if (!component.isReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    if (!componentReady(component))
         return 1;
-    }
     idle(200);
     g.rssBefore = residentMb();
     const QVariantMap props{{QStringLiteral("chatId"), kPeer},
@@ -502,6 +473,6 @@ int main(int argc, char **argv)
                 g.rssBefore, g.rssOpen, g.rssWhole, g.chat->messages()->count());
     g.screen->setParentItem(nullptr);
     delete g.screen;
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

@@ -4,18 +4,11 @@
 // shows the posts, and the frame times (QQuickWindow::frameSwapped intervals) while the
 // list scrolls through every post of the all-topics tab. Re-runs itself under xvfb-run when
 // no display is set.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "channels/forum/topic_chat_view_model.h"
-#include "components/client_context.h"
 #include "forum_world.h"
-#include "platform/preferences.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
-#include "theme/display_settings.h"
-#include "theme/theme_controller.h"
+#include "scripted_account.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -24,7 +17,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -40,46 +32,17 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> status = rerunUnderXvfb("forum_feed_bench", argc, argv))
         return *status;
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
-    ThemeController theme(prefs);
-    DisplaySettings display(prefs);
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    fake.world().load(forumBenchWorld(kTopics, kPosts));
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
-    spin(200);
+    ScriptedBenchAccount account(forumBenchWorld(kTopics, kPosts));
+    account.start(200);
 
     QQuickView view;
-    ClientContext::install(*view.engine(), &client);
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    setUpBenchView(view, &account.client);
     view.resize(800, 1000);
     QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Channels/Forum/TopicChatView.qml")));
-    if (!component.isReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    if (!componentReady(component))
         return 1;
-    }
-    auto *blank = new QQuickItem;
-    view.setContent(QUrl(), nullptr, blank);
-    bool shown = false;
-    QObject::connect(
-        &view, &QQuickWindow::frameSwapped, &view, [&] { shown = true; }, Qt::SingleShotConnection);
-    view.show();
-    while (!shown)
-        QCoreApplication::processEvents();
+    showBenchView(view, new QQuickItem);
     spin(200);
 
     QList<double> afterAnswers;
@@ -170,6 +133,6 @@ int main(int argc, char **argv)
                 percentile(scrollFrames, 0.95));
     std::printf("each scrolling frame's own work (start to swap): median %.2f ms, 95th percentile %.2f ms\n",
                 percentile(frameWork, 0.5), percentile(frameWork, 0.95));
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

@@ -4,18 +4,11 @@
 // while the wheel scrolls the grid down through 2,000 photos, with their thumbnails
 // downloading and later pages loading as it goes. Re-runs itself under xvfb-run when no
 // display is set.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "chat/shared_media/shared_media_model.h"
-#include "components/client_context.h"
 #include "components/td_file_image_source.h"
-#include "platform/preferences.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
-#include "theme/display_settings.h"
-#include "theme/theme_controller.h"
+#include "scripted_account.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -24,7 +17,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -216,42 +208,20 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> status = rerunUnderXvfb("shared_media_bench", argc, argv))
         return *status;
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
-    ThemeController theme(prefs);
-    DisplaySettings display(prefs);
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    fake.world().load(photoChatWorld());
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
-    spin(200);
+    ScriptedBenchAccount account(photoChatWorld());
+    account.start(200);
     // Thumbnails come through TDLib's downloads, as in the app.
-    TdFileImageSource images(client);
+    TdFileImageSource images(account.client);
     ImageFileSource::setShared(&images);
     QQuickView view;
-    ClientContext::install(*view.engine(), &client);
+    setUpBenchView(view, &account.client);
     g_view = &view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(800, 900);
     view.show();
     QQmlComponent media(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Chat/SharedMedia/SharedMediaView.qml")));
-    if (!media.isReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(media.errorString()));
+    if (!componentReady(media))
         return 1;
-    }
     g_media = &media;
     spin(200);
 
@@ -287,6 +257,6 @@ int main(int argc, char **argv)
                 percentile(g_scrollCpuMs, 0.5), percentile(g_scrollCpuMs, 0.95));
     g_view = nullptr;
     ImageFileSource::setShared(nullptr);
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

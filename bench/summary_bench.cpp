@@ -1,19 +1,14 @@
 // The summary's two local costs: collecting the history of a 20,000-message chat (the walk
 // over TDLib's answers into summary lines, and the whole fetch through the scripted TDLib for
 // comparison), and drawing the 1080-wide share image of a long summary. CPU time per run.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
 #include "bench_world.h"
-#include "platform/preferences.h"
+#include "scripted_account.h"
 #include "summary/summary_history.h"
 #include "summary/summary_share_image.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -89,36 +84,25 @@ void BM_ShareImage(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    FakeTdControl &fake = fakeTd();
-    fake.reset();
-    fake.setSchemaCheck(false);
-    fake.world().load(longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe}, QStringLiteral("Long talk, message")));
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    g_client = &client;
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    };
-    auto running = starting();
-    while (!started || !client.latestChatFoldersUpdate().has_value())
+    ScriptedBenchAccount account(
+        longPrivateChatWorld(kMe, kPeer, kMessages, {kPeer, kMe}, QStringLiteral("Long talk, message")),
+        ScriptedBenchAccount::Look::None);
+    g_client = &account.client;
+    account.start(0);
+    while (!account.client.latestChatFoldersUpdate().has_value())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 
     // TDLib's answers, once: the newest 160 messages in two requests.
     for (qint64 from = 0; g_window.size() < SummaryHistory::kWindow;) {
-        const QJsonObject answer = run(client.query(QJsonObject{{"@type", "getChatHistory"},
-                                                                {"chat_id", kPeer},
-                                                                {"from_message_id", from},
-                                                                {"offset", from ? -1 : 0},
-                                                                {"limit", 100},
-                                                                {"only_local", false}}));
+        const QJsonObject answer = run(account.client.query(QJsonObject{{"@type", "getChatHistory"},
+                                                                        {"chat_id", kPeer},
+                                                                        {"from_message_id", from},
+                                                                        {"offset", from ? -1 : 0},
+                                                                        {"limit", 100},
+                                                                        {"only_local", false}}));
         const QJsonArray messages = answer.value("messages").toArray();
         if (messages.isEmpty())
             break;
@@ -141,6 +125,6 @@ int main(int argc, char **argv)
     std::printf("\nsummary history of a %d-message chat: %lld messages walked after TDLib's answers (goal: at most "
                 "100 ms); share image of a long summary: goal at most 150 ms\n",
                 kMessages, static_cast<long long>(g_window.size()));
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }

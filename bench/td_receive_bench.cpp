@@ -1,10 +1,6 @@
 // Replays a stream of TDLib updates through the scripted TDLib, the receive worker and
 // routing to one subscriber, against bare JSON decoding of the same texts.
-#include "app/td_client_providers.h"
-#include "auth/api_credentials_config.h"
-#include "platform/preferences.h"
-#include "support/fake_td.h"
-#include "tdlib/td_client.h"
+#include "scripted_account.h"
 #include "tdlib/td_update_router.h"
 
 #include <QCoreApplication>
@@ -13,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -373,13 +368,9 @@ BENCHMARK(RouteByRouter)->Unit(benchmark::kMillisecond)->Iterations(20)->UseReal
 
 int main(int argc, char **argv)
 {
-    qputenv("VESK_TDJSON", fakeTdPath().toUtf8());
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<MemoryPreferences>();
-    ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    fakeTd().reset();
-    fakeTd().setSchemaCheck(false);
+    // A fresh scripted TDLib, no world.
+    ScriptedBenchAccount account(std::nullopt, ScriptedBenchAccount::Look::None);
     {
         // The stand-in's queue alone, before any receiver runs: the same number of texts
         // pushed and taken back out through td_receive.
@@ -401,22 +392,11 @@ int main(int argc, char **argv)
         if (library)
             dlclose(library);
     }
-    TdClient client(TdClientProviders::options(prefs, dir.path()));
-    g_client = &client;
-    bool started = false;
-    auto starting = [&]() -> QCoro::Task<> {
-        co_await client.start();
-        started = true;
-    }();
-    while (!started)
-        QCoreApplication::processEvents();
+    g_client = &account.client;
     // Let the start-up answers pass before measuring.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QCoreApplication::processEvents();
+    account.start(200);
 
-    g_texts = generate(client.activeClientId());
+    g_texts = generate(account.client.activeClientId());
     for (const QByteArray &t : std::as_const(g_texts))
         g_rates.bytes += t.size();
     g_objects.reserve(g_texts.size());
@@ -474,7 +454,7 @@ int main(int argc, char **argv)
     std::printf("routing to 20 listeners of different types, update router: %.1f ns/update\n", g_rates.routerNs);
     std::printf("ratio broadcast/router: %.2f\n", g_rates.routerNs > 0 ? g_rates.broadcastNs / g_rates.routerNs : 0.0);
     std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
-    client.shutdown();
+    account.client.shutdown();
     return 0;
 }
 
