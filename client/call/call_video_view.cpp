@@ -1,6 +1,7 @@
 #include "call_video_view.h"
 
 #include "call_media_engine.h"
+#include "components/video_frame_view.h"
 #include "platform/video_texture_registry.h"
 
 #include <QPointer>
@@ -84,21 +85,9 @@ QRectF CallVideoView::coverSource(QSizeF frame, QSizeF area)
 
 QSGNode *CallVideoView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<QSGImageNode *>(old);
-    if (m_frame.isNull() || width() <= 0 || height() <= 0 || !window()) {
-        delete node;
+    QSGImageNode *node = VideoFrameView::imageNode(this, old, m_frame, m_frameDirty);
+    if (!node)
         return nullptr;
-    }
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
-        m_frameDirty = true;
-    }
-    if (m_frameDirty) {
-        node->setTexture(window()->createTextureFromImage(m_frame));
-        m_frameDirty = false;
-    }
     node->setRect(boundingRect());
     // With a known size the frame covers the area; without one it is stretched over it.
     const std::optional<QSizeF> known = roleSize().value();

@@ -157,23 +157,31 @@ QRectF VideoFrameView::placement(QSizeF image, QSizeF area, Qt::AspectRatioMode 
     return QRectF(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
 }
 
-QSGNode *VideoFrameView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+QSGImageNode *VideoFrameView::imageNode(QQuickItem *item, QSGNode *old, const QImage &image, bool &dirty)
 {
     auto *node = static_cast<QSGImageNode *>(old);
-    if (m_shown.isNull() || width() <= 0 || height() <= 0 || !window()) {
+    if (image.isNull() || item->width() <= 0 || item->height() <= 0 || !item->window()) {
         delete node;
         return nullptr;
     }
     if (!node) {
-        node = window()->createImageNode();
+        node = item->window()->createImageNode();
         node->setOwnsTexture(true);
         node->setFiltering(QSGTexture::Linear);
-        m_textureDirty = true;
+        dirty = true;
     }
-    if (m_textureDirty) {
-        node->setTexture(window()->createTextureFromImage(m_shown));
-        m_textureDirty = false;
+    if (dirty) {
+        node->setTexture(item->window()->createTextureFromImage(image));
+        dirty = false;
     }
+    return node;
+}
+
+QSGNode *VideoFrameView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    QSGImageNode *node = imageNode(this, old, m_shown, m_textureDirty);
+    if (!node)
+        return nullptr;
     const auto mode = static_cast<Qt::AspectRatioMode>(qBound(0, m_fillMode, 2));
     node->setRect(placement(m_shown.size(), size(), mode));
     node->setSourceRect(QRectF(QPointF(0, 0), m_shown.size()));

@@ -12,6 +12,8 @@
 // Multimedia's own output. Its videoSink takes the place of a VideoOutput's: frames are
 // converted and scaled to the item's pixels off the UI thread, and each new one redraws only
 // the item's rectangle. Without the frame plugin it has no sink and shows nothing.
+class QSGImageNode;
+
 class VideoFrameView : public QQuickItem, public VideoFrameTarget {
     Q_OBJECT
     QML_ELEMENT
@@ -38,6 +40,9 @@ public:
     static QImage fitted(const QImage &frame, QSize pixels, Qt::AspectRatioMode mode);
     // Where an image made by fitted() is drawn in the item's area.
     static QRectF placement(QSizeF image, QSizeF area, Qt::AspectRatioMode mode);
+    // The image node that shows image over item, made on first use, its texture renewed while
+    // dirty (then cleared); none, and old deleted, while there is nothing to show.
+    static QSGImageNode *imageNode(QQuickItem *item, QSGNode *old, const QImage &image, bool &dirty);
 
 signals:
     void videoSinkChanged();
