@@ -9,8 +9,9 @@ import Vesk.Components
 // "file", "pin", "phone", "video", "boxChecked", "box", and the composer's "mic", "image",
 // "camera", "sticker", "smile", "plus", "poll", "music", and chat information's "lock",
 // "qr", "minus", the image editor's "crop", "rotate", "undo", "obscure", "textTool", and the
-// call's "micOff", "screen", "window", "globe" for languages, and the forum's "heart" and "gear". Each glyph is drawn once per
-// colour and size in device pixels and shared by every icon showing it.
+// call's "micOff", "screen", "window", "globe" for languages, and the forum's "heart" and
+// "gear". Each glyph is drawn once per colour and size in device pixels and shared by every
+// icon showing it.
 Item {
     id: root
     property string icon: "info"
