@@ -1,6 +1,7 @@
 #include "forum_topic_browser_view_model.h"
 
 #include "chats/chat_list_view_model.h"
+#include "chats/detached_task.h"
 #include "components/client_context.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
@@ -19,8 +20,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcForum)
 namespace {
 
 using namespace Qt::StringLiterals;
-
-template <typename T> void detach(QCoro::Task<T> &&task) { [[maybe_unused]] QCoro::Task<T> dropped = std::move(task); }
 
 bool isBlank(const std::optional<QString> &s) { return !s || s->trimmed().isEmpty(); }
 

@@ -1,6 +1,7 @@
 #include "topic_channels_view_model.h"
 
 #include "chats/chat_list_view_model.h"
+#include "chats/detached_task.h"
 #include "components/client_context.h"
 #include "components/date_text.h"
 #include "forum_topics.h"
@@ -25,8 +26,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcForum)
 namespace {
 
 using namespace Qt::StringLiterals;
-
-template <typename T> void detach(QCoro::Task<T> &&task) { [[maybe_unused]] QCoro::Task<T> dropped = std::move(task); }
 
 ChatMessagePtr parsedMessage(const QJsonValue &v)
 {

@@ -1,6 +1,7 @@
 #include "topic_chat_view_model.h"
 
 #include "chat/composer/rich_text_composer_model.h"
+#include "chats/detached_task.h"
 #include "components/client_context.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
@@ -25,8 +26,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 namespace Rules = TopicPostRules;
-
-template <typename T> void detach(QCoro::Task<T> &&task) { [[maybe_unused]] QCoro::Task<T> dropped = std::move(task); }
 
 } // namespace
 

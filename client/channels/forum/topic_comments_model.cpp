@@ -1,6 +1,7 @@
 #include "topic_comments_model.h"
 
 #include "chat/composer/rich_text_composer_model.h"
+#include "chats/detached_task.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
 #include "tdlib/td_error.h"
@@ -13,8 +14,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-template <typename T> void detach(QCoro::Task<T> &&task) { [[maybe_unused]] QCoro::Task<T> dropped = std::move(task); }
 
 } // namespace
 

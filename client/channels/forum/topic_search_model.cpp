@@ -1,5 +1,6 @@
 #include "topic_search_model.h"
 
+#include "chats/detached_task.h"
 #include "components/client_context.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
@@ -16,8 +17,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcForum)
 namespace {
 
 using namespace Qt::StringLiterals;
-
-template <typename T> void detach(QCoro::Task<T> &&task) { [[maybe_unused]] QCoro::Task<T> dropped = std::move(task); }
 
 } // namespace
 

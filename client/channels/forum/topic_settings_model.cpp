@@ -1,5 +1,6 @@
 #include "topic_settings_model.h"
 
+#include "chats/detached_task.h"
 #include "components/client_context.h"
 #include "l10n/app_strings.h"
 #include "tdlib/json_helpers.h"
@@ -12,8 +13,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-template <typename T> void detach(QCoro::Task<T> &&task) { [[maybe_unused]] QCoro::Task<T> dropped = std::move(task); }
 
 } // namespace
 
