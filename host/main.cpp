@@ -12,13 +12,12 @@
 int main(int argc, char *argv[])
 {
     StartupMarks::mark("main");
-    // The mini apps' web engine, loaded with the first one, draws through contexts shared with
-    // the window's; this is set before the application exists and loads nothing by itself.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    // Set first: the scene graph's remembered choice lives in the app's cache folder.
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION_NAME));
+    const SceneBackend::Plan scenePlan = SceneBackend::prepare();
+    QApplication app(argc, argv);
     // Qt's own cursor blink redraws the whole window twice a second for as long as a field has
     // focus; the app's fields blink through CursorBlink, which stops after a while of no input
     // and in an inactive window. Other fields show a steady cursor.
@@ -37,7 +36,7 @@ int main(int argc, char *argv[])
 
     // Before the first window: on a machine whose OpenGL draws on the processor the windows
     // draw with the software scene graph.
-    SceneBackend::apply();
+    SceneBackend::apply(scenePlan);
 
     AppDelegate delegate;
     QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &delegate, &AppDelegate::handleReopen);
