@@ -29,10 +29,21 @@ namespace {
 
 // What steers Qt's platform and OpenGL integration and Mesa's or the vendor's driver choice.
 constexpr const char *kSetupVariables[] = {
-    "DISPLAY",          "WAYLAND_DISPLAY",       "XDG_SESSION_TYPE",           "QT_QPA_PLATFORM",
-    "QSG_RHI_BACKEND",  "QT_XCB_GL_INTEGRATION", "QT_OPENGL",                  "LIBGL_ALWAYS_SOFTWARE",
-    "LIBGL_ALWAYS_INDIRECT", "LIBGL_DRIVERS_PATH", "GALLIUM_DRIVER",           "MESA_LOADER_DRIVER_OVERRIDE",
-    "__GLX_VENDOR_LIBRARY_NAME", "__EGL_VENDOR_LIBRARY_FILENAMES", "LD_LIBRARY_PATH",
+    "DISPLAY",
+    "WAYLAND_DISPLAY",
+    "XDG_SESSION_TYPE",
+    "QT_QPA_PLATFORM",
+    "QSG_RHI_BACKEND",
+    "QT_XCB_GL_INTEGRATION",
+    "QT_OPENGL",
+    "LIBGL_ALWAYS_SOFTWARE",
+    "LIBGL_ALWAYS_INDIRECT",
+    "LIBGL_DRIVERS_PATH",
+    "GALLIUM_DRIVER",
+    "MESA_LOADER_DRIVER_OVERRIDE",
+    "__GLX_VENDOR_LIBRARY_NAME",
+    "__EGL_VENDOR_LIBRARY_FILENAMES",
+    "LD_LIBRARY_PATH",
 };
 
 // A remembered verdict is a few dozen bytes; anything much larger is not ours.
@@ -92,8 +103,12 @@ QString graphicsSetup()
     for (const char *name : kSetupVariables)
         lines << QString::fromLatin1(name) + u'=' + qEnvironmentVariable(name);
     // A GPU that appears or goes (a driver loaded, a device passed through) changes these.
-    lines << QStringLiteral("dri ") + QDir(QStringLiteral("/dev/dri")).entryList(QDir::System | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name).join(u' ');
-    lines << QStringLiteral("nvidia ") + QDir(QStringLiteral("/dev")).entryList({QStringLiteral("nvidia*")}, QDir::System, QDir::Name).join(u' ');
+    lines << QStringLiteral("dri ")
+            + QDir(QStringLiteral("/dev/dri"))
+                  .entryList(QDir::System | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)
+                  .join(u' ');
+    lines << QStringLiteral("nvidia ")
+            + QDir(QStringLiteral("/dev")).entryList({QStringLiteral("nvidia*")}, QDir::System, QDir::Name).join(u' ');
     return lines.join(u'\n');
 }
 

@@ -8,8 +8,10 @@
 #include "platform/memory_trim.h"
 #include "platform/preferences.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -18,6 +20,9 @@
 #include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMiniApp)
+
+// Qt's application-wide context, which the web engine draws through (exported by Qt GUI).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
 
@@ -29,6 +34,23 @@ std::optional<QList<QByteArray>> &filesBeforeWebEngine()
 }
 
 } // namespace
+
+void MiniAppOpener::ensureWebEngineContext()
+{
+    // A window drawn by the software scene graph starts without the shared context that Qt
+    // makes at start for OpenGL windows; the web engine is given the same one before it loads.
+    if (QOpenGLContext::globalShareContext() || !QCoreApplication::instance())
+        return;
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create()) {
+        qCWarning(lcMiniApp) << "no OpenGL context for the web engine; it draws without one";
+        delete context;
+        return;
+    }
+    qt_gl_set_global_share_context(context);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 void MiniAppOpener::noteFilesBeforeWebEngine()
 {
@@ -145,6 +167,7 @@ QCoro::Task<std::optional<bool>> MiniAppOpener::present(QPointer<QQuickItem> con
         co_return std::nullopt;
     QPointer<MiniAppOpener> self(this);
     noteFilesBeforeWebEngine();
+    ensureWebEngineContext();
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Miniapp/MiniAppPanel.qml")));
     if (!component.isReady()) {
         // As a web view that could not start: the launcher opens the app in the browser.

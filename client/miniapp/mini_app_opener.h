@@ -61,6 +61,9 @@ signals:
 
 private:
     static void noteFilesBeforeWebEngine();
+    // The application-wide OpenGL context the web engine shares, made now when the start made
+    // none (the software scene graph); before the web engine loads.
+    static void ensureWebEngineContext();
     MiniAppEnvironmentPtr environment(QQuickItem *context);
     QCoro::Task<std::optional<bool>> present(QPointer<QQuickItem> context, MiniAppLaunchArgs args);
     QCoro::Task<> openLinkFlow(MiniAppEnvironmentPtr env, QString botUsername, QString startParameter);

@@ -47,8 +47,10 @@ TEST(SceneBackend, OnlyASoftwareRasterizerIsRememberedAndOnlyForTheSameSetup)
     SceneBackend::rememberRenderer(file, setup, llvmpipe);
     EXPECT_EQ(SceneBackend::rememberedRenderer(file, setup), llvmpipe);
     // A GPU node that appears, another display: probed again.
-    EXPECT_FALSE(SceneBackend::rememberedRenderer(file, QString(setup).replace(QStringLiteral("dri "), QStringLiteral("dri card0 renderD128"))));
-    EXPECT_FALSE(SceneBackend::rememberedRenderer(file, QString(setup).replace(QStringLiteral(":1"), QStringLiteral(":0"))));
+    EXPECT_FALSE(SceneBackend::rememberedRenderer(
+        file, QString(setup).replace(QStringLiteral("dri "), QStringLiteral("dri card0 renderD128"))));
+    EXPECT_FALSE(
+        SceneBackend::rememberedRenderer(file, QString(setup).replace(QStringLiteral(":1"), QStringLiteral(":0"))));
 
     // A hardware renderer on this setup now: nothing is remembered, so every start probes.
     SceneBackend::rememberRenderer(file, setup, QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));

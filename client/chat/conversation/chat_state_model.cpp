@@ -16,6 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Read-state updates wait at most a frame for the ones that follow them.
+constexpr int kPublishCoalesceMs = 16;
+
 const QStringList kUpdateTypes{
     u"updateSecretChat"_s,
     u"updateChat"_s,
@@ -65,6 +68,9 @@ ChatStateModel::ChatStateModel(TdClient *client, qint64 chatId, QString title, Q
 {
     m_s.title = std::move(title);
     m_published = m_s;
+    m_publishTimer.setSingleShot(true);
+    m_publishTimer.setInterval(kPublishCoalesceMs);
+    connect(&m_publishTimer, &QTimer::timeout, this, &ChatStateModel::publish);
 }
 
 ChatStateModel::~ChatStateModel()
@@ -93,8 +99,15 @@ void ChatStateModel::stop()
         m_client->updates().unsubscribe(std::exchange(m_subscription, 0));
 }
 
+void ChatStateModel::publishSoon()
+{
+    if (!m_publishTimer.isActive())
+        m_publishTimer.start();
+}
+
 void ChatStateModel::publish()
 {
+    m_publishTimer.stop();
     const State before = std::exchange(m_published, m_s);
     const auto check = [&](auto field, void (ChatStateModel::*signal)()) {
         if (!(before.*field == m_s.*field))
@@ -482,18 +495,18 @@ void ChatStateModel::handle(const QJsonObject &u)
         if (!thisChat)
             return;
         m_s.lastReadOutboxId = TdJson::integer(u, "last_read_outbox_message_id"_L1).value_or(m_s.lastReadOutboxId);
-        publish();
+        publishSoon();
     } else if (type == u"updateChatReadInbox") {
         if (!thisChat)
             return;
         m_s.lastReadInboxId = TdJson::integer(u, "last_read_inbox_message_id"_L1).value_or(m_s.lastReadInboxId);
         m_s.unreadCount = int(TdJson::integer(u, "unread_count"_L1).value_or(m_s.unreadCount));
-        publish();
+        publishSoon();
     } else if (type == u"updateChatIsMarkedAsUnread") {
         if (!thisChat)
             return;
         m_s.isMarkedAsUnread = TdJson::boolean(u, "is_marked_as_unread"_L1).value_or(false);
-        publish();
+        publishSoon();
     } else if (type == u"updateUserFullInfo") {
         if (m_s.isGroupOrChannel || !sameId(u, "user_id"_L1, m_peerUserId))
             return;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
+#include <QTimer>
 #include <chrono>
 #include <optional>
 
@@ -132,6 +133,9 @@ public:
 
     // Signals the properties that changed since the last step, then updated().
     void publish();
+    // The same at the end of the frame: read-state updates come two a message in a stream
+    // (one more unread, then read again), and most of them cancel out within it.
+    void publishSoon();
 
 signals:
     void titleChanged();
@@ -216,6 +220,7 @@ private:
     State m_s;
     // What the last publish() signalled.
     State m_published;
+    QTimer m_publishTimer;
     std::optional<qint64> m_peerUserId;
     std::optional<qint64> m_supergroupId;
     std::optional<qint64> m_secretChatId;

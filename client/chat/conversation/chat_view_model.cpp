@@ -43,7 +43,7 @@ ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
     m_state = new ChatStateModel(m_client, m_setup.chatId, m_setup.title, this);
     connect(m_state, &ChatStateModel::updated, this, [this] {
         if (!m_disposed)
-            emit changed();
+            announce();
     });
     connect(m_state, &ChatStateModel::chatLoaded, this, &ChatViewModel::takeLoadedChat);
     connect(m_state, &ChatStateModel::chatUpdated, this, [this](const QJsonObject &chat) {
@@ -103,12 +103,55 @@ void ChatViewModel::setChatId(qint64 chatId)
     m_window->setSource(std::make_unique<ChatHistorySource>(chatId));
     m_state->setChatId(chatId);
     m_draft->setChat(m_client, chatId);
-    emit changed();
+    announce();
 }
 
 bool ChatViewModel::serving(quint64 session) const
 {
     return !m_disposed && session == m_session && m_client->activeSlot() == m_activeSlot;
+}
+
+namespace {
+// The properties that notify with a signal, by their index in the meta-object.
+QList<int> propertiesNotifying(const QMetaMethod &signal)
+{
+    QList<int> found;
+    const QMetaObject &meta = ChatViewModel::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        if (meta.property(i).notifySignal() == signal)
+            found << i;
+    }
+    return found;
+}
+
+QVariantList readProperties(const QObject *object, const QList<int> &indexes)
+{
+    QVariantList values;
+    values.reserve(indexes.size());
+    for (int i : indexes)
+        values << ChatViewModel::staticMetaObject.property(i).read(object);
+    return values;
+}
+} // namespace
+
+void ChatViewModel::announce()
+{
+    emit changed();
+    // A stream of messages moves the read state and the window, not what the header shows:
+    // the screen's bindings re-read only what moved.
+    static const QList<int> header = propertiesNotifying(QMetaMethod::fromSignal(&ChatViewModel::headerChanged));
+    static const QList<int> readState = propertiesNotifying(QMetaMethod::fromSignal(&ChatViewModel::readStateChanged));
+    QPointer<ChatViewModel> self(this);
+    if (QVariantList now = readProperties(this, header); now != m_shownHeader) {
+        m_shownHeader = std::move(now);
+        emit headerChanged();
+    }
+    if (!self)
+        return;
+    if (QVariantList now = readProperties(this, readState); now != m_shownReadState) {
+        m_shownReadState = std::move(now);
+        emit readStateChanged();
+    }
 }
 
 void ChatViewModel::notify()

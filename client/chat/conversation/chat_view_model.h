@@ -46,86 +46,86 @@ class ChatViewModel : public QObject {
     // The chat's header state, with a signal per property.
     Q_PROPERTY(ChatStateModel *state READ state CONSTANT)
     // The chat; set before open().
-    Q_PROPERTY(qint64 chatId READ chatId WRITE setChatId NOTIFY changed)
+    Q_PROPERTY(qint64 chatId READ chatId WRITE setChatId NOTIFY headerChanged)
     // Chat title ("Saved Messages" for the own chat).
-    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY headerChanged)
     // Title with the member count of a group.
-    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY headerChanged)
     // Presence and what others are doing.
-    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY headerChanged)
     // File id of the small chat photo; 0 when none.
-    Q_PROPERTY(qint64 chatPhotoFileId READ chatPhotoFileId NOTIFY changed)
+    Q_PROPERTY(qint64 chatPhotoFileId READ chatPhotoFileId NOTIFY headerChanged)
     // Group or channel.
-    Q_PROPERTY(bool isGroupOrChannel READ isGroupOrChannel NOTIFY changed)
+    Q_PROPERTY(bool isGroupOrChannel READ isGroupOrChannel NOTIFY headerChanged)
     // Broadcast channel.
-    Q_PROPERTY(bool isChannel READ isChannel NOTIFY changed)
+    Q_PROPERTY(bool isChannel READ isChannel NOTIFY headerChanged)
     // Members of a group; 0 until known.
-    Q_PROPERTY(int memberCount READ memberCount NOTIFY changed)
+    Q_PROPERTY(int memberCount READ memberCount NOTIFY headerChanged)
     // The private peer is online.
-    Q_PROPERTY(bool peerOnline READ peerOnline NOTIFY changed)
+    Q_PROPERTY(bool peerOnline READ peerOnline NOTIFY headerChanged)
     // The private peer's presence or the secret chat's state.
-    Q_PROPERTY(QString peerStatusText READ peerStatusText NOTIFY changed)
+    Q_PROPERTY(QString peerStatusText READ peerStatusText NOTIFY headerChanged)
     // The private peer is a bot.
-    Q_PROPERTY(bool isBot READ isBot NOTIFY changed)
+    Q_PROPERTY(bool isBot READ isBot NOTIFY headerChanged)
     // A secret chat.
-    Q_PROPERTY(bool isSecretChat READ isSecretChat NOTIFY changed)
+    Q_PROPERTY(bool isSecretChat READ isSecretChat NOTIFY headerChanged)
     // Notifications are muted.
-    Q_PROPERTY(bool isMuted READ isMuted NOTIFY changed)
+    Q_PROPERTY(bool isMuted READ isMuted NOTIFY headerChanged)
     // The composer may send.
-    Q_PROPERTY(bool canSendMessages READ canSendMessages NOTIFY changed)
+    Q_PROPERTY(bool canSendMessages READ canSendMessages NOTIFY headerChanged)
     // Member of the group or channel.
-    Q_PROPERTY(bool isMember READ isMember NOTIFY changed)
+    Q_PROPERTY(bool isMember READ isMember NOTIFY headerChanged)
     // Not a member and may join.
-    Q_PROPERTY(bool canJoin READ canJoin NOTIFY changed)
+    Q_PROPERTY(bool canJoin READ canJoin NOTIFY headerChanged)
     // Joining needs approval.
-    Q_PROPERTY(bool joinByRequest READ joinByRequest NOTIFY changed)
+    Q_PROPERTY(bool joinByRequest READ joinByRequest NOTIFY headerChanged)
     // May delete others' messages.
-    Q_PROPERTY(bool canDeleteMessages READ canDeleteMessages NOTIFY changed)
+    Q_PROPERTY(bool canDeleteMessages READ canDeleteMessages NOTIFY headerChanged)
     // Why the composer is disabled; empty when it is not.
-    Q_PROPERTY(QString composerNotice READ composerNotice NOTIFY changed)
+    Q_PROPERTY(QString composerNotice READ composerNotice NOTIFY headerChanged)
     // The chat is closed for violating the service's terms.
-    Q_PROPERTY(bool tosRestricted READ tosRestricted NOTIFY changed)
+    Q_PROPERTY(bool tosRestricted READ tosRestricted NOTIFY headerChanged)
     // Read state.
-    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY changed)
-    Q_PROPERTY(bool isMarkedAsUnread READ isMarkedAsUnread NOTIFY changed)
-    Q_PROPERTY(qint64 lastReadInboxId READ lastReadInboxId NOTIFY changed)
-    Q_PROPERTY(qint64 lastReadOutboxId READ lastReadOutboxId NOTIFY changed)
+    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY readStateChanged)
+    Q_PROPERTY(bool isMarkedAsUnread READ isMarkedAsUnread NOTIFY readStateChanged)
+    Q_PROPERTY(qint64 lastReadInboxId READ lastReadInboxId NOTIFY readStateChanged)
+    Q_PROPERTY(qint64 lastReadOutboxId READ lastReadOutboxId NOTIFY readStateChanged)
     // The opening sequence finished.
-    Q_PROPERTY(bool initialLoadDone READ initialLoadDone NOTIFY changed)
+    Q_PROPERTY(bool initialLoadDone READ initialLoadDone NOTIFY headerChanged)
     // The window was loaded around a message and need not reach the latest.
-    Q_PROPERTY(bool detachedFromLatest READ detachedFromLatest NOTIFY changed)
+    Q_PROPERTY(bool detachedFromLatest READ detachedFromLatest NOTIFY headerChanged)
     // An older page is being fetched.
-    Q_PROPERTY(bool isLoadingOlder READ isLoadingOlder NOTIFY changed)
+    Q_PROPERTY(bool isLoadingOlder READ isLoadingOlder NOTIFY headerChanged)
     // Older messages may exist and none are being fetched.
-    Q_PROPERTY(bool canLoadOlder READ canLoadOlder NOTIFY changed)
+    Q_PROPERTY(bool canLoadOlder READ canLoadOlder NOTIFY headerChanged)
     // Someone is typing or doing something.
-    Q_PROPERTY(bool hasActiveChatAction READ hasActiveChatAction NOTIFY changed)
+    Q_PROPERTY(bool hasActiveChatAction READ hasActiveChatAction NOTIFY headerChanged)
     // Shown as forum topics.
-    Q_PROPERTY(bool isForum READ isForum NOTIFY changed)
-    Q_PROPERTY(bool forumTopicsLoading READ forumTopicsLoading NOTIFY changed)
+    Q_PROPERTY(bool isForum READ isForum NOTIFY headerChanged)
+    Q_PROPERTY(bool forumTopicsLoading READ forumTopicsLoading NOTIFY headerChanged)
     // ForumTopicOption values.
-    Q_PROPERTY(QVariantList forumTopics READ forumTopicsVariant NOTIFY changed)
+    Q_PROPERTY(QVariantList forumTopics READ forumTopicsVariant NOTIFY headerChanged)
     // The pinned bar: message id (0 when none), its text, position and count.
-    Q_PROPERTY(qint64 pinnedMessageId READ pinnedMessageId NOTIFY changed)
-    Q_PROPERTY(QString pinnedText READ pinnedText NOTIFY changed)
-    Q_PROPERTY(int pinnedIndex READ pinnedIndex NOTIFY changed)
-    Q_PROPERTY(int pinnedCount READ pinnedCount NOTIFY changed)
-    Q_PROPERTY(bool pinnedDismissed READ pinnedDismissed NOTIFY changed)
-    Q_PROPERTY(bool hasNextPinnedMessage READ hasNextPinnedMessage NOTIFY changed)
+    Q_PROPERTY(qint64 pinnedMessageId READ pinnedMessageId NOTIFY headerChanged)
+    Q_PROPERTY(QString pinnedText READ pinnedText NOTIFY headerChanged)
+    Q_PROPERTY(int pinnedIndex READ pinnedIndex NOTIFY headerChanged)
+    Q_PROPERTY(int pinnedCount READ pinnedCount NOTIFY headerChanged)
+    Q_PROPERTY(bool pinnedDismissed READ pinnedDismissed NOTIFY headerChanged)
+    Q_PROPERTY(bool hasNextPinnedMessage READ hasNextPinnedMessage NOTIFY headerChanged)
     // The bot's menu button, when it has one.
-    Q_PROPERTY(bool hasBotMenu READ hasBotMenu NOTIFY changed)
-    Q_PROPERTY(BotMenuInfo botMenu READ botMenuValue NOTIFY changed)
+    Q_PROPERTY(bool hasBotMenu READ hasBotMenu NOTIFY headerChanged)
+    Q_PROPERTY(BotMenuInfo botMenu READ botMenuValue NOTIFY headerChanged)
     // BotCommandOption values.
-    Q_PROPERTY(QVariantList botCommands READ botCommandsVariant NOTIFY changed)
+    Q_PROPERTY(QVariantList botCommands READ botCommandsVariant NOTIFY headerChanged)
     // Stars per outgoing message.
-    Q_PROPERTY(qint64 paidMessageStarCount READ paidMessageStarCount NOTIFY changed)
+    Q_PROPERTY(qint64 paidMessageStarCount READ paidMessageStarCount NOTIFY headerChanged)
     // Auto-delete time of new messages; 0 = off.
-    Q_PROPERTY(qint64 autoDeleteSeconds READ autoDeleteSeconds NOTIFY changed)
+    Q_PROPERTY(qint64 autoDeleteSeconds READ autoDeleteSeconds NOTIFY headerChanged)
     // Own name on outgoing messages.
-    Q_PROPERTY(QString selfLabel READ selfLabel NOTIFY changed)
+    Q_PROPERTY(QString selfLabel READ selfLabel NOTIFY headerChanged)
     // Sending state: composer placeholder, send-as switch.
-    Q_PROPERTY(QString inputPlaceholder READ inputPlaceholder NOTIFY changed)
-    Q_PROPERTY(bool canChooseMessageSender READ canChooseMessageSender NOTIFY changed)
+    Q_PROPERTY(QString inputPlaceholder READ inputPlaceholder NOTIFY headerChanged)
+    Q_PROPERTY(bool canChooseMessageSender READ canChooseMessageSender NOTIFY headerChanged)
     // The composer's side of this conversation (a SendComposerTarget owned by the model).
     Q_PROPERTY(ComposerTarget *composerTarget READ composerTarget CONSTANT)
 public:
@@ -377,8 +377,13 @@ public:
     Q_INVOKABLE void confirmRepeat(qint64 messageId);
 
 signals:
-    // Listeners re-read the header state.
+    // Anything of the chat or its loaded messages changed: C++ listeners re-read what they use.
     void changed();
+    // A value of the properties that notify with it changed (title, status, permissions,
+    // pinned messages, window state): bindings re-read. Not sent for a read-state change alone.
+    void headerChanged();
+    // The unread count, the unread mark or a read boundary moved.
+    void readStateChanged();
     // A failed action: the string key of its toast and the key's {value1}.
     void toastRequested(const QString &stringKey, const QString &value1);
     // The chat was deleted on this device (from the chat list or its info page).
@@ -394,6 +399,8 @@ private:
     // The model still serves the session (open, same account) a coroutine started in.
     bool serving(quint64 session) const;
     void notify();
+    // Sends changed(), then the property signals of the groups whose values moved.
+    void announce();
     void subscribe();
     void handle(const QJsonObject &update);
     bool readReceiptsWithheld() const;
@@ -447,6 +454,9 @@ private:
     int m_activeSlot = -1;
     bool m_opened = false;
     bool m_disposed = false;
+    // The values the property signals were last sent for, by group.
+    QVariantList m_shownHeader;
+    QVariantList m_shownReadState;
     int m_subscription = 0;
 
     ChatStateModel *m_state = nullptr;

@@ -128,6 +128,43 @@ TEST_F(ChatStateModelTest, EachUpdateSignalsItsOwnProperties)
     EXPECT_EQ(s.unreadCount(), 0);
 }
 
+TEST_F(ChatStateModelTest, ReadStateChangesWithinAFrameSignalOnceAndCancelOut)
+{
+    ChatStateModel &s = makeState(world::kDanaChat);
+    ASSERT_EQ(awaitTask(s.load()), ChatStateModel::Load::done);
+    s.publish();
+    QSignalSpy marked(&s, &ChatStateModel::isMarkedAsUnreadChanged);
+    QSignalSpy steps(&s, &ChatStateModel::updated);
+    const bool before = s.isMarkedAsUnread();
+
+    // Marked and unmarked within the frame: nothing to tell.
+    s.applyMarkedAsUnread(!before);
+    s.publishSoon();
+    s.applyMarkedAsUnread(before);
+    s.publishSoon();
+    settle();
+    EXPECT_EQ(marked.count(), 0);
+    EXPECT_EQ(steps.count(), 1);
+
+    // A change that holds is told once, after the frame; the value reads at once.
+    s.applyMarkedAsUnread(!before);
+    s.publishSoon();
+    EXPECT_EQ(s.isMarkedAsUnread(), !before);
+    EXPECT_EQ(marked.count(), 0);
+    settle();
+    EXPECT_EQ(marked.count(), 1);
+
+    // A publish in the meantime tells it at once, and the frame's end adds nothing.
+    s.applyMarkedAsUnread(before);
+    s.publishSoon();
+    s.publish();
+    EXPECT_EQ(marked.count(), 2);
+    const qsizetype stepsNow = steps.count();
+    settle();
+    EXPECT_EQ(marked.count(), 2);
+    EXPECT_EQ(steps.count(), stepsNow);
+}
+
 TEST_F(ChatStateModelTest, MembershipFollowsTheGroupStatus)
 {
     ChatStateModel &s = makeState(world::kRustChat);

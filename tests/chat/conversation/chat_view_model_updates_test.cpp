@@ -156,13 +156,44 @@ TEST_F(ConversationTest, EveryUpdateOfThePrivateChat)
     EXPECT_EQ(m.messages()->count(), 0);
 }
 
+TEST_F(ConversationTest, ReadStateAndHeaderSignalApart)
+{
+    ChatViewModel &m = open(world::kDanaChat);
+    settle();
+    QSignalSpy header(&m, &ChatViewModel::headerChanged);
+    QSignalSpy readState(&m, &ChatViewModel::readStateChanged);
+    QSignalSpy changed(&m, &ChatViewModel::changed);
+    const qint64 newest = worldIds(world::kDanaChat).last();
+
+    // A message read: the read state moves, what the header shows does not.
+    push({{"@type", "updateChatReadInbox"},
+          {"chat_id", world::kDanaChat},
+          {"last_read_inbox_message_id", newest},
+          {"unread_count", 0}});
+    settle();
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(readState.count(), 1);
+    EXPECT_EQ(header.count(), 0);
+    EXPECT_EQ(m.lastReadInboxId(), newest);
+
+    // Muted: the header's part moves, the read state stays.
+    push({{"@type", "updateChatNotificationSettings"},
+          {"chat_id", world::kDanaChat},
+          {"notification_settings", QJsonObject{{"@type", "chatNotificationSettings"}, {"mute_for", 3600}}}});
+    settle();
+    EXPECT_TRUE(m.isMuted());
+    EXPECT_EQ(header.count(), 1);
+    EXPECT_EQ(readState.count(), 1);
+}
+
 TEST_F(ConversationTest, GroupStatusUpdatesAreIgnored)
 {
     ChatViewModel &m = open(world::kHikersChat);
     // What the opening itself brings (reading the chat) has come before the update.
     settle();
-    if (!sent("viewMessages").isEmpty())
+    if (!sent("viewMessages").isEmpty()) {
         ASSERT_TRUE(waitUntil([&] { return m.unreadCount() == 0; }));
+    }
     settle();
     QSignalSpy changed(&m, &ChatViewModel::changed);
     push(QJsonObject{{"@type", "updateUserStatus"},
