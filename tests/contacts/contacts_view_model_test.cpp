@@ -5,6 +5,7 @@
 
 #include "tdlib/account_session.h"
 
+#include <QJsonDocument>
 #include <functional>
 
 namespace {
@@ -220,16 +221,21 @@ TEST_F(ContactsTest, ALeftChatGoesAndABurstOfUpdatesIsLookedUpOnce)
     const qsizetype getChatsBefore = sent("getChat").size();
     QSignalSpy changes(&m, &ContactsViewModel::changed);
     // A burst of position updates for chats the account knows: no getChat, one notification.
+    // Queued at once, so that a busy machine cannot spread the burst over two frames.
+    QList<QByteArray> burst;
     for (int i = 0; i < 50; ++i) {
         for (qint64 id : {world::kRustChat, world::kNewsChat, world::kDesignChat})
-            push(QJsonObject{{"@type", "updateChatPosition"},
-                             {"chat_id", id},
-                             {"position",
-                              QJsonObject{{"@type", "chatPosition"},
-                                          {"list", QJsonObject{{"@type", "chatListMain"}}},
-                                          {"order", QString::number(1000 + i)},
-                                          {"is_pinned", false}}}});
+            burst << QJsonDocument(QJsonObject{{"@type", "updateChatPosition"},
+                                               {"@client_id", client->activeClientId()},
+                                               {"chat_id", id},
+                                               {"position",
+                                                QJsonObject{{"@type", "chatPosition"},
+                                                            {"list", QJsonObject{{"@type", "chatListMain"}}},
+                                                            {"order", QString::number(1000 + i)},
+                                                            {"is_pinned", false}}}})
+                         .toJson(QJsonDocument::Compact);
     }
+    fake.pushRawBatch(burst);
     ASSERT_TRUE(waitUntil([&] { return changes.count() > 0; }));
     settle();
     EXPECT_EQ(sent("getChat").size(), getChatsBefore);
