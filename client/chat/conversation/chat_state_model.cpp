@@ -107,10 +107,17 @@ void ChatStateModel::publishSoon()
 
 void ChatStateModel::publish()
 {
-    m_publishTimer.stop();
-    const State before = std::exchange(m_published, m_s);
+    State next = m_s;
+    if (m_publishTimer.isActive()) {
+        // A read-state change waits for the end of its frame.
+        next.unreadCount = m_published.unreadCount;
+        next.isMarkedAsUnread = m_published.isMarkedAsUnread;
+        next.lastReadInboxId = m_published.lastReadInboxId;
+        next.lastReadOutboxId = m_published.lastReadOutboxId;
+    }
+    const State before = std::exchange(m_published, next);
     const auto check = [&](auto field, void (ChatStateModel::*signal)()) {
-        if (!(before.*field == m_s.*field))
+        if (!(before.*field == next.*field))
             emit(this->*signal)();
     };
     check(&State::title, &ChatStateModel::titleChanged);

@@ -64,10 +64,10 @@ class ChatStateModel : public QObject {
     // The chat is closed for violating the service's terms.
     Q_PROPERTY(bool tosRestricted READ tosRestricted NOTIFY tosRestrictedChanged)
     // Read state.
-    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadCountChanged)
-    Q_PROPERTY(bool isMarkedAsUnread READ isMarkedAsUnread NOTIFY isMarkedAsUnreadChanged)
-    Q_PROPERTY(qint64 lastReadInboxId READ lastReadInboxId NOTIFY lastReadInboxIdChanged)
-    Q_PROPERTY(qint64 lastReadOutboxId READ lastReadOutboxId NOTIFY lastReadOutboxIdChanged)
+    Q_PROPERTY(int unreadCount READ shownUnreadCount NOTIFY unreadCountChanged)
+    Q_PROPERTY(bool isMarkedAsUnread READ shownIsMarkedAsUnread NOTIFY isMarkedAsUnreadChanged)
+    Q_PROPERTY(qint64 lastReadInboxId READ shownLastReadInboxId NOTIFY lastReadInboxIdChanged)
+    Q_PROPERTY(qint64 lastReadOutboxId READ shownLastReadOutboxId NOTIFY lastReadOutboxIdChanged)
     // Auto-delete time of new messages; 0 = off.
     Q_PROPERTY(qint64 autoDeleteSeconds READ autoDeleteSeconds NOTIFY autoDeleteSecondsChanged)
     // Stars per outgoing message.
@@ -105,6 +105,12 @@ public:
     bool isMarkedAsUnread() const { return m_s.isMarkedAsUnread; }
     qint64 lastReadInboxId() const { return m_s.lastReadInboxId; }
     qint64 lastReadOutboxId() const { return m_s.lastReadOutboxId; }
+    // The read state as last signalled, which is what the screen shows: a read-state update
+    // waits for the end of its frame, when its counterpart has usually come too.
+    int shownUnreadCount() const { return m_published.unreadCount; }
+    bool shownIsMarkedAsUnread() const { return m_published.isMarkedAsUnread; }
+    qint64 shownLastReadInboxId() const { return m_published.lastReadInboxId; }
+    qint64 shownLastReadOutboxId() const { return m_published.lastReadOutboxId; }
     qint64 autoDeleteSeconds() const { return m_s.autoDeleteSeconds; }
     qint64 paidMessageStarCount() const { return m_s.paidMessageStarCount; }
     std::optional<qint64> peerUserId() const { return m_peerUserId; }
@@ -134,7 +140,8 @@ public:
     // Signals the properties that changed since the last step, then updated().
     void publish();
     // The same at the end of the frame: read-state updates come two a message in a stream
-    // (one more unread, then read again), and most of them cancel out within it.
+    // (one more unread, then read again), and most of them cancel out within it. Until then
+    // publish() signals the rest and keeps the read state as it was shown.
     void publishSoon();
 
 signals:

@@ -196,10 +196,11 @@ public:
     bool canDeleteMessages() const { return m_state->canDeleteMessages(); }
     QString composerNotice() const { return m_state->composerNotice(); }
     bool tosRestricted() const { return m_window->isRestricted(); }
-    int unreadCount() const { return m_state->unreadCount(); }
-    bool isMarkedAsUnread() const { return m_state->isMarkedAsUnread(); }
-    qint64 lastReadInboxId() const { return m_state->lastReadInboxId(); }
-    qint64 lastReadOutboxId() const { return m_state->lastReadOutboxId(); }
+    // The read state as the screen shows it (signalled with readStateChanged).
+    int unreadCount() const { return m_state->shownUnreadCount(); }
+    bool isMarkedAsUnread() const { return m_state->shownIsMarkedAsUnread(); }
+    qint64 lastReadInboxId() const { return m_state->shownLastReadInboxId(); }
+    qint64 lastReadOutboxId() const { return m_state->shownLastReadOutboxId(); }
     bool initialLoadDone() const { return m_initialLoadDone; }
     bool detachedFromLatest() const { return m_window->detachedFromLatest(); }
     bool isLoadingOlder() const { return m_window->isLoadingOlder(); }

@@ -154,15 +154,22 @@ TEST_F(ChatStateModelTest, ReadStateChangesWithinAFrameSignalOnceAndCancelOut)
     settle();
     EXPECT_EQ(marked.count(), 1);
 
-    // A publish in the meantime tells it at once, and the frame's end adds nothing.
+    EXPECT_EQ(s.shownIsMarkedAsUnread(), !before);
+
+    // Another change published in the meantime goes at once; the read state still waits for
+    // the end of its frame, and shows as it was until then.
+    QSignalSpy muted(&s, &ChatStateModel::isMutedChanged);
     s.applyMarkedAsUnread(before);
     s.publishSoon();
+    s.setMuted(!s.isMuted());
     s.publish();
-    EXPECT_EQ(marked.count(), 2);
-    const qsizetype stepsNow = steps.count();
+    EXPECT_EQ(muted.count(), 1);
+    EXPECT_EQ(marked.count(), 1);
+    EXPECT_EQ(s.shownIsMarkedAsUnread(), !before);
     settle();
     EXPECT_EQ(marked.count(), 2);
-    EXPECT_EQ(steps.count(), stepsNow);
+    EXPECT_EQ(s.shownIsMarkedAsUnread(), before);
+    EXPECT_EQ(muted.count(), 1);
 }
 
 TEST_F(ChatStateModelTest, MembershipFollowsTheGroupStatus)

@@ -2,7 +2,10 @@
 #include "conversation_fixture.h"
 
 #include "chat/conversation/chat_texts.h"
+#include "chat/conversation/transcript_model.h"
 #include "l10n/app_strings.h"
+
+#include <QJsonDocument>
 
 namespace {
 
@@ -184,6 +187,58 @@ TEST_F(ConversationTest, ReadStateAndHeaderSignalApart)
     EXPECT_TRUE(m.isMuted());
     EXPECT_EQ(header.count(), 1);
     EXPECT_EQ(readState.count(), 1);
+}
+
+// In a stream, each message comes with one more unread and, once viewed, the read again; both
+// within a frame, so the open chat never shows the unread divider above it.
+TEST_F(ConversationTest, AMessageReadWithinItsFrameShowsNoUnreadDivider)
+{
+    ChatViewModel &m = open(world::kDanaChat);
+    settle();
+    // Read up to the newest message first.
+    push({{"@type", "updateChatReadInbox"},
+          {"chat_id", world::kDanaChat},
+          {"last_read_inbox_message_id", worldIds(world::kDanaChat).last()},
+          {"unread_count", 0}});
+    ASSERT_TRUE(waitUntil([&] { return m.unreadCount() == 0; }));
+    settle();
+    TranscriptModel transcript;
+    QAbstractItemModelTester tester(&transcript, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    transcript.setChat(&m);
+    ASSERT_LT(transcript.unreadDividerRow(), 0);
+    bool dividerSeen = false;
+    const auto look = [&] { dividerSeen = dividerSeen || transcript.unreadDividerRow() >= 0; };
+    QObject::connect(&transcript, &QAbstractItemModel::rowsInserted, &transcript, look);
+    QObject::connect(&transcript, &QAbstractItemModel::dataChanged, &transcript, look);
+    QSignalSpy readState(&m, &ChatViewModel::readStateChanged);
+    const qint64 clientId = client->activeClientId();
+    const auto text = [clientId](QJsonObject update) {
+        update.insert("@client_id", clientId);
+        return QJsonDocument(update).toJson(QJsonDocument::Compact);
+    };
+    qint64 read = m.lastReadInboxId();
+    for (int i = 1; i <= 3; ++i) {
+        const qint64 id = worldIds(world::kDanaChat).last() + 1000 * i;
+        // Queued at once: the three reach the app in one batch, as a stream's do within a frame.
+        fake.pushRawBatch({text(newMessage(textMessage(world::kDanaChat, id, td::senderUser(world::kDana),
+                                                       QStringLiteral("Streamed %1").arg(i)))),
+                           text({{"@type", "updateChatReadInbox"},
+                                 {"chat_id", world::kDanaChat},
+                                 {"last_read_inbox_message_id", read},
+                                 {"unread_count", 1}}),
+                           text({{"@type", "updateChatReadInbox"},
+                                 {"chat_id", world::kDanaChat},
+                                 {"last_read_inbox_message_id", id},
+                                 {"unread_count", 0}})});
+        ASSERT_TRUE(waitUntil([&] { return m.lastReadInboxId() == id; }));
+        settle();
+        ASSERT_EQ(transcript.firstMessageIdAt(0), id);
+        read = id;
+    }
+    EXPECT_FALSE(dividerSeen);
+    EXPECT_EQ(m.unreadCount(), 0);
+    // One read-state signal a message: the boundary moved, the count stayed at nothing.
+    EXPECT_EQ(readState.count(), 3);
 }
 
 TEST_F(ConversationTest, GroupStatusUpdatesAreIgnored)
