@@ -208,8 +208,9 @@ TEST_F(ContactsTest, ATitleUpdateMovesOneRowToWhereAFullSortPutsIt)
         EXPECT_EQ(m.groups()->rows().at(m.groups()->rowOf(id)).name, title);
         EXPECT_LE(moves.count() - movesBefore, 1);
         EXPECT_EQ(edits.count() - editsBefore, 1);
-        if (step.stays)
+        if (step.stays) {
             EXPECT_EQ(m.groups()->rowOf(id), row);
+        }
     }
     EXPECT_EQ(inserts.count() + removals.count() + resets.count(), 0);
 }

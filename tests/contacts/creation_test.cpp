@@ -193,8 +193,9 @@ TEST_F(CreationTest, APublicChannelsUsernameIsCheckedForTheTextInTheField)
         const qsizetype asked = sent("checkChatUsername").size();
         m.setUsername(c.text);
         manual.advance(CreateChannelViewModel::kUsernameQuietTime);
-        if (c.asks)
+        if (c.asks) {
             ASSERT_TRUE(waitUntil([&] { return m.usernameState() != "checking"; }));
+        }
         settle();
         EXPECT_EQ(m.usernameState(), QLatin1StringView(c.state));
         EXPECT_EQ(sent("checkChatUsername").size(), asked + (c.asks ? 1 : 0));

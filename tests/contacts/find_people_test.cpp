@@ -58,8 +58,9 @@ TEST_F(FindPeopleTest, PeopleAreFoundByNameAndByUsernameOnce)
         SCOPED_TRACE(c.query);
         search(m, QString::fromUtf8(c.query));
         EXPECT_EQ(ids(m.people()), c.found);
-        if (c.firstSubtitle)
+        if (c.firstSubtitle) {
             EXPECT_EQ(m.people()->rows().first().subtitle, QLatin1StringView(c.firstSubtitle));
+        }
         EXPECT_EQ(m.noResultsKey(), c.found.isEmpty() ? QStringLiteral("addPeopleNoUsersFound") : QString());
     }
     // "@faylin" looked up "faylin"; a name of two letters is never looked up.
@@ -80,8 +81,9 @@ TEST_F(FindPeopleTest, GroupsModeFindsPublicGroupsAndChannelsWithTheirKind)
     search(m, QStringLiteral("daily_news"));
     EXPECT_TRUE(ids(m.chats()).contains(world::kNewsChat));
     for (const PersonRow &r : m.chats()->rows())
-        if (r.id == world::kNewsChat)
+        if (r.id == world::kNewsChat) {
             EXPECT_EQ(r.subtitle, QStringLiteral("tabChannels"));
+        }
     QSignalSpy results(&m, &FindPeopleViewModel::resultsChanged);
     m.setMode(0);
     // The switch empties the list and searches at once.

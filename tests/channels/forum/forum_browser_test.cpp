@@ -118,8 +118,9 @@ TEST_F(TopicFeedTest, TheBrowserListsTheForumsTopicsWithUnreadBadges)
     for (qsizetype i = 0; i < rail.size(); ++i) {
         EXPECT_FALSE(ids.contains(rail.at(i)->id));
         ids.insert(rail.at(i)->id);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(rail.at(i - 1)->lastMessageDate, rail.at(i)->lastMessageDate);
+        }
     }
     EXPECT_TRUE(ids.contains(kGuildForumChat));
     EXPECT_TRUE(ids.contains(kDana));

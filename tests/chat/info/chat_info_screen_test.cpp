@@ -90,8 +90,9 @@ TEST_F(ChatInfoScreenTest, EachKindShowsItsCards)
         EXPECT_EQ(shown("chatInfoQrMark"), c.groupCards);
         EXPECT_EQ(shown("chatInfoFilesRow"), c.mediaRows);
         EXPECT_EQ(shown("chatInfoVideosRow"), c.mediaRows);
-        if (c.mediaRows) // a person's videos, not a group's
+        if (c.mediaRows) { // a person's videos, not a group's
             EXPECT_EQ(view->find("chatInfoVideosRow", true)->property("label").toString(), "Videos");
+        }
         EXPECT_EQ(shown("chatInfoInviteTile"), c.inviteTile);
         EXPECT_EQ(shown("chatInfoRemoveTile"), c.removeTile);
         EXPECT_EQ(shown("chatInfoManageRow"), c.manageRow);
