@@ -41,7 +41,9 @@ void MiniAppOpener::ensureWebEngineContext()
     // makes at start for OpenGL windows; the web engine is given the same one before it loads.
     if (QOpenGLContext::globalShareContext() || !QCoreApplication::instance())
         return;
-    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    // Kept to the end of the process: the web engine's contexts share it to the last, and as a
+    // child of the application it would be destroyed after the windowing platform is gone.
+    auto *context = new QOpenGLContext;
     context->setFormat(QSurfaceFormat::defaultFormat());
     if (!context->create()) {
         qCWarning(lcMiniApp) << "no OpenGL context for the web engine; it draws without one";
