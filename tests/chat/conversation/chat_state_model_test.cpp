@@ -142,6 +142,7 @@ TEST_F(ChatStateModelTest, ReadStateChangesWithinAFrameSignalOnceAndCancelOut)
     s.publishSoon();
     s.applyMarkedAsUnread(before);
     s.publishSoon();
+    ASSERT_TRUE(waitUntil([&] { return steps.count() == 1; }));
     settle();
     EXPECT_EQ(marked.count(), 0);
     EXPECT_EQ(steps.count(), 1);
@@ -151,6 +152,7 @@ TEST_F(ChatStateModelTest, ReadStateChangesWithinAFrameSignalOnceAndCancelOut)
     s.publishSoon();
     EXPECT_EQ(s.isMarkedAsUnread(), !before);
     EXPECT_EQ(marked.count(), 0);
+    ASSERT_TRUE(waitUntil([&] { return marked.count() == 1; }));
     settle();
     EXPECT_EQ(marked.count(), 1);
 
@@ -166,6 +168,7 @@ TEST_F(ChatStateModelTest, ReadStateChangesWithinAFrameSignalOnceAndCancelOut)
     EXPECT_EQ(muted.count(), 1);
     EXPECT_EQ(marked.count(), 1);
     EXPECT_EQ(s.shownIsMarkedAsUnread(), !before);
+    ASSERT_TRUE(waitUntil([&] { return marked.count() == 2; }));
     settle();
     EXPECT_EQ(marked.count(), 2);
     EXPECT_EQ(s.shownIsMarkedAsUnread(), before);

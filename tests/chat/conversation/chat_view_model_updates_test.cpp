@@ -173,6 +173,7 @@ TEST_F(ConversationTest, ReadStateAndHeaderSignalApart)
           {"chat_id", world::kDanaChat},
           {"last_read_inbox_message_id", newest},
           {"unread_count", 0}});
+    ASSERT_TRUE(waitUntil([&] { return readState.count() == 1; }));
     settle();
     EXPECT_GE(changed.count(), 1);
     EXPECT_EQ(readState.count(), 1);
@@ -183,8 +184,8 @@ TEST_F(ConversationTest, ReadStateAndHeaderSignalApart)
     push({{"@type", "updateChatNotificationSettings"},
           {"chat_id", world::kDanaChat},
           {"notification_settings", QJsonObject{{"@type", "chatNotificationSettings"}, {"mute_for", 3600}}}});
+    ASSERT_TRUE(waitUntil([&] { return m.isMuted(); }));
     settle();
-    EXPECT_TRUE(m.isMuted());
     EXPECT_EQ(header.count(), 1);
     EXPECT_EQ(readState.count(), 1);
 }
