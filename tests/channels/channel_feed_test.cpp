@@ -187,6 +187,9 @@ TEST_F(ChannelsTest, ABurstOfUpdatesRefreshesOnceAfterTheLastAndClearsWhatChange
     interaction(kDanaChat, messageId(3));
     ASSERT_TRUE(waitUntil([&] { return !entry(kJournalChat, kSummit)->comments.has_value(); }));
     EXPECT_TRUE(entry(kJournalChat, kSummit)->likeNames.has_value());
+    // Every update of the burst handled before the clock moves: on a busy machine the last one
+    // could otherwise restart the wait after the first step.
+    settleUpdates(*client, fake);
     manual.advance(std::chrono::milliseconds(449));
     waitUntil([] { return false; }, 50);
     EXPECT_EQ(sent("getChatHistory").size(), before);
