@@ -305,11 +305,17 @@ TEST_F(ImageEditTest, AvatarDoneWritesAPngAndAClosedEditorLeavesNoFile)
     EXPECT_EQ(closed.size(), 1);
     EXPECT_TRUE(done.isEmpty());
 
-    // An editor gone while its result is written leaves nothing behind.
+    // An editor gone while its result is written leaves nothing behind. On a busy machine the
+    // writing can end before the editor goes; then the result went out to whoever listened,
+    // whose file it is.
     auto gone = editor({400, 300}, false);
+    QSignalSpy handedOver(gone.get(), &ImageEditModel::finished);
     gone->done();
     gone.reset();
     QThreadPool::globalInstance()->waitForDone();
+    if (!handedOver.isEmpty()) {
+        EditedImageFiles::release(handedOver.first().first().toString());
+    }
     EXPECT_TRUE(waitUntil([&] { return written() == QStringList{QFileInfo(path).fileName()}; }));
 }
 
