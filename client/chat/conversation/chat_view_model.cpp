@@ -136,12 +136,14 @@ QVariantList readProperties(const QObject *object, const QList<int> &indexes)
 
 void ChatViewModel::announce()
 {
+    QPointer<ChatViewModel> self(this);
     emit changed();
+    if (!self || m_disposed)
+        return;
     // A stream of messages moves the read state and the window, not what the header shows:
     // the screen's bindings re-read only what moved.
     static const QList<int> header = propertiesNotifying(QMetaMethod::fromSignal(&ChatViewModel::headerChanged));
     static const QList<int> readState = propertiesNotifying(QMetaMethod::fromSignal(&ChatViewModel::readStateChanged));
-    QPointer<ChatViewModel> self(this);
     if (QVariantList now = readProperties(this, header); now != m_shownHeader) {
         m_shownHeader = std::move(now);
         emit headerChanged();
