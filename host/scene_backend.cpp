@@ -150,9 +150,12 @@ Plan prepare()
 {
     Plan plan;
     plan.requested = requestedBackend();
-    if (plan.requested.isEmpty())
-        plan.rememberedRenderer = rememberedRenderer(rememberedRendererFile(), graphicsSetup());
-    // The software scene graph has no context to share; the web engine makes its own then.
+    if (plan.requested.isEmpty()) {
+        plan.setup = graphicsSetup();
+        plan.rememberedRenderer = rememberedRenderer(rememberedRendererFile(), plan.setup);
+    }
+    // The software scene graph has no context to share; the mini apps make the web engine's
+    // before it loads.
     if (!plan.rememberedRenderer)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return plan;
@@ -184,7 +187,7 @@ Choice apply(const Plan &plan)
     const Choice choice = choose(requested, renderer);
     if (choice == Choice::Software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    rememberRenderer(rememberedRendererFile(), graphicsSetup(), renderer);
+    rememberRenderer(rememberedRendererFile(), plan.setup, renderer);
     qCInfo(lcSceneBackend).noquote() << "OpenGL renderer:" << (renderer.isEmpty() ? QStringLiteral("none") : renderer)
                                      << (choice == Choice::Software ? "(software scene graph)" : "")
                                      << QStringLiteral("(read in %1 ms)").arg(probeMs, 0, 'f', 1);

@@ -48,6 +48,8 @@ struct Plan {
     // A software rasterizer seen at an earlier start on this setup: the software scene graph
     // again, without loading OpenGL to ask.
     std::optional<QString> rememberedRenderer;
+    // The graphics setup the verdict was looked up for; empty when the user named a backend.
+    QString setup;
 };
 
 // Runs before the application object: reads the remembered verdict and, unless it names a
