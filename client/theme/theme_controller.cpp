@@ -459,8 +459,11 @@ void ThemeController::setInterfaceScale(double scale)
 
 void ThemeController::notify(std::initializer_list<void (ThemeController::*)()> signalList)
 {
-    for (const auto signal : signalList)
+    for (const auto signal : signalList) {
+        if (signal == &ThemeController::codeFontChanged)
+            ++m_codeFontRevision;
         emit(this->*signal)();
+    }
     emit changed();
 }
 

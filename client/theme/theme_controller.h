@@ -51,6 +51,8 @@ class ThemeController : public QObject {
     Q_PROPERTY(QStringList fontFamilies READ fontFamilies NOTIFY fontFamiliesChanged)
     // The installed families of code text, in order.
     Q_PROPERTY(QStringList codeFontFamilies READ codeFontFamilies NOTIFY codeFontChanged)
+    // Counts the changes of the code font: a cheap dependency for text that embeds it.
+    Q_PROPERTY(int codeFontRevision READ codeFontRevision NOTIFY codeFontChanged)
     // Short label of the text-font chain.
     Q_PROPERTY(QString effectiveFontChainLabel READ effectiveFontChainLabel NOTIFY fontFallbackChainChanged)
     // Label of the code font in use.
@@ -127,6 +129,7 @@ public:
     // family of its own (QML items, text documents) takes emoji from the chosen emoji font.
     void applyApplicationFont() const;
     QStringList codeFontFamilies() const;
+    int codeFontRevision() const { return m_codeFontRevision; }
     // Maps stored family names to installed ones; registered emoji fonts by their names
     // in the text engine.
     QStringList installedFamilies(const QStringList &families) const;
@@ -179,6 +182,7 @@ private:
     AppearanceMode::Value m_mode = AppearanceMode::System;
     QColor m_brandColor;
     AppMonospaceFontChoice::Value m_monospace = AppMonospaceFontChoice::Menlo;
+    int m_codeFontRevision = 0;
     QString m_customMonospace;
     QString m_emojiKey;
     QString m_emojiLabel;

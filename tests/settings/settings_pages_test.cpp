@@ -79,8 +79,9 @@ TEST(SettingsSplitState, LayoutAndMasterWidthFollowTheArea)
         state.setWidth(c.w);
         state.setHeight(c.h);
         EXPECT_EQ(state.split(), c.split) << c.w << "x" << c.h;
-        if (c.split)
+        if (c.split) {
             EXPECT_EQ(state.masterWidth(), c.master) << c.w << "x" << c.h;
+        }
     }
 }
 

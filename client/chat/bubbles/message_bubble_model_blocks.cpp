@@ -77,9 +77,10 @@ QString MessageBubbleModel::replySenderName() const
 
 QString MessageBubbleModel::replyDateLabel() const
 {
-    if (!m_message)
+    // Most messages quote nothing: the clock (and the zone file behind it) is read only for a date.
+    if (!m_message || m_message->replyToDate.value_or(0) < 1)
         return {};
-    return DateText::separatorLabelAt(m_message->replyToDate.value_or(0), QDateTime::currentDateTime());
+    return DateText::separatorLabelAt(*m_message->replyToDate, QDateTime::currentDateTime());
 }
 
 QString MessageBubbleModel::replyText() const

@@ -70,7 +70,12 @@ ChatStateModel::ChatStateModel(TdClient *client, qint64 chatId, QString title, Q
     m_published = m_s;
     m_publishTimer.setSingleShot(true);
     m_publishTimer.setInterval(kPublishCoalesceMs);
-    connect(&m_publishTimer, &QTimer::timeout, this, &ChatStateModel::publish);
+    connect(&m_publishTimer, &QTimer::timeout, this, [this] {
+        if (m_readHold && m_readHold())
+            m_publishTimer.start();
+        else
+            publish();
+    });
 }
 
 ChatStateModel::~ChatStateModel()
@@ -447,6 +452,22 @@ void ChatStateModel::applyRead(qint64 lastReadInboxId)
     m_s.isMarkedAsUnread = false;
     m_s.lastReadInboxId = std::max(m_s.lastReadInboxId, lastReadInboxId);
     m_s.unreadCount = 0;
+}
+
+void ChatStateModel::applyArrivedRead(const QList<ChatMessagePtr> &messages)
+{
+    const qint64 was = m_s.lastReadInboxId;
+    int read = 0;
+    for (const ChatMessagePtr &m : messages) {
+        if (m->isOutgoing || m->id <= was)
+            continue;
+        ++read;
+        m_s.lastReadInboxId = std::max(m_s.lastReadInboxId, m->id);
+    }
+    if (read == 0)
+        return;
+    m_s.unreadCount = std::max(0, m_s.unreadCount - read);
+    publishSoon();
 }
 
 void ChatStateModel::applyRestriction()

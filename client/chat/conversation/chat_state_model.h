@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tdlib/chat_message.h"
 #include "tdlib/td_file_ref.h"
 
 #include <QCoro/QCoroTask>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class TdClient;
@@ -107,6 +109,8 @@ public:
     qint64 lastReadOutboxId() const { return m_s.lastReadOutboxId; }
     // The read state as last signalled, which is what the screen shows: a read-state update
     // waits for the end of its frame, when its counterpart has usually come too.
+    // While this holds, read-state changes wait: what they count is not shown yet.
+    void setReadHold(std::function<bool()> hold) { m_readHold = std::move(hold); }
     int shownUnreadCount() const { return m_published.unreadCount; }
     bool shownIsMarkedAsUnread() const { return m_published.isMarkedAsUnread; }
     qint64 shownLastReadInboxId() const { return m_published.lastReadInboxId; }
@@ -133,6 +137,9 @@ public:
     void applyJoined();
     // Read up to the message; nothing unread, not marked as unread.
     void applyRead(qint64 lastReadInboxId);
+    // Incoming messages just viewed as they arrived: shown read before the service answers,
+    // so the end of the frame never shows them unread.
+    void applyArrivedRead(const QList<ChatMessagePtr> &messages);
     void applyMarkedAsUnread(bool marked) { m_s.isMarkedAsUnread = marked; }
     // Closed for the service's terms: nothing may be sent.
     void applyRestriction();
@@ -228,6 +235,7 @@ private:
     // What the last publish() signalled.
     State m_published;
     QTimer m_publishTimer;
+    std::function<bool()> m_readHold;
     std::optional<qint64> m_peerUserId;
     std::optional<qint64> m_supergroupId;
     std::optional<qint64> m_secretChatId;

@@ -54,6 +54,8 @@ ChatViewModel::ChatViewModel(Setup setup, Options options, QObject *parent)
             [this] { detachTask(m_window->fetch(0, HistoryWindow::kLatestPage, false, false, false)); });
     m_selfLabel = AppStrings::t(u"chatMeLabel"_s);
     m_window = new HistoryWindow(m_client, m_setup.chatId, std::nullopt, this);
+    // The unread count of a message not yet in the list would put the divider above it.
+    m_state->setReadHold([window = QPointer<HistoryWindow>(m_window)] { return window && window->arrivalsPending(); });
     m_names = new MessageNames(m_client, m_window, m_state, this);
     m_names->setSelfLabel(m_selfLabel);
     connect(m_names, &MessageNames::changed, this, &ChatViewModel::notify);

@@ -90,6 +90,8 @@ public:
     const MessageListModel *rows() const { return &m_rows; }
     // Every loaded record, hidden ones included, oldest first.
     const QList<ChatMessagePtr> &all() const { return m_all; }
+    // New messages wait for the end of their frame to go in.
+    bool arrivalsPending() const { return !m_arrivals.isEmpty(); }
     ChatMessagePtr byId(qint64 messageId) const { return m_byId.value(messageId); }
     const QSet<qint64> &hiddenIds() const { return m_hiddenIds; }
     // Bumped whenever the window is dropped.

@@ -115,6 +115,7 @@ void ReadMarker::markArrived(const QList<ChatMessagePtr> &messages)
         ids << m->id;
     for (qsizetype i = 0; i < ids.size(); i += kViewBatch)
         view(ids.mid(i, kViewBatch));
+    m_state->applyArrivedRead(messages);
 }
 
 void ReadMarker::markHiddenRead()

@@ -84,6 +84,14 @@ QList<TranscriptEntry> group(const QList<ChatMessagePtr> &list, TranscriptReadSt
     return groupFrom(list, 0, read);
 }
 
+bool dividerMoved(TranscriptReadState was, TranscriptReadState now)
+{
+    // Nothing unread before and after: no divider, wherever the read part ends.
+    if ((was.unreadCount > 0) != (now.unreadCount > 0))
+        return true;
+    return now.unreadCount > 0 && was.lastReadInboxId != now.lastReadInboxId;
+}
+
 int firstUnreadIndex(const QList<ChatMessagePtr> &list, qint64 lastReadInboxId)
 {
     const auto it = std::upper_bound(list.cbegin(), list.cend(), lastReadInboxId,

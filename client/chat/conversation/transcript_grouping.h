@@ -52,6 +52,8 @@ QList<TranscriptEntry> group(const QList<ChatMessagePtr> &list, TranscriptReadSt
 // The entries from the one that starts at `start` on, as group() makes them: an entry reads
 // only the messages before it and its own, so those before `start` need not be grouped again.
 QList<TranscriptEntry> groupFrom(const QList<ChatMessagePtr> &list, int start, TranscriptReadState read);
+// Whether the unread divider can stand elsewhere after the read state moved from `was` to `now`.
+bool dividerMoved(TranscriptReadState was, TranscriptReadState now);
 // Index of the first message newer than the last read one: where the unread divider can
 // stand; list.size() when there is none.
 int firstUnreadIndex(const QList<ChatMessagePtr> &list, qint64 lastReadInboxId);

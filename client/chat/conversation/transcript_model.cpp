@@ -134,14 +134,16 @@ void TranscriptModel::headerChanged()
 {
     const ChatViewModel &chat = *m_chat;
     const int kind = chatKindOf(chat);
-    // The divider reads only whether anything is unread and where the read part ends.
-    const bool boundaryMoved
-        = (chat.unreadCount() > 0) != (m_unreadCount > 0) || chat.lastReadInboxId() != m_lastReadInboxId;
+    // The divider reads only whether anything is unread and where the read part ends; with
+    // nothing unread before or after, there is no divider wherever the read part ends.
+    const bool boundaryMoved = TranscriptGrouping::dividerMoved({m_unreadCount, m_lastReadInboxId},
+                                                                {chat.unreadCount(), chat.lastReadInboxId()});
     const bool outboxMoved = chat.lastReadOutboxId() != m_lastReadOutboxId;
     const bool contextChanged = kind != m_chatKind || chat.title() != m_title || chat.selfLabel() != m_selfLabel
         || chat.myPhoto() != m_selfPhoto;
     if (!boundaryMoved && !outboxMoved && !contextChanged) {
         m_unreadCount = chat.unreadCount();
+        m_lastReadInboxId = chat.lastReadInboxId();
         return;
     }
     m_unreadCount = chat.unreadCount();
@@ -341,8 +343,7 @@ int TranscriptModel::regroupStart(const QList<ChatMessagePtr> &list, TranscriptR
         || list.at(m_groupedCount - 1) != newest.messages.last())
         return -1;
     int start = newest.index;
-    const bool boundaryMoved = (read.unreadCount > 0) != (m_groupedRead.unreadCount > 0)
-        || read.lastReadInboxId != m_groupedRead.lastReadInboxId;
+    const bool boundaryMoved = TranscriptGrouping::dividerMoved(m_groupedRead, read);
     if (boundaryMoved) {
         // An album stops before the divider: the entry before each place is read again.
         const int at = std::min(TranscriptGrouping::firstUnreadIndex(list, m_groupedRead.lastReadInboxId),

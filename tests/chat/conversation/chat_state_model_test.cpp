@@ -173,6 +173,19 @@ TEST_F(ChatStateModelTest, ReadStateChangesWithinAFrameSignalOnceAndCancelOut)
     EXPECT_EQ(marked.count(), 2);
     EXPECT_EQ(s.shownIsMarkedAsUnread(), before);
     EXPECT_EQ(muted.count(), 1);
+
+    // While held (the messages it counts are not in the list yet) the read state waits past
+    // its frame, and goes once released.
+    bool held = true;
+    s.setReadHold([&] { return held; });
+    s.applyMarkedAsUnread(!before);
+    s.publishSoon();
+    waitUntil([] { return false; }, 60);
+    EXPECT_EQ(marked.count(), 2);
+    EXPECT_EQ(s.shownIsMarkedAsUnread(), before);
+    held = false;
+    ASSERT_TRUE(waitUntil([&] { return marked.count() == 3; }));
+    EXPECT_EQ(s.shownIsMarkedAsUnread(), !before);
 }
 
 TEST_F(ChatStateModelTest, MembershipFollowsTheGroupStatus)

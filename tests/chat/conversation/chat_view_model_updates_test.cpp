@@ -242,6 +242,62 @@ TEST_F(ConversationTest, AMessageReadWithinItsFrameShowsNoUnreadDivider)
     EXPECT_EQ(readState.count(), 3);
 }
 
+// The service's read can come frames after the message: a message viewed as it arrived shows
+// read at once. One that arrives while read receipts are withheld stays unread, under the divider.
+TEST_F(ConversationTest, AnArrivalViewedAsItComesShowsReadBeforeTheServiceAnswers)
+{
+    for (const bool withheld : {false, true}) {
+        SCOPED_TRACE(withheld ? "receipts withheld" : "receipts sent");
+        ghost = withheld;
+        ChatViewModel &m = open(world::kDanaChat);
+        settle();
+        const qint64 before = worldIds(world::kDanaChat).last();
+        push({{"@type", "updateChatReadInbox"},
+              {"chat_id", world::kDanaChat},
+              {"last_read_inbox_message_id", before},
+              {"unread_count", 0}});
+        ASSERT_TRUE(waitUntil([&] { return m.lastReadInboxId() == before && m.unreadCount() == 0; }));
+        settle();
+        TranscriptModel transcript;
+        transcript.setChat(&m);
+        bool dividerSeen = false;
+        const auto look = [&] { dividerSeen = dividerSeen || transcript.unreadDividerRow() >= 0; };
+        QObject::connect(&transcript, &QAbstractItemModel::rowsInserted, &transcript, look);
+        QObject::connect(&transcript, &QAbstractItemModel::dataChanged, &transcript, look);
+        // Not in the scripted world: its read is never answered.
+        const qint64 id = before + 1000;
+        const auto viewsOf = [&](qint64 viewed) {
+            const QList<FakeTdRequest> views = sent("viewMessages");
+            return std::count_if(views.cbegin(), views.cend(), [&](const FakeTdRequest &r) {
+                return r.request.value("message_ids").toArray().contains(viewed);
+            });
+        };
+        const auto views = viewsOf(id);
+        const qint64 clientId = client->activeClientId();
+        const auto text = [clientId](QJsonObject update) {
+            update.insert("@client_id", clientId);
+            return QJsonDocument(update).toJson(QJsonDocument::Compact);
+        };
+        fake.pushRawBatch(
+            {text(newMessage(textMessage(world::kDanaChat, id, td::senderUser(world::kDana), "Late read"))),
+             text({{"@type", "updateChatReadInbox"},
+                   {"chat_id", world::kDanaChat},
+                   {"last_read_inbox_message_id", before},
+                   {"unread_count", 1}})});
+        ASSERT_TRUE(waitUntil([&] { return transcript.count() > 0 && transcript.firstMessageIdAt(0) == id; }));
+        settle();
+        look();
+        EXPECT_EQ(dividerSeen, withheld);
+        EXPECT_EQ(m.unreadCount(), withheld ? 1 : 0);
+        EXPECT_EQ(m.lastReadInboxId(), withheld ? before : id);
+        EXPECT_EQ(viewsOf(id) > views, !withheld);
+        transcript.setChat(nullptr);
+        tester.reset();
+        resets.reset();
+        model.reset();
+    }
+}
+
 TEST_F(ConversationTest, GroupStatusUpdatesAreIgnored)
 {
     ChatViewModel &m = open(world::kHikersChat);

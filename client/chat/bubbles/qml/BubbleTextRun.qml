@@ -39,7 +39,7 @@ TextEdit {
         const dark = ThemeController.dark
         const code = dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
         root.bubble.textRevision // drawn again after a reveal or toggle
-        ThemeController.codeFontFamilies // and after the monospace font changed
+        ThemeController.codeFontRevision // and after the monospace font changed
         const body = root.bubble.blockHtml(root.translation, root.blockIndex, root.textColor, root.linkColor, code)
         // Drawn again once their images arrived: the generation makes the text differ.
         const images = body.indexOf("image://customemoji/") >= 0 ? "<!--" + CustomEmojiImages.generation + "-->" : ""

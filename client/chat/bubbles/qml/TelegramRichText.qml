@@ -69,7 +69,7 @@ Column {
                         if (!root.content)
                             return ""
                         root.content.segments // re-read when the content changes
-                        ThemeController.codeFontFamilies // and when the monospace font changes
+                        ThemeController.codeFontRevision // and when the monospace font changes
                         CustomEmojiImages.installed // puts the emoji image provider on this engine
                         const code = ThemeController.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
                         const html = root.content.segmentHtml(segment.modelData.index, root.textColor, root.resolvedLinkColor, code, root.pixelSize)
