@@ -90,13 +90,20 @@ QCoro::Task<QString> DialogComposerPickers::pickAudio(bool filtered)
     co_return files.value(0);
 }
 
+void ComposerAttachments::followTarget()
+{
+    if (m_botMenuDiff.moved(*this))
+        emit botMenuChanged();
+}
+
 ComposerAttachments::ComposerAttachments(ComposerViewModel *composer) : QObject(composer), m_composer(composer)
 {
     connect(composer, &ComposerViewModel::panelChanged, this, &ComposerAttachments::iconsChanged);
     connect(composer, &ComposerViewModel::targetChanged, this, [this] {
         if (ComposerTarget *target = m_composer->target())
-            connect(target, &ComposerTarget::changed, this, &ComposerAttachments::botMenuChanged, Qt::UniqueConnection);
+            connect(target, &ComposerTarget::changed, this, &ComposerAttachments::followTarget, Qt::UniqueConnection);
         emit botMenuChanged();
+        m_botMenuDiff.moved(*this);
     });
     static bool swept = false;
     if (!std::exchange(swept, true))

@@ -3,6 +3,7 @@
 #include "list_composer_model.h"
 #include "local_media.h"
 #include "media_send_sheet.h"
+#include "platform/notify_diff.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -122,6 +123,8 @@ signals:
 
 private:
     bool barShown() const;
+    // The target's changes, passed on when the bot menu moved.
+    void followTarget();
     void openFeature(const QString &id);
     void pickFailed(const QString &labelKey);
     void toast(const QString &key, const QString &value = {});
@@ -134,6 +137,7 @@ private:
     ComposerPickers &pickers();
 
     ComposerViewModel *m_composer;
+    NotifyDiff m_botMenuDiff{staticMetaObject, QMetaMethod::fromSignal(&ComposerAttachments::botMenuChanged)};
     QPointer<MediaSendSheetModel> m_sheet;
     QPointer<ListComposerModel> m_list;
     ComposerPickers *m_pickers = nullptr;

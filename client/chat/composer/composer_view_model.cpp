@@ -53,7 +53,11 @@ void ComposerViewModel::setTarget(ComposerTarget *target)
         m_syncing = false;
         m_typedSinceSync = false;
         m_lastEditId = m_draft->editTarget() ? std::optional<qint64>(m_draft->editTarget()->id) : std::nullopt;
-        connect(m_target, &ComposerTarget::changed, this, &ComposerViewModel::stateChanged);
+        // The target changes with every message of the chat; the state rarely does.
+        connect(m_target, &ComposerTarget::changed, this, [this] {
+            if (m_stateDiff.moved(*this))
+                emit stateChanged();
+        });
         connect(m_draft, &DraftSession::textReplaced, this, &ComposerViewModel::syncFromDraft);
         connect(m_draft, &DraftSession::replyChanged, this, &ComposerViewModel::syncFromDraft);
         connect(m_draft, &DraftSession::editChanged, this, &ComposerViewModel::syncFromDraft);
@@ -61,6 +65,7 @@ void ComposerViewModel::setTarget(ComposerTarget *target)
     updateHasText();
     emit targetChanged();
     emit stateChanged();
+    m_stateDiff.moved(*this);
     emit focusRequested();
 }
 

@@ -7,6 +7,7 @@
 #include "emoji_panel_model.h"
 #include "emoji_text_controller.h"
 #include "location_picker_model.h"
+#include "platform/notify_diff.h"
 #include "rich_text_composer_model.h"
 #include "sticker_panel_model.h"
 #include "voice_recorder_panel.h"
@@ -197,6 +198,8 @@ private:
     bool m_senderPickerOpen = false;
     QString m_panel = QStringLiteral("none");
     std::optional<qint64> m_lastEditId;
+    // What the state properties read when the target's changes were last passed on.
+    NotifyDiff m_stateDiff{staticMetaObject, QMetaMethod::fromSignal(&ComposerViewModel::stateChanged)};
     std::optional<qint64> m_lastTypingAtMs;
     QPointer<ScheduleSheetState> m_scheduleSheet;
     QPointer<ComposerLinkEditor> m_linkEditor;

@@ -454,19 +454,12 @@ void ChatStateModel::applyRead(qint64 lastReadInboxId)
     m_s.unreadCount = 0;
 }
 
-void ChatStateModel::applyArrivedRead(const QList<ChatMessagePtr> &messages)
+void ChatStateModel::applyArrivedRead(qint64 lastReadInboxId, int unreadAfter)
 {
-    const qint64 was = m_s.lastReadInboxId;
-    int read = 0;
-    for (const ChatMessagePtr &m : messages) {
-        if (m->isOutgoing || m->id <= was)
-            continue;
-        ++read;
-        m_s.lastReadInboxId = std::max(m_s.lastReadInboxId, m->id);
-    }
-    if (read == 0)
+    if (lastReadInboxId <= m_s.lastReadInboxId)
         return;
-    m_s.unreadCount = std::max(0, m_s.unreadCount - read);
+    m_s.lastReadInboxId = lastReadInboxId;
+    m_s.unreadCount = unreadAfter;
     publishSoon();
 }
 

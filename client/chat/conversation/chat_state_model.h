@@ -137,9 +137,10 @@ public:
     void applyJoined();
     // Read up to the message; nothing unread, not marked as unread.
     void applyRead(qint64 lastReadInboxId);
-    // Incoming messages just viewed as they arrived: shown read before the service answers,
-    // so the end of the frame never shows them unread.
-    void applyArrivedRead(const QList<ChatMessagePtr> &messages);
+    // Messages just viewed as they arrived, read up to the newest of them with so many newer
+    // ones left unread: shown before the service answers, so that the end of the frame never
+    // shows them unread.
+    void applyArrivedRead(qint64 lastReadInboxId, int unreadAfter);
     void applyMarkedAsUnread(bool marked) { m_s.isMarkedAsUnread = marked; }
     // Closed for the service's terms: nothing may be sent.
     void applyRestriction();

@@ -113,29 +113,6 @@ bool ChatViewModel::serving(quint64 session) const
     return !m_disposed && session == m_session && m_client->activeSlot() == m_activeSlot;
 }
 
-namespace {
-// The properties that notify with a signal, by their index in the meta-object.
-QList<int> propertiesNotifying(const QMetaMethod &signal)
-{
-    QList<int> found;
-    const QMetaObject &meta = ChatViewModel::staticMetaObject;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-        if (meta.property(i).notifySignal() == signal)
-            found << i;
-    }
-    return found;
-}
-
-QVariantList readProperties(const QObject *object, const QList<int> &indexes)
-{
-    QVariantList values;
-    values.reserve(indexes.size());
-    for (int i : indexes)
-        values << ChatViewModel::staticMetaObject.property(i).read(object);
-    return values;
-}
-} // namespace
-
 void ChatViewModel::announce()
 {
     QPointer<ChatViewModel> self(this);
@@ -144,18 +121,10 @@ void ChatViewModel::announce()
         return;
     // A stream of messages moves the read state and the window, not what the header shows:
     // the screen's bindings re-read only what moved.
-    static const QList<int> header = propertiesNotifying(QMetaMethod::fromSignal(&ChatViewModel::headerChanged));
-    static const QList<int> readState = propertiesNotifying(QMetaMethod::fromSignal(&ChatViewModel::readStateChanged));
-    if (QVariantList now = readProperties(this, header); now != m_shownHeader) {
-        m_shownHeader = std::move(now);
+    if (m_headerDiff.moved(*this))
         emit headerChanged();
-    }
-    if (!self)
-        return;
-    if (QVariantList now = readProperties(this, readState); now != m_shownReadState) {
-        m_shownReadState = std::move(now);
+    if (self && m_readStateDiff.moved(*this))
         emit readStateChanged();
-    }
 }
 
 void ChatViewModel::notify()

@@ -10,6 +10,7 @@
 #include "message_names.h"
 #include "message_sender.h"
 #include "pinned_strip.h"
+#include "platform/notify_diff.h"
 #include "send_requests.h"
 #include "tdlib/chat_message.h"
 #include "tdlib/message_button.h"
@@ -456,8 +457,8 @@ private:
     bool m_opened = false;
     bool m_disposed = false;
     // The values the property signals were last sent for, by group.
-    QVariantList m_shownHeader;
-    QVariantList m_shownReadState;
+    NotifyDiff m_headerDiff{staticMetaObject, QMetaMethod::fromSignal(&ChatViewModel::headerChanged)};
+    NotifyDiff m_readStateDiff{staticMetaObject, QMetaMethod::fromSignal(&ChatViewModel::readStateChanged)};
     int m_subscription = 0;
 
     ChatStateModel *m_state = nullptr;

@@ -52,10 +52,11 @@ void ConversationBars::setChat(ChatViewModel *chat)
     m_chat = chat;
     reset();
     if (m_chat) {
-        connect(m_chat, &ChatViewModel::changed, this, &ConversationBars::changed);
-        connect(m_chat->messages(), &QAbstractItemModel::rowsInserted, this, &ConversationBars::changed);
-        connect(m_chat->messages(), &QAbstractItemModel::rowsRemoved, this, &ConversationBars::changed);
-        connect(m_chat->messages(), &QAbstractItemModel::modelReset, this, &ConversationBars::changed);
+        // A stream of messages moves none of the bars: their bindings run again only for a change.
+        connect(m_chat, &ChatViewModel::changed, this, &ConversationBars::follow);
+        connect(m_chat->messages(), &QAbstractItemModel::rowsInserted, this, &ConversationBars::follow);
+        connect(m_chat->messages(), &QAbstractItemModel::rowsRemoved, this, &ConversationBars::follow);
+        connect(m_chat->messages(), &QAbstractItemModel::modelReset, this, &ConversationBars::follow);
         // The model's refusals, for the screen (which shows the model's toasts itself).
         connect(m_chat, &ChatViewModel::toastRequested, this, [this](const QString &key, const QString &value1) {
             emit toastRequested(value1.isEmpty() ? AppStrings::t(key) : AppStrings::t(key, {{u"value1"_s, value1}}));
@@ -63,6 +64,14 @@ void ConversationBars::setChat(ChatViewModel *chat)
     }
     emit chatChanged();
     emit changed();
+    // What was just told is what the next change is measured against.
+    m_diff.moved(*this);
+}
+
+void ConversationBars::follow()
+{
+    if (m_diff.moved(*this))
+        emit changed();
 }
 
 void ConversationBars::reset()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/notify_diff.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -116,6 +118,8 @@ signals:
 
 private:
     void reset();
+    // The chat's changes and the rows', passed on when one of the properties moved.
+    void follow();
 
     QPointer<ChatViewModel> m_chat;
     quint64 m_generation = 0;
@@ -123,4 +127,5 @@ private:
     bool m_joining = false;
     bool m_leaving = false;
     bool m_muteInFlight = false;
+    NotifyDiff m_diff{staticMetaObject, QMetaMethod::fromSignal(&ConversationBars::changed)};
 };

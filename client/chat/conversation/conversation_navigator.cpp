@@ -29,13 +29,16 @@ void ConversationNavigator::setChat(ChatViewModel *chat)
         m_newestId = rows.isEmpty() ? 0 : rows.last()->id;
         connect(m_chat, &ChatViewModel::changed, this, [this] {
             updateJumpButton();
-            emit changed();
+            if (m_diff.moved(*this))
+                emit changed();
         });
         connect(m_chat->messages(), &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex &, int first, int last) { onRowsInserted(first, last); });
     }
     emit chatChanged();
     emit changed();
+    // What was just told is what the next change is measured against.
+    m_diff.moved(*this);
 }
 
 void ConversationNavigator::setScroller(TranscriptScroller *scroller)

@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 
 class ChatViewModel;
+#include "platform/notify_diff.h"
 #include "transcript_scroller.h"
 
 // Bottom and unread navigation of an open chat: when the jump-to-bottom button and the
@@ -104,4 +105,6 @@ private:
     bool m_bannerDismissed = false;
     bool m_returning = false;
     qint64 m_newestId = 0;
+    // What the properties read when the chat's changes were last passed on.
+    NotifyDiff m_diff{staticMetaObject, QMetaMethod::fromSignal(&ConversationNavigator::changed)};
 };

@@ -15,9 +15,14 @@ void PinnedBarModel::setChat(ChatViewModel *chat)
         disconnect(m_chat, nullptr, this, nullptr);
     m_chat = chat;
     if (m_chat)
-        connect(m_chat, &ChatViewModel::changed, this, &PinnedBarModel::changed);
+        connect(m_chat, &ChatViewModel::changed, this, [this] {
+            if (m_diff.moved(*this))
+                emit changed();
+        });
     emit chatChanged();
     emit changed();
+    // What was just told is what the next change is measured against.
+    m_diff.moved(*this);
 }
 
 bool PinnedBarModel::visible() const { return m_chat && m_chat->pinnedMessage() && !m_chat->pinnedDismissed(); }

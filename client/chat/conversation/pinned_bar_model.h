@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/notify_diff.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -59,4 +61,6 @@ signals:
 
 private:
     QPointer<ChatViewModel> m_chat;
+    // What the properties read when the chat's changes were last passed on.
+    NotifyDiff m_diff{staticMetaObject, QMetaMethod::fromSignal(&PinnedBarModel::changed)};
 };

@@ -115,7 +115,18 @@ void ReadMarker::markArrived(const QList<ChatMessagePtr> &messages)
         ids << m->id;
     for (qsizetype i = 0; i < ids.size(); i += kViewBatch)
         view(ids.mid(i, kViewBatch));
-    m_state->applyArrivedRead(messages);
+    // Viewing a message reads every one before it.
+    qint64 newest = 0;
+    for (const ChatMessagePtr &m : messages) {
+        if (!m->isOutgoing)
+            newest = std::max(newest, m->id);
+    }
+    int unreadAfter = 0;
+    const QList<ChatMessagePtr> &all = m_window->all();
+    for (auto it = all.crbegin(); it != all.crend() && (*it)->id > newest; ++it)
+        unreadAfter += !(*it)->isOutgoing;
+    if (newest > 0)
+        m_state->applyArrivedRead(newest, unreadAfter);
 }
 
 void ReadMarker::markHiddenRead()

@@ -134,14 +134,16 @@ TEST_F(RichTextFlowTest, BlankResultsOnlyClearACaption)
         target.setEdit(c.edit);
         RichTextComposerModel *sheet = open();
         ASSERT_NE(sheet, nullptr) << c.name;
-        if (c.edit)
+        if (c.edit) {
             EXPECT_EQ(sheet->title(), QStringLiteral("Edit Message")) << c.name;
+        }
         sheet->controller()->setText(QStringLiteral("   "));
         sheet->submit();
         EXPECT_TRUE(target.sent.isEmpty()) << c.name;
         EXPECT_EQ(target.edits.size(), c.edited ? 1 : 0) << c.name;
-        if (c.edited)
+        if (c.edited) {
             EXPECT_EQ(target.edits.first().messageId, 6);
+        }
         target.setEdit(nullptr);
     }
 }

@@ -246,17 +246,25 @@ TEST_F(ConversationTest, AMessageReadWithinItsFrameShowsNoUnreadDivider)
 // read at once. One that arrives while read receipts are withheld stays unread, under the divider.
 TEST_F(ConversationTest, AnArrivalViewedAsItComesShowsReadBeforeTheServiceAnswers)
 {
-    for (const bool withheld : {false, true}) {
-        SCOPED_TRACE(withheld ? "receipts withheld" : "receipts sent");
-        ghost = withheld;
+    struct Case {
+        const char *name;
+        bool withheld;
+        // Older messages left unread: viewing the arrival reads them too.
+        int olderUnread;
+    };
+    for (const Case &c : {Case{"receipts sent", false, 0}, Case{"receipts withheld", true, 0},
+                          Case{"older messages unread", false, 2}}) {
+        SCOPED_TRACE(c.name);
+        ghost = c.withheld;
         ChatViewModel &m = open(world::kDanaChat);
         settle();
-        const qint64 before = worldIds(world::kDanaChat).last();
+        const QList<qint64> ids = worldIds(world::kDanaChat);
+        const qint64 before = ids.at(ids.size() - 1 - c.olderUnread);
         push({{"@type", "updateChatReadInbox"},
               {"chat_id", world::kDanaChat},
               {"last_read_inbox_message_id", before},
-              {"unread_count", 0}});
-        ASSERT_TRUE(waitUntil([&] { return m.lastReadInboxId() == before && m.unreadCount() == 0; }));
+              {"unread_count", c.olderUnread}});
+        ASSERT_TRUE(waitUntil([&] { return m.lastReadInboxId() == before && m.unreadCount() == c.olderUnread; }));
         settle();
         TranscriptModel transcript;
         transcript.setChat(&m);
@@ -265,7 +273,7 @@ TEST_F(ConversationTest, AnArrivalViewedAsItComesShowsReadBeforeTheServiceAnswer
         QObject::connect(&transcript, &QAbstractItemModel::rowsInserted, &transcript, look);
         QObject::connect(&transcript, &QAbstractItemModel::dataChanged, &transcript, look);
         // Not in the scripted world: its read is never answered.
-        const qint64 id = before + 1000;
+        const qint64 id = ids.last() + 1000;
         const auto viewsOf = [&](qint64 viewed) {
             const QList<FakeTdRequest> views = sent("viewMessages");
             return std::count_if(views.cbegin(), views.cend(), [&](const FakeTdRequest &r) {
@@ -283,14 +291,17 @@ TEST_F(ConversationTest, AnArrivalViewedAsItComesShowsReadBeforeTheServiceAnswer
              text({{"@type", "updateChatReadInbox"},
                    {"chat_id", world::kDanaChat},
                    {"last_read_inbox_message_id", before},
-                   {"unread_count", 1}})});
+                   {"unread_count", c.olderUnread + 1}})});
         ASSERT_TRUE(waitUntil([&] { return transcript.count() > 0 && transcript.firstMessageIdAt(0) == id; }));
         settle();
-        look();
-        EXPECT_EQ(dividerSeen, withheld);
-        EXPECT_EQ(m.unreadCount(), withheld ? 1 : 0);
-        EXPECT_EQ(m.lastReadInboxId(), withheld ? before : id);
-        EXPECT_EQ(viewsOf(id) > views, !withheld);
+        if (c.olderUnread == 0) {
+            look();
+            EXPECT_EQ(dividerSeen, c.withheld);
+        }
+        EXPECT_EQ(transcript.unreadDividerRow() >= 0, c.withheld);
+        EXPECT_EQ(m.unreadCount(), c.withheld ? 1 : 0);
+        EXPECT_EQ(m.lastReadInboxId(), c.withheld ? before : id);
+        EXPECT_EQ(viewsOf(id) > views, !c.withheld);
         transcript.setChat(nullptr);
         tester.reset();
         resets.reset();

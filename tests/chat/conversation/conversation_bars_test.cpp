@@ -1,4 +1,7 @@
+#include "chat/composer/composer_view_model.h"
 #include "chat/conversation/conversation_bars.h"
+#include "chat/conversation/conversation_navigator.h"
+#include "chat/conversation/pinned_bar_model.h"
 #include "conversation_fixture.h"
 #include "l10n/app_strings.h"
 
@@ -308,4 +311,48 @@ TEST_F(ConversationBarsTest, RestrictedChatLeavesOrCloses)
     ASSERT_TRUE(waitUntil([&] { return closes->count() == 2; }));
     EXPECT_EQ(sent("leaveChat").size(), 2);
     EXPECT_EQ(toasts->count(), 1);
+}
+
+// Every message changes the chat; the bars, the pinned bar, the navigator and the composer
+// tell their bindings only when what they show moved.
+TEST_F(ConversationBarsTest, AStreamOfMessagesLeavesWhatDoesNotMoveQuiet)
+{
+    ConversationBars &b = barsFor(world::kDanaChat);
+    PinnedBarModel pinned;
+    pinned.setChat(model.get());
+    ConversationNavigator navigator;
+    navigator.setChat(model.get());
+    ComposerViewModel composer;
+    composer.setTarget(model->composerTarget());
+    // Read first: the first arrival would read the messages before it and move the banner.
+    push({{"@type", "updateChatReadInbox"},
+          {"chat_id", world::kDanaChat},
+          {"last_read_inbox_message_id", worldIds(world::kDanaChat).last()},
+          {"unread_count", 0}});
+    ASSERT_TRUE(waitUntil([&] { return model->unreadCount() == 0; }));
+    settle();
+    QSignalSpy barChanges(&b, &ConversationBars::changed);
+    QSignalSpy pinnedChanges(&pinned, &PinnedBarModel::changed);
+    QSignalSpy navigatorChanges(&navigator, &ConversationNavigator::changed);
+    QSignalSpy composerChanges(&composer, &ComposerViewModel::stateChanged);
+    QSignalSpy chatChanges(model.get(), &ChatViewModel::changed);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject message = fake.world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana),
+                                                                     td::textContent(td::formattedText("Streamed")));
+        ASSERT_TRUE(waitUntil([&] { return model->messageById(message.value("id").toInteger()) != nullptr; }));
+        settle();
+    }
+    EXPECT_GE(chatChanges.count(), 3);
+    EXPECT_EQ(barChanges.count(), 0);
+    EXPECT_EQ(pinnedChanges.count(), 0);
+    EXPECT_EQ(navigatorChanges.count(), 0);
+    EXPECT_EQ(composerChanges.count(), 0);
+
+    // What they show moves: they tell it.
+    push({{"@type", "updateChatNotificationSettings"},
+          {"chat_id", world::kDanaChat},
+          {"notification_settings", QJsonObject{{"@type", "chatNotificationSettings"}, {"mute_for", 3600}}}});
+    ASSERT_TRUE(waitUntil([&] { return b.muted(); }));
+    EXPECT_GE(barChanges.count(), 1);
+    composer.setTarget(nullptr);
 }
