@@ -56,14 +56,18 @@ Item {
     height: implicitHeight
 
     // What the bubble shows: a removed row's data turns null before its delegate goes, and
-    // the bubble keeps what it showed instead of reading null.
+    // the bubble keeps what it showed instead of reading null. Set only when it differs: a
+    // var property tells every assignment, and the whole bubble binds again for each.
     property var shownBubble: null
     property var shownAlbum: null
+    function show(nextBubble, nextAlbum) {
+        if (shownBubble !== nextBubble)
+            shownBubble = nextBubble
+        if (shownAlbum !== nextAlbum)
+            shownAlbum = nextAlbum
+    }
     function takeData() {
-        if (bubble)
-            shownBubble = bubble
-        if (albumBubbles && albumBubbles.length > 0)
-            shownAlbum = albumBubbles
+        show(bubble ? bubble : shownBubble, albumBubbles && albumBubbles.length > 0 ? albumBubbles : shownAlbum)
     }
     onBubbleChanged: takeData()
     onAlbumBubblesChanged: takeData()
@@ -77,8 +81,7 @@ Item {
                                             && (shownBubble.isService || shownBubble.contentKind === BubbleContent.Text)
     ListView.onPooled: contentDropped = !contentReusable
     ListView.onReused: {
-        shownBubble = bubble ? bubble : null
-        shownAlbum = albumBubbles && albumBubbles.length > 0 ? albumBubbles : null
+        show(bubble ? bubble : null, albumBubbles && albumBubbles.length > 0 ? albumBubbles : null)
         contentDropped = false
         root.reused()
     }
