@@ -37,6 +37,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # date labels are tested in a zone with a clock change
+  tzdata
   xvfb xauth xdotool xclip dbus dbus-x11 gnome-keyring
   # the OpenGL scene graph under Xvfb (Mesa's software GL)
   libgl1-mesa-dri libglx-mesa0

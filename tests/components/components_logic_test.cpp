@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +41,25 @@ TEST(DateText, LabelsFollowTheTable)
         EXPECT_EQ(DateText::bubbleLabelAt(c.date), QString::fromLatin1(c.bubble)) << c.date;
         EXPECT_EQ(DateText::separatorLabelAt(c.date, now), QString::fromLatin1(c.separator)) << c.date;
     }
+}
+
+// Labels are read in the zone of the moment they name, on both sides of a clock change.
+TEST(DateText, LabelsFollowTheZoneAcrossAClockChange)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // 31 March 2024, 01:00 UTC: 02:00 CET becomes 03:00 CEST.
+    const qint64 change = QDateTime(QDate(2024, 3, 31), QTime(1, 0), Qt::UTC).toSecsSinceEpoch();
+    EXPECT_EQ(DateText::bubbleLabelAt(change - 60), "01:59");
+    EXPECT_EQ(DateText::bubbleLabelAt(change), "03:00");
+    EXPECT_EQ(DateText::bubbleLabelAt(change - 30), "01:59");
+    EXPECT_EQ(DateText::bubbleLabelAt(change + 14 * 60), "03:14");
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
 
 TEST(ChatPreview, BadgeKeysOnlyAtTheStart)

@@ -55,7 +55,21 @@ void emitAll(QObject *target, const QVarLengthArray<int, 16> &signals_)
 MessageBubbleModel::MessageBubbleModel(QObject *parent)
     : QObject(parent),
       m_reactionModel(new BubbleReactionListModel(this))
-{}
+{
+    const auto relay = [this](const char *kind) {
+        return
+            [this, kind](auto... args) { emit requested(QString::fromLatin1(kind), {QVariant::fromValue(args)...}); };
+    };
+    connect(this, &MessageBubbleModel::openLinkRequested, this, relay("openLink"));
+    connect(this, &MessageBubbleModel::commandRequested, this, relay("command"));
+    connect(this, &MessageBubbleModel::profileRequested, this, relay("profile"));
+    connect(this, &MessageBubbleModel::jumpRequested, this, relay("jump"));
+    connect(this, &MessageBubbleModel::buttonPressed, this, relay("button"));
+    connect(this, &MessageBubbleModel::commentsRequested, this, relay("comments"));
+    connect(this, &MessageBubbleModel::callRequested, this, relay("call"));
+    connect(this, &MessageBubbleModel::locationRequested, this, relay("location"));
+    connect(this, &MessageBubbleModel::checklistTaskToggled, this, relay("checklistTask"));
+}
 
 std::unique_ptr<MessageBubbleModel> MessageBubbleModel::build(ChatMessagePtr message, const BubbleContext &context,
                                                               QObject *parent)

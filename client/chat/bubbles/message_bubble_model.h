@@ -214,6 +214,9 @@ signals:
     void callRequested(bool isVideo);
     void locationRequested();
     void checklistTaskToggled(qint64 taskId, bool done);
+    // Each of the requests above once more, by name ("openLink", "jump", ...) with its
+    // arguments: a view that changes bubbles often connects to one signal, not nine.
+    void requested(const QString &kind, const QVariantList &args);
     void avatarHiddenChanged();
     void avatarNameChanged();
     void avatarFileIdChanged();

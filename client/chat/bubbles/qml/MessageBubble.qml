@@ -48,18 +48,23 @@ Item {
     property bool hovering: hover.hovered
     readonly property bool hasButtons: bubble.hasButtons
 
-    // What the bubble's parts ask for, handed on as the bubble's own signals.
+    // What the bubble's parts ask for, handed on as the bubble's own signals. One handler:
+    // a row takes another bubble for every new message, and each handler is connected anew.
     Connections {
         target: root.bubble
-        function onJumpRequested(messageId) { root.jumpToMessage(messageId) }
-        function onButtonPressed(row, column) { root.pressButton(row, column) }
-        function onCommentsRequested() { root.openComments() }
-        function onChecklistTaskToggled(taskId, done) { root.toggleChecklistTask(taskId, done) }
-        function onCallRequested(isVideo) { root.callBack(isVideo) }
-        function onLocationRequested() { root.openLocation() }
-        function onOpenLinkRequested(link, label) { root.openLink(link, label) }
-        function onProfileRequested(userId, name) { root.openMentionedProfile(userId, name) }
-        function onCommandRequested(command) { root.sendCommand(command) }
+        function onRequested(kind, args) {
+            switch (kind) {
+            case "jump": root.jumpToMessage(args[0]); break
+            case "button": root.pressButton(args[0], args[1]); break
+            case "comments": root.openComments(); break
+            case "checklistTask": root.toggleChecklistTask(args[0], args[1]); break
+            case "call": root.callBack(args[0]); break
+            case "location": root.openLocation(); break
+            case "openLink": root.openLink(args[0], args[1]); break
+            case "profile": root.openMentionedProfile(args[0], args[1]); break
+            case "command": root.sendCommand(args[0]); break
+            }
+        }
     }
 
     implicitHeight: isService ? servicePill.height + 8 : row.implicitHeight + 14
