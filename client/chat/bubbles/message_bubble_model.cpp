@@ -12,6 +12,7 @@
 #include <QMetaProperty>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -285,6 +286,33 @@ QString MessageBubbleModel::blockHtml(bool translation, int index, const QColor 
     else if (block.kind == BubbleTextBlock::Quote || translation)
         size = 14;
     return BubbleText::spansHtml(block.spans, {text, link, codeBackground, size});
+}
+
+QString MessageBubbleModel::runHtml(bool translation, int index, const QColor &text, const QColor &link,
+                                    const QColor &codeBackground, int lineHeightPx, double trailingSpace,
+                                    int emojiGeneration) const
+{
+    const QString body = blockHtml(translation, index, text, link, codeBackground);
+    QString html = u"<div style=\"line-height:"_s + QString::number(lineHeightPx)
+        + u"px; -qt-line-height-type:fixed; white-space:pre-wrap\">"_s + body;
+    if (trailingSpace > 0) {
+        // Em spaces of an 11 px font, one more than the room needs.
+        html += u"<span style=\"font-size:11px\">"_s
+            + QString(qsizetype(std::ceil(trailingSpace / 11)) + 1, QChar(0x2003)) + u"</span>"_s;
+    }
+    html += u"</div>"_s;
+    if (runHasCustomEmoji(translation, index))
+        html += u"<!--"_s + QString::number(emojiGeneration) + u"-->"_s;
+    return html;
+}
+
+bool MessageBubbleModel::runHasCustomEmoji(bool translation, int index) const
+{
+    const auto &blocks = translation ? m_translation : m_blocks;
+    if (index < 0 || index >= blocks.size())
+        return false;
+    return std::any_of(blocks[index].spans.cbegin(), blocks[index].spans.cend(),
+                       [](const BubbleTextSpan &span) { return span.kind == BubbleTextSpan::CustomEmoji; });
 }
 
 double MessageBubbleModel::bubbleMaxWidth(double layoutWidth) const

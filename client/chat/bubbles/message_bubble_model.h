@@ -195,6 +195,15 @@ public:
     // translation true).
     Q_INVOKABLE QString blockHtml(bool translation, int index, const QColor &text, const QColor &link,
                                   const QColor &codeBackground) const;
+    // A run as a text view shows it: the block's rich text in lines a fixed height apart,
+    // then room for the meta row at the end of the last line (trailingSpace pixels, none for
+    // 0). A text with custom emoji ends in a comment that carries the images' generation, so
+    // that it differs once they arrived.
+    Q_INVOKABLE QString runHtml(bool translation, int index, const QColor &text, const QColor &link,
+                                const QColor &codeBackground, int lineHeightPx, double trailingSpace,
+                                int emojiGeneration) const;
+    // Whether the run shows custom emoji: then it is drawn again as their images arrive.
+    Q_INVOKABLE bool runHasCustomEmoji(bool translation, int index) const;
 
     const BubbleTextState &textState() const { return m_state; }
     const QList<BubbleTextBlock> &blocks() const { return m_blocks; }

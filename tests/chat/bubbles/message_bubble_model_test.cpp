@@ -90,6 +90,7 @@ TEST(MessageBubbleModel, TapsLeaveThroughSignals)
         {});
     QSignalSpy commands(bubble.get(), &MessageBubbleModel::commandRequested);
     QSignalSpy links(bubble.get(), &MessageBubbleModel::openLinkRequested);
+    QSignalSpy requests(bubble.get(), &MessageBubbleModel::requested);
     const QString html = bubble->blockHtml(false, 0, Qt::black, Qt::blue, Qt::gray);
     QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));
     auto it = href.globalMatch(html);
@@ -103,9 +104,42 @@ TEST(MessageBubbleModel, TapsLeaveThroughSignals)
     EXPECT_EQ(links.at(0).at(1).toString(), "");
     EXPECT_EQ(links.at(1).at(0).toString(), "https://docs.example.net/a/b");
     EXPECT_EQ(links.at(1).at(1).toString(), "the docs");
+    // The same requests once more through the one signal the message view connects.
+    ASSERT_EQ(requests.count(), 3);
+    EXPECT_EQ(requests.at(0).at(0).toString(), "command");
+    EXPECT_EQ(requests.at(0).at(1).toList(), QVariantList{QStringLiteral("/start")});
+    EXPECT_EQ(requests.at(2).at(0).toString(), "openLink");
+    EXPECT_EQ(requests.at(2).at(1).toList(),
+              (QVariantList{QStringLiteral("https://docs.example.net/a/b"), QStringLiteral("the docs")}));
     // Unknown addresses do nothing.
     bubble->activate(QStringLiteral("file:///etc/passwd"));
     EXPECT_EQ(links.count(), 2);
+    EXPECT_EQ(requests.count(), 3);
+}
+
+// A run as the text view shows it: fixed lines, room for the meta row, and the emoji
+// images' generation only where there are custom emoji.
+TEST(MessageBubbleModel, RunHtmlKeepsRoomForTheMetaAndFollowsEmojiImages)
+{
+    auto plain = MessageBubbleModel::build(textMessage(false, QStringLiteral("Hello there"), {}), {});
+    const QString html = plain->runHtml(false, 0, Qt::black, Qt::blue, Qt::gray, 19, 30, 7);
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<div style=\"line-height:19px; -qt-line-height-type:fixed;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Hello there")));
+    // ceil(30 / 11) + 1 em spaces.
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("<span style=\"font-size:11px\">") + QString(4, QChar(0x2003)) + "</span>"));
+    EXPECT_FALSE(html.contains(QStringLiteral("<!--")));
+    EXPECT_FALSE(plain->runHasCustomEmoji(false, 0));
+    EXPECT_FALSE(plain->runHtml(false, 0, Qt::black, Qt::blue, Qt::gray, 19, 0, 7).contains(QChar(0x2003)));
+    EXPECT_EQ(plain->runHtml(false, 5, Qt::black, Qt::blue, Qt::gray, 19, 0, 7).count(u"<div"), 1);
+
+    auto emoji = MessageBubbleModel::build(
+        textMessage(
+            false, QStringLiteral("x \U0001F600"),
+            {{2, 2, td::entityType("textEntityTypeCustomEmoji", {{"custom_emoji_id", "5368324170671202286"}})}}),
+        {});
+    ASSERT_TRUE(emoji->runHasCustomEmoji(false, 0));
+    EXPECT_TRUE(emoji->runHtml(false, 0, Qt::black, Qt::blue, Qt::gray, 19, 0, 7).endsWith(QStringLiteral("<!--7-->")));
 }
 
 TEST(MessageBubbleModel, FilesVoiceNotesAndMusicFromTdlib)

@@ -36,18 +36,16 @@ TextEdit {
         if (!root.bubble)
             return ""
         CustomEmojiImages.installed // puts the emoji image provider on this engine
-        const dark = ThemeController.dark
-        const code = dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
         root.bubble.textRevision // drawn again after a reveal or toggle
         ThemeController.codeFontRevision // and after the monospace font changed
-        const body = root.bubble.blockHtml(root.translation, root.blockIndex, root.textColor, root.linkColor, code)
         // Drawn again once their images arrived: the generation makes the text differ.
-        const images = body.indexOf("image://customemoji/") >= 0 ? "<!--" + CustomEmojiImages.generation + "-->" : ""
-        const spacer = root.trailingSpace > 0
-            ? "<span style=\"font-size:11px\">" + "\u2003".repeat(Math.ceil(root.trailingSpace / 11) + 1) + "</span>" : ""
-        return "<div style=\"line-height:" + root.lineHeightPx + "px; -qt-line-height-type:fixed; white-space:pre-wrap\">"
-            + body + spacer + "</div>" + images
+        const generation = root.bubble.runHasCustomEmoji(root.translation, root.blockIndex) ? CustomEmojiImages.generation : 0
+        return root.bubble.runHtml(root.translation, root.blockIndex, root.textColor, root.linkColor,
+                                   ThemeController.dark ? codeDark : codeLight, root.lineHeightPx, root.trailingSpace,
+                                   generation)
     }
+    readonly property color codeDark: Qt.rgba(1, 1, 1, 0.10)
+    readonly property color codeLight: Qt.rgba(0, 0, 0, 0.10)
     onLinkActivated: link => { if (root.bubble) root.bubble.activate(link) }
     // A run bound to another message (its row was reused) keeps no selection of the last one.
     onBubbleChanged: deselect()
