@@ -2,7 +2,10 @@
 // default (OpenGL) scene graph, over a scripted account of 2,000 chats. For 100 and 1,000
 // messages a second (for 30 s each; VESK_STREAM_SECONDS shortens it) prints:
 // - the UI thread's share of one core while the stream runs, and the whole process's;
-// - the frame intervals (QQuickWindow::frameSwapped) while it runs: median and 95th percentile;
+// - the frame times while it runs, median and 95th percentile: from the UI thread's start of a
+//   frame (QQuickWindow::afterAnimating, before the items are polished and synchronized) to the
+//   swap of that frame (frameSwapped); and the intervals between swaps, which the display's
+//   rate bounds from below (16.7 ms at 60 Hz);
 // - how far the transcript was behind when the last message was sent, and when it caught up;
 // - the time from the last message until the process's CPU is back at rest, from 100 ms CPU
 //   samples: the second that follows averages within 5 % of a core of the share measured at
@@ -94,6 +97,7 @@ struct StreamFigures {
     double processShare = 0;
     int frames = 0;
     Summary frameMs;
+    Summary frameTimeMs;
     int behindAtEnd = 0;
     double caughtUpMs = -1;
     double idleAfterMs = -1;
@@ -161,6 +165,9 @@ StreamFigures stream(int rate)
     const int total = rate * g.streamSeconds;
     std::mutex lock;
     QList<double> frameTimes;
+    // Each frame's start on the UI thread and its duration up to the swap.
+    double frameStart = -1;
+    QList<QPair<double, double>> frameDurations;
     QList<qint64> sentIds;
     sentIds.reserve(total);
     QElapsedTimer clock;
@@ -169,7 +176,18 @@ StreamFigures stream(int rate)
         g.view, &QQuickWindow::frameSwapped, g.view,
         [&] {
             std::lock_guard l(lock);
-            frameTimes.append(double(clock.nsecsElapsed()) / 1e6);
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            frameTimes.append(now);
+            if (frameStart >= 0)
+                frameDurations.append({frameStart, now - frameStart});
+            frameStart = -1;
+        },
+        Qt::DirectConnection);
+    const auto started = QObject::connect(
+        g.view, &QQuickWindow::afterAnimating, g.view,
+        [&] {
+            std::lock_guard l(lock);
+            frameStart = double(clock.nsecsElapsed()) / 1e6;
         },
         Qt::DirectConnection);
     // The feeder ends this loop when it has sent the last message. (processEvents() with a time
@@ -236,6 +254,7 @@ StreamFigures stream(int rate)
     sampler.start();
     loop.exec();
     QObject::disconnect(c);
+    QObject::disconnect(started);
     if (qEnvironmentVariableIsSet("VESK_STREAM_TRACE")) {
         for (const auto &[at, share] : std::as_const(samples))
             std::fprintf(stderr, "after %.0f ms: %.1f %%\n", at, share * 100);
@@ -274,6 +293,12 @@ StreamFigures stream(int rate)
         ++f.frames;
     }
     f.frameMs = {percentile(intervals, 0.5), percentile(intervals, 0.95)};
+    QList<double> durations;
+    for (const auto &[start, ms] : std::as_const(frameDurations)) {
+        if (start >= wall0 && start <= wall1)
+            durations << ms;
+    }
+    f.frameTimeMs = {percentile(durations, 0.5), percentile(durations, 0.95)};
     f.rows = g.transcript->count();
     return f;
 }
@@ -301,10 +326,11 @@ void Stream1000(benchmark::State &state)
 void print(const StreamFigures &f, double uiGoal)
 {
     std::printf("%d messages/s for %.1f s (%d of %d sent, %d rows at the end): UI thread %.1f %% of a core (goal at "
-                "most %.0f %%), process %.1f %%; %d frames, interval median %.2f ms, p95 %.2f ms (goal at most 16 ms); "
-                "%d messages behind at the last send, ",
+                "most %.0f %%), process %.1f %%; %d frames, frame time median %.2f ms, p95 %.2f ms (goal at most "
+                "16 ms), interval median %.2f ms, p95 %.2f ms; %d messages behind at the last send, ",
                 f.rate, f.seconds, f.sent, f.rate * g.streamSeconds, f.rows, f.uiShare * 100, uiGoal,
-                f.processShare * 100, f.frames, f.frameMs.median, f.frameMs.p95, f.behindAtEnd);
+                f.processShare * 100, f.frames, f.frameTimeMs.median, f.frameTimeMs.p95, f.frameMs.median,
+                f.frameMs.p95, f.behindAtEnd);
     if (f.caughtUpMs >= 0)
         std::printf("caught up within %.0f ms; ", f.caughtUpMs);
     else
