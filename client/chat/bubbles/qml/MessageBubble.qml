@@ -45,7 +45,7 @@ Item {
     readonly property real maxBubbleWidth: bubble.bubbleMaxWidth(layoutWidth)
     // A text bubble draws its reply quote inside its fill.
     readonly property bool isText: bubble.contentKind === BubbleContent.Text
-    property bool hovering: hover.hovered
+    property bool hovering: bubbleArea.containsMouse
     readonly property bool hasButtons: bubble.hasButtons
 
     // What the bubble's parts ask for, handed on as the bubble's own signals. One handler:
@@ -130,15 +130,16 @@ Item {
                 width: column.width
                 spacing: 6
 
-                Item {
+                // Hovered through the item's own hover events, which also leave when the list
+                // moves the bubble away from a still cursor (a hover handler stayed hovered).
+                MouseArea {
                     id: bubbleArea
                     objectName: "bubbleArea"
                     width: content.width
                     height: content.height
+                    hoverEnabled: true
+                    acceptedButtons: Qt.NoButton
 
-                    HoverHandler {
-                        id: hover
-                    }
                     TapHandler {
                         acceptedButtons: Qt.RightButton
                         onTapped: root.openActions(root.actionSource)
