@@ -107,10 +107,10 @@ public:
     bool isMarkedAsUnread() const { return m_s.isMarkedAsUnread; }
     qint64 lastReadInboxId() const { return m_s.lastReadInboxId; }
     qint64 lastReadOutboxId() const { return m_s.lastReadOutboxId; }
-    // The read state as last signalled, which is what the screen shows: a read-state update
-    // waits for the end of its frame, when its counterpart has usually come too.
     // While this holds, read-state changes wait: what they count is not shown yet.
     void setReadHold(std::function<bool()> hold) { m_readHold = std::move(hold); }
+    // The read state as last signalled, which is what the screen shows: a read-state update
+    // waits for the end of its frame, when its counterpart has usually come too.
     int shownUnreadCount() const { return m_published.unreadCount; }
     bool shownIsMarkedAsUnread() const { return m_published.isMarkedAsUnread; }
     qint64 shownLastReadInboxId() const { return m_published.lastReadInboxId; }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/notify_diff.h"
+#include "transcript_scroller.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
 
 class ChatViewModel;
-#include "platform/notify_diff.h"
-#include "transcript_scroller.h"
 
 // Bottom and unread navigation of an open chat: when the jump-to-bottom button and the
 // new-messages banner show, what the banner counts, and where their taps lead. The screen
