@@ -5,6 +5,7 @@
 #include "transcript_scroller.h"
 
 #include <QQuickItem>
+#include <algorithm>
 
 #include <QCoro/QCoroTask>
 
@@ -24,6 +25,7 @@ void ConversationNavigator::setChat(ChatViewModel *chat)
     m_newBelow = 0;
     m_distance = -1;
     m_newestId = 0;
+    m_followedSending.clear();
     if (m_chat) {
         const auto &rows = m_chat->visibleMessages();
         m_newestId = rows.isEmpty() ? 0 : rows.last()->id;
@@ -164,6 +166,20 @@ void ConversationNavigator::onRowsInserted(int first, int last)
         return;
     if (newest->isOutgoing) {
         m_newBelow = 0;
+        if (newest->isSending) {
+            m_followedSending.insert(newest->id);
+        } else if (!m_followedSending.isEmpty()) {
+            // The sent message took the place of the one being sent, which was followed.
+            const qsizetype before = m_followedSending.size();
+            m_followedSending.removeIf([&](qint64 id) {
+                return std::none_of(rows.cbegin(), rows.cend(), [id](const ChatMessagePtr &m) { return m->id == id; });
+            });
+            if (m_followedSending.size() < before) {
+                updateJumpButton();
+                emit changed();
+                return;
+            }
+        }
         if (m_chat->detachedFromLatest())
             returnToLatest();
         else

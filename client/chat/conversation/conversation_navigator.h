@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSet>
 
 class ChatViewModel;
 
@@ -106,6 +107,9 @@ private:
     bool m_bannerDismissed = false;
     bool m_returning = false;
     qint64 m_newestId = 0;
+    // Own messages still being sent that the screen went down for: the sent message that
+    // takes one's place is not a new one.
+    QSet<qint64> m_followedSending;
     // What the properties read when the chat's changes were last passed on.
     NotifyDiff m_diff{staticMetaObject, QMetaMethod::fromSignal(&ConversationNavigator::changed)};
 };

@@ -123,6 +123,11 @@ TEST_F(NavigatorTest, NewMessagesBelowTheReaderAreCounted)
                     {"chat_id", world::kEliChat},
                     {"input_message_content", td::obj("inputMessageText", {{"text", td::formattedText("Mine")}})}});
     ASSERT_TRUE(waitUntil([&] { return model->messages()->count() > before; }));
+    // Once: the sent message that takes the place of the one being sent is not a new one.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto &rows = model->visibleMessages();
+        return !rows.isEmpty() && rows.last()->isOutgoing && !rows.last()->isSending;
+    }));
     EXPECT_EQ(toBottom->count(), scrolls + 1);
     EXPECT_EQ(n.newMessagesBelowCount(), 0);
 }
