@@ -446,7 +446,12 @@ void HistoryWindow::merge(QList<ChatMessagePtr> messages)
         m_byId.insert(m->id, m);
     }
     // Into the ordered window: at either end when the batch lies beyond it, else merged.
+    // Newer messages that neither bring nor remove a reply keyboard leave the latest one.
+    bool keyboardStays = false;
     if (m_all.isEmpty() || batch.first()->id > m_all.last()->id) {
+        keyboardStays = std::none_of(batch.cbegin(), batch.cend(), [](const ChatMessagePtr &m) {
+            return m->replyKeyboard || m->removesReplyKeyboard;
+        });
         m_all.append(batch);
     } else if (batch.last()->id < m_all.first()->id) {
         m_all = batch + m_all;
@@ -466,7 +471,8 @@ void HistoryWindow::merge(QList<ChatMessagePtr> messages)
         }
         m_all = std::move(merged);
     }
-    syncReplyKeyboard();
+    if (!keyboardStays)
+        syncReplyKeyboard();
     if (std::exchange(m_rowsStale, false)) {
         // The window was dropped since the rows were shown: show the new one whole.
         reapplyFilter();
@@ -724,8 +730,8 @@ const QStringList &HistoryWindow::updateTypes()
     return types;
 }
 
-// The first message after a quiet frame goes in at the next turn of the event loop; those
-// that follow within the frame wait for its end and go in together.
+// The first message after a quiet spell goes in at the next turn of the event loop; those
+// that follow within the coalescing time of the last take wait for its end and go in together.
 void HistoryWindow::queueArrival(const ChatMessagePtr &record)
 {
     m_arrivals.append(record);

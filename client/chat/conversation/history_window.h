@@ -73,8 +73,9 @@ class HistoryWindow : public QObject {
 public:
     static constexpr std::chrono::milliseconds kRequestLimit{15000};
     static constexpr int kLatestPage = 40;
-    // New messages are taken into the window together, at most once a frame.
-    static constexpr int kArrivalCoalesceMs = 16;
+    // New messages are taken into the window together, at most once in two frames: every
+    // take moves and draws the whole list, so a stream pays that cost half as often.
+    static constexpr int kArrivalCoalesceMs = 33;
 
     // A chat's history, or a thread's when threadMessageId is given.
     HistoryWindow(TdClient *client, qint64 chatId, std::optional<qint64> threadMessageId = {},

@@ -18,7 +18,6 @@ Item {
     required property int date
     required property var firstMessageId
     required property var lastMessageId
-    required property int index
     // The row's album mosaic for a width; set by the list.
     property var albumLayout: null
     property bool actionsEnabled: true

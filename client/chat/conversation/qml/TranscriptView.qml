@@ -69,7 +69,10 @@ ListView {
         width: ListView.view.width
         actionsEnabled: list.actionsEnabled
         selection: list.selection
-        albumLayout: isAlbum ? list.transcript.albumLayout(index, width - row.selectionInset) : null
+        // Found by the album's message rather than bound to the row's index, which moves on
+        // every insert below it and would bind every row again.
+        albumLayout: isAlbum && albumBubbles ? list.transcript.albumLayout(list.transcript.rowOfMessage(firstMessageId),
+                                                                           width - row.selectionInset) : null
         onShowActions: (id, anchor, source) => list.showActions(id, anchor, source)
         onReply: id => list.reply(id)
         onRepeat: id => list.repeat(id)
