@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <algorithm>
 
@@ -546,6 +548,54 @@ QString spansPlainText(const QList<BubbleTextSpan> &spans)
     for (const auto &span : spans)
         text += span.text;
     return text;
+}
+
+bool isPlainRun(const QList<BubbleTextSpan> &spans)
+{
+    return std::all_of(spans.cbegin(), spans.cend(), [](const BubbleTextSpan &span) {
+        return span.kind == BubbleTextSpan::LineBreak
+            || (span.kind == BubbleTextSpan::Text && span.style == BubbleTextStyle{}
+                && span.tap.kind == BubbleTapTarget::None);
+    });
+}
+
+QString trailingRoom(double space)
+{
+    if (space <= 0)
+        return {};
+    return QString(qsizetype(std::ceil(space / kTrailingRoomPixelSize)) + 1, QChar(0x2003));
+}
+
+void writePlainRun(QTextDocument *document, const QList<BubbleTextSpan> &spans, const QColor &text, int lineHeightPx,
+                   double trailingSpace)
+{
+    // A break is a line separator, as the rich text's <br> is.
+    QString plain;
+    for (const auto &span : spans) {
+        if (span.kind == BubbleTextSpan::LineBreak)
+            plain += QChar::LineSeparator;
+        else
+            plain += QString(span.text).replace(u'\n', QChar::LineSeparator);
+    }
+    // A shown text has no undo history: each rewrite would be kept in it.
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    QTextBlockFormat block;
+    block.setLineHeight(lineHeightPx, QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(block);
+    QTextCharFormat format;
+    format.setForeground(text);
+    cursor.setBlockCharFormat(format);
+    cursor.insertText(plain, format);
+    if (const QString room = trailingRoom(trailingSpace); !room.isEmpty()) {
+        QTextCharFormat small = format;
+        small.setProperty(QTextFormat::FontPixelSize, kTrailingRoomPixelSize);
+        cursor.insertText(room, small);
+    }
+    cursor.endEditBlock();
 }
 
 namespace {

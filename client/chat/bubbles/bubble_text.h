@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+class QTextDocument;
+
 // The service's public link hosts: the short one also forms the public link of a name.
 struct BubbleLinkHosts {
     QString shortHost = QStringLiteral("t.me");
@@ -128,5 +130,18 @@ QString textLinkLabel(const QString &text, const QList<MessageTextEntity> &activ
 BubbleTapTarget decodeTap(const QString &href);
 // The plain text of spans, for copying.
 QString spansPlainText(const QList<BubbleTextSpan> &spans);
+
+// Whether a run is text of one look only: no styles, links, code or emoji images. Line
+// breaks may stand in it.
+bool isPlainRun(const QList<BubbleTextSpan> &spans);
+// The room kept at the end of a run's last line, as em spaces of an 11 px font: one more than
+// the room needs.
+inline constexpr double kTrailingRoomPixelSize = 11;
+QString trailingRoom(double space);
+// Writes a plain run into a document in place of its content, as the rich text of the run
+// would show it: one block of fixed line height, the text in its colour, the trailing room.
+// Written directly, without the markup and its parse.
+void writePlainRun(QTextDocument *document, const QList<BubbleTextSpan> &spans, const QColor &text, int lineHeightPx,
+                   double trailingSpace);
 
 } // namespace BubbleText

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMetaProperty>
+#include <QTextDocument>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
@@ -295,15 +296,26 @@ QString MessageBubbleModel::runHtml(bool translation, int index, const QColor &t
     const QString body = blockHtml(translation, index, text, link, codeBackground);
     QString html = u"<div style=\"line-height:"_s + QString::number(lineHeightPx)
         + u"px; -qt-line-height-type:fixed; white-space:pre-wrap\">"_s + body;
-    if (trailingSpace > 0) {
-        // Em spaces of an 11 px font, one more than the room needs.
-        html += u"<span style=\"font-size:11px\">"_s
-            + QString(qsizetype(std::ceil(trailingSpace / 11)) + 1, QChar(0x2003)) + u"</span>"_s;
-    }
+    if (const QString room = BubbleText::trailingRoom(trailingSpace); !room.isEmpty())
+        html += u"<span style=\"font-size:%1px\">"_s.arg(BubbleText::kTrailingRoomPixelSize) + room + u"</span>"_s;
     html += u"</div>"_s;
     if (runHasCustomEmoji(translation, index))
         html += u"<!--"_s + QString::number(emojiGeneration) + u"-->"_s;
     return html;
+}
+
+void MessageBubbleModel::writeRun(QQuickTextDocument *target, bool translation, int index, const QString &html,
+                                  const QColor &text, int lineHeightPx, double trailingSpace) const
+{
+    if (!target || !target->textDocument())
+        return;
+    QTextDocument *document = target->textDocument();
+    const auto &blocks = translation ? m_translation : m_blocks;
+    if (index >= 0 && index < blocks.size() && BubbleText::isPlainRun(blocks[index].spans)) {
+        BubbleText::writePlainRun(document, blocks[index].spans, text, lineHeightPx, trailingSpace);
+        return;
+    }
+    document->setHtml(html);
 }
 
 bool MessageBubbleModel::runHasCustomEmoji(bool translation, int index) const

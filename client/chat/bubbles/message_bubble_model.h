@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickTextDocument>
 #include <QSizeF>
 #include <QVariantList>
 #include <memory>
@@ -204,6 +205,10 @@ public:
                                 int emojiGeneration) const;
     // Whether the run shows custom emoji: then it is drawn again as their images arrive.
     Q_INVOKABLE bool runHasCustomEmoji(bool translation, int index) const;
+    // Puts a run into a text view's document in place of what it showed: a plain run is
+    // written directly (as its rich text would show it), any other run as that rich text.
+    Q_INVOKABLE void writeRun(QQuickTextDocument *target, bool translation, int index, const QString &html,
+                              const QColor &text, int lineHeightPx, double trailingSpace) const;
 
     const BubbleTextState &textState() const { return m_state; }
     const QList<BubbleTextBlock> &blocks() const { return m_blocks; }

@@ -7,6 +7,10 @@
 #include <QMetaProperty>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -140,6 +144,70 @@ TEST(MessageBubbleModel, RunHtmlKeepsRoomForTheMetaAndFollowsEmojiImages)
         {});
     ASSERT_TRUE(emoji->runHasCustomEmoji(false, 0));
     EXPECT_TRUE(emoji->runHtml(false, 0, Qt::black, Qt::blue, Qt::gray, 19, 0, 7).endsWith(QStringLiteral("<!--7-->")));
+}
+
+// A plain run goes into the document without its markup, and lays out as its rich text
+// does: the same text, lines, line height, colour and room for the meta row. Any other run
+// is not plain, and writing a plain run over a rich one leaves none of the rich one's looks.
+TEST(MessageBubbleModel, APlainRunWrittenDirectlyLaysOutAsItsRichText)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        double trailing;
+        int width;
+    };
+    const QList<Case> cases = {
+        {"one line", QStringLiteral("Hello there"), 30, 300},
+        {"no room", QStringLiteral("Hello there"), 0, 300},
+        {"wrapped", QStringLiteral("Pack the tent and the stove, the forecast says rain after noon."), 40, 120},
+        {"lines", QStringLiteral("First line\nsecond  line, spaced\n\nafter a gap"), 25, 200},
+        {"markup characters", QStringLiteral("a < b && c > \"d\""), 12, 300},
+    };
+    QFont font;
+    font.setPixelSize(14);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bubble = MessageBubbleModel::build(textMessage(false, c.text), {});
+        ASSERT_TRUE(BubbleText::isPlainRun(bubble->blocks().first().spans));
+        QTextDocument rich;
+        rich.setDefaultFont(font);
+        rich.setDocumentMargin(0);
+        rich.setHtml(bubble->runHtml(false, 0, Qt::darkGreen, Qt::blue, Qt::gray, 19, c.trailing, 0));
+        QTextDocument plain;
+        plain.setDefaultFont(font);
+        plain.setDocumentMargin(0);
+        // Over a rich run of other looks, as a reused view holds.
+        auto bold = MessageBubbleModel::build(
+            textMessage(false, QStringLiteral("bold words"), {{0, 4, td::entityType("textEntityTypeBold")}}), {});
+        plain.setHtml(bold->runHtml(false, 0, Qt::red, Qt::blue, Qt::gray, 30, 0, 0));
+        BubbleText::writePlainRun(&plain, bubble->blocks().first().spans, Qt::darkGreen, 19, c.trailing);
+        for (QTextDocument *doc : {&rich, &plain})
+            doc->setTextWidth(c.width);
+        EXPECT_EQ(plain.toPlainText(), rich.toPlainText());
+        EXPECT_EQ(plain.blockCount(), rich.blockCount());
+        EXPECT_EQ(plain.size(), rich.size());
+        EXPECT_EQ(plain.idealWidth(), rich.idealWidth());
+        EXPECT_EQ(plain.firstBlock().layout()->lineCount(), rich.firstBlock().layout()->lineCount());
+        EXPECT_EQ(plain.firstBlock().blockFormat().lineHeight(), 19);
+        EXPECT_EQ(plain.firstBlock().blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
+        QTextCursor cursor(&plain);
+        cursor.setPosition(1);
+        EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(Qt::darkGreen));
+        EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Normal);
+        EXPECT_FALSE(plain.isUndoAvailable());
+    }
+
+    const auto plainRun = [](const QString &text, const QList<td::Entity> &entities) {
+        auto bubble = MessageBubbleModel::build(textMessage(false, text, entities), {});
+        return BubbleText::isPlainRun(bubble->blocks().first().spans);
+    };
+    EXPECT_FALSE(plainRun(QStringLiteral("bold words"), {{0, 4, td::entityType("textEntityTypeBold")}}));
+    EXPECT_FALSE(plainRun(QStringLiteral("see https://example.org"), {{4, 19, td::entityType("textEntityTypeUrl")}}));
+    EXPECT_FALSE(plainRun(QStringLiteral("run ls"), {{4, 2, td::entityType("textEntityTypeCode")}}));
+    EXPECT_FALSE(
+        plainRun(QStringLiteral("x \U0001F600"),
+                 {{2, 2, td::entityType("textEntityTypeCustomEmoji", {{"custom_emoji_id", "5368324170671202286"}})}}));
 }
 
 TEST(MessageBubbleModel, FilesVoiceNotesAndMusicFromTdlib)

@@ -28,9 +28,15 @@ TextEdit {
     selectionColor: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.3)
     font.pixelSize: pixelSize
     width: Math.min(implicitWidth, maxWidth)
-    // Set through a string that notifies only when it differs: a rich text edit takes every
-    // text it is given as new and lays it out again.
-    text: html
+    // Written into the document when this string differs: a rich text edit takes every text
+    // it is given as new and lays it out again. A plain run goes in without its markup.
+    onHtmlChanged: write()
+    Component.onCompleted: write()
+    function write() {
+        if (root.bubble)
+            root.bubble.writeRun(root.textDocument, root.translation, root.blockIndex, root.html, root.textColor,
+                                 root.lineHeightPx, root.trailingSpace)
+    }
     readonly property string html: {
         // The delegate outlives or precedes its bubble while views are made and torn down.
         if (!root.bubble)
