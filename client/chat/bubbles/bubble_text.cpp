@@ -570,13 +570,7 @@ void writePlainRun(QTextDocument *document, const QList<BubbleTextSpan> &spans, 
                    double trailingSpace)
 {
     // A break is a line separator, as the rich text's <br> is.
-    QString plain;
-    for (const auto &span : spans) {
-        if (span.kind == BubbleTextSpan::LineBreak)
-            plain += QChar::LineSeparator;
-        else
-            plain += QString(span.text).replace(u'\n', QChar::LineSeparator);
-    }
+    const QString plain = spansPlainText(spans).replace(u'\n', QChar::LineSeparator);
     // A shown text has no undo history: each rewrite would be kept in it.
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document);
