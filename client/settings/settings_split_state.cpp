@@ -169,7 +169,9 @@ QCoro::Task<> SettingsSplitState::askLogOut()
         emit self->logOutConfirmed();
 }
 
-QString SettingsSplitState::targetName(const QString &route)
+namespace {
+
+const QHash<QString, QString> &routeTargets()
 {
     static const QHash<QString, QString> targets{
         {QStringLiteral("appearance"), QStringLiteral("AppearanceSettings")},
@@ -190,5 +192,23 @@ QString SettingsSplitState::targetName(const QString &route)
         {QStringLiteral("avatar_editor"), QStringLiteral("AvatarEditor")},
         {QStringLiteral("login_qr"), QStringLiteral("LoginQrScanner")},
     };
-    return targets.value(route);
+    return targets;
+}
+
+} // namespace
+
+QString SettingsSplitState::targetName(const QString &route) { return routeTargets().value(route); }
+
+QStringList SettingsSplitState::routes()
+{
+    QStringList out;
+    for (const HubRow &row : kRows)
+        out << QString::fromLatin1(row.route);
+    out << QStringLiteral("network_rescue") << QStringLiteral("app_lock") << QStringLiteral("keyword_blocker")
+        << QStringLiteral("edit_profile") << QStringLiteral("notifications") << QStringLiteral("sessions")
+        << QStringLiteral("blocked") << QStringLiteral("auto_delete");
+    out << routeTargets().keys();
+    out.removeDuplicates();
+    out.sort();
+    return out;
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QQuickItem>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -65,6 +66,9 @@ public:
     // The shell's opener target of a route the settings do not hold ("ProfileEditor");
     // empty for none.
     Q_INVOKABLE static QString targetName(const QString &route);
+    // Every route the settings know: the hub's rows, the pages those open and the routes
+    // that go to the shell's targets.
+    static QStringList routes();
 
     // Asks first, saying that the account's local data on this computer goes, then
     // reports logOutConfirmed.

@@ -82,6 +82,9 @@ public:
     virtual void setSchemaCheck(bool on) = 0;
     virtual QStringList checkSchema(const QJsonObject &request) = 0;
     virtual QStringList takeSchemaViolations() = 0;
+    // The types of the requests that neither a script nor the world answered (they got the
+    // "Not scripted" error), since the last take.
+    virtual QStringList takeUnscripted() = 0;
 
     // The scripted account world (world/fake_world_control.h); reset() unloads it.
     virtual FakeWorldControl &world() = 0;

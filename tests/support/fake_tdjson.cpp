@@ -181,6 +181,7 @@ public:
         m_exportCalls.clear();
         m_importCalls.clear();
         m_violations.clear();
+        m_unscripted.clear();
         m_schemaCheck = true;
     }
 
@@ -323,6 +324,13 @@ public:
         std::unique_lock lock(m_mutex);
         settle(lock);
         return std::exchange(m_violations, {});
+    }
+
+    QStringList takeUnscripted() override
+    {
+        std::unique_lock lock(m_mutex);
+        settle(lock);
+        return std::exchange(m_unscripted, {});
     }
 
     // The JSON interface.
@@ -644,6 +652,7 @@ private:
             enqueue(clientId, stateUpdate("authorizationStateClosing"), delayMs);
             enqueue(clientId, stateUpdate("authorizationStateClosed"), delayMs);
         } else {
+            m_unscripted << type;
             reply(clientId, request,
                   QJsonObject{{"@type", "error"}, {"code", 500}, {"message", QStringLiteral("Not scripted: ") + type}},
                   delayMs);
@@ -684,6 +693,8 @@ private:
     QList<FakeTdImportCall> m_importCalls;
     bool m_schemaCheck = true;
     QStringList m_violations;
+    // Request types that nothing scripted answered, in the order they came.
+    QStringList m_unscripted;
 };
 
 FakeTd *makeFake()

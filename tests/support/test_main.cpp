@@ -2,6 +2,7 @@
 // check of every request that reached the scripted TDLib during a test.
 #include "fake_td.h"
 #include "tdlib/td_client.h"
+#include "test_session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,8 +13,14 @@
 
 namespace {
 
+bool keepScriptedTd = false;
+
 class SchemaCheckListener : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo &) override { fakeTd().reset(); }
+    void OnTestStart(const testing::TestInfo &) override
+    {
+        if (!keepScriptedTd)
+            fakeTd().reset();
+    }
     void OnTestEnd(const testing::TestInfo &) override
     {
         const QStringList violations = fakeTd().takeSchemaViolations();
@@ -23,6 +30,8 @@ class SchemaCheckListener : public testing::EmptyTestEventListener {
 };
 
 } // namespace
+
+void keepScriptedTdAcrossTests(bool keep) { keepScriptedTd = keep; }
 
 int main(int argc, char **argv)
 {

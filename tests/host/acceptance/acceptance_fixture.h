@@ -1,0 +1,439 @@
+#pragma once
+
+// The real window as users meet it: the whole app (AppDelegate → main window → main tab view)
+// started once a program over the scripted world in an X server of its own, driven only by
+// clicks and keys on the items a user sees. Every test fails on a QML warning or error in the
+// log, on an entry that ends in its fallback, and on a request that the world left unanswered.
+#include "app_delegate.h"
+#include "main_window.h"
+
+#include "app/launch_screen.h"
+#include "app/shell/opener_registry.h"
+#include "auth/api_credentials_config.h"
+#include "components/toast.h"
+#include "l10n/app_strings.h"
+#include "platform/preferences.h"
+#include "support/fake_td.h"
+#include "support/quick_settle.h"
+#include "support/quick_view.h"
+#include "support/test_session.h"
+#include "support/test_wait.h"
+#include "world_builder.h"
+#include "world_ids.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QQuickItem>
+#include <QSet>
+#include <QTest>
+#include <QUrl>
+#include <QWheelEvent>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace acceptance {
+
+// Stands in for the system's URL opener: records what the app hands over.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// The app's log while the program runs: the lines that fail a test, with the test that saw
+// them. Every line still goes on to the previous handler.
+class LogWatch {
+public:
+    static void install()
+    {
+        static bool installed = false;
+        if (installed)
+            return;
+        installed = true;
+        previous() = qInstallMessageHandler(&record);
+    }
+    static QStringList take()
+    {
+        QMutexLocker lock(&mutex());
+        return std::exchange(problems(), {});
+    }
+    // Whether a line of the log is a fault of the window.
+    static bool isProblem(QtMsgType type, const QString &message)
+    {
+        static const char *const kPatterns[] = {
+            "Cannot assign",        "Invalid image provider", "TypeError",        "ReferenceError", "Unable to assign",
+            "Binding loop",         "binding loop",           "(no target)",      "is not a type",  "is not defined",
+            "Cannot read property", "Cannot call method",     "Could not convert"};
+        for (const char *pattern : kPatterns) {
+            if (message.contains(QLatin1String(pattern)))
+                return true;
+        }
+        return type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String(".qml"));
+    }
+
+private:
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QStringList &problems()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (isProblem(type, message)) {
+            QMutexLocker lock(&mutex());
+            problems() << message;
+        }
+        if (previous())
+            previous()(type, context, message);
+    }
+};
+
+class Acceptance : public ::testing::Test {
+public:
+    // Starts the whole app once for the program, signed in over the standard world, its window
+    // at that size. prepare runs on the world and the preferences before the app starts.
+    static void launch(const char *group, QSize size = {1280, 800},
+                       const std::function<void(Preferences &)> &prepare = {})
+    {
+        groupName() = QString::fromLatin1(group);
+        if (qEnvironmentVariableIsSet("VESK_NO_DISPLAY"))
+            return;
+        keepScriptedTdAcrossTests(true);
+        LogWatch::install();
+        QLoggingCategory::setFilterRules(QStringLiteral("vesk.openers.info=true"));
+        prefs = std::make_shared<MemoryPreferences>();
+        prefs->setBool(QStringLiteral("vesk.terms.accepted.v2"), true);
+        prefs->setBool(QStringLiteral("growthFeatures.promptSeen"), true);
+        ApiCredentialsConfig::save(*prefs, {true, 12345, QStringLiteral("0123456789abcdef0123456789abcdef")});
+        if (prepare)
+            prepare(*prefs);
+        Preferences::setShared(prefs);
+        fakeTd().reset();
+        fakeTd().world().load(standardWorld());
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls(), "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &urls(), "open");
+        delegate = new AppDelegate;
+        delegate->launch();
+        window = delegate->mainWindow();
+        if (!window)
+            return;
+        window->resize(size);
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window);
+        const bool started = waitUntil([] {
+            return quicktest::findIn(window->contentItem(), QStringLiteral("mainTabView"), true)
+                && !LaunchScreen::shared().isHeld();
+        });
+        if (!started)
+            return;
+        tabs = quicktest::findIn(window->contentItem(), QStringLiteral("mainTabView"), true);
+        registry = tabs->findChild<OpenerRegistry *>(QStringLiteral("openerRegistry"));
+        if (!registry)
+            return;
+        QObject::connect(registry.data(), &OpenerRegistry::opened, registry.data(), [](int target, bool handled) {
+            if (handled) {
+                reachedTargets().insert(target);
+                openedInTest().insert(target);
+            } else
+                fallbacks() << OpenerRegistry::targetName(OpenerRegistry::Target(target));
+        });
+        (void)quicktest::waitUntilSettled(window);
+    }
+
+    // Writes the targets and routes this program reached, for the check over all programs.
+    static void finish()
+    {
+        const QString dir = outputDir();
+        QDir().mkpath(dir);
+        QFile file(dir + QStringLiteral("/reached-") + groupName() + QStringLiteral(".txt"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            QStringList lines;
+            for (int target : std::as_const(reachedTargets()))
+                lines << QStringLiteral("target ") + OpenerRegistry::targetName(OpenerRegistry::Target(target));
+            for (const QString &route : std::as_const(reachedRoutes()))
+                lines << QStringLiteral("route ") + route;
+            lines.sort();
+            file.write((lines.join(u'\n') + u'\n').toUtf8());
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsSet("VESK_NO_DISPLAY"))
+            GTEST_SKIP() << "no X server could be started here (Xvfb is missing): the real window is not tested";
+        ASSERT_TRUE(window) << "the main window did not come up";
+        ASSERT_TRUE(registry) << "the signed-in main tab view did not come up";
+        // What the start and earlier tests left in the log fails this test through TearDown.
+        openedInTest().clear();
+    }
+
+    void TearDown() override
+    {
+        if (!window)
+            return;
+        (void)quicktest::waitUntilSettled(window, 5000);
+        checkClean();
+    }
+
+    // Fails on what the window did wrong since the last check.
+    static void checkClean()
+    {
+        const QStringList logged = LogWatch::take();
+        EXPECT_TRUE(logged.isEmpty()) << "the log has faults of the window:\n" << logged.join(u'\n').toStdString();
+        const QStringList fell = std::exchange(fallbacks(), {});
+        EXPECT_TRUE(fell.isEmpty()) << "entries ended in their fallback: " << fell.join(u", ").toStdString();
+        const QString unavailable = AppStrings::t(QStringLiteral("composerFeatureUnavailable"));
+        EXPECT_FALSE(toastTexts().contains(unavailable)) << "the fallback toast shows";
+        QStringList unanswered = fakeTd().takeUnscripted();
+        unanswered.removeDuplicates();
+        EXPECT_TRUE(unanswered.isEmpty())
+            << "requests the scripted world left unanswered: " << unanswered.join(u", ").toStdString();
+    }
+
+    // The shown item of that name under the item (the whole window by default).
+    static QQuickItem *shown(const QString &name, QQuickItem *under = nullptr)
+    {
+        return quicktest::findIn(under ? under : window->contentItem(), name, true);
+    }
+    static QList<QQuickItem *> allShown(const QString &name, QQuickItem *under = nullptr)
+    {
+        QList<QQuickItem *> out;
+        collectShown(under ? under : window->contentItem(), name, out);
+        return out;
+    }
+    static QQuickItem *waitShown(const QString &name, QQuickItem *under = nullptr, int limitMs = 15000)
+    {
+        QQuickItem *item = nullptr;
+        waitUntil([&] { return (item = shown(name, under)) != nullptr; }, limitMs);
+        return item;
+    }
+    // Items of a QML type (the file's name: "ConversationScreen") under the item.
+    static QList<QQuickItem *> ofType(const QByteArray &type, QQuickItem *under = nullptr)
+    {
+        QList<QQuickItem *> out;
+        collectOfType(under ? under : window->contentItem(), type, out);
+        return out;
+    }
+
+    // A left click in the middle of the item, once the window has settled.
+    static void tap(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        (void)quicktest::waitUntilSettled(window, 10000);
+        ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString() << " is hidden";
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        ASSERT_TRUE(window->contentItem()->contains(centre))
+            << item->objectName().toStdString() << " lies outside the window";
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    // Turns the mouse wheel over the list that holds the item until the item is wholly in the
+    // list's view; true when it is.
+    static bool scrollTo(QQuickItem *item)
+    {
+        if (!item)
+            return false;
+        QQuickItem *list = item->parentItem();
+        while (list && !list->inherits("QQuickFlickable"))
+            list = list->parentItem();
+        for (int step = 0; step < 200; ++step) {
+            (void)quicktest::waitUntilSettled(window, 5000);
+            const QRectF area = list ? list->mapRectToScene(QRectF(0, 0, list->width(), list->height()))
+                                     : QRectF(QPointF(0, 0), window->size());
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (area.contains(rect.center()) && (rect.height() > area.height() || area.contains(rect)))
+                return true;
+            if (!list)
+                return false;
+            const QPointF at = area.center();
+            const int delta = rect.center().y() > area.center().y() ? -120 : 120;
+            QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(0, 0), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window, &wheel);
+        }
+        return false;
+    }
+    // Waits for the shown item of that name, scrolls it into view and taps it.
+    static void tapNamed(const QString &name, QQuickItem *under = nullptr)
+    {
+        QQuickItem *item = waitShown(name, under);
+        ASSERT_TRUE(item) << name.toStdString() << " is not shown";
+        ASSERT_TRUE(scrollTo(item)) << name.toStdString() << " cannot be scrolled into view";
+        tap(item);
+    }
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        (void)quicktest::waitUntilSettled(window, 10000);
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+    }
+    // Types into the focused field as a keyboard does, key by key.
+    static void typeText(const QString &text)
+    {
+        (void)quicktest::waitUntilSettled(window, 10000);
+        for (const QChar c : text) {
+            const QChar upper = c.toUpper();
+            const bool plain = upper.unicode() >= 0x20 && upper.unicode() < 0x7f;
+            const Qt::Key key = plain ? Qt::Key(upper.unicode()) : Qt::Key_unknown;
+            const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+            QTest::sendKeyEvent(QTest::Click, window, key, QString(c), modifiers);
+        }
+    }
+    // Taps the field, types the text and checks that it reached the field's text.
+    static void typeInto(QQuickItem *field, const QString &text)
+    {
+        ASSERT_TRUE(field);
+        tap(field);
+        ASSERT_TRUE(
+            waitUntil([&] { return field->hasActiveFocus() || isInside(window->activeFocusItem(), field); }, 5000))
+            << field->objectName().toStdString() << " did not take the keyboard";
+        typeText(text);
+        EXPECT_TRUE(waitUntil([&] { return field->property("text").toString().contains(text); }, 5000))
+            << "typed \"" << text.toStdString() << "\" but " << field->objectName().toStdString() << " holds \""
+            << field->property("text").toString().toStdString() << "\"";
+    }
+    static bool isInside(QQuickItem *item, QQuickItem *ancestor)
+    {
+        for (; item; item = item->parentItem()) {
+            if (item == ancestor)
+                return true;
+        }
+        return false;
+    }
+    // Escape until the top of the shown tab's navigator is its first page and no popup is open.
+    static void backToStart()
+    {
+        for (int i = 0; i < 8; ++i) {
+            QObject *navigator = shownNavigator();
+            const bool atStart = (!navigator || navigator->property("depth").toInt() <= 1) && !popupOpen();
+            if (atStart)
+                return;
+            press(Qt::Key_Escape);
+        }
+    }
+    static QObject *shownNavigator()
+    {
+        const int index = tabs->property("shownIndex").toInt();
+        return quicktest::findIn(window->contentItem(), QStringLiteral("tabNavigator%1").arg(index));
+    }
+    static bool popupOpen()
+    {
+        for (QObject *object : quicktest::windowObjects(window)) {
+            if (object->inherits("QQuickPopup") && object->property("visible").toBool())
+                return true;
+        }
+        return false;
+    }
+
+    // Waits until the registry's target took an entry during this test.
+    static bool waitReached(OpenerRegistry::Target target, int limitMs = 10000)
+    {
+        return waitUntil([&] { return openedInTest().contains(int(target)); }, limitMs);
+    }
+    static void reachRoute(const QString &route) { reachedRoutes().insert(route); }
+
+    static QStringList toastTexts()
+    {
+        QStringList texts;
+        if (ToastCenter *center = ToastCenter::forWindow(window)) {
+            for (int row = 0; row < center->rowCount(); ++row)
+                texts << center->data(center->index(row), ToastCenter::MessageRole).toString();
+        }
+        return texts;
+    }
+
+    // A picture of the window under the build tree's test output.
+    static void shot(const QString &name)
+    {
+        (void)quicktest::waitUntilSettled(window, 10000);
+        const QString dir = outputDir();
+        QDir().mkpath(dir);
+        window->grabWindow().save(dir + u'/' + groupName() + u'-' + name + QStringLiteral(".png"));
+    }
+
+    static QString outputDir()
+    {
+        return qEnvironmentVariable("VESK_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/vesk-test-output"))
+            + QStringLiteral("/acceptance");
+    }
+
+    static UrlRecorder &urls()
+    {
+        static UrlRecorder recorder;
+        return recorder;
+    }
+
+    static inline std::shared_ptr<MemoryPreferences> prefs;
+    static inline AppDelegate *delegate = nullptr;
+    static inline MainWindow *window = nullptr;
+    static inline QPointer<QQuickItem> tabs;
+    static inline QPointer<OpenerRegistry> registry;
+
+private:
+    static QString &groupName()
+    {
+        static QString name;
+        return name;
+    }
+    static QSet<int> &reachedTargets()
+    {
+        static QSet<int> set;
+        return set;
+    }
+    static QSet<int> &openedInTest()
+    {
+        static QSet<int> set;
+        return set;
+    }
+    static QSet<QString> &reachedRoutes()
+    {
+        static QSet<QString> set;
+        return set;
+    }
+    static QStringList &fallbacks()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void collectShown(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+    {
+        if (!item || !item->isVisible())
+            return;
+        if (item->objectName() == name)
+            out << item;
+        for (QQuickItem *child : item->childItems())
+            collectShown(child, name, out);
+    }
+    static void collectOfType(QQuickItem *item, const QByteArray &type, QList<QQuickItem *> &out)
+    {
+        if (!item || !item->isVisible())
+            return;
+        for (const QMetaObject *mo = item->metaObject(); mo; mo = mo->superClass()) {
+            if (QByteArray(mo->className()).startsWith(type + "_QML")) {
+                out << item;
+                break;
+            }
+        }
+        for (QQuickItem *child : item->childItems())
+            collectOfType(child, type, out);
+    }
+};
+
+} // namespace acceptance
