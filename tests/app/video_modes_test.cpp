@@ -297,8 +297,11 @@ TEST_F(VideoModesTest, TheFloatingPlayerIsRoundedLikeItsBox)
         ASSERT_TRUE(waitUntil([] { return !WindowSceneState::glRenderer().isEmpty(); }));
     }
     const QString real = WindowSceneState::glRenderer();
-    for (const auto &[renderer, rounded] :
+    for (const auto &rendererCase :
          {std::pair{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", openGl}, {"llvmpipe (LLVM 15.0.6, 256 bits)", false}}) {
+        // Named copies: clang 14 does not let a lambda capture a structured binding.
+        const char *const renderer = rendererCase.first;
+        const bool rounded = rendererCase.second;
         SCOPED_TRACE(renderer);
         WindowSceneState::noteGlRenderer(QString::fromLatin1(renderer));
         ASSERT_TRUE(waitUntil([&] { return picture->property("rounded").toBool() == rounded; }));
