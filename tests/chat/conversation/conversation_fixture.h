@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/conversation/chat_view_model.h"
+#include "chat/conversation/history_window.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "settings/keyword_blocker.h"
@@ -97,6 +98,8 @@ protected:
     void settle()
     {
         settleUpdates(*client, fake);
+        // New messages go in with the history window's next take, not at once.
+        EXPECT_TRUE(waitUntil([&] { return !model || !model->window() || !model->window()->arrivalsPending(); }));
         waitUntil([] { return false; }, 30);
     }
 

@@ -56,7 +56,8 @@ TEST_F(ConversationTest, TranscriptRegroupsOnlyTheNewestRows)
     incoming("Hello", world::kDana);
     incoming("Hello", world::kDana);
     settle();
-    ASSERT_EQ(transcript.count(), rowsBefore + 3);
+    // The transcript takes them in with its own next flush.
+    ASSERT_TRUE(waitUntil([&] { return transcript.count() == rowsBefore + 3; })) << transcript.count();
     expectRowsAsGrouped(transcript, m, "three new messages");
     EXPECT_TRUE(transcript.entryAt(0).repeatTail);
     // The new rows and the one before them, and the divider's row as they are read.
@@ -71,9 +72,11 @@ TEST_F(ConversationTest, TranscriptRegroupsOnlyTheNewestRows)
     for (const QList<QVariant> &change : std::as_const(changes))
         EXPECT_LE(change.at(0).toModelIndex().row(), dividerRow + 1);
 
+    const int rowsAfterRead = transcript.count();
     incoming("And now?", world::kDana);
     incoming("Me again", world::kMe);
     settle();
+    ASSERT_TRUE(waitUntil([&] { return transcript.count() == rowsAfterRead + 2; })) << transcript.count();
     expectRowsAsGrouped(transcript, m, "more after the read");
 
     const TranscriptModel::WorkCounts after = transcript.workCounts();
