@@ -248,7 +248,10 @@ QString MiniAppBridge::channelShimScript()
 
 QString MiniAppBridge::channelRelayScript()
 {
-    return QStringLiteral("(function(){var bridge=null;var waiting=[];"
+    // Once a document: the web engine can inject the scripts of a page twice, and a second
+    // channel on the transport takes the answers the first one waits for.
+    return QStringLiteral("(function(){if(window.veskRelayStarted)return;window.veskRelayStarted=true;"
+                          "var bridge=null;var waiting=[];"
                           "document.addEventListener('vesk-miniapp-message',function(e){"
                           "var text=String(e.detail);if(bridge)bridge.postMessage(text);else waiting.push(text);});"
                           "new QWebChannel(qt.webChannelTransport,function(channel){"

@@ -77,8 +77,8 @@ QString receiveEventScript(const QString &name, const QJsonObject &data);
 QString proxyScript();
 // Main world, main frame: the channel object the proxy posts to, relaying to the app's world.
 QString channelShimScript();
-// The app's own world, main frame: receives the relayed messages and sends them over the
-// web channel.
+// The app's own world, main frame, once a document: receives the relayed messages and sends
+// them over the web channel.
 QString channelRelayScript();
 
 } // namespace MiniAppBridge

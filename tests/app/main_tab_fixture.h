@@ -46,6 +46,8 @@ protected:
 
     QQuickItem *showTabs(QSize size = {420, 720})
     {
+        // A view shown before goes first: its bindings read the model that the new one replaces.
+        delete view->rootObject();
         model = std::make_unique<MainTabViewModel>(client.get(), prefs);
         model->setDisplay(display.get());
         model->setTheme(theme.get());

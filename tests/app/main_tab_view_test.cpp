@@ -5,6 +5,7 @@
 #include "components/toast.h"
 #include "l10n/app_strings.h"
 #include "main_tab_fixture.h"
+#include "support/qml_warning_guard.h"
 #include "support/quick_settle.h"
 #include "support/quick_view.h"
 
@@ -371,6 +372,8 @@ TEST_F(MainTabViewTest, SettingsOpenFromTheirTargetAndEveryRowLeadsSomewhere)
 
     opened.clear();
     QQuickItem *hub = quicktest::findIn(shell, QStringLiteral("settingsHub"));
+    // No screen takes the backup's entry yet: its row ends in the fallback.
+    const QmlFaultAllowance allowance(QStringLiteral("open AccountBackup (no target)"), "the backup row's fallback");
     ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("backup"))));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::AccountBackup), false}));
@@ -689,6 +692,8 @@ TEST_F(MainTabViewTest, TheAvatarEditorAnswersThePageThatAskedForIt)
     std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
     ASSERT_TRUE(page);
     page->setParentItem(root());
+    const QmlFaultAllowance allowance(QStringLiteral("open AvatarEditor (no target)"),
+                                      "the editor refusing a page without a picture");
     EXPECT_FALSE(registry->open(OpenerRegistry::AvatarEditor, page.get(), {})) << "nothing to edit yet";
     page->setProperty("avatarSource", picture);
     ASSERT_TRUE(registry->open(OpenerRegistry::AvatarEditor, page.get(), {}));

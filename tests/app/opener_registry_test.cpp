@@ -2,6 +2,7 @@
 #include "components/toast.h"
 #include "components/view_fixture.h"
 #include "l10n/app_strings.h"
+#include "support/qml_warning_guard.h"
 #include "support/test_wait.h"
 
 #include <QSignalSpy>
@@ -70,6 +71,7 @@ TEST_F(OpenerRegistryTest, ARegisteredTargetOpensWithTheScreenAndArguments)
 
 TEST_F(OpenerRegistryTest, EntriesWithoutATargetShowTheirFallback)
 {
+    const QmlFaultAllowance allowance(QStringLiteral("(no target)"), "the entries this test opens without a target");
     struct Case {
         OpenerRegistry::Target target;
         const char *toastKey;
@@ -97,6 +99,8 @@ TEST_F(OpenerRegistryTest, EntriesWithoutATargetShowTheirFallback)
 
 TEST_F(OpenerRegistryTest, TheTranscriptRulesReachTheEntries)
 {
+    const QmlFaultAllowance allowance(QStringLiteral("(no target)"),
+                                      "the call and profile entries, which have none here");
     // A call with the chat's peer asks for the call entry; there is none, so its fallback
     // is the refusal.
     EXPECT_EQ(registry->startCall(7, true), AppStrings::t(QStringLiteral("composerFeatureUnavailable")));

@@ -7,6 +7,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_td.h"
+#include "support/qml_warning_guard.h"
 #include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
@@ -222,6 +223,9 @@ TEST_F(ImageLoadingTest, AvatarsOfOneFileAndSizeShareOneDecodedPicture)
 {
     const QString green = writePicture(dir, QStringLiteral("shared.png"), QColor(0x20, 0xC0, 0x40));
     source.paths.insert(50, green);
+    // Qt logs the picture that could not be decoded.
+    const QmlFaultAllowance allowance(QStringLiteral("Failed to get image from provider: image://vesk-avatar/"),
+                                      "the avatar file that is not a picture");
     QFile broken(dir.filePath(QStringLiteral("broken.png")));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a picture");
@@ -260,7 +264,10 @@ TEST_F(ImageLoadingTest, AvatarsOfOneFileAndSizeShareOneDecodedPicture)
     // A file that cannot be read keeps the initial.
     auto *broken51 = find("broken")->property("avatarState").value<PhotoAvatarState *>();
     ASSERT_TRUE(waitUntil([&] { return !broken51->downloadedPath().isEmpty(); }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *image = findIn(find("broken"), QStringLiteral("avatarPicture"));
+        return image && image->property("status").toInt() == 3; // Image.Error
+    }));
     EXPECT_FALSE(find("broken")->property("pictureReady").toBool());
     EXPECT_TRUE(findIn(find("broken"), QStringLiteral("avatarInitial"))->isVisible());
 }

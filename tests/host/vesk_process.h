@@ -4,6 +4,7 @@
 #include "auth/api_credentials_config.h"
 #include "platform/preferences.h"
 #include "support/fake_td.h"
+#include "support/qml_warning_guard.h"
 #include "support/test_wait.h"
 
 #include <QProcess>
@@ -59,11 +60,13 @@ inline bool startVesk(QProcess &process, const QProcessEnvironment &env, QByteAr
         && waitUntil([&] { return outputContains(process, output, "showing the terms sheet"); }, 60000);
 }
 
-// Waits for the end of the program and takes the rest of its output.
+// Waits for the end of the program and takes the rest of its output; the QML faults in the
+// whole output fail the test.
 inline bool waitForExit(QProcess &process, QByteArray &output, int limitMs = 60000)
 {
     const bool finished = process.waitForFinished(limitMs);
     output += process.readAll();
+    QmlFaultLog::addFromOutput(output);
     return finished;
 }
 

@@ -1,12 +1,14 @@
-// The main of every test program: an offscreen application, GoogleTest, and the schema
-// check of every request that reached the scripted TDLib during a test.
+// The main of every test program: an offscreen application, GoogleTest, the schema check of
+// every request that reached the scripted TDLib during a test, and the QML faults of the log.
 #include "fake_td.h"
+#include "qml_warning_guard.h"
 #include "tdlib/td_client.h"
 #include "test_session.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,12 +31,26 @@ class SchemaCheckListener : public testing::EmptyTestEventListener {
     }
 };
 
+// A test fails on the QML faults logged until its end, the start of its suite included; a
+// suite fails on those logged at its own end.
+class QmlFaultListener : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo &) override { failOnFaults(); }
+    void OnTestSuiteEnd(const testing::TestSuite &) override { failOnFaults(); }
+    static void failOnFaults()
+    {
+        const QStringList faults = QmlFaultLog::take();
+        if (!faults.isEmpty())
+            ADD_FAILURE() << "the log has QML faults:\n" << faults.join(u'\n').toStdString();
+    }
+};
+
 } // namespace
 
 void keepScriptedTdAcrossTests(bool keep) { keepScriptedTd = keep; }
 
 int main(int argc, char **argv)
 {
+    QmlFaultLog::install();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("VESK_TDJSON"))
@@ -54,7 +70,12 @@ int main(int argc, char **argv)
     QGuiApplication::setApplicationName(QStringLiteral("VeskTests"));
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new SchemaCheckListener);
-    const int rc = RUN_ALL_TESTS();
+    testing::UnitTest::GetInstance()->listeners().Append(new QmlFaultListener);
+    int rc = RUN_ALL_TESTS();
+    if (const QStringList faults = QmlFaultLog::take(); !faults.isEmpty()) {
+        std::fprintf(stderr, "the log has QML faults after the last test:\n%s\n", qPrintable(faults.join(u'\n')));
+        rc = rc == 0 ? 1 : rc;
+    }
     if (TdClient *client = TdClient::sharedIfCreated()) {
         if (!client->shutdown()) {
             fflush(stdout);

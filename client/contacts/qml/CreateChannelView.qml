@@ -273,26 +273,28 @@ Item {
                     radius: 22
                     enabled: vm.inviteLink !== ""
                     onTapped: vm.copyInviteLink()
-                    Column {
-                        x: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 32
-                        spacing: 8
-                        Text {
-                            text: L10n.Strings.tr("createChannelInviteLink")
-                            textFormat: Text.PlainText
-                            font.pixelSize: 13
-                            color: AppColors.textSecondary
-                        }
-                        Text {
-                            objectName: "createChannelInviteLinkText"
-                            width: parent.width
-                            text: vm.inviteLink !== "" ? vm.inviteLink : "…"
-                            textFormat: Text.PlainText
-                            elide: Text.ElideMiddle
-                            font.pixelSize: 15
-                            color: AppTheme.brand
-                        }
+                }
+                // Beside the tap target, not in it: the target's size follows its content,
+                // which cannot be centred in it.
+                Column {
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 32
+                    spacing: 8
+                    Text {
+                        text: L10n.Strings.tr("createChannelInviteLink")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: AppColors.textSecondary
+                    }
+                    Text {
+                        objectName: "createChannelInviteLinkText"
+                        width: parent.width
+                        text: vm.inviteLink !== "" ? vm.inviteLink : "…"
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        font.pixelSize: 15
+                        color: AppTheme.brand
                     }
                 }
             }

@@ -22,16 +22,20 @@ QStringList &viewWarnings()
     return list;
 }
 
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+QtMessageHandler previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     static const QStringList views{"IconStrip",      "FunctionPanel",    "FeaturePlaceholder", "BotMenuSheet",
                                    "MediaSendSheet", "MediaSendPreview", "ListComposerPage",   "ComposerBar"};
-    if (type == QtDebugMsg || type == QtInfoMsg)
-        return;
-    for (const QString &view : views) {
-        if (message.contains(view + QStringLiteral(".qml")))
-            viewWarnings().append(message);
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        for (const QString &view : views) {
+            if (message.contains(view + QStringLiteral(".qml")))
+                viewWarnings().append(message);
+        }
     }
+    if (previousHandler)
+        previousHandler(type, context, message);
 }
 
 class AttachmentsScreenTest : public testing::Test {
@@ -39,7 +43,7 @@ protected:
     void SetUp() override
     {
         viewWarnings().clear();
-        previous = qInstallMessageHandler(collectWarnings);
+        previousHandler = qInstallMessageHandler(collectWarnings);
         prefs->setString(QStringLiteral("appearanceMode"), QStringLiteral("light"));
         theme = std::make_unique<ThemeController>(prefs);
         display = std::make_unique<DisplaySettings>(prefs);
@@ -49,7 +53,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        qInstallMessageHandler(previous);
+        qInstallMessageHandler(previousHandler);
         EXPECT_TRUE(viewWarnings().isEmpty()) << viewWarnings().join('\n').toStdString();
     }
 
@@ -76,7 +80,6 @@ Rectangle {
     template <typename T = QQuickItem> T *find(const char *name) const { return view->find<T>(name, true); }
     void shotBoth(const QString &name) { view->shotBoth(QStringLiteral("chat/composer"), name, *theme); }
 
-    QtMessageHandler previous = nullptr;
     MediaFiles files;
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::unique_ptr<ThemeController> theme;

@@ -14,6 +14,7 @@
 #include "l10n/app_strings.h"
 #include "platform/preferences.h"
 #include "support/fake_td.h"
+#include "support/qml_warning_guard.h"
 #include "support/quick_settle.h"
 #include "support/quick_view.h"
 #include "support/test_session.h"
@@ -25,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QQuickItem>
 #include <QSet>
 #include <QTest>
@@ -46,62 +46,12 @@ public slots:
     void open(const QUrl &url) { urls << url; }
 };
 
-// The app's log while the program runs: the lines that fail a test, with the test that saw
-// them. Every line still goes on to the previous handler.
+// The app's log while the program runs: the QML faults that fail a test, collected by the
+// main of every test program.
 class LogWatch {
 public:
-    static void install()
-    {
-        static bool installed = false;
-        if (installed)
-            return;
-        installed = true;
-        previous() = qInstallMessageHandler(&record);
-    }
-    static QStringList take()
-    {
-        QMutexLocker lock(&mutex());
-        return std::exchange(problems(), {});
-    }
-    // Whether a line of the log is a fault of the window.
-    static bool isProblem(QtMsgType type, const QString &message)
-    {
-        static const char *const kPatterns[] = {
-            "Cannot assign",        "Invalid image provider", "TypeError",        "ReferenceError", "Unable to assign",
-            "Binding loop",         "binding loop",           "(no target)",      "is not a type",  "is not defined",
-            "Cannot read property", "Cannot call method",     "Could not convert"};
-        for (const char *pattern : kPatterns) {
-            if (message.contains(QLatin1String(pattern)))
-                return true;
-        }
-        return type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String(".qml"));
-    }
-
-private:
-    static QtMessageHandler &previous()
-    {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static QMutex &mutex()
-    {
-        static QMutex m;
-        return m;
-    }
-    static QStringList &problems()
-    {
-        static QStringList list;
-        return list;
-    }
-    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (isProblem(type, message)) {
-            QMutexLocker lock(&mutex());
-            problems() << message;
-        }
-        if (previous())
-            previous()(type, context, message);
-    }
+    static void install() { QmlFaultLog::install(); }
+    static QStringList take() { return QmlFaultLog::take(); }
 };
 
 class Acceptance : public ::testing::Test {
