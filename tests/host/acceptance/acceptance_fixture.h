@@ -66,7 +66,7 @@ public:
             return;
         keepScriptedTdAcrossTests(true);
         LogWatch::install();
-        QLoggingCategory::setFilterRules(QStringLiteral("vesk.openers.info=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("vesk.app.openers.info=true"));
         prefs = std::make_shared<MemoryPreferences>();
         prefs->setBool(QStringLiteral("vesk.terms.accepted.v2"), true);
         prefs->setBool(QStringLiteral("growthFeatures.promptSeen"), true);
