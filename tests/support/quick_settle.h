@@ -49,6 +49,10 @@ inline bool isSettled(const QQuickWindow *window, QObject **moving = nullptr)
     };
     const QList<QObject *> objects = windowObjects(window);
     for (QObject *object : objects) {
+        // A stack view's transitions are done when the view is no longer busy (below): Qt 6.4
+        // can leave a transition of animators marked running after the view has finished it.
+        if (object->inherits("QQuickTransition") && object->parent() && object->parent()->inherits("QQuickStackView"))
+            continue;
         if (object->inherits("QQuickAbstractAnimation") || object->inherits("QQuickTransition")) {
             // An endless animation (a spinner) never ends; it is no change on its way.
             if (object->property("running").toBool() && object->property("loops").toInt() >= 0)

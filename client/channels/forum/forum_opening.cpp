@@ -22,7 +22,13 @@ ForumOpening *ForumOpening::create(QQmlEngine *qmlEngine, QJSEngine *)
 
 bool ForumOpening::opensAsFeed(AccountSession *session, qint64 chatId, std::shared_ptr<Preferences> store)
 {
-    if (!session || TopicGroupDisplayPreference::load(std::move(store)) == TopicGroupDisplayMode::Chat)
+    return session && TopicGroupDisplayPreference::load(std::move(store)) != TopicGroupDisplayMode::Chat
+        && isForum(session, chatId);
+}
+
+bool ForumOpening::isForum(AccountSession *session, qint64 chatId)
+{
+    if (!session)
         return false;
     const TdChat *chat = session->chats().find(chatId);
     if (!chat || !chat->supergroupId || chat->isChannel)
@@ -32,6 +38,8 @@ bool ForumOpening::opensAsFeed(AccountSession *session, qint64 chatId, std::shar
 }
 
 bool ForumOpening::opensAsFeed(qint64 chatId) const { return opensAsFeed(ClientContext::sessionOf(this), chatId); }
+
+bool ForumOpening::isForum(qint64 chatId) const { return isForum(ClientContext::sessionOf(this), chatId); }
 
 QString ForumOpening::lastMessagePreview(qint64 chatId) const
 {

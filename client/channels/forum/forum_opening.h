@@ -23,9 +23,12 @@ public:
     static ForumOpening *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     Q_INVOKABLE bool opensAsFeed(qint64 chatId) const;
+    // A forum supergroup, whatever the display preference says.
+    Q_INVOKABLE bool isForum(qint64 chatId) const;
     // The preview of the chat's last message, for the feed's pinned line.
     Q_INVOKABLE QString lastMessagePreview(qint64 chatId) const;
 
     // The rule over a session's stores; store: the process's preferences unless given.
     static bool opensAsFeed(AccountSession *session, qint64 chatId, std::shared_ptr<Preferences> store = nullptr);
+    static bool isForum(AccountSession *session, qint64 chatId);
 };

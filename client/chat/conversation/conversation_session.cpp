@@ -14,6 +14,7 @@
 #include "message_menu_openers.h"
 #include "send_composer_target.h"
 #include "settings/app_lock_controller.h"
+#include "settings/topic_group_display_mode.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
 #include "translation/translation_api.h"
@@ -352,6 +353,14 @@ void ConversationSession::requestTopicSelector(QQuickItem *context)
 {
     if (m_chat && m_chat->isForum())
         detachTask(showTopicSelector(context));
+}
+
+void ConversationSession::openTopicMode(qint64 topicId)
+{
+    if (!m_chat || !m_chat->isForum())
+        return;
+    TopicGroupDisplayPreference::set(TopicGroupDisplayMode::Channel);
+    emit topicModeRequested(topicId);
 }
 
 QCoro::Task<> ConversationSession::showTopicSelector(QPointer<QQuickItem> context)

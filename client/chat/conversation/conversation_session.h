@@ -81,6 +81,9 @@ public:
     // The title of a forum was tapped: loads the topics when none are known, then either
     // asks for the topic sheet (topicsReady) or shows why there is none.
     Q_INVOKABLE void requestTopicSelector(QQuickItem *context);
+    // The forum's topic mode (topic id, or 0 for all topics): forums open as topic feeds
+    // from now on, then the screen is asked to show it (topicModeRequested).
+    Q_INVOKABLE void openTopicMode(qint64 topicId);
     // A toast over the item's window.
     Q_INVOKABLE void toast(QQuickItem *context, const QString &key) const;
     // An inline keyboard button of a shown message: a callback button is answered by the
@@ -111,6 +114,7 @@ signals:
     void translationChanged();
     // The topics are known: the sheet may show them.
     void topicsReady();
+    void topicModeRequested(qint64 topicId);
     // The screen has to close; the notice is a string key (empty: none).
     void closeRequested(const QString &notice);
     // A link a button, the composer or a bot's answer leads to.

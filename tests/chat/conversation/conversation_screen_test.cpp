@@ -13,6 +13,7 @@
 #include "conversation_fixture.h"
 #include "recording_backend.h"
 #include "settings/proxy_secret_store.h"
+#include "settings/topic_group_display_mode.h"
 #include "support/loopback_http_server.h"
 #include "support/quick_settle.h"
 #include "theme/display_settings.h"
@@ -777,6 +778,10 @@ protected:
 
 TEST_F(StandardWorldScreenTest, AForumTitleOpensTheTopicSheet)
 {
+    // Forums opened as chats until a topic is picked.
+    Preferences::setShared(prefs);
+    const auto sharedBack = qScopeGuard([] { Preferences::setShared(nullptr); });
+    TopicGroupDisplayPreference::set(TopicGroupDisplayMode::Chat, prefs);
     ASSERT_TRUE(open(world::kHubChat, true));
     ASSERT_TRUE(waitUntil([&] { return chat->isForum(); }));
     auto *session = screen->property("session").value<ConversationSession *>();
@@ -804,6 +809,7 @@ TEST_F(StandardWorldScreenTest, AForumTitleOpensTheTopicSheet)
                       all->mapToScene(QPointF(all->width() / 2, all->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return !screen->property("lastTopic").isNull(); }));
     EXPECT_EQ(screen->property("lastTopic").toLongLong(), 0);
+    EXPECT_EQ(TopicGroupDisplayPreference::load(prefs), TopicGroupDisplayMode::Channel);
 }
 
 TEST_F(ConversationScreenTest, FilesDroppedOnTheConversationOpenTheSendSheet)

@@ -22,6 +22,7 @@
 #include "world_builder.h"
 #include "world_ids.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -217,6 +219,10 @@ protected:
             const int delta = rect.center().y() > area.center().y() ? -120 : 120;
             QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(0, 0), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
+            // A list ignores a wheel event that is not later than the one before.
+            static ulong lastStamp = 0;
+            lastStamp = std::max(lastStamp + 1, ulong(QDateTime::currentMSecsSinceEpoch()));
+            wheel.setTimestamp(lastStamp);
             QCoreApplication::sendEvent(window, &wheel);
         }
         return false;

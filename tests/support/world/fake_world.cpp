@@ -161,6 +161,8 @@ bool FakeWorld::serves(const QString &type)
         "getFileDownloadedPrefixSize", "deleteFile", "searchChatMessages", "searchMessages", "searchChats",
         "searchPublicChats", "toggleChatIsPinned", "toggleChatIsMarkedAsUnread", "setChatNotificationSettings",
         "getRepliedMessage", "getForumTopics",
+        // The composer: typing and the senders the user may post as.
+        "sendChatAction", "getChatAvailableMessageSenders",
         // Membership and bots.
         "joinChat", "leaveChat", "sendBotStartMessage", "setChatDraftMessage",
         // Comment threads, pins and scheduled messages.
@@ -294,6 +296,20 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
         else
             m_sessions[clientId].openChats.remove(chatId());
         return td::obj("ok");
+    }
+    if (type == QLatin1StringView("sendChatAction")) {
+        if (!m_chats.contains(chatId()))
+            return chatNotFound;
+        return td::obj("ok");
+    }
+    if (type == QLatin1StringView("getChatAvailableMessageSenders")) {
+        // The user posts as themself only.
+        if (!m_chats.contains(chatId()))
+            return chatNotFound;
+        const QJsonObject me = td::obj("messageSenderUser", {{"user_id", m_me}});
+        return td::obj(
+            "chatMessageSenders",
+            {{"senders", QJsonArray{td::obj("chatMessageSender", {{"sender", me}, {"needs_premium", false}})}}});
     }
     if (type == QLatin1StringView("toggleChatIsPinned"))
         return toggleChatIsPinned(clientId, r);

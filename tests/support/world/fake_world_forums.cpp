@@ -1,5 +1,6 @@
 // The world's forums: topics with their last messages, a topic's history, posts into a
-// topic, bots' callback answers and the reactions a message may get.
+// topic, bots' callback answers, the reactions a message may get and the custom emoji of
+// topic icons.
 #include "fake_world.h"
 
 #include "td_objects.h"
@@ -38,7 +39,8 @@ bool FakeWorld::servesForums(const QString &type)
                                      "getMessageAvailableReactions",
                                      "toggleForumTopicIsPinned",
                                      "setForumTopicNotificationSettings",
-                                     "deleteForumTopic"};
+                                     "deleteForumTopic",
+                                     "getCustomEmojiStickers"};
     return types.contains(type);
 }
 
@@ -215,6 +217,13 @@ std::optional<QJsonObject> FakeWorld::handleForums(int clientId, const QString &
             return td::obj("callbackQueryAnswer", {{"text", QString()}, {"show_alert", false}, {"url", data.mid(4)}});
         return td::obj("callbackQueryAnswer",
                        {{"text", QStringLiteral("Pressed %1").arg(data)}, {"show_alert", false}, {"url", QString()}});
+    }
+    if (type == QLatin1StringView("getCustomEmojiStickers")) {
+        // The world has no custom emoji stickers; TDLib leaves out the ids it cannot find.
+        const QJsonValue ids = r.value(QLatin1StringView("custom_emoji_ids"));
+        if (!ids.isArray() || ids.toArray().size() > 200)
+            return error(400, QStringLiteral("Too many custom emoji identifiers specified"));
+        return td::obj("stickers", {{"stickers", QJsonArray()}});
     }
     if (type == QLatin1StringView("getMessageAvailableReactions")) {
         const qint64 messageId = int64Of(r.value(QLatin1StringView("message_id")));

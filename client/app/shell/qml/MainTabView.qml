@@ -643,15 +643,22 @@ Item {
                           {userId: userId, name: name || "", openers: openers}, true) !== null)
     }
     // A forum group as its post feed, on the navigator of the screen that asked. A chat opens
-    // so (without a message to show) while the topic display preference does not say "chat".
+    // so (without a message to show) while the topic display preference does not say "chat";
+    // in the split window's Messages pane every forum opens in the forum pane.
     property StackView forumNavigator: null
     function openForumFeed(navigator, chatId, title, messageId) {
-        if ((messageId !== undefined && messageId !== null && messageId !== 0) || !ForumOpening.opensAsFeed(chatId))
+        if (messageId !== undefined && messageId !== null && messageId !== 0)
+            return false
+        if (!(root.inForumPane(navigator) ? ForumOpening.isForum(chatId) : ForumOpening.opensAsFeed(chatId)))
             return false
         root.forumNavigator = navigator
         const opened = openers.open(OpenerRegistry.Forum, navigator.currentItem, [chatId, title, 0])
         root.forumNavigator = null
         return opened
+    }
+    function inForumPane(navigator) {
+        const tab = navigator ? root.tabOf(navigator) : null
+        return root.split && tab !== null && tab.tabIndex === MainTabViewModel.Messages
     }
     function registerForumOpeners() {
         // A forum's settings, over the feed that asked (its selected topic and reload).
@@ -669,28 +676,36 @@ Item {
             const tab = navigator ? root.tabOf(navigator) : null
             if (!navigator)
                 return false
+            const name = title || root.model.chatTitle(chatId)
+            const pane = !topicId && root.inForumPane(navigator)
+            const key = (pane ? "forumPane-" : "forum-") + chatId
+            if (pane && navigator.depth === 2 && tab.chatKey === key)
+                return true
             if (root.split && tab && navigator.depth > 1)
                 navigator.pop(null, StackView.Immediate)
-            const page = navigator.push("qrc:/qt/qml/Vesk/Channels/Forum/TopicChatView.qml",
-                                        {chatId: chatId, title: title || root.model.chatTitle(chatId),
-                                         lastMessageText: ForumOpening.lastMessagePreview(chatId),
-                                         initialTopicId: topicId || 0, navigator: navigator, tabBar: root.tabBar},
+            const properties = {chatId: chatId, title: name, lastMessageText: ForumOpening.lastMessagePreview(chatId),
+                                navigator: navigator, tabBar: root.tabBar}
+            if (pane)
+                Object.assign(properties, {shell: root, openers: openers})
+            else
+                properties.initialTopicId = topicId || 0
+            const page = navigator.push(pane ? Qt.resolvedUrl("ShellForumPane.qml")
+                                             : "qrc:/qt/qml/Vesk/Channels/Forum/TopicChatView.qml", properties,
                                         root.split ? StackView.Immediate : StackView.PushTransition)
             if (!page)
                 return false
-            page.showBack = Qt.binding(() => !root.split)
-            page.headerHeight = Qt.binding(() => root.split ? 60 : 48)
             if (tab) {
-                tab.chatKey = "forum-" + chatId
+                tab.chatKey = key
                 tab.chatId = chatId
             }
-            page.linkRequested.connect((link, shownText) => openers.openLink(page, link, shownText))
-            page.miniAppRequested.connect((botUserId, chat, name, url) =>
-                openers.open(OpenerRegistry.MiniApp, page, [botUserId, chat, name, url]))
-            page.shareRequested.connect(messageId => openers.forwardMessage(page, chatId, messageId))
-            page.searchRequested.connect(() => navigator.push("qrc:/qt/qml/Vesk/Channels/Forum/TopicSearchView.qml",
-                                                              {chatId: chatId, navigator: navigator}))
-            page.settingsRequested.connect(() => openers.open(OpenerRegistry.ForumSettings, page, [chatId, page.title]))
+            if (pane) {
+                page.split = Qt.binding(() => root.split)
+                page.feedMade.connect(feed => root.wireForumFeed(feed, navigator, chatId))
+                return true
+            }
+            page.showBack = Qt.binding(() => !root.split)
+            page.headerHeight = Qt.binding(() => root.split ? 60 : 48)
+            root.wireForumFeed(page, navigator, chatId)
             // The preference now says "chat": the conversation takes the feed's place.
             page.conversationRequested.connect(() => {
                 navigator.pop(StackView.Immediate)
@@ -698,6 +713,33 @@ Item {
             })
             return true
         })
+        // A forum conversation's topic mode: the forum pane's feed, or the feed over the
+        // conversation, whose way back returns to it.
+        openers.setTarget(OpenerRegistry.TopicMode, (context, chatId, topicId) => {
+            if (context && context.topicModeHandler) {
+                context.topicModeHandler(topicId || 0)
+                return true
+            }
+            const navigator = root.navigatorFor(context)
+            if (!navigator)
+                return false
+            const page = navigator.push("qrc:/qt/qml/Vesk/Channels/Forum/TopicChatView.qml", {
+                chatId: chatId, title: (context && context.chat && context.chat.title) || root.model.chatTitle(chatId),
+                initialTopicId: topicId || 0, embedded: true, navigator: navigator, tabBar: root.tabBar})
+            if (page)
+                root.wireForumFeed(page, navigator, chatId)
+            return page !== null
+        })
+    }
+    // What a forum's feed opens: links, mini apps, sharing, its search and its settings.
+    function wireForumFeed(page, navigator, chatId) {
+        page.linkRequested.connect((link, shownText) => openers.openLink(page, link, shownText))
+        page.miniAppRequested.connect((botUserId, chat, name, url) =>
+            openers.open(OpenerRegistry.MiniApp, page, [botUserId, chat, name, url]))
+        page.shareRequested.connect(messageId => openers.forwardMessage(page, chatId, messageId))
+        page.searchRequested.connect(() => navigator.push("qrc:/qt/qml/Vesk/Channels/Forum/TopicSearchView.qml",
+                                                          {chatId: chatId, navigator: navigator}))
+        page.settingsRequested.connect(() => openers.open(OpenerRegistry.ForumSettings, page, [chatId, page.title]))
     }
     // The Channels tab's topic: the forum at that topic, in the pane in the split layout.
     function openChannelsTopic(navigator, chatId, title, topicId) {

@@ -11,6 +11,9 @@ ConversationScreen {
     // The main tab view that pushed it, and its opener registry.
     property Item shell: null
     property OpenerRegistry openers: null
+    // The forum pane's switch to its feed (topic id, 0 for all topics): the shell's topic mode
+    // target calls it in place of pushing the feed.
+    property var topicModeHandler: null
 
     onOpenLink: (link, label) => openers.openLink(conversation, link, label)
     onOpenImage: id => openers.openImage(conversation, conversation.chat, id)

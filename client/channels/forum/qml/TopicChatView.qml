@@ -9,6 +9,8 @@ import Vesk.L10n as L10n
 
 // A forum group as a feed of root posts: the header, the topic tabs, the pinned line, the
 // posts and the composer bar. What leaves the screen goes to the shell through signals.
+// Its conversation control (and its back control when embedded or given a close handler)
+// stores the chat display mode and leaves for the forum's conversation.
 Item {
     id: root
     objectName: "topicChatView"
@@ -18,6 +20,12 @@ Item {
     property var initialTopicId: 0
     property bool showBack: true
     property real headerHeight: 48
+    // The header's colour; transparent for the default bar colour.
+    property color headerColor: "transparent"
+    // Over the forum's own conversation (its topic mode): leaving pops back to it.
+    property bool embedded: false
+    // Leaves the feed when set (the split pane's way back to its conversation).
+    property var closeHandler: null
     property StackView navigator: null
     // The tab bar that stays hidden while the feed shows (the phone layout's floating bar).
     property TabBarVisibility tabBar: null
@@ -39,10 +47,21 @@ Item {
         page: root
         onLinkRequested: (link, shownText) => root.linkRequested(link, shownText)
         onMiniAppRequested: (botUserId, chatId, title, url) => root.miniAppRequested(botUserId, chatId, title, url)
-        onConversationRequested: root.conversationRequested()
+        onConversationRequested: root.leaveForConversation()
         onScrollToTopRequested: list.positionViewAtBeginning()
     }
     Component.onCompleted: vm.start()
+
+    // To the conversation: through the close handler, back to the conversation below when
+    // embedded, else the shell puts it in this page's place.
+    function leaveForConversation() {
+        if (root.closeHandler)
+            root.closeHandler()
+        else if (root.embedded && root.navigator && root.navigator.currentItem === root)
+            root.navigator.pop()
+        else if (!root.embedded)
+            root.conversationRequested()
+    }
 
     property TabBarVisibility heldTabBar: null
     function holdTabBar() {
@@ -69,7 +88,7 @@ Item {
         z: 2
         width: root.width
         height: root.headerHeight + tabStrip.height
-        color: AppColors.header
+        color: root.headerColor.a > 0 ? root.headerColor : AppColors.header
 
         Row {
             id: headerRow
@@ -83,7 +102,12 @@ Item {
                 width: 36
                 height: 36
                 anchors.verticalCenter: parent.verticalCenter
-                onTapped: if (root.navigator) root.navigator.pop()
+                onTapped: {
+                    if (root.embedded || root.closeHandler)
+                        vm.openConversation()
+                    else if (root.navigator)
+                        root.navigator.pop()
+                }
                 Text {
                     anchors.centerIn: parent
                     text: "\u2039"
@@ -384,7 +408,13 @@ Item {
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
         background: null
-        onClosed: if (vm.richComposer) vm.richComposer.cancel()
+        onClosed: {
+            if (vm.richComposer)
+                vm.richComposer.cancel()
+            // The keyboard comes back to the feed, where the window's keys (Escape) reach.
+            if (root.visible)
+                root.forceActiveFocus()
+        }
         contentItem: Loader {
             active: vm.richComposer !== null
             sourceComponent: RichTextComposerSheet {

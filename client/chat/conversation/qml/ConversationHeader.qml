@@ -4,7 +4,7 @@ import Vesk.Components
 import Vesk.L10n as L10n
 
 // The conversation's header row: back, the title block, the summary, chat information and
-// topic buttons.
+// topic buttons; under it, the row of an accessory view when one is given.
 FrostedBar {
     id: root
     objectName: "conversationHeader"
@@ -16,13 +16,14 @@ FrostedBar {
     property bool showBack: true
     property real rowHeight: 48
     property bool border: true
+    property Component accessory: null
     signal back()
     signal titleTapped()
     signal summaryTapped()
     signal infoTapped()
     signal topicModeTapped()
 
-    height: rowHeight
+    height: rowHeight + (accessory ? 44 : 0)
     borderWidth: border ? 0.5 : 0
     borderColor: FrostedStyle.opacity(AppColors.glassBorder, 0.35)
 
@@ -148,5 +149,14 @@ FrostedBar {
                 size: 20
             }
         }
+    }
+
+    Loader {
+        objectName: "conversationHeaderAccessory"
+        y: root.rowHeight
+        width: root.width
+        height: 44
+        active: root.accessory !== null
+        sourceComponent: root.accessory
     }
 }

@@ -18,6 +18,8 @@ FocusScope {
     property bool showBack: true
     property real headerHeight: 48
     property bool headerBorder: true
+    // A view in a row of its own under the header row (the forum pane's switcher), or null.
+    property Component headerAccessory: null
     property bool openAtLatest: DisplaySettings.openChatsAtLatest
     property StackView navigator: null
     // Replaces popping the navigator when set.
@@ -100,6 +102,7 @@ FocusScope {
         focusMessageId: root.focusMessageId ? root.focusMessageId : 0
         openAtLatest: root.openAtLatest
         onTopicsReady: topicSelector.open()
+        onTopicModeRequested: topicId => root.openTopicMode(topicId)
         onLinkRequested: link => root.openLink(link, "")
         onCallRequested: isVideo => root.startCall(isVideo)
         onMiniAppRequested: (botUserId, buttonText, url, fromMenu) => root.openMiniApp(botUserId, buttonText, url, fromMenu)
@@ -207,6 +210,7 @@ FocusScope {
         width: root.width
         rowHeight: root.headerHeight
         border: root.headerBorder
+        accessory: root.headerAccessory
         showBack: root.showBack
         visible: !root.selecting
         backdrop: wallpaper
@@ -217,7 +221,7 @@ FocusScope {
         onBack: root.close()
         onInfoTapped: root.openChatInfo()
         onSummaryTapped: root.openSummary()
-        onTopicModeTapped: root.openTopicMode(0)
+        onTopicModeTapped: session.openTopicMode(0)
         onTitleTapped: session.requestTopicSelector(root)
     }
     SelectionHeader {
@@ -377,7 +381,7 @@ FocusScope {
         id: topicSelector
         parent: root
         topics: root.chat ? root.chat.forumTopics : []
-        onPicked: topicId => root.openTopicMode(topicId)
+        onPicked: topicId => session.openTopicMode(topicId)
     }
 
     // Full-screen layers: the restriction overlay and what else covers the screen.
