@@ -1,0 +1,90 @@
+// The world's answers to the app-wide requests of a signed-in app and its shell's screens:
+// setOption (kept and announced), the language packs (English only, whose strings the app
+// has built in), setAutoDownloadSettings, getCustomEmojiStickers (the world has no custom
+// emoji stickers), getProxies (none added), and what a private chat asks when it opens:
+// canSendMessageToUser and getChatAvailableMessageSenders (the own user only).
+#include "fake_world.h"
+
+#include "td_objects.h"
+
+namespace {
+
+QJsonObject error(int code, const QString &message) { return td::obj("error", {{"code", code}, {"message", message}}); }
+QString str(const QJsonObject &o, const char *key) { return o.value(QLatin1StringView(key)).toString(); }
+qint64 int64Of(const QJsonValue &v)
+{
+    return v.isString() ? v.toString().toLongLong() : static_cast<qint64>(v.toDouble());
+}
+
+} // namespace
+
+bool FakeWorld::servesSession(const QString &type)
+{
+    static const QSet<QString> types{"setOption",
+                                     "getLocalizationTargetInfo",
+                                     "getLanguagePackStrings",
+                                     "setAutoDownloadSettings",
+                                     "getCustomEmojiStickers",
+                                     "getProxies",
+                                     "canSendMessageToUser",
+                                     "getChatAvailableMessageSenders"};
+    return types.contains(type);
+}
+
+std::optional<QJsonObject> FakeWorld::handleSession(const QString &type, const QJsonObject &r)
+{
+    if (type == QLatin1StringView("setOption")) {
+        const QString name = str(r, "name");
+        if (name.isEmpty())
+            return error(400, QStringLiteral("Option name must be non-empty"));
+        const QJsonObject value = r.value(QLatin1StringView("value")).toObject();
+        if (str(value, "@type") == QLatin1StringView("optionValueEmpty"))
+            m_options.remove(name);
+        else
+            m_options.insert(name, value.value(QLatin1StringView("value")));
+        postAll(td::obj("updateOption", {{"name", name}, {"value", value}}));
+        return td::obj("ok");
+    }
+    if (type == QLatin1StringView("getLocalizationTargetInfo")) {
+        const QJsonObject english = td::obj("languagePackInfo",
+                                            {{"id", "en"},
+                                             {"name", "English"},
+                                             {"native_name", "English"},
+                                             {"plural_code", "en"},
+                                             {"is_official", true},
+                                             {"is_installed", true}});
+        return td::obj("localizationTargetInfo", {{"language_packs", QJsonArray{complete(english)}}});
+    }
+    if (type == QLatin1StringView("getLanguagePackStrings")) {
+        if (str(r, "language_pack_id").isEmpty())
+            return error(400, QStringLiteral("Language pack ID is empty"));
+        return td::obj("languagePackStrings", {{"strings", QJsonArray()}});
+    }
+    if (type == QLatin1StringView("setAutoDownloadSettings")) {
+        if (!r.value(QLatin1StringView("settings")).isObject() || !r.value(QLatin1StringView("type")).isObject())
+            return error(400, QStringLiteral("Settings and network type must be given"));
+        return td::obj("ok");
+    }
+    if (type == QLatin1StringView("getCustomEmojiStickers"))
+        return td::obj("stickers", {{"stickers", QJsonArray()}});
+    if (type == QLatin1StringView("getProxies"))
+        return td::obj("addedProxies", {{"proxies", QJsonArray()}});
+    if (type == QLatin1StringView("canSendMessageToUser")) {
+        const QJsonObject user = m_users.value(int64Of(r.value(QLatin1StringView("user_id"))));
+        if (user.isEmpty())
+            return error(400, QStringLiteral("User not found"));
+        return td::obj(str(user.value(QLatin1StringView("type")).toObject(), "@type")
+                               == QLatin1StringView("userTypeDeleted")
+                           ? "canSendMessageToUserResultUserIsDeleted"
+                           : "canSendMessageToUserResultOk");
+    }
+    if (type == QLatin1StringView("getChatAvailableMessageSenders")) {
+        if (!m_chats.contains(int64Of(r.value(QLatin1StringView("chat_id")))))
+            return error(400, QStringLiteral("Chat not found"));
+        return td::obj(
+            "chatMessageSenders",
+            {{"senders",
+              QJsonArray{td::obj("chatMessageSender", {{"sender", td::senderUser(m_me)}, {"needs_premium", false}})}}});
+    }
+    return std::nullopt;
+}
