@@ -64,10 +64,28 @@ protected:
     {
         return screen ? screen->property("model").value<QObject *>() : nullptr;
     }
-    // The text field inside one of the contacts screens' fields.
-    static QQuickItem *inputOf(QQuickItem *field)
+    // The chat's row of the chat list tapped: its conversation.
+    static QQuickItem *openFromList(qint64 chatId)
     {
-        return field ? quicktest::findIn(field, QStringLiteral("contactsFieldInput"), true) : nullptr;
+        selectTab(0);
+        QQuickItem *row = nullptr;
+        waitUntil([&] {
+            for (QQuickItem *candidate : allShown(QStringLiteral("chatRow"))) {
+                QObject *data = candidate->property("row").value<QObject *>();
+                if (data && data->property("chatId").toLongLong() == chatId)
+                    row = candidate;
+            }
+            return row != nullptr;
+        });
+        if (!row || !scrollTo(row))
+            return nullptr;
+        tap(row);
+        QQuickItem *page = nullptr;
+        waitUntil([&] {
+            page = shown(QStringLiteral("chatPlacePage"));
+            return page && page->property("chatId").toLongLong() == chatId;
+        });
+        return page;
     }
 };
 
@@ -231,6 +249,95 @@ TEST_F(Shell, DrawerPagesOpenInTheMessagesPane)
         checkClean();
     }
     backToStart();
+}
+
+// A video moved to the split pane narrows the main view beside it; at 1280 by 800 the main
+// view keeps the window's split layout all the same.
+TEST_F(Shell, ASplitVideoKeepsTheWindowsLayout)
+{
+    // The world's clip again, as the newest message of Dana's chat.
+    QJsonObject clip;
+    for (const QJsonObject &message : fakeTd().world().history(world::kDanaChat)) {
+        const QJsonObject content = message.value(QStringLiteral("content")).toObject();
+        if (content.value(QStringLiteral("@type")).toString() == QStringLiteral("messageVideo"))
+            clip = content;
+    }
+    ASSERT_FALSE(clip.isEmpty());
+    fakeTd().world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana), clip);
+
+    QQuickItem *page = openFromList(world::kDanaChat);
+    ASSERT_TRUE(page);
+    // The clip at the bottom: the lowest video of the transcript.
+    QQuickItem *video = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QQuickItem *candidate : allShown(QStringLiteral("videoDuration"), page)) {
+            if (!video || candidate->mapToScene({0, 0}).y() > video->mapToScene({0, 0}).y())
+                video = candidate;
+        }
+        return video != nullptr;
+    }));
+    ASSERT_TRUE(scrollTo(video));
+    tap(video);
+    EXPECT_TRUE(waitReached(OpenerRegistry::VideoPlayer));
+    QQuickItem *player = waitShown(QStringLiteral("videoPlayerView"));
+    ASSERT_TRUE(player);
+    tapNamed(QStringLiteral("videoModeButton"), player);
+    const QString splitLabel = AppStrings::t(QStringLiteral("videoPlayerSplitScreen"));
+    QQuickItem *splitItem = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QObject *object : quicktest::windowObjects(window)) {
+            auto *item = qobject_cast<QQuickItem *>(object);
+            if (item && item->inherits("QQuickMenuItem") && item->isVisible()
+                && item->property("text").toString().contains(splitLabel))
+                splitItem = item;
+        }
+        return splitItem != nullptr;
+    })) << "the player offers no split screen";
+    tap(splitItem);
+
+    ASSERT_TRUE(waitShown(QStringLiteral("videoSplitPane"))) << "the split pane did not open";
+    ASSERT_TRUE(waitUntil([] { return tabs->width() < window->width() - 400; }));
+    EXPECT_TRUE(tabs->property("split").toBool()) << "the narrowed main view took the phone layout";
+    EXPECT_TRUE(shown(QStringLiteral("splitSidebar")));
+    EXPECT_TRUE(shown(QStringLiteral("splitDetail")));
+    shot(QStringLiteral("split-video"));
+
+    tapNamed(QStringLiteral("videoCloseButton"), shown(QStringLiteral("videoSplitPane")));
+    EXPECT_TRUE(waitUntil([] { return !shown(QStringLiteral("videoSplitPane")); }));
+    backToStart();
+}
+
+// A shared folder's link in a message: once joined, the tab goes back to the chat list.
+TEST_F(Shell, JoiningAFolderFromItsLinkReturnsToTheList)
+{
+    const QString link = QString::fromLatin1(world::kFolderInviteLink);
+    fakeTd().world().pushIncomingMessage(
+        world::kGusChat, td::senderUser(world::kGus),
+        td::textContent(td::formattedText(link, {{0, int(link.size()), td::entityType("textEntityTypeUrl")}})));
+    QQuickItem *page = openFromList(world::kGusChat);
+    ASSERT_TRUE(page);
+    // The link's run: the lowest text of the transcript that holds it.
+    QQuickItem *run = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QObject *object : quicktest::windowObjects(window)) {
+            auto *item = qobject_cast<QQuickItem *>(object);
+            if (!item || !item->inherits("QQuickTextEdit") || !isInside(item, page) || !item->isVisible()
+                || !item->property("text").toString().contains(QStringLiteral("addlist/trailcrew")))
+                continue;
+            if (!run || item->mapToScene({0, 0}).y() > run->mapToScene({0, 0}).y())
+                run = item;
+        }
+        return run != nullptr;
+    }));
+    ASSERT_TRUE(scrollTo(run));
+    tap(run);
+    QQuickItem *confirm = waitShown(QStringLiteral("confirmButton"));
+    ASSERT_TRUE(confirm) << "joining the folder asks nothing";
+    shot(QStringLiteral("folder-link-confirm"));
+    tap(confirm);
+    EXPECT_TRUE(waitReached(OpenerRegistry::Root));
+    EXPECT_TRUE(waitUntil([] { return depthOf(0) == 1; })) << "the chat stayed open";
+    shot(QStringLiteral("folder-joined"));
 }
 
 // A click on a desktop notification brings the window back, from hidden (the tray) and

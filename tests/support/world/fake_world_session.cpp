@@ -2,10 +2,15 @@
 // setOption (kept and announced), the language packs (English only, whose strings the app
 // has built in), setAutoDownloadSettings, getCustomEmojiStickers (the world has no custom
 // emoji stickers), getProxies (none added), and what a private chat asks when it opens:
-// canSendMessageToUser and getChatAvailableMessageSenders (the own user only).
+// canSendMessageToUser and getChatAvailableMessageSenders (the own user only). Of the links,
+// a shared folder's invite (world::kFolderInviteLink): getInternalLinkType,
+// checkChatFolderInviteLink and addChatFolderByInviteLink, which adds the folder.
 #include "fake_world.h"
 
 #include "td_objects.h"
+#include "world_ids.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -15,6 +20,20 @@ qint64 int64Of(const QJsonValue &v)
 {
     return v.isString() ? v.toString().toLongLong() : static_cast<qint64>(v.toDouble());
 }
+
+// The invite's slug from a link of the shared folder, or empty.
+QString folderInviteSlug(const QString &link)
+{
+    const QUrl url(link.trimmed());
+    const QStringList parts = url.path().split(u'/', Qt::SkipEmptyParts);
+    if (url.scheme() == QLatin1StringView("tg") && url.host() == QLatin1StringView("addlist"))
+        return url.query().section(u'=', 1);
+    if (parts.size() == 2 && parts.first() == QLatin1StringView("addlist"))
+        return parts.last();
+    return {};
+}
+
+const QString kFolderSlug = QUrl(QString::fromLatin1(world::kFolderInviteLink)).path().section(u'/', -1);
 
 } // namespace
 
@@ -27,7 +46,10 @@ bool FakeWorld::servesSession(const QString &type)
                                      "getCustomEmojiStickers",
                                      "getProxies",
                                      "canSendMessageToUser",
-                                     "getChatAvailableMessageSenders"};
+                                     "getChatAvailableMessageSenders",
+                                     "getInternalLinkType",
+                                     "checkChatFolderInviteLink",
+                                     "addChatFolderByInviteLink"};
     return types.contains(type);
 }
 
@@ -67,6 +89,54 @@ std::optional<QJsonObject> FakeWorld::handleSession(const QString &type, const Q
     }
     if (type == QLatin1StringView("getCustomEmojiStickers"))
         return td::obj("stickers", {{"stickers", QJsonArray()}});
+    if (type == QLatin1StringView("getInternalLinkType")) {
+        // Only the shared folder's links; the rest the world does not know.
+        if (folderInviteSlug(str(r, "link")).isEmpty())
+            return std::nullopt;
+        return td::obj("internalLinkTypeChatFolderInvite", {{"invite_link", str(r, "link")}});
+    }
+    if (type == QLatin1StringView("checkChatFolderInviteLink")
+        || type == QLatin1StringView("addChatFolderByInviteLink")) {
+        if (folderInviteSlug(str(r, "invite_link")) != kFolderSlug)
+            return error(400, QStringLiteral("INVITE_SLUG_INVALID"));
+        const QJsonObject name
+            = td::obj("chatFolderName",
+                      {{"text", td::formattedText(QStringLiteral("Trail crew"))}, {"animate_custom_emoji", false}});
+        // The user is in both of its chats already.
+        const QJsonArray added{world::kHikersChat, world::kRustChat};
+        const QJsonArray missing;
+        if (type == QLatin1StringView("checkChatFolderInviteLink")) {
+            const QJsonObject info = td::obj("chatFolderInfo",
+                                             {{"id", 0},
+                                              {"name", name},
+                                              {"icon", td::obj("chatFolderIcon", {{"name", "Custom"}})},
+                                              {"is_shareable", true}});
+            return td::obj(
+                "chatFolderInviteLinkInfo",
+                {{"chat_folder_info", complete(info)}, {"missing_chat_ids", missing}, {"added_chat_ids", added}});
+        }
+        const int id = m_folders.isEmpty() ? 1 : m_folders.lastKey() + 1;
+        QJsonArray included = added;
+        for (const QJsonValue &chat : r.value(QLatin1StringView("chat_ids")).toArray())
+            included.append(chat);
+        m_folders.insert(id,
+                         complete(td::obj("chatFolder",
+                                          {{"name", name},
+                                           {"icon", td::obj("chatFolderIcon", {{"name", "Custom"}})},
+                                           {"is_shareable", true},
+                                           {"included_chat_ids", included}})));
+        m_folderInfos << complete(td::obj("chatFolderInfo",
+                                          {{"id", id},
+                                           {"name", name},
+                                           {"icon", td::obj("chatFolderIcon", {{"name", "Custom"}})},
+                                           {"is_shareable", true}}));
+        QJsonArray infos;
+        for (const QJsonObject &info : std::as_const(m_folderInfos))
+            infos.append(info);
+        postAll(td::obj("updateChatFolders",
+                        {{"chat_folders", infos}, {"main_chat_list_position", 0}, {"are_tags_enabled", false}}));
+        return td::obj("ok");
+    }
     if (type == QLatin1StringView("getProxies"))
         return td::obj("addedProxies", {{"proxies", QJsonArray()}});
     if (type == QLatin1StringView("canSendMessageToUser")) {
