@@ -71,13 +71,11 @@ Item {
         id: stack
         objectName: "contentStack"
         anchors.fill: parent
-        // Animated on the UI thread: the render-thread animators sometimes never reported
-        // the end of this first fade on a loaded machine, leaving the transition running.
         replaceEnter: Transition {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 240 }
+            OpacityAnimator { from: 0; to: 1; duration: 240 }
         }
         replaceExit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 240 }
+            OpacityAnimator { from: 1; to: 0; duration: 240 }
         }
     }
 
