@@ -1,6 +1,7 @@
 // The shell in the real window: the tab shortcuts, the side drawer and its pages, the chat
 // list's header entries, the Contacts tab with find people and the creation screens, a
-// split video beside the main view, and a click on a desktop notification.
+// split video beside the main view, a shared folder's link, and a click on a desktop
+// notification.
 #include "acceptance_fixture.h"
 
 #include "notifications/notification_controller.h"
@@ -35,7 +36,8 @@ public:
 protected:
     static inline NotificationServer *server = nullptr;
 
-    // The tab at that position, by its window shortcut.
+    // The tab at that position, by its window shortcut (with the Channels tab shown,
+    // positions are the tabs' indexes).
     static void selectTab(int position)
     {
         backToStart();
