@@ -2,6 +2,7 @@
 
 #include "host_status_tray.h"
 #include "main_window.h"
+#include "notifications/notification_controller.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -31,6 +32,9 @@ void AppDelegate::launch()
             Qt::QueuedConnection);
     m_window->setUp(this);
     m_window->show();
+    // A click on a notification brings the window back, hidden to the tray or minimised.
+    connect(&NotificationController::shared(), &NotificationController::clicked, this,
+            [] { HostStatusTray::activateMainWindow(); });
 }
 
 bool AppDelegate::handleReopen()

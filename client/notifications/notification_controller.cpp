@@ -177,6 +177,7 @@ QCoro::Task<> NotificationController::open(quint32 id)
         co_return;
     const Target target = *it;
     m_targets.erase(it);
+    emit clicked();
     if (!m_client || m_client->activeSlot() != target.slot)
         co_return;
     const std::optional<QJsonObject> chat = co_await fetchChat(target.chatId);

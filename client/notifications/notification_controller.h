@@ -57,6 +57,9 @@ public:
 signals:
     // A notification was shown (tests and logs).
     void shown(quint32 id);
+    // The user clicked a notification this run showed: the host brings the window to the
+    // front, from the tray or the task bar too, while its chat opens.
+    void clicked();
 
 private:
     struct Target {

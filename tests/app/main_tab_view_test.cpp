@@ -487,9 +487,14 @@ TEST_F(MainTabViewTest, TheDrawerPanelsEntriesReachTheirOpeners)
             EXPECT_FALSE(media->property("hideTabs").toBool());
             EXPECT_TRUE(waitUntil([&] { return shown("sharedMediaTabs") != nullptr; }));
         }
+        // The saved messages open as the chat of the user's own id, in place of the files.
+        if (c.target == OpenerRegistry::Chat) {
+            QQuickItem *saved = nullptr;
+            EXPECT_TRUE(waitUntil([&] { return (saved = shown("chatPlacePage")) != nullptr; }));
+            EXPECT_EQ(saved ? saved->property("chatId").toLongLong() : 0, world::kSavedMessages);
+            EXPECT_FALSE(shown("sharedMediaView"));
+        }
     }
-    // The saved messages opened as the chat of the user's own id.
-    EXPECT_TRUE(waitUntil([&] { return shown("chatPlacePage") != nullptr; }));
 
     // The album goes into the split pane without a back button.
     ASSERT_TRUE(openDrawer());

@@ -177,6 +177,8 @@ TEST_F(NotificationControllerTest, StaysSilentInTheForegroundAndForChatsItCannot
 TEST_F(NotificationControllerTest, AClickOpensItsChatAtItsMessage)
 {
     QSignalSpy requests(&ChatDeepLinkController::shared(), &ChatDeepLinkController::changed);
+    // Each click of a notification of this run asks for the window, once.
+    QSignalSpy clicks(controller.get(), &NotificationController::clicked);
     pushMessage(text("Open me"), false, 6001);
     ASSERT_TRUE(waitUntil([&] { return server->notifications().size() == 1; }));
     const quint32 id = server->notifications().first().id;
@@ -192,6 +194,7 @@ TEST_F(NotificationControllerTest, AClickOpensItsChatAtItsMessage)
     EXPECT_EQ(request->messageId, std::optional<qint64>(6001));
     EXPECT_EQ(request->title, "Trail crew, renamed");
     EXPECT_EQ(requests.count(), 1);
+    EXPECT_EQ(clicks.count(), 1);
     EXPECT_EQ(controller->openCount(), 0);
 
     // Clicked twice: nothing.
@@ -202,6 +205,7 @@ TEST_F(NotificationControllerTest, AClickOpensItsChatAtItsMessage)
     QCoreApplication::processEvents();
     EXPECT_FALSE(ChatDeepLinkController::shared().hasPending());
     EXPECT_EQ(requests.count(), 1);
+    EXPECT_EQ(clicks.count(), 1);
 
     // Clicked after the chat went: it opens, titled with the app's name.
     scriptedChatGone = true;

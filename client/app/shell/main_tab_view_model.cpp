@@ -258,6 +258,12 @@ void MainTabViewModel::select(int position)
         toggleMessagesListTarget();
 }
 
+void MainTabViewModel::showTab(int index)
+{
+    if (visibleIndexes().contains(index))
+        setSelectedIndex(index);
+}
+
 void MainTabViewModel::toggleMessagesListTarget() { m_chatListController->toggleFirstUnreadOrTop(badgeCount() >= 1); }
 
 void MainTabViewModel::openSearch()

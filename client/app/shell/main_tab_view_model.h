@@ -102,6 +102,9 @@ public:
     // selected tab asks its navigator back to its first page; selecting Messages asks the
     // chat list to scroll to the first unread chat or the top.
     Q_INVOKABLE void select(int position);
+    // Shows the tab of that index, when it is visible, without the pop and the scroll
+    // request of select.
+    Q_INVOKABLE void showTab(int index);
     // Shows the Messages tab and opens the chat list's search.
     Q_INVOKABLE void openSearch();
     // Arrow keys and Enter act on the chat list only on the Messages tab and only when the

@@ -60,7 +60,7 @@ public:
         // Chat information's entries.
         ChatMembers, // (chat id)
         AddMembers, // (chat id)
-        QrCode, // (title, chat id, is group)
+        QrCode, // (title, chat id, is group[, show back])
         ChatSearch, // (chat id, title)
         ChatFolders, // (chat id)
         SharedMedia, // (chat id, title, tab, heading key, {hideTabs, showBack})
@@ -84,7 +84,7 @@ public:
         CleanModeSettings,
         GhostModeSettings,
         AdminLog, // (chat id): group management's event log
-        ReadLaterInbox, // the read-later inbox
+        ReadLaterInbox, // ([show back]): the read-later inbox
         // The contacts tab's screens.
         FindPeople, // (show back)
         CreateGroup, // (show back)

@@ -270,6 +270,8 @@ Item {
                 height: 76
                 DesktopClickable {
                     anchors.fill: parent
+                    // The card's height, not its centred text's: that would follow itself.
+                    implicitHeight: 76
                     radius: 22
                     enabled: vm.inviteLink !== ""
                     onTapped: vm.copyInviteLink()

@@ -195,6 +195,9 @@ private:
     // People search and group and channel creation (fake_world_contacts.cpp).
     static bool servesCreation(const QString &type);
     std::optional<QJsonObject> handleCreation(int clientId, const QString &type, const QJsonObject &r);
+    // What a signed-in app sends whatever it shows (fake_world_session.cpp).
+    static bool servesSession(const QString &type);
+    std::optional<QJsonObject> handleSession(const QString &type, const QJsonObject &r);
     // The profile and account settings (fake_world_account.cpp).
     static bool servesAccount(const QString &type);
     std::optional<QJsonObject> handleAccount(int clientId, const QString &type, const QJsonObject &r);

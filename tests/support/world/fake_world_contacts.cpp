@@ -1,6 +1,7 @@
-// The world's people search and the creation of groups and channels: searchContacts,
-// searchPublicChat, createNewSupergroupChat, setChatPhoto, addChatMembers,
-// checkChatUsername, setSupergroupUsername and createChatInviteLink.
+// The world's people search, profile photos and the creation of groups and channels:
+// searchContacts, searchPublicChat, getUserProfilePhotos, createNewSupergroupChat,
+// setChatPhoto, addChatMembers, checkChatUsername, setSupergroupUsername and
+// createChatInviteLink.
 #include "fake_world.h"
 
 #include "td_objects.h"
@@ -32,9 +33,9 @@ constexpr qint64 kFirstCreatedSupergroup = 3900;
 
 bool FakeWorld::servesCreation(const QString &type)
 {
-    static const QSet<QString> types{"searchContacts",        "searchPublicChat",    "createNewSupergroupChat",
-                                     "setChatPhoto",          "addChatMembers",      "checkChatUsername",
-                                     "setSupergroupUsername", "createChatInviteLink"};
+    static const QSet<QString> types{"searchContacts",        "searchPublicChat",     "createNewSupergroupChat",
+                                     "setChatPhoto",          "addChatMembers",       "checkChatUsername",
+                                     "setSupergroupUsername", "createChatInviteLink", "getUserProfilePhotos"};
     return types.contains(type);
 }
 
@@ -85,6 +86,30 @@ std::optional<QJsonObject> FakeWorld::handleCreation(int clientId, const QString
             return *it;
         }
         return error(400, QStringLiteral("USERNAME_NOT_OCCUPIED"));
+    }
+    if (type == QLatin1StringView("getUserProfilePhotos")) {
+        // A user's one photo: the profile photo, when the user has one.
+        const QJsonObject user = m_users.value(int64Of(r.value(QLatin1StringView("user_id"))));
+        if (user.isEmpty())
+            return error(400, QStringLiteral("User not found"));
+        const int offset = r.value(QLatin1StringView("offset")).toInt();
+        const int limit = r.value(QLatin1StringView("limit")).toInt();
+        if (offset < 0 || limit <= 0)
+            return error(400, QStringLiteral("Parameter offset must be non-negative and limit positive"));
+        const QJsonObject photo = user.value(QLatin1StringView("profile_photo")).toObject();
+        QJsonArray photos;
+        if (!photo.isEmpty() && offset == 0) {
+            auto size = [](const char *kind, const QJsonValue &file, int side) {
+                return td::obj("photoSize", {{"type", kind}, {"photo", file}, {"width", side}, {"height", side}});
+            };
+            photos.append(complete(td::obj("chatPhoto",
+                                           {{"id", photo.value(QLatin1StringView("id"))},
+                                            {"added_date", m_now},
+                                            {"sizes",
+                                             QJsonArray{size("a", photo.value(QLatin1StringView("small")), 160),
+                                                        size("c", photo.value(QLatin1StringView("big")), 640)}}})));
+        }
+        return td::obj("chatPhotos", {{"total_count", photo.isEmpty() ? 0 : 1}, {"photos", photos}});
     }
     if (type == QLatin1StringView("createNewSupergroupChat")) {
         const QString title = str(r, "title").trimmed();

@@ -85,5 +85,7 @@ constexpr qint64 kDanaSecretChat = secretChatChatId(kDanaSecretChatId);
 // Folders
 constexpr int kWorkFolder = 1; // Design, Rust, Hub (pinned), Eli
 constexpr int kFriendsFolder = 2; // Dana, Hikers, Gus, Fay, Kim
+// A shared folder's invite link: "Trail crew" of Hikers and Rust, both joined.
+inline constexpr char kFolderInviteLink[] = "https://t.me/addlist/trailcrew";
 
 } // namespace world

@@ -46,15 +46,17 @@ Item {
     property AccountStore accountStore: null
     property AuthManager auth: null
 
+    // The layout follows the whole window, not this view's share of it: a split video
+    // beside the view narrows it without turning it into the phone layout.
     Binding {
         target: root.layout
         property: "windowWidth"
-        value: root.width
+        value: root.Window.window ? root.Window.width : root.width
     }
     Binding {
         target: root.layout
         property: "windowHeight"
-        value: root.height
+        value: root.Window.window ? root.Window.height : root.height
     }
 
     // The navigator of a tab, once its page exists.
@@ -380,6 +382,7 @@ Item {
                 ContactsView {
                     id: contactsView
                     readonly property StackView navigator: tab.navigator
+                    drawer: sideDrawer
                     onOpenProfile: (userId, name) => openers.open(OpenerRegistry.Profile, contactsView, [userId, name])
                     onOpenChat: (chatId, title) => root.openChatPage(tab.navigator, chatId, title, null)
                     onFindPeople: openers.open(OpenerRegistry.FindPeople, contactsView, [!root.split])
@@ -623,9 +626,9 @@ Item {
                           {chatId: chatId, title: title, openers: openers}, true) !== null)
         openers.setTarget(OpenerRegistry.AdminLog, (context, chatId) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/AdminLogView.qml", {chatId: chatId}, true) !== null)
-        openers.setTarget(OpenerRegistry.QrCode, (context, name, chatId, isGroup) =>
+        openers.setTarget(OpenerRegistry.QrCode, (context, name, chatId, isGroup, showBack) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/QrCodeView.qml",
-                          {name: name, chatId: chatId || 0, isGroup: isGroup === true}, true) !== null)
+                          {name: name, chatId: chatId || 0, isGroup: isGroup === true, showBack: showBack !== false}, true) !== null)
         openers.setTarget(OpenerRegistry.ChatFolders, (context, chatId) =>
             root.pushPage(context, "qrc:/qt/qml/Vesk/Chat/Info/ChatFoldersView.qml", {chatId: chatId}, true) !== null)
         root.registerProfileOpeners()
@@ -939,37 +942,49 @@ Item {
             anchors.fill: parent
         }
     }
-    // Closes the drawer, then opens what it asked for on the shown tab.
+    // Closes the drawer, then opens what it asked for with the context drawerPage gives.
     function fromDrawer(open) {
         sideDrawer.close()
-        open()
+        open(root.drawerPage())
+    }
+    // Where a page of the drawer opens: in the split layout the Messages tab, whose detail
+    // pane shows it in place of the open chat; else over the shown tab.
+    function drawerPage() {
+        if (!root.split)
+            return root
+        root.model.showTab(MainTabViewModel.Messages)
+        const navigator = root.navigatorOf(MainTabViewModel.Messages)
+        if (!navigator)
+            return root
+        if (navigator.depth > 1)
+            navigator.pop(null, StackView.Immediate)
+        return root.tabOf(navigator)
     }
     // A module of the panel: in the detail pane without a back button when the window is
     // split, else as a page with one.
     function openProfileModule(panel, module) {
         const model = panel.model
-        const inPane = root.split && model.usesSplit(root.width, root.height)
+        const inPane = root.split
         sideDrawer.close()
+        const context = root.drawerPage()
         switch (module) {
         case "album": {
-            const navigator = root.navigatorOf(root.shownIndex)
+            const navigator = root.navigatorFor(context)
             if (!navigator)
                 return false
-            if (inPane && navigator.depth > 1)
-                navigator.pop(null, StackView.Immediate)
             const page = navigator.push(Qt.resolvedUrl("ShellAlbumPage.qml"), {openers: openers, userId: model.userId, showBack: !inPane, navigator: navigator})
             return page !== null
         }
         case "saved":
-            return openers.open(OpenerRegistry.Chat, root, [model.savedChatId, L10n.Strings.tr("savedMessagesTitle"), null])
+            return openers.open(OpenerRegistry.Chat, context, [model.savedChatId, L10n.Strings.tr("savedMessagesTitle"), null])
         case "readLater":
-            return openers.open(OpenerRegistry.ReadLaterInbox, root, [])
+            return openers.open(OpenerRegistry.ReadLaterInbox, context, [!inPane])
         case "files":
-            return openers.open(OpenerRegistry.SharedMedia, root,
-                                [0, L10n.Strings.tg("topicPostContentFile"), 1, "topicPostContentFile", {hideTabs: false}])
+            return openers.open(OpenerRegistry.SharedMedia, context,
+                                [0, L10n.Strings.tg("topicPostContentFile"), 1, "topicPostContentFile", {hideTabs: false, showBack: !inPane}])
         case "videos":
-            return openers.open(OpenerRegistry.SharedMedia, root,
-                                [0, L10n.Strings.tg("sharedMediaVideos"), 4, "sharedMediaVideos", {hideTabs: true}])
+            return openers.open(OpenerRegistry.SharedMedia, context,
+                                [0, L10n.Strings.tg("sharedMediaVideos"), 4, "sharedMediaVideos", {hideTabs: true, showBack: !inPane}])
         }
         return false
     }
@@ -1287,7 +1302,7 @@ Item {
             ReadLater.save(context, context && context.chat ? context.chat : null, chatId, messageId)
             return true
         })
-        openers.setTarget(OpenerRegistry.ReadLaterInbox, context =>
-            root.pushPage(context, Qt.resolvedUrl("ShellReadLaterPage.qml"), {openers: openers, showBack: true}, true) !== null)
+        openers.setTarget(OpenerRegistry.ReadLaterInbox, (context, showBack) =>
+            root.pushPage(context, Qt.resolvedUrl("ShellReadLaterPage.qml"), {openers: openers, showBack: showBack !== false}, true) !== null)
     }
 }

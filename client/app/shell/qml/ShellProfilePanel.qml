@@ -15,12 +15,14 @@ ProfileView {
     auth: shell ? shell.auth : null
     onCloseRequested: drawerController.close()
     onOpenModule: module => shell.openProfileModule(profilePanel, module)
-    onOpenMyProfile: shell.fromDrawer(() => openers.open(OpenerRegistry.Profile, shell,
-                                                         [profilePanel.model.userId, profilePanel.model.name]))
-    onOpenQrCode: shell.fromDrawer(() => openers.open(OpenerRegistry.QrCode, shell,
-                                                      [profilePanel.model.avatarName, 0, false]))
-    onOpenEditProfile: shell.fromDrawer(() => openers.open(OpenerRegistry.ProfileEditor, shell, []))
-    onOpenSettings: shell.fromDrawer(() => openers.open(OpenerRegistry.Settings, shell, [""]))
+    // In the split layout these open in the Messages detail pane, which needs no back
+    // button for the QR code.
+    onOpenMyProfile: shell.fromDrawer(context => openers.open(OpenerRegistry.Profile, context,
+                                                              [profilePanel.model.userId, profilePanel.model.name]))
+    onOpenQrCode: shell.fromDrawer(context => openers.open(OpenerRegistry.QrCode, context,
+                                                           [profilePanel.model.avatarName, 0, false, !shell.split]))
+    onOpenEditProfile: shell.fromDrawer(context => openers.open(OpenerRegistry.ProfileEditor, context, []))
+    onOpenSettings: shell.fromDrawer(context => openers.open(OpenerRegistry.Settings, context, [""]))
     onOpenStatusPicker: statusId => openers.open(OpenerRegistry.EmojiStatusPicker, profilePanel, [statusId])
     readLaterUnread: ReadLater.unreadCount
 }

@@ -15,6 +15,8 @@ Item {
     property string name: ""
     property bool isGroup: true
     property StackView navigator: null
+    // Off where the page fills a detail pane with nothing to go back to.
+    property bool showBack: true
     readonly property alias model: vm
     readonly property bool squareAvatar: vm.isGroup && !DisplaySettings.circularGroupAvatars
 
@@ -36,6 +38,7 @@ Item {
         width: root.width
         title: vm.isGroup ? "qrCodeGroupTitle" : "qrCodeMineTitle"
         navigator: root.navigator
+        autoBack: root.showBack
     }
 
     Flickable {
