@@ -36,6 +36,18 @@ inline QList<QObject *> windowObjects(const QQuickWindow *window)
     return objects;
 }
 
+// A stack view's transition, or an animation inside one.
+inline bool isInStackViewTransition(const QObject *object)
+{
+    for (const QObject *o = object; o; o = o->parent()) {
+        if (o->inherits("QQuickTransition"))
+            return o->parent() && o->parent()->inherits("QQuickStackView");
+        if (!o->inherits("QQuickAbstractAnimation"))
+            return false;
+    }
+    return false;
+}
+
 // Whether nothing in the window is on its way anywhere: no animation, transition or behaviour
 // runs (endless ones aside), no popup is opening or closing, no loader is loading, no stack
 // view is between pages and no view moves.
@@ -51,7 +63,8 @@ inline bool isSettled(const QQuickWindow *window, QObject **moving = nullptr)
     for (QObject *object : objects) {
         // A stack view's transitions are done when the view is no longer busy (below): Qt 6.4
         // can leave a transition of animators marked running after the view has finished it.
-        if (object->inherits("QQuickTransition") && object->parent() && object->parent()->inherits("QQuickStackView"))
+        // The animations inside such a transition are skipped too, for the same reason.
+        if (isInStackViewTransition(object))
             continue;
         if (object->inherits("QQuickAbstractAnimation") || object->inherits("QQuickTransition")) {
             // An endless animation (a spinner) never ends; it is no change on its way.

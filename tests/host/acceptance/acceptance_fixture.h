@@ -88,6 +88,9 @@ public:
         window->resize(size);
         window->show();
         (void)QTest::qWaitForWindowExposed(window);
+        // The window takes the keys as a user's focused window does (no window manager here).
+        window->requestActivate();
+        (void)QTest::qWaitForWindowActive(window);
         const bool started = waitUntil([] {
             return quicktest::findIn(window->contentItem(), QStringLiteral("mainTabView"), true)
                 && !LaunchScreen::shared().isHeld();
