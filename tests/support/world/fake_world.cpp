@@ -180,7 +180,7 @@ bool FakeWorld::serves(const QString &type)
         // Stories.
         "loadActiveStories", "getChatActiveStories", "getStory", "openStory"};
     return types.contains(type) || servesCreation(type) || servesCalls(type) || servesForums(type)
-        || servesMiniApps(type) || servesAccount(type);
+        || servesMiniApps(type) || servesAccount(type) || servesInfo(type);
 }
 
 std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
@@ -213,6 +213,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleStories(clientId, type, r))
         return answer;
     if (auto answer = handleAccount(clientId, type, r))
+        return answer;
+    if (auto answer = handleInfo(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);

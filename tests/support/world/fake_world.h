@@ -195,6 +195,10 @@ private:
     // People search and group and channel creation (fake_world_contacts.cpp).
     static bool servesCreation(const QString &type);
     std::optional<QJsonObject> handleCreation(int clientId, const QString &type, const QJsonObject &r);
+    // Senders, emoji statuses and their custom emoji, and the start's writes (fake_world_info.cpp).
+    static bool servesInfo(const QString &type);
+    std::optional<QJsonObject> handleInfo(int clientId, const QString &type, const QJsonObject &r);
+    QJsonObject customEmojiSticker(qint64 customEmojiId) const;
     // The profile and account settings (fake_world_account.cpp).
     static bool servesAccount(const QString &type);
     std::optional<QJsonObject> handleAccount(int clientId, const QString &type, const QJsonObject &r);
