@@ -106,22 +106,26 @@ protected:
         return screen;
     }
 
-    // The content of the open popup of that name (a sheet or dialog), once it is open.
-    static QQuickItem *waitPopup(const QString &name)
+    // The open popup of that name (a sheet or dialog), once it is open.
+    static QObject *openPopup(const QString &name)
     {
-        QQuickItem *content = nullptr;
+        QObject *popup = nullptr;
         waitUntil([&] {
             for (QObject *object : quicktest::windowObjects(window)) {
                 if (object->inherits("QQuickPopup") && object->objectName() == name
-                    && object->property("opened").toBool()) {
-                    content = object->property("contentItem").value<QQuickItem *>();
-                    return content != nullptr;
-                }
+                    && object->property("opened").toBool())
+                    popup = object;
             }
-            return false;
+            return popup != nullptr;
         });
-        EXPECT_TRUE(content) << "the popup " << name.toStdString() << " did not open";
-        return content;
+        EXPECT_TRUE(popup) << "the popup " << name.toStdString() << " did not open";
+        return popup;
+    }
+    // The content of the popup of that name, once it is open.
+    static QQuickItem *waitPopup(const QString &name)
+    {
+        QObject *popup = openPopup(name);
+        return popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
     }
 
     // Escape closes the top page or popup; waits until the item is gone.
@@ -203,7 +207,7 @@ TEST_F(ChatInfo, AGroupsInformationLeadsToItsScreens)
     shot(QStringLiteral("shared-media"));
     closeScreen(media);
 
-    // Folders: a new one named and made with the chat in it.
+    // Folders: a new one named, made and listed.
     tapNamed(QStringLiteral("chatInfoFoldersRow"), info);
     QQuickItem *folders = waitScreen(QStringLiteral("chatFoldersView"), OpenerRegistry::ChatFolders);
     ASSERT_TRUE(folders);
@@ -246,7 +250,8 @@ TEST_F(ChatInfo, AGroupsInformationLeadsToItsScreens)
     closeScreen(management);
 }
 
-// A private chat's information leads to the user's profile and its search.
+// A private chat's information leads to the user's profile, whose music row without a track
+// picks one in the audio search and then plays it with its progress line.
 TEST_F(ChatInfo, AUsersInformationOpensTheirProfile)
 {
     QQuickItem *info = openInfo(world::kDanaChat);
@@ -258,6 +263,30 @@ TEST_F(ChatInfo, AUsersInformationOpensTheirProfile)
     EXPECT_TRUE(waitUntil([&] { return modelOf(profile) && modelOf(profile)->property("loaded").toBool(); }));
     EXPECT_EQ(shown(QStringLiteral("profileName"), profile)->property("text").toString(), "Dana Cole");
     shot(QStringLiteral("profile-user"));
+
+    QQuickItem *musicTitle = shown(QStringLiteral("profileMusicTitle"), profile);
+    ASSERT_TRUE(musicTitle);
+    EXPECT_EQ(musicTitle->property("text").toString(), "Not set");
+    tapNamed(QStringLiteral("profileMusicRow"), profile);
+    QQuickItem *search = waitShown(QStringLiteral("audioSearchView"));
+    ASSERT_TRUE(search) << "the music row opened no audio search";
+    EXPECT_TRUE(search->property("pickOnly").toBool());
+    typeAndCheck(shown(QStringLiteral("audioSearchField"), search), QStringLiteral("Morning"), modelOf(search),
+                 "query");
+    QQuickItem *hit = waitShown(QStringLiteral("audioSearchRow0"), search);
+    ASSERT_TRUE(hit) << "the audio search found nothing";
+    shot(QStringLiteral("profile-music-search"));
+    QPointer<QQuickItem> searchPage(search);
+    tap(hit);
+    ASSERT_TRUE(waitUntil([&] { return !searchPage || !searchPage->isVisible(); })) << "the pick left the search open";
+    EXPECT_TRUE(waitUntil([&] { return musicTitle->property("text").toString() == "Morning Trail"; }))
+        << "the row shows " << musicTitle->property("text").toString().toStdString();
+
+    // The picked track plays in the profile's own player.
+    tapNamed(QStringLiteral("profileMusicRow"), profile);
+    EXPECT_TRUE(waitUntil([&] { return modelOf(profile)->property("musicCurrent").toBool(); }));
+    EXPECT_TRUE(waitShown(QStringLiteral("profileMusicSlider"), profile)) << "no progress line shows";
+    shot(QStringLiteral("profile-music"));
 }
 
 // A member's avatar in a group's conversation opens the member's profile.
@@ -301,16 +330,45 @@ TEST_F(ChatInfo, TheDrawerOpensTheOwnStatusAndProfile)
     backToStart();
     tapNamed(QStringLiteral("myAvatar"));
     tapNamed(QStringLiteral("profileStatusMark"));
-    QQuickItem *picker = waitPopup(QStringLiteral("emojiStatusPicker"));
+    QObject *pickerPopup = openPopup(QStringLiteral("emojiStatusPicker"));
+    ASSERT_TRUE(pickerPopup);
+    QQuickItem *picker = pickerPopup->property("contentItem").value<QQuickItem *>();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(waitReached(OpenerRegistry::EmojiStatusPicker));
+    QQuickItem *cell = waitShown(QStringLiteral("emojiStatusCell1"), picker);
+    ASSERT_TRUE(cell) << "the picker offers no statuses";
+    // Each offered status is asked for by its own id, every digit of it.
+    QObject *choices = pickerPopup->property("model").value<QObject *>();
+    ASSERT_TRUE(choices);
+    const QVariantList offered = choices->property("cells").toList();
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        QSet<QString> asked;
+        for (const FakeTdRequest &r : fakeTd().requestsOf("getCustomEmojiStickers")) {
+            for (const QJsonValue &id : r.request.value(QLatin1String("custom_emoji_ids")).toArray())
+                asked.insert(id.toString());
+        }
+        return std::all_of(offered.begin(), offered.end(),
+                           [&](const QVariant &id) { return asked.contains(id.toString()); });
+    })) << "the statuses' emoji were asked for by other ids";
     shot(QStringLiteral("emoji-status"));
-    closeScreen(picker);
+    // A picked status becomes the account's, and the drawer shows it.
+    const qint64 wanted = offered.value(1).toLongLong();
+    QPointer<QQuickItem> sheet(picker);
+    tap(cell);
+    EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); })) << "the pick left the picker open";
+    QObject *drawer = modelOf(waitShown(QStringLiteral("profileView")));
+    ASSERT_TRUE(drawer);
+    ASSERT_NE(wanted, 0);
+    EXPECT_TRUE(waitUntil([&] { return drawer->property("emojiStatusId").toLongLong() == wanted; }))
+        << "the drawer's status is " << drawer->property("emojiStatusId").toLongLong();
+    shot(QStringLiteral("emoji-status-set"));
 
     tapNamed(QStringLiteral("profileOpenProfile"));
     QQuickItem *profile = waitScreen(QStringLiteral("profilePage"), OpenerRegistry::Profile);
     ASSERT_TRUE(profile);
     EXPECT_TRUE(waitUntil([&] { return modelOf(profile) && modelOf(profile)->property("loaded").toBool(); }));
     EXPECT_TRUE(modelOf(profile)->property("isSelf").toBool());
+    EXPECT_TRUE(shown(QStringLiteral("profileEmojiStatus"), profile)) << "the own status does not show by the name";
     shot(QStringLiteral("profile-own"));
 }

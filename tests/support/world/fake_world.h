@@ -199,6 +199,7 @@ private:
     static bool servesInfo(const QString &type);
     std::optional<QJsonObject> handleInfo(int clientId, const QString &type, const QJsonObject &r);
     QJsonObject customEmojiSticker(qint64 customEmojiId) const;
+    QSet<qint64> knownCustomEmoji() const;
     // The profile and account settings (fake_world_account.cpp).
     static bool servesAccount(const QString &type);
     std::optional<QJsonObject> handleAccount(int clientId, const QString &type, const QJsonObject &r);

@@ -69,6 +69,25 @@ QJsonObject FakeWorld::customEmojiSticker(qint64 customEmojiId) const
                              {"sticker", file}}));
 }
 
+// The custom emoji of the world: the status emoji, the users' statuses and the topic icons.
+QSet<qint64> FakeWorld::knownCustomEmoji() const
+{
+    QSet<qint64> ids(statusEmojiIds().cbegin(), statusEmojiIds().cend());
+    for (const QJsonObject &user : m_users) {
+        const QJsonObject status = user.value(QLatin1StringView("emoji_status")).toObject();
+        ids.insert(
+            int64Of(status.value(QLatin1StringView("type")).toObject().value(QLatin1StringView("custom_emoji_id"))));
+    }
+    for (const QJsonArray &topics : m_forumTopics) {
+        for (const QJsonValue &topic : topics) {
+            const QJsonObject icon = topic[QLatin1StringView("info")][QLatin1StringView("icon")].toObject();
+            ids.insert(int64Of(icon.value(QLatin1StringView("custom_emoji_id"))));
+        }
+    }
+    ids.remove(0);
+    return ids;
+}
+
 std::optional<QJsonObject> FakeWorld::handleInfo(int clientId, const QString &type, const QJsonObject &r)
 {
     Q_UNUSED(clientId);
@@ -94,13 +113,15 @@ std::optional<QJsonObject> FakeWorld::handleInfo(int clientId, const QString &ty
             ids.append(td::int64(id));
         return td::obj("emojiStatusCustomEmojis", {{"custom_emoji_ids", ids}});
     }
+    // As TDLib: the stickers of the ids it knows, the others left out.
     if (type == u"getCustomEmojiStickers") {
-        QJsonArray stickers;
         const QJsonArray ids = r.value(QLatin1StringView("custom_emoji_ids")).toArray();
         if (ids.size() > 200)
             return error(400, QStringLiteral("Too many custom emoji identifiers specified"));
+        const QSet<qint64> known = knownCustomEmoji();
+        QJsonArray stickers;
         for (const QJsonValue &id : ids) {
-            if (int64Of(id) != 0)
+            if (known.contains(int64Of(id)))
                 stickers.append(customEmojiSticker(int64Of(id)));
         }
         return td::obj("stickers", {{"stickers", stickers}});
