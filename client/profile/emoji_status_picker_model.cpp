@@ -99,7 +99,7 @@ QVariantList EmojiStatusPickerModel::cells() const
 {
     QVariantList list;
     for (qint64 id : cellIds())
-        list.append(id);
+        list.append(QString::number(id));
     return list;
 }
 

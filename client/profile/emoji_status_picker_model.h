@@ -30,7 +30,7 @@ class EmojiStatusPickerModel : public QObject {
     Q_PROPERTY(bool optionsLoaded READ optionsLoaded NOTIFY changed)
     // 0 the suggested statuses, k the k-th pack.
     Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY changed)
-    // The custom emoji ids of the shown tab.
+    // The custom emoji ids of the shown tab, as decimal text.
     Q_PROPERTY(QVariantList cells READ cells NOTIFY changed)
     // The text shown in place of an empty tab; empty while there are cells or options load.
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)

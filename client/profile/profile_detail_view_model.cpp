@@ -2,6 +2,8 @@
 
 #include "chat/bubbles/bubble_text.h"
 #include "chat/conversation/chat_request.h"
+#include "chat/media/audio_search_model.h"
+#include "chat/media/voice_player.h"
 #include "components/client_context.h"
 #include "l10n/app_strings.h"
 #include "tdlib/chat_message.h"
@@ -14,6 +16,7 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -51,12 +54,25 @@ ProfileDetailViewModel::ProfileDetailViewModel(TdClient *client, qint64 userId, 
       m_client(client),
       m_userId(userId),
       m_name(std::move(name))
-{}
+{
+    setPlayer(new VoicePlayer);
+}
 
 ProfileDetailViewModel::~ProfileDetailViewModel()
 {
     if (m_subscription && client())
         client()->updates().unsubscribe(m_subscription);
+}
+
+void ProfileDetailViewModel::setPlayer(VoicePlayer *player)
+{
+    if (!player || player == m_player)
+        return;
+    delete m_player;
+    m_player = player;
+    m_player->setParent(this);
+    connect(m_player, &VoicePlayer::changed, this, &ProfileDetailViewModel::playbackChanged);
+    emit playbackChanged();
 }
 
 TdClient *ProfileDetailViewModel::client() const { return m_client ? m_client.data() : ClientContext::of(this); }
@@ -138,6 +154,52 @@ QString ProfileDetailViewModel::musicText() const
 {
     const QString title = m_musicTitle.trimmed();
     return title.isEmpty() ? AppStrings::t(u"groupManagementNotSet"_s) : title;
+}
+
+qint64 ProfileDetailViewModel::musicFileId() const
+{
+    if (!m_musicCandidate || !m_musicCandidate->music || !m_musicCandidate->music->file)
+        return 0;
+    return m_musicCandidate->music->file->id;
+}
+
+bool ProfileDetailViewModel::musicCurrent() const
+{
+    const qint64 file = musicFileId();
+    return file != 0 && m_player && m_player->currentFileIdOrZero() == file;
+}
+
+bool ProfileDetailViewModel::musicPlaying() const { return musicCurrent() && m_player->isPlaying(); }
+
+bool ProfileDetailViewModel::musicLoading() const { return musicCurrent() && m_player->isLoading(); }
+
+// The player's length once it knows one, else the track's own.
+qint64 ProfileDetailViewModel::musicLengthMs() const
+{
+    if (musicCurrent() && m_player->durationMs() >= 1)
+        return m_player->durationMs();
+    return m_musicCandidate && m_musicCandidate->music ? m_musicCandidate->music->duration * 1000 : 0;
+}
+
+double ProfileDetailViewModel::musicFraction() const
+{
+    const qint64 position = musicCurrent() ? m_player->positionMs() : 0;
+    return std::clamp(double(position) / double(std::max<qint64>(musicLengthMs(), 1)), 0.0, 1.0);
+}
+
+QString ProfileDetailViewModel::musicTime(qint64 seconds)
+{
+    seconds = std::max<qint64>(seconds, 0);
+    const auto two = [](qint64 value) { return QString::number(value).rightJustified(2, u'0'); };
+    const QString minutesAndSeconds = two(seconds / 60 % 60) + u':' + two(seconds % 60);
+    return seconds >= 3600 ? two(seconds / 3600) + u':' + minutesAndSeconds : minutesAndSeconds;
+}
+
+QString ProfileDetailViewModel::musicTimeText() const
+{
+    const qint64 position = musicCurrent() ? m_player->positionMs() : 0;
+    const qint64 length = musicLengthMs();
+    return musicTime(position / 1000) + u'/' + (length < 1000 ? u"--:--"_s : musicTime(length / 1000));
 }
 
 QString ProfileDetailViewModel::extractMusicTitle(const QJsonObject &fullInfo, const QString &bio)
@@ -329,7 +391,7 @@ void ProfileDetailViewModel::applyPhotos(const QJsonObject &answer)
 QCoro::Task<> ProfileDetailViewModel::resolveMusic(QString title)
 {
     title = title.trimmed();
-    if (title.isEmpty() || m_musicChatId != 0)
+    if (title.isEmpty() || hasMusic())
         co_return;
     QPointer<ProfileDetailViewModel> self(this);
     const QJsonObject request{{u"@type"_s, u"searchMessages"_s},
@@ -347,8 +409,7 @@ QCoro::Task<> ProfileDetailViewModel::resolveMusic(QString title)
         const ChatMessagePtr message = TDParse::message(value.toObject());
         if (!message || !message->music || !message->music->file)
             continue;
-        m_musicChatId = message->chatId;
-        m_musicMessageId = message->id;
+        m_musicCandidate = message;
         const QString musicTitle = message->music->title.trimmed();
         m_musicTitle = musicTitle.isEmpty() ? title : musicTitle;
         emit musicChanged();
@@ -390,10 +451,49 @@ void ProfileDetailViewModel::openSearch()
         emit searchRequested(*m_privateChatId, shownName());
 }
 
-void ProfileDetailViewModel::openMusic()
+void ProfileDetailViewModel::tapMusic()
 {
-    if (m_musicChatId != 0)
-        emit musicRequested(m_musicChatId, m_musicMessageId);
+    if (const qint64 file = musicFileId())
+        detachTask(m_player->toggleAudio(file));
+    else
+        emit musicSearchRequested(m_musicTitle.trimmed());
+}
+
+void ProfileDetailViewModel::seekMusic(double fraction)
+{
+    if (!musicCurrent())
+        return;
+    detachTask(m_player->seekFraction(m_musicCandidate->music->duration, fraction));
+}
+
+void ProfileDetailViewModel::takeMusicPick(AudioSearchModel *search)
+{
+    if (!search)
+        return;
+    QPointer<AudioSearchModel> from(search);
+    connect(search, &AudioSearchModel::picked, this, [this, from](qint64 chatId, qint64 messageId) {
+        if (!from)
+            return;
+        for (int row = 0; row < from->rowCount(); ++row) {
+            const ChatMessagePtr message = from->messageAt(row);
+            const qint64 rowChat = from->data(from->index(row), AudioSearchModel::ChatIdRole).toLongLong();
+            if (message && rowChat == chatId && message->id == messageId) {
+                pickMusic(message);
+                return;
+            }
+        }
+    });
+}
+
+void ProfileDetailViewModel::pickMusic(const ChatMessagePtr &message)
+{
+    if (!message)
+        return;
+    m_musicCandidate = message;
+    const QString title = message->music ? message->music->title.trimmed() : QString();
+    m_musicTitle = title.isEmpty() ? message->text : title;
+    emit musicChanged();
+    emit playbackChanged();
 }
 
 void ProfileDetailViewModel::call(bool video)

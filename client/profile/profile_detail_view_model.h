@@ -1,6 +1,8 @@
 #pragma once
 
+#include "chat/media/audio_search_model.h"
 #include "components/screen_prompts.h"
+#include "tdlib/chat_message.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -13,6 +15,7 @@
 #include <optional>
 
 class TdClient;
+class VoicePlayer;
 
 // The profile of one user or bot: who they are (name, emoji status, phone, username, presence,
 // bio, birthday, business address), their profile photos, the music of their profile, and
@@ -20,6 +23,7 @@ class TdClient;
 // profile's link, open a bot's main mini app). The facts load once, one request after
 // another; each failed step only leaves its own facts out. Afterwards only the user's own
 // updates are followed, so a contact removed or a user deleted elsewhere shows at once.
+// The music row plays its track in the screen's own player, which stops with the screen.
 class ProfileDetailViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -60,8 +64,16 @@ class ProfileDetailViewModel : public QObject {
     Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY factsChanged)
     // The music row's title, or "Not set".
     Q_PROPERTY(QString musicText READ musicText NOTIFY musicChanged)
-    // A message with the music was found: the row plays it.
+    // A message with the music file was found or picked: the row plays it.
     Q_PROPERTY(bool hasMusic READ hasMusic NOTIFY musicChanged)
+    // The player holds the track (loading, playing or paused): the row shows its progress.
+    Q_PROPERTY(bool musicCurrent READ musicCurrent NOTIFY playbackChanged)
+    Q_PROPERTY(bool musicPlaying READ musicPlaying NOTIFY playbackChanged)
+    Q_PROPERTY(bool musicLoading READ musicLoading NOTIFY playbackChanged)
+    // The played part of the track, 0..1.
+    Q_PROPERTY(double musicFraction READ musicFraction NOTIFY playbackChanged)
+    // "01:05/03:20": the position and the length; "--:--" for a length below a second.
+    Q_PROPERTY(QString musicTimeText READ musicTimeText NOTIFY playbackChanged)
     // A secret chat is being started, or a contact added, or a block changed.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The five load steps have run.
@@ -79,6 +91,9 @@ public:
 
     // Test seam: the prompts (the page's own unless set). Not owned.
     void setPrompts(ScreenPrompts *prompts) { m_prompts = prompts; }
+    // Test seam: the music row's player (the screen's own unless set); taken over.
+    void setPlayer(VoicePlayer *player);
+    VoicePlayer *player() const { return m_player; }
 
     qint64 userId() const { return m_userId; }
     void setUserId(qint64 userId);
@@ -106,14 +121,18 @@ public:
     QVariantList photoFileIds() const;
     QVariantList infoRows() const;
     QString musicText() const;
-    bool hasMusic() const { return m_musicChatId != 0; }
+    bool hasMusic() const { return musicFileId() != 0; }
+    bool musicCurrent() const;
+    bool musicPlaying() const;
+    bool musicLoading() const;
+    double musicFraction() const;
+    QString musicTimeText() const;
     bool busy() const { return m_busy; }
     bool loaded() const { return m_loaded; }
     QString username() const { return m_username; }
     QString birthdayText() const { return m_birthdayText; }
     QString musicTitle() const { return m_musicTitle; }
-    qint64 musicChatId() const { return m_musicChatId; }
-    qint64 musicMessageId() const { return m_musicMessageId; }
+    ChatMessagePtr musicCandidate() const { return m_musicCandidate; }
 
     // Starts the load once.
     Q_INVOKABLE void load();
@@ -128,8 +147,15 @@ public:
     // Opens the private chat once it is known; nothing before.
     Q_INVOKABLE void openChat();
     Q_INVOKABLE void openSearch();
-    // The music row: plays the found music; nothing while none was found.
-    Q_INVOKABLE void openMusic();
+    // A tap on the music row: plays or pauses its track, or without one asks for the audio
+    // search to pick one.
+    Q_INVOKABLE void tapMusic();
+    // The progress line moved to a fraction of the track.
+    Q_INVOKABLE void seekMusic(double fraction);
+    // The pick-only audio search opened for the row: its pick becomes the row's track.
+    Q_INVOKABLE void takeMusicPick(AudioSearchModel *search);
+    // A track picked in the audio search.
+    void pickMusic(const ChatMessagePtr &message);
     Q_INVOKABLE void call(bool video);
     Q_INVOKABLE void openMainMiniApp();
     // A tap on the photo strip's tile.
@@ -140,18 +166,22 @@ public:
     static QString extractMusicTitle(const QJsonObject &fullInfo, const QString &bio);
     // "3/12", "1990/3/12", or empty for no day or month.
     static QString formatBirthday(const QJsonObject &birthdate);
+    // "05:07" below an hour, "01:02:03" from an hour on; negative counts as 0.
+    static QString musicTime(qint64 seconds);
 
 signals:
     void userIdChanged();
     void factsChanged();
     void pageChanged();
     void musicChanged();
+    void playbackChanged();
     void busyChanged();
     void loadedChanged();
     // What the page hands to its openers.
     void chatRequested(qint64 chatId, const QString &title);
     void searchRequested(qint64 chatId, const QString &title);
-    void musicRequested(qint64 chatId, qint64 messageId);
+    // The row has no track: the pick-only audio search, with the title as its query.
+    void musicSearchRequested(const QString &query);
     void callRequested(qint64 userId, bool video);
     void miniAppRequested(qint64 botUserId, qint64 chatId, const QString &title);
     void photosRequested(const QVariantList &fileIds, int index);
@@ -167,6 +197,8 @@ private:
     void applyUser(const QJsonObject &user);
     void applyFullInfo(const QJsonObject &full);
     void applyPhotos(const QJsonObject &photos);
+    qint64 musicFileId() const;
+    qint64 musicLengthMs() const;
     void setBusy(bool busy);
     void setLoaded();
     void follow();
@@ -189,8 +221,8 @@ private:
     QString m_locationText;
     QString m_statusText;
     QString m_musicTitle;
-    qint64 m_musicChatId = 0;
-    qint64 m_musicMessageId = 0;
+    ChatMessagePtr m_musicCandidate;
+    VoicePlayer *m_player = nullptr;
     qint64 m_photoFileId = 0;
     qint64 m_emojiStatusId = 0;
     std::optional<qint64> m_privateChatId;

@@ -36,6 +36,8 @@ class ProfileViewModel : public QObject {
     // The mark after the name (a StatusMark value).
     Q_PROPERTY(int statusMark READ statusMark NOTIFY userChanged)
     Q_PROPERTY(qint64 emojiStatusId READ emojiStatusId NOTIFY userChanged)
+    // The status as decimal text, empty for none: exact in QML.
+    Q_PROPERTY(QString emojiStatusKey READ emojiStatusKey NOTIFY userChanged)
     Q_PROPERTY(bool isPremium READ isPremium NOTIFY userChanged)
     // The chat the saved-messages row opens: the saved chat, else the user's id, else 0.
     Q_PROPERTY(qint64 savedChatId READ savedChatId NOTIFY userChanged)
@@ -75,6 +77,7 @@ public:
     QString subtitle() const;
     int statusMark() const;
     qint64 emojiStatusId() const { return m_user ? m_user->emojiStatusId : 0; }
+    QString emojiStatusKey() const { return emojiStatusId() ? QString::number(emojiStatusId()) : QString(); }
     bool isPremium() const { return m_user && m_user->isPremium; }
     qint64 savedChatId() const;
     bool hidePhone() const { return m_hidePhone; }

@@ -1,8 +1,12 @@
 // The user profile over the scripted world: what it reads and in which order, the music
-// title and birthday rules, and the actions (add contact, block, secret chat, call, share).
+// title and birthday rules, the music row's own player and its pick from the audio search,
+// and the actions (add contact, block, secret chat, call, share).
 #include "chat/conversation/conversation_fixture.h"
 #include "profile/profile_detail_view_model.h"
 
+#include "chat/media/audio_search_model.h"
+#include "chat/media/fake_media_engine.h"
+#include "chat/media/voice_player.h"
 #include "components/screen_prompts.h"
 
 #include <QClipboard>
@@ -72,7 +76,16 @@ protected:
     }
     bool settled(const std::function<bool()> &condition) { return waitUntil(condition, 10000); }
 
+    // The profile's music plays through an engine the test drives; file f is at "/music/f".
+    void fakePlayer(ProfileDetailViewModel &p)
+    {
+        p.setPlayer(new VoicePlayer(
+            [](qint64 id) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/music/%1").arg(id); },
+            engine));
+    }
+
     RecordingPrompts prompts;
+    std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
     std::unique_ptr<ProfileDetailViewModel> profile;
 };
 
@@ -100,6 +113,15 @@ TEST(ProfileRules, MusicTitleFromTheProfileAudioOrTheBio)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ProfileDetailViewModel::extractMusicTitle(c.full, c.bio), c.title);
     }
+}
+
+TEST(ProfileRules, MusicTimes)
+{
+    const std::pair<qint64, const char *> cases[]
+        = {{0, "00:00"},       {7, "00:07"},       {65, "01:05"},       {3599, "59:59"},
+           {3600, "01:00:00"}, {3725, "01:02:05"}, {90061, "25:01:01"}, {-4, "00:00"}};
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(ProfileDetailViewModel::musicTime(seconds), QString::fromUtf8(text)) << seconds;
 }
 
 TEST(ProfileRules, BirthdayForms)
@@ -186,7 +208,7 @@ TEST_F(ProfileDetailTest, AFailedStepOnlyLeavesItsOwnFactsOut)
     EXPECT_TRUE(prompts.toasts.isEmpty());
 }
 
-TEST_F(ProfileDetailTest, TheMusicRowFindsItsSongAndHandsItToThePlayer)
+TEST_F(ProfileDetailTest, TheMusicRowFindsItsSongInTheChats)
 {
     const QJsonObject full = td::obj("userFullInfo",
                                      {{"bio", td::formattedText("Climber\nMusic: Song A")},
@@ -207,12 +229,75 @@ TEST_F(ProfileDetailTest, TheMusicRowFindsItsSongAndHandsItToThePlayer)
     EXPECT_EQ(p.musicText(), "Song A (Live)");
     EXPECT_EQ(p.birthdayText(), "3/12");
     ASSERT_EQ(p.infoRows().size(), 2);
+}
 
-    QSignalSpy played(&p, &ProfileDetailViewModel::musicRequested);
-    p.openMusic();
-    ASSERT_EQ(played.size(), 1);
-    EXPECT_EQ(played.first().at(0).toLongLong(), world::kEliChat);
-    EXPECT_EQ(played.first().at(1).toLongLong(), qint64(77) << 20);
+// The row plays its track in the profile's own player, shows its progress, seeks and pauses,
+// and the player stops with the profile.
+TEST_F(ProfileDetailTest, TheMusicRowPlaysInItsOwnPlayer)
+{
+    fake.answer("getUserFullInfo", td::obj("userFullInfo", {{"bio", td::formattedText("music: Song A")}}));
+    fake.answer("searchMessages",
+                td::obj("foundMessages",
+                        {{"total_count", 1},
+                         {"messages", QJsonArray{audioMessage(world::kEliChat, 77 << 20, "Song A")}},
+                         {"next_offset", ""}}));
+    ProfileDetailViewModel &p = open(world::kDana);
+    fakePlayer(p);
+    engine->durations.insert("/music/7001", 200000);
+    ASSERT_TRUE(p.hasMusic());
+    EXPECT_FALSE(p.musicCurrent());
+    // Not the player's yet: no progress, the track's own length.
+    EXPECT_EQ(p.musicTimeText(), "00:00/03:20");
+    QSignalSpy searches(&p, &ProfileDetailViewModel::musicSearchRequested);
+
+    p.tapMusic();
+    ASSERT_TRUE(settled([&] { return p.musicPlaying(); }));
+    EXPECT_TRUE(p.musicCurrent());
+    EXPECT_TRUE(engine->log.contains("play /music/7001"));
+    engine->last->move(65000, true);
+    EXPECT_DOUBLE_EQ(p.musicFraction(), 0.325);
+    EXPECT_EQ(p.musicTimeText(), "01:05/03:20");
+
+    p.seekMusic(0.5);
+    ASSERT_TRUE(settled([&] { return engine->log.contains("seek 100000"); }));
+    p.tapMusic();
+    ASSERT_TRUE(settled([&] { return !p.musicPlaying(); }));
+    EXPECT_TRUE(p.musicCurrent()) << "a paused track keeps its progress line";
+    EXPECT_TRUE(searches.isEmpty());
+
+    // Leaving the screen releases the engine.
+    profile.reset();
+    EXPECT_TRUE(engine->log.contains("release /music/7001"));
+}
+
+// Without a track the row asks for the audio search with its title; the search's pick becomes
+// the row's track, with the music's title.
+TEST_F(ProfileDetailTest, TheMusicRowWithoutATrackPicksOneInTheAudioSearch)
+{
+    fake.answer("getUserFullInfo", td::obj("userFullInfo", {{"bio", td::formattedText("music:  Lost Song ")}}));
+    ProfileDetailViewModel &p = open(world::kDana);
+    fakePlayer(p);
+    ASSERT_FALSE(p.hasMusic()) << "the world has no track of that title";
+    EXPECT_EQ(p.musicText(), "Lost Song");
+    QSignalSpy searches(&p, &ProfileDetailViewModel::musicSearchRequested);
+    p.tapMusic();
+    ASSERT_EQ(searches.size(), 1);
+    EXPECT_EQ(searches.first().at(0).toString(), "Lost Song");
+    EXPECT_TRUE(engine->log.isEmpty()) << "nothing plays without a track";
+
+    AudioSearchModel search(client.get());
+    search.setPickOnly(true);
+    p.takeMusicPick(&search);
+    search.start(QStringLiteral("Morning"));
+    ASSERT_TRUE(settled([&] { return search.rowCount() > 0; }));
+    search.activate(0);
+    EXPECT_TRUE(p.hasMusic());
+    EXPECT_EQ(p.musicText(), "Morning Trail");
+    ASSERT_TRUE(p.musicCandidate());
+    EXPECT_EQ(p.musicCandidate()->chatId, world::kKim);
+    p.tapMusic();
+    ASSERT_TRUE(settled([&] { return p.musicPlaying(); }));
+    EXPECT_EQ(searches.size(), 1);
 }
 
 TEST_F(ProfileDetailTest, TheOwnProfileShowsTheFixedSongAndTheCallButton)

@@ -1,7 +1,11 @@
 // The profile page offscreen over the scripted world: what a contact's, a stranger's and a
-// bot's pages show, their entries, and screenshots in both themes at two window sizes.
+// bot's pages show, their entries, the music row picking its track in the audio search and
+// playing it, and screenshots in both themes at two window sizes.
 #include "chat/conversation/conversation_fixture.h"
 #include "profile/profile_detail_view_model.h"
+
+#include "chat/media/fake_media_engine.h"
+#include "chat/media/voice_player.h"
 
 #include "components/client_context.h"
 #include "support/quick_view.h"
@@ -137,4 +141,59 @@ TEST_F(ProfileScreenTest, ABotsPageOffersItsMiniApp)
     ASSERT_EQ(apps->size(), 1);
     EXPECT_EQ(apps->first().at(0).toLongLong(), world::kHelperBot);
     shots(QStringLiteral("bot"));
+}
+
+// The music row without a track opens the pick-only audio search over the page; the pick comes
+// back to the row, which then plays it with its progress line.
+TEST_F(ProfileScreenTest, TheMusicRowPicksItsTrackAndPlaysIt)
+{
+    QQuickItem *stack = view->showQml("import QtQuick\nimport QtQuick.Controls\nimport Vesk.Profile\n"
+                                      "StackView { id: stack; initialItem: ProfileDetailView { name: \"Opened\"; "
+                                      "userId: "
+                                          + QByteArray::number(world::kDana) + "; navigator: stack } }",
+                                      {}, {800, 900});
+    ASSERT_TRUE(stack);
+    QQuickItem *page = view->find("profileDetailView");
+    ASSERT_TRUE(page);
+    model = qvariant_cast<ProfileDetailViewModel *>(page->property("model"));
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(waitUntil([&] { return model->loaded(); }));
+    auto engine = std::make_shared<FakeEngine>();
+    model->setPlayer(new VoicePlayer(
+        [](qint64 id) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/music/%1").arg(id); },
+        engine));
+    QQuickItem *row = view->find("profileMusicRow", true);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(view->find("profileMusicTitle")->property("text").toString(), "Not set");
+    EXPECT_FALSE(shown("profileMusicPlay"));
+
+    QSignalSpy asked(model, &ProfileDetailViewModel::musicSearchRequested);
+    view->click(row);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().at(0).toString(), "");
+    QQuickItem *search = nullptr;
+    ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
+    ASSERT_TRUE((search = view->find("audioSearchView", true)) != nullptr);
+    EXPECT_TRUE(search->property("pickOnly").toBool());
+    view->click(view->find("audioSearchField", true));
+    for (const QChar c : QStringLiteral("morning"))
+        QTest::keyClick(view->window(), c.toLatin1());
+    QQuickItem *hit = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (hit = view->find("audioSearchRow0", true)) != nullptr; }));
+    ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
+    view->click(hit);
+    ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
+    ASSERT_TRUE(shown("profileMusicRow")) << "the pick went back to the profile";
+    EXPECT_EQ(view->find("profileMusicTitle")->property("text").toString(), "Morning Trail");
+    EXPECT_TRUE(shown("profileMusicPlay"));
+    EXPECT_FALSE(shown("profileMusicSlider"));
+
+    view->click(row);
+    ASSERT_TRUE(waitUntil([&] { return model->musicPlaying(); }));
+    ASSERT_TRUE(quicktest::waitUntilSettled(view->window()));
+    EXPECT_TRUE(shown("profileMusicSlider"));
+    EXPECT_EQ(row->height(), 66);
+    EXPECT_EQ(view->find("profileMusicTime")->property("text").toString(), "00:00/00:30");
+    EXPECT_TRUE(engine->log.contains("play /music/" + QString::number(model->musicCandidate()->music->file->id)));
+    shots(QStringLiteral("music-playing"));
 }

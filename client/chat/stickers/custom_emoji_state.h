@@ -12,6 +12,8 @@ class CustomEmojiState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qint64 customEmojiId READ customEmojiId WRITE setCustomEmojiId NOTIFY changed)
+    // The id as decimal text: a number in QML cannot hold every 64-bit id.
+    Q_PROPERTY(QString customEmojiKey READ customEmojiKey WRITE setCustomEmojiKey NOTIFY changed)
     Q_PROPERTY(double size READ size WRITE setSize NOTIFY changed)
     // 0 nothing, 1 animated, 2 video, 3 still.
     Q_PROPERTY(int player READ player NOTIFY changed)
@@ -24,6 +26,8 @@ public:
 
     qint64 customEmojiId() const { return m_id; }
     void setCustomEmojiId(qint64 id);
+    QString customEmojiKey() const { return m_id ? QString::number(m_id) : QString(); }
+    void setCustomEmojiKey(const QString &key) { setCustomEmojiId(key.trimmed().toLongLong()); }
     double size() const { return m_size; }
     void setSize(double size);
     int player() const;

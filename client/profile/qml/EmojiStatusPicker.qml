@@ -158,6 +158,7 @@ Popup {
                     id: cell
                     required property int index
                     required property var modelData
+                    objectName: "emojiStatusCell" + index
                     width: grid.cellWidth
                     height: grid.cellHeight
                     Loader {
@@ -168,7 +169,7 @@ Popup {
                         onLoaded: {
                             item.size = 34
                             item.color = AppColors.textPrimary
-                            item.customEmojiId = cell.modelData
+                            item.customEmojiKey = cell.modelData
                         }
                     }
                     MouseArea {

@@ -3,11 +3,13 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.L10n as L10n
+import Vesk.Chat.Media
 import Vesk.Profile
 
 // The profile page of one user or bot: the cover and identity card, the mini-app button,
 // the photo strip, the tools and info cards, and the bottom bar. The model does the work;
-// the page binds and hands the entries to its opener through its signals.
+// the page binds and hands the entries to its opener through its signals. The music row
+// plays in the page's own player, or opens the pick-only audio search on its navigator.
 Item {
     id: root
     objectName: "profileDetailView"
@@ -20,11 +22,23 @@ Item {
 
     signal openChat(var chatId, string title)
     signal openSearch(var chatId, string title)
-    signal openMusic(var chatId, var messageId)
     signal startCall(var userId, bool video)
     signal openMiniApp(var botUserId, var chatId, string title)
     signal openPhotos(var fileIds, int index)
     function close() { if (root.navigator && root.navigator.depth > 1) root.navigator.pop() }
+    // The audio search picks the music row's track; closing it without a pick changes nothing.
+    function openMusicSearch(query) {
+        if (!root.navigator)
+            return
+        const page = root.navigator.push(musicSearchPage, {initialQuery: query, pickOnly: true,
+                                                           navigator: root.navigator})
+        if (page)
+            vm.takeMusicPick(page.model)
+    }
+    Component {
+        id: musicSearchPage
+        AudioSearchView {}
+    }
 
     ProfileDetailViewModel {
         id: vm
@@ -33,7 +47,7 @@ Item {
         page: root
         onChatRequested: (chatId, title) => root.openChat(chatId, title)
         onSearchRequested: (chatId, title) => root.openSearch(chatId, title)
-        onMusicRequested: (chatId, messageId) => root.openMusic(chatId, messageId)
+        onMusicSearchRequested: query => root.openMusicSearch(query)
         onCallRequested: (userId, video) => root.startCall(userId, video)
         onMiniAppRequested: (botUserId, chatId, title) => root.openMiniApp(botUserId, chatId, title)
         onPhotosRequested: (fileIds, index) => root.openPhotos(fileIds, index)
@@ -152,16 +166,35 @@ Item {
                         y: 18
                         width: identity.width - x - 16
                         spacing: 4
-                        Text {
-                            objectName: "profileName"
+                        // The name, then the emoji status when there is one.
+                        Row {
                             width: parent.width
-                            text: vm.shownName
-                            textFormat: Text.PlainText
-                            font.pixelSize: 24
-                            font.weight: Font.DemiBold
-                            color: AppColors.textPrimary
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
+                            spacing: 6
+                            Text {
+                                objectName: "profileName"
+                                width: Math.min(implicitWidth, parent.width - (statusMark.visible ? statusMark.width + 6 : 0))
+                                text: vm.shownName
+                                textFormat: Text.PlainText
+                                font.pixelSize: 24
+                                font.weight: Font.DemiBold
+                                color: AppColors.textPrimary
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            Loader {
+                                id: statusMark
+                                objectName: "profileEmojiStatus"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: vm.emojiStatusId !== ""
+                                active: visible
+                                width: 24
+                                height: 24
+                                source: "qrc:/qt/qml/Vesk/Chat/Stickers/CustomEmojiView.qml"
+                                onLoaded: {
+                                    item.size = 24
+                                    item.customEmojiKey = Qt.binding(() => vm.emojiStatusId)
+                                }
+                            }
                         }
                         Item {
                             width: parent.width
@@ -353,15 +386,8 @@ Item {
                 Column {
                     id: tools
                     width: parent.width
-                    SettingsRow {
-                        objectName: "profileMusicRow"
-                        height: 56
-                        icon: "music"
-                        label: "profileDetailMusic"
-                        detail: vm.musicText
-                        showChevron: vm.hasMusic
-                        tappable: vm.hasMusic
-                        onTapped: vm.openMusic()
+                    MusicRow {
+                        width: parent.width
                     }
                     InsetDivider { width: parent.width; indent: 46 }
                     SettingsRow {
@@ -440,6 +466,147 @@ Item {
                             }
                         }
                     }
+                }
+            }
+        }
+    }
+
+    // The music row: its track plays and pauses here, with a progress line while it is the
+    // player's; without a track a tap opens the audio search. The glyph is part of the row's
+    // tap target.
+    component MusicRow: Item {
+        id: musicRow
+        objectName: "profileMusicRow"
+        height: vm.musicCurrent ? 66 : 56
+        Accessible.role: Accessible.Button
+        Accessible.name: L10n.Strings.tr("profileDetailMusic")
+
+        Rectangle {
+            anchors.fill: parent
+            color: musicTap.pressed ? Qt.rgba(AppColors.textPrimary.r, AppColors.textPrimary.g,
+                                              AppColors.textPrimary.b, 0.06) : "transparent"
+            Behavior on color { ColorAnimation { duration: 90; easing.type: Easing.OutQuad } }
+        }
+        MouseArea {
+            id: musicTap
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: vm.tapMusic()
+        }
+        AppIcon {
+            id: musicGlyph
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "music"
+            size: 22
+            color: AppColors.textPrimary
+        }
+        Column {
+            x: musicGlyph.x + musicGlyph.width + 12
+            width: musicTrailing.x - x - 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 3
+            Text {
+                width: parent.width
+                text: L10n.Strings.tr("profileDetailMusic")
+                textFormat: Text.PlainText
+                font.pixelSize: 16
+                font.weight: Font.Medium
+                color: AppColors.textPrimary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Row {
+                visible: vm.musicCurrent
+                width: parent.width
+                height: 16
+                Slider {
+                    id: musicSlider
+                    objectName: "profileMusicSlider"
+                    width: parent.width - musicTime.width
+                    height: parent.height
+                    padding: 0
+                    from: 0
+                    to: 1
+                    value: vm.musicFraction
+                    onMoved: vm.seekMusic(value)
+                    onPressedChanged: if (!pressed) vm.seekMusic(value)
+                    background: Item {
+                        x: musicSlider.leftPadding
+                        y: musicSlider.topPadding + musicSlider.availableHeight / 2 - height / 2
+                        width: musicSlider.availableWidth
+                        height: 2.5
+                        Rectangle { anchors.fill: parent; radius: 1.25; color: AppColors.separator }
+                        Rectangle {
+                            width: musicSlider.visualPosition * parent.width
+                            height: parent.height
+                            radius: 1.25
+                            color: AppTheme.brand
+                        }
+                    }
+                    handle: Rectangle {
+                        x: musicSlider.leftPadding + musicSlider.visualPosition * (musicSlider.availableWidth - width)
+                        y: musicSlider.topPadding + musicSlider.availableHeight / 2 - height / 2
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: AppTheme.brand
+                    }
+                }
+                Text {
+                    id: musicTime
+                    objectName: "profileMusicTime"
+                    width: 70
+                    anchors.verticalCenter: parent.verticalCenter
+                    horizontalAlignment: Text.AlignRight
+                    text: vm.musicTimeText
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: AppColors.textSecondary
+                }
+            }
+        }
+        Row {
+            id: musicTrailing
+            x: musicRow.width - width - 10
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            Text {
+                objectName: "profileMusicTitle"
+                width: Math.min(implicitWidth, root.width * 0.34)
+                anchors.verticalCenter: parent.verticalCenter
+                horizontalAlignment: Text.AlignRight
+                text: vm.musicText
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: AppColors.textTertiary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Item {
+                width: 24
+                height: 24
+                anchors.verticalCenter: parent.verticalCenter
+                Spinner {
+                    anchors.centerIn: parent
+                    width: 18
+                    height: 18
+                    visible: vm.musicLoading
+                }
+                MediaGlyph {
+                    objectName: "profileMusicPlay"
+                    anchors.centerIn: parent
+                    visible: !vm.musicLoading && vm.hasMusic
+                    glyph: vm.musicPlaying ? "pause" : "play"
+                    size: 18
+                    color: AppTheme.brand
+                }
+                AppIcon {
+                    anchors.centerIn: parent
+                    visible: !vm.musicLoading && !vm.hasMusic
+                    icon: "forward"
+                    size: 17
+                    color: AppColors.textTertiary
                 }
             }
         }

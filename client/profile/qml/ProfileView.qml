@@ -147,7 +147,7 @@ Rectangle {
                         onLoaded: {
                             item.size = 24
                             item.color = "white"
-                            item.customEmojiId = Qt.binding(() => vm.emojiStatusId)
+                            item.customEmojiKey = Qt.binding(() => vm.emojiStatusKey)
                         }
                     }
                     Rectangle {
@@ -167,7 +167,7 @@ Rectangle {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: root.openStatusPicker(String(vm.emojiStatusId))
+                        onClicked: root.openStatusPicker(vm.emojiStatusKey || "0")
                     }
                 }
                 Rectangle {

@@ -182,7 +182,7 @@ bool FakeWorld::serves(const QString &type)
         // Stories.
         "loadActiveStories", "getChatActiveStories", "getStory", "openStory"};
     return types.contains(type) || servesCreation(type) || servesCalls(type) || servesForums(type)
-        || servesMiniApps(type) || servesAccount(type) || servesSession(type);
+        || servesMiniApps(type) || servesAccount(type) || servesSession(type) || servesInfo(type);
 }
 
 std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
@@ -215,6 +215,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleStories(clientId, type, r))
         return answer;
     if (auto answer = handleAccount(clientId, type, r))
+        return answer;
+    if (auto answer = handleInfo(clientId, type, r))
         return answer;
     if (auto answer = handleSession(type, r))
         return answer;

@@ -198,6 +198,11 @@ private:
     // What a signed-in app sends whatever it shows (fake_world_session.cpp).
     static bool servesSession(const QString &type);
     std::optional<QJsonObject> handleSession(const QString &type, const QJsonObject &r);
+    // Senders, emoji statuses and their custom emoji, and the start's writes (fake_world_info.cpp).
+    static bool servesInfo(const QString &type);
+    std::optional<QJsonObject> handleInfo(int clientId, const QString &type, const QJsonObject &r);
+    QJsonObject customEmojiSticker(qint64 customEmojiId) const;
+    QSet<qint64> knownCustomEmoji() const;
     // The profile and account settings (fake_world_account.cpp).
     static bool servesAccount(const QString &type);
     std::optional<QJsonObject> handleAccount(int clientId, const QString &type, const QJsonObject &r);

@@ -39,8 +39,7 @@ bool FakeWorld::servesForums(const QString &type)
                                      "getMessageAvailableReactions",
                                      "toggleForumTopicIsPinned",
                                      "setForumTopicNotificationSettings",
-                                     "deleteForumTopic",
-                                     "getCustomEmojiStickers"};
+                                     "deleteForumTopic"};
     return types.contains(type);
 }
 
@@ -217,13 +216,6 @@ std::optional<QJsonObject> FakeWorld::handleForums(int clientId, const QString &
             return td::obj("callbackQueryAnswer", {{"text", QString()}, {"show_alert", false}, {"url", data.mid(4)}});
         return td::obj("callbackQueryAnswer",
                        {{"text", QStringLiteral("Pressed %1").arg(data)}, {"show_alert", false}, {"url", QString()}});
-    }
-    if (type == QLatin1StringView("getCustomEmojiStickers")) {
-        // The world has no custom emoji stickers; TDLib leaves out the ids it cannot find.
-        const QJsonValue ids = r.value(QLatin1StringView("custom_emoji_ids"));
-        if (!ids.isArray() || ids.toArray().size() > 200)
-            return error(400, QStringLiteral("Too many custom emoji identifiers specified"));
-        return td::obj("stickers", {{"stickers", QJsonArray()}});
     }
     if (type == QLatin1StringView("getMessageAvailableReactions")) {
         const qint64 messageId = int64Of(r.value(QLatin1StringView("message_id")));

@@ -1,8 +1,7 @@
-// The world's answers to the requests of the shell's screens: getProxies (none added), and
-// canSendMessageToUser, which a private chat asks when it opens. Of the links, a shared
-// folder's invite (world::kFolderInviteLink): getInternalLinkType, checkChatFolderInviteLink
-// and addChatFolderByInviteLink, which adds the folder. The options, language packs and
-// auto-download settings are the account's (fake_world_account.cpp).
+// The world's answers to the requests of the shell's screens: getProxies (none added) and,
+// of the links, a shared folder's invite (world::kFolderInviteLink): getInternalLinkType,
+// checkChatFolderInviteLink and addChatFolderByInviteLink, which adds the folder. The options,
+// language packs and auto-download settings are the account's (fake_world_account.cpp).
 #include "fake_world.h"
 
 #include "td_objects.h"
@@ -37,8 +36,8 @@ const QString kFolderSlug = QUrl(QString::fromLatin1(world::kFolderInviteLink)).
 
 bool FakeWorld::servesSession(const QString &type)
 {
-    static const QSet<QString> types{"getProxies", "canSendMessageToUser", "getInternalLinkType",
-                                     "checkChatFolderInviteLink", "addChatFolderByInviteLink"};
+    static const QSet<QString> types{"getProxies", "getInternalLinkType", "checkChatFolderInviteLink",
+                                     "addChatFolderByInviteLink"};
     return types.contains(type);
 }
 
@@ -94,14 +93,5 @@ std::optional<QJsonObject> FakeWorld::handleSession(const QString &type, const Q
     }
     if (type == QLatin1StringView("getProxies"))
         return td::obj("addedProxies", {{"proxies", QJsonArray()}});
-    if (type == QLatin1StringView("canSendMessageToUser")) {
-        const QJsonObject user = m_users.value(int64Of(r.value(QLatin1StringView("user_id"))));
-        if (user.isEmpty())
-            return error(400, QStringLiteral("User not found"));
-        return td::obj(str(user.value(QLatin1StringView("type")).toObject(), "@type")
-                               == QLatin1StringView("userTypeDeleted")
-                           ? "canSendMessageToUserResultUserIsDeleted"
-                           : "canSendMessageToUserResultOk");
-    }
     return std::nullopt;
 }

@@ -11,7 +11,6 @@ ProfileDetailView {
     property OpenerRegistry openers: null
     onOpenChat: (chatId, title) => openers.open(OpenerRegistry.Chat, profile, [chatId, title, null])
     onOpenSearch: (chatId, title) => openers.open(OpenerRegistry.ChatSearch, profile, [chatId, title])
-    onOpenMusic: (chatId, messageId) => openers.open(OpenerRegistry.Playlist, profile, [chatId, messageId])
     onStartCall: (userId, video) => openers.open(OpenerRegistry.Call, profile, [userId, video])
     onOpenMiniApp: (botUserId, chatId, title) =>
         openers.open(OpenerRegistry.MiniApp, profile, [botUserId, chatId, title, ""])

@@ -7,6 +7,8 @@ import Vesk.Chat.Stickers
 Item {
     id: root
     property alias customEmojiId: state.customEmojiId
+    // The id as decimal text, exact for every 64-bit id.
+    property alias customEmojiKey: state.customEmojiKey
     property real size: 20
     // Tint for emoji drawn in the surrounding text's colour; transparent for none.
     property color color: "transparent"
