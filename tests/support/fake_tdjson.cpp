@@ -644,6 +644,9 @@ private:
                   version ? QJsonObject{{"@type", "optionValueString"}, {"value", "1.8.65"}}
                           : QJsonObject{{"@type", "optionValueEmpty"}},
                   delayMs);
+        } else if (type == QLatin1StringView("setOption")) {
+            // TDLib takes options at any time, before its parameters too.
+            reply(clientId, request, QJsonObject{{"@type", "ok"}}, delayMs);
         } else if (type == QLatin1StringView("setTdlibParameters")) {
             reply(clientId, request, QJsonObject{{"@type", "ok"}}, delayMs);
             enqueue(clientId, stateUpdate("authorizationStateWaitPhoneNumber"), delayMs);

@@ -178,7 +178,9 @@ bool FakeWorld::serves(const QString &type)
         // Adding and banning members.
         "addChatMembers", "addChatMember", "setChatMemberStatus",
         // Stories.
-        "loadActiveStories", "getChatActiveStories", "getStory", "openStory"};
+        "loadActiveStories", "getChatActiveStories", "getStory", "openStory",
+        // What the start sets and asks: auto-download settings, custom emoji, language packs.
+        "setAutoDownloadSettings", "getCustomEmojiStickers", "getLocalizationTargetInfo", "getLanguagePackStrings"};
     return types.contains(type) || servesCreation(type) || servesCalls(type) || servesForums(type)
         || servesMiniApps(type) || servesAccount(type);
 }
@@ -214,6 +216,16 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
         return answer;
     if (auto answer = handleAccount(clientId, type, r))
         return answer;
+    if (type == QLatin1StringView("setAutoDownloadSettings"))
+        return td::obj("ok");
+    // The world has no custom emoji: none of the asked ones is known.
+    if (type == QLatin1StringView("getCustomEmojiStickers"))
+        return td::obj("stickers", {{"stickers", QJsonArray{}}});
+    // Nor other language packs than the built-in texts.
+    if (type == QLatin1StringView("getLocalizationTargetInfo"))
+        return td::obj("localizationTargetInfo", {{"language_packs", QJsonArray{}}});
+    if (type == QLatin1StringView("getLanguagePackStrings"))
+        return td::obj("languagePackStrings", {{"strings", QJsonArray{}}});
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);
     if (type == QLatin1StringView("getUser")) {
