@@ -4,6 +4,7 @@
 #include "acceptance_fixture.h"
 
 #include "app/shell/main_tab_view_model.h"
+#include "tdlib/chat_summary.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -38,6 +39,11 @@ protected:
                                  QStringLiteral("tabNavigator%1").arg(int(MainTabViewModel::Moments)));
     }
     static int depth() { return momentsNavigator() ? momentsNavigator()->property("depth").toInt() : -1; }
+    // The channels that the hub handed to the feed.
+    static int handedChannels(QQuickItem *feed)
+    {
+        return int(qvariant_cast<QList<ChatSummaryPtr>>(feed->property("initialChannels")).size());
+    }
     // The Moments navigator's top page once it is of that name and no transition runs.
     static QQuickItem *topPage(const QString &name)
     {
@@ -154,6 +160,7 @@ TEST_F(Moments, TheEmptyPaneIsTheFeedAndAPostTakesItsPlace)
     EXPECT_EQ(depth(), 1);
     EXPECT_EQ(feed->property("title").toString(), QStringLiteral("tabFriendMoments"));
     EXPECT_FALSE(shown(QStringLiteral("backButton"), feed)) << "the pane's feed has nothing to go back to";
+    EXPECT_TRUE(waitUntil([&] { return handedChannels(feed) >= 3; })) << "the hub's channels did not reach the feed";
     shot(QStringLiteral("pane-feed"));
 
     ASSERT_TRUE(filterMuted(feed));
@@ -194,6 +201,8 @@ TEST_F(Moments, TheFeedRowOpensTheFeedWhoseQuickReplyAnswersAPost)
     ASSERT_TRUE(feed);
     EXPECT_EQ(depth(), 2);
     EXPECT_FALSE(shown(QStringLiteral("backButton"), feed));
+    EXPECT_EQ(feed->property("title").toString(), QStringLiteral("tabFriendMoments"));
+    EXPECT_GE(handedChannels(feed), 3);
 
     ASSERT_TRUE(filterMuted(feed));
     QObject *model = qvariant_cast<QObject *>(feed->property("model"));
