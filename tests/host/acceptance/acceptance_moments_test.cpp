@@ -109,7 +109,8 @@ protected:
             const QRectF rect = item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
             if (item && area.contains(rect.center()) && (rect.height() > area.height() || area.contains(rect)))
                 return item;
-            wheelAt(area.center(), !item || rect.center().y() > area.center().y() ? -120 : 120);
+            // Three notches at a time while the item is not even made yet.
+            wheelAt(area.center(), !item ? -360 : rect.center().y() > area.center().y() ? -120 : 120);
         }
         return nullptr;
     }
@@ -286,18 +287,21 @@ TEST_F(Moments, TheComposerTakesTheTextOpensRichTextAndPosts)
     EXPECT_TRUE(composer->property("canSend").toBool());
     shot(QStringLiteral("composer"));
 
+    // The rich-text composer takes the text over; Done brings what was typed there back.
     tapNamed(QStringLiteral("composerRichText"), page);
     QQuickItem *sheet = waitShown(QStringLiteral("richSheet"));
     ASSERT_TRUE(sheet) << "the rich-text composer did not open";
+    typeInto(waitShown(QStringLiteral("richTextBlock"), sheet), QStringLiteral(" at dawn"));
     shot(QStringLiteral("composer-rich-text"));
-    tapNamed(QStringLiteral("richCancel"), sheet);
+    tapNamed(QStringLiteral("richSubmit"), sheet);
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("richSheet")); }));
-    EXPECT_EQ(composer->property("text").toString(), QStringLiteral("Fresh snow on the ridge"));
+    const QString text = composer->property("text").toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Fresh snow on the ridge")) && text.contains(QStringLiteral("at dawn")))
+        << text.toStdString();
 
     const int before = sentCount("sendMessage");
     tapNamed(QStringLiteral("composerPost"), page);
-    ASSERT_TRUE(waitUntil([&] { return lastSentText(before) == QStringLiteral("Fresh snow on the ridge"); }))
-        << "the post did not go out";
+    ASSERT_TRUE(waitUntil([&] { return lastSentText(before) == text.trimmed(); })) << "the post did not go out";
     EXPECT_EQ(
         fakeTd().requestsOf(QStringLiteral("sendMessage")).last().request.value(QStringLiteral("chat_id")).toInteger(),
         world::kPhotoChannelChat);
