@@ -6,6 +6,9 @@
 #include "app/shell/main_tab_view_model.h"
 #include "tdlib/chat_summary.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -42,7 +45,8 @@ protected:
     // The channels that the hub handed to the feed.
     static int handedChannels(QQuickItem *feed)
     {
-        return int(qvariant_cast<QList<ChatSummaryPtr>>(feed->property("initialChannels")).size());
+        QObject *model = qvariant_cast<QObject *>(feed->property("model"));
+        return model ? int(qvariant_cast<QList<ChatSummaryPtr>>(model->property("initialChannels")).size()) : 0;
     }
     // The Moments navigator's top page once it is of that name and no transition runs.
     static QQuickItem *topPage(const QString &name)
@@ -109,8 +113,11 @@ protected:
             const QRectF rect = item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
             if (item && area.contains(rect.center()) && (rect.height() > area.height() || area.contains(rect)))
                 return item;
-            // Three notches at a time while the item is not even made yet.
-            wheelAt(area.center(), !item ? -360 : rect.center().y() > area.center().y() ? -120 : 120);
+            // A notch moves the list about 72 points: up to three at once while the item is far
+            // (or not made yet); more make the list fly past many rows, each costly to draw.
+            const double distance = item ? rect.center().y() - area.center().y() : area.height();
+            const int notches = std::clamp(int(std::abs(distance) / 150), 1, 3);
+            wheelAt(area.center(), distance > 0 ? -120 * notches : 120 * notches);
         }
         return nullptr;
     }

@@ -803,8 +803,11 @@ Item {
             const inPane = root.split && context && context.embedded === true
             if (inPane && navigator.depth > 1)
                 navigator.pop(null, StackView.Immediate)
-            return navigator.push(Qt.resolvedUrl("ShellChannelPostPage.qml"), {shell: root, chatId: chatId, messageId: messageId,
-                                  detail: detail || null, showBack: !inPane, navigator: navigator}) !== null
+            const page = navigator.push(Qt.resolvedUrl("ShellChannelPostPage.qml"), {shell: root, chatId: chatId, messageId: messageId,
+                                        detail: detail || null, showBack: !inPane, navigator: navigator})
+            if (page && inPane)
+                page.showBack = Qt.binding(() => !root.split)
+            return page !== null
         })
     }
     // Over a tab's first page in the split layout the feed fills the pane, with nothing to
