@@ -70,6 +70,29 @@ QString ChannelFeedModel::replyHint() const
                          {{u"value1"_s, m_replyTarget->chat ? m_replyTarget->chat->title : QString()}});
 }
 
+void ChannelFeedModel::setInitialChannels(const QVariant &channels)
+{
+    setInitialChannels(channels.value<QList<ChatSummaryPtr>>());
+}
+
+void ChannelFeedModel::setInitialChannels(const QList<ChatSummaryPtr> &channels)
+{
+    const auto ids = [](const QList<ChatSummaryPtr> &list) {
+        QList<qint64> out;
+        for (const ChatSummaryPtr &c : list)
+            out << (c ? c->id : 0);
+        return out;
+    };
+    const bool same = ids(channels) == ids(m_initialChannels);
+    m_initialChannels = channels;
+    if (same)
+        return;
+    emit initialChannelsChanged();
+    // Known channels load at once, after the frame that shows the feed.
+    if (m_started)
+        QTimer::singleShot(0, this, &ChannelFeedModel::onChatList);
+}
+
 void ChannelFeedModel::start()
 {
     TdClient *c = client();
@@ -91,6 +114,8 @@ void ChannelFeedModel::start()
     m_updatesId = c->updates().subscribe(this, kFeedUpdates, [this](const QJsonObject &u) { onUpdate(u); });
     m_chatList->onAppear();
     detach(loadMe());
+    if (!m_initialChannels.isEmpty())
+        QTimer::singleShot(0, this, &ChannelFeedModel::onChatList);
 }
 
 void ChannelFeedModel::stop()
@@ -164,6 +189,7 @@ QList<ChatSummaryPtr> ChannelFeedModel::channels() const
             out << chat;
         }
     };
+    take(m_initialChannels);
     take(m_chatList->chats());
     take(m_chatList->archivedChatList());
     return out;
@@ -572,29 +598,7 @@ QColor ChannelFeedModel::bannerColor(bool dark) const { return bannerColorFor(m_
 void ChannelFeedModel::like(int row)
 {
     if (const ChannelPostPtr post = postAt(row))
-        detach(react(post));
-}
-
-QCoro::Task<> ChannelFeedModel::react(ChannelPostPtr post)
-{
-    QPointer<ChannelFeedModel> self(this);
-    try {
-        auto add = ChannelRequests::ask(
-            account(),
-            QJsonObject{{u"@type"_s, u"addMessageReaction"_s},
-                        {u"chat_id"_s, post->chat->id},
-                        {u"message_id"_s, post->message->id},
-                        {u"reaction_type"_s, QJsonObject{{u"@type"_s, u"reactionTypeEmoji"_s}, {u"emoji"_s, u"👍"_s}}},
-                        {u"is_big"_s, false},
-                        {u"update_recent_reactions"_s, true}});
-        co_await std::move(add);
-        if (self)
-            toast(u"momentsLiked"_s);
-    } catch (const StaleAccountError &) {
-    } catch (const std::exception &e) {
-        if (self)
-            toast(AppStrings::t(u"momentsLikeFailed"_s, {{u"value1"_s, failureText(e)}}));
-    }
+        detach(react(account(), post));
 }
 
 void ChannelFeedModel::beginReply(int row)

@@ -39,6 +39,10 @@ class ChannelFeedModel : public ChannelPostListModel {
     Q_PROPERTY(bool replying READ replying NOTIFY replyChanged)
     Q_PROPERTY(QString replyHint READ replyHint NOTIFY replyChanged)
     Q_PROPERTY(bool sendingReply READ sendingReply NOTIFY replyChanged)
+    // Channels known before the feed's own chat list has them (a QList<ChatSummaryPtr>, as
+    // the Moments hub hands them): they come first and load at once.
+    Q_PROPERTY(
+        QVariant initialChannels READ initialChannelsValue WRITE setInitialChannels NOTIFY initialChannelsChanged)
 public:
     static constexpr std::chrono::milliseconds kLiveRefreshDelay{450};
     static constexpr std::chrono::milliseconds kHydrationDelay{220};
@@ -63,6 +67,9 @@ public:
     bool replying() const { return m_replyTarget != nullptr; }
     QString replyHint() const;
     bool sendingReply() const { return m_sendingReply; }
+    QVariant initialChannelsValue() const { return QVariant::fromValue(m_initialChannels); }
+    void setInitialChannels(const QVariant &channels);
+    void setInitialChannels(const QList<ChatSummaryPtr> &channels);
     // The time limit of each request (tests shorten it).
     void setRequestLimit(std::chrono::milliseconds limit) { m_limit = limit; }
 
@@ -110,6 +117,7 @@ signals:
     void meChanged();
     void postableChanged();
     void replyChanged();
+    void initialChannelsChanged();
     // The quick reply went out: the field is cleared.
     void replySent();
 
@@ -137,7 +145,6 @@ private:
     QCoro::Task<> refreshNow();
     QCoro::Task<> loadMe();
     QCoro::Task<> reply(ChannelPostPtr post, QString text);
-    QCoro::Task<> react(ChannelPostPtr post);
 
     // Hydration (channel_feed_hydration.cpp).
     void scheduleHydration();
@@ -154,6 +161,7 @@ private:
     void touched(const ChannelPostPtr &post);
 
     QPointer<ChatListViewModel> m_chatList;
+    QList<ChatSummaryPtr> m_initialChannels;
     ChannelAccount m_account;
     std::chrono::milliseconds m_limit{15000};
     bool m_started = false;

@@ -167,6 +167,12 @@ QCoro::Task<> ChannelFeedSearchModel::resolveAuthor(ChannelPostPtr post)
         postChanged(post.get());
 }
 
+void ChannelFeedSearchModel::like(int row)
+{
+    if (const ChannelPostPtr post = postAt(row); post && client())
+        detach(react(ChannelAccount::active(client(), m_limit), post));
+}
+
 ChannelPostDetailModel *ChannelFeedSearchModel::detailFor(int row)
 {
     const ChannelPostPtr post = postAt(row);

@@ -35,6 +35,8 @@ public:
     // Enter in the field: at once, without the quiet time.
     Q_INVOKABLE void runNow();
     Q_INVOKABLE ChannelPostDetailModel *detailFor(int row);
+    // The hit's like button.
+    Q_INVOKABLE void like(int row);
 
 signals:
     void queryChanged();

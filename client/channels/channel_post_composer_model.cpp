@@ -1,6 +1,5 @@
 #include "channel_post_composer_model.h"
 
-#include "chat/composer/rich_text_format.h"
 #include "chats/detached_task.h"
 #include "l10n/app_strings.h"
 #include "tdlib/td_client.h"
@@ -115,6 +114,40 @@ void ChannelPostComposerModel::removeImage(int index)
     emit changed();
 }
 
+FormattedTextPayload ChannelPostComposerModel::payload() const
+{
+    const QString text = m_text.trimmed();
+    if (m_richPayload && m_richPayload->text.trimmed() == text)
+        return *m_richPayload;
+    return parseTelegramMarkdown(text);
+}
+
+void ChannelPostComposerModel::openRichText()
+{
+    if (m_richComposer || m_sending)
+        return;
+    RichTextComposerModel::Options options;
+    options.titleKey = u"momentsCreatePostTitle"_s;
+    options.submitKey = u"addMembersDone"_s;
+    options.hintKey = u"momentsShareSomethingPlaceholder"_s;
+    options.allowMedia = false;
+    auto *sheet = new RichTextComposerModel(m_text, options, this);
+    m_richComposer = sheet;
+    connect(sheet, &RichTextComposerModel::finished, this, [this](const RichTextComposerResult &result) {
+        m_richPayload = FormattedTextPayload{result.text, result.entities};
+        m_text = result.text;
+        emit changed();
+    });
+    connect(sheet, &RichTextComposerModel::answered, this, [this, sheet] {
+        if (m_richComposer == sheet) {
+            m_richComposer = nullptr;
+            emit richComposerChanged();
+        }
+        sheet->deleteLater();
+    });
+    emit richComposerChanged();
+}
+
 void ChannelPostComposerModel::send()
 {
     if (!canSend() || m_sending || !m_client)
@@ -126,7 +159,7 @@ QCoro::Task<> ChannelPostComposerModel::publish()
 {
     QPointer<ChannelPostComposerModel> self(this);
     const ChatSummaryPtr channel = m_channel;
-    const FormattedTextPayload payload = parseTelegramMarkdown(m_text.trimmed());
+    const FormattedTextPayload payload = this->payload();
     const ChannelAccount account = ChannelAccount::active(m_client, m_limit);
     const QJsonObject options{{u"@type"_s, u"messageSendOptions"_s}, {u"disable_notification"_s, !m_notify}};
     m_sending = true;

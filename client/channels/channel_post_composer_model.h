@@ -1,6 +1,8 @@
 #pragma once
 
 #include "channel_requests.h"
+#include "chat/composer/rich_text_composer_model.h"
+#include "chat/composer/rich_text_format.h"
 #include "components/screen_prompts.h"
 #include "tdlib/chat_summary.h"
 
@@ -12,6 +14,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <chrono>
+#include <optional>
 
 class TdClient;
 
@@ -33,6 +36,8 @@ class ChannelPostComposerModel : public QObject {
     // [{chatId, title, photoId, selected}] of the postable channels.
     Q_PROPERTY(QVariantList channels READ channelRows NOTIFY changed)
     Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY changed)
+    // The rich-text composer while it is open over the page; null otherwise.
+    Q_PROPERTY(RichTextComposerModel *richComposer READ richComposer NOTIFY richComposerChanged)
 public:
     static constexpr int kImageLimit = 9;
 
@@ -53,6 +58,10 @@ public:
     void setPage(QQuickItem *page);
     void setPrompts(ScreenPrompts *prompts) { m_prompts = prompts; }
     void setRequestLimit(std::chrono::milliseconds limit) { m_limit = limit; }
+    RichTextComposerModel *richComposer() const { return m_richComposer; }
+    // What goes out for the text: the rich-text composer's formatted text while the field
+    // still holds its text (trimmed), else the field's trimmed text read as markdown.
+    FormattedTextPayload payload() const;
 
     // False (with a toast) when no channel takes posts: the picker is not shown.
     Q_INVOKABLE bool canChooseChannel();
@@ -62,9 +71,12 @@ public:
     Q_INVOKABLE void addImageUrls(const QList<QUrl> &urls);
     Q_INVOKABLE void removeImage(int index);
     Q_INVOKABLE void send();
+    // Opens the rich-text composer over the text; Done puts its text into the field.
+    Q_INVOKABLE void openRichText();
 
 signals:
     void changed();
+    void richComposerChanged();
     // Posted: the page closes with true.
     void posted();
 
@@ -77,6 +89,8 @@ private:
     ChatSummaryPtr m_channel;
     QString m_text;
     QStringList m_images;
+    std::optional<FormattedTextPayload> m_richPayload;
+    QPointer<RichTextComposerModel> m_richComposer;
     bool m_notify = true;
     bool m_sending = false;
     std::chrono::milliseconds m_limit{15000};

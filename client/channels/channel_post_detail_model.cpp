@@ -478,29 +478,7 @@ QCoro::Task<> ChannelPostDetailModel::like(ChannelPostComment comment)
 void ChannelPostDetailModel::likePost()
 {
     if (m_started && m_post)
-        detach(reactToPost());
-}
-
-QCoro::Task<> ChannelPostDetailModel::reactToPost()
-{
-    QPointer<ChannelPostDetailModel> self(this);
-    try {
-        auto add = ChannelRequests::ask(
-            m_account,
-            {{u"@type"_s, u"addMessageReaction"_s},
-             {u"chat_id"_s, m_post->chat->id},
-             {u"message_id"_s, m_post->message->id},
-             {u"reaction_type"_s, QJsonObject{{u"@type"_s, u"reactionTypeEmoji"_s}, {u"emoji"_s, u"👍"_s}}},
-             {u"is_big"_s, false},
-             {u"update_recent_reactions"_s, true}});
-        co_await std::move(add);
-        if (self)
-            toast(u"momentsLiked"_s);
-    } catch (const StaleAccountError &) {
-    } catch (const std::exception &e) {
-        if (self)
-            toast(AppStrings::t(u"momentsLikeFailed"_s, {{u"value1"_s, failureText(e)}}));
-    }
+        detach(react(m_account, m_post));
 }
 
 void ChannelPostDetailModel::fillCommentText(int commentRow, TelegramRichTextModel *content) const

@@ -64,6 +64,9 @@ class ChannelPostDetailModel : public ChannelPostListModel {
     Q_PROPERTY(bool postDeleted READ postDeleted NOTIFY stateChanged)
     Q_PROPERTY(QString myName READ myName NOTIFY stateChanged)
     Q_PROPERTY(qint64 myPhotoId READ myPhotoId NOTIFY stateChanged)
+    // The post's address; empty while a post opened by its address is not loaded.
+    Q_PROPERTY(QString chatId READ chatIdText NOTIFY stateChanged)
+    Q_PROPERTY(QString messageId READ messageIdText NOTIFY stateChanged)
 public:
     static constexpr std::chrono::milliseconds kReloadDelay{350};
     // TDLib answers at most 100 messages of a thread at a time.
@@ -85,6 +88,8 @@ public:
     QString myName() const;
     qint64 myPhotoId() const { return m_myPhoto ? m_myPhoto->id : 0; }
     ChannelPostPtr post() const { return m_post; }
+    QString chatIdText() const { return m_post ? QString::number(m_post->chat->id) : QString(); }
+    QString messageIdText() const { return m_post ? QString::number(m_post->message->id) : QString(); }
     std::optional<ChannelPostThreadTarget> threadTarget() const { return m_target; }
     const QList<ChannelPostComment> &commentList() const { return m_comments; }
     void setRequestLimit(std::chrono::milliseconds limit) { m_limit = limit; }
@@ -118,7 +123,6 @@ private:
     QCoro::Task<> like(ChannelPostComment comment);
     QCoro::Task<> reply(QString text);
     QCoro::Task<> loadMe();
-    QCoro::Task<> reactToPost();
 
     ChannelPostPtr m_post;
     ChannelAccount m_account;

@@ -5,6 +5,7 @@
 #include "components/client_context.h"
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
+#include "tdlib/td_error.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -30,6 +31,28 @@ ChannelPostListModel::ChannelPostListModel(TdClient *client, QObject *parent)
 {}
 
 TdClient *ChannelPostListModel::client() const { return m_client ? m_client.data() : ClientContext::of(this); }
+
+QCoro::Task<> ChannelPostListModel::react(ChannelAccount account, ChannelPostPtr post)
+{
+    QPointer<ChannelPostListModel> self(this);
+    try {
+        auto add = ChannelRequests::ask(
+            account,
+            QJsonObject{{u"@type"_s, u"addMessageReaction"_s},
+                        {u"chat_id"_s, post->chat->id},
+                        {u"message_id"_s, post->message->id},
+                        {u"reaction_type"_s, QJsonObject{{u"@type"_s, u"reactionTypeEmoji"_s}, {u"emoji"_s, u"👍"_s}}},
+                        {u"is_big"_s, false},
+                        {u"update_recent_reactions"_s, true}});
+        co_await std::move(add);
+        if (self)
+            toast(u"momentsLiked"_s);
+    } catch (const StaleAccountError &) {
+    } catch (const std::exception &e) {
+        if (self)
+            toast(AppStrings::t(u"momentsLikeFailed"_s, {{u"value1"_s, failureText(e)}}));
+    }
+}
 
 void ChannelPostListModel::setPage(QQuickItem *page)
 {

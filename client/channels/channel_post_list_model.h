@@ -6,6 +6,7 @@
 #include "components/screen_prompts.h"
 
 #include <QAbstractListModel>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
 #include <QQmlEngine>
@@ -97,6 +98,8 @@ protected:
     TdClient *client() const;
     ScreenPrompts &prompts() { return m_prompts ? *m_prompts : m_pagePrompts; }
     void toast(const QString &keyOrText) { prompts().toast(keyOrText); }
+    // A thumbs-up on the post, then the liked toast, or the failure's toast.
+    QCoro::Task<> react(ChannelAccount account, ChannelPostPtr post);
 
 private:
     void reindex();

@@ -74,7 +74,12 @@ QVariantList MomentsHubModel::hintAvatars() const { return m_avatars; }
 
 void MomentsHubModel::refresh()
 {
-    Hint hint = hintOf(allChannels(m_chats->chats(), m_chats->archivedChatList()));
+    QList<ChatSummaryPtr> channels = allChannels(m_chats->chats(), m_chats->archivedChatList());
+    if (channels != m_channels) {
+        m_channels = channels;
+        emit channelsChanged();
+    }
+    Hint hint = hintOf(channels);
     QVariantList avatars;
     for (const ChatSummaryPtr &chat : hint.unreadChannels.mid(0, 2)) {
         avatars << QVariantMap{

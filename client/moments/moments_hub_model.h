@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -21,6 +22,8 @@ class MomentsHubModel : public QObject {
     Q_PROPERTY(int newPostCount READ newPostCount NOTIFY hintChanged)
     // [{name, fileId, miniThumbnail}] of the first two unread channels.
     Q_PROPERTY(QVariantList hintAvatars READ hintAvatars NOTIFY hintChanged)
+    // Every channel of the lists (a QList<ChatSummaryPtr>), for the feed that the hub opens.
+    Q_PROPERTY(QVariant channels READ channelsValue NOTIFY channelsChanged)
 
 public:
     struct Hint {
@@ -41,12 +44,15 @@ public:
     QString hintText() const;
     int newPostCount() const { return m_hint.newPostCount; }
     QVariantList hintAvatars() const;
+    QVariant channelsValue() const { return QVariant::fromValue(m_channels); }
+    const QList<ChatSummaryPtr> &channels() const { return m_channels; }
 
     // Starts the chat list, once.
     Q_INVOKABLE void start();
 
 signals:
     void hintChanged();
+    void channelsChanged();
 
 private:
     void refresh();
@@ -54,5 +60,6 @@ private:
     TdClient *m_client = nullptr;
     std::unique_ptr<ChatListViewModel> m_chats;
     Hint m_hint;
+    QList<ChatSummaryPtr> m_channels;
     QVariantList m_avatars;
 };

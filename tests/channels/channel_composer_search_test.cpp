@@ -61,6 +61,45 @@ TEST_F(ChannelsTest, PostsTextWithMarkdownAndPhotosOneAfterAnotherWithTheCaption
     }
 }
 
+// Done in the rich-text composer puts its text into the field; that text goes out with the
+// composer's entities until the field changes, then the field's markdown counts.
+TEST_F(ChannelsTest, TheRichTextComposersEntitiesGoOutUntilTheFieldIsEdited)
+{
+    ChannelFeedModel &f = openFeed([&] { return feed->canPost(); });
+    std::unique_ptr<ChannelPostComposerModel> composer(f.makeComposer());
+    composer->setPrompts(&prompts);
+    composer->setText("Ridge at *dawn*");
+    composer->openRichText();
+    RichTextComposerModel *rich = composer->richComposer();
+    ASSERT_TRUE(rich);
+    EXPECT_EQ(rich->title(), AppStrings::t("momentsCreatePostTitle"));
+    EXPECT_FALSE(rich->allowMedia());
+    rich->controller()->setSelection(0, 5);
+    rich->controller()->toggleFormat("textEntityTypeBold");
+    rich->submit();
+    EXPECT_FALSE(composer->richComposer());
+    const QString richText = composer->text();
+    EXPECT_TRUE(richText.startsWith("Ridge")) << richText.toStdString();
+
+    QSignalSpy posted(composer.get(), &ChannelPostComposerModel::posted);
+    composer->send();
+    ASSERT_TRUE(waitUntil([&] { return posted.count() == 1; }));
+    const QJsonObject sentText
+        = sent("sendMessage").last().request.value("input_message_content").toObject().value("text").toObject();
+    EXPECT_EQ(sentText.value("text").toString(), richText.trimmed());
+    const QJsonArray entities = sentText.value("entities").toArray();
+    ASSERT_FALSE(entities.isEmpty());
+    EXPECT_EQ(entities.first().toObject().value("type").toObject().value("@type").toString(), "textEntityTypeBold");
+    EXPECT_EQ(entities.first().toObject().value("offset").toInt(), 0);
+
+    // One more character: the field is read as markdown again.
+    composer->setText("Ridge at *dawn*!");
+    EXPECT_EQ(composer->payload().text, "Ridge at dawn!");
+    ASSERT_EQ(composer->payload().entities.size(), 1);
+    EXPECT_EQ(composer->payload().entities.first().toObject().value("type").toObject().value("@type").toString(),
+              "textEntityTypeItalic");
+}
+
 TEST_F(ChannelsTest, APhotoThatFailsKeepsThePageWithOnlyThePhotosNotYetPosted)
 {
     ChannelFeedModel &f = openFeed([&] { return feed->canPost(); });

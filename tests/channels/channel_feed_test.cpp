@@ -58,6 +58,25 @@ TEST_F(ChannelsTest, MergesThePagesOfTheJoinedChannelsNewestFirstWithAlbumsAsOne
     EXPECT_TRUE(fromOldest);
 }
 
+// A channel handed to the feed (the Moments hub's) comes first and loads, also one that the
+// feed's own lists do not hold (here the hidden discussion group, handed as a channel).
+TEST_F(ChannelsTest, AHandedChannelComesFirstAndLoads)
+{
+    auto handed = std::make_shared<ChatSummary>(kTrailTalkChat, std::nullopt, nullptr);
+    handed->title = QStringLiteral("Trail Journal Chat");
+    handed->kind = ChatKind::channel;
+    feed = std::make_unique<ChannelFeedModel>(client.get());
+    feed->setPrompts(&prompts);
+    feed->setInitialChannels(QVariant::fromValue(QList<ChatSummaryPtr>{handed}));
+    feed->start();
+    ASSERT_TRUE(waitUntil([&] {
+        feed->flush();
+        return entryWithText(QStringLiteral("Great shot!")) != nullptr;
+    }));
+    EXPECT_EQ(entryWithText(QStringLiteral("Great shot!"))->chat->id, kTrailTalkChat);
+    EXPECT_EQ(feed->channels().first()->id, kTrailTalkChat);
+}
+
 TEST_F(ChannelsTest, HydratesAuthorsQuotesLikeNamesThreadsAndComments)
 {
     openFeed([&] {

@@ -197,8 +197,9 @@ TEST(HostEndToEnd, FirstLaunchGoesThroughTermsAndCredentialsToThePhoneNumberStep
         phone = findShown(*window, "phoneField");
         return phone && phone->isVisible();
     }));
-    QQuickItem *splash = findItem(window->rootObject(), "splashView");
-    EXPECT_TRUE(!splash || !splash->isVisible());
+    // The splash fades out as the login screen fades in.
+    QPointer<QQuickItem> splash = findItem(window->rootObject(), "splashView");
+    EXPECT_TRUE(waitUntil([&] { return !splash || !splash->isVisible(); }));
     // One login screen all along: account-list notifications do not rebuild it.
     EXPECT_EQ(window->rootObject()->findChildren<QQuickItem *>("loginView").size(), 1);
     // The login screen takes the window's whole width.

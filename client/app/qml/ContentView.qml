@@ -71,11 +71,13 @@ Item {
         id: stack
         objectName: "contentStack"
         anchors.fill: parent
+        // On the GUI thread: an animator started before the window first renders can be lost
+        // with the scene graph and leave the stack between pages for good.
         replaceEnter: Transition {
-            OpacityAnimator { from: 0; to: 1; duration: 240 }
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 240 }
         }
         replaceExit: Transition {
-            OpacityAnimator { from: 1; to: 0; duration: 240 }
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 240 }
         }
     }
 

@@ -91,8 +91,8 @@ public:
         CreateChannel, // (show back)
         AudioSearch, // (): the conversation's audio search, sending into it
         // The Moments and Channels tabs' screens.
-        ChannelFeed, // (): the merged feed of the user's channels
-        ChannelPost, // (chat id, message id): a channel post with its comments
+        ChannelFeed, // ([the channels known so far]): the merged feed of the user's channels
+        ChannelPost, // (chat id, message id[, the feed's detail of it]): a channel post with its comments
         Stories, // (chat id, story id or 0[, story ids]): the story viewer from that chat's stories
         Forum, // (chat id, title, topic id or 0): a forum group as its post feed
         ForumSettings, // (chat id, title)

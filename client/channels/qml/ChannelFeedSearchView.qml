@@ -126,9 +126,9 @@ Item {
             list: root.search
             onOpened: {
                 if (root.feed)
-                    root.feed.openDetail(root.search.detailFor(index))
+                    root.feed.openDetailFrom(root, root.search.detailFor(index))
             }
-            onLiked: {}
+            onLiked: root.search.like(index)
             onForwardRequested: if (root.feed) root.feed.forward(chatId, messageId)
             onMediaTapped: tile => { if (root.feed) root.feed.openMedia(root.search, index, tile) }
             onOriginalRequested: if (root.feed) root.feed.openChat([chatId, channelTitle, messageId])

@@ -16,8 +16,11 @@ Item {
     property string title: "tabMoments"
     // Shown inside a pane: no back action of its own.
     property bool embedded: false
-    // When set, post details go to it instead of being pushed.
+    // When set, a post's detail goes to it, with the page it is opened from (the feed or its
+    // search), instead of being pushed.
     property var onOpenDetail: null
+    // The channels known before the feed's own list has them (the Moments hub's).
+    property var initialChannels: undefined
     readonly property alias model: feed
 
     signal openImages(var viewerArguments)
@@ -30,6 +33,12 @@ Item {
         page: root
         mediaWidth: Math.max(120, list.width - 28)
         onReplySent: replyField.text = ""
+    }
+    Binding {
+        target: feed
+        property: "initialChannels"
+        value: root.initialChannels
+        when: root.initialChannels !== undefined
     }
     Component.onCompleted: feed.start()
     Component.onDestruction: feed.stop()
@@ -47,11 +56,12 @@ Item {
         else if (target.kind === "images")
             root.openImages(target.arguments)
     }
-    function openDetail(detail) {
+    function openDetail(detail) { root.openDetailFrom(root, detail) }
+    function openDetailFrom(page, detail) {
         if (!detail)
             return
         if (root.onOpenDetail) {
-            root.onOpenDetail(detailPage.createObject(null, {detail: detail, showBack: false, feed: root}))
+            root.onOpenDetail(detail, page)
             return
         }
         if (root.navigator)

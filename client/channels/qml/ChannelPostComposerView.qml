@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import Vesk.Theme
 import Vesk.Components
+import Vesk.Chat.Composer
 import Vesk.Channels
 import Vesk.L10n as L10n
 
@@ -107,7 +108,7 @@ Item {
                     width: parent.width - 24
                     spacing: 10
                     TextArea {
-                        id: text
+                        id: field
                         objectName: "composerText"
                         width: parent.width
                         height: Math.max(9 * 22, Math.min(16 * 22, implicitHeight))
@@ -117,8 +118,16 @@ Item {
                         color: AppColors.textPrimary
                         background: null
                         text: root.composer.text
-                        onTextChanged: root.composer.text = text
+                        onTextChanged: root.composer.text = field.text
                         Component.onCompleted: forceActiveFocus()
+                        // The rich-text composer's text comes back with the cursor at its end.
+                        Connections {
+                            target: root.composer
+                            function onRichComposerChanged() {
+                                if (root.composer.richComposer === null)
+                                    field.cursorPosition = field.length
+                            }
+                        }
                     }
                     // The picked photos and the add tile.
                     Row {
@@ -191,12 +200,38 @@ Item {
                             }
                         }
                     }
-                    Text {
-                        anchors.right: parent.right
-                        text: L10n.Strings.tr("markdownLabel")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        color: AppColors.textSecondary
+                    // The rich-text chip and the markdown caption.
+                    Item {
+                        width: parent.width
+                        height: 30
+                        DesktopClickable {
+                            objectName: "composerRichText"
+                            width: richLabel.implicitWidth + 24
+                            height: 30
+                            radius: 15
+                            onTapped: root.composer.openRichText()
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 15
+                                color: AppColors.fill
+                            }
+                            Text {
+                                id: richLabel
+                                anchors.centerIn: parent
+                                text: L10n.Strings.tr("composerRichText")
+                                textFormat: Text.PlainText
+                                font.pixelSize: 13
+                                color: AppColors.textPrimary
+                            }
+                        }
+                        Text {
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: L10n.Strings.tr("markdownLabel")
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: AppColors.textSecondary
+                        }
                     }
                 }
             }
@@ -220,6 +255,25 @@ Item {
                     value: root.composer.notifySubscribers
                     onToggled: on => root.composer.notifySubscribers = on
                 }
+            }
+        }
+    }
+
+    // The rich-text composer over the whole window while it is open.
+    Popup {
+        parent: Overlay.overlay
+        visible: root.composer.richComposer !== null
+        modal: false
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        background: null
+        onClosed: if (root.composer.richComposer) root.composer.richComposer.cancel()
+        contentItem: Loader {
+            active: root.composer.richComposer !== null
+            sourceComponent: RichTextComposerSheet {
+                composer: root.composer.richComposer
             }
         }
     }

@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QQuickItem>
@@ -218,17 +219,23 @@ protected:
                 return true;
             if (!list)
                 return false;
-            const QPointF at = area.center();
-            const int delta = rect.center().y() > area.center().y() ? -120 : 120;
-            QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(0, 0), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            // A list ignores a wheel event that is not later than the one before.
-            static ulong lastStamp = 0;
-            lastStamp = std::max(lastStamp + 1, ulong(QDateTime::currentMSecsSinceEpoch()));
-            wheel.setTimestamp(lastStamp);
-            QCoreApplication::sendEvent(window, &wheel);
+            wheelAt(area.center(), rect.center().y() > area.center().y() ? -120 : 120);
         }
         return false;
+    }
+    // One notch of the mouse wheel at the point. Each event is later than the one before, as
+    // a real wheel's: a list takes the notches that come at one instant as one.
+    static void wheelAt(QPointF at, int delta)
+    {
+        static QElapsedTimer clock;
+        static quint64 last = 0;
+        if (!clock.isValid())
+            clock.start();
+        last = std::max<quint64>(last + 1, quint64(clock.elapsed()));
+        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(0, 0), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        wheel.setTimestamp(last);
+        QCoreApplication::sendEvent(window, &wheel);
     }
     // Waits for the shown item of that name, scrolls it into view and taps it.
     static void tapNamed(const QString &name, QQuickItem *under = nullptr)

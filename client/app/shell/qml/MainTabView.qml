@@ -267,6 +267,7 @@ Item {
                 anchors.fill: parent
                 visible: root.split ? tab.shown : true
                 Loader {
+                    id: listLoader
                     anchors.fill: parent
                     sourceComponent: tab.tabIndex === MainTabViewModel.Messages ? messagesRoot
                                      : tab.tabIndex === MainTabViewModel.Contacts ? contactsRoot
@@ -333,11 +334,16 @@ Item {
                     }
                     Loader {
                         anchors.fill: parent
-                        active: root.split
+                        active: root.split && tab.tabIndex !== MainTabViewModel.Moments
                         sourceComponent: SplitEmptyPane {
                             icon: tab.item ? tab.item.icon : "messages"
                             messageKey: root.model.emptyPaneKey(tab.tabIndex)
                         }
+                    }
+                    Loader {
+                        anchors.fill: parent
+                        active: root.split && tab.tabIndex === MainTabViewModel.Moments
+                        sourceComponent: momentsPane
                     }
                 }
             }
@@ -395,12 +401,23 @@ Item {
                     id: moments
                     navigator: tab.navigator
                     inPane: root.split
-                    onOpenFeed: root.openMomentsTarget(moments, OpenerRegistry.ChannelFeed, [])
+                    onOpenFeed: root.openMomentsTarget(moments, OpenerRegistry.ChannelFeed, [moments.model.channels])
                     onOpenStories: root.openMomentsTarget(moments, -1, [])
                     onOpenMusic: root.openMomentsTarget(moments, OpenerRegistry.SharedMedia,
                         [0, L10n.Strings.tr("profileDetailMusic"), 5, "profileDetailMusic", {hideTabs: true}])
                     onOpenVideos: root.openMomentsTarget(moments, OpenerRegistry.SharedMedia,
                         [0, L10n.Strings.tg("sharedMediaVideos"), 4, "sharedMediaVideos", {hideTabs: true}])
+                }
+            }
+            Component {
+                id: momentsPane
+                // The Moments tab's empty pane in the split layout: the channel feed over the
+                // hub's channels, made from its address when the pane first shows.
+                Loader {
+                    Component.onCompleted: setSource(Qt.resolvedUrl("ShellChannelFeedPage.qml"),
+                        {shell: root, openers: openers, navigator: tab.navigator, embedded: true, title: "tabFriendMoments"})
+                    onLoaded: item.initialChannels = Qt.binding(() => listLoader.item && listLoader.item.model
+                        ? listLoader.item.model.channels : undefined)
                 }
             }
             Component {
@@ -821,18 +838,34 @@ Item {
     // The channel feed and a channel post, on the navigator of the screen that asked (the
     // shown tab's when none); what their posts open goes through the openers.
     function registerChannelOpeners() {
-        openers.setTarget(OpenerRegistry.ChannelFeed, context => root.pushChannelFeed(context))
-        openers.setTarget(OpenerRegistry.ChannelPost, (context, chatId, messageId) =>
-            root.pushPage(context, Qt.resolvedUrl("ShellChannelPostPage.qml"), {shell: root, chatId: chatId, messageId: messageId}, true) !== null)
+        openers.setTarget(OpenerRegistry.ChannelFeed, (context, channels) => root.pushChannelFeed(context, channels))
+        // A post is pushed over the page that asked, with a back button; in the split layout a
+        // post of a feed that fills the pane takes the feed's place there instead.
+        openers.setTarget(OpenerRegistry.ChannelPost, (context, chatId, messageId, detail) => {
+            const navigator = root.navigatorFor(context)
+            if (!navigator)
+                return false
+            const inPane = root.split && context && context.embedded === true
+            if (inPane && navigator.depth > 1)
+                navigator.pop(null, StackView.Immediate)
+            const page = navigator.push(Qt.resolvedUrl("ShellChannelPostPage.qml"), {shell: root, chatId: chatId, messageId: messageId,
+                                        detail: detail || null, showBack: !inPane, navigator: navigator})
+            if (page && inPane)
+                page.showBack = Qt.binding(() => !root.split)
+            return page !== null
+        })
     }
     // Over a tab's first page in the split layout the feed fills the pane, with nothing to
     // go back to.
-    function pushChannelFeed(context) {
+    function pushChannelFeed(context, channels) {
         const navigator = root.navigatorFor(context)
         const overFirstPage = navigator !== null && navigator.depth === 1
-        const page = root.pushPage(context, Qt.resolvedUrl("ShellChannelFeedPage.qml"), {shell: root}, true)
-        if (page && overFirstPage)
+        const page = root.pushPage(context, Qt.resolvedUrl("ShellChannelFeedPage.qml"),
+                                   {shell: root, openers: openers, initialChannels: channels}, true)
+        if (page && overFirstPage) {
             page.embedded = Qt.binding(() => root.split)
+            page.title = Qt.binding(() => page.embedded ? "tabFriendMoments" : "tabMoments")
+        }
         return page !== null
     }
     function wireChannelPage(page) {

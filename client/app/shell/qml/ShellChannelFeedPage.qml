@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk.App.Shell
 import Vesk.Channels
 
 // The channel feed as the main tab view pushes it. Made from its
@@ -7,6 +8,8 @@ ChannelFeedView {
     id: channelFeed
     // The main tab view that pushed it.
     property Item shell: null
+    // The shell's opener registry: a post's detail goes through it.
+    property OpenerRegistry openers: null
     // Wired to the shell's openers once it knows the shell.
     property bool wired: false
     function wire() {
@@ -16,5 +19,10 @@ ChannelFeedView {
         shell.wireChannelPage(channelFeed)
     }
     onShellChanged: wire()
-    Component.onCompleted: wire()
+    Component.onCompleted: {
+        wire()
+        if (openers)
+            channelFeed.onOpenDetail = (detail, page) =>
+                openers.open(OpenerRegistry.ChannelPost, page, [detail.chatId, detail.messageId, detail])
+    }
 }
