@@ -357,7 +357,7 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
 }
 
 // The settings open over the shown tab; their rows reach the settings pages or the shell's
-// openers, whose fallback shows for pages that are not here yet.
+// openers.
 TEST_F(MainTabViewTest, SettingsOpenFromTheirTargetAndEveryRowLeadsSomewhere)
 {
     ASSERT_TRUE(showTabs({1200, 800}));
@@ -371,10 +371,12 @@ TEST_F(MainTabViewTest, SettingsOpenFromTheirTargetAndEveryRowLeadsSomewhere)
 
     opened.clear();
     QQuickItem *hub = quicktest::findIn(shell, QStringLiteral("settingsHub"));
+    ASSERT_TRUE(hub);
+    // The backup page from the settings manages the backups.
     ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("backup"))));
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::AccountBackup), false}));
-    ASSERT_TRUE(hub);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::AccountBackup), true}));
+    ASSERT_TRUE(waitUntil([&] { return shown("backupSwitch") != nullptr && shown("backupNowRow") != nullptr; }));
     // The profile editor is a settings page; from elsewhere its entry opens it in the settings.
     ASSERT_TRUE(registry->open(OpenerRegistry::ProfileEditor, nullptr, {}));
     ASSERT_TRUE(waitUntil([&] { return shown("profileEditorView") != nullptr; }));
