@@ -26,6 +26,8 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects qml6-module-qt-labs-qmlmodels qml6-module-qtcore
   qml6-module-qttest qml6-module-qtmultimedia qml6-module-qtwebengine qml6-module-qtwebchannel
   qml6-module-qt-labs-platform qml6-module-qt-labs-settings qml6-module-qtquick-particles
+  # the file dialogs where no desktop gives native ones: Qt's own dialog lists folders with it
+  qml6-module-qt-labs-folderlistmodel
   # async
   qcoro-qt6-dev
   # media, crypto, keychain, stickers, QR, phone numbers

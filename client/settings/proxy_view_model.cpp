@@ -11,6 +11,18 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#ifndef VESK_PROXY_PROMO_BOT
+#define VESK_PROXY_PROMO_BOT ""
+#endif
+#ifndef VESK_PROXY_PROMO_START
+#define VESK_PROXY_PROMO_START ""
+#endif
+#ifndef VESK_PROXY_PROMO_DOMAIN
+#define VESK_PROXY_PROMO_DOMAIN "t.me"
+#endif
 
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
@@ -77,7 +89,12 @@ QString stateName(ProxyViewModel::PingState state)
 
 } // namespace
 
-ProxyViewModel::ProxyViewModel(QObject *parent) : QObject(parent), m_rows(new ProxyListModel(this)) {}
+ProxyViewModel::ProxyViewModel(QObject *parent)
+    : QObject(parent),
+      m_promotion{QStringLiteral(VESK_PROXY_PROMO_BOT), QStringLiteral(VESK_PROXY_PROMO_START),
+                  QStringLiteral(VESK_PROXY_PROMO_DOMAIN)},
+      m_rows(new ProxyListModel(this))
+{}
 
 ProxyViewModel::~ProxyViewModel() = default;
 
@@ -107,6 +124,34 @@ void ProxyViewModel::setLoginMode(bool value)
         return;
     m_loginMode = value;
     notify();
+}
+
+void ProxyViewModel::setPromotion(Promotion promotion)
+{
+    m_promotion = std::move(promotion);
+    emit changed();
+}
+
+QStringList ProxyViewModel::promotionParts(const QString &marked) const
+{
+    const QStringList pieces = marked.split(promotionMarker());
+    return {pieces.first().toHtmlEscaped(), pieces.mid(1).join(promotionHandle()).toHtmlEscaped()};
+}
+
+void ProxyViewModel::openPromotion()
+{
+    if (!promotionShown())
+        return;
+    QUrl link;
+    link.setScheme(QStringLiteral("https"));
+    link.setHost(m_promotion.domain);
+    link.setPath(u'/' + m_promotion.bot);
+    if (!m_promotion.start.isEmpty()) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("start"), m_promotion.start);
+        link.setQuery(query);
+    }
+    emit linkRequested(link.toString(QUrl::FullyEncoded));
 }
 
 bool ProxyViewModel::noProxySelected() const { return std::none_of(m_proxies.cbegin(), m_proxies.cend(), isEnabled); }

@@ -45,8 +45,22 @@ class ProxyViewModel : public QObject {
     Q_PROPERTY(bool noProxySelected READ noProxySelected NOTIFY changed)
     // The merged rows: TDLib's proxies, then the catalog entries TDLib does not have.
     Q_PROPERTY(ProxyListModel *rows READ rowModel CONSTANT)
+    // The promotion row is shown: outside sign-in, when this build names a bot.
+    Q_PROPERTY(bool promotionShown READ promotionShown NOTIFY changed)
+    // The bot's handle with its "@".
+    Q_PROPERTY(QString promotionHandle READ promotionHandle NOTIFY changed)
+    // Stands for the handle in the promotion text given to promotionParts.
+    Q_PROPERTY(QString promotionMarker READ promotionMarker CONSTANT)
 public:
     enum class PingState { Idle, Pinging, Ok, Failed };
+
+    // The promotion row's chat bot: its handle without "@", the referral code of its start
+    // parameter and the link domain. Deployment settings; no bot hides the row.
+    struct Promotion {
+        QString bot;
+        QString start;
+        QString domain;
+    };
 
     explicit ProxyViewModel(QObject *parent = nullptr);
     ~ProxyViewModel() override;
@@ -69,6 +83,16 @@ public:
     bool pingingAll() const { return m_pingingAll; }
     bool noProxySelected() const;
     ProxyListModel *rowModel() const { return m_rows; }
+    void setPromotion(Promotion promotion);
+    bool promotionShown() const { return !m_loginMode && !m_promotion.bot.isEmpty(); }
+    QString promotionHandle() const { return u'@' + m_promotion.bot; }
+    static QString promotionMarker() { return QStringLiteral("\uFFFC"); }
+    // The promotion text around the handle, from the text with the marker in the handle's
+    // place: the piece before it, and the pieces after it joined by the handle; both escaped
+    // for styled text.
+    Q_INVOKABLE QStringList promotionParts(const QString &marked) const;
+    // The bot's link with the referral code, through linkRequested.
+    Q_INVOKABLE void openPromotion();
 
     // Reads TDLib's list and the catalog, then pings everything once.
     Q_INVOKABLE void start();
@@ -93,6 +117,8 @@ public:
 signals:
     void pageChanged();
     void changed();
+    // A link to open as links in messages open.
+    void linkRequested(const QString &url);
 
 private:
     struct Row {
@@ -126,6 +152,7 @@ private:
     ScreenPrompts *m_prompts = nullptr;
     PagePrompts m_pagePrompts;
     bool m_loginMode = false;
+    Promotion m_promotion;
 
     QList<QJsonObject> m_proxies;
     QList<ProxyCatalogEntry> m_catalog;

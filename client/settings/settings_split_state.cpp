@@ -174,6 +174,8 @@ namespace {
 const QHash<QString, QString> &routeTargets()
 {
     static const QHash<QString, QString> targets{
+        {QStringLiteral("edit_profile"), QStringLiteral("ProfileEditor")},
+        {QStringLiteral("notifications"), QStringLiteral("NotificationSettings")},
         {QStringLiteral("appearance"), QStringLiteral("AppearanceSettings")},
         {QStringLiteral("display"), QStringLiteral("DisplayOptions")},
         {QStringLiteral("translation"), QStringLiteral("TranslationSettings")},

@@ -63,8 +63,9 @@ public:
     // The page of a route that the settings hold themselves, else empty: the shell's
     // opener shows the page (or its fallback).
     Q_INVOKABLE static QString pageUrl(const QString &route);
-    // The shell's opener target of a route the settings do not hold ("ProfileEditor");
-    // empty for none.
+    // The shell's opener target of a route ("AccountBackup"); empty for none. A route the
+    // settings do not hold always has one; a held page has one when entries from outside the
+    // settings open it too.
     Q_INVOKABLE static QString targetName(const QString &route);
     // Every route the settings know: the hub's rows, the pages those open and the routes
     // that go to the shell's targets.

@@ -358,7 +358,7 @@ TEST_F(MainTabViewTest, ChatInfoOpensOverTheConversationAndItsEntriesReachTheOpe
 }
 
 // The settings open over the shown tab; their rows reach the settings pages or the shell's
-// openers, whose fallback shows for pages that are not here yet.
+// openers.
 TEST_F(MainTabViewTest, SettingsOpenFromTheirTargetAndEveryRowLeadsSomewhere)
 {
     ASSERT_TRUE(showTabs({1200, 800}));
@@ -372,12 +372,12 @@ TEST_F(MainTabViewTest, SettingsOpenFromTheirTargetAndEveryRowLeadsSomewhere)
 
     opened.clear();
     QQuickItem *hub = quicktest::findIn(shell, QStringLiteral("settingsHub"));
-    // No screen takes the backup's entry yet: its row ends in the fallback.
-    const QmlFaultAllowance allowance(QStringLiteral("open AccountBackup (no target)"), "the backup row's fallback");
+    ASSERT_TRUE(hub);
+    // The backup page from the settings manages the backups.
     ASSERT_TRUE(QMetaObject::invokeMethod(shell, "openTop", Q_ARG(QVariant, QStringLiteral("backup"))));
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::AccountBackup), false}));
-    ASSERT_TRUE(hub);
+    EXPECT_EQ(opened.first(), (QVariantList{int(OpenerRegistry::AccountBackup), true}));
+    ASSERT_TRUE(waitUntil([&] { return shown("backupSwitch") != nullptr && shown("backupNowRow") != nullptr; }));
     // The profile editor is a settings page; from elsewhere its entry opens it in the settings.
     ASSERT_TRUE(registry->open(OpenerRegistry::ProfileEditor, nullptr, {}));
     ASSERT_TRUE(waitUntil([&] { return shown("profileEditorView") != nullptr; }));

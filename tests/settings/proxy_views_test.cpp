@@ -629,3 +629,39 @@ TEST_F(ProxyViewsTest, RescueFailsWithNothingToTryThenRescuesThroughACatalogProx
     EXPECT_TRUE(prefs->getBool("vesk.proxy.autoSwitch").value_or(false));
     snap("rescue-done");
 }
+
+// The promotion row: outside sign-in when a bot is named; its text around the handle, and
+// the bot's link with the referral code.
+TEST(ProxyPromotion, SplitsItsTextAtTheHandleAndLinksTheBot)
+{
+    ProxyViewModel m;
+    m.setPromotion({QStringLiteral("TrailBot"), QStringLiteral("ref 1"), QStringLiteral("t.me")});
+    EXPECT_TRUE(m.promotionShown());
+    EXPECT_EQ(m.promotionHandle(), "@TrailBot");
+    const QString marker = ProxyViewModel::promotionMarker();
+    const struct {
+        QString marked;
+        QStringList parts;
+    } cases[] = {
+        {"Try " + marker + " · One-tap access", {"Try ", " · One-tap access"}},
+        {marker + " & " + marker + "!", {"", " &amp; @TrailBot!"}},
+        {"Try " + marker, {"Try ", ""}},
+        {"<b>No handle</b>", {"&lt;b&gt;No handle&lt;/b&gt;", ""}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(m.promotionParts(c.marked), c.parts) << c.marked.toStdString();
+
+    QSignalSpy links(&m, &ProxyViewModel::linkRequested);
+    m.openPromotion();
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.at(0).at(0).toString(), "https://t.me/TrailBot?start=ref%201");
+
+    // Not in sign-in, nor without a bot.
+    for (const bool loginMode : {true, false}) {
+        m.setLoginMode(loginMode);
+        m.setPromotion({loginMode ? QStringLiteral("TrailBot") : QString(), {}, QStringLiteral("t.me")});
+        EXPECT_FALSE(m.promotionShown()) << loginMode;
+        m.openPromotion();
+    }
+    EXPECT_EQ(links.count(), 1);
+}

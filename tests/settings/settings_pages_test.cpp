@@ -122,8 +122,11 @@ TEST(SettingsSplitState, EveryHubRouteHasAPageOrAnOpenerTarget)
     for (const QVariant &row : state.rows()) {
         const QString route = row.toMap()["route"].toString();
         routes << route;
-        EXPECT_NE(state.pageUrl(route).isEmpty(), state.targetName(route).isEmpty()) << route.toStdString();
+        EXPECT_FALSE(state.pageUrl(route).isEmpty() && state.targetName(route).isEmpty()) << route.toStdString();
     }
+    // The profile editor and the notification settings are held here and opened from outside.
+    for (const char *route : {"edit_profile", "notifications"})
+        EXPECT_FALSE(state.pageUrl(route).isEmpty() || state.targetName(route).isEmpty()) << route;
     EXPECT_EQ(routes,
               (QStringList{"edit_profile", "notifications", "privacy", "general", "language", "feature", "appearance",
                            "display", "translation", "summary", "proxy", "about"}));
@@ -650,6 +653,30 @@ TEST_F(SettingsShellTest, PrivacyPagesShowAndSetLevels)
         return find("ruleRow_userPrivacySettingShowStatus")->property("detail").toString()
             == "privacyVisibilityEveryone";
     }));
+}
+
+// A hub row tapped while the pane still moves to a page of its own: the pane takes the row's
+// page once the move ends, and then settles and answers presses.
+TEST_F(SettingsShellTest, AHubRowTappedWhileThePaneMovesTakesThePaneAfterTheMove)
+{
+    ASSERT_TRUE(showShell({1200, 800}));
+    click(find("hubRow_privacy"));
+    // The rows are made anew as the levels arrive.
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *row = find("ruleRow_userPrivacySettingAllowCalls");
+        return row && row->property("detail").toString() == "privacyVisibilityNobody"
+            && find("twoStepRow")->property("detail").toString() == "privacyEnabled";
+    }));
+    click(find("ruleRow_userPrivacySettingShowStatus"));
+    QQuickItem *panePages = find("settingsDetailPages");
+    ASSERT_TRUE(panePages->property("busy").toBool()) << "the rule page did not start moving in";
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(find("hubRow_general")));
+    EXPECT_TRUE(quicktest::waitUntilSettled(view.get(), 5000));
+    EXPECT_FALSE(panePages->property("busy").toBool());
+    EXPECT_TRUE(waitUntil([&] { return visible("generalSettingsView") && !visible("privacyRuleView"); }));
+    EXPECT_EQ(panePages->property("depth").toInt(), 1);
+    click(find("hubRow_about"));
+    EXPECT_TRUE(waitUntil([&] { return visible("aboutView") != nullptr; }));
 }
 
 TEST_F(SettingsShellTest, EveryPageLooksFinishedAtBothSizes)

@@ -426,6 +426,8 @@ void MainTabViewModel::startPrompts(QQuickItem *view)
     GrowthFeaturesPrompt::instance().start(view);
 }
 
+void MainTabViewModel::openReview() { AppReviewPrompt::instance().openFromSettings(); }
+
 QString MainTabViewModel::featurePage(const QString &tile)
 {
     if (tile == u"proxy")

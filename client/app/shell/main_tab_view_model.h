@@ -95,6 +95,8 @@ public:
     // Starts the review question and the feature sheet over the main view (the app's
     // content view does, once the view is up).
     Q_INVOKABLE void startPrompts(QQuickItem *view);
+    // The system's review, asked for from the settings; its failures are not shown.
+    Q_INVOKABLE static void openReview();
     // The page a feature tile opens; empty when this build has none.
     Q_INVOKABLE static QString featurePage(const QString &tile);
 

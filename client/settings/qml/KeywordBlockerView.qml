@@ -46,6 +46,7 @@ SettingsPage {
         height: 56
         TextInput {
             id: input
+            objectName: card.objectName + "Field"
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.right: pill.left

@@ -71,7 +71,7 @@ SettingsPage {
                 {route: "sessions", key: "privacyLoggedInDevices"},
                 {route: "backup", key: "accountBackupTitle"},
                 {route: "blocked", key: "privacyBlockedUsers"},
-                {route: "feature", key: "cleanModeTitle"},
+                {route: "clean_mode", key: "cleanModeTitle"},
                 {route: "keyword_blocker", key: "keywordBlockerTitle"},
                 {route: "delete_account", key: "privacyDeleteTelegramAccount"},
                 {route: "auto_delete", key: "chatInfoAutoDeleteMessages"}

@@ -13,8 +13,12 @@ FocusScope {
     property bool loginMode: false
     property bool guideFromLogin: false
     property bool showBack: true
+    // The settings shell the screen is shown in, when it is; links go out through it.
+    property Item shell: null
     property ProxyViewModel model: ProxyViewModel {}
     signal finished(var result)
+    // A link to open as links in messages open (outside the settings shell).
+    signal linkRequested(string url)
 
     objectName: "proxyView"
     focus: true
@@ -50,6 +54,16 @@ FocusScope {
             if (page.succeeded && root.StackView.view)
                 root.close()
         })
+    }
+
+    Connections {
+        target: root.model
+        function onLinkRequested(url) {
+            if (root.shell)
+                root.shell.linkRequested(url, root)
+            else
+                root.linkRequested(url)
+        }
     }
 
     Component {
@@ -176,6 +190,56 @@ FocusScope {
                             TapHandler { onTapped: root.openRescue() }
                             HoverHandler { cursorShape: Qt.PointingHandCursor }
                         }
+                    }
+                }
+            }
+
+            SettingsCard {
+                objectName: "promotionCard"
+                visible: root.model.promotionShown
+                width: parent.width
+                Item {
+                    objectName: "promotionRow"
+                    width: parent.width
+                    height: Math.max(52, promotionText.implicitHeight + 24)
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: root.model.openPromotion()
+                    Keys.onReturnPressed: root.model.openPromotion()
+                    FocusRing {}
+                    Hoverable {
+                        anchors.fill: parent
+                        onTapped: root.model.openPromotion()
+                    }
+                    AppIcon {
+                        id: promotionIcon
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "share"
+                        size: 20
+                        color: AppTheme.brand
+                    }
+                    // The text around the handle, which stands out in the brand colour.
+                    readonly property var parts: root.model.promotionParts(
+                        L10n.Strings.tr("proxyBotPromo", {value1: root.model.promotionMarker}))
+                    Text {
+                        id: promotionText
+                        objectName: "promotionText"
+                        x: 48
+                        width: parent.width - x - 40
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: parent.parts[0] + "<b><font color=\"" + AppTheme.brand + "\">" + root.model.promotionHandle
+                              + "</font></b>" + parent.parts[1]
+                        font: AppTextStyle.live.bodyFont()
+                        color: AppColors.textPrimary
+                        wrapMode: Text.Wrap
+                        textFormat: Text.StyledText
+                    }
+                    AppIcon {
+                        x: parent.width - 14 - width
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "forward"
+                        size: 16
+                        color: AppColors.textTertiary
                     }
                 }
             }

@@ -21,6 +21,9 @@ FocusScope {
 
     // A page of a route the settings do not hold, asked for from the context page.
     signal targetRequested(string route, Item context)
+    // The shell's openers also take the routes of pages held here that have a target of
+    // their own, so that entries inside and outside the settings go the same way.
+    property bool targetsTakeHeldRoutes: false
     // A link or the review prompt, asked for by the about page.
     signal linkRequested(string url, Item context)
     signal reviewRequested(Item context)
@@ -50,26 +53,29 @@ FocusScope {
         if (route === "network_rescue")
             return {}
         if (route === "proxy")
-            return {showBack: !(first && root.split)}
+            return {showBack: !(first && root.split), shell: root}
         const properties = {shell: root}
         if (first && root.split)
             properties.showBack = false
         return properties
     }
 
+    // Whether a route goes to the shell's openers.
+    function viaTarget(route, url) {
+        return url.length === 0 || (root.targetsTakeHeldRoutes && state.targetName(route).length > 0)
+    }
+
     // A row of the hub.
     function openTop(route) {
         const url = state.pageUrl(route)
-        if (url.length === 0) {
+        if (root.viaTarget(route, url)) {
             root.requestedRoute = route
             root.targetRequested(route, hubPage)
             return
         }
         if (root.split) {
-            if (state.select(route) || detail.depth === 0) {
-                detail.clear(StackView.Immediate)
-                detail.push(url, pageProperties(route, true), StackView.Immediate)
-            }
+            if (state.select(route) || detail.depth === 0)
+                root.showInPane(url, pageProperties(route, true))
         } else {
             pages.push(url, pageProperties(route, false))
         }
@@ -89,11 +95,41 @@ FocusScope {
         }
         properties.showBack = false
         // The row already shown keeps the pane's pages.
-        if (state.select(root.requestedRoute) || detail.depth === 0) {
-            detail.clear(StackView.Immediate)
-            detail.push(url, properties, StackView.Immediate)
-        }
+        if (state.select(root.requestedRoute) || detail.depth === 0)
+            root.showInPane(url, properties)
         return true
+    }
+
+    // The detail pane's first page, in place of the pane's pages. While the pane moves
+    // between pages the change waits for the move to end: a stack view cleared in the middle
+    // of a transition keeps that transition running for good (and stays busy, deaf to
+    // presses, when nothing is pushed after the clear).
+    function showInPane(url, properties) {
+        const change = () => {
+            detail.clear(StackView.Immediate)
+            if (String(url).length > 0)
+                detail.push(url, properties, StackView.Immediate)
+        }
+        if (detail.busy)
+            root.paneChange = change
+        else
+            change()
+    }
+    property var paneChange: null
+    function changePaneNow() {
+        if (detail.busy || !root.paneChange)
+            return
+        const change = root.paneChange
+        root.paneChange = null
+        change()
+    }
+    Connections {
+        target: detail
+        // After the stack view is done with its own ending of the move.
+        function onBusyChanged() {
+            if (!detail.busy && root.paneChange)
+                Qt.callLater(root.changePaneNow)
+        }
     }
     // The hub row whose page the shell's openers were last asked for.
     property string requestedRoute: ""
@@ -102,7 +138,7 @@ FocusScope {
     function openFrom(page, route) {
         const url = state.pageUrl(route)
         const view = page && page.StackView.view ? page.StackView.view : (root.split ? detail : pages)
-        if (url.length === 0) {
+        if (root.viaTarget(route, url)) {
             root.targetRequested(route, page)
             return
         }
@@ -148,7 +184,7 @@ FocusScope {
     onSplitChanged: {
         if (pages.depth > 1)
             pages.pop(null, StackView.Immediate)
-        detail.clear(StackView.Immediate)
+        root.showInPane("", {})
     }
 
     Rectangle {

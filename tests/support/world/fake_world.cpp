@@ -182,13 +182,15 @@ bool FakeWorld::serves(const QString &type)
         // Stories.
         "loadActiveStories", "getChatActiveStories", "getStory", "openStory"};
     return types.contains(type) || servesCreation(type) || servesCalls(type) || servesForums(type)
-        || servesMiniApps(type) || servesAccount(type) || servesSession(type) || servesInfo(type);
+        || servesMiniApps(type) || servesAccount(type) || servesSession(type) || servesInfo(type)
+        || servesSettings(type);
 }
 
 std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
 {
     const QString type = typeOf(r);
-    if (!m_loaded || !m_sessions.contains(clientId) || !serves(type))
+    // Options may be set before a client has its parameters, as TDLib allows.
+    if (!m_loaded || !serves(type) || (!m_sessions.contains(clientId) && type != QLatin1StringView("setOption")))
         return std::nullopt;
     auto chatId = [&] { return int64Of(r.value(QLatin1StringView("chat_id"))); };
     auto userId = [&] { return int64Of(r.value(QLatin1StringView("user_id"))); };
@@ -219,6 +221,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleInfo(clientId, type, r))
         return answer;
     if (auto answer = handleSession(type, r))
+        return answer;
+    if (auto answer = handleSettings(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);

@@ -206,6 +206,9 @@ private:
     // The profile and account settings (fake_world_account.cpp).
     static bool servesAccount(const QString &type);
     std::optional<QJsonObject> handleAccount(int clientId, const QString &type, const QJsonObject &r);
+    // The settings pages' requests (fake_world_settings.cpp).
+    static bool servesSettings(const QString &type);
+    std::optional<QJsonObject> handleSettings(int clientId, const QString &type, const QJsonObject &r);
     QJsonObject getMessageProperties(const QJsonObject &r) const;
     // Forum topics with their last messages, topic histories, posts into a topic, callback
     // answers and available reactions (fake_world_forums.cpp).
@@ -252,6 +255,8 @@ private:
     QMap<int, Session> m_sessions;
     // Devices, block list, notification scopes and auto-delete time (fake_world_account.cpp).
     QJsonObject m_account;
+    // Privacy rules, the file cache, proxies and auto-download settings (fake_world_settings.cpp).
+    QJsonObject m_settings;
     FakeWorldSendOutcome m_sendOutcome;
     int m_nextSendingId = 1;
     int m_now = 0;

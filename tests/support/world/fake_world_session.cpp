@@ -1,5 +1,4 @@
-// The world's answers to the requests of the shell's screens: getProxies (none added) and,
-// of the links, a shared folder's invite (world::kFolderInviteLink): getInternalLinkType,
+// The world's answers to the links of the shell's screens: a shared folder's invite (world::kFolderInviteLink): getInternalLinkType,
 // checkChatFolderInviteLink and addChatFolderByInviteLink, which adds the folder. The options,
 // language packs and auto-download settings are the account's (fake_world_account.cpp).
 #include "fake_world.h"
@@ -36,8 +35,7 @@ const QString kFolderSlug = QUrl(QString::fromLatin1(world::kFolderInviteLink)).
 
 bool FakeWorld::servesSession(const QString &type)
 {
-    static const QSet<QString> types{"getProxies", "getInternalLinkType", "checkChatFolderInviteLink",
-                                     "addChatFolderByInviteLink"};
+    static const QSet<QString> types{"getInternalLinkType", "checkChatFolderInviteLink", "addChatFolderByInviteLink"};
     return types.contains(type);
 }
 
@@ -91,7 +89,5 @@ std::optional<QJsonObject> FakeWorld::handleSession(const QString &type, const Q
                         {{"chat_folders", infos}, {"main_chat_list_position", 0}, {"are_tags_enabled", false}}));
         return td::obj("ok");
     }
-    if (type == QLatin1StringView("getProxies"))
-        return td::obj("addedProxies", {{"proxies", QJsonArray()}});
     return std::nullopt;
 }

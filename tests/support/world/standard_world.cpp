@@ -333,6 +333,12 @@ QJsonObject standardWorld()
                         b.videoStory(kDanaChat, 7, day + 60, QStringLiteral("Wind on the water"))});
     b.addActiveStories(kNewsChat, 200, 0, {b.photoStory(kNewsChat, 3, day + 120)});
     b.addActiveStories(kEliChat, 100, 9, {b.photoStory(kEliChat, 8, day - 600), b.photoStory(kEliChat, 9, day - 500)});
+
+    // The bot that the proxy screen promotes, found by its username; its chat is in no list.
+    B::UserSpec proxyBot = user(kProxyBot, "Vesk Proxy", "", "VeskProxyBot");
+    proxyBot.bot = true;
+    b.addUser(proxyBot);
+    b.addPrivateChat(kProxyBot, s);
     return buildWithFeedChannels(b);
 }
 

@@ -79,6 +79,8 @@ constexpr qint64 kQuietChat = supergroupChatId(kQuietSupergroupId);
 constexpr qint64 kClosedSupergroupId = 3013; // group closed for breaking the service's terms
 constexpr qint64 kClosedChat = supergroupChatId(kClosedSupergroupId);
 constexpr qint64 kQuizBotChat = kQuizBot; // private chat with the never-started bot
+constexpr qint64 kProxyBot = 100090; // the proxy screen's promoted bot (VeskProxyBot), never started
+constexpr qint64 kProxyBotChat = kProxyBot;
 constexpr int kDanaSecretChatId = 4001; // secret chat with Dana, ready
 constexpr qint64 kDanaSecretChat = secretChatChatId(kDanaSecretChatId);
 

@@ -667,6 +667,145 @@ TEST_F(WorldTest, SearchFindsMessagesAndChats)
     EXPECT_TRUE(contacts["user_ids"].toArray().contains(world::kDana));
 }
 
+// A changed privacy rule is kept and announced; a setting never changed allows everyone.
+TEST_F(WorldTest, PrivacyRulesAreKeptAndAnnounced)
+{
+    const auto ruleTypes = [&](const char *setting) {
+        QStringList types;
+        const QJsonObject answer = ask(td::obj("getUserPrivacySettingRules", {{"setting", td::obj(setting)}}));
+        for (const QJsonValue &rule : answer["rules"].toArray())
+            types << typeOf(rule.toObject());
+        return types;
+    };
+    EXPECT_EQ(ruleTypes("userPrivacySettingShowStatus"), QStringList{"userPrivacySettingRuleAllowContacts"});
+    EXPECT_EQ(ruleTypes("userPrivacySettingShowBio"), QStringList{"userPrivacySettingRuleAllowAll"});
+    take();
+    const QJsonObject nobody
+        = td::obj("userPrivacySettingRules", {{"rules", QJsonArray{td::obj("userPrivacySettingRuleRestrictAll")}}});
+    EXPECT_EQ(typeOf(ask(td::obj("setUserPrivacySettingRules",
+                                 {{"setting", td::obj("userPrivacySettingShowStatus")}, {"rules", nobody}}))),
+              "ok");
+    const QList<QJsonObject> updates = take(QStringLiteral("updateUserPrivacySettingRules"));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(updates[0]["rules"].toObject(), nobody);
+    EXPECT_EQ(ruleTypes("userPrivacySettingShowStatus"), QStringList{"userPrivacySettingRuleRestrictAll"});
+}
+
+// At most one proxy is enabled; a change of the enabled one reconnects, through a proxy
+// while one is enabled. Bad proxies and unknown ids are refused.
+TEST_F(WorldTest, ProxiesKeepOneEnabledAndReconnect)
+{
+    const auto enabledServers = [&] {
+        QStringList servers;
+        for (const QJsonValue &p : ask(td::obj("getProxies"))["proxies"].toArray()) {
+            if (p.toObject()["is_enabled"].toBool())
+                servers << p.toObject()["proxy"].toObject()["server"].toString();
+        }
+        return servers;
+    };
+    const auto states = [&] {
+        QStringList out;
+        for (const QJsonObject &update : take(QStringLiteral("updateConnectionState")))
+            out << typeOf(update["state"].toObject());
+        return out;
+    };
+    const QJsonObject socks = td::obj("proxyTypeSocks5", {{"username", ""}, {"password", ""}});
+    const auto added = [&](const char *server, int port, bool enable) {
+        return ask(td::obj(
+            "addProxy",
+            {{"proxy", td::obj("proxy", {{"server", server}, {"port", port}, {"type", socks}})}, {"enable", enable}}));
+    };
+    take();
+    const QJsonObject first = added("proxy.example", 1080, true);
+    EXPECT_EQ(typeOf(first), "addedProxy");
+    EXPECT_EQ(enabledServers(), QStringList{"proxy.example"});
+    EXPECT_EQ(states(), (QStringList{"connectionStateConnectingToProxy", "connectionStateReady"}));
+    // The same server, port and type again is the same entry.
+    EXPECT_EQ(added("proxy.example", 1080, false).value("id"), first.value("id"));
+    EXPECT_TRUE(states().isEmpty());
+    for (const auto &[server, port] :
+         {std::pair{"", 1080}, std::pair{"proxy.example", 0}, std::pair{"proxy.example", 70000}})
+        EXPECT_EQ(typeOf(added(server, port, true)), "error") << server << port;
+
+    EXPECT_EQ(typeOf(ask(td::obj("disableProxy"))), "ok");
+    EXPECT_TRUE(enabledServers().isEmpty());
+    EXPECT_EQ(states(), (QStringList{"connectionStateConnecting", "connectionStateReady"}));
+    EXPECT_EQ(typeOf(ask(td::obj("removeProxy", {{"proxy_id", first["id"]}}))), "ok");
+    EXPECT_TRUE(states().isEmpty());
+    EXPECT_EQ(typeOf(ask(td::obj("enableProxy", {{"proxy_id", first["id"]}}))), "error");
+
+    const auto ping = [&](const char *server) {
+        return ask(
+            td::obj("pingProxy", {{"proxy", td::obj("proxy", {{"server", server}, {"port", 443}, {"type", socks}})}}));
+    };
+    EXPECT_EQ(typeOf(ping("192.0.2.1")), "error");
+    EXPECT_GT(ping("proxy.example")["seconds"].toDouble(), 0);
+}
+
+// The file cache empties under a limit of 0; TDLib's defaults (-1) leave the world's files.
+TEST_F(WorldTest, TheFileCacheEmptiesUnderALimitOfZero)
+{
+    const auto filesSize = [&] { return ask(td::obj("getStorageStatisticsFast"))["files_size"].toDouble(); };
+    const double before = filesSize();
+    ASSERT_GT(before, 0);
+    const auto optimize = [&](int limit) {
+        return ask(td::obj("optimizeStorage",
+                           {{"size", limit},
+                            {"ttl", limit},
+                            {"count", limit},
+                            {"immunity_delay", -1},
+                            {"return_deleted_file_statistics", true}}));
+    };
+    EXPECT_EQ(optimize(-1)["size"].toDouble(), 0);
+    EXPECT_EQ(filesSize(), before);
+    EXPECT_EQ(optimize(0)["size"].toDouble(), before);
+    EXPECT_EQ(filesSize(), 0);
+}
+
+// Options are taken before a client has its parameters; a changed one is announced once,
+// and the ones TDLib keeps to itself are refused.
+TEST_F(WorldTest, OptionsAreSetBeforeParametersButNotReadOnlyOnes)
+{
+    const QJsonObject language = td::obj(
+        "setOption", {{"name", "language_pack_id"}, {"value", td::obj("optionValueString", {{"value", "de"}})}});
+    const std::optional<QJsonObject> early = world.handle(kClient + 1, language);
+    ASSERT_TRUE(early.has_value());
+    EXPECT_EQ(typeOf(*early), "ok");
+    take();
+    EXPECT_EQ(typeOf(ask(language)), "ok");
+    EXPECT_TRUE(take(QStringLiteral("updateOption")).isEmpty()) << "the value was already set";
+    EXPECT_EQ(
+        typeOf(ask(td::obj(
+            "setOption", {{"name", "language_pack_id"}, {"value", td::obj("optionValueString", {{"value", "fr"}})}}))),
+        "ok");
+    const QList<QJsonObject> updates = take(QStringLiteral("updateOption"));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(updates[0]["value"].toObject()["value"].toString(), "fr");
+    EXPECT_EQ(typeOf(ask(td::obj("setOption",
+                                 {{"name", "my_id"}, {"value", td::obj("optionValueInteger", {{"value", "1"}})}}))),
+              "error");
+}
+
+// Language pack strings, deleted for keys the pack lacks; links to public chats and bots.
+TEST_F(WorldTest, LanguagePacksAndPublicLinks)
+{
+    const QJsonObject strings
+        = ask(td::obj("getLanguagePackStrings", {{"language_pack_id", "de"}, {"keys", QJsonArray{"Copy", "Nope"}}}));
+    const QJsonArray list = strings["strings"].toArray();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].toObject()["value"].toObject()["value"].toString(), "Kopieren");
+    EXPECT_EQ(typeOf(list[1].toObject()["value"].toObject()), "languagePackStringValueDeleted");
+    EXPECT_EQ(typeOf(ask(td::obj("getLanguagePackInfo", {{"language_pack_id", "xx"}}))), "error");
+
+    const auto link = [&](const char *url) { return ask(td::obj("getInternalLinkType", {{"link", url}})); };
+    const QJsonObject bot = link("https://t.me/VeskProxyBot?start=vesk");
+    EXPECT_EQ(typeOf(bot), "internalLinkTypeBotStart");
+    EXPECT_EQ(bot["bot_username"].toString(), "VeskProxyBot");
+    EXPECT_EQ(bot["start_parameter"].toString(), "vesk");
+    EXPECT_EQ(typeOf(link("https://t.me/weekend_hikers")), "internalLinkTypePublicChat");
+    EXPECT_EQ(link("https://example.com/VeskProxyBot")["code"].toInt(), 404);
+}
+
 TEST(WorldSetting, NamesABuiltInWorldOrAFile)
 {
     EXPECT_EQ(int64Of(worldFromSetting(QStringLiteral("standard"))["me_user_id"]), world::kMe);

@@ -480,6 +480,11 @@ Item {
     Connections {
         target: root.model.growth
         function onPageRequested(tile) {
+            // Clean mode's switch is on the feature page of the settings.
+            if (tile === "cleanMode") {
+                openers.open(OpenerRegistry.CleanModeSettings, root, [])
+                return
+            }
             const navigator = root.navigatorOf(root.shownIndex)
             const url = root.model.featurePage(tile)
             const component = url.length > 0 ? Qt.createComponent(url) : null
@@ -575,9 +580,13 @@ Item {
             })
             return true
         })
-        openers.setTarget(OpenerRegistry.ProxySettings, (context, addForm) =>
-            root.pushPage(context, addForm ? "qrc:/qt/qml/Vesk/Settings/ProxyEditView.qml"
-                                           : "qrc:/qt/qml/Vesk/Settings/ProxyView.qml", {}) !== null)
+        openers.setTarget(OpenerRegistry.ProxySettings, (context, addForm) => {
+            const page = root.pushPage(context, addForm ? "qrc:/qt/qml/Vesk/Settings/ProxyEditView.qml"
+                                                        : "qrc:/qt/qml/Vesk/Settings/ProxyView.qml", {})
+            if (page && !addForm)
+                page.linkRequested.connect(url => openers.openLink(page, url))
+            return page !== null
+        })
         openers.setTarget(OpenerRegistry.ChatPicker, (context, titleKey) => {
             const picker = openers.makeChatPicker(titleKey)
             const page = root.pushPage(context, linkChatPicker, {picker: picker}, false)
@@ -1174,13 +1183,25 @@ Item {
             return navigator.push(Qt.resolvedUrl("ShellSettingsPage.qml"),
                                   {shell: root, openers: openers, initialRoute: route || "", navigator: navigator}) !== null
         })
-        // The settings pages that entries outside the settings open.
+        // The settings pages that entries inside and outside the settings open.
         const pages = [[OpenerRegistry.AppLockSettings, "app_lock"],
                        [OpenerRegistry.KeywordBlockerSettings, "keyword_blocker"],
                        [OpenerRegistry.CleanModeSettings, "feature"],
                        [OpenerRegistry.GhostModeSettings, "feature"]]
         for (const [target, route] of pages)
-            openers.setTarget(target, context => openers.open(OpenerRegistry.Settings, context, [route]))
+            openers.setTarget(target, context => root.openInSettings(context, route))
+        // The about page's review row: the system's review, whose failures are not shown.
+        openers.setTarget(OpenerRegistry.ReviewPrompt, () => {
+            root.model.openReview()
+            return true
+        })
+        // The backup list with its switch and actions, and the custom API credentials, over
+        // the page that asked.
+        openers.setTarget(OpenerRegistry.AccountBackup, context =>
+            root.pushOver(context, Qt.resolvedUrl("ShellAccountBackupPage.qml"),
+                          {auth: root.auth, accountStore: root.accountStore}))
+        openers.setTarget(OpenerRegistry.ApiCredentials, context =>
+            root.pushOver(context, Qt.resolvedUrl("ShellApiCredentialsPage.qml"), {}))
         root.registerSummaryOpeners()
         root.registerAccountOpeners()
         root.registerAppearanceOpeners()
@@ -1194,7 +1215,7 @@ Item {
                        [OpenerRegistry.BlockedUsers, "blocked"],
                        [OpenerRegistry.AutoDeleteSettings, "auto_delete"]]
         for (const [target, route] of pages)
-            openers.setTarget(target, context => openers.open(OpenerRegistry.Settings, context, [route]))
+            openers.setTarget(target, context => root.openInSettings(context, route))
         openers.setTarget(OpenerRegistry.AvatarEditor, context => {
             const layer = root.Overlay.overlay
             if (!layer || !context || !context.avatarSource)
@@ -1223,6 +1244,21 @@ Item {
             })
             return true
         })
+    }
+    // A page the settings hold: inside the settings the context is in (in the detail pane
+    // for a hub row, else over the asking page), otherwise the settings open on its route.
+    function openInSettings(context, route) {
+        let shell = context
+        while (shell && shell.objectName !== "settingsShell")
+            shell = shell.parent
+        if (shell)
+            return shell.showPage(shell.layout.pageUrl(route), context)
+        return openers.open(OpenerRegistry.Settings, context, [route])
+    }
+    // A page pushed on the navigator of the asking page, else on the shown tab's.
+    function pushOver(context, url, properties) {
+        const view = context && context.StackView.view ? context.StackView.view : root.navigatorFor(context)
+        return view ? view.push(url, properties) !== null : false
     }
     // The appearance, display, translation and summary pages: in the settings' detail pane
     // when the settings ask for them there, else over the page that asked.

@@ -10,6 +10,7 @@ SettingsShell {
     property Item shell: null
     property OpenerRegistry openers: null
     versionText: shell ? shell.model.appVersionText() : ""
+    targetsTakeHeldRoutes: true
     onTargetRequested: (route, context) => {
         const target = openers.targetNamed(shown.layout.targetName(route))
         if (target >= 0)
