@@ -195,11 +195,17 @@ protected:
     {
         ASSERT_TRUE(item);
         (void)quicktest::waitUntilSettled(window, 10000);
-        ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString() << " is hidden";
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        ASSERT_TRUE(window->contentItem()->contains(centre))
-            << item->objectName().toStdString() << " lies outside the window";
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        const QPointer<QQuickItem> target(item);
+        const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
+        // A list that is still placing its rows on a busy machine moves the item into view.
+        const auto inView = [&] { return target && target->isVisible() && window->contentItem()->contains(centre()); };
+        if (!waitUntil(inView, 5000) && target)
+            (void)scrollTo(target);
+        ASSERT_TRUE(target) << "the item went before the tap";
+        ASSERT_TRUE(target->isVisible()) << target->objectName().toStdString() << " is hidden";
+        ASSERT_TRUE(window->contentItem()->contains(centre()))
+            << target->objectName().toStdString() << " lies outside the window";
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     }
     // Turns the mouse wheel over the list that holds the item until the item is wholly in the
     // list's view; true when it is.

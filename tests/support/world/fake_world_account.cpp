@@ -87,11 +87,7 @@ bool FakeWorld::servesAccount(const QString &type)
                                      "getScopeNotificationSettings",
                                      "setScopeNotificationSettings",
                                      "getDefaultMessageAutoDeleteTime",
-                                     "setDefaultMessageAutoDeleteTime",
-                                     "setOption",
-                                     "setAutoDownloadSettings",
-                                     "getLocalizationTargetInfo",
-                                     "getLanguagePackStrings"};
+                                     "setDefaultMessageAutoDeleteTime"};
     return types.contains(type);
 }
 
@@ -127,62 +123,6 @@ std::optional<QJsonObject> FakeWorld::handleAccount(int clientId, const QString 
         m_userFull.insert(m_me, full);
         return ok();
     };
-    if (type == QLatin1StringView("setOption")) {
-        // A written option is the world's from now on, announced as TDLib does.
-        const QString name = r.value(QLatin1StringView("name")).toString();
-        if (name.isEmpty())
-            return error(400, QStringLiteral("Option name must be non-empty"));
-        const QJsonObject value = r.value(QLatin1StringView("value")).toObject();
-        const QString kind = value.value(QLatin1StringView("@type")).toString();
-        const QJsonValue raw = value.value(QLatin1StringView("value"));
-        if (kind == QLatin1StringView("optionValueString") || kind == QLatin1StringView("optionValueBoolean"))
-            m_options.insert(name, raw);
-        else if (kind == QLatin1StringView("optionValueInteger"))
-            m_options.insert(name, static_cast<double>(int64Of(raw)));
-        else if (kind.isEmpty() || kind == QLatin1StringView("optionValueEmpty"))
-            m_options.remove(name);
-        else
-            return error(400, QStringLiteral("Option value has an unknown type"));
-        postAll(td::obj(
-            "updateOption",
-            {{"name", name},
-             {"value",
-              m_options.contains(name) ? td::optionValue(m_options.value(name)) : td::obj("optionValueEmpty")}}));
-        return ok();
-    }
-    // One language pack, English, whose strings the app has built in: the pack lists none.
-    if (type == QLatin1StringView("getLocalizationTargetInfo")) {
-        const QJsonObject english = td::obj("languagePackInfo",
-                                            {{"id", "en"},
-                                             {"base_language_pack_id", ""},
-                                             {"name", "English"},
-                                             {"native_name", "English"},
-                                             {"plural_code", "en"},
-                                             {"is_official", true},
-                                             {"is_rtl", false},
-                                             {"is_beta", false},
-                                             {"is_installed", true},
-                                             {"total_string_count", 0},
-                                             {"translated_string_count", 0},
-                                             {"local_string_count", 0},
-                                             {"translation_url", ""}});
-        return td::obj("localizationTargetInfo", {{"language_packs", QJsonArray{english}}});
-    }
-    if (type == QLatin1StringView("getLanguagePackStrings")) {
-        if (r.value(QLatin1StringView("language_pack_id")).toString() != QLatin1StringView("en"))
-            return error(400, QStringLiteral("Language pack not found"));
-        QJsonArray strings;
-        for (const QJsonValue &key : r.value(QLatin1StringView("keys")).toArray())
-            strings.append(
-                td::obj("languagePackString", {{"key", key}, {"value", td::obj("languagePackStringDeleted")}}));
-        return td::obj("languagePackStrings", {{"strings", strings}});
-    }
-    if (type == QLatin1StringView("setAutoDownloadSettings")) {
-        const QJsonObject settings = r.value(QLatin1StringView("settings")).toObject();
-        if (settings.value(QLatin1StringView("@type")).toString() != QLatin1StringView("autoDownloadSettings"))
-            return error(400, QStringLiteral("Settings must be non-empty"));
-        return ok();
-    }
     if (type == QLatin1StringView("getUser")) {
         const qint64 id = int64Of(r.value(QLatin1StringView("user_id")));
         if (id >= kFirstBlocked && id < kFirstBlocked + kBlockedUsers)

@@ -1,6 +1,7 @@
-// The world's answers to the links of the shell's screens: a shared folder's invite (world::kFolderInviteLink): getInternalLinkType,
-// checkChatFolderInviteLink and addChatFolderByInviteLink, which adds the folder. The options,
-// language packs and auto-download settings are the account's (fake_world_account.cpp).
+// The world's answers to the links of the shell's screens: a shared folder's invite
+// (world::kFolderInviteLink) through getInternalLinkType, checkChatFolderInviteLink and
+// addChatFolderByInviteLink, which adds the folder. The options, language packs and
+// auto-download settings are the account's (fake_world_account.cpp).
 #include "fake_world.h"
 
 #include "td_objects.h"
