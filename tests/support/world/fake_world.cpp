@@ -180,13 +180,15 @@ bool FakeWorld::serves(const QString &type)
         // Stories.
         "loadActiveStories", "getChatActiveStories", "getStory", "openStory"};
     return types.contains(type) || servesCreation(type) || servesCalls(type) || servesForums(type)
-        || servesMiniApps(type) || servesAccount(type);
+        || servesMiniApps(type) || servesAccount(type) || servesConversation(type);
 }
 
 std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
 {
     const QString type = typeOf(r);
-    if (!m_loaded || !m_sessions.contains(clientId) || !serves(type))
+    // Options may be set before the client's parameters, as TDLib allows.
+    const bool beforeStart = type == QLatin1StringView("setOption");
+    if (!m_loaded || (!m_sessions.contains(clientId) && !beforeStart) || !serves(type))
         return std::nullopt;
     auto chatId = [&] { return int64Of(r.value(QLatin1StringView("chat_id"))); };
     auto userId = [&] { return int64Of(r.value(QLatin1StringView("user_id"))); };
@@ -213,6 +215,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleStories(clientId, type, r))
         return answer;
     if (auto answer = handleAccount(clientId, type, r))
+        return answer;
+    if (auto answer = handleConversation(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);
