@@ -267,9 +267,18 @@ protected:
             const int delta = rect.center().y() > area.center().y() ? -120 : 120;
             QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(0, 0), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
+            // Each turn later than the last, as a real wheel's: a list takes no second turn
+            // of the same moment.
+            wheel.setTimestamp(nextEventTime());
             QCoreApplication::sendEvent(window, &wheel);
         }
         return false;
+    }
+    // A time for a synthetic input event, later than every one before.
+    static quint64 nextEventTime()
+    {
+        static quint64 time = 1000;
+        return time += 400;
     }
     // Waits for the shown item of that name, scrolls it into view and taps it.
     static void tapNamed(const QString &name, QQuickItem *under = nullptr)
