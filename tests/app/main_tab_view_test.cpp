@@ -1,4 +1,5 @@
 #include "app/shell/opener_registry.h"
+#include "chat/conversation/chat_view_model.h"
 #include "chat/media/video_session.h"
 #include "components/client_context.h"
 #include "components/drawer_controller.h"
@@ -219,6 +220,41 @@ TEST_F(MainTabViewTest, OpensRequestedChatsInTheMessagesTab)
     // The earlier chat's place was replaced, not stacked under it.
     EXPECT_EQ(depth(MainTabViewModel::Messages), 2);
     EXPECT_TRUE(shown("chatPlacePage")->property("focusMessageId").isNull());
+}
+
+// A chat opened from its row shows the row's last message at once, before the chat or any
+// of its history arrives.
+TEST_F(MainTabViewTest, AChatOpenedFromItsRowShowsItsLastMessageAtOnce)
+{
+    fakeTd().neverAnswer(QStringLiteral("getChatHistory"));
+    fakeTd().neverAnswer(QStringLiteral("getChat"));
+    ASSERT_TRUE(showTabs());
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+            if (!item || !item->isVisible())
+                return nullptr;
+            if (item->objectName() == u"chatTitle" && item->property("text").toString() == u"Dana Cole")
+                return item;
+            for (QQuickItem *child : item->childItems()) {
+                if (QQuickItem *found = find(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        return (row = find(view->contentItem())) != nullptr;
+    }));
+    ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centreOf(row));
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = shown("chatPlacePage");
+        return page && page->property("chatId").toLongLong() == world::kDanaChat;
+    }));
+    auto *chat = page->property("chat").value<ChatViewModel *>();
+    ASSERT_TRUE(chat);
+    const qint64 last = fakeTd().world().history(world::kDanaChat).last()["id"].toInteger();
+    EXPECT_TRUE(waitUntil([&] { return chat->messageById(last) != nullptr; })) << "the row's message is not shown";
 }
 
 // Chat information opens over the conversation that asks for it; its entries reach the

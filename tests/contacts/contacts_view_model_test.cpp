@@ -1,6 +1,7 @@
 // The contacts model over the scripted world: the four lists and their membership filter,
 // loading in batches, the bots met in private chats, and the chat updates it follows.
 #include "contacts_fixture.h"
+#include "conversation_world.h"
 #include "support/decoy_state.h"
 
 #include "tdlib/account_session.h"
@@ -52,8 +53,8 @@ TEST_F(ContactsTest, TheFourListsHoldWhatTheUserBelongsTo)
     ASSERT_GE(upper, 0);
     EXPECT_LT(lower, upper);
 
-    // Bots: the contact that is a bot and the bot met in a private chat, with the bots' label.
-    EXPECT_EQ(idsOf(m.bots()), (QList<qint64>{world::kHelperBot, world::kQuizBot}));
+    // Bots: the contact that is a bot and the bots met in private chats, with the bots' label.
+    EXPECT_EQ(idsOf(m.bots()), (QList<qint64>{world::kHelperBot, world::kArcadeBot, world::kQuizBot}));
     for (const PersonRow &bot : m.bots()->rows())
         EXPECT_EQ(bot.subtitle, QStringLiteral("chatsSearchBots"));
 
@@ -91,7 +92,7 @@ TEST_F(ManyContactsTest, ContactsArriveInBatchesOfFortyUpToThreeHundred)
     // The standard world's 11 contacts, then 289 of the 350 new ones; the bot contact comes
     // after them and is never asked for.
     EXPECT_EQ(m.contacts()->count(), ContactsViewModel::kContactLimit);
-    EXPECT_EQ(idsOf(m.bots()), QList<qint64>{world::kHelperBot});
+    EXPECT_EQ(idsOf(m.bots()), (QList<qint64>{world::kHelperBot, world::kArcadeBot}));
     ASSERT_GE(counts.size(), 8);
     EXPECT_EQ(counts.first(), 0);
     QList<int> growth;

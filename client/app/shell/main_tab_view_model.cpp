@@ -339,6 +339,12 @@ QString MainTabViewModel::chatTitle(qint64 chatId) const
     return chat ? chat->title : QString();
 }
 
+QVariant MainTabViewModel::chatLastMessage(qint64 chatId) const
+{
+    const ChatSummaryPtr chat = m_chatList ? m_chatList->chatById(chatId) : nullptr;
+    return chat && chat->lastMessage ? QVariant::fromValue(chat->lastMessage) : QVariant();
+}
+
 bool MainTabViewModel::isInTextField(QObject *item)
 {
     for (auto *quickItem = qobject_cast<QQuickItem *>(item); quickItem; quickItem = quickItem->parentItem()) {

@@ -126,6 +126,9 @@ public:
     Q_INVOKABLE void handlePendingChatDeepLink();
     // The title of a chat of the list; empty for a chat it does not hold.
     Q_INVOKABLE QString chatTitle(qint64 chatId) const;
+    // The list row's last message (a ChatMessagePtr) that the opened conversation shows at
+    // once; empty when the list does not hold the chat.
+    Q_INVOKABLE QVariant chatLastMessage(qint64 chatId) const;
     // Whether an item is, or is inside, an editable text field.
     Q_INVOKABLE static bool isInTextField(QObject *item);
     // Whether an item is, or is inside, the container.

@@ -285,6 +285,18 @@ void OpenerRegistry::openSticker(QQuickItem *context, ChatViewModel *chat, qint6
     TranscriptOpeners(this, nullptr, {}).openSticker(message);
 }
 
+void OpenerRegistry::openPinnedMedia(QQuickItem *context, PinnedMessagesModel *pinned, qint64 messageId)
+{
+    const ChatMessagePtr message = pinned ? pinned->message(messageId) : nullptr;
+    if (!message)
+        return;
+    RequestScope scope(m_context, m_chatId, context, pinned->chatId());
+    if (message->video)
+        playVideo(message, false);
+    else if (message->image)
+        openImages({message}, 0);
+}
+
 void OpenerRegistry::openLocation(QQuickItem *context, ChatViewModel *chat, qint64 messageId)
 {
     const ChatMessagePtr message = chat ? chat->messageById(messageId) : nullptr;

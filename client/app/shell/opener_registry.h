@@ -3,6 +3,7 @@
 #include "chat/conversation/chat_picker_model.h"
 #include "chat/conversation/chat_view_model.h"
 #include "chat/conversation/message_menu_openers.h"
+#include "chat/conversation/pinned_messages_model.h"
 
 #include <QHash>
 #include <QJSValue>
@@ -137,6 +138,9 @@ public:
     Q_INVOKABLE void openImage(QQuickItem *context, ChatViewModel *chat, qint64 messageId);
     Q_INVOKABLE void playVideo(QQuickItem *context, ChatViewModel *chat, qint64 messageId, bool muted = false);
     Q_INVOKABLE void openSticker(QQuickItem *context, ChatViewModel *chat, qint64 messageId);
+    // A pinned card's media on its own: the player for a video, else the viewer over its one
+    // picture; the message need not be among the chat's loaded ones.
+    Q_INVOKABLE void openPinnedMedia(QQuickItem *context, PinnedMessagesModel *pinned, qint64 messageId);
     Q_INVOKABLE void openLocation(QQuickItem *context, ChatViewModel *chat, qint64 messageId);
     Q_INVOKABLE void openSenderProfile(QQuickItem *context, ChatViewModel *chat, qint64 messageId);
     Q_INVOKABLE void startCall(QQuickItem *context, ChatViewModel *chat, bool video);

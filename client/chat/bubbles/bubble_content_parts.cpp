@@ -230,6 +230,12 @@ bool BubbleCallPart::alarm() const { return msg().isCall && BubbleBlocks::callLi
 
 qint64 BubbleFileRowPart::audioFileId() const { return msg().music ? fileIdOf(msg().music->file) : 0; }
 
+void BubbleFileRowPart::playSong()
+{
+    if (msg().music)
+        MusicPlayerController::shared().play(std::make_shared<ChatMessage>(msg()));
+}
+
 qint64 BubbleFileRowPart::coverFileId() const
 {
     if (msg().image)

@@ -343,6 +343,8 @@ public:
     QString title() const { return msg().music ? msg().music->title : QString(); }
     qint64 audioFileId() const;
     qint64 coverFileId() const;
+    // A song plays in the app's one music player.
+    Q_INVOKABLE void playSong();
 
 signals:
     void titleChanged();

@@ -314,32 +314,11 @@ QCoro::Task<> ComposerAttachments::openLocalMedia(QStringList paths, bool treatU
         co_return;
     }
     m_sheet = new MediaSendSheetModel(collected.items, this);
-    m_sheet->setEditorAvailable(bool(imageEditor()));
-    connect(m_sheet, &MediaSendSheetModel::editRequested, this, &ComposerAttachments::editPhoto);
     connect(m_sheet, &MediaSendSheetModel::finished, this, &ComposerAttachments::onSheetFinished);
     connect(m_sheet, &MediaSendSheetModel::dropSkipped, this,
             [this](const QStringList &skipped) { toast(QStringLiteral("mediaSendFilesSkipped"), someNames(skipped)); });
     emit mediaSheetChanged();
     co_return;
-}
-
-ComposerAttachments::ImageEditor &ComposerAttachments::imageEditor()
-{
-    static ImageEditor editor;
-    return editor;
-}
-
-void ComposerAttachments::setImageEditor(ImageEditor editor) { imageEditor() = std::move(editor); }
-
-QCoro::Task<> ComposerAttachments::editPhoto(QString path)
-{
-    if (!imageEditor())
-        co_return;
-    QPointer<MediaSendSheetModel> sheet(m_sheet);
-    const QString edited = co_await imageEditor()(path);
-    // A cancelled editor answers "", a closed sheet takes nothing.
-    if (sheet && !edited.isEmpty())
-        sheet->setEditedPath(edited);
 }
 
 void ComposerAttachments::onSheetFinished(const std::optional<MediaSendBundle> &bundle)

@@ -74,11 +74,6 @@ public:
     QVariantList botMenuRows() const { return m_botMenuRows; }
     bool preparing() const { return m_preparing > 0; }
 
-    // The image editor of the media subsystem: edits the photo at the path and answers the
-    // edited copy's path, "" when cancelled. Without one the sheet shows no Edit button.
-    using ImageEditor = std::function<QCoro::Task<QString>(QString path)>;
-    static void setImageEditor(ImageEditor editor);
-
     // Tests answer the pickers; the default shows the desktop's file dialogs.
     void setPickers(ComposerPickers *pickers) { m_pickers = pickers; }
 
@@ -131,8 +126,6 @@ private:
     void openListComposer(ListComposerModel::Kind kind);
     void onSheetFinished(const std::optional<MediaSendBundle> &bundle);
     void openBotWebApp();
-    static ImageEditor &imageEditor();
-    QCoro::Task<> editPhoto(QString path);
     QCoro::Task<bool> sendImageBytes(QByteArray bytes, QString mimeType);
     ComposerPickers &pickers();
 

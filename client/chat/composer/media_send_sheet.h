@@ -35,8 +35,6 @@ class MediaSendSheetModel : public QAbstractListModel {
     Q_PROPERTY(bool showsQuality READ showsQuality NOTIFY itemsChanged)
     // Not as files and the current item is a photo.
     Q_PROPERTY(bool canEditCurrent READ canEditCurrent NOTIFY choiceChanged)
-    // An image editor is there to open.
-    Q_PROPERTY(bool editorAvailable READ editorAvailable CONSTANT)
     Q_PROPERTY(QString caption READ caption WRITE setCaption NOTIFY captionChanged)
     // Files are dragged over the sheet.
     Q_PROPERTY(bool dragging READ dragging WRITE setDragging NOTIFY draggingChanged)
@@ -71,8 +69,6 @@ public:
     bool dragging() const { return m_dragging; }
     void setDragging(bool on);
     bool isFinished() const { return m_finished; }
-    bool editorAvailable() const { return m_editorAvailable; }
-    void setEditorAvailable(bool on) { m_editorAvailable = on; }
 
     static QString kindName(LocalMediaKind kind);
 
@@ -101,7 +97,8 @@ signals:
     void choiceChanged();
     void captionChanged();
     void draggingChanged();
-    // The editor should open on this file; its result comes back through setEditedPath.
+    // The image editor should open on this file, the current photo's shown one (its edited copy
+    // once edited); its result comes back through setEditedPath.
     void editRequested(const QString &path);
     // Once: the bundle to send, or nothing.
     void finished(const std::optional<MediaSendBundle> &bundle);
@@ -120,5 +117,4 @@ private:
     QString m_caption;
     bool m_dragging = false;
     bool m_finished = false;
-    bool m_editorAvailable = false;
 };

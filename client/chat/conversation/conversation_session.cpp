@@ -2,7 +2,6 @@
 
 #include "chat/bubbles/bubble_blocks.h"
 #include "chat/bubbles/bubble_text.h"
-#include "chat/composer/rich_text_format.h"
 #include "chat_picker_model.h"
 #include "chat_request.h"
 #include "chat_view_model.h"
@@ -28,6 +27,11 @@ class PressOpener : public MessageOpener {
 public:
     PressOpener(ConversationSession *session, QQuickItem *context) : m_session(session), m_context(context) {}
     void openLink(QString url) override { emit m_session->linkRequested(url); }
+    // A web-app button opens its bot's web app in this chat.
+    void openMiniApp(qint64 botUserId, qint64, QString title, QString url) override
+    {
+        emit m_session->miniAppRequested(botUserId, title, url, true);
+    }
     void toast(QString text) override { m_session->toast(m_context, text); }
     bool isMounted() const override { return m_context && m_context->window(); }
 
@@ -79,6 +83,17 @@ void ConversationSession::setOpenAtLatest(bool on)
     emit configured();
 }
 
+QVariant ConversationSession::seedMessage() const { return m_seed ? QVariant::fromValue(m_seed) : QVariant(); }
+
+void ConversationSession::setSeedMessage(const QVariant &message)
+{
+    const ChatMessagePtr seed = message.value<ChatMessagePtr>();
+    if (seed == m_seed || m_chat)
+        return;
+    m_seed = seed;
+    emit configured();
+}
+
 void ConversationSession::componentComplete()
 {
     connect(&translation(), &TranslationController::changed, this, &ConversationSession::translationChanged);
@@ -92,6 +107,9 @@ void ConversationSession::componentComplete()
         setup.focusMessageId = m_focusMessageId;
     setup.openAtLatest = m_openAtLatest;
     setup.title = m_title;
+    // Only a message of this chat seeds it.
+    if (m_seed && m_seed->chatId == m_chatId)
+        setup.seedMessage = m_seed;
     ChatViewModel::Options options;
     options.client = m_client;
     m_chat = std::make_unique<ChatViewModel>(std::move(setup), options);
@@ -107,6 +125,8 @@ void ConversationSession::componentComplete()
     connect(m_target, &ComposerTarget::callRequested, this, &ConversationSession::callRequested);
     if (auto *sender = qobject_cast<SendComposerTarget *>(m_target))
         connect(sender, &SendComposerTarget::miniAppRequested, this, &ConversationSession::miniAppRequested);
+    connect(m_chat.get(), &ChatViewModel::paidRepeatConfirmationNeeded, this,
+            [this](qint64 messageId, qint64 starCount) { detachTask(confirmPaidRepeat(messageId, starCount)); });
     connect(m_chat.get(), &ChatViewModel::chatDeleted, this,
             [this] { emit closeRequested(QStringLiteral("chatClosedAsDeleted")); });
     // Refused actions of the model (pin, delete, leave, ...) are reported here.
@@ -170,14 +190,30 @@ bool ConversationSession::clearReply()
 
 void ConversationSession::repeat(qint64 messageId)
 {
-    if (!m_chat || !m_target || !m_chat->canSendMessages())
+    if (!m_chat || !m_chat->canSendMessages())
         return;
-    const ChatMessagePtr m = m_chat->messageById(messageId);
-    if (!m || m->isService || m->text.trimmed().isEmpty() || m->contentType.value_or(QString()) != u"messageText")
-        return;
-    FormattedTextPayload text;
-    text.text = m->text;
-    m_target->sendFormatted(text);
+    // The model sends text and photos again; in a paid chat it asks first (confirmPaidRepeat).
+    m_chat->requestRepeat(messageId);
+}
+
+QCoro::Task<> ConversationSession::confirmPaidRepeat(qint64 messageId, qint64 starCount)
+{
+    QPointer<ConversationSession> self(this);
+    ConfirmDialogOptions options;
+    options.message = AppStrings::t(QStringLiteral("composerPaidMessageCost"),
+                                    {{QStringLiteral("value1"), QString::number(starCount)}});
+    options.confirmText = QStringLiteral("composerSend");
+    const bool yes = co_await prompts().confirm(QStringLiteral("composerSendPaidMessageQuestion"), options);
+    if (self && yes && m_chat)
+        m_chat->confirmRepeat(messageId);
+}
+
+ScreenPrompts &ConversationSession::prompts()
+{
+    if (m_prompts)
+        return *m_prompts;
+    m_pagePrompts.setPage(m_context);
+    return m_pagePrompts;
 }
 
 bool ConversationSession::mentionSender(qint64 messageId)

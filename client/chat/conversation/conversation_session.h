@@ -2,6 +2,7 @@
 
 #include "chat/composer/composer_target.h"
 #include "chat_view_model.h"
+#include "components/screen_prompts.h"
 #include "message_actions_reaction_users.h"
 
 #include <QCoro/QCoroTask>
@@ -32,6 +33,9 @@ class ConversationSession : public QObject, public QQmlParserStatus {
     // 0 when none.
     Q_PROPERTY(qint64 focusMessageId READ focusMessageId WRITE setFocusMessageId NOTIFY configured)
     Q_PROPERTY(bool openAtLatest READ openAtLatest WRITE setOpenAtLatest NOTIFY configured)
+    // The chat list row's last message (a ChatMessagePtr), shown before the history loads;
+    // empty for none.
+    Q_PROPERTY(QVariant seedMessage READ seedMessage WRITE setSeedMessage NOTIFY configured)
     // The chat's model; null until the screen is complete.
     Q_PROPERTY(ChatViewModel *chat READ chat NOTIFY started)
     Q_PROPERTY(ComposerTarget *composerTarget READ composerTarget NOTIFY started)
@@ -56,6 +60,8 @@ public:
     void setFocusMessageId(qint64 id);
     bool openAtLatest() const { return m_openAtLatest; }
     void setOpenAtLatest(bool on);
+    QVariant seedMessage() const;
+    void setSeedMessage(const QVariant &message);
     ChatViewModel *chat() const { return m_chat.get(); }
     ComposerTarget *composerTarget() const { return m_target; }
 
@@ -66,12 +72,15 @@ public:
     // The translation settings; the app's shared ones unless set (tests), before the screen
     // is complete.
     void setTranslationController(TranslationController *controller);
+    // The questions the session asks; dialogs over the screen unless set (tests).
+    void setPrompts(ScreenPrompts *prompts) { m_prompts = prompts; }
 
     // What the transcript's bubbles ask for.
     Q_INVOKABLE void reply(qint64 messageId);
     // Escape: clears the reply; false when there was none.
     Q_INVOKABLE bool clearReply();
-    // Sends the text of the message again ("+1").
+    // Sends the message again ("+1"): a text as its text, a photo as a copy; in a paid chat
+    // only once the user confirmed the price.
     Q_INVOKABLE void repeat(qint64 messageId);
     // Puts the sender's mention into the composer; only in a group or channel and for a
     // message with a sender name.
@@ -121,8 +130,9 @@ signals:
     void linkRequested(const QString &link);
     // The composer's call entry was used.
     void callRequested(bool video);
-    // A web app of the composer's bot menu (fromMenu) or reply keyboard.
-    void miniAppRequested(qint64 botUserId, const QString &buttonText, const QString &url, bool fromMenu);
+    // A web app opened in the chat (inChat: the composer's bot menu or a message's web-app
+    // button), or a reply keyboard's, which opens by its URL only.
+    void miniAppRequested(qint64 botUserId, const QString &buttonText, const QString &url, bool inChat);
     // The menu asked for a post's comments.
     void repliesRequested(qint64 messageId);
     // The menu asked to select part of a message's text (never empty).
@@ -134,6 +144,8 @@ private:
     void translate(qint64 messageId);
     QCoro::Task<> showTopicSelector(QPointer<QQuickItem> context);
     QCoro::Task<> answerButton(QPointer<QQuickItem> context, qint64 messageId, MessageButton button);
+    QCoro::Task<> confirmPaidRepeat(qint64 messageId, qint64 starCount);
+    ScreenPrompts &prompts();
 
     qint64 m_chatId = 0;
     bool m_decoy = false;
@@ -142,10 +154,13 @@ private:
     QString m_title;
     qint64 m_focusMessageId = 0;
     bool m_openAtLatest = false;
+    ChatMessagePtr m_seed;
     TdClient *m_client = nullptr;
     QPointer<QQuickItem> m_context;
     int m_slot = -1;
     std::unique_ptr<ChatViewModel> m_chat;
     ComposerTarget *m_target = nullptr;
     TranslationController *m_translation = nullptr;
+    ScreenPrompts *m_prompts = nullptr;
+    PagePrompts m_pagePrompts;
 };

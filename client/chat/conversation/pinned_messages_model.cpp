@@ -170,6 +170,12 @@ void PinnedMessagesModel::openMessage(qint64 messageId)
         emit openMessageRequested(m_chatId, messageId);
 }
 
+ChatMessagePtr PinnedMessagesModel::message(qint64 messageId) const
+{
+    const MessageSheetRow *row = m_messages.rowById(messageId);
+    return row ? row->message : nullptr;
+}
+
 void PinnedMessagesModel::openMedia(qint64 messageId)
 {
     const MessageSheetRow *row = m_messages.rowById(messageId);

@@ -54,11 +54,14 @@ public:
     Q_INVOKABLE void openMessage(qint64 messageId);
     // A tap on a card's picture: the player for a video, else the image viewer.
     Q_INVOKABLE void openMedia(qint64 messageId);
+    // A card's message; null when no card shows it.
+    ChatMessagePtr message(qint64 messageId) const;
 
 signals:
     void chatChanged();
     void changed();
     void openMessageRequested(qint64 chatId, qint64 messageId);
+    // A card's media, which may lie outside the chat's loaded messages (message()).
     void openVideoRequested(qint64 messageId, qint64 videoFileId);
     void openImageRequested(qint64 messageId, qint64 imageFileId);
     // A ready text for the toast.

@@ -303,8 +303,10 @@ void TranscriptScroller::modelChanged()
         detachTask(completeInitialPosition());
         return;
     }
-    if (m_positioned && m_chat->initialLoadDone() && !list.isEmpty())
+    if (m_positioned && m_chat->initialLoadDone() && !list.isEmpty()) {
         detachTask(fillShortTranscript());
+        loadOlderAtTheTop();
+    }
 }
 
 QCoro::Task<> TranscriptScroller::completeInitialPosition()
@@ -380,6 +382,17 @@ QCoro::Task<> TranscriptScroller::completeInitialPosition()
     viewMoved();
     emit stateChanged();
     detachTask(fillShortTranscript());
+    loadOlderAtTheTop();
+}
+
+void TranscriptScroller::loadOlderAtTheTop()
+{
+    // A view left near the top (a reopening short of its place, a window replaced under it)
+    // takes the older messages as a user scrolling up there does: a wheel at the very top
+    // moves nothing and so asks for nothing.
+    if (m_positioned && m_view && m_chat && !userMoving() && geometry().offset < kLoadOlder
+        && geometry().maxOffset > kAtBottom && m_chat->canLoadOlder())
+        detachTask(loadOlderKeepingPlace());
 }
 
 bool TranscriptScroller::placeRow(int row, double alignment, bool atDivider)

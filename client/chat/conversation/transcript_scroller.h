@@ -101,6 +101,7 @@ private:
     void rowsChanged();
     QCoro::Task<> completeInitialPosition();
     QCoro::Task<> loadOlderKeepingPlace();
+    void loadOlderAtTheTop();
     QCoro::Task<> fillShortTranscript();
     QCoro::Task<> restoreSnapshot(double distance);
     QCoro::Task<> bringIntoView(qint64 messageId, double alignment, bool nearestFallback = false);

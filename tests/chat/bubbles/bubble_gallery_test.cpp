@@ -13,6 +13,7 @@
 #include "components/view_fixture.h"
 #include "support/loopback_http_server.h"
 #include "support/quick_settle.h"
+#include "support/test_wait.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -550,6 +551,11 @@ TEST_F(BubbleGalleryTest, AlbumsCarryTheirFrameAndReachTheirTargets)
     QTest::mouseClick(view.get(), Qt::RightButton, {}, quicktest::centreOf(fileRows.at(1)));
     ASSERT_EQ(rowMenus.size(), 1);
     EXPECT_EQ(rowMenus[0][0].toLongLong(), idOf(1, 1)) << "a row's menu is its own message's";
+    // A click on the song plays it in the app's one music player.
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, quicktest::centreOf(fileRows.at(1)));
+    EXPECT_TRUE(waitUntil([&] { return MusicPlayerController::shared().currentMessageId() == idOf(1, 1); }))
+        << "the song is not the music player's track";
+    MusicPlayerController::shared().closePlayer();
 
     // Own albums sit on the right with the own avatar; no name line.
     QQuickItem *own = rowItem(2);

@@ -149,6 +149,32 @@ TEST_F(AttachmentsScreenTest, SendSheetShowsItemsChoicesAndSends)
     EXPECT_EQ(target.bundles.first().caption, "q3");
 }
 
+// Edit on a photo opens the image editor in its plain mode (no round avatar crop) over the
+// sheet; Done hands the sheet the edited copy, which is what goes out.
+TEST_F(AttachmentsScreenTest, SendSheetEditOpensTheEditorAndSendsItsCopy)
+{
+    const QString photo = files.image("harbour.jpg", {800, 500}, "JPEG", QColor(40, 90, 200));
+    showBar({1280, 800});
+    vm.attachments()->sendLocalMediaPaths({photo});
+    ASSERT_TRUE(waitUntil([&] { return find("sendSheetEdit") != nullptr; })) << "the sheet offers no Edit";
+    view->click(find("sendSheetEdit"));
+    ASSERT_TRUE(waitUntil([&] { return find("imageEditView") != nullptr; })) << "no editor";
+    QObject *editor = find("imageEditView")->property("model").value<QObject *>();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->property("avatarMode").toBool());
+    EXPECT_EQ(editor->property("path").toString(), photo);
+    ASSERT_TRUE(waitUntil([&] { return find("imageEditDone") && find("imageEditDone")->isEnabled(); }));
+    shotBoth("send-sheet-editor");
+    view->click(find("imageEditDone"));
+    ASSERT_TRUE(waitUntil([&] { return find("imageEditView") == nullptr; }));
+    view->click(find("sendSheetSend"));
+    ASSERT_TRUE(waitUntil([&] { return !target.bundles.isEmpty(); }));
+    const MediaSendItem sent = target.bundles.first().items.value(0);
+    EXPECT_EQ(sent.path, photo);
+    EXPECT_FALSE(sent.editedPath.isEmpty());
+    EXPECT_NE(sent.editedPath, photo);
+}
+
 TEST_F(AttachmentsScreenTest, PollAndChecklistPages)
 {
     showBar({800, 600});

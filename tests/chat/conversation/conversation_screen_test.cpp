@@ -16,6 +16,7 @@
 #include "settings/topic_group_display_mode.h"
 #include "support/loopback_http_server.h"
 #include "support/quick_settle.h"
+#include "support/recording_prompts.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
 #include "translation/translation_controller.h"
@@ -568,6 +569,33 @@ TEST_F(ConversationScreenTest, ReopeningRestoresTheOffsetOfThisRun)
     EXPECT_TRUE(scroller->atBottom());
 }
 
+// A place further up than the reopening brings back leaves the view at the top of what came:
+// the older messages still load there, although no wheel can move the list up.
+TEST_F(ConversationScreenTest, AReopeningShortOfItsPlaceLoadsOlderAtTheTop)
+{
+    ASSERT_TRUE(open(kPeer, false));
+    // The whole history loaded, the view at its top.
+    while (chat->visibleMessages().size() < kLong) {
+        ASSERT_TRUE(waitUntil([&] { return chat->canLoadOlder(); }));
+        const qsizetype before = chat->visibleMessages().size();
+        chat->requestOlder();
+        ASSERT_TRUE(waitUntil([&] { return chat->visibleMessages().size() > before; }));
+    }
+    layout();
+    scroller->jumpTo(0);
+    layout();
+    scroller->viewMoved();
+    view.reset();
+
+    ASSERT_TRUE(open(kPeer, false));
+    ASSERT_LT(chat->visibleMessages().size(), kLong) << "the reopening brought every message back";
+    EXPECT_TRUE(waitUntil([&] {
+        layout();
+        return !chat->canLoadOlder() || scroller->geometry().offset >= TranscriptPositioning::kLoadOlder;
+    })) << "stuck "
+        << scroller->geometry().offset << " from the top with older messages to come";
+}
+
 TEST_F(ConversationScreenTest, ShortChatsSitAtTheBottom)
 {
     ASSERT_TRUE(open(kShortPeer, false));
@@ -667,6 +695,66 @@ TEST_F(ConversationScreenTest, InlineButtonsAskTheBotOrOpenTheirLink)
     settle();
     EXPECT_EQ(int(sent("getCallbackQueryAnswer").size()), asked);
     EXPECT_EQ(links.size(), 2);
+
+    // A web-app button opens the sender's web app in this chat, with no failure toast.
+    MessageButton webApp{QStringLiteral("Play"), QStringLiteral("inlineKeyboardButtonTypeWebApp"),
+                         QStringLiteral("https://example.org/app")};
+    chat->messageById(id)->buttonRows = {{webApp}};
+    QSignalSpy apps(session, &ConversationSession::miniAppRequested);
+    const int shownToasts = toasts.rowCount();
+    session->pressButton(screen, id, 0, 0);
+    ASSERT_EQ(apps.size(), 1);
+    const qint64 sender = chat->messageById(id)->senderId.value_or(0);
+    EXPECT_EQ(apps[0][0].toLongLong(), sender);
+    EXPECT_EQ(apps[0][1].toString(), u"Play");
+    EXPECT_EQ(apps[0][2].toString(), u"https://example.org/app");
+    EXPECT_TRUE(apps[0][3].toBool()) << "opened outside the chat";
+    settle();
+    EXPECT_EQ(toasts.rowCount(), shownToasts);
+    EXPECT_EQ(links.size(), 2);
+}
+
+// "+1" sends the message again through the chat: a text as text, a photo as a copy; in a
+// chat whose messages cost stars it asks first and sends only on a yes, at that price.
+TEST_F(ConversationScreenTest, PlusOneRepeatsThroughTheChatAndAsksWhereMessagesCost)
+{
+    ASSERT_TRUE(open(kPeer, true));
+    auto *session = screen->property("session").value<ConversationSession *>();
+    ASSERT_TRUE(session);
+    RecordingPrompts prompts;
+    session->setPrompts(&prompts);
+    const qint64 text = newestId(kPeer);
+    const QString said = chat->messageById(text)->text;
+    const QJsonObject photo = fake.world().pushIncomingMessage(
+        kPeer, td::senderUser(kPeer),
+        td::photoContent(td::file(9101, 100, QString(), false), td::file(9102, 10, QString(), false), 160, 120));
+    const qint64 photoId = photo["id"].toInteger();
+    ASSERT_TRUE(waitUntil([&] { return chat->messageById(photoId) != nullptr; }));
+
+    session->repeat(text);
+    ASSERT_TRUE(waitUntil([&] { return !sent("sendMessage").isEmpty(); }));
+    const QJsonObject again = sent("sendMessage").last().request;
+    EXPECT_EQ(again["input_message_content"]["text"]["text"].toString(), said);
+    session->repeat(photoId);
+    ASSERT_TRUE(waitUntil([&] { return !sent("forwardMessages").isEmpty(); }));
+    const QJsonObject copy = sent("forwardMessages").last().request;
+    EXPECT_TRUE(copy["send_copy"].toBool());
+    EXPECT_TRUE(prompts.questions.isEmpty());
+
+    push(QJsonObject{{"@type", "updateChatPaidMessageStarCount"}, {"chat_id", kPeer}, {"paid_message_star_count", 5}});
+    ASSERT_TRUE(waitUntil([&] { return chat->paidMessageStarCount() == 5; }));
+    const qsizetype before = sent("sendMessage").size();
+    prompts.answers = {false, true};
+    session->repeat(text);
+    ASSERT_TRUE(waitUntil([&] { return prompts.questions.size() == 1; }));
+    EXPECT_EQ(prompts.questions.first(), u"composerSendPaidMessageQuestion");
+    EXPECT_TRUE(prompts.messages.first().contains(u"5"));
+    settle();
+    EXPECT_EQ(sent("sendMessage").size(), before) << "sent without a yes";
+    session->repeat(text);
+    ASSERT_TRUE(waitUntil([&] { return sent("sendMessage").size() == before + 1; }));
+    const QJsonObject paid = sent("sendMessage").last().request;
+    EXPECT_EQ(paid["options"]["paid_message_star_count"].toInteger(), 5);
 }
 
 TEST_F(ConversationScreenTest, ABotCommandTappedInABubbleIsSentToTheChat)

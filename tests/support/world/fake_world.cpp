@@ -183,7 +183,7 @@ bool FakeWorld::serves(const QString &type)
         "loadActiveStories", "getChatActiveStories", "getStory", "openStory"};
     return types.contains(type) || servesCreation(type) || servesCalls(type) || servesForums(type)
         || servesMiniApps(type) || servesAccount(type) || servesSession(type) || servesInfo(type)
-        || servesSettings(type);
+        || servesSettings(type) || servesConversation(type);
 }
 
 std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
@@ -223,6 +223,8 @@ std::optional<QJsonObject> FakeWorld::handle(int clientId, const QJsonObject &r)
     if (auto answer = handleSession(type, r))
         return answer;
     if (auto answer = handleSettings(clientId, type, r))
+        return answer;
+    if (auto answer = handleConversation(clientId, type, r))
         return answer;
     if (type == QLatin1StringView("getMe"))
         return m_users.value(m_me);

@@ -189,6 +189,9 @@ private:
     void loadStories(const QJsonObject &world);
     QJsonObject activeStoriesUpdate(qint64 chatId) const;
     std::optional<QJsonObject> handleStories(int clientId, const QString &type, const QJsonObject &r);
+    // Pins, translations and link types of the open conversation (fake_world_conversation.cpp).
+    static bool servesConversation(const QString &type);
+    std::optional<QJsonObject> handleConversation(int clientId, const QString &type, const QJsonObject &r);
     // Bots' web apps (fake_world_miniapp.cpp).
     static bool servesMiniApps(const QString &type);
     std::optional<QJsonObject> handleMiniApps(int clientId, const QString &type, const QJsonObject &r);

@@ -1,4 +1,5 @@
 // The scripted account that signed-in tests and run-scripted.sh use.
+#include "conversation_world.h"
 #include "forum_world.h"
 #include "world_builder.h"
 #include "world_ids.h"
@@ -152,6 +153,7 @@ QJsonObject standardWorld()
     b.addPrivateChat(kHelperBot);
     b.addMessage(kHelperBotChat, from(kMe, text(QStringLiteral("/start"))));
     b.addMessage(kHelperBotChat, from(kHelperBot, text(QStringLiteral("Hello! How can I help?"))));
+    addArcadeBot(b);
 
     s = {};
     s.unreadCount = 12;

@@ -75,7 +75,8 @@ Item {
 
     // Opens a chat's place in a navigator; the one place where chats are pushed. In the split
     // layout the chat replaces what the pane showed, unless it is that very chat already.
-    function openChatPage(navigator, chatId, title, messageId) {
+    // seed: the list row's last message, shown before the history loads (none elsewhere).
+    function openChatPage(navigator, chatId, title, messageId, seed) {
         if (root.openForumFeed(navigator, chatId, title, messageId))
             return navigator.currentItem
         const tab = tabOf(navigator)
@@ -87,7 +88,7 @@ Item {
                 navigator.pop(null, StackView.Immediate)
         }
         const page = navigator.push(root.chatPageComponent(), {chatId: chatId, title: title, focusMessageId: messageId,
-                                               navigator: navigator, shell: root, openers: openers},
+                                               seedMessage: seed || null, navigator: navigator, shell: root, openers: openers},
                                     root.split ? StackView.Immediate : StackView.PushTransition)
         if (page) {
             page.showBack = Qt.binding(() => !root.split)
@@ -363,7 +364,8 @@ Item {
                     }
                     onChatActivated: chatId => {
                         if (!root.openForumBrowser(chatList, chatId))
-                            root.openChatPage(tab.navigator, chatId, root.model.chatTitle(chatId), null)
+                            root.openChatPage(tab.navigator, chatId, root.model.chatTitle(chatId), null,
+                                              root.model.chatLastMessage(chatId))
                     }
                     // A found message opens its chat around it.
                     onMessageActivated: (chatId, messageId) =>
@@ -1070,7 +1072,7 @@ Item {
     function handleKey(key, modifiers) {
         const plain = (modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
         if (key === Qt.Key_F && modifiers === Qt.ControlModifier) {
-            model.openSearch()
+            openers.open(OpenerRegistry.Search, root, [])
             return true
         }
         if (!plain)
@@ -1105,7 +1107,7 @@ Item {
     Shortcut {
         sequences: ["Ctrl+F"]
         enabled: root.keysFromWindow
-        onActivated: root.model.openSearch()
+        onActivated: openers.open(OpenerRegistry.Search, root, [])
     }
     Shortcut {
         sequences: ["Up"]

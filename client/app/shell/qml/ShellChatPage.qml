@@ -19,6 +19,7 @@ ConversationScreen {
     onOpenImage: id => openers.openImage(conversation, conversation.chat, id)
     onPlayVideo: id => openers.playVideo(conversation, conversation.chat, id, false)
     onOpenSticker: id => openers.openSticker(conversation, conversation.chat, id)
+    onOpenPinnedMedia: id => openers.openPinnedMedia(conversation, conversation.sheets.pinned, id)
     onOpenLocation: id => openers.openLocation(conversation, conversation.chat, id)
     onOpenSenderProfile: id => openers.openSenderProfile(conversation, conversation.chat, id)
     onOpenMentionedProfile: (userId, name) => openers.open(OpenerRegistry.Profile, conversation, [userId, name])

@@ -331,12 +331,6 @@ Item {
             border.width: 0.5
             border.color: root.ownSide ? colors.ownHairline : colors.separator
 
-            // The group's own player for its songs; released with the row.
-            VoicePlayer {
-                id: songPlayer
-            }
-            Component.onDestruction: songPlayer.dispose()
-
             TapHandler {
                 id: groupRight
                 acceptedButtons: Qt.RightButton
@@ -482,7 +476,7 @@ Item {
                                         }
                                     }
                                     TapHandler {
-                                        onTapped: if (fileRow.row.audioFileId !== 0) songPlayer.toggle(fileRow.row.audioFileId)
+                                        onTapped: fileRow.row.playSong()
                                     }
                                 }
                             }

@@ -3,11 +3,13 @@ import QtQuick.Controls
 import Vesk.Theme
 import Vesk.Components
 import Vesk.Chat.Composer
+import Vesk.Chat.Media
 import Vesk.L10n as L10n
 
 // The media send sheet: a dark page over the window with the preview, the thumbnail strip,
 // the Compress / Original / Send as file choice, Edit, the caption and the send button.
-// Only the close button, Escape, removing the last item and sending close it.
+// Only the close button, Escape, removing the last item and sending close it. Edit opens the
+// image editor over it on the current photo.
 Popup {
     id: root
     required property MediaSendSheetModel sheet
@@ -225,7 +227,7 @@ Popup {
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: root.sheet.canEditCurrent && root.sheet.editorAvailable
+                    visible: root.sheet.canEditCurrent
                     height: 32
                     focusPolicy: Qt.NoFocus
                     contentItem: Row {
@@ -341,6 +343,43 @@ Popup {
             }
             onExited: root.sheet.dragging = false
             onDropped: drop => root.sheet.appendDroppedUrls(drop.urls)
+        }
+    }
+
+    // The image editor on the photo the sheet asked for, as a media page over the sheet that
+    // only its own close, Escape and Done leave; Done hands the edited copy to the sheet.
+    Connections {
+        target: root.sheet
+        function onEditRequested(path) {
+            editor.path = path
+            editor.open()
+        }
+    }
+    Popup {
+        id: editor
+        objectName: "sendSheetEditor"
+        property string path: ""
+        readonly property var bounds: DesktopHelpers.mediaBounds(root.windowWidth, root.windowHeight, 0.9, 780, 0.82)
+        parent: Overlay.overlay
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        anchors.centerIn: Overlay.overlay
+        width: Math.max(bounds.minWidth, bounds.maxWidth)
+        height: Math.max(bounds.minHeight, bounds.maxHeight)
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0x8C / 255) }
+        background: Rectangle { radius: 14; color: "black" }
+        contentItem: Loader {
+            active: editor.visible
+            sourceComponent: ImageEditView {
+                path: editor.path
+                avatarMode: false
+                onFinished: edited => {
+                    root.sheet.setEditedPath(edited)
+                    editor.close()
+                }
+                onClosed: editor.close()
+            }
         }
     }
 }

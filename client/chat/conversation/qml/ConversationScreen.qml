@@ -15,6 +15,8 @@ FocusScope {
     property var chatId: 0
     property string title: ""
     property var focusMessageId: null
+    // The chat list row's last message, shown before the history loads; null for none.
+    property var seedMessage: null
     property bool showBack: true
     property real headerHeight: 48
     property bool headerBorder: true
@@ -57,10 +59,13 @@ FocusScope {
     signal openImage(var messageId)
     signal playVideo(var messageId)
     signal openSticker(var messageId)
+    // A pinned card's photo or video (sheets.pinned holds its message).
+    signal openPinnedMedia(var messageId)
     // A call record was tapped: call back with the same kind.
     signal startCall(bool isVideo)
-    // A web app of the composer's bot menu (fromMenu) or reply keyboard.
-    signal openMiniApp(var botUserId, string buttonText, string url, bool fromMenu)
+    // A web app opened in the chat (inChat: the composer's bot menu or a message's web-app
+    // button), or a reply keyboard's.
+    signal openMiniApp(var botUserId, string buttonText, string url, bool inChat)
     signal openLocation(var messageId)
     // A link that a message, a button or a bot's answer leads to.
     // label: what a text link showed in place of its address, else empty.
@@ -101,11 +106,12 @@ FocusScope {
         title: root.title
         focusMessageId: root.focusMessageId ? root.focusMessageId : 0
         openAtLatest: root.openAtLatest
+        seedMessage: root.seedMessage
         onTopicsReady: topicSelector.open()
         onTopicModeRequested: topicId => root.openTopicMode(topicId)
         onLinkRequested: link => root.openLink(link, "")
         onCallRequested: isVideo => root.startCall(isVideo)
-        onMiniAppRequested: (botUserId, buttonText, url, fromMenu) => root.openMiniApp(botUserId, buttonText, url, fromMenu)
+        onMiniAppRequested: (botUserId, buttonText, url, inChat) => root.openMiniApp(botUserId, buttonText, url, inChat)
         onCloseRequested: notice => {
             if (notice !== "")
                 session.toast(root, notice)

@@ -44,8 +44,9 @@ Item {
             root.pinnedShown = false
             root.screen.scroller.jumpToNearest(messageId)
         }
-        onOpenImageRequested: messageId => root.screen.openImage(messageId)
-        onOpenVideoRequested: messageId => root.screen.playVideo(messageId)
+        // A pinned message may lie outside the loaded window: the card's own message opens.
+        onOpenImageRequested: messageId => root.screen.openPinnedMedia(messageId)
+        onOpenVideoRequested: messageId => root.screen.openPinnedMedia(messageId)
         onToastRequested: text => root.screen.session.toast(root.screen, text)
     }
     ScheduledMessagesModel {
@@ -103,6 +104,8 @@ Item {
         objectName: "pinnedPage"
         anchors.fill: parent
         active: root.pinnedShown
+        // The list takes the keys, so that Escape closes it and not the chat under it.
+        onLoaded: item.forceActiveFocus()
         sourceComponent: PinnedMessagesView {
             pinned: pinnedModel
             focus: true
