@@ -66,10 +66,7 @@ protected:
     static void wheel(QQuickItem *over, int delta)
     {
         const QPointF at = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
-        QWheelEvent event(at, window->mapToGlobal(at), QPoint(0, 0), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        event.setTimestamp(nextEventTime());
-        QCoreApplication::sendEvent(window, &event);
+        wheelAt(at, delta);
         (void)quicktest::waitUntilSettled(window, 5000);
     }
 
