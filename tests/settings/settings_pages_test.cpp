@@ -673,6 +673,16 @@ TEST_F(SettingsShellTest, AHubRowTappedWhileThePaneMovesTakesThePaneAfterTheMove
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(find("hubRow_general")));
     EXPECT_TRUE(quicktest::waitUntilSettled(view.get(), 5000));
     EXPECT_FALSE(panePages->property("busy").toBool());
+    // A stack view cleared during a move keeps the move's transitions running.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const char *name : {"pushEnter", "pushExit", "popEnter", "popExit", "replaceEnter", "replaceExit"}) {
+                if (panePages->property(name).value<QObject *>()->property("running").toBool())
+                    return false;
+            }
+            return true;
+        },
+        5000));
     EXPECT_TRUE(waitUntil([&] { return visible("generalSettingsView") && !visible("privacyRuleView"); }));
     EXPECT_EQ(panePages->property("depth").toInt(), 1);
     click(find("hubRow_about"));

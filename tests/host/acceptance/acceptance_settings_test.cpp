@@ -522,23 +522,21 @@ TEST_F(Settings, TheFeatureShortcutsOpenTheirPages)
     tapNamed(QStringLiteral("shortcut_network_rescue"), waitShown(QStringLiteral("featureSettingsView")));
     const QPointer<QQuickItem> rescue = waitShown(QStringLiteral("networkRescueWizard"));
     ASSERT_TRUE(rescue);
+    const QPointer<QObject> rescueModel = modelOf(rescue);
     reachRoute(QStringLiteral("network_rescue"));
     shot(QStringLiteral("route-network_rescue"));
-    // The rescue tries the catalog's proxies; after a success the page closes by itself.
-    QObject *rescueModel = modelOf(rescue);
-    ASSERT_TRUE(rescueModel);
-    QString phase;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            phase = rescueModel->property("phase").toString();
-            return phase == u"done" || phase == u"failed";
-        },
-        20000));
-    shot(QStringLiteral("network-rescue-") + phase);
-    EXPECT_EQ(phase, "done");
-    if (phase != u"done")
+    // The rescue tries the catalog's proxies; after a success the page closes by itself with
+    // the fastest proxy on and switching on.
+    EXPECT_TRUE(waitUntil([&] {
+        return !rescue || !rescue->isVisible() || !rescueModel
+            || rescueModel->property("phase").toString() == u"failed";
+    })) << "the rescue did not end";
+    const bool failed = rescue && rescue->isVisible();
+    EXPECT_FALSE(failed) << "the rescue failed";
+    if (failed)
         press(Qt::Key_Escape);
     EXPECT_TRUE(waitGone(rescue));
+    EXPECT_TRUE(prefs->getBool(QStringLiteral("vesk.proxy.autoSwitch")).value_or(false));
 
     QQuickItem *summary = follow(QStringLiteral("shortcut_summary"), waitShown(QStringLiteral("featureSettingsView")),
                                  OpenerRegistry::SummarySettings, QStringLiteral("summarySettingsView"));
