@@ -189,7 +189,6 @@ const QHash<QString, QString> &routeTargets()
         {QStringLiteral("api_credentials"), QStringLiteral("ApiCredentials")},
         {QStringLiteral("review"), QStringLiteral("ReviewPrompt")},
         {QStringLiteral("clean_mode"), QStringLiteral("CleanModeSettings")},
-        {QStringLiteral("ghost_mode"), QStringLiteral("GhostModeSettings")},
         // What the profile and account pages open elsewhere.
         {QStringLiteral("avatar_editor"), QStringLiteral("AvatarEditor")},
         {QStringLiteral("login_qr"), QStringLiteral("LoginQrScanner")},

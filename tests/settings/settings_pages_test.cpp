@@ -132,7 +132,7 @@ TEST(SettingsSplitState, EveryHubRouteHasAPageOrAnOpenerTarget)
                            "display", "translation", "summary", "proxy", "about"}));
     // The routes the pages open besides the hub's.
     for (const char *route : {"sessions", "blocked", "app_lock", "backup", "keyword_blocker", "auto_delete",
-                              "api_credentials", "review", "clean_mode", "ghost_mode"})
+                              "api_credentials", "review", "clean_mode"})
         EXPECT_FALSE(state.targetName(route).isEmpty()) << route;
     EXPECT_FALSE(state.pageUrl("network_rescue").isEmpty());
 }

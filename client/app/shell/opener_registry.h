@@ -83,7 +83,6 @@ public:
         ApiCredentials,
         ReviewPrompt,
         CleanModeSettings,
-        GhostModeSettings,
         AdminLog, // (chat id): group management's event log
         ReadLaterInbox, // ([show back]): the read-later inbox
         // The contacts tab's screens.

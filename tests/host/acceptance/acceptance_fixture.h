@@ -190,6 +190,17 @@ protected:
         return out;
     }
 
+    // Whether the conversation page has its first history and stands where it opened: until
+    // then the rows move as the history arrives, and a click lands elsewhere.
+    static bool waitChatPlaced(QQuickItem *page)
+    {
+        const bool loaded = waitUntil([&] {
+            QObject *chat = page ? page->property("chat").value<QObject *>() : nullptr;
+            return chat && chat->property("initialLoadDone").toBool();
+        });
+        return loaded && quicktest::waitUntilSettled(window);
+    }
+
     // A left click in the middle of the item, once the window has settled.
     static void tap(QQuickItem *item)
     {

@@ -87,7 +87,7 @@ protected:
             page = shown(QStringLiteral("chatPlacePage"));
             return page && page->property("chatId").toLongLong() == chatId;
         });
-        return page;
+        return page && waitChatPlaced(page) ? page : nullptr;
     }
 };
 

@@ -1188,8 +1188,7 @@ Item {
         // The settings pages that entries inside and outside the settings open.
         const pages = [[OpenerRegistry.AppLockSettings, "app_lock"],
                        [OpenerRegistry.KeywordBlockerSettings, "keyword_blocker"],
-                       [OpenerRegistry.CleanModeSettings, "feature"],
-                       [OpenerRegistry.GhostModeSettings, "feature"]]
+                       [OpenerRegistry.CleanModeSettings, "feature"]]
         for (const [target, route] of pages)
             openers.setTarget(target, context => root.openInSettings(context, route))
         // The about page's review row: the system's review, whose failures are not shown.
