@@ -152,12 +152,16 @@ TEST_F(DetailTest, UpdatesReloadOnceAndADeletedPostClosesTheReplyBar)
     ChannelPostDetailModel &d = openDetail(kSummit);
     FakeClock manual(FakeClock::Mode::Manual);
     const int before = int(sent("getMessageThreadHistory").size());
+    // Updates arrive in order: once the last is delivered, the model has seen them all.
+    QObject watch;
+    bool lastSeen = false;
+    client->updates().subscribe(&watch, {"updateChatReadInbox"}, [&](const QJsonObject &) { lastSeen = true; });
     for (int i = 0; i < 5; ++i)
         push(td::obj("updateMessageEdited", {{"chat_id", kTrailTalkChat}, {"message_id", kSummitRoot}}));
     // Another chat, or a read receipt: nothing.
     push(td::obj("updateMessageEdited", {{"chat_id", kDanaChat}, {"message_id", 1}}));
     push(td::obj("updateChatReadInbox", {{"chat_id", kTrailTalkChat}, {"last_read_inbox_message_id", 1}}));
-    waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(waitUntil([&] { return lastSeen; }));
     manual.advance(std::chrono::milliseconds(350));
     ASSERT_TRUE(waitUntil([&] { return sent("getMessageThreadHistory").size() == before + 1; }));
     waitUntil([] { return false; }, 100);
