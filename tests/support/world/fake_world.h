@@ -218,7 +218,7 @@ private:
     static bool servesForums(const QString &type);
     std::optional<QJsonObject> handleForums(int clientId, const QString &type, const QJsonObject &r);
     QJsonObject threadHistory(int clientId, const QJsonObject &r);
-    QJsonObject unpinChatMessage(const QJsonObject &r);
+    QJsonObject setMessagePinned(const QJsonObject &r, bool pinned);
     QJsonObject contentFromInput(const QJsonObject &input, QString *error);
     // A file record of a local file the app sends, known to the world from then on.
     QJsonObject sentFile(const QJsonObject &inputFile);

@@ -82,23 +82,8 @@ bool FakeWorld::servesConversation(const QString &type)
 std::optional<QJsonObject> FakeWorld::handleConversation(int, const QString &type, const QJsonObject &r)
 {
     const qint64 chatId = int64Of(r.value(QLatin1StringView("chat_id")));
-    if (type == u"pinChatMessage") {
-        const qint64 messageId = int64Of(r.value(QLatin1StringView("message_id")));
-        if (!m_chats.contains(chatId))
-            return error(400, QStringLiteral("Chat not found"));
-        if (!getMessageProperties(r).value(QLatin1StringView("can_be_pinned")).toBool())
-            return error(400, QStringLiteral("Not enough rights to manage pinned messages in the chat"));
-        auto &history = m_messages[chatId];
-        const auto it = history.find(messageId);
-        if (it == history.end())
-            return error(400, QStringLiteral("Message not found"));
-        if (!it->second.value(QLatin1StringView("is_pinned")).toBool()) {
-            it->second.insert(QStringLiteral("is_pinned"), true);
-            postAll(td::obj("updateMessageIsPinned",
-                            {{"chat_id", chatId}, {"message_id", messageId}, {"is_pinned", true}}));
-        }
-        return td::obj("ok");
-    }
+    if (type == u"pinChatMessage")
+        return setMessagePinned(r, true);
     const QString language = r.value(QLatin1StringView("to_language_code")).toString();
     if (type == u"translateText")
         return translated(r.value(QLatin1StringView("text"))[QLatin1StringView("text")].toString(), language);

@@ -82,7 +82,7 @@ std::optional<QJsonObject> FakeWorld::handleThreads(int clientId, const QString 
     if (type == QLatin1StringView("getMessageThreadHistory"))
         return threadHistory(clientId, r);
     if (type == QLatin1StringView("unpinChatMessage"))
-        return unpinChatMessage(r);
+        return setMessagePinned(r, false);
     if (type == QLatin1StringView("getChatScheduledMessages")) {
         if (!m_chats.contains(chatId))
             return error(400, QStringLiteral("Chat not found"));
@@ -198,7 +198,8 @@ QJsonObject FakeWorld::threadHistory(int clientId, const QJsonObject &r)
     return error(400, QStringLiteral("Message has no thread"));
 }
 
-QJsonObject FakeWorld::unpinChatMessage(const QJsonObject &r)
+// pinChatMessage and unpinChatMessage: the pin flag of a message the user may pin.
+QJsonObject FakeWorld::setMessagePinned(const QJsonObject &r, bool pinned)
 {
     const qint64 chatId = int64Of(r.value(QLatin1StringView("chat_id")));
     const qint64 messageId = int64Of(r.value(QLatin1StringView("message_id")));
@@ -210,10 +211,10 @@ QJsonObject FakeWorld::unpinChatMessage(const QJsonObject &r)
     const auto it = history.find(messageId);
     if (it == history.end())
         return error(400, QStringLiteral("Message not found"));
-    if (it->second.value(QLatin1StringView("is_pinned")).toBool()) {
-        it->second.insert(field("is_pinned"), false);
+    if (it->second.value(QLatin1StringView("is_pinned")).toBool() != pinned) {
+        it->second.insert(field("is_pinned"), pinned);
         postAll(
-            td::obj("updateMessageIsPinned", {{"chat_id", chatId}, {"message_id", messageId}, {"is_pinned", false}}));
+            td::obj("updateMessageIsPinned", {{"chat_id", chatId}, {"message_id", messageId}, {"is_pinned", pinned}}));
     }
     return td::obj("ok");
 }
