@@ -11,6 +11,7 @@
 #include "platform/preferences.h"
 #include "settings/keyword_blocker.h"
 #include "support/fake_td.h"
+#include "support/quick_settle.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
 
@@ -116,9 +117,7 @@ TEST(AppStart, ShaderWarmUpRunsTheNextStepOnceAndLeavesNothingBehind)
     EXPECT_LE(view.contentItem()->findChildren<QQuickItem *>("pipelineWarmUp").size(), 1);
     ASSERT_TRUE(waitUntil([&] { return runs > 0 && againRuns > 0; }));
     // Another frame comes and goes without another run.
-    QSignalSpy frames(&view, &QQuickWindow::frameSwapped);
-    view.update();
-    ASSERT_TRUE(frames.wait(5000));
+    ASSERT_TRUE(quicktest::waitForFrame(&view));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(againRuns, 1);
     // A hardware renderer draws the scene; the software one has nothing to compile.

@@ -99,11 +99,8 @@ protected:
     }
     void waitFrames(int frames)
     {
-        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-        for (int i = 0; i < frames; ++i) {
-            window->update();
-            ASSERT_TRUE(swapped.wait(2000));
-        }
+        for (int i = 0; i < frames; ++i)
+            ASSERT_TRUE(quicktest::waitForFrame(window, 2000));
     }
     double listOffset() const
     {

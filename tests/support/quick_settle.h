@@ -94,12 +94,28 @@ inline bool isSettled(const QQuickWindow *window, QObject **moving = nullptr)
     return true;
 }
 
+// Counts the window's swapped frames on this thread. A threaded render loop swaps on its own
+// thread, where a signal spy would record into a list this thread reads and frees.
+class FrameCounter {
+public:
+    explicit FrameCounter(QQuickWindow *window)
+    {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &m_receiver, [this] { ++m_frames; }, Qt::QueuedConnection);
+    }
+    int frames() const { return m_frames; }
+
+private:
+    QObject m_receiver;
+    int m_frames = 0;
+};
+
 // Asks the window for a frame and runs the event loop until it is on screen.
 inline bool waitForFrame(QQuickWindow *window, int limitMs = 5000)
 {
-    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    FrameCounter counter(window);
     window->update();
-    return swapped.wait(limitMs);
+    return waitUntil([&] { return counter.frames() > 0; }, limitMs);
 }
 
 // Runs the event loop until the window is settled, with what changed laid out: a frame is
