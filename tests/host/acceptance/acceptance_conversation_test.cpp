@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 
 using namespace acceptance;
@@ -441,7 +442,14 @@ TEST_F(Conversation, MessageMenuEntriesReachTheirPlaces)
     name->setFocus();
     name->selectAll();
     QTest::keyClicks(name, path);
-    QTest::keyClick(name, Qt::Key_Return);
+    // The dialog completes typed folders from a listing it reads on its own thread: a list of
+    // completions that opens late takes the first Return, as it does a user's.
+    const QPointer<QFileDialog> open(dialog);
+    for (int press = 0; press < 3 && open && open->isVisible(); ++press) {
+        QTest::keyClick(open->focusWidget() ? open->focusWidget() : name, Qt::Key_Return);
+        waitUntil([&] { return !open || !open->isVisible(); }, 3000);
+    }
+    ASSERT_TRUE(!open || !open->isVisible()) << "the save dialog stays open";
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(path).size() > 0; })) << "nothing saved at " << path.toStdString();
     EXPECT_TRUE(waitUntil([] { return toastTexts().contains(AppStrings::t(QStringLiteral("chatImageSaved"))); }))
         << toastTexts().join(u", ").toStdString();

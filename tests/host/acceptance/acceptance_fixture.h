@@ -259,7 +259,12 @@ protected:
     {
         QQuickItem *item = waitShown(name, under);
         ASSERT_TRUE(item) << name.toStdString() << " is not shown";
-        ASSERT_TRUE(scrollTo(item)) << name.toStdString() << " cannot be scrolled into view";
+        if (!scrollTo(item)) {
+            shot(QStringLiteral("out-of-view-") + name);
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            FAIL() << name.toStdString() << " cannot be scrolled into view: it lies at " << rect.x() << "," << rect.y()
+                   << " " << rect.width() << "x" << rect.height();
+        }
         tap(item);
     }
     static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
