@@ -57,8 +57,9 @@ public:
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
 };
 
-// Installs the custom emoji image provider on the engine that first uses it. A text view
-// does not repaint when an image it asked for arrives later, so texts with custom emoji
+// Installs the custom emoji image provider on the engine that first uses it: the engine makes
+// it through create (there is no public default constructor, which it would prefer). A text
+// view does not repaint when an image it asked for arrives later, so texts with custom emoji
 // read generation, which grows (at most once a frame) after images arrived: setting the
 // text again draws them from the image cache.
 class CustomEmojiImages : public QObject {
@@ -68,7 +69,6 @@ class CustomEmojiImages : public QObject {
     Q_PROPERTY(bool installed READ installed CONSTANT)
     Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
 public:
-    CustomEmojiImages();
     ~CustomEmojiImages() override;
     static CustomEmojiImages *create(QQmlEngine *engine, QJSEngine *);
     bool installed() const { return true; }
@@ -78,4 +78,7 @@ public:
 
 signals:
     void generationChanged();
+
+private:
+    CustomEmojiImages();
 };
