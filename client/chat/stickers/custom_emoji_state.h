@@ -11,7 +11,6 @@
 class CustomEmojiState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qint64 customEmojiId READ customEmojiId WRITE setCustomEmojiId NOTIFY changed)
     // The id as decimal text: a number in QML cannot hold every 64-bit id.
     Q_PROPERTY(QString customEmojiKey READ customEmojiKey WRITE setCustomEmojiKey NOTIFY changed)
     Q_PROPERTY(double size READ size WRITE setSize NOTIFY changed)
@@ -73,8 +72,10 @@ public:
     static CustomEmojiImages *create(QQmlEngine *engine, QJSEngine *);
     bool installed() const { return true; }
     int generation() const;
-    // An image of the provider arrived (UI thread).
-    static void noteImageArrived();
+    // An image of the provider arrived for the emoji (UI thread).
+    static void noteImageArrived(qint64 customEmojiId);
+    // Whether the provider has served an image of the emoji since the start.
+    static bool hasServed(qint64 customEmojiId);
 
 signals:
     void generationChanged();
