@@ -43,7 +43,8 @@ class ChatListScreenState : public QObject {
     // The own user for the header: name ("Me" until known), photo, emoji status, premium.
     Q_PROPERTY(QString myName READ myName NOTIFY meChanged)
     Q_PROPERTY(qint64 myPhotoFileId READ myPhotoFileId NOTIFY meChanged)
-    Q_PROPERTY(qint64 myEmojiStatusId READ myEmojiStatusId NOTIFY meChanged)
+    // As text, empty for none: a number in QML cannot hold every 64-bit id.
+    Q_PROPERTY(QString myEmojiStatusId READ myEmojiStatusIdText NOTIFY meChanged)
     Q_PROPERTY(bool myIsPremium READ myIsPremium NOTIFY meChanged)
     // The saved proxy is usable.
     Q_PROPERTY(bool proxyUsable READ proxyUsable NOTIFY proxyUsableChanged)
@@ -101,6 +102,7 @@ public:
     QString myName() const;
     qint64 myPhotoFileId() const { return m_myPhotoFileId; }
     qint64 myEmojiStatusId() const { return m_myEmojiStatusId; }
+    QString myEmojiStatusIdText() const { return m_myEmojiStatusId ? QString::number(m_myEmojiStatusId) : QString(); }
     bool myIsPremium() const { return m_myIsPremium; }
     bool proxyUsable() const { return m_proxyUsable; }
 

@@ -21,9 +21,10 @@ QColor ChatRowStyle::titleColor(bool savedMessages, bool premium, qint64 accentC
     return primary;
 }
 
-bool ChatRowStyle::showsEmojiStatus(bool savedMessages, bool premium, qint64 emojiStatusId, bool showStatuses) const
+bool ChatRowStyle::showsEmojiStatus(bool savedMessages, bool premium, const QString &emojiStatusId,
+                                    bool showStatuses) const
 {
-    return !savedMessages && showStatuses && premium && emojiStatusId != 0;
+    return !savedMessages && showStatuses && premium && emojiStatusId.toLongLong() != 0;
 }
 
 ChatRowStyle::Mark ChatRowStyle::cornerMark(qint64 unreadCount, bool markedAsUnread) const

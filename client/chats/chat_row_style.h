@@ -23,7 +23,8 @@ public:
     Q_INVOKABLE QColor titleColor(bool savedMessages, bool premium, qint64 accentColorId, bool showNameColors,
                                   const QColor &brand, const QColor &primary) const;
     // The emoji status shows beside the title.
-    Q_INVOKABLE bool showsEmojiStatus(bool savedMessages, bool premium, qint64 emojiStatusId, bool showStatuses) const;
+    Q_INVOKABLE bool showsEmojiStatus(bool savedMessages, bool premium, const QString &emojiStatusId,
+                                      bool showStatuses) const;
     // Semibold titles: Saved Messages, premium peers and the sponsored chat.
     Q_INVOKABLE bool boldTitle(bool savedMessages, bool premium, bool sponsored) const
     {

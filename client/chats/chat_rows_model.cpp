@@ -86,7 +86,8 @@ QVariant ChatRowsModel::data(const QModelIndex &index, int role) const
     case AccentColorIdRole:
         return c.accentColorId;
     case EmojiStatusIdRole:
-        return c.emojiStatusId;
+        // As text: a number in QML cannot hold every 64-bit id.
+        return c.emojiStatusId ? QString::number(c.emojiStatusId) : QString();
     case ViewAsTopicsRole:
         return c.viewAsTopics;
     case IsProxySponsoredRole:

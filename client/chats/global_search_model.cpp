@@ -75,7 +75,7 @@ QVariantMap chatRowOf(const ChatSummary &c)
             {u"isBot"_s, c.isBot},
             {u"hasMainWebApp"_s, c.hasMainWebApp},
             {u"accentColorId"_s, c.accentColorId},
-            {u"emojiStatusId"_s, c.emojiStatusId},
+            {u"emojiStatusId"_s, c.emojiStatusId ? QString::number(c.emojiStatusId) : QString()},
             {u"isProxySponsored"_s, c.isProxySponsored},
             {u"isSavedMessages"_s, c.isSavedMessages}};
 }

@@ -122,7 +122,7 @@ QVariantList EmojiStatusPickerModel::packTabs() const
         return tabs;
     for (const CustomEmojiPack &pack : packs.packs()) {
         const QList<qint64> ids = packIds(pack);
-        tabs.append(QVariantMap{{u"emojiId"_s, ids.isEmpty() ? qint64(0) : ids.first()},
+        tabs.append(QVariantMap{{u"emojiId"_s, ids.isEmpty() ? QString() : QString::number(ids.first())},
                                 {u"coverFileId"_s, pack.cover ? pack.cover->id : qint64(0)}});
     }
     return tabs;

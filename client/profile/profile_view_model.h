@@ -35,7 +35,6 @@ class ProfileViewModel : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY userChanged)
     // The mark after the name (a StatusMark value).
     Q_PROPERTY(int statusMark READ statusMark NOTIFY userChanged)
-    Q_PROPERTY(qint64 emojiStatusId READ emojiStatusId NOTIFY userChanged)
     // The status as decimal text, empty for none: exact in QML.
     Q_PROPERTY(QString emojiStatusKey READ emojiStatusKey NOTIFY userChanged)
     Q_PROPERTY(bool isPremium READ isPremium NOTIFY userChanged)

@@ -259,7 +259,7 @@ TEST_F(ChatListScreenTest, RowsShowEveryBadgeAndElideLongTitles)
                 const base = { chatId: 1, title: "", lastMessageText: "", lastMessageDate: 1760000000, lastSenderName: "",
                     unreadCount: 0, isPinned: false, isMuted: false, isMarkedAsUnread: false, kind: ChatRowsModel.PrivateChat,
                     photoFileId: 0, draftText: "", userId: 0, isPremium: false, isBot: false, hasMainWebApp: false,
-                    accentColorId: -1, emojiStatusId: 0, isProxySponsored: false, isSavedMessages: false }
+                    accentColorId: -1, emojiStatusId: "", isProxySponsored: false, isSavedMessages: false }
                 return Object.assign(base, o)
             }
             Column {

@@ -103,8 +103,9 @@ TEST(HostFirstScreen, SignedInViewsLoadWithTheirLibraryAtSignIn)
 }
 
 // The signed-in first screen, the chat list with its rows, maps no plug-in of a feature it
-// does not draw: the scripted account's avatars are PNG files, which need no image plug-in,
-// and the conversation, the players and the QR scanner are made from their addresses later.
+// does not draw: the scripted account's avatars are PNG files, which need no image plug-in
+// (only the rows' WEBP emoji statuses do), and the conversation, the players and the QR
+// scanner are made from their addresses later.
 TEST(HostFirstScreen, SignedInFirstScreenMapsNoPluginItDoesNotDraw)
 {
     QTemporaryDir home;
@@ -137,6 +138,10 @@ TEST(HostFirstScreen, SignedInFirstScreenMapsNoPluginItDoesNotDraw)
         QStringLiteral("/qml/QtMultimedia/"),
         QStringLiteral("libQt6WebEngineCore.so"), // the mini apps' web view
     };
+    // The one image plug-in it draws with: the rows' emoji statuses are WEBP stills.
+    QStringList mapped = text.split(u'\n');
+    mapped.removeIf([](const QString &line) { return line.contains(QStringLiteral("/imageformats/libqwebp.so")); });
+    const QString others = mapped.join(u'\n');
     for (const QString &library : laterLibraries)
-        EXPECT_FALSE(text.contains(library)) << library.toStdString() << " is mapped at the signed-in first screen";
+        EXPECT_FALSE(others.contains(library)) << library.toStdString() << " is mapped at the signed-in first screen";
 }

@@ -85,6 +85,12 @@ public:
     // The types of the requests that neither a script nor the world answered (they got the
     // "Not scripted" error), since the last take.
     virtual QStringList takeUnscripted() = 0;
+    // Over a world: the requests that carried an int64 id (a custom emoji, sticker set, sticker
+    // or poll id) above 2^53 that the stand-in never sent, or wrote as a number: an id that
+    // lost digits on its way. Each as "<type> <key> <id> (why)", since the last take.
+    virtual QStringList takeUnknownIds() = 0;
+    // Ids a test hands the app itself (not through the stand-in) count as sent.
+    virtual void knowIds(const QStringList &ids) = 0;
 
     // The scripted account world (world/fake_world_control.h); reset() unloads it.
     virtual FakeWorldControl &world() = 0;

@@ -25,6 +25,52 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Ids that TDLib types as int64 and the app only ever learns from TDLib: custom emoji, sticker
+// sets, stickers, polls. The keys that carry them, and the objects whose own "id" is one.
+bool isInt64IdKey(QStringView key)
+{
+    static const QSet<QString> keys{"custom_emoji_id", "custom_emoji_ids", "set_id",
+                                    "sticker_set_id",  "sticker_set_ids",  "poll_id"};
+    return keys.contains(key.toString());
+}
+bool hasInt64OwnId(QStringView type)
+{
+    return type == u"sticker" || type == u"stickerSet" || type == u"stickerSetInfo" || type == u"poll";
+}
+
+// The ids of the value as texts, and whether each came as a JSON number.
+void idTexts(const QJsonValue &value, QList<std::pair<QString, bool>> &out)
+{
+    if (value.isArray()) {
+        for (const QJsonValue &item : value.toArray())
+            idTexts(item, out);
+    } else if (value.isString()) {
+        out.append({value.toString().trimmed(), false});
+    } else if (value.isDouble()) {
+        out.append({QString::number(static_cast<qint64>(value.toDouble())), true});
+    }
+}
+
+// Every int64 id under the value, with the key it came in.
+void collectIds(const QJsonValue &value, bool ownIds, QList<std::pair<QString, QJsonValue>> &out)
+{
+    if (value.isArray()) {
+        for (const QJsonValue &item : value.toArray())
+            collectIds(item, ownIds, out);
+        return;
+    }
+    if (!value.isObject())
+        return;
+    const QJsonObject object = value.toObject();
+    const bool own = ownIds && hasInt64OwnId(object.value(QLatin1StringView("@type")).toString());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (isInt64IdKey(it.key()) || (own && it.key() == u"id"))
+            out.append({it.key(), it.value()});
+        else
+            collectIds(it.value(), ownIds, out);
+    }
+}
+
 QJsonObject stateUpdate(const char *state)
 {
     return QJsonObject{{"@type", "updateAuthorizationState"},
@@ -182,6 +228,7 @@ public:
         m_importCalls.clear();
         m_violations.clear();
         m_unscripted.clear();
+        m_unknownIds.clear();
         m_schemaCheck = true;
     }
 
@@ -243,8 +290,10 @@ public:
             std::unique_lock lock(m_mutex);
             settle(lock);
             const auto now = Clock::now();
-            for (const QByteArray &text : texts)
+            for (const QByteArray &text : texts) {
+                noteIds(QJsonDocument::fromJson(text).object());
                 m_output.emplace_back(now, text);
+            }
         }
         m_ready.notify_all();
     }
@@ -331,6 +380,21 @@ public:
         std::unique_lock lock(m_mutex);
         settle(lock);
         return std::exchange(m_unscripted, {});
+    }
+
+    void knowIds(const QStringList &ids) override
+    {
+        std::unique_lock lock(m_mutex);
+        settle(lock);
+        for (const QString &id : ids)
+            m_knownIds.insert(id);
+    }
+
+    QStringList takeUnknownIds() override
+    {
+        std::unique_lock lock(m_mutex);
+        settle(lock);
+        return std::exchange(m_unknownIds, {});
     }
 
     // The JSON interface.
@@ -583,9 +647,40 @@ private:
         }
     }
 
+    // Called with the mutex held: the int64 ids of what goes out become known.
+    void noteIds(const QJsonObject &object)
+    {
+        QList<std::pair<QString, QJsonValue>> found;
+        collectIds(object, true, found);
+        QList<std::pair<QString, bool>> ids;
+        for (const auto &[key, value] : found)
+            idTexts(value, ids);
+        for (const auto &[text, number] : std::as_const(ids))
+            m_knownIds.insert(text);
+    }
+
+    // Called with the mutex held: over the world, a request's int64 ids above 2^53 (where a
+    // double has gaps) must be ones sent before, written as texts; another lost its digits.
+    void checkIds(const QString &type, const QJsonObject &request)
+    {
+        QList<std::pair<QString, QJsonValue>> found;
+        collectIds(request, false, found);
+        for (const auto &[key, value] : found) {
+            QList<std::pair<QString, bool>> ids;
+            idTexts(value, ids);
+            for (const auto &[text, number] : std::as_const(ids)) {
+                if (std::abs(text.toLongLong()) <= (qint64(1) << 53) || (m_knownIds.contains(text) && !number))
+                    continue;
+                m_unknownIds << type + u' ' + key + u' ' + text
+                        + (number ? QStringLiteral(" (as a number)") : QStringLiteral(" (never sent)"));
+            }
+        }
+    }
+
     // Called with the mutex held.
     void enqueue(int clientId, QJsonObject object, int delayMs)
     {
+        noteIds(object);
         if (clientId != -1)
             object.insert(QStringLiteral("@client_id"), clientId);
         QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -606,6 +701,8 @@ private:
     void handle(int clientId, const QJsonObject &request)
     {
         const QString type = request.value(QLatin1StringView("@type")).toString();
+        if (m_world.isLoaded())
+            checkIds(type, request);
         const int delayMs = m_delays.value(type, 0);
         if (m_defaults && !m_started.contains(clientId)) {
             m_started.insert(clientId);
@@ -698,6 +795,10 @@ private:
     QStringList m_violations;
     // Request types that nothing scripted answered, in the order they came.
     QStringList m_unscripted;
+    // Every int64 id sent out since the start (an app keeps ids across tests), and the
+    // requests' ids that were none of them.
+    QSet<QString> m_knownIds;
+    QStringList m_unknownIds;
 };
 
 FakeTd *makeFake()

@@ -28,6 +28,8 @@ class SchemaCheckListener : public testing::EmptyTestEventListener {
         const QStringList violations = fakeTd().takeSchemaViolations();
         for (const QString &v : violations)
             ADD_FAILURE() << "request rejected by the TDLib schema check: " << v.toStdString();
+        for (const QString &id : fakeTd().takeUnknownIds())
+            ADD_FAILURE() << "request with an id the scripted world never gave (rounded?): " << id.toStdString();
     }
 };
 

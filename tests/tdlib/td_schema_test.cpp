@@ -53,3 +53,31 @@ TEST(TdSchemaCheck, RequestsThatReachTheStandInAreChecked)
     // Taken here, so that the check does not fail this test at its end.
     EXPECT_EQ(fake.takeSchemaViolations().size(), 2);
 }
+
+// Over a world, an int64 id above 2^53 that the stand-in never sent, or sent back as a
+// number, is an id that lost its digits; smaller ids and ids it sent pass.
+TEST(TdSchemaCheck, RoundedIdsOverTheWorldAreCaught)
+{
+    FakeTdControl &fake = fakeTd();
+    fake.world().load(QJsonObject{
+        {"me_user_id", 1}, {"users", QJsonArray{QJsonObject{{"@type", "user"}, {"id", 1}, {"first_name", "Me"}}}}});
+    auto bindings = TdBindings::open();
+    const int client = bindings->createClientId();
+    fake.push(client,
+              QJsonObject{{"@type", "updateDefaultBackground"},
+                          {"custom_emoji_id", "5368324170671202286"},
+                          {"sticker_set", QJsonObject{{"@type", "stickerSet"}, {"id", "5368324170671300100"}}}});
+    const auto ask = [&](const char *request) { bindings->send(client, request); };
+    ask(R"({"@type":"getCustomEmojiStickers","custom_emoji_ids":["5368324170671202286","77"]})");
+    ask(R"({"@type":"getStickerSet","set_id":"5368324170671300100"})");
+    ask(R"({"@type":"getCustomEmojiStickers","custom_emoji_ids":["5368324170671202304"]})");
+    ask(R"({"@type":"getCustomEmojiStickers","custom_emoji_ids":[5368324170671202286]})");
+    ask(R"({"@type":"getStickerSet","set_id":"5368324170671300096"})");
+    const QStringList found = fake.takeUnknownIds();
+    EXPECT_EQ(found,
+              (QStringList{"getCustomEmojiStickers custom_emoji_ids 5368324170671202304 (never sent)",
+                           "getCustomEmojiStickers custom_emoji_ids 5368324170671202304 (as a number)",
+                           "getStickerSet set_id 5368324170671300096 (never sent)"}));
+    fake.takeUnscripted();
+    fake.takeSchemaViolations();
+}

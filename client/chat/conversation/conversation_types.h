@@ -42,7 +42,8 @@ struct ForumTopicOption {
     Q_GADGET
     Q_PROPERTY(qint64 topicId MEMBER topicId)
     Q_PROPERTY(QString name MEMBER name)
-    Q_PROPERTY(qint64 iconCustomEmojiId MEMBER iconCustomEmojiId)
+    // As text, empty for none: a number in QML cannot hold every 64-bit id.
+    Q_PROPERTY(QString iconCustomEmojiId READ iconCustomEmojiIdText)
     Q_PROPERTY(qint64 iconColor MEMBER iconColor)
 public:
     // Never 0.
@@ -52,6 +53,7 @@ public:
     qint64 iconCustomEmojiId = 0;
     // RGB; 0 = none.
     qint64 iconColor = 0;
+    QString iconCustomEmojiIdText() const { return iconCustomEmojiId ? QString::number(iconCustomEmojiId) : QString(); }
     bool operator==(const ForumTopicOption &) const = default;
 };
 

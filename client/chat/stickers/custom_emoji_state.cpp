@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrent>
@@ -92,17 +93,6 @@ private:
     QImage m_image;
 };
 
-QImage tinted(QImage image, const QColor &colour)
-{
-    if (image.isNull() || !colour.isValid())
-        return image;
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    painter.fillRect(image.rect(), colour);
-    return image;
-}
-
 QImage firstFrame(const QString &path, QSize pixels, CustomEmojiPlayer player)
 {
     if (player == CustomEmojiPlayer::Animated) {
@@ -126,7 +116,7 @@ QCoro::Task<> resolve(QPointer<CustomEmojiResponse> response, qint64 id, QSize p
     if (response)
         response->finish(image);
     if (!image.isNull())
-        CustomEmojiImages::noteImageArrived();
+        CustomEmojiImages::noteImageArrived(id);
 }
 
 QList<CustomEmojiImages *> &imageSingletons()
@@ -135,6 +125,11 @@ QList<CustomEmojiImages *> &imageSingletons()
     return list;
 }
 int g_imageGeneration = 0;
+QSet<qint64> &servedIds()
+{
+    static QSet<qint64> ids;
+    return ids;
+}
 bool g_imageBumpQueued = false;
 
 } // namespace
@@ -172,7 +167,7 @@ QCoro::Task<QImage> customEmojiStill(qint64 id, QSize pixels, QColor tint)
     const bool repaint = sticker && sticker->needsRepainting;
     QFuture<QImage> decoding = QtConcurrent::run(&StickerDecodePool::pool(), [file, pixels, choice, repaint, tint] {
         QImage frame = firstFrame(file, pixels, choice.player);
-        return repaint ? tinted(frame, tint) : frame;
+        return repaint ? DecodedFileImage::tinted(frame, tint) : frame;
     });
     co_return co_await decoding;
 }
@@ -202,8 +197,11 @@ CustomEmojiImages::~CustomEmojiImages() { imageSingletons().removeAll(this); }
 
 int CustomEmojiImages::generation() const { return g_imageGeneration; }
 
-void CustomEmojiImages::noteImageArrived()
+bool CustomEmojiImages::hasServed(qint64 customEmojiId) { return servedIds().contains(customEmojiId); }
+
+void CustomEmojiImages::noteImageArrived(qint64 customEmojiId)
 {
+    servedIds().insert(customEmojiId);
     if (g_imageBumpQueued)
         return;
     g_imageBumpQueued = true;

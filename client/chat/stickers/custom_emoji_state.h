@@ -11,7 +11,6 @@
 class CustomEmojiState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qint64 customEmojiId READ customEmojiId WRITE setCustomEmojiId NOTIFY changed)
     // The id as decimal text: a number in QML cannot hold every 64-bit id.
     Q_PROPERTY(QString customEmojiKey READ customEmojiKey WRITE setCustomEmojiKey NOTIFY changed)
     Q_PROPERTY(double size READ size WRITE setSize NOTIFY changed)
@@ -57,8 +56,9 @@ public:
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
 };
 
-// Installs the custom emoji image provider on the engine that first uses it. A text view
-// does not repaint when an image it asked for arrives later, so texts with custom emoji
+// Installs the custom emoji image provider on the engine that first uses it: the engine makes
+// it through create (there is no public default constructor, which it would prefer). A text
+// view does not repaint when an image it asked for arrives later, so texts with custom emoji
 // read generation, which grows (at most once a frame) after images arrived: setting the
 // text again draws them from the image cache.
 class CustomEmojiImages : public QObject {
@@ -68,14 +68,18 @@ class CustomEmojiImages : public QObject {
     Q_PROPERTY(bool installed READ installed CONSTANT)
     Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
 public:
-    CustomEmojiImages();
     ~CustomEmojiImages() override;
     static CustomEmojiImages *create(QQmlEngine *engine, QJSEngine *);
     bool installed() const { return true; }
     int generation() const;
-    // An image of the provider arrived (UI thread).
-    static void noteImageArrived();
+    // An image of the provider arrived for the emoji (UI thread).
+    static void noteImageArrived(qint64 customEmojiId);
+    // Whether the provider has served an image of the emoji since the start.
+    static bool hasServed(qint64 customEmojiId);
 
 signals:
     void generationChanged();
+
+private:
+    CustomEmojiImages();
 };

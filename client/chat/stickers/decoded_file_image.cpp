@@ -97,6 +97,26 @@ void DecodedFileImage::setCover(bool cover)
     update();
 }
 
+void DecodedFileImage::setTint(const QColor &tint)
+{
+    if (tint == m_tint)
+        return;
+    m_tint = tint;
+    update();
+    emit appearanceChanged();
+}
+
+QImage DecodedFileImage::tinted(QImage image, const QColor &colour)
+{
+    if (image.isNull() || !colour.isValid() || colour.alpha() == 0)
+        return image;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    painter.fillRect(image.rect(), colour);
+    return image;
+}
+
 void DecodedFileImage::setCornerRadius(double radius)
 {
     if (radius == m_radius)
@@ -205,5 +225,5 @@ void DecodedFileImage::paint(QPainter *painter)
     } else {
         painter->setClipRect(box);
     }
-    painter->drawImage(target, m_image);
+    painter->drawImage(target, tinted(m_image, m_tint));
 }

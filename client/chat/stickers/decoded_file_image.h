@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QQmlEngine>
@@ -16,6 +17,9 @@ class DecodedFileImage : public QQuickPaintedItem {
     // Cover the box (crop), else fit inside it.
     Q_PROPERTY(bool cover READ cover WRITE setCover NOTIFY appearanceChanged)
     Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY appearanceChanged)
+    // Paints the picture in this colour where it is opaque (keeping its transparency);
+    // transparent for its own colours.
+    Q_PROPERTY(QColor tint READ tint WRITE setTint NOTIFY appearanceChanged)
     // A picture is shown.
     Q_PROPERTY(bool ready READ ready NOTIFY stateChanged)
     // The file is there but is not a picture.
@@ -34,6 +38,8 @@ public:
     void setCover(bool cover);
     double cornerRadius() const { return m_radius; }
     void setCornerRadius(double radius);
+    QColor tint() const { return m_tint; }
+    void setTint(const QColor &tint);
     bool ready() const { return !m_image.isNull(); }
     bool failed() const { return m_failed; }
     QSize decodedSize() const { return m_image.size(); }
@@ -41,6 +47,9 @@ public:
     // Decodes a file at a size in device pixels (0: free side) on the calling thread.
     static QImage decodeFile(const QString &path, QSize pixels);
     static QImage decodeBytes(const QByteArray &bytes, QSize pixels);
+    // The image painted in the colour in source-atop mode; the image itself without a colour
+    // (invalid or fully transparent).
+    static QImage tinted(QImage image, const QColor &colour);
 
     void paint(QPainter *painter) override;
 
@@ -63,6 +72,7 @@ private:
     QByteArray m_mini;
     bool m_cover = true;
     double m_radius = 0;
+    QColor m_tint = Qt::transparent;
     bool m_failed = false;
     int m_generation = 0;
     bool m_final = false;

@@ -1,6 +1,7 @@
 #include "sticker_frame_item.h"
 
 #include "components/window_scene.h"
+#include "decoded_file_image.h"
 #include "platform/clock.h"
 
 #include <QPainter>
@@ -167,6 +168,15 @@ void StickerFrameItem::updateDecoding()
     emit decodingChanged();
 }
 
+void StickerFrameItem::setTint(const QColor &tint)
+{
+    if (tint == m_tint)
+        return;
+    m_tint = tint;
+    update();
+    emit tintChanged();
+}
+
 void StickerFrameItem::paint(QPainter *painter)
 {
     if (m_frame.isNull() || width() <= 0 || height() <= 0)
@@ -174,5 +184,5 @@ void StickerFrameItem::paint(QPainter *painter)
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF shown = QSizeF(m_frame.size()).scaled(size(), Qt::KeepAspectRatio);
     const QRectF target((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(), shown.height());
-    painter->drawImage(target, m_frame);
+    painter->drawImage(target, DecodedFileImage::tinted(m_frame, m_tint));
 }

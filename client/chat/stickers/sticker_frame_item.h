@@ -22,6 +22,8 @@ class StickerFrameItem : public QQuickPaintedItem, private StickerFrameClient {
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
     // Frames are being decoded now (on screen and playing).
     Q_PROPERTY(bool decoding READ decoding NOTIFY decodingChanged)
+    // Paints the frames in this colour where they are opaque; transparent for their own.
+    Q_PROPERTY(QColor tint READ tint WRITE setTint NOTIFY tintChanged)
 
 public:
     explicit StickerFrameItem(QQuickItem *parent = nullptr);
@@ -32,6 +34,8 @@ public:
     bool playing() const { return m_playing; }
     bool failed() const { return m_failed; }
     bool decoding() const { return m_decoding; }
+    QColor tint() const { return m_tint; }
+    void setTint(const QColor &tint);
     // How many frames were drawn so far.
     int framesShown() const { return m_framesShown; }
     // A frame job runs now.
@@ -50,6 +54,7 @@ signals:
     void fileIdChanged();
     void stateChanged();
     void decodingChanged();
+    void tintChanged();
     // Once a load: the player shows frames, or (video) it failed.
     void ready();
 
@@ -84,6 +89,7 @@ private:
     bool m_frameInFlight = false;
     int m_framesShown = 0;
     QImage m_frame;
+    QColor m_tint = Qt::transparent;
     double m_intervalMs = 0;
     qint64 m_startMs = 0;
     QPointer<WindowSceneState> m_scene;

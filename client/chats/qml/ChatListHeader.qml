@@ -14,7 +14,7 @@ FrostedBar {
     property real topInset: 0
     signal avatarTapped()
     // The own emoji status, to change it.
-    signal emojiStatusTapped(var customEmojiId)
+    signal emojiStatusTapped(string customEmojiId)
     signal proxyTapped()
     signal filterTapped()
     signal plusTapped()
@@ -56,7 +56,7 @@ FrostedBar {
             Row {
                 id: nameLine
                 width: parent.width
-                readonly property bool statusShown: root.listState.myEmojiStatusId !== 0
+                readonly property bool statusShown: root.listState.myEmojiStatusId !== ""
                 readonly property bool chevronShown: root.listState.myIsPremium && statusShown
                 Text {
                     objectName: "myName"
@@ -79,7 +79,7 @@ FrostedBar {
                     visible: active
                     anchors.verticalCenter: parent.verticalCenter
                     sourceComponent: CustomEmojiView {
-                        customEmojiId: root.listState.myEmojiStatusId
+                        customEmojiKey: root.listState.myEmojiStatusId
                         size: 18
                         color: AppColors.textPrimary
                         TapHandler {

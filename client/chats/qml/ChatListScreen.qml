@@ -31,7 +31,7 @@ Item {
     // The own avatar was tapped while no drawer is given: the own profile.
     signal profileRequested()
     // The own emoji status was tapped, to change it.
-    signal emojiStatusPickerRequested(var customEmojiId)
+    signal emojiStatusPickerRequested(string customEmojiId)
     // A bot's main mini app, from its row's Open chip.
     signal miniAppRequested(var botUserId, var chatId, string title)
 

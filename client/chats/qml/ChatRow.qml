@@ -26,7 +26,7 @@ Item {
     readonly property bool saved: row.isSavedMessages === true
     readonly property bool secret: row.kind === ChatRowsModel.Secret
     readonly property string shownTitle: saved ? L10n.Strings.tr("savedMessagesTitle") : (row.title || "")
-    readonly property bool emojiStatusShown: ChatRowStyle.showsEmojiStatus(saved, row.isPremium === true, row.emojiStatusId || 0,
+    readonly property bool emojiStatusShown: ChatRowStyle.showsEmojiStatus(saved, row.isPremium === true, row.emojiStatusId || "",
                                                                           DisplaySettings.showPremiumEmojiStatus)
     readonly property color titleColor: ChatRowStyle.titleColor(saved, row.isPremium === true, row.accentColorId,
                                                                 DisplaySettings.showPremiumNameColors,
@@ -165,7 +165,7 @@ Item {
                         visible: active
                         anchors.verticalCenter: parent.verticalCenter
                         sourceComponent: CustomEmojiView {
-                            customEmojiId: root.row.emojiStatusId
+                            customEmojiKey: root.row.emojiStatusId || ""
                             size: 17
                             color: root.titleColor
                         }

@@ -87,7 +87,6 @@ protected:
         ViewTest::SetUp();
         BubbleFixtures::registerFiles(files);
         ImageFileSource::setShared(&files);
-        delete CustomEmojiImages::create(view->engine(), nullptr);
         CustomEmojiCenter::shared().reset();
         CustomEmojiCenter::shared().setQuery(
             [](QJsonObject) -> QCoro::Task<QJsonObject> { co_return BubbleFixtures::customEmojiAnswer(); });

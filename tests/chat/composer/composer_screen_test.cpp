@@ -326,13 +326,14 @@ TEST_F(ComposerScreenTest, EmojiPanelInsertsAtTheCursor)
 }
 
 // A custom-emoji set is drawn as its emoji, at 34 in the grid; its tab shows the first emoji,
-// else the cover, else the title's first letter.
+// else the cover, else the title's first letter. Ids above 2^53 reach the views whole.
 TEST_F(ComposerScreenTest, EmojiPanelDrawsSetsAsTheirEmoji)
 {
+    constexpr qint64 kCats = 7300000000000000031, kFirst = 5368324170671202286;
     auto item = [](qint64 file, qint64 customEmojiId) {
         return StickerStore::Item{.fileId = file, .emoji = QStringLiteral("🔥"), .customEmojiId = customEmojiId};
     };
-    CustomEmojiPackStore::shared().setPacks({{31, "Cats", std::nullopt, {item(61, 5551), item(62, 5552)}},
+    CustomEmojiPackStore::shared().setPacks({{kCats, "Cats", std::nullopt, {item(61, kFirst), item(62, kFirst + 1)}},
                                              {32, "Covered", TdFileRef{.id = 77}, {item(63, 0)}},
                                              {33, u"Ünder"_qs, std::nullopt, {item(64, 0)}}});
     show({460, 420});
@@ -347,17 +348,17 @@ TEST_F(ComposerScreenTest, EmojiPanelDrawsSetsAsTheirEmoji)
         return items;
     };
     ASSERT_TRUE(waitUntil([&] { return shown("emojiTabEmoji").size() == 1; }));
-    EXPECT_EQ(shown("emojiTabEmoji").first()->property("customEmojiId").toLongLong(), 5551);
+    EXPECT_EQ(shown("emojiTabEmoji").first()->property("customEmojiKey").toString(), u"5368324170671202286"_qs);
     EXPECT_EQ(shown("emojiTabEmoji").first()->property("size").toDouble(), 28);
     ASSERT_EQ(shown("emojiTabCover").size(), 1);
     EXPECT_EQ(shown("emojiTabCover").first()->property("fileId").toLongLong(), 77);
     EXPECT_EQ(vm.emojiPanel()->packTabs().at(2).toMap().value("glyph").toString(), u"Ü"_qs);
 
-    vm.emojiPanel()->setTab("31");
+    vm.emojiPanel()->setTab(QString::number(kCats));
     ASSERT_TRUE(waitUntil([&] { return shown("customEmojiCell").size() == 2; }));
     const QList<QQuickItem *> cells = shown("customEmojiCell");
-    EXPECT_EQ(cells.at(0)->property("customEmojiId").toLongLong(), 5551);
-    EXPECT_EQ(cells.at(1)->property("customEmojiId").toLongLong(), 5552);
+    EXPECT_EQ(cells.at(0)->property("customEmojiKey").toString(), u"5368324170671202286"_qs);
+    EXPECT_EQ(cells.at(1)->property("customEmojiKey").toString(), u"5368324170671202287"_qs);
     EXPECT_EQ(cells.at(0)->property("size").toDouble(), 34);
     shotBoth("composer-emoji-panel-set");
     CustomEmojiPackStore::shared().reset();

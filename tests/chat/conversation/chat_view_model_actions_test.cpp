@@ -275,7 +275,8 @@ TEST_F(ActionsTest, ReactionsAndTheirUsers)
     ChatViewModel &m = open(world::kHikersChat);
     const auto msg = textMessage(world::kHikersChat, messageId(8), world::kIvy);
     m.addReaction(msg->id, QStringLiteral("👍"));
-    // An id above 2^53 stays exact: it travels as text.
+    // An id above 2^53 stays exact: it travels as text. The test hands these ids over itself.
+    fake.knowIds({"9007199254740993", "5000000000000000001"});
     EXPECT_TRUE(m.addCustomReaction(msg->id, "9007199254740993"));
     EXPECT_FALSE(m.addCustomReaction(msg->id, "not a number"));
     m.toggleReaction(msg, {QStringLiteral("🔥"), 0, 3, true});

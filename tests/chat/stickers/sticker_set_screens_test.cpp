@@ -1,3 +1,5 @@
+#include "chat/stickers/animated_sticker_view.h"
+#include "chat/stickers/custom_emoji_center.h"
 #include "chat/stickers/sticker_set_detail_state.h"
 #include "chat/stickers/sticker_viewer_state.h"
 
@@ -317,6 +319,78 @@ protected:
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::unique_ptr<TdClient> client;
 };
+
+// An animated custom emoji that takes the text colour: drawn in that colour and still playing;
+// without a colour, or one that keeps its own, it plays in its own colours.
+class CustomEmojiViewTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        files.paths.insert(701, StickerFixtures::tgsFile());
+        ImageFileSource::setShared(&files);
+        CustomEmojiCenter::shared().reset();
+        CustomEmojiCenter::shared().setQuery([](QJsonObject request) -> QCoro::Task<QJsonObject> {
+            QJsonArray stickers;
+            for (const QJsonValue &id : request.value("custom_emoji_ids").toArray()) {
+                stickers << QJsonObject{{"@type", "sticker"},
+                                        {"format", QJsonObject{{"@type", "stickerFormatTgs"}}},
+                                        {"sticker", QJsonObject{{"@type", "file"}, {"id", 701}}},
+                                        {"full_type",
+                                         QJsonObject{{"@type", "stickerFullTypeCustomEmoji"},
+                                                     {"custom_emoji_id", id},
+                                                     {"needs_repainting", id.toString() == kRepainted}}}};
+            }
+            co_return QJsonObject{{"@type", "stickers"}, {"stickers", stickers}};
+        });
+    }
+    void TearDown() override
+    {
+        view.reset();
+        CustomEmojiCenter::shared().setQuery({});
+        CustomEmojiCenter::shared().reset();
+        ImageFileSource::setShared(nullptr);
+        ViewTest::TearDown();
+    }
+
+    static constexpr char kRepainted[] = "5368324170671202286";
+    static constexpr char kOwnColours[] = "5368324170671202287";
+    ScreenFiles files;
+};
+
+TEST_F(CustomEmojiViewTest, TintedAnimationsPlayInTheTint)
+{
+    const struct {
+        const char *name;
+        const char *id;
+        const char *color;
+        bool red;
+    } cases[] = {
+        {"repainted with a colour", kRepainted, "#ff0000", true},
+        {"repainted without a colour", kRepainted, "transparent", false},
+        {"own colours", kOwnColours, "#ff0000", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickItem *root = show(QStringLiteral("import Vesk.Chat.Stickers\nItem { CustomEmojiView { x: 20; y: 20; "
+                                               "size: 60; customEmojiKey: \"%1\"; color: \"%2\" } }")
+                                    .arg(QLatin1StringView(c.id), QLatin1StringView(c.color)),
+                                {100, 100});
+        ASSERT_TRUE(root);
+        auto *player = find<AnimatedStickerView>("customEmojiAnimated");
+        ASSERT_TRUE(player);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player->framesShown() >= 3; }, 20000))
+            << "the animation does not play";
+        EXPECT_TRUE(player->isVisible());
+        const int before = player->framesShown();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player->framesShown() > before + 2; }, 20000))
+            << "the animation stopped";
+        // The middle of the box lies inside the turning square.
+        const QColor middle = view->grabWindow().pixelColor(50, 50);
+        const bool red = middle.red() > 230 && middle.green() < 30 && middle.blue() < 30;
+        EXPECT_EQ(red, c.red) << middle.name().toStdString();
+    }
+}
 
 } // namespace
 

@@ -360,8 +360,8 @@ TEST_F(ChatInfo, TheDrawerOpensTheOwnStatusAndProfile)
     QObject *drawer = modelOf(waitShown(QStringLiteral("profileView")));
     ASSERT_TRUE(drawer);
     ASSERT_NE(wanted, 0);
-    EXPECT_TRUE(waitUntil([&] { return drawer->property("emojiStatusId").toLongLong() == wanted; }))
-        << "the drawer's status is " << drawer->property("emojiStatusId").toLongLong();
+    EXPECT_TRUE(waitUntil([&] { return drawer->property("emojiStatusKey").toLongLong() == wanted; }))
+        << "the drawer's status is " << drawer->property("emojiStatusKey").toLongLong();
     shot(QStringLiteral("emoji-status-set"));
 
     tapNamed(QStringLiteral("profileOpenProfile"));

@@ -5,6 +5,7 @@
 #include "chat/conversation/chat_view_model.h"
 #include "chat/conversation/message_menu_actions.h"
 #include "chat/media/music_player_controller.h"
+#include "chat/stickers/custom_emoji_state.h"
 #include "conversation_world.h"
 
 #include <QApplication>
@@ -656,5 +657,54 @@ TEST_F(Conversation, BotWebAppsOpenFromButtonsAndLinks)
         return news && news->property("chatId").toLongLong() == world::kNewsChat;
     })) << "the link does not open the channel";
     shot(QStringLiteral("linked-chat"));
+    backToStart();
+}
+
+// Custom emoji by their whole ids (above 2^53): the one in Fay's text is drawn by the image
+// provider, the custom-emoji reaction and the emoji panel's set draw their stills, and one
+// picked from the panel is sent by its own id. A request with any other id fails the test.
+TEST_F(Conversation, CustomEmojiDrawFromTheirWholeIds)
+{
+    QQuickItem *page = openFromList(QStringLiteral("Fay Lin"), world::kFayChat);
+    ASSERT_TRUE(page);
+    const qint64 starred = messageOf(world::kFayChat, "messageText", QString::fromUtf8(world::kCustomEmojiText));
+    ASSERT_NE(starred, 0);
+    QQuickItem *row = rowOf(page, starred);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(waitUntil([] { return CustomEmojiImages::hasServed(world::kTextCustomEmojiId); }))
+        << "the text's custom emoji was not drawn";
+
+    const auto stillReady = [](QQuickItem *emoji) {
+        QQuickItem *still = emoji ? shown(QStringLiteral("customEmojiStill"), emoji) : nullptr;
+        return still && still->property("ready").toBool();
+    };
+    QQuickItem *reaction = inRow(page, starred, QStringLiteral("reactionCustomEmoji"));
+    ASSERT_TRUE(reaction) << "no custom-emoji reaction";
+    EXPECT_EQ(reaction->property("customEmojiKey").toString(), QString::number(world::kReactionCustomEmojiId));
+    EXPECT_TRUE(waitUntil([&] { return stillReady(reaction); })) << "the reaction's emoji was not drawn";
+    shot(QStringLiteral("custom-emoji"));
+
+    tapNamed(QStringLiteral("composerEmojiToggle"), page);
+    QQuickItem *tab = waitShown(QStringLiteral("emojiTabEmoji"), page);
+    ASSERT_TRUE(tab) << "the panel shows no custom-emoji set";
+    EXPECT_TRUE(waitUntil([&] { return stillReady(tab); })) << "the set's tab was not drawn";
+    tap(tab);
+    QList<QQuickItem *> cells;
+    ASSERT_TRUE(waitUntil([&] {
+        cells = allShown(QStringLiteral("customEmojiCell"), page);
+        return !cells.isEmpty() && std::ranges::all_of(cells, stillReady);
+    })) << "the set's emoji were not drawn";
+    shot(QStringLiteral("emoji-panel"));
+    const QString picked = cells.first()->property("customEmojiKey").toString();
+    EXPECT_GT(picked.toLongLong(), qint64(1) << 53);
+
+    const qsizetype sent = requestsOf("sendMessage").size();
+    tap(cells.first());
+    tapNamed(QStringLiteral("composerSendButton"), page);
+    ASSERT_TRUE(waitUntil([&] { return requestsOf("sendMessage").size() == sent + 1; })) << "nothing sent";
+    const QJsonObject message = requestsOf("sendMessage").last();
+    const QJsonArray entities = message["input_message_content"]["text"]["entities"].toArray();
+    ASSERT_EQ(entities.size(), 1);
+    EXPECT_EQ(entities.first()["type"]["custom_emoji_id"].toString(), picked);
     backToStart();
 }

@@ -163,6 +163,9 @@ protected:
         unanswered.removeDuplicates();
         EXPECT_TRUE(unanswered.isEmpty())
             << "requests the scripted world left unanswered: " << unanswered.join(u", ").toStdString();
+        const QStringList rounded = fakeTd().takeUnknownIds();
+        EXPECT_TRUE(rounded.isEmpty()) << "requests with ids the scripted world never gave (rounded?): "
+                                       << rounded.join(u", ").toStdString();
     }
 
     // The shown item of that name under the item (the whole window by default).

@@ -5,6 +5,7 @@
 #include "fake_world.h"
 
 #include "td_objects.h"
+#include "world_ids.h"
 
 #include <QSet>
 
@@ -25,7 +26,7 @@ const QList<qint64> &statusEmojiIds()
                                    5364307826412367254LL, 5366316836101038579LL};
     return ids;
 }
-constexpr qint64 kStatusPackId = 7200;
+using world::kStatusPackId;
 
 } // namespace
 

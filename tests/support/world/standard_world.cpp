@@ -56,7 +56,7 @@ void richHistory(B &b, qint64 chatId, qint64 peer)
     b.addMessage(chatId, from(peer, b.stickerMessage()));
     b.addMessage(chatId,
                  from(kMe,
-                      td::pollContent(8001, QStringLiteral("Where to next?"),
+                      td::pollContent(kDestinationPollId, QStringLiteral("Where to next?"),
                                       {QStringLiteral("Mountains"), QStringLiteral("Sea")}, {3, 5})));
     b.addMessage(chatId, from(peer, td::locationContent(46.5197, 6.6323)));
     b.addMessage(chatId, from(peer, td::serviceContent("messageContactRegistered")));
@@ -143,6 +143,14 @@ QJsonObject standardWorld()
     s.folders = {kFriendsFolder};
     b.addPrivateChat(kFay, s);
     b.addTextMessages(kFayChat, 12, {kMe, kFay}, QStringLiteral("Fay and me"));
+    B::MessageSpec starred = from(
+        kFay,
+        td::textContent(td::formattedText(
+            QString::fromUtf8(kCustomEmojiText),
+            {{kCustomEmojiOffset, kCustomEmojiLength,
+              td::entityType("textEntityTypeCustomEmoji", {{"custom_emoji_id", td::int64(kTextCustomEmojiId)}})}})));
+    starred.customReactions = {{kReactionCustomEmojiId, 2}};
+    b.addMessage(kFayChat, starred);
 
     s = {};
     s.markedAsUnread = true;
@@ -172,7 +180,7 @@ QJsonObject standardWorld()
     b.addMessage(kHikersChat, pinnedFrom(kKim, td::locationContent(45.8326, 6.8652)));
     b.addMessage(kHikersChat,
                  pinnedFrom(kIvy,
-                            td::pollContent(8002, QStringLiteral("Saturday or Sunday?"),
+                            td::pollContent(kWeekendPollId, QStringLiteral("Saturday or Sunday?"),
                                             {QStringLiteral("Saturday"), QStringLiteral("Sunday")}, {2, 2})));
     b.addTextMessages(kHikersChat, 24, {kIvy, kJon, kDana}, QStringLiteral("Plans"));
     B::MessageSpec mention

@@ -331,17 +331,24 @@ qint64 WorldBuilder::addMessage(qint64 chatId, const MessageSpec &m)
                        td::obj("messageForwardInfo", {{"origin", origin}, {"date", date - 86400}}));
     }
     QJsonObject interaction = td::obj("messageInteractionInfo", {{"view_count", channel ? 1200 : 0}});
-    if (!m.reactions.isEmpty()) {
+    const bool reacted = !m.reactions.isEmpty() || !m.customReactions.isEmpty();
+    if (reacted) {
         QJsonArray reactions;
         for (const auto &[emoji, count] : m.reactions)
             reactions.append(td::obj("messageReaction",
                                      {{"type", td::obj("reactionTypeEmoji", {{"emoji", emoji}})},
                                       {"total_count", count},
                                       {"is_chosen", false}}));
+        for (const auto &[customEmojiId, count] : m.customReactions)
+            reactions.append(
+                td::obj("messageReaction",
+                        {{"type", td::obj("reactionTypeCustomEmoji", {{"custom_emoji_id", td::int64(customEmojiId)}})},
+                         {"total_count", count},
+                         {"is_chosen", false}}));
         interaction.insert(QStringLiteral("reactions"),
                            td::obj("messageReactions", {{"reactions", reactions}, {"can_get_added_reactions", true}}));
     }
-    if (channel || !m.reactions.isEmpty())
+    if (channel || reacted)
         message.insert(QStringLiteral("interaction_info"), interaction);
     history.append(message);
     return id;
@@ -400,13 +407,14 @@ QJsonObject WorldBuilder::documentMessage()
 
 QJsonObject WorldBuilder::stickerMessage()
 {
-    return td::stickerContent(7001, 7100, mediaFile(QStringLiteral("sticker.webp"), true), QStringLiteral("😀"));
+    return td::stickerContent(world::kStillStickerId, world::kStickerSetId,
+                              mediaFile(QStringLiteral("sticker.webp"), true), QStringLiteral("😀"));
 }
 
 QJsonObject WorldBuilder::animatedStickerMessage()
 {
-    return td::stickerContent(7002, 7100, mediaFile(QStringLiteral("sticker.tgs"), true), QStringLiteral("🌀"),
-                              "stickerFormatTgs");
+    return td::stickerContent(world::kAnimatedStickerId, world::kStickerSetId,
+                              mediaFile(QStringLiteral("sticker.tgs"), true), QStringLiteral("🌀"), "stickerFormatTgs");
 }
 
 void WorldBuilder::addForumTopic(qint64 chatId, qint64 topicId, const QString &name, int iconColor, qint64 iconEmojiId)

@@ -76,6 +76,7 @@ struct WorldMessageSpec {
     qint64 forwardFromChatId = 0;
     qint64 mediaAlbumId = 0;
     QList<QPair<QString, int>> reactions; // emoji, count
+    QList<QPair<qint64, int>> customReactions; // custom emoji id, count; after the emoji
     bool containsUnreadMention = false;
     bool pinned = false;
     qint64 forumTopicId = 0; // the forum topic the message is in; 0: none

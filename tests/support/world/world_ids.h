@@ -84,6 +84,22 @@ constexpr qint64 kProxyBotChat = kProxyBot;
 constexpr int kDanaSecretChatId = 4001; // secret chat with Dana, ready
 constexpr qint64 kDanaSecretChat = secretChatChatId(kDanaSecretChatId);
 
+// Ids that TDLib types as int64, all above 2^53 so that a number in JavaScript would round
+// them: the stickers and their set, the custom-emoji pack, the polls and the custom emoji of
+// a text and of a reaction (both among the world's status emoji, in Fay's chat).
+constexpr qint64 kStickerSetId = 5368324170671300100;
+constexpr qint64 kStillStickerId = 5368324170671300101;
+constexpr qint64 kAnimatedStickerId = 5368324170671300102;
+constexpr qint64 kStatusPackId = 5368324170671300200;
+constexpr qint64 kDestinationPollId = 5368324170671300801;
+constexpr qint64 kWeekendPollId = 5368324170671300802;
+constexpr qint64 kTextCustomEmojiId = 5370869711888194012;
+constexpr qint64 kReactionCustomEmojiId = 5379748062124056162;
+// Fay's newest message: a text with kTextCustomEmojiId and a reaction of kReactionCustomEmojiId.
+inline constexpr char kCustomEmojiText[] = "Summit reached ⭐ at last";
+constexpr int kCustomEmojiOffset = 15; // the ⭐ in UTF-16 units
+constexpr int kCustomEmojiLength = 1;
+
 // Folders
 constexpr int kWorkFolder = 1; // Design, Rust, Hub (pinned), Eli
 constexpr int kFriendsFolder = 2; // Dana, Hikers, Gus, Fay, Kim

@@ -372,7 +372,7 @@ Item {
                         root.openChatPage(tab.navigator, chatId, root.model.chatTitle(chatId), messageId)
                     onProxySettingsRequested: openers.open(OpenerRegistry.ProxySettings, chatList, [false])
                     onProfileRequested: openers.open(OpenerRegistry.Profile, chatList, [0, ""])
-                    onEmojiStatusPickerRequested: id => openers.open(OpenerRegistry.EmojiStatusPicker, chatList, [String(id)])
+                    onEmojiStatusPickerRequested: id => openers.open(OpenerRegistry.EmojiStatusPicker, chatList, [id || "0"])
                     onMiniAppRequested: (botUserId, chatId, title) =>
                         openers.open(OpenerRegistry.MiniApp, chatList, [botUserId, chatId, title, ""])
                     // The plus menu's entries open the contacts screens.

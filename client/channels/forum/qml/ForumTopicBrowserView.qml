@@ -175,7 +175,7 @@ Item {
                             anchors.centerIn: parent
                             active: cell.model.emojiId !== ""
                             sourceComponent: CustomEmojiView {
-                                customEmojiId: cell.model.emojiId
+                                customEmojiKey: cell.model.emojiId
                                 size: 24
                             }
                         }

@@ -195,7 +195,7 @@ Item {
                         active: tab.modelData.emojiId !== ""
                         visible: active
                         sourceComponent: CustomEmojiView {
-                            customEmojiId: tab.modelData.emojiId
+                            customEmojiKey: tab.modelData.emojiId
                             size: 16
                         }
                     }

@@ -43,9 +43,10 @@ Flow {
                 y: 3
                 spacing: 4
                 CustomEmojiView {
+                    objectName: "reactionCustomEmoji"
                     visible: chip.customEmojiId !== ""
                     anchors.verticalCenter: parent.verticalCenter
-                    customEmojiId: chip.customEmojiId === "" ? 0 : Number(chip.customEmojiId)
+                    customEmojiKey: chip.customEmojiId
                     size: 15
                     color: chip.textColor
                 }

@@ -295,7 +295,7 @@ Item {
                 active: root.bubble.emojiStatusId !== ""
                 visible: active
                 sourceComponent: CustomEmojiView {
-                    customEmojiId: Number(root.bubble.emojiStatusId)
+                    customEmojiKey: root.bubble.emojiStatusId
                     size: 14
                     color: senderNameText.color
                 }

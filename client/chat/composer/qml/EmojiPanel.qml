@@ -80,7 +80,7 @@ Item {
                                 anchors.centerIn: parent
                                 size: 34
                                 color: AppColors.textPrimary
-                                customEmojiId: rowItem.kind === "custom" ? Number(rowItem.customEmojiIds[parent.parent.index] || 0) : 0
+                                customEmojiKey: rowItem.kind === "custom" ? rowItem.customEmojiIds[parent.parent.index] || "" : ""
                             }
                             Text {
                                 visible: rowItem.kind !== "custom"
@@ -142,7 +142,7 @@ Item {
                     anchors.centerIn: parent
                     size: 28
                     color: AppColors.textPrimary
-                    customEmojiId: parent.parent.hasEmoji ? Number(parent.parent.modelData.customEmojiId) : 0
+                    customEmojiKey: parent.parent.hasEmoji ? parent.parent.modelData.customEmojiId : ""
                 }
                 TDImage {
                     objectName: "emojiTabCover"

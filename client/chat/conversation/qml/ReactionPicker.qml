@@ -47,7 +47,7 @@ Rectangle {
                 anchors.centerIn: parent
                 active: cell.modelData.customEmojiId !== "0"
                 sourceComponent: CustomEmojiView {
-                    customEmojiId: cell.modelData.customEmojiId
+                    customEmojiKey: cell.modelData.customEmojiId
                     size: 26
                     color: "white"
                 }
@@ -105,7 +105,7 @@ Rectangle {
                     anchors.centerIn: parent
                     active: tab.index > 0 && tab.modelData.customEmojiId !== "0"
                     sourceComponent: CustomEmojiView {
-                        customEmojiId: tab.modelData.customEmojiId
+                        customEmojiKey: tab.modelData.customEmojiId
                         size: 26
                         color: "white"
                     }

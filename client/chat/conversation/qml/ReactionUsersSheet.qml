@@ -106,7 +106,7 @@ FocusScope {
                     CustomEmojiView {
                         visible: tab.modelData.customEmojiId !== "0"
                         anchors.verticalCenter: parent.verticalCenter
-                        customEmojiId: Number(tab.modelData.customEmojiId)
+                        customEmojiKey: tab.modelData.customEmojiId
                         size: 18
                         color: tab.textColor
                     }

@@ -33,7 +33,7 @@ Popup {
         anchors.topMargin: 12
         anchors.bottomMargin: 12
         clip: true
-        model: [{topicId: 0, name: L10n.Strings.tr("topicChatAllTopics"), iconCustomEmojiId: 0, iconColor: 0}].concat(root.topics)
+        model: [{topicId: 0, name: L10n.Strings.tr("topicChatAllTopics"), iconCustomEmojiId: "", iconColor: 0}].concat(root.topics)
         delegate: DesktopClickable {
             id: row
             objectName: "topicRow"
@@ -53,13 +53,13 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 CustomEmojiView {
                     anchors.centerIn: parent
-                    visible: row.modelData.iconCustomEmojiId !== 0
-                    customEmojiId: row.modelData.iconCustomEmojiId
+                    visible: row.modelData.iconCustomEmojiId !== ""
+                    customEmojiKey: row.modelData.iconCustomEmojiId
                     size: 24
                 }
                 Rectangle {
                     anchors.centerIn: parent
-                    visible: row.modelData.iconCustomEmojiId === 0
+                    visible: row.modelData.iconCustomEmojiId === ""
                     width: 18
                     height: 18
                     radius: row.index === 0 ? 4 : 9
