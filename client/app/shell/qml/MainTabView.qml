@@ -1070,6 +1070,9 @@ Item {
     }
     Keys.onPressed: event => event.accepted = root.handleKey(event.key, event.modifiers)
     function handleKey(key, modifiers) {
+        // A sheet or dialog over the view takes the keys; the view's own yield.
+        if (KeyLayers.covered(Window.activeFocusItem || root))
+            return false
         const plain = (modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
         if (key === Qt.Key_F && modifiers === Qt.ControlModifier) {
             openers.open(OpenerRegistry.Search, root, [])

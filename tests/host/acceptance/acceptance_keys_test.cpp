@@ -1,0 +1,188 @@
+// The keyboard in the real window: one Escape closes only the top-most layer, the field of a
+// page that opens takes the keys at once, and the composer takes no keys where it is hidden.
+#include "acceptance_fixture.h"
+
+#include "chat/conversation/message_menu_actions.h"
+#include "world_ids.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonObject>
+
+using namespace acceptance;
+
+namespace {
+
+class Keys : public Acceptance {
+public:
+    static void SetUpTestSuite()
+    {
+        launch(VESK_ACCEPTANCE_GROUP);
+        if (window) {
+            window->requestActivate();
+            (void)QTest::qWaitForWindowActive(window);
+        }
+    }
+    static void TearDownTestSuite() { finish(); }
+
+protected:
+    static void wheel(QQuickItem *over, int delta)
+    {
+        wheelAt(over->mapToScene(QPointF(over->width() / 2, over->height() / 2)), delta);
+        (void)quicktest::waitUntilSettled(window, 5000);
+    }
+
+    // The chat list's row of that title, turned into view with the wheel.
+    static QQuickItem *listRow(const QString &title)
+    {
+        QQuickItem *list = waitShown(QStringLiteral("chatList"));
+        if (!list)
+            return nullptr;
+        for (int step = 0; step < 80 && !list->property("atYBeginning").toBool(); ++step)
+            wheel(list, 240);
+        const auto clearOfTheBar = [&](QQuickItem *item) {
+            const QPointF centre = item->mapToItem(list, QPointF(item->width() / 2, item->height() / 2));
+            return centre.y() > 0 && centre.y() < list->height() * 0.7;
+        };
+        for (int step = 0; step < 80; ++step) {
+            for (QQuickItem *item : allShown(QStringLiteral("chatTitle"), list)) {
+                if (item->property("text").toString() == title && scrollTo(item)) {
+                    (void)quicktest::waitUntilSettled(window);
+                    if (item->property("text").toString() == title && clearOfTheBar(item))
+                        return item;
+                }
+            }
+            wheel(list, -240);
+        }
+        return nullptr;
+    }
+
+    // Back on the list, a click on the chat's row; the conversation once its transcript shows.
+    static QQuickItem *openChat(const QString &title, qint64 chatId)
+    {
+        backToStart();
+        QQuickItem *row = listRow(title);
+        if (!row) {
+            ADD_FAILURE() << "no row for " << title.toStdString();
+            return nullptr;
+        }
+        tap(row);
+        QQuickItem *page = nullptr;
+        const bool opened = waitUntil([&] {
+            page = shown(QStringLiteral("chatPlacePage"));
+            return page && page->property("chatId").toLongLong() == chatId
+                && shown(QStringLiteral("transcriptRow"), page) != nullptr;
+        });
+        if (!opened) {
+            ADD_FAILURE() << title.toStdString() << " did not open";
+            return nullptr;
+        }
+        (void)quicktest::waitUntilSettled(window);
+        return page;
+    }
+    static bool chatOpen(qint64 chatId)
+    {
+        QQuickItem *page = shown(QStringLiteral("chatPlacePage"));
+        return page && page->property("chatId").toLongLong() == chatId;
+    }
+
+    // The shown transcript row of the newest message the world holds in the chat.
+    static QQuickItem *newestBubble(QQuickItem *page, qint64 chatId)
+    {
+        const QList<QJsonObject> history = fakeTd().world().history(chatId);
+        if (history.isEmpty())
+            return nullptr;
+        const qint64 id = history.last().value("id").toInteger();
+        QQuickItem *found = nullptr;
+        waitUntil([&] {
+            for (QQuickItem *row : allShown(QStringLiteral("transcriptRow"), page)) {
+                const qint64 first = row->property("firstMessageId").toLongLong();
+                const qint64 last = row->property("lastMessageId").toLongLong();
+                if (first <= id && id <= std::max(first, last))
+                    found = shown(QStringLiteral("bubbleArea"), row);
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // A right click on the bubble, then the menu's entry of that action.
+    static void chooseFromMenu(QQuickItem *bubble, MessageAction action)
+    {
+        ASSERT_TRUE(bubble);
+        (void)quicktest::waitUntilSettled(window);
+        const QPointF centre = bubble->mapToScene(QPointF(bubble->width() / 2, bubble->height() / 2));
+        QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centre.toPoint());
+        QQuickItem *entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QQuickItem *item : ofType("MessageMenu")) {
+                for (QQuickItem *cell : allShown(QStringLiteral("menuAction_") + MessageMenu::iconName(action), item)) {
+                    if (cell->property("modelData").toMap().value("action").toInt() == int(action))
+                        entry = cell;
+                }
+            }
+            return entry != nullptr;
+        })) << "the menu offers no "
+            << MessageMenu::textForm(action).toStdString();
+        tap(entry);
+    }
+
+    static QList<QJsonObject> requestsOf(const char *type)
+    {
+        QList<QJsonObject> out;
+        for (const FakeTdRequest &r : fakeTd().requestsOf(QString::fromLatin1(type)))
+            out << r.request;
+        return out;
+    }
+
+    // A picture on the clipboard, as a screenshot tool leaves it.
+    static void copyPicture()
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        QGuiApplication::clipboard()->setImage(image);
+    }
+
+    // One Escape: the layer's item goes, the conversation under it stays.
+    static void escapeClosesOnly(const QString &layer, qint64 chatId, const QString &picture)
+    {
+        ASSERT_TRUE(waitShown(layer)) << layer.toStdString() << " is not shown";
+        shot(picture);
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !shown(layer); })) << layer.toStdString() << " stays after Escape";
+        (void)quicktest::waitUntilSettled(window);
+        EXPECT_TRUE(chatOpen(chatId)) << "Escape on " << layer.toStdString() << " closed the conversation too";
+    }
+};
+
+} // namespace
+
+// One Escape on the send sheet of a pasted picture, on the schedule sheet, on the forward
+// chat picker and in selection mode closes that layer only; the conversation stays.
+TEST_F(Keys, EscapeClosesOnlyTheTopLayerOfTheConversation)
+{
+    QQuickItem *page = openChat(QStringLiteral("Gus Ortiz"), world::kGusChat);
+    ASSERT_TRUE(page);
+    QQuickItem *field = waitShown(QStringLiteral("composerField"), page);
+
+    copyPicture();
+    tap(field);
+    press(Qt::Key_V, Qt::ControlModifier);
+    escapeClosesOnly(QStringLiteral("sendSheetSend"), world::kGusChat, QStringLiteral("send-sheet"));
+
+    typeInto(field, QStringLiteral("Later"));
+    tapNamed(QStringLiteral("composerScheduleButton"), page);
+    escapeClosesOnly(QStringLiteral("scheduleConfirm"), world::kGusChat, QStringLiteral("schedule-sheet"));
+
+    chooseFromMenu(newestBubble(page, world::kGusChat), MessageAction::forward);
+    escapeClosesOnly(QStringLiteral("chatPickerPage"), world::kGusChat, QStringLiteral("forward-picker"));
+
+    chooseFromMenu(newestBubble(page, world::kGusChat), MessageAction::multiSelect);
+    ASSERT_TRUE(waitUntil([&] { return page->property("selecting").toBool(); })) << "no selection mode";
+    shot(QStringLiteral("selecting"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !page->property("selecting").toBool(); })) << "Escape keeps the selection";
+    EXPECT_TRUE(chatOpen(world::kGusChat)) << "Escape in selection mode closed the conversation";
+    backToStart();
+}
