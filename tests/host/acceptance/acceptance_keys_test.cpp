@@ -186,3 +186,24 @@ TEST_F(Keys, EscapeClosesOnlyTheTopLayerOfTheConversation)
     EXPECT_TRUE(chatOpen(world::kGusChat)) << "Escape in selection mode closed the conversation";
     backToStart();
 }
+
+// One Escape on a settings page closes the page; the hub stays. The next one closes the hub.
+TEST_F(Keys, EscapeClosesTheSettingsPageBeforeTheHub)
+{
+    backToStart();
+    tapNamed(QStringLiteral("myAvatar"));
+    tapNamed(QStringLiteral("profileSettings"));
+    QQuickItem *hub = waitShown(QStringLiteral("settingsHub"));
+    ASSERT_TRUE(hub);
+    tapNamed(QStringLiteral("hubRow_general"), hub);
+    const QPointer<QQuickItem> page = waitShown(QStringLiteral("generalSettingsView"));
+    ASSERT_TRUE(page);
+    shot(QStringLiteral("settings-page"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !page || !page->isVisible(); })) << "the page stays after Escape";
+    (void)quicktest::waitUntilSettled(window);
+    EXPECT_TRUE(shown(QStringLiteral("settingsHub"))) << "one Escape closed the hub with the page";
+    shot(QStringLiteral("settings-hub"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !shown(QStringLiteral("settingsHub")); })) << "the hub stays after Escape";
+}

@@ -112,6 +112,10 @@ Item {
     // Escape: closes the selected tab's top page; true when there was nothing to close.
     function onWillPop() {
         const navigator = navigatorOf(shownIndex)
+        // A page with pages of its own (the settings) closes its top one first.
+        const page = navigator ? navigator.currentItem : null
+        if (page && typeof page.closeTopPage === "function" && page.closeTopPage())
+            return false
         if (navigator && navigator.depth > 1) {
             navigator.pop(StackView.Immediate)
             return false
