@@ -298,6 +298,16 @@ void ComposerViewModel::openLinkEditor()
     emit linkEditorChanged();
 }
 
+bool ComposerViewModel::mayWrite()
+{
+    if (!m_target)
+        return false;
+    if (m_target->canSendMessages())
+        return true;
+    prompts().toast(QStringLiteral("chatCannotSendMessages"));
+    return false;
+}
+
 void ComposerViewModel::send() { sendCurrentText(); }
 
 void ComposerViewModel::schedule() { scheduleCurrentText(); }
@@ -323,6 +333,8 @@ QCoro::Task<> ComposerViewModel::sendCurrentText()
     if (!m_target || isBlankText(m_controller->text()))
         co_return;
     const ChatMessagePtr edit = m_target->editTarget();
+    if (!edit && !mayWrite())
+        co_return;
     if (!edit && m_target->paidMessageStarCount() > 0) {
         const bool yes = co_await confirmPaid(QStringLiteral("composerSend"));
         if (!self || !yes || !m_target)
@@ -349,7 +361,7 @@ QCoro::Task<> ComposerViewModel::sendCurrentText()
 QCoro::Task<> ComposerViewModel::scheduleCurrentText()
 {
     QPointer<ComposerViewModel> self(this);
-    if (!m_target || isBlankText(m_controller->text()) || m_target->editTarget() || m_scheduleSheet)
+    if (!m_target || isBlankText(m_controller->text()) || m_target->editTarget() || m_scheduleSheet || !mayWrite())
         co_return;
     const QDateTime now = m_now();
     const QDateTime earliest = now.addSecs(60);
@@ -470,7 +482,7 @@ void ComposerViewModel::insertCustomEmoji(const QString &customEmojiId, const QS
 void ComposerViewModel::sendSticker(int index)
 {
     const std::optional<StickerStore::Item> sticker = m_stickerPanel->sticker(index);
-    if (!sticker || !m_target)
+    if (!sticker || !mayWrite())
         return;
     m_target->sendSticker(*sticker);
     setPanel(kNone);

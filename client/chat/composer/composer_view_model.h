@@ -104,6 +104,8 @@ public:
     ComposerAttachments *attachments() const { return m_attachments; }
     // A ready text (or a string key) as a toast over the bar.
     void showToast(const QString &text) { prompts().toast(text); }
+    // Whether the chat takes messages from the user; says why not when it does not.
+    bool mayWrite();
     VoiceRecorderPanel *voicePanel() const { return m_voicePanel; }
     RichTextComposerModel *richTextComposer() const { return m_richTextComposer; }
     LocationPickerModel *locationPicker() const { return m_locationPicker; }

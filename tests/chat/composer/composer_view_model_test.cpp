@@ -233,6 +233,31 @@ TEST_F(ComposerTest, BlankTextShowsNoSendAndSendsNothing)
     EXPECT_EQ(target.draft()->sendText(), "");
 }
 
+// A chat the user may not write to: Enter and the schedule button send nothing, keep the
+// text and say why; an edit of an own message still goes.
+TEST_F(ComposerTest, AChatWithoutWriteRightsRefusesSendsAndSaysWhy)
+{
+    target.setCanSendMessages(false);
+    type("hello");
+    EXPECT_TRUE(vm.handleKey(Qt::Key_Return, Qt::NoModifier));
+    vm.schedule();
+    EXPECT_TRUE(target.sent.isEmpty());
+    EXPECT_EQ(vm.scheduleSheet(), nullptr);
+    EXPECT_EQ(vm.controller()->text(), "hello");
+    EXPECT_EQ(prompts.toasts, QStringList({"chatCannotSendMessages", "chatCannotSendMessages"}));
+
+    target.setEdit(textMessage(7, "old"));
+    type("new");
+    vm.send();
+    EXPECT_EQ(target.edits.size(), 1);
+
+    target.setEdit(nullptr);
+    target.setCanSendMessages(true);
+    type("hello");
+    vm.send();
+    EXPECT_EQ(target.sent.size(), 1);
+}
+
 TEST_F(ComposerTest, PaidMessagesAskFirstEditsDoNot)
 {
     target.setPaidMessageStarCount(25);

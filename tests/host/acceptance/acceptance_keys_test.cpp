@@ -207,3 +207,30 @@ TEST_F(Keys, EscapeClosesTheSettingsPageBeforeTheHub)
     press(Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !shown(QStringLiteral("settingsHub")); })) << "the hub stays after Escape";
 }
+
+// In a channel the user may only read, the bar in place of the composer takes no typing:
+// keys, Enter and a pasted picture send nothing and open no sheet.
+TEST_F(Keys, AReadOnlyChannelsHiddenComposerSendsNothing)
+{
+    QQuickItem *page = openChat(QStringLiteral("Daily News"), world::kNewsChat);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitShown(QStringLiteral("chatBottomBar"), page)) << "no bar in place of the composer";
+    QQuickItem *composer = quicktest::findIn(page, QStringLiteral("composerBar"));
+    ASSERT_TRUE(composer);
+    EXPECT_FALSE(composer->isEnabled()) << "the hidden composer is enabled";
+    const qsizetype before = requestsOf("sendMessage").size() + requestsOf("sendMessageAlbum").size();
+    // A click on the transcript, then keys as if into the field.
+    tap(shown(QStringLiteral("transcript"), page));
+    typeText(QStringLiteral("hello"));
+    press(Qt::Key_Return);
+    copyPicture();
+    press(Qt::Key_V, Qt::ControlModifier);
+    (void)quicktest::waitUntilSettled(window);
+    EXPECT_FALSE(shown(QStringLiteral("sendSheetSend"))) << "a paste opened the send sheet";
+    EXPECT_TRUE(quicktest::findIn(page, QStringLiteral("composerField"))->property("text").toString().isEmpty())
+        << "the hidden field took the keys";
+    EXPECT_EQ(requestsOf("sendMessage").size() + requestsOf("sendMessageAlbum").size(), before)
+        << "a hidden composer sent";
+    shot(QStringLiteral("read-only-channel"));
+    backToStart();
+}

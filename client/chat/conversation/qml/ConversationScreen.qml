@@ -371,6 +371,8 @@ FocusScope {
             id: composerBar
             objectName: "composerBar"
             visible: !root.bottomBarReplaced && !root.selecting
+            // Hidden behind another bar it takes no keys.
+            enabled: visible
             vm: composerVm
             width: parent.width
             anchors.bottom: parent.bottom
