@@ -234,3 +234,35 @@ TEST_F(Keys, AReadOnlyChannelsHiddenComposerSendsNothing)
     shot(QStringLiteral("read-only-channel"));
     backToStart();
 }
+
+// Each pasted picture opens the send sheet with the keyboard on it, and each one sent from
+// the sheet goes to the chat as a photo.
+TEST_F(Keys, EveryPastedPictureIsSentAsAPhoto)
+{
+    QQuickItem *page = openChat(QStringLiteral("Eli Brooks"), world::kEliChat);
+    ASSERT_TRUE(page);
+    QQuickItem *field = waitShown(QStringLiteral("composerField"), page);
+    ASSERT_TRUE(field);
+    const auto photoSends = [] {
+        qsizetype count = 0;
+        for (const QJsonObject &r : requestsOf("sendMessage"))
+            count += r["input_message_content"]["@type"].toString() == u"inputMessagePhoto";
+        return count;
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const qsizetype before = photoSends();
+        QImage image(40 + i, 30, QImage::Format_RGB32);
+        image.fill(QColor(20 * i, 160, 90));
+        QGuiApplication::clipboard()->setImage(image);
+        tap(field);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QQuickItem *send = waitShown(QStringLiteral("sendSheetSend"));
+        ASSERT_TRUE(send) << "the paste opened no send sheet";
+        EXPECT_FALSE(field->hasActiveFocus()) << "the composer took the keyboard from the sheet";
+        tap(send);
+        EXPECT_TRUE(waitUntil([&] { return photoSends() == before + 1; })) << "no photo sent";
+        EXPECT_TRUE(waitUntil([] { return !shown(QStringLiteral("sendSheetSend")); }));
+    }
+    backToStart();
+}
