@@ -87,6 +87,70 @@ protected:
         return page && page->property("chatId").toLongLong() == chatId;
     }
 
+    // The world's message of that content type (and text), oldest first; 0 when none.
+    static qint64 messageOf(qint64 chatId, const char *contentType, const QString &text = {})
+    {
+        for (const QJsonObject &message : fakeTd().world().history(chatId)) {
+            const QJsonObject content = message.value("content").toObject();
+            if (content.value("@type").toString() != QLatin1StringView(contentType))
+                continue;
+            const QJsonObject body = content.value(content.contains("caption") ? "caption" : "text").toObject();
+            if (!text.isEmpty() && !body.value("text").toString().contains(text))
+                continue;
+            return message.value("id").toInteger();
+        }
+        return 0;
+    }
+    // The transcript row of the message (or the album that holds it), wheeled into the
+    // list's view: older messages lie above.
+    static QQuickItem *rowOf(QQuickItem *page, qint64 messageId)
+    {
+        QQuickItem *list = shown(QStringLiteral("transcript"), page);
+        if (!list)
+            return nullptr;
+        for (int step = 0; step < 120; ++step) {
+            // Where the view stands: the rows in it, not those the list keeps built beyond.
+            const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            qint64 oldestInView = 0;
+            for (QQuickItem *row : allShown(QStringLiteral("transcriptRow"), page)) {
+                if (holds(row, messageId) && scrollTo(row) && holds(row, messageId))
+                    return row;
+                const qint64 first = row->property("firstMessageId").toLongLong();
+                if (first > 0 && view.intersects(row->mapRectToScene(QRectF(0, 0, row->width(), row->height()))))
+                    oldestInView = oldestInView == 0 ? first : std::min(oldestInView, first);
+            }
+            wheel(list, oldestInView > messageId ? 360 : -360);
+        }
+        shot(QStringLiteral("not-reached"));
+        ADD_FAILURE() << "message " << messageId << " is not reached";
+        return nullptr;
+    }
+
+    // Whether the transcript row shows the message (alone or in its album).
+    static bool holds(QQuickItem *row, qint64 messageId)
+    {
+        const qint64 first = row->property("firstMessageId").toLongLong();
+        const qint64 last = row->property("lastMessageId").toLongLong();
+        return first <= messageId && messageId <= std::max(first, last);
+    }
+    // The named item in the message's row. A list reuses its rows as it moves and as pages
+    // come: the row must still hold the message once the list stands still.
+    static QQuickItem *inRow(QQuickItem *page, qint64 messageId, const QString &name)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QQuickItem *row = rowOf(page, messageId);
+            if (!row)
+                return nullptr;
+            QQuickItem *item = waitShown(name, row, 3000);
+            if (item && scrollTo(item)) {
+                (void)quicktest::waitUntilSettled(window);
+                if (holds(row, messageId) && item->isVisible() && isInside(item, row))
+                    return item;
+            }
+        }
+        return nullptr;
+    }
+
     // The shown transcript row of the newest message the world holds in the chat.
     static QQuickItem *newestBubble(QQuickItem *page, qint64 chatId)
     {
@@ -264,5 +328,30 @@ TEST_F(Keys, EveryPastedPictureIsSentAsAPhoto)
         EXPECT_TRUE(waitUntil([&] { return photoSends() == before + 1; })) << "no photo sent";
         EXPECT_TRUE(waitUntil([] { return !shown(QStringLiteral("sendSheetSend")); }));
     }
+    backToStart();
+}
+
+// Ctrl+F after the image viewer closed opens the search of the chat, not the search of
+// everything.
+TEST_F(Keys, CtrlFAfterTheImageViewerSearchesTheChat)
+{
+    QQuickItem *page = openChat(QStringLiteral("Dana Cole"), world::kDanaChat);
+    ASSERT_TRUE(page);
+    const qint64 photo = messageOf(world::kDanaChat, "messagePhoto", QStringLiteral("The view from the top"));
+    ASSERT_NE(photo, 0);
+    QQuickItem *picture = inRow(page, photo, QStringLiteral("mediaPicture"));
+    ASSERT_TRUE(picture);
+    tap(picture);
+    ASSERT_TRUE(waitReached(OpenerRegistry::ImageViewer));
+    ASSERT_TRUE(waitShown(QStringLiteral("fullImageViewer")));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return !shown(QStringLiteral("fullImageViewer")); }));
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(waitShown(QStringLiteral("chatSearchField"), page)) << "Ctrl+F opens no search of the chat";
+    EXPECT_FALSE(waitReached(OpenerRegistry::Search, 0)) << "Ctrl+F opened the search of everything";
+    shot(QStringLiteral("chat-search-after-viewer"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !shown(QStringLiteral("chatSearchField"), page); }));
+    EXPECT_TRUE(chatOpen(world::kDanaChat)) << "Escape on the search bar closed the conversation";
     backToStart();
 }
