@@ -71,7 +71,8 @@ Item {
                 background: null
                 focus: true
                 onTextChanged: search.query = text
-                Component.onCompleted: forceActiveFocus()
+                // Once the page is in the window, so the first keys typed count.
+                Component.onCompleted: Qt.callLater(() => KeyboardFocus.take(field))
             }
             Hoverable {
                 id: clear
