@@ -60,6 +60,11 @@ void ComposerViewModel::setTarget(ComposerTarget *target)
         });
         connect(m_draft, &DraftSession::textReplaced, this, &ComposerViewModel::syncFromDraft);
         connect(m_draft, &DraftSession::replyChanged, this, &ComposerViewModel::syncFromDraft);
+        // A reply is typed next: the field takes the keys.
+        connect(m_draft, &DraftSession::replyChanged, this, [this] {
+            if (m_draft->replyTarget())
+                emit focusRequested();
+        });
         connect(m_draft, &DraftSession::editChanged, this, &ComposerViewModel::syncFromDraft);
     }
     updateHasText();
@@ -86,7 +91,8 @@ void ComposerViewModel::setFieldFocused(bool focused)
     if (m_fieldFocused == focused)
         return;
     m_fieldFocused = focused;
-    if (focused && m_panel != kNone)
+    const bool keepPanel = std::exchange(m_keepPanelOnFocus, false);
+    if (focused && m_panel != kNone && !keepPanel)
         setPanel(kNone);
     emit fieldFocusedChanged();
 }
@@ -470,6 +476,14 @@ QCoro::Task<> ComposerViewModel::selectSender(MessageSenderOption option)
 }
 
 void ComposerViewModel::insertEmoji(const QString &emoji) { m_controller->insertFormattedText(emoji); }
+
+void ComposerViewModel::focusFieldKeepingPanel()
+{
+    if (m_fieldFocused)
+        return;
+    m_keepPanelOnFocus = true;
+    emit focusRequested();
+}
 
 void ComposerViewModel::insertCustomEmoji(const QString &customEmojiId, const QString &emoji)
 {

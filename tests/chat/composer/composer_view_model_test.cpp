@@ -476,6 +476,29 @@ TEST_F(ComposerTest, SendAsChoice)
     EXPECT_EQ(prompts.toasts, QStringList{"premiumFeatureServerDenied"});
 }
 
+// A reply and a pick in the emoji panel give the keys to the field; the pick's focus
+// leaves the panel open, the user's own focus of the field closes it.
+TEST_F(ComposerTest, ReplyAndEmojiPicksGiveTheFieldTheKeys)
+{
+    QSignalSpy focus(&vm, &ComposerViewModel::focusRequested);
+    target.setReply(textMessage(5, "question", false));
+    EXPECT_EQ(focus.size(), 1);
+    target.setReply(nullptr);
+    EXPECT_EQ(focus.size(), 1);
+
+    vm.togglePanel("emoji");
+    vm.insertEmoji(u"😀"_qs);
+    vm.focusFieldKeepingPanel();
+    EXPECT_EQ(focus.size(), 2);
+    vm.setFieldFocused(true);
+    EXPECT_EQ(vm.panel(), "emoji");
+    vm.focusFieldKeepingPanel();
+    EXPECT_EQ(focus.size(), 2) << "the field has the keys already";
+    vm.setFieldFocused(false);
+    vm.setFieldFocused(true);
+    EXPECT_EQ(vm.panel(), "none");
+}
+
 TEST_F(ComposerTest, PanelsInsertEmojiAndCloseOnFocus)
 {
     QAbstractItemModelTester tester(vm.emojiPanel(), QAbstractItemModelTester::FailureReportingMode::Fatal);

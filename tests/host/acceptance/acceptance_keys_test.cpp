@@ -355,3 +355,37 @@ TEST_F(Keys, CtrlFAfterTheImageViewerSearchesTheChat)
     EXPECT_TRUE(chatOpen(world::kDanaChat)) << "Escape on the search bar closed the conversation";
     backToStart();
 }
+
+// Quote from the message menu puts the keys into the composer; a click on an emoji of the
+// panel leaves them there, so that Enter sends.
+TEST_F(Keys, ReplyAndEmojiClicksLeaveTheKeysInTheComposer)
+{
+    QQuickItem *page = openChat(QStringLiteral("Gus Ortiz"), world::kGusChat);
+    ASSERT_TRUE(page);
+    QQuickItem *field = waitShown(QStringLiteral("composerField"), page);
+    ASSERT_TRUE(field);
+    chooseFromMenu(newestBubble(page, world::kGusChat), MessageAction::reply);
+    ASSERT_TRUE(waitShown(QStringLiteral("composerBanner"), page)) << "no reply banner";
+    typeText(QStringLiteral("Sure"));
+    EXPECT_TRUE(waitUntil([&] { return field->property("text").toString() == u"Sure"; }))
+        << "typed after Quote, the field holds \"" << field->property("text").toString().toStdString() << "\"";
+    shot(QStringLiteral("reply-typed"));
+
+    tapNamed(QStringLiteral("composerEmojiToggle"), page);
+    QQuickItem *emoji = waitShown(QStringLiteral("emojiCell"), page);
+    ASSERT_TRUE(emoji) << "the emoji panel shows no emoji";
+    tap(emoji);
+    EXPECT_TRUE(waitUntil([&] { return field->property("text").toString().size() > 4; })) << "no emoji inserted";
+    const QString withEmoji = field->property("text").toString();
+    shot(QStringLiteral("emoji-picked"));
+    const qsizetype before = requestsOf("sendMessage").size();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return requestsOf("sendMessage").size() == before + 1; }))
+        << "Enter after an emoji click sent nothing; the field holds \""
+        << field->property("text").toString().toStdString() << "\"";
+    const QJsonObject sent = requestsOf("sendMessage").last();
+    EXPECT_EQ(sent["input_message_content"]["text"]["text"].toString(), withEmoji);
+    EXPECT_EQ(sent["chat_id"].toInteger(), world::kGusChat);
+    EXPECT_FALSE(sent["reply_to"].toObject().isEmpty()) << "the reply was lost";
+    backToStart();
+}
