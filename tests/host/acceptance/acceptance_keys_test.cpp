@@ -389,3 +389,60 @@ TEST_F(Keys, ReplyAndEmojiClicksLeaveTheKeysInTheComposer)
     EXPECT_FALSE(sent["reply_to"].toObject().isEmpty()) << "the reply was lost";
     backToStart();
 }
+
+// Tab in the table editor moves to the next cell; Tab from the checklist's last task makes
+// a new task rather than going back to the title.
+TEST_F(Keys, TabMovesThroughTableCellsAndChecklistTasks)
+{
+    QQuickItem *page = openChat(QStringLiteral("Gus Ortiz"), world::kGusChat);
+    ASSERT_TRUE(page);
+
+    tapNamed(QStringLiteral("composerIcon_more"), page);
+    tapNamed(QStringLiteral("composerTile_richText"), page);
+    tapNamed(QStringLiteral("richInsertTable"));
+    QQuickItem *first = waitShown(QStringLiteral("tableCell"));
+    ASSERT_TRUE(first) << "no table";
+    tap(first);
+    press(Qt::Key_End);
+    typeText(QStringLiteral("a1"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_End);
+    typeText(QStringLiteral("b1"));
+    QList<QQuickItem *> cells = allShown(QStringLiteral("tableCell"));
+    ASSERT_GE(cells.size(), 2);
+    // The header cells start with their column names; the typing goes after them.
+    const QString firstCell = cells.at(0)->property("text").toString();
+    const QString secondCell = cells.at(1)->property("text").toString();
+    EXPECT_TRUE(firstCell.endsWith(u"a1") && !firstCell.contains(u"b1")) << firstCell.toStdString();
+    EXPECT_TRUE(secondCell.endsWith(u"b1")) << "Tab did not move to the next cell: " << secondCell.toStdString();
+    shot(QStringLiteral("table-tab"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([] { return !shown(QStringLiteral("tableCell")); })) << "Escape kept the rich text sheet";
+    EXPECT_TRUE(chatOpen(world::kGusChat));
+
+    tapNamed(QStringLiteral("composerIcon_more"), page);
+    tapNamed(QStringLiteral("composerTile_checklist"), page);
+    QQuickItem *title = waitShown(QStringLiteral("listComposerTitle"));
+    ASSERT_TRUE(title);
+    // The title has the keys as the page opens.
+    typeText(QStringLiteral("Trip"));
+    press(Qt::Key_Tab);
+    const int rowsAtStart = int(allShown(QStringLiteral("listComposerEntry")).size());
+    for (int i = 0; i < rowsAtStart + 1; ++i) {
+        typeText(QStringLiteral("Task%1").arg(i));
+        press(Qt::Key_Tab);
+    }
+    (void)quicktest::waitUntilSettled(window);
+    EXPECT_EQ(title->property("text").toString(), u"Trip") << "Tab from the last task went back to the title";
+    QStringList tasks;
+    for (QQuickItem *entry : allShown(QStringLiteral("listComposerEntry")))
+        tasks << entry->property("text").toString();
+    EXPECT_GE(tasks.size(), rowsAtStart + 1);
+    for (int i = 0; i < rowsAtStart + 1; ++i)
+        EXPECT_EQ(tasks.value(i), QStringLiteral("Task%1").arg(i)) << tasks.join(u", ").toStdString();
+    shot(QStringLiteral("checklist-tab"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([] { return !shown(QStringLiteral("listComposerTitle")); })) << "Escape kept the checklist";
+    EXPECT_TRUE(chatOpen(world::kGusChat));
+    backToStart();
+}
