@@ -446,3 +446,74 @@ TEST_F(Keys, TabMovesThroughTableCellsAndChecklistTasks)
     EXPECT_TRUE(chatOpen(world::kGusChat));
     backToStart();
 }
+
+// By keys alone: Down and Enter on the chat list open a chat whose composer has the keys,
+// and Enter sends what was typed.
+TEST_F(Keys, TheChatListOpensAChatWhoseComposerTakesTheKeys)
+{
+    backToStart();
+    ASSERT_TRUE(waitShown(QStringLiteral("chatList")));
+    // The first row is the sponsored channel, which has no composer; the second a chat.
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = shown(QStringLiteral("chatPlacePage"));
+        return page && shown(QStringLiteral("transcriptRow"), page);
+    })) << "Down and Enter opened no chat";
+    const qint64 chatId = page->property("chatId").toLongLong();
+    QQuickItem *field = waitShown(QStringLiteral("composerField"), page);
+    if (!field)
+        shot(QStringLiteral("list-by-keys-no-composer"));
+    ASSERT_TRUE(field) << "chat " << chatId << " shows no composer";
+    EXPECT_TRUE(waitUntil([&] { return field->hasActiveFocus(); })) << "the opened chat's composer has no keys";
+    const qsizetype before = requestsOf("sendMessage").size();
+    typeText(QStringLiteral("By keys"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return requestsOf("sendMessage").size() == before + 1; })) << "nothing sent";
+    const QJsonObject sent = requestsOf("sendMessage").last();
+    EXPECT_EQ(sent["chat_id"].toInteger(), chatId);
+    EXPECT_EQ(sent["input_message_content"]["text"]["text"].toString(), u"By keys");
+    shot(QStringLiteral("list-by-keys"));
+    backToStart();
+}
+
+// By keys alone in the settings: Tab reaches a hub row with its focus ring, Enter opens its
+// page, Tab reaches a switch there and Space turns it; Escape closes the page, then the hub.
+TEST_F(Keys, TheSettingsHubAndAPageWorkByKeyboard)
+{
+    backToStart();
+    tapNamed(QStringLiteral("myAvatar"));
+    tapNamed(QStringLiteral("profileSettings"));
+    QQuickItem *hub = waitShown(QStringLiteral("settingsHub"));
+    ASSERT_TRUE(hub);
+    const auto tabTo = [](const QString &name) {
+        for (int i = 0; i < 60; ++i) {
+            QQuickItem *item = shown(name);
+            if (item && item->hasActiveFocus())
+                return item;
+            press(Qt::Key_Tab);
+        }
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    QQuickItem *row = tabTo(QStringLiteral("hubRow_general"));
+    ASSERT_TRUE(row) << "Tab does not reach the General row";
+    shot(QStringLiteral("hub-row-focused"));
+    press(Qt::Key_Return);
+    const QPointer<QQuickItem> page = waitShown(QStringLiteral("generalSettingsView"));
+    ASSERT_TRUE(page) << "Enter on the row opened no page";
+    QQuickItem *toggle = tabTo(QStringLiteral("openAtLatestRow"));
+    ASSERT_TRUE(toggle) << "Tab does not reach the page's switch";
+    const bool was = toggle->property("value").toBool();
+    press(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return toggle->property("value").toBool() != was; })) << "Space did not turn it";
+    shot(QStringLiteral("page-switch-by-keys"));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return toggle->property("value").toBool() == was; }));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !page || !page->isVisible(); })) << "Escape kept the page";
+    EXPECT_TRUE(shown(QStringLiteral("settingsHub"))) << "Escape closed the hub with the page";
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([] { return !shown(QStringLiteral("settingsHub")); }));
+}
