@@ -366,8 +366,10 @@ TEST_F(Keys, ReplyAndEmojiClicksLeaveTheKeysInTheComposer)
     ASSERT_TRUE(field);
     chooseFromMenu(newestBubble(page, world::kGusChat), MessageAction::reply);
     ASSERT_TRUE(waitShown(QStringLiteral("composerBanner"), page)) << "no reply banner";
+    // An earlier test may have left a draft here.
+    const QString draft = field->property("text").toString();
     typeText(QStringLiteral("Sure"));
-    EXPECT_TRUE(waitUntil([&] { return field->property("text").toString() == u"Sure"; }))
+    EXPECT_TRUE(waitUntil([&] { return field->property("text").toString() == draft + QStringLiteral("Sure"); }))
         << "typed after Quote, the field holds \"" << field->property("text").toString().toStdString() << "\"";
     shot(QStringLiteral("reply-typed"));
 
@@ -375,7 +377,8 @@ TEST_F(Keys, ReplyAndEmojiClicksLeaveTheKeysInTheComposer)
     QQuickItem *emoji = waitShown(QStringLiteral("emojiCell"), page);
     ASSERT_TRUE(emoji) << "the emoji panel shows no emoji";
     tap(emoji);
-    EXPECT_TRUE(waitUntil([&] { return field->property("text").toString().size() > 4; })) << "no emoji inserted";
+    EXPECT_TRUE(waitUntil([&] { return field->property("text").toString().size() > draft.size() + 4; }))
+        << "no emoji inserted";
     const QString withEmoji = field->property("text").toString();
     shot(QStringLiteral("emoji-picked"));
     const qsizetype before = requestsOf("sendMessage").size();
