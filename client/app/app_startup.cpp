@@ -4,6 +4,7 @@
 #include "ads/ad_config.h"
 #include "app_version.h"
 #include "components/client_context.h"
+#include "components/key_layers.h"
 #include "components/memory_trimmer.h"
 #include "keyboard_dismiss_on_tap.h"
 #include "launch_screen.h"
@@ -48,6 +49,7 @@ void runAppWithNonFatalFontErrors(QQuickView &view, VeskAppState *state)
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     KeyboardDismissOnTap::install(view);
+    KeyLayers::install(view);
     // The views are made now, but go into the window only once the warm-up frame is on
     // screen: a scene that changes while that frame renders makes the UI thread wait for it,
     // while made outside the window they load, and sign-in goes on, as it renders.

@@ -778,13 +778,12 @@ TEST_F(MainTabViewTest, EscapeClosesOnlyTheTopSettingsPage)
         ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
         EXPECT_TRUE(shown("privacySecurityView"));
         EXPECT_EQ(depth(MainTabViewModel::Messages), withSettings);
-        if (!split) {
-            key(Qt::Key_Escape);
-            ASSERT_TRUE(waitUntil([&] { return shown("privacySecurityView") == nullptr; }));
-            ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
-            EXPECT_TRUE(shown("settingsHub"));
-            EXPECT_EQ(depth(MainTabViewModel::Messages), withSettings);
-        }
+        // The hub's page goes next, also beside the hub; the hub stays.
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return shown("privacySecurityView") == nullptr; }));
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+        EXPECT_TRUE(shown("settingsHub"));
+        EXPECT_EQ(depth(MainTabViewModel::Messages), withSettings);
         key(Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return shown("settingsShell") == nullptr; }));
         EXPECT_EQ(depth(MainTabViewModel::Messages), withSettings - 1);

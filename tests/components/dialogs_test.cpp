@@ -1,5 +1,6 @@
 #include "components/confirm_dialog.h"
 #include "components/desktop.h"
+#include "components/key_layers.h"
 #include "support/test_wait.h"
 #include "view_fixture.h"
 
@@ -253,3 +254,63 @@ TEST_F(TapsStayInPopupsTest, SheetDialogAndMenu)
 }
 
 } // namespace
+
+// The top-most open sheet takes Escape even while the keyboard is on the page below it; a
+// tooltip is no layer, and a modal sheet that does not close on Escape still keeps it.
+TEST_F(DialogsTest, EscapeGoesToTheTopMostSheet)
+{
+    QQuickItem *root = show(QStringLiteral(R"(
+        Item {
+            anchors.fill: parent
+            property int pageEscapes: 0
+            TextInput {
+                objectName: "pageField"; width: 100; height: 20; focus: true
+                Keys.onEscapePressed: parent.pageEscapes++
+            }
+            Popup { objectName: "lower"; modal: true; closePolicy: Popup.CloseOnEscape; width: 200; height: 200 }
+            Popup { objectName: "upper"; closePolicy: Popup.CloseOnEscape; width: 100; height: 100 }
+            Popup { objectName: "sticky"; modal: true; closePolicy: Popup.NoAutoClose; width: 100; height: 100 }
+            ToolTip { objectName: "tip"; text: "tip" }
+        })"),
+                            {400, 300});
+    ASSERT_TRUE(root);
+    KeyLayers::install(*view);
+    auto *field = find<QQuickItem>("pageField");
+    ASSERT_TRUE(field);
+    const auto popupNamed = [&](const char *name) { return root->findChild<QObject *>(QString::fromLatin1(name)); };
+    const auto open = [&](const char *name) {
+        QMetaObject::invokeMethod(popupNamed(name), "open");
+        EXPECT_TRUE(waitUntil([&] { return popupNamed(name)->property("opened").toBool(); })) << name;
+        field->forceActiveFocus();
+    };
+    const auto escapes = [&] { return root->property("pageEscapes").toInt(); };
+    const auto isOpen = [&](const char *name) { return popupNamed(name)->property("visible").toBool(); };
+    field->forceActiveFocus();
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(escapes(), 1) << "with nothing open the page takes Escape";
+
+    open("tip");
+    EXPECT_FALSE(KeyLayers::covered(field));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(escapes(), 2) << "a tooltip took Escape";
+
+    open("lower");
+    open("upper");
+    EXPECT_TRUE(KeyLayers::covered(field));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !isOpen("upper"); })) << "the top sheet stays";
+    EXPECT_TRUE(isOpen("lower")) << "one Escape closed two sheets";
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !isOpen("lower"); }));
+    EXPECT_EQ(escapes(), 2);
+
+    open("sticky");
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_TRUE(isOpen("sticky"));
+    EXPECT_EQ(escapes(), 2) << "Escape went under a sheet that keeps it";
+    QMetaObject::invokeMethod(popupNamed("sticky"), "close");
+    EXPECT_TRUE(waitUntil([&] { return !isOpen("sticky"); }));
+    field->forceActiveFocus();
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(escapes(), 3);
+}

@@ -25,7 +25,8 @@ Item {
         property: "mediaWidth"
         value: Math.max(120, root.width - 28)
     }
-    Component.onCompleted: field.forceActiveFocus()
+    // The field takes the keys once the page is in the window, so the first keys typed count.
+    Component.onCompleted: Qt.callLater(() => KeyboardFocus.take(field))
 
     Rectangle {
         anchors.fill: parent

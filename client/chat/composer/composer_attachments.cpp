@@ -304,7 +304,7 @@ QCoro::Task<> ComposerAttachments::openLocalMedia(QStringList paths, bool treatU
     const LocalMedia::Collected collected = LocalMedia::collect(paths, treatUnknownAsPhoto);
     if (!collected.skipped.isEmpty())
         toast(QStringLiteral("mediaSendFilesSkipped"), someNames(collected.skipped));
-    if (collected.items.isEmpty() || !barShown())
+    if (collected.items.isEmpty() || !barShown() || !m_composer->mayWrite())
         co_return;
     if (m_sheet) {
         QStringList more;
@@ -370,7 +370,7 @@ QCoro::Task<> ComposerAttachments::sendBundle(MediaSendBundle bundle)
     emit preparingChanged();
     if (!missing.isEmpty())
         toast(QStringLiteral("mediaSendFilesMissing"), someNames(missing));
-    if (ready.isEmpty() || !m_composer->target())
+    if (ready.isEmpty() || !m_composer->target() || !m_composer->mayWrite())
         co_return;
     bundle.items = ready;
     m_composer->target()->sendMediaBundle(bundle);

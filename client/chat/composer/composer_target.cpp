@@ -59,6 +59,14 @@ void ComposerTarget::setPaidMessageStarCount(qint64 count)
     emit changed();
 }
 
+void ComposerTarget::setCanSendMessages(bool can)
+{
+    if (m_canSendMessages == can)
+        return;
+    m_canSendMessages = can;
+    emit changed();
+}
+
 void ComposerTarget::setInputPlaceholder(const QString &text)
 {
     if (m_inputPlaceholder == text)

@@ -65,6 +65,8 @@ public:
     virtual const std::optional<MessageSenderOption> &selectedSender() const { return m_selectedSender; }
     bool canChooseMessageSender() const { return sendAsOptions().size() >= 2; }
     virtual qint64 paidMessageStarCount() const { return m_paidMessageStarCount; }
+    // Whether the user may send messages to the chat.
+    virtual bool canSendMessages() const { return m_canSendMessages; }
     QString inputPlaceholder() const;
     // The own display name; "Me" until known.
     QString selfLabel() const;
@@ -80,6 +82,7 @@ public:
     void setReplyKeyboard(std::optional<ReplyKeyboardMarkup> keyboard);
     void setSendAsOptions(QList<MessageSenderOption> options, std::optional<MessageSenderOption> selected);
     void setPaidMessageStarCount(qint64 count);
+    void setCanSendMessages(bool can);
     void setInputPlaceholder(const QString &text);
     void setSelfName(const QString &name);
     void setTitle(const QString &title);
@@ -156,6 +159,7 @@ protected:
     QList<MessageSenderOption> m_sendAsOptions;
     std::optional<MessageSenderOption> m_selectedSender;
     qint64 m_paidMessageStarCount = 0;
+    bool m_canSendMessages = true;
     QString m_inputPlaceholder;
     QString m_selfName;
     QString m_title;

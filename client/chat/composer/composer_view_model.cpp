@@ -60,6 +60,11 @@ void ComposerViewModel::setTarget(ComposerTarget *target)
         });
         connect(m_draft, &DraftSession::textReplaced, this, &ComposerViewModel::syncFromDraft);
         connect(m_draft, &DraftSession::replyChanged, this, &ComposerViewModel::syncFromDraft);
+        // A reply is typed next: the field takes the keys.
+        connect(m_draft, &DraftSession::replyChanged, this, [this] {
+            if (m_draft->replyTarget())
+                emit focusRequested();
+        });
         connect(m_draft, &DraftSession::editChanged, this, &ComposerViewModel::syncFromDraft);
     }
     updateHasText();
@@ -86,7 +91,8 @@ void ComposerViewModel::setFieldFocused(bool focused)
     if (m_fieldFocused == focused)
         return;
     m_fieldFocused = focused;
-    if (focused && m_panel != kNone)
+    const bool keepPanel = std::exchange(m_keepPanelOnFocus, false);
+    if (focused && m_panel != kNone && !keepPanel)
         setPanel(kNone);
     emit fieldFocusedChanged();
 }
@@ -298,6 +304,16 @@ void ComposerViewModel::openLinkEditor()
     emit linkEditorChanged();
 }
 
+bool ComposerViewModel::mayWrite()
+{
+    if (!m_target)
+        return false;
+    if (m_target->canSendMessages())
+        return true;
+    prompts().toast(QStringLiteral("chatCannotSendMessages"));
+    return false;
+}
+
 void ComposerViewModel::send() { sendCurrentText(); }
 
 void ComposerViewModel::schedule() { scheduleCurrentText(); }
@@ -323,6 +339,8 @@ QCoro::Task<> ComposerViewModel::sendCurrentText()
     if (!m_target || isBlankText(m_controller->text()))
         co_return;
     const ChatMessagePtr edit = m_target->editTarget();
+    if (!edit && !mayWrite())
+        co_return;
     if (!edit && m_target->paidMessageStarCount() > 0) {
         const bool yes = co_await confirmPaid(QStringLiteral("composerSend"));
         if (!self || !yes || !m_target)
@@ -349,7 +367,7 @@ QCoro::Task<> ComposerViewModel::sendCurrentText()
 QCoro::Task<> ComposerViewModel::scheduleCurrentText()
 {
     QPointer<ComposerViewModel> self(this);
-    if (!m_target || isBlankText(m_controller->text()) || m_target->editTarget() || m_scheduleSheet)
+    if (!m_target || isBlankText(m_controller->text()) || m_target->editTarget() || m_scheduleSheet || !mayWrite())
         co_return;
     const QDateTime now = m_now();
     const QDateTime earliest = now.addSecs(60);
@@ -459,6 +477,14 @@ QCoro::Task<> ComposerViewModel::selectSender(MessageSenderOption option)
 
 void ComposerViewModel::insertEmoji(const QString &emoji) { m_controller->insertFormattedText(emoji); }
 
+void ComposerViewModel::focusFieldKeepingPanel()
+{
+    if (m_fieldFocused)
+        return;
+    m_keepPanelOnFocus = true;
+    emit focusRequested();
+}
+
 void ComposerViewModel::insertCustomEmoji(const QString &customEmojiId, const QString &emoji)
 {
     bool ok = false;
@@ -470,7 +496,7 @@ void ComposerViewModel::insertCustomEmoji(const QString &customEmojiId, const QS
 void ComposerViewModel::sendSticker(int index)
 {
     const std::optional<StickerStore::Item> sticker = m_stickerPanel->sticker(index);
-    if (!sticker || !m_target)
+    if (!sticker || !mayWrite())
         return;
     m_target->sendSticker(*sticker);
     setPanel(kNone);

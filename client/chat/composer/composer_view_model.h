@@ -104,6 +104,8 @@ public:
     ComposerAttachments *attachments() const { return m_attachments; }
     // A ready text (or a string key) as a toast over the bar.
     void showToast(const QString &text) { prompts().toast(text); }
+    // Whether the chat takes messages from the user; says why not when it does not.
+    bool mayWrite();
     VoiceRecorderPanel *voicePanel() const { return m_voicePanel; }
     RichTextComposerModel *richTextComposer() const { return m_richTextComposer; }
     LocationPickerModel *locationPicker() const { return m_locationPicker; }
@@ -127,6 +129,8 @@ public:
     Q_INVOKABLE void openLinkEditor();
     // Inserts a standard emoji at the cursor; the panel stays open.
     Q_INVOKABLE void insertEmoji(const QString &emoji);
+    // Gives the keys back to the field after a panel's pick; that panel stays open.
+    Q_INVOKABLE void focusFieldKeepingPanel();
     // A custom emoji of the custom-emoji tab, id in decimal.
     Q_INVOKABLE void insertCustomEmoji(const QString &customEmojiId, const QString &emoji);
     // Sends the sticker of the shown pack and closes the panel.
@@ -190,6 +194,8 @@ private:
     ComposerPrompts *m_prompts = nullptr;
     std::function<QDateTime()> m_now;
     bool m_fieldFocused = false;
+    // The next focus of the field comes from a panel pick: it closes no panel.
+    bool m_keepPanelOnFocus = false;
     bool m_composing = false;
     bool m_hasText = false;
     bool m_syncing = false;

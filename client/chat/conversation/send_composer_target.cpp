@@ -34,6 +34,8 @@ const std::optional<MessageSenderOption> &SendComposerTarget::selectedSender() c
 
 qint64 SendComposerTarget::paidMessageStarCount() const { return m_model ? m_model->paidMessageStarCount() : 0; }
 
+bool SendComposerTarget::canSendMessages() const { return m_model && m_model->canSendMessages(); }
+
 QString SendComposerTarget::title() const { return m_model ? m_model->title() : QString(); }
 
 qint64 SendComposerTarget::peerUserId() const { return m_model ? m_model->peerUserId().value_or(0) : 0; }

@@ -20,6 +20,7 @@ public:
     const QList<MessageSenderOption> &sendAsOptions() const override;
     const std::optional<MessageSenderOption> &selectedSender() const override;
     qint64 paidMessageStarCount() const override;
+    bool canSendMessages() const override;
     QString title() const override;
     qint64 peerUserId() const override;
     qint64 chatId() const override;

@@ -48,6 +48,26 @@ FocusScope {
             view.pop()
     }
 
+    // Escape: the settings' top page closes first, the hub stays; false when only the hub
+    // is left.
+    function closeTopPage() {
+        if (root.split) {
+            if (detail.depth > 1) {
+                detail.pop(StackView.Immediate)
+                return true
+            }
+            if (detail.depth === 0)
+                return false
+            state.select("")
+            root.showInPane("", {})
+            return true
+        }
+        if (pages.depth <= 1)
+            return false
+        pages.pop(StackView.Immediate)
+        return true
+    }
+
     function pageProperties(route, first) {
         // The proxy pages are not settings pages of their own kind.
         if (route === "network_rescue")

@@ -233,6 +233,31 @@ TEST_F(ComposerTest, BlankTextShowsNoSendAndSendsNothing)
     EXPECT_EQ(target.draft()->sendText(), "");
 }
 
+// A chat the user may not write to: Enter and the schedule button send nothing, keep the
+// text and say why; an edit of an own message still goes.
+TEST_F(ComposerTest, AChatWithoutWriteRightsRefusesSendsAndSaysWhy)
+{
+    target.setCanSendMessages(false);
+    type("hello");
+    EXPECT_TRUE(vm.handleKey(Qt::Key_Return, Qt::NoModifier));
+    vm.schedule();
+    EXPECT_TRUE(target.sent.isEmpty());
+    EXPECT_EQ(vm.scheduleSheet(), nullptr);
+    EXPECT_EQ(vm.controller()->text(), "hello");
+    EXPECT_EQ(prompts.toasts, QStringList({"chatCannotSendMessages", "chatCannotSendMessages"}));
+
+    target.setEdit(textMessage(7, "old"));
+    type("new");
+    vm.send();
+    EXPECT_EQ(target.edits.size(), 1);
+
+    target.setEdit(nullptr);
+    target.setCanSendMessages(true);
+    type("hello");
+    vm.send();
+    EXPECT_EQ(target.sent.size(), 1);
+}
+
 TEST_F(ComposerTest, PaidMessagesAskFirstEditsDoNot)
 {
     target.setPaidMessageStarCount(25);
@@ -449,6 +474,29 @@ TEST_F(ComposerTest, SendAsChoice)
     EXPECT_TRUE(prompts.toasts.isEmpty());
     vm.chooseSender(2);
     EXPECT_EQ(prompts.toasts, QStringList{"premiumFeatureServerDenied"});
+}
+
+// A reply and a pick in the emoji panel give the keys to the field; the pick's focus
+// leaves the panel open, the user's own focus of the field closes it.
+TEST_F(ComposerTest, ReplyAndEmojiPicksGiveTheFieldTheKeys)
+{
+    QSignalSpy focus(&vm, &ComposerViewModel::focusRequested);
+    target.setReply(textMessage(5, "question", false));
+    EXPECT_EQ(focus.size(), 1);
+    target.setReply(nullptr);
+    EXPECT_EQ(focus.size(), 1);
+
+    vm.togglePanel("emoji");
+    vm.insertEmoji(u"😀"_qs);
+    vm.focusFieldKeepingPanel();
+    EXPECT_EQ(focus.size(), 2);
+    vm.setFieldFocused(true);
+    EXPECT_EQ(vm.panel(), "emoji");
+    vm.focusFieldKeepingPanel();
+    EXPECT_EQ(focus.size(), 2) << "the field has the keys already";
+    vm.setFieldFocused(false);
+    vm.setFieldFocused(true);
+    EXPECT_EQ(vm.panel(), "none");
 }
 
 TEST_F(ComposerTest, PanelsInsertEmojiAndCloseOnFocus)

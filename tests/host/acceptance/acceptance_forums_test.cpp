@@ -158,10 +158,13 @@ TEST_F(Forums, TheFeedSearchesPostsAndOpensItsSettings)
     tapNamed(QStringLiteral("topicChatSearch"), feed);
     QQuickItem *search = waitShown(QStringLiteral("topicSearchView"));
     ASSERT_TRUE(search);
-    ASSERT_NO_FATAL_FAILURE(typeInto(waitShown(QStringLiteral("topicSearchField"), search), QStringLiteral("hub")));
+    // The field has the keys as the page opens.
+    ASSERT_TRUE(waitShown(QStringLiteral("topicSearchField"), search));
+    typeText(QStringLiteral("hub"));
     auto *searchModel = search->property("model").value<QObject *>();
     ASSERT_TRUE(searchModel);
-    EXPECT_EQ(searchModel->property("query").toString(), QStringLiteral("hub"));
+    EXPECT_TRUE(waitUntil([&] { return searchModel->property("query").toString() == u"hub"; }))
+        << "the first keys typed are lost: " << searchModel->property("query").toString().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !searchModel->property("loading").toBool(); }));
     shot(QStringLiteral("feed-search"));
     tapNamed(QStringLiteral("topicSearchCancel"), search);

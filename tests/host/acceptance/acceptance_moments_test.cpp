@@ -250,8 +250,10 @@ TEST_F(Moments, TheSearchFindsLikesAndOpensPosts)
     ASSERT_TRUE(search);
     QObject *model = qvariant_cast<QObject *>(search->property("search"));
     ASSERT_TRUE(model);
-    typeInto(waitShown(QStringLiteral("feedSearchField"), search), QStringLiteral("lake"));
-    EXPECT_EQ(model->property("query").toString(), QStringLiteral("lake"));
+    // The field has the keys as the page opens.
+    typeText(QStringLiteral("lake"));
+    EXPECT_TRUE(waitUntil([&] { return model->property("query").toString() == u"lake"; }))
+        << "the first keys typed are lost: " << model->property("query").toString().toStdString();
     QQuickItem *hit = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (hit = rowWith(QStringLiteral("Lake view"), search)) != nullptr; }));
     shot(QStringLiteral("search-hits"));

@@ -112,6 +112,10 @@ Item {
     // Escape: closes the selected tab's top page; true when there was nothing to close.
     function onWillPop() {
         const navigator = navigatorOf(shownIndex)
+        // A page with pages of its own (the settings) closes its top one first.
+        const page = navigator ? navigator.currentItem : null
+        if (page && typeof page.closeTopPage === "function" && page.closeTopPage())
+            return false
         if (navigator && navigator.depth > 1) {
             navigator.pop(StackView.Immediate)
             return false
@@ -1070,6 +1074,9 @@ Item {
     }
     Keys.onPressed: event => event.accepted = root.handleKey(event.key, event.modifiers)
     function handleKey(key, modifiers) {
+        // A sheet or dialog over the view takes the keys; the view's own yield.
+        if (KeyLayers.covered(Window.activeFocusItem || root))
+            return false
         const plain = (modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
         if (key === Qt.Key_F && modifiers === Qt.ControlModifier) {
             openers.open(OpenerRegistry.Search, root, [])

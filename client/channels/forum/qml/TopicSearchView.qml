@@ -13,6 +13,8 @@ Item {
     property var chatId: 0
     property StackView navigator: null
     readonly property alias model: search
+    // The field takes the keys once the page is in the window, so the first keys typed count.
+    StackView.onActivated: KeyboardFocus.take(field)
 
     TopicSearchModel {
         id: search

@@ -21,7 +21,7 @@ Item {
 
     Connections {
         target: root.vm
-        function onFocusRequested() { Qt.callLater(() => edit.forceActiveFocus()) }
+        function onFocusRequested() { Qt.callLater(() => KeyboardFocus.take(edit)) }
     }
 
     FrostedSurface {

@@ -68,6 +68,8 @@ Item {
                         width: root.cell
                         height: root.cell
                         hoverEnabled: true
+                        // The keys stay with the composer's field.
+                        focusPolicy: Qt.NoFocus
                         background: Rectangle {
                             radius: 8
                             color: parent.hovered ? AppColors.hover : "transparent"
@@ -99,6 +101,7 @@ Item {
                                 root.vm.insertCustomEmoji(rowItem.customEmojiIds[index], modelData)
                             else
                                 root.vm.insertEmoji(modelData)
+                            root.vm.focusFieldKeepingPanel()
                         }
                     }
                 }
@@ -128,6 +131,7 @@ Item {
             width: 44
             height: 44
             y: 3
+            focusPolicy: Qt.NoFocus
             background: Rectangle {
                 radius: 10
                 color: root.panel.tab === parent.modelData.id ? AppColors.selection : "transparent"

@@ -44,7 +44,13 @@ Popup {
             onBack: () => root.composer.close()
             topInset: 0
             trailing: Text {
+                id: sendControl
                 objectName: "listComposerSend"
+                activeFocusOnTab: true
+                Keys.onReturnPressed: root.composer.send()
+                Keys.onEnterPressed: root.composer.send()
+                Keys.onSpacePressed: root.composer.send()
+                FocusRing { target: sendControl }
                 textFormat: Text.PlainText
                 text: L10n.Strings.tr("composerSend")
                 font.pixelSize: 16
@@ -149,6 +155,18 @@ Popup {
                                 text: row.text
                                 onTextEdited: root.composer.setEntry(row.index, text)
                                 onAccepted: root.composer.add()
+                                // From the last entry Tab adds a new one, or goes on to Send
+                                // when none can be added; never back to the title.
+                                Keys.onTabPressed: event => {
+                                    if (row.index < rows.count - 1) {
+                                        event.accepted = false
+                                        return
+                                    }
+                                    if (text.trim().length > 0 && root.composer.canAdd)
+                                        root.composer.add()
+                                    else
+                                        sendControl.forceActiveFocus(Qt.TabFocusReason)
+                                }
                             }
                             AbstractButton {
                                 id: removeButton

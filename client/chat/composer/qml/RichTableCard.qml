@@ -124,6 +124,10 @@ FrostedCard {
                                 selectByMouse: true
                                 onTextEdited: root.table.setCell(line.index, cellBox.index, text)
                                 onAccepted: nextItemInFocusChain(true).forceActiveFocus()
+                                // Tab goes from cell to cell, along the row, then to the next row.
+                                activeFocusOnTab: true
+                                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                             }
                         }
                     }

@@ -15,7 +15,11 @@ Rectangle {
     color: AppColors.background
     focus: true
     Keys.onEscapePressed: picker.cancel()
-    Component.onCompleted: picker.start()
+    Component.onCompleted: {
+        picker.start()
+        // The search takes the keys at once.
+        Qt.callLater(() => KeyboardFocus.take(field))
+    }
 
     Item {
         id: bar

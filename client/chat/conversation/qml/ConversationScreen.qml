@@ -189,14 +189,36 @@ FocusScope {
         chatPicker.active = true
     }
 
-    // Escape clears a reply before the window's own Escape (closing the page) sees it.
-    Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && session.hasReply
+    // Escape closes the screen's top-most layer (the chat picker, the text selection, the
+    // selection mode), else clears a reply, before the window's own Escape (closing the
+    // page) sees it.
+    // The keyboard back to the composer once a layer of the screen has gone.
+    function focusComposer() {
+        if (composerBar.visible)
+            Qt.callLater(() => KeyboardFocus.take(composerBar.field))
+    }
+    function hasEscapeLayer() {
+        return chatPicker.active || textSelection.active || root.selecting
+    }
+    function escapeLayer() {
+        if (chatPicker.active)
+            chatPicker.close()
+        else if (textSelection.active)
+            textSelection.active = false
+        else if (root.selecting)
+            selectionModel.exit()
+        else
+            return false
+        root.focusComposer()
+        return true
+    }
+    Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && (root.hasEscapeLayer() || session.hasReply)
     Keys.onPressed: event => {
         if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
             return
         switch (event.key) {
         case Qt.Key_Escape:
-            event.accepted = session.clearReply()
+            event.accepted = root.escapeLayer() || session.clearReply()
             break
         case Qt.Key_PageUp: scroller.scrollPage(0); event.accepted = true; break
         case Qt.Key_PageDown: scroller.scrollPage(1); event.accepted = true; break
@@ -349,6 +371,8 @@ FocusScope {
             id: composerBar
             objectName: "composerBar"
             visible: !root.bottomBarReplaced && !root.selecting
+            // Hidden behind another bar it takes no keys.
+            enabled: visible
             vm: composerVm
             width: parent.width
             anchors.bottom: parent.bottom
@@ -451,6 +475,7 @@ FocusScope {
             if (item)
                 item.picker.dispose()
             active = false
+            root.focusComposer()
         }
     }
     // Opened with the decoy PIN: an empty chat under its title, nothing loaded.
