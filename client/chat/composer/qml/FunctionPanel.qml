@@ -55,7 +55,7 @@ Item {
                     text: tile.modelData.label
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.pixelSize: 12
+                    font.pixelSize: AppTextStyle.live.pixelSize(12)
                     color: AppColors.textSecondary
                 }
                 MouseArea {

@@ -47,7 +47,7 @@ Popup {
                 objectName: "listComposerSend"
                 textFormat: Text.PlainText
                 text: L10n.Strings.tr("composerSend")
-                font.pixelSize: 16
+                font.pixelSize: AppTextStyle.live.pixelSize(16)
                 font.weight: Font.DemiBold
                 color: AppTheme.brand
                 opacity: root.composer.canSend ? 1 : 0.4
@@ -87,7 +87,7 @@ Popup {
                             placeholderText: root.composer.titleHint
                             placeholderTextColor: AppColors.textTertiary
                             color: AppColors.textPrimary
-                            font.pixelSize: 16
+                            font.pixelSize: AppTextStyle.live.pixelSize(16)
                             wrapMode: TextEdit.Wrap
                             background: null
                             padding: 0
@@ -128,7 +128,7 @@ Popup {
                                 visible: root.composer.kind === "checklist"
                                 width: visible ? 22 : 0
                                 text: "☐"
-                                font.pixelSize: 20
+                                font.pixelSize: AppTextStyle.live.pixelSize(20)
                                 color: AppColors.textTertiary
                             }
                             TextField {
@@ -142,7 +142,7 @@ Popup {
                                 placeholderText: row.hint
                                 placeholderTextColor: AppColors.textTertiary
                                 color: row.duplicate ? AppTheme.tagRed : AppColors.textPrimary
-                                font.pixelSize: 16
+                                font.pixelSize: AppTextStyle.live.pixelSize(16)
                                 maximumLength: root.composer.entryLengthMax
                                 background: null
                                 padding: 0
@@ -165,7 +165,7 @@ Popup {
                                     text: "−"
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
-                                    font.pixelSize: 18
+                                    font.pixelSize: AppTextStyle.live.pixelSize(18)
                                     font.weight: Font.Bold
                                     color: "white"
                                 }
@@ -188,14 +188,14 @@ Popup {
                             spacing: 10
                             Text {
                                 text: "+"
-                                font.pixelSize: 22
+                                font.pixelSize: AppTextStyle.live.pixelSize(22)
                                 color: AppTheme.brand
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
                                 textFormat: Text.PlainText
                                 text: root.composer.addLabel
-                                font.pixelSize: 16
+                                font.pixelSize: AppTextStyle.live.pixelSize(16)
                                 color: AppTheme.brand
                                 anchors.verticalCenter: parent.verticalCenter
                             }
@@ -215,7 +215,7 @@ Popup {
                     textFormat: Text.PlainText
                     text: root.composer.problem
                     wrapMode: Text.Wrap
-                    font.pixelSize: 13
+                    font.pixelSize: AppTextStyle.live.pixelSize(13)
                     color: AppTheme.tagRed
                 }
                 Text {
@@ -224,7 +224,7 @@ Popup {
                     textFormat: Text.PlainText
                     text: root.composer.note
                     wrapMode: Text.Wrap
-                    font.pixelSize: 13
+                    font.pixelSize: AppTextStyle.live.pixelSize(13)
                     color: AppColors.textSecondary
                 }
             }
