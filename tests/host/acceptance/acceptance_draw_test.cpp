@@ -157,8 +157,8 @@ TEST_F(Draw, TheMessageMenuIsOpaqueAndItsLabelsWhole)
     QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centre.toPoint());
     QQuickItem *menu = waitShown(QStringLiteral("messageMenu"));
     ASSERT_TRUE(menu) << "no message menu";
-    ASSERT_TRUE(waitShown(QStringLiteral("menuActionLabel"), menu));
     shot(QStringLiteral("message-menu"));
+    ASSERT_TRUE(waitShown(QStringLiteral("menuActionLabel"), menu));
     expectOpaqueSurfaces("the message menu");
     expectWhole(QStringLiteral("menuActionLabel"), menu, "the message menu");
     const QRectF rect = menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height()));
