@@ -140,8 +140,16 @@ Item {
                     hoverEnabled: true
                     acceptedButtons: Qt.NoButton
                     onEntered: BubbleHover.owner = root
-                    onPositionChanged: BubbleHover.owner = root
                     onExited: BubbleHover.release(root)
+
+                    // Every move of the pointer over the bubble, also where a child took the
+                    // hover: the bubble moved over last holds the actions.
+                    HoverHandler {
+                        onPointChanged: {
+                            if (hovered)
+                                BubbleHover.owner = root
+                        }
+                    }
 
                     TapHandler {
                         acceptedButtons: Qt.RightButton
