@@ -2,6 +2,8 @@
 
 #include "theme_controller.h"
 
+#include <algorithm>
+
 QFont AppTextStyleValue::baseFont() const
 {
     QFont font;
@@ -34,6 +36,12 @@ QFont AppTextStyle::codeStyle() const
     const AppTextStyleValue style = body({});
     const ThemeController *theme = ThemeController::current();
     return theme ? theme->codeTextStyle(style) : style.baseFont();
+}
+
+int AppTextStyle::pixelSize(double nominal) const
+{
+    const ThemeController *theme = ThemeController::current();
+    return std::max(1, qRound(nominal * (theme ? theme->textScale() : 1.0)));
 }
 
 namespace {

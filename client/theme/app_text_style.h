@@ -71,6 +71,10 @@ public:
     Q_INVOKABLE QFont bodyLargeFont(int weight = 0) const { return bodyLarge({}, given(weight)).font(); }
     Q_INVOKABLE QFont titleFont(int weight = 0) const { return title({}, given(weight)).font(); }
 
+    // The pixel size that text of that nominal size is drawn at under the text-size setting,
+    // for views whose sizes fall between the styles above.
+    Q_INVOKABLE int pixelSize(double nominal) const;
+
     QFont tinyStyle() const { return tinyFont(); }
     QFont captionStyle() const { return captionFont(); }
     QFont footnoteStyle() const { return footnoteFont(); }

@@ -367,3 +367,23 @@ TEST_F(LoginViewQmlTest, QrStepWaitsWhileTdlibDoesNotAnswerAndConnectionStateSho
     ASSERT_TRUE(waitUntil([&] { return model->connectionText().isEmpty(); }, 3000));
     EXPECT_FALSE(connection->isVisible());
 }
+
+// At the smallest window the QR step keeps its refresh button and the way back above the
+// window's bottom edge.
+TEST_F(LoginViewQmlTest, QrStepFitsASmallWindow)
+{
+    view->resize(800, 600);
+    fake.neverAnswer("requestQrCodeAuthentication");
+    click(shown("qrLoginButton"));
+    ASSERT_TRUE(waitUntil([&] { return model->step() == LoginViewModel::QrStep; }, 3000));
+    QQuickItem *refresh = shown("refreshQrButton");
+    ASSERT_TRUE(refresh);
+    ASSERT_TRUE(waitUntil([&] { return refresh->height() > 0 && refresh->window(); }, 3000));
+    shot("qr-small-window");
+    for (const char *name : {"refreshQrButton", "reenterPhoneButton"}) {
+        QQuickItem *item = shown(name);
+        ASSERT_TRUE(item);
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        EXPECT_LE(rect.bottom(), view->height()) << name << " lies under the bottom edge";
+    }
+}

@@ -11,6 +11,9 @@ ColumnLayout {
     id: root
     required property LoginViewModel model
     spacing: 14
+    // The code shrinks in a low window so that the refresh button stays above its bottom
+    // edge with the link under it: the rest of the login screen takes about 420.
+    readonly property real qrSide: Math.max(150, Math.min(244, (Window.height > 0 ? Window.height / Math.max(0.5, ThemeController.interfaceScale) : 800) - 420))
 
     function focusFirst() { KeyboardFocus.take(refreshButton) }
 
@@ -34,8 +37,8 @@ ColumnLayout {
     }
     Rectangle {
         Layout.alignment: Qt.AlignHCenter
-        width: 244
-        height: 244
+        width: root.qrSide
+        height: root.qrSide
         radius: 18
         color: "white"
         QrCodeItem {

@@ -257,6 +257,15 @@ void MessageBubbleModel::buildText()
     m_translationBlocks = itemsOf(m_translation);
 }
 
+bool MessageBubbleModel::metaOnLeft() const
+{
+    for (auto block = m_blocks.crbegin(); block != m_blocks.crend(); ++block) {
+        if (block->inlineMeta)
+            return block->kind == BubbleTextBlock::Run && BubbleText::spansPlainText(block->spans).isRightToLeft();
+    }
+    return false;
+}
+
 bool MessageBubbleModel::sameTextInputs(const MessageBubbleData &previous) const
 {
     const ChatMessage &now = *m_message;

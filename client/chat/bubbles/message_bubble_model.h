@@ -71,6 +71,9 @@ class MessageBubbleModel : public QObject, private MessageBubbleData {
     Q_PROPERTY(bool hasText READ hasText NOTIFY textChanged)
     // Counts the text's rebuilds (a spoiler revealed, a quote toggled); runs redraw on it.
     Q_PROPERTY(int textRevision READ textRevision NOTIFY textChanged)
+    // The run the meta row follows reads right to left: its last line ends at the left,
+    // where the room for the meta is kept.
+    Q_PROPERTY(bool metaOnLeft READ metaOnLeft NOTIFY textChanged)
     Q_PROPERTY(bool showTranslation READ showTranslation NOTIFY showTranslationChanged)
     Q_PROPERTY(bool isTranslating READ isTranslating NOTIFY isTranslatingChanged)
     Q_PROPERTY(QVariantList translationBlocks READ translationBlocks NOTIFY textChanged)
@@ -145,6 +148,7 @@ public:
     QVariantList textBlocks() const { return m_textBlocks; }
     bool hasText() const { return !m_textBlocks.isEmpty(); }
     int textRevision() const { return m_textRevision; }
+    bool metaOnLeft() const;
     bool showTranslation() const;
     bool isTranslating() const { return m_message && m_message->isTranslating; }
     QVariantList translationBlocks() const { return m_translationBlocks; }

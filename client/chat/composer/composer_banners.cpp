@@ -35,7 +35,7 @@ QString replyLine(const ChatMessage &message, const QString &selfLabel, const QS
         prefix = *message.senderName;
     else
         prefix = chatTitle;
-    return prefix + u':' + replyPreview(message);
+    return prefix + QStringLiteral(": ") + replyPreview(message);
 }
 
 QString editLine(const ChatMessage &message)

@@ -6,6 +6,7 @@
 #include "components/date_text.h"
 #include "l10n/app_strings.h"
 #include "platform/clock.h"
+#include "tdlib/account_session.h"
 #include "tdlib/td_client.h"
 
 #include <QLoggingCategory>
@@ -122,8 +123,19 @@ QCoro::Task<> ChatSearchModel::run(quint64 generation, QString query)
         setTitle(m_chat->title());
     QList<MessageSheetRow> rows;
     const QDateTime now = QDateTime::currentDateTime();
-    for (const ChatMessagePtr &m : sheetMessages(*answer.value))
-        rows.append({m, m_title, 0, SheetTexts::oneLine(m->text), DateText::listLabelAt(m->date, now), false});
+    TdClient *td = client();
+    for (const ChatMessagePtr &m : sheetMessages(*answer.value)) {
+        MessageSheetRow row{m, m_title, 0, SheetTexts::oneLine(m->text), DateText::listLabelAt(m->date, now), false};
+        // Each hit is named by its sender as the stores know them (own messages included);
+        // the chat's title stands in for a sender they do not know.
+        if (m->senderId && td) {
+            if (const auto sender = knownSheetSender(AccountSession::of(*td), *m->senderId, m_title)) {
+                row.name = sender->name;
+                row.photoFileId = sender->photoFileId;
+            }
+        }
+        rows.append(row);
+    }
     m_current = -1;
     m_hits.setRows(rows);
     if (!rows.isEmpty())

@@ -67,7 +67,7 @@ QString chatActionSubtitle(const QMap<qint64, ChatActionInfo> &actions, bool isG
 QString headerTitle(const QString &title, bool isGroupOrChannel, int memberCount)
 {
     if (isGroupOrChannel && memberCount > 0)
-        return title + u'(' + QString::number(memberCount) + u')';
+        return title + QStringLiteral(" (") + QString::number(memberCount) + u')';
     return title;
 }
 

@@ -32,7 +32,6 @@ Item {
     FrostedSurface {
         objectName: "chatContextMenu"
         blur: GlassBlur.Thick
-        solidWithoutBlur: true
         radius: 22
         showBorder: true
         showShadow: true

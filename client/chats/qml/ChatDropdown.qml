@@ -26,7 +26,6 @@ Item {
     FrostedSurface {
         id: card
         blur: GlassBlur.Thick
-        solidWithoutBlur: true
         // The light glass alone lets the rows below show through the entries.
         fillColor: AppColors.dark ? null : FrostedStyle.opacity(AppColors.background, 0.94)
         radius: 22

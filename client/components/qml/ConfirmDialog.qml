@@ -28,9 +28,6 @@ Popup {
         id: surface
         objectName: "dialogSurface"
         blur: GlassBlur.Thick
-        // Nothing is blurred behind it: a see-through fill would show the screen's text
-        // through the question.
-        solidWithoutBlur: true
         radius: 28
         topPadding: 20
         leftPadding: 20
@@ -74,19 +71,26 @@ Popup {
                 width: 1
                 height: 16
             }
-            Row {
+            // Side by side while both labels fit their half, else one above the other.
+            Grid {
+                id: actions
+                readonly property bool stacked: root.state.showCancel
+                    && Math.max(cancelAction.labelWidth, confirmAction.labelWidth) > (width - 8) / 2
                 width: parent.width
+                columns: stacked ? 1 : 2
                 spacing: 8
                 DialogAction {
+                    id: cancelAction
                     objectName: "cancelButton"
                     visible: root.state.showCancel
-                    width: (parent.width - 8) / 2
+                    width: actions.stacked ? parent.width : (parent.width - 8) / 2
                     label: root.state.cancelLabel
                     onTapped: { root.state.answer(false); root.close() }
                 }
                 DialogAction {
+                    id: confirmAction
                     objectName: "confirmButton"
-                    width: root.state.showCancel ? (parent.width - 8) / 2 : parent.width
+                    width: root.state.showCancel && !actions.stacked ? (parent.width - 8) / 2 : parent.width
                     label: root.state.confirmLabel
                     destructive: root.state.destructive
                     primary: !root.state.destructive

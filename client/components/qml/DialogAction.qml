@@ -9,6 +9,8 @@ Rectangle {
     property string label: ""
     property bool destructive: false
     property bool primary: false
+    // The width the label needs on one line.
+    readonly property real labelWidth: labelText.implicitWidth + 16
     signal tapped()
 
     implicitHeight: 44
@@ -17,6 +19,8 @@ Rectangle {
     color: destructive ? "#FF3B30" : primary ? AppTheme.brand : AppColors.fill
 
     Text {
+        id: labelText
+        objectName: "dialogActionLabel"
         anchors.centerIn: parent
         width: parent.width - 16
         textFormat: Text.PlainText

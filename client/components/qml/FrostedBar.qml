@@ -14,6 +14,8 @@ Item {
     readonly property bool reduced: ThemeController.reduceTransparency
     readonly property real sigma: FrostedStyle.barSigma(reduced)
     readonly property bool blurring: sigma > 0 && backdrop !== null && !WindowScene.cheapEffects
+    // Opaque where nothing is blurred behind it.
+    readonly property bool flat: reduced || !blurring
 
     clip: true
 
@@ -40,9 +42,9 @@ Item {
         objectName: "barFill"
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0; color: FrostedStyle.barTop(root.reduced, AppColors.dark) }
-            GradientStop { position: 0.45; color: FrostedStyle.barMiddle(root.reduced, AppColors.dark) }
-            GradientStop { position: 1; color: FrostedStyle.barMiddle(root.reduced, AppColors.dark) }
+            GradientStop { position: 0; color: FrostedStyle.barTop(root.flat, AppColors.dark) }
+            GradientStop { position: 0.45; color: FrostedStyle.barMiddle(root.flat, AppColors.dark) }
+            GradientStop { position: 1; color: FrostedStyle.barMiddle(root.flat, AppColors.dark) }
         }
     }
     Rectangle {

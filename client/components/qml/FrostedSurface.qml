@@ -20,15 +20,14 @@ Item {
     property var tintColor: null
     // The item whose pixels are blurred behind the surface (usually the wallpaper).
     property Item backdrop: null
-    // Menus and popups over content: without a blur behind, a translucent fill would show
-    // the text below sharp through the entries, so they are drawn flat and opaque instead.
-    property bool solidWithoutBlur: false
     default property alias content: holder.data
 
     readonly property bool reduced: ThemeController.reduceTransparency
     readonly property real sigma: FrostedStyle.sigma(blur, reduced)
     readonly property bool blurring: sigma > 0 && backdrop !== null && !WindowScene.cheapEffects
-    readonly property bool flat: reduced || (solidWithoutBlur && !blurring)
+    // Without a blur behind, a translucent fill would show what lies below sharp through the
+    // content, so the surface is drawn flat and opaque instead.
+    readonly property bool flat: reduced || !blurring
 
     implicitWidth: holder.childrenRect.width + leftPadding + rightPadding
     implicitHeight: holder.childrenRect.height + topPadding + bottomPadding

@@ -32,12 +32,11 @@ Popup {
     Overlay.modal: Rectangle {
         color: AppColors.barrier
     }
-    background: Rectangle {
-        PopupPressGuard {}
+    background: FrostedSurface {
+        blur: GlassBlur.Thick
         radius: 28
-        color: AppColors.card
-        border.width: 0.5
-        border.color: AppColors.glassBorder
+        showBorder: true
+        PopupPressGuard {}
     }
 
     contentItem: Column {

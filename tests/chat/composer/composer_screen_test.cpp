@@ -253,7 +253,7 @@ TEST_F(ComposerScreenTest, ReplyAndEditBanners)
     show({460, 140});
     auto *banner = find("composerBannerText");
     ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->property("text").toString(), "Bob:Could you send the file?");
+    EXPECT_EQ(banner->property("text").toString(), "Bob: Could you send the file?");
     shotBoth("composer-reply-banner");
 
     target.setEdit(textMessage(2, "Fixed the typo", true, {.contentType = QStringLiteral("messageText")}));

@@ -390,13 +390,13 @@ TEST_F(ComposerTest, ReplyAndEditBannerLines)
     target.setTitle("News");
     target.setReply(textMessage(1, "mine", true));
     EXPECT_EQ(vm.mode(), "reply");
-    EXPECT_EQ(vm.bannerText(), "Me:mine");
+    EXPECT_EQ(vm.bannerText(), "Me: mine");
     target.setSelfName("Ann");
-    EXPECT_EQ(vm.bannerText(), "Ann:mine");
+    EXPECT_EQ(vm.bannerText(), "Ann: mine");
     target.setReply(textMessage(2, "post", false));
-    EXPECT_EQ(vm.bannerText(), "News:post");
+    EXPECT_EQ(vm.bannerText(), "News: post");
     target.setReply(textMessage(3, "hi", false, {.senderName = QStringLiteral("Bob")}));
-    EXPECT_EQ(vm.bannerText(), "Bob:hi");
+    EXPECT_EQ(vm.bannerText(), "Bob: hi");
     vm.closeBanner();
     EXPECT_EQ(vm.mode(), "plain");
 

@@ -12,7 +12,7 @@ QString n(int value) { return QString::number(value); }
 
 TEST(ChatTexts, HeaderTitleAndSubtitle)
 {
-    EXPECT_EQ(ChatTexts::headerTitle("Team", true, 1234), "Team(1234)");
+    EXPECT_EQ(ChatTexts::headerTitle("Team", true, 1234), "Team (1234)");
     EXPECT_EQ(ChatTexts::headerTitle("Team", true, 0), "Team");
     EXPECT_EQ(ChatTexts::headerTitle("Dana", false, 5), "Dana");
 

@@ -265,11 +265,11 @@ TEST_F(ConversationTest, HeaderOfEachChatKind)
         bool canDelete;
     } cases[] = {
         {world::kSavedMessages, t("savedMessagesTitle"), t("savedMessagesTitle"), true, true, false, "", false},
-        {world::kNewsChat, "Daily News", "Daily News(250000)", false, true, false, t("chatAdminsOnlyPosting"), false},
-        {world::kDesignChat, "Design Team", "Design Team(12)", true, true, false, "", true},
-        {world::kFamilyChat, "Family", "Family(3)", true, true, false, "", true},
-        {world::kFormerChat, "Former Colleagues", "Former Colleagues(2)", false, false, true, "", false},
-        {world::kBannedChat, "Spam Watch", "Spam Watch(700)", false, false, false, t("chatYouWereRemovedFromGroup"),
+        {world::kNewsChat, "Daily News", "Daily News (250000)", false, true, false, t("chatAdminsOnlyPosting"), false},
+        {world::kDesignChat, "Design Team", "Design Team (12)", true, true, false, "", true},
+        {world::kFamilyChat, "Family", "Family (3)", true, true, false, "", true},
+        {world::kFormerChat, "Former Colleagues", "Former Colleagues (2)", false, false, true, "", false},
+        {world::kBannedChat, "Spam Watch", "Spam Watch (700)", false, false, false, t("chatYouWereRemovedFromGroup"),
          false},
     };
     for (const Case &c : cases) {

@@ -134,8 +134,8 @@ TEST_F(ChatSearchTest, HitsAreSteppedNewestFirstAndEachStepAsksForTheJump)
     EXPECT_EQ(idsOf(*search->hits()), newestFirst);
     EXPECT_EQ(column(*search->hits(), &MessageSheetRow::text),
               (QStringList{"Green apple", "apple pie", "An apple a day"}));
-    EXPECT_EQ(column(*search->hits(), &MessageSheetRow::name), (QStringList{"Dana", "Dana", "Dana"}))
-        << "the chat's title";
+    EXPECT_EQ(column(*search->hits(), &MessageSheetRow::name), (QStringList{"Dana", "Alex", "Dana"}))
+        << "each hit names its sender, the own one included";
     EXPECT_EQ(search->currentIndex(), 0);
     EXPECT_EQ(search->counterText(), AppStrings::t("chatSearchHitCounter", {{"value1", "1"}, {"value2", "3"}}));
 

@@ -103,7 +103,7 @@ Item {
             text: album.firstBubble ? album.firstBubble.senderName : ""
             textFormat: Text.PlainText
             color: colors.secondaryText
-            font.pixelSize: 12
+            font.pixelSize: AppTextStyle.live.pixelSize(12)
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -224,7 +224,7 @@ Item {
                                 text: "▶"
                                 textFormat: Text.PlainText
                                 color: "white"
-                                font.pixelSize: 18
+                                font.pixelSize: AppTextStyle.live.pixelSize(18)
                             }
                         }
                         Rectangle {
@@ -238,7 +238,7 @@ Item {
                                 text: "+" + album.hiddenCount
                                 textFormat: Text.PlainText
                                 color: "white"
-                                font.pixelSize: 22
+                                font.pixelSize: AppTextStyle.live.pixelSize(22)
                                 font.weight: Font.DemiBold
                             }
                         }
@@ -308,7 +308,7 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: parent.textColor
-                font.pixelSize: 15
+                font.pixelSize: AppTextStyle.live.pixelSize(15)
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 15 * 1.25
             }
@@ -443,7 +443,7 @@ Item {
                                                 text: "MP3"
                                                 textFormat: Text.PlainText
                                                 color: "white"
-                                                font.pixelSize: 8
+                                                font.pixelSize: AppTextStyle.live.pixelSize(8)
                                                 font.bold: true
                                             }
                                         }
@@ -458,7 +458,7 @@ Item {
                                             text: fileRow.row.title !== "" ? fileRow.row.title : "—"
                                             textFormat: Text.PlainText
                                             color: groupBox.titleColor
-                                            font.pixelSize: 15
+                                            font.pixelSize: AppTextStyle.live.pixelSize(15)
                                             font.weight: Font.Medium
                                             wrapMode: Text.Wrap
                                             maximumLineCount: 2
@@ -471,7 +471,7 @@ Item {
                                             text: subtitle
                                             textFormat: Text.PlainText
                                             color: groupBox.secondaryColor
-                                            font.pixelSize: 13
+                                            font.pixelSize: AppTextStyle.live.pixelSize(13)
                                             elide: Text.ElideRight
                                         }
                                     }

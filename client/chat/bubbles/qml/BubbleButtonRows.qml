@@ -44,7 +44,7 @@ Column {
                 textFormat: Text.PlainText
                 text: root.bubble.commentText
                 color: colors.primaryText
-                font.pixelSize: 14
+                font.pixelSize: AppTextStyle.live.pixelSize(14)
                 font.weight: 600
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -89,7 +89,7 @@ Column {
                         textFormat: Text.PlainText
                         text: button.modelData.text
                         color: button.linkLike ? colors.accent : colors.primaryText
-                        font.pixelSize: 14
+                        font.pixelSize: AppTextStyle.live.pixelSize(14)
                         font.weight: 600
                         lineHeight: 1.2
                         horizontalAlignment: Text.AlignHCenter

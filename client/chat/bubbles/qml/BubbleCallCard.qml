@@ -38,7 +38,7 @@ Item {
             textFormat: Text.PlainText
             text: root.part.text
             color: root.lineColor
-            font.pixelSize: 15
+            font.pixelSize: AppTextStyle.live.pixelSize(15)
         }
     }
     TapHandler {

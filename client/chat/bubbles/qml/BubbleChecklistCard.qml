@@ -43,7 +43,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: root.part.title
             color: root.textColor
-            font.pixelSize: 15
+            font.pixelSize: AppTextStyle.live.pixelSize(15)
             font.weight: 600
             wrapMode: Text.Wrap
         }
@@ -54,7 +54,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: root.part.counter
             color: root.mutedColor
-            font.pixelSize: 13
+            font.pixelSize: AppTextStyle.live.pixelSize(13)
         }
         Column {
             spacing: 4
@@ -89,7 +89,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         text: task.modelData.text
                         color: root.textColor
-                        font.pixelSize: 15
+                        font.pixelSize: AppTextStyle.live.pixelSize(15)
                         font.strikeout: task.modelData.done
                         wrapMode: Text.Wrap
                     }

@@ -25,7 +25,7 @@ BubbleFloatingMeta {
                 anchors.horizontalCenter: parent.horizontalCenter
                 textFormat: Text.PlainText
                 text: root.part.emoji
-                font.pixelSize: 64
+                font.pixelSize: AppTextStyle.live.pixelSize(64)
                 lineHeight: 1.0
                 scale: 0.88
                 Component.onCompleted: diceIn.start()
@@ -51,7 +51,7 @@ BubbleFloatingMeta {
                     textFormat: Text.PlainText
                     text: root.part.valueText
                     color: root.ownSide ? "white" : AppColors.textSecondary
-                    font.pixelSize: 13
+                    font.pixelSize: AppTextStyle.live.pixelSize(13)
                     font.bold: true
                 }
             }

@@ -52,7 +52,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: root.preview.siteName
                 color: root.linkColor
-                font.pixelSize: 12
+                font.pixelSize: AppTextStyle.live.pixelSize(12)
                 font.weight: 600
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -63,7 +63,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: root.preview.title
                 color: root.textColor
-                font.pixelSize: 15
+                font.pixelSize: AppTextStyle.live.pixelSize(15)
                 font.weight: 600
                 lineHeight: 1.2
                 wrapMode: Text.Wrap
@@ -78,7 +78,7 @@ Rectangle {
                     ? root.part.pieceHtml(root.preview.descriptionKey, root.textColor, root.linkColor,
                                             colors.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10), 14) : ""
                 color: root.textColor
-                font.pixelSize: 14
+                font.pixelSize: AppTextStyle.live.pixelSize(14)
             }
             Text {
                 visible: root.preview.displayUrl !== ""
@@ -86,7 +86,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: root.preview.displayUrl
                 color: root.ownSide ? colors.white(0.75) : colors.secondaryText
-                font.pixelSize: 12
+                font.pixelSize: AppTextStyle.live.pixelSize(12)
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

@@ -36,7 +36,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: root.part.title
             color: colors.primaryText
-            font.pixelSize: 15
+            font.pixelSize: AppTextStyle.live.pixelSize(15)
             font.weight: 500
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -49,7 +49,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: root.part.address
             color: colors.secondaryText
-            font.pixelSize: 12
+            font.pixelSize: AppTextStyle.live.pixelSize(12)
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight

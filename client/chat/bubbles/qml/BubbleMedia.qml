@@ -63,7 +63,7 @@ Item {
                     anchors.horizontalCenterOffset: 2
                     text: "▶"
                     color: "white"
-                    font.pixelSize: 20
+                    font.pixelSize: AppTextStyle.live.pixelSize(20)
                 }
             }
             Rectangle {
@@ -81,7 +81,7 @@ Item {
                     textFormat: Text.PlainText
                     text: root.part.videoDurationText
                     color: "white"
-                    font.pixelSize: 11
+                    font.pixelSize: AppTextStyle.live.pixelSize(11)
                 }
             }
         }

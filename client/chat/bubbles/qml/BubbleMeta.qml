@@ -25,7 +25,7 @@ Row {
         textFormat: Text.PlainText
         text: root.bubble.timeText
         color: root.metaColor
-        font.pixelSize: 11
+        font.pixelSize: AppTextStyle.live.pixelSize(11)
         font.weight: 500
     }
     // A gap of 3, then the ticks.
@@ -57,7 +57,7 @@ Row {
                             textFormat: Text.PlainText
                             text: root.bubble.viewsText
                             color: root.metaColor
-                            font.pixelSize: 11
+                            font.pixelSize: AppTextStyle.live.pixelSize(11)
                             font.weight: 500
                         }
                     }
@@ -65,7 +65,7 @@ Row {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "·"
                         color: Qt.rgba(root.metaColor.r, root.metaColor.g, root.metaColor.b, 0.7)
-                        font.pixelSize: 11
+                        font.pixelSize: AppTextStyle.live.pixelSize(11)
                         leftPadding: 4
                         rightPadding: 4
                     }

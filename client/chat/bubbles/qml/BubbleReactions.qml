@@ -55,14 +55,14 @@ Flow {
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
                     text: chip.emoji
-                    font.pixelSize: 14
+                    font.pixelSize: AppTextStyle.live.pixelSize(14)
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
                     text: chip.count
                     color: chip.textColor
-                    font.pixelSize: 12
+                    font.pixelSize: AppTextStyle.live.pixelSize(12)
                     font.weight: 600
                 }
             }

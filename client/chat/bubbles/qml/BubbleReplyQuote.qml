@@ -44,7 +44,7 @@ Rectangle {
                 return bold + (name !== "" && date !== "" ? " " : "") + plain(date)
             }
             color: root.lineColor
-            font.pixelSize: 14
+            font.pixelSize: AppTextStyle.live.pixelSize(14)
             elide: Text.ElideRight
             maximumLineCount: 1
             function plain(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
@@ -56,7 +56,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: root.bubble.replyText
             color: root.mutedColor
-            font.pixelSize: 14
+            font.pixelSize: AppTextStyle.live.pixelSize(14)
             lineHeight: 1.22
             wrapMode: Text.Wrap
             maximumLineCount: 2

@@ -51,7 +51,7 @@ Column {
                             textFormat: Text.PlainText
                             text: block.modelData.tex
                             color: root.textColor
-                            font.pixelSize: 15
+                            font.pixelSize: AppTextStyle.live.pixelSize(15)
                             font.family: "monospace"
                         }
                     }
@@ -70,7 +70,7 @@ Column {
                         selectByMouse: false
                         textFormat: TextEdit.RichText
                         wrapMode: TextEdit.Wrap
-                        font.pixelSize: 14
+                        font.pixelSize: AppTextStyle.live.pixelSize(14)
                         color: root.textColor
                         text: block.modelData.captionKey >= 0
                             ? root.part.pieceHtml(block.modelData.captionKey, root.textColor, root.linkColor, Qt.rgba(0, 0, 0, 0.1), 14) : ""
@@ -97,7 +97,7 @@ Column {
                                 selectByMouse: false
                                 textFormat: TextEdit.RichText
                                 textMargin: 0
-                                font.pixelSize: 13
+                                font.pixelSize: AppTextStyle.live.pixelSize(13)
                                 color: root.textColor
                                 text: root.part.tableHtml(block.index, root.textColor, root.linkColor,
                                     root.ownSide ? colors.white(0.72) : colors.secondaryText,

@@ -68,10 +68,12 @@ Item {
     }
     BubbleMeta {
         id: meta
+        objectName: "textMeta"
         visible: root.bubble.showMeta
         bubble: root.bubble
         metaColor: root.metaColor
-        x: root.width - root.padX - implicitWidth + 2
+        x: root.bubble.metaOnLeft && !root.metaLine && !root.bubble.showTranslation
+            ? root.padX - 2 : root.width - root.padX - implicitWidth + 2
         y: root.height - root.padY - height + 1
     }
 
@@ -99,7 +101,7 @@ Item {
                         textFormat: Text.PlainText
                         text: root.part.forwardedFrom
                         color: root.ownSide ? "white" : AppColors.textSecondary
-                        font.pixelSize: 12
+                        font.pixelSize: AppTextStyle.live.pixelSize(12)
                         font.weight: 500
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -229,7 +231,7 @@ Item {
                                 textFormat: Text.PlainText
                                 text: L10n.Strings.tr("messageBubbleTranslating")
                                 color: root.ownSide ? Qt.rgba(1, 1, 1, 0.7) : AppColors.textSecondary
-                                font.pixelSize: 13
+                                font.pixelSize: AppTextStyle.live.pixelSize(13)
                             }
                         }
                     }
@@ -238,7 +240,7 @@ Item {
                         textFormat: Text.PlainText
                         text: L10n.Strings.tr("messageActionTranslate")
                         color: root.ownSide ? Qt.rgba(1, 1, 1, 0.7) : AppColors.textSecondary
-                        font.pixelSize: 12
+                        font.pixelSize: AppTextStyle.live.pixelSize(12)
                         font.weight: 600
                     }
                     BubbleTextColumn {

@@ -86,7 +86,7 @@ Column {
                         textFormat: Text.PlainText
                         text: preView.block.language
                         color: AppColors.textSecondary
-                        font.pixelSize: 11
+                        font.pixelSize: AppTextStyle.live.pixelSize(11)
                         font.weight: 600
                         elide: Text.ElideRight
                     }
@@ -171,7 +171,7 @@ Column {
                     textFormat: Text.PlainText
                     text: quoteBox.block.expanded ? L10n.Strings.tr("messageBubbleCollapse") : L10n.Strings.tr("messageBubbleExpandQuote")
                     color: AppTheme.brand
-                    font.pixelSize: 12
+                    font.pixelSize: AppTextStyle.live.pixelSize(12)
                     font.weight: 600
                 }
             }

@@ -11,13 +11,15 @@ TextEdit {
     property color textColor: AppColors.textPrimary
     property color linkColor: AppColors.accent
     property real maxWidth: 300
+    // The nominal size; drawn at the text-size setting's multiple of it.
     property real pixelSize: 14
+    readonly property int drawnPixelSize: AppTextStyle.live.pixelSize(pixelSize)
     // Room kept at the end of the last line for the meta row.
     property real trailingSpace: 0
     readonly property bool providerReady: CustomEmojiImages.installed
     // Lines a fixed multiple of the font size apart, not of the font's own line height.
     property real lineHeightFactor: pixelSize >= 30 ? 1.15 : 1.35
-    readonly property real lineHeightPx: Math.round(pixelSize * lineHeightFactor)
+    readonly property real lineHeightPx: Math.round(drawnPixelSize * lineHeightFactor)
 
     readOnly: true
     selectByMouse: true
@@ -26,7 +28,7 @@ TextEdit {
     wrapMode: TextEdit.Wrap
     color: textColor
     selectionColor: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.3)
-    font.pixelSize: pixelSize
+    font.pixelSize: drawnPixelSize
     width: Math.min(implicitWidth, maxWidth)
     // Written into the document when this string differs: a rich text edit takes every text
     // it is given as new and lays it out again. A plain run goes in without its markup.

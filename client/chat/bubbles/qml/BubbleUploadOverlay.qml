@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk.Theme
 
 // Over a picture being sent: the upload ring; a tap anywhere cancels.
 Rectangle {
@@ -25,7 +26,7 @@ Rectangle {
             anchors.centerIn: parent
             text: "✕"
             color: "white"
-            font.pixelSize: 14
+            font.pixelSize: AppTextStyle.live.pixelSize(14)
         }
     }
     TapHandler {

@@ -45,7 +45,7 @@ Item {
     readonly property real maxBubbleWidth: bubble.bubbleMaxWidth(layoutWidth)
     // A text bubble draws its reply quote inside its fill.
     readonly property bool isText: bubble.contentKind === BubbleContent.Text
-    property bool hovering: bubbleArea.containsMouse
+    readonly property bool hovering: bubbleArea.containsMouse && BubbleHover.owner === root
     readonly property bool hasButtons: bubble.hasButtons
 
     // What the bubble's parts ask for, handed on as the bubble's own signals. One handler:
@@ -91,7 +91,7 @@ Item {
                 textFormat: Text.PlainText
                 text: root.bubble.content.text
                 color: "white"
-                font.pixelSize: 12
+                font.pixelSize: AppTextStyle.live.pixelSize(12)
                 font.weight: 500
             }
         }
@@ -139,6 +139,17 @@ Item {
                     height: content.height
                     hoverEnabled: true
                     acceptedButtons: Qt.NoButton
+                    onEntered: BubbleHover.owner = root
+                    onExited: BubbleHover.release(root)
+
+                    // Every move of the pointer over the bubble, also where a child took the
+                    // hover: the bubble moved over last holds the actions.
+                    HoverHandler {
+                        onPointChanged: {
+                            if (hovered)
+                                BubbleHover.owner = root
+                        }
+                    }
 
                     TapHandler {
                         acceptedButtons: Qt.RightButton
@@ -232,6 +243,8 @@ Item {
     }
 
     function openActions(source) {
+        // The menu covers the bubble: its actions go until the pointer moves over one again.
+        BubbleHover.release(root)
         const point = bubbleArea.mapToItem(null, 0, 0)
         root.showActions(Qt.rect(point.x, point.y, bubbleArea.width, bubbleArea.height), source)
     }
@@ -286,7 +299,7 @@ Item {
                 textFormat: Text.PlainText
                 text: root.bubble.senderName
                 color: root.bubble.senderNameColor.valid ? root.bubble.senderNameColor : AppColors.textSecondary
-                font.pixelSize: 12
+                font.pixelSize: AppTextStyle.live.pixelSize(12)
                 font.weight: root.bubble.senderNameBold ? 600 : 400
                 elide: Text.ElideRight
                 width: Math.min(implicitWidth, root.maxBubbleWidth - 40)
@@ -317,7 +330,7 @@ Item {
                 anchors.centerIn: parent
                 text: "+1"
                 color: AppTheme.brand
-                font.pixelSize: 12
+                font.pixelSize: AppTextStyle.live.pixelSize(12)
                 font.weight: 500
             }
             TapHandler {

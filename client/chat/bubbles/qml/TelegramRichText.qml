@@ -9,7 +9,9 @@ Column {
     id: root
     // A TelegramRichTextModel; its text and entities come from C++ or its text property.
     required property TelegramRichTextModel content
+    // The nominal size; drawn at the text-size setting's multiple of it.
     property real pixelSize: 15
+    readonly property int drawnPixelSize: AppTextStyle.live.pixelSize(pixelSize)
     // Line spacing as a multiple of the font size; 0: the font's own.
     property real lineHeight: 0
     property color textColor: AppColors.textPrimary
@@ -63,7 +65,7 @@ Column {
                     width: parent.width
                     textFormat: Text.RichText
                     wrapMode: Text.Wrap
-                    font.pixelSize: root.pixelSize
+                    font.pixelSize: root.drawnPixelSize
                     color: root.textColor
                     text: {
                         if (!root.content)
@@ -72,11 +74,11 @@ Column {
                         ThemeController.codeFontRevision // and when the monospace font changes
                         CustomEmojiImages.installed // puts the emoji image provider on this engine
                         const code = ThemeController.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.10)
-                        const html = root.content.segmentHtml(segment.modelData.index, root.textColor, root.resolvedLinkColor, code, root.pixelSize)
+                        const html = root.content.segmentHtml(segment.modelData.index, root.textColor, root.resolvedLinkColor, code, root.drawnPixelSize)
                         if (html.indexOf("image://customemoji/") >= 0)
                             CustomEmojiImages.generation // drawn again once their images arrived
                         const spacing = root.lineHeight > 0
-                            ? "line-height:" + Math.round(root.pixelSize * root.lineHeight) + "px; -qt-line-height-type:fixed; " : ""
+                            ? "line-height:" + Math.round(root.drawnPixelSize * root.lineHeight) + "px; -qt-line-height-type:fixed; " : ""
                         return "<div style=\"" + spacing + "white-space:pre-wrap\">" + html + "</div>"
                     }
                     onLinkActivated: link => { if (root.content) root.content.activate(link) }

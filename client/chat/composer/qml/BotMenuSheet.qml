@@ -51,7 +51,7 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
                 textFormat: Text.PlainText
                 text: row.modelData.kind === "webApp" ? "🌐" : "/"
-                font.pixelSize: 18
+                font.pixelSize: AppTextStyle.live.pixelSize(18)
                 font.weight: Font.DemiBold
                 color: AppTheme.brand
             }
@@ -66,7 +66,7 @@ Popup {
                     textFormat: Text.PlainText
                     text: row.modelData.title
                     elide: Text.ElideRight
-                    font.pixelSize: 15
+                    font.pixelSize: AppTextStyle.live.pixelSize(15)
                     color: AppColors.textPrimary
                 }
                 Text {
@@ -76,7 +76,7 @@ Popup {
                     textFormat: Text.PlainText
                     text: row.modelData.subtitle
                     elide: Text.ElideRight
-                    font.pixelSize: 12
+                    font.pixelSize: AppTextStyle.live.pixelSize(12)
                     color: AppColors.textSecondary
                 }
             }

@@ -27,7 +27,7 @@ Item {
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             text: "✎"
-            font.pixelSize: 16
+            font.pixelSize: AppTextStyle.live.pixelSize(16)
             color: AppTheme.brand
         }
         Text {
@@ -39,7 +39,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
             text: root.text
-            font.pixelSize: 13
+            font.pixelSize: AppTextStyle.live.pixelSize(13)
             color: AppColors.textSecondary
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -57,7 +57,7 @@ Item {
             ToolTip.text: root.editing ? L10n.Strings.tr("chatEditMessageTitle") : "取消回复"
             contentItem: Text {
                 text: "✕"
-                font.pixelSize: 14
+                font.pixelSize: AppTextStyle.live.pixelSize(14)
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 color: AppColors.textSecondary

@@ -100,7 +100,7 @@ Item {
                         x: 30
                         anchors.verticalCenter: parent.verticalCenter
                         text: "▾"
-                        font.pixelSize: 10
+                        font.pixelSize: AppTextStyle.live.pixelSize(10)
                         color: AppColors.textSecondary
                     }
                     MouseArea {
@@ -142,7 +142,7 @@ Item {
                         width: flick.width
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
-                        font.pixelSize: 16
+                        font.pixelSize: AppTextStyle.live.pixelSize(16)
                         color: AppColors.textPrimary
                         selectionColor: AppColors.selection
                         selectedTextColor: AppColors.textPrimary
@@ -201,7 +201,7 @@ Item {
                     visible: edit.length === 0 && edit.preeditText.length === 0
                     textFormat: Text.PlainText
                     text: root.vm.placeholder
-                    font.pixelSize: 16
+                    font.pixelSize: AppTextStyle.live.pixelSize(16)
                     color: AppColors.textTertiary
                     elide: Text.ElideRight
                 }

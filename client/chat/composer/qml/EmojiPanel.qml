@@ -53,7 +53,7 @@ Item {
                 x: 4
                 textFormat: Text.PlainText
                 text: rowItem.title
-                font.pixelSize: 13
+                font.pixelSize: AppTextStyle.live.pixelSize(13)
                 font.weight: Font.DemiBold
                 color: AppColors.textSecondary
             }

@@ -19,7 +19,7 @@ Rectangle {
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
         text: L10n.Strings.tr("composerFeatureUnavailable")
-        font.pixelSize: 14
+        font.pixelSize: AppTextStyle.live.pixelSize(14)
         color: AppColors.textSecondary
     }
     AbstractButton {

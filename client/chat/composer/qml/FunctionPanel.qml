@@ -27,9 +27,13 @@ Item {
                 objectName: "composerTile_" + modelData.id
                 width: grid.tileWidth
                 height: 48 + 6 + label.implicitHeight
-                ToolTip.visible: area.containsMouse
-                ToolTip.delay: 400
-                ToolTip.text: modelData.label
+                // A tooltip of its own: the window's shared one kept a tile's text and showed it
+                // at the icon row's close button once the panel went.
+                ToolTip {
+                    visible: area.containsMouse && root.visible
+                    delay: 400
+                    text: tile.modelData.label
+                }
                 FrostedSurface {
                     id: square
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -55,7 +59,7 @@ Item {
                     text: tile.modelData.label
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.pixelSize: 12
+                    font.pixelSize: AppTextStyle.live.pixelSize(12)
                     color: AppColors.textSecondary
                 }
                 MouseArea {

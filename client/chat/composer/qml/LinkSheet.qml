@@ -45,7 +45,7 @@ Popup {
         Text {
             textFormat: Text.PlainText
             text: L10n.Strings.tr("composerLinkTitle")
-            font.pixelSize: 17
+            font.pixelSize: AppTextStyle.live.pixelSize(17)
             font.weight: Font.DemiBold
             color: AppColors.textPrimary
         }
@@ -76,7 +76,7 @@ Popup {
             textFormat: Text.PlainText
             text: root.editor.error
             wrapMode: Text.Wrap
-            font.pixelSize: 13
+            font.pixelSize: AppTextStyle.live.pixelSize(13)
             color: "#FF3B30"
         }
         Row {

@@ -53,7 +53,7 @@ Popup {
                 FocusRing { target: sendControl }
                 textFormat: Text.PlainText
                 text: L10n.Strings.tr("composerSend")
-                font.pixelSize: 16
+                font.pixelSize: AppTextStyle.live.pixelSize(16)
                 font.weight: Font.DemiBold
                 color: AppTheme.brand
                 opacity: root.composer.canSend ? 1 : 0.4
@@ -93,7 +93,7 @@ Popup {
                             placeholderText: root.composer.titleHint
                             placeholderTextColor: AppColors.textTertiary
                             color: AppColors.textPrimary
-                            font.pixelSize: 16
+                            font.pixelSize: AppTextStyle.live.pixelSize(16)
                             wrapMode: TextEdit.Wrap
                             background: null
                             padding: 0
@@ -134,7 +134,7 @@ Popup {
                                 visible: root.composer.kind === "checklist"
                                 width: visible ? 22 : 0
                                 text: "☐"
-                                font.pixelSize: 20
+                                font.pixelSize: AppTextStyle.live.pixelSize(20)
                                 color: AppColors.textTertiary
                             }
                             TextField {
@@ -148,7 +148,7 @@ Popup {
                                 placeholderText: row.hint
                                 placeholderTextColor: AppColors.textTertiary
                                 color: row.duplicate ? AppTheme.tagRed : AppColors.textPrimary
-                                font.pixelSize: 16
+                                font.pixelSize: AppTextStyle.live.pixelSize(16)
                                 maximumLength: root.composer.entryLengthMax
                                 background: null
                                 padding: 0
@@ -183,7 +183,7 @@ Popup {
                                     text: "−"
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
-                                    font.pixelSize: 18
+                                    font.pixelSize: AppTextStyle.live.pixelSize(18)
                                     font.weight: Font.Bold
                                     color: "white"
                                 }
@@ -206,14 +206,14 @@ Popup {
                             spacing: 10
                             Text {
                                 text: "+"
-                                font.pixelSize: 22
+                                font.pixelSize: AppTextStyle.live.pixelSize(22)
                                 color: AppTheme.brand
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
                                 textFormat: Text.PlainText
                                 text: root.composer.addLabel
-                                font.pixelSize: 16
+                                font.pixelSize: AppTextStyle.live.pixelSize(16)
                                 color: AppTheme.brand
                                 anchors.verticalCenter: parent.verticalCenter
                             }
@@ -233,7 +233,7 @@ Popup {
                     textFormat: Text.PlainText
                     text: root.composer.problem
                     wrapMode: Text.Wrap
-                    font.pixelSize: 13
+                    font.pixelSize: AppTextStyle.live.pixelSize(13)
                     color: AppTheme.tagRed
                 }
                 Text {
@@ -242,7 +242,7 @@ Popup {
                     textFormat: Text.PlainText
                     text: root.composer.note
                     wrapMode: Text.Wrap
-                    font.pixelSize: 13
+                    font.pixelSize: AppTextStyle.live.pixelSize(13)
                     color: AppColors.textSecondary
                 }
             }

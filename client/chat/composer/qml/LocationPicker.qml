@@ -32,7 +32,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: L10n.Strings.tr("composerSend")
                 color: "white"
-                font.pixelSize: 14
+                font.pixelSize: AppTextStyle.live.pixelSize(14)
                 font.weight: Font.DemiBold
             }
             MouseArea {
@@ -118,7 +118,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
             text: root.picker.addressText
-            font.pixelSize: 14
+            font.pixelSize: AppTextStyle.live.pixelSize(14)
             color: AppColors.textPrimary
             wrapMode: Text.Wrap
             maximumLineCount: 2

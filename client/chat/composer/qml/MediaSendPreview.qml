@@ -82,7 +82,7 @@ Item {
                 anchors.centerIn: parent
                 textFormat: Text.PlainText
                 text: root.kind === "document" ? "📄" : root.kind === "photo" ? "🖼" : "🎬"
-                font.pixelSize: 40
+                font.pixelSize: AppTextStyle.live.pixelSize(40)
                 color: "white"
             }
         }
@@ -92,7 +92,7 @@ Item {
             textFormat: Text.PlainText
             text: root.sheet.currentFileName
             elide: Text.ElideMiddle
-            font.pixelSize: 16
+            font.pixelSize: AppTextStyle.live.pixelSize(16)
             font.weight: Font.Medium
             color: "white"
         }
@@ -103,7 +103,7 @@ Item {
             visible: text.length > 0
             textFormat: Text.PlainText
             text: root.sheet.currentSizeText
-            font.pixelSize: 13
+            font.pixelSize: AppTextStyle.live.pixelSize(13)
             color: Qt.rgba(1, 1, 1, 0.6)
         }
     }

@@ -50,7 +50,7 @@ Popup {
             textFormat: Text.PlainText
             text: chip.text
             verticalAlignment: Text.AlignVCenter
-            font.pixelSize: 13
+            font.pixelSize: AppTextStyle.live.pixelSize(13)
             font.weight: chip.selected ? Font.DemiBold : Font.Medium
             color: "white"
         }
@@ -79,7 +79,7 @@ Popup {
                     anchors.centerIn: parent
                     textFormat: Text.PlainText
                     text: root.sheet.title
-                    font.pixelSize: 17
+                    font.pixelSize: AppTextStyle.live.pixelSize(17)
                     font.weight: Font.DemiBold
                     color: "white"
                 }
@@ -138,7 +138,7 @@ Popup {
                             visible: !thumb.visible
                             textFormat: Text.PlainText
                             text: cell.kind === "document" ? "📄" : cell.kind === "photo" ? "🖼" : "🎬"
-                            font.pixelSize: 26
+                            font.pixelSize: AppTextStyle.live.pixelSize(26)
                             color: "white"
                         }
                         // A drawn mark on a dark disc: outlined text takes its glyphs as
@@ -185,7 +185,7 @@ Popup {
                             text: "✕"
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
-                            font.pixelSize: 10
+                            font.pixelSize: AppTextStyle.live.pixelSize(10)
                             color: "white"
                         }
                         onClicked: root.sheet.removeAt(cell.index)
@@ -237,7 +237,7 @@ Popup {
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
                             text: L10n.Strings.tr("mediaSendEdit")
-                            font.pixelSize: 14
+                            font.pixelSize: AppTextStyle.live.pixelSize(14)
                             color: "white"
                         }
                     }
@@ -270,7 +270,7 @@ Popup {
                             objectName: "sendSheetCaption"
                             width: captionFlick.width
                             wrapMode: TextEdit.Wrap
-                            font.pixelSize: 15
+                            font.pixelSize: AppTextStyle.live.pixelSize(15)
                             color: "white"
                             selectByMouse: true
                             text: root.sheet.caption
@@ -287,7 +287,7 @@ Popup {
                         visible: caption.length === 0
                         textFormat: Text.PlainText
                         text: L10n.Strings.tr("imageEditDescriptionPlaceholder")
-                        font.pixelSize: 15
+                        font.pixelSize: AppTextStyle.live.pixelSize(15)
                         color: Qt.rgba(1, 1, 1, 0.45)
                     }
                 }
@@ -310,7 +310,7 @@ Popup {
                         text: root.sheet.title
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        font.pixelSize: 16
+                        font.pixelSize: AppTextStyle.live.pixelSize(16)
                         font.weight: Font.DemiBold
                         color: "white"
                     }
@@ -329,7 +329,7 @@ Popup {
                 anchors.centerIn: parent
                 textFormat: Text.PlainText
                 text: L10n.Strings.tr("composerDropToSend")
-                font.pixelSize: 18
+                font.pixelSize: AppTextStyle.live.pixelSize(18)
                 font.weight: Font.DemiBold
                 color: "white"
             }

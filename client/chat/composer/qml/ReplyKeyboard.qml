@@ -50,7 +50,7 @@ Item {
                         contentItem: Text {
                             textFormat: Text.PlainText
                             text: parent.modelData
-                            font.pixelSize: 15
+                            font.pixelSize: AppTextStyle.live.pixelSize(15)
                             font.weight: Font.Medium
                             color: AppColors.textPrimary
                             horizontalAlignment: Text.AlignHCenter

@@ -31,7 +31,7 @@ FrostedCard {
             width: parent.width - buttons.width - 4
             textFormat: Text.PlainText
             text: "▦  " + L10n.Strings.tr("richTextComposerInsertTable") + " " + root.number
-            font.pixelSize: 14
+            font.pixelSize: AppTextStyle.live.pixelSize(14)
             font.weight: Font.DemiBold
             color: AppColors.textPrimary
             elide: Text.ElideRight
@@ -118,7 +118,7 @@ FrostedCard {
                                 verticalAlignment: TextInput.AlignVCenter
                                 clip: true
                                 text: cellBox.modelData
-                                font.pixelSize: 14
+                                font.pixelSize: AppTextStyle.live.pixelSize(14)
                                 font.weight: line.index === 0 ? Font.DemiBold : Font.Normal
                                 color: AppColors.textPrimary
                                 selectByMouse: true

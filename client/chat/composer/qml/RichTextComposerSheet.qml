@@ -60,7 +60,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 text: L10n.Strings.tr("countryPickerCancel")
-                font.pixelSize: 16
+                font.pixelSize: AppTextStyle.live.pixelSize(16)
                 color: AppColors.textPrimary
                 MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.composer.cancel() }
             }
@@ -71,7 +71,7 @@ Item {
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: root.composer.title
-                font.pixelSize: 17
+                font.pixelSize: AppTextStyle.live.pixelSize(17)
                 font.weight: Font.DemiBold
                 color: AppColors.textPrimary
             }
@@ -82,7 +82,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 text: root.composer.submitText
-                font.pixelSize: 16
+                font.pixelSize: AppTextStyle.live.pixelSize(16)
                 font.weight: Font.DemiBold
                 color: AppTheme.brand
                 MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.composer.submit() }
@@ -112,7 +112,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 text: "🖼  " + L10n.Strings.tr("richTextComposerPhotoVideo")
-                font.pixelSize: 15
+                font.pixelSize: AppTextStyle.live.pixelSize(15)
                 color: AppTheme.brand
                 MouseArea { anchors.fill: parent; onClicked: picker.open() }
             }
@@ -148,14 +148,14 @@ Item {
                         visible: tile.modelData === "" || thumb.status !== Image.Ready
                         textFormat: Text.PlainText
                         text: tile.modelData === "" ? "+" : root.composer.isVideoPath(tile.modelData) ? "🎬" : "🖼"
-                        font.pixelSize: 26
+                        font.pixelSize: AppTextStyle.live.pixelSize(26)
                         color: AppColors.textSecondary
                     }
                     Text {
                         anchors.centerIn: parent
                         visible: tile.modelData !== "" && thumb.status === Image.Ready && root.composer.isVideoPath(tile.modelData)
                         text: "▶"
-                        font.pixelSize: 22
+                        font.pixelSize: AppTextStyle.live.pixelSize(22)
                         color: "white"
                     }
                     MouseArea {
@@ -172,7 +172,7 @@ Item {
                         anchors.top: parent.top
                         anchors.margins: 4
                         color: Qt.rgba(0, 0, 0, 0.55)
-                        Text { anchors.centerIn: parent; text: "✕"; color: "white"; font.pixelSize: 12 }
+                        Text { anchors.centerIn: parent; text: "✕"; color: "white"; font.pixelSize: AppTextStyle.live.pixelSize(12) }
                         MouseArea { anchors.fill: parent; onClicked: root.composer.removeMedia(tile.index) }
                     }
                 }
@@ -243,7 +243,7 @@ Item {
                                     anchors.fill: parent
                                     wrapMode: TextEdit.Wrap
                                     textFormat: TextEdit.PlainText
-                                    font.pixelSize: 16
+                                    font.pixelSize: AppTextStyle.live.pixelSize(16)
                                     color: AppColors.textPrimary
                                     selectionColor: AppColors.selection
                                     selectedTextColor: AppColors.textPrimary
@@ -272,7 +272,7 @@ Item {
                                     visible: !root.composer.hasAnyText && field.length === 0
                                     textFormat: Text.PlainText
                                     text: root.composer.hintText
-                                    font.pixelSize: 16
+                                    font.pixelSize: AppTextStyle.live.pixelSize(16)
                                     color: AppColors.textTertiary
                                 }
                             }

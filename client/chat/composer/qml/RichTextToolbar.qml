@@ -41,7 +41,7 @@ Flickable {
             anchors.centerIn: parent
             textFormat: Text.PlainText
             text: chip.label
-            font.pixelSize: 15
+            font.pixelSize: AppTextStyle.live.pixelSize(15)
             font.weight: Font.DemiBold
             color: chip.lit ? "#7C3AED" : AppColors.textPrimary
         }

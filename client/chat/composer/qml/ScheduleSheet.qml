@@ -71,7 +71,7 @@ Popup {
             id: heading
             textFormat: Text.PlainText
             text: L10n.Strings.tr("composerSchedulePickTime")
-            font.pixelSize: 17
+            font.pixelSize: AppTextStyle.live.pixelSize(17)
             font.weight: Font.DemiBold
             color: AppColors.textPrimary
         }
@@ -91,7 +91,7 @@ Popup {
                     required property int index
                     textFormat: Text.PlainText
                     text: root.dayAt(index).toLocaleDateString(Qt.locale(), "ddd d MMM")
-                    font.pixelSize: 16
+                    font.pixelSize: AppTextStyle.live.pixelSize(16)
                     color: AppColors.textPrimary
                     opacity: 1.0 - Math.abs(Tumbler.displacement) / (Tumbler.tumbler.visibleItemCount / 2)
                     horizontalAlignment: Text.AlignHCenter
@@ -108,7 +108,7 @@ Popup {
                     required property int index
                     textFormat: Text.PlainText
                     text: String(index).padStart(2, "0")
-                    font.pixelSize: 16
+                    font.pixelSize: AppTextStyle.live.pixelSize(16)
                     color: AppColors.textPrimary
                     opacity: 1.0 - Math.abs(Tumbler.displacement) / (Tumbler.tumbler.visibleItemCount / 2)
                     horizontalAlignment: Text.AlignHCenter
@@ -125,7 +125,7 @@ Popup {
                     required property int index
                     textFormat: Text.PlainText
                     text: String(index).padStart(2, "0")
-                    font.pixelSize: 16
+                    font.pixelSize: AppTextStyle.live.pixelSize(16)
                     color: AppColors.textPrimary
                     opacity: 1.0 - Math.abs(Tumbler.displacement) / (Tumbler.tumbler.visibleItemCount / 2)
                     horizontalAlignment: Text.AlignHCenter

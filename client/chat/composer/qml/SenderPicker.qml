@@ -60,7 +60,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
                     text: parent.parent.modelData.name
-                    font.pixelSize: 16
+                    font.pixelSize: AppTextStyle.live.pixelSize(16)
                     color: AppColors.textPrimary
                     elide: Text.ElideRight
                 }
@@ -72,7 +72,7 @@ Popup {
                     textFormat: Text.PlainText
                     text: parent.parent.modelData.premium ? L10n.Strings.tr("premiumLabel")
                                                           : parent.parent.modelData.selected ? "✓" : ""
-                    font.pixelSize: parent.parent.modelData.premium ? 13 : 18
+                    font.pixelSize: AppTextStyle.live.pixelSize(parent.parent.modelData.premium ? 13 : 18)
                     color: AppTheme.brand
                 }
             }

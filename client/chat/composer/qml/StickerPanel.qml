@@ -24,7 +24,7 @@ Item {
         visible: root.panel.statusText.length > 0
         textFormat: Text.PlainText
         text: root.panel.statusText
-        font.pixelSize: 14
+        font.pixelSize: AppTextStyle.live.pixelSize(14)
         color: AppColors.textSecondary
     }
 

@@ -22,7 +22,7 @@ Item {
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
             text: root.panel.statusText
-            font.pixelSize: 13
+            font.pixelSize: AppTextStyle.live.pixelSize(13)
             color: root.panel.cancelArmed ? AppTheme.tagRed : AppColors.textSecondary
         }
 
@@ -33,7 +33,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             textFormat: Text.PlainText
             text: root.panel.timeText
-            font.pixelSize: 16
+            font.pixelSize: AppTextStyle.live.pixelSize(16)
             font.weight: Font.Medium
             color: AppColors.textPrimary
             opacity: root.panel.recording ? 1 : 0.3

@@ -72,7 +72,7 @@ FrostedBar {
                     text: root.title
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.pixelSize: 15
+                    font.pixelSize: AppTextStyle.live.pixelSize(15)
                     font.weight: Font.DemiBold
                     color: AppColors.textPrimary
                 }
@@ -81,7 +81,7 @@ FrostedBar {
                     visible: root.isForum
                     anchors.verticalCenter: titleText.verticalCenter
                     text: "⌄"
-                    font.pixelSize: 13
+                    font.pixelSize: AppTextStyle.live.pixelSize(13)
                     color: AppColors.textSecondary
                 }
             }
@@ -93,7 +93,7 @@ FrostedBar {
                 text: root.subtitle
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 12
+                font.pixelSize: AppTextStyle.live.pixelSize(12)
                 color: root.chatActionActive ? AppTheme.brand : AppColors.textSecondary
             }
         }
@@ -116,7 +116,7 @@ FrostedBar {
             Text {
                 anchors.centerIn: parent
                 text: "✦"
-                font.pixelSize: 16
+                font.pixelSize: AppTextStyle.live.pixelSize(16)
                 color: AppColors.textPrimary
             }
         }

@@ -27,6 +27,11 @@ Item {
     readonly property int perRow: controller.actionsPerRow
     readonly property real blockTop: controller.isOpen ? controller.blockTop(height, topInset, bottomInset) : 0
     readonly property bool expanded: controller.reactions.expanded
+    // Cells widen to their longest label on one line, as far as the window leaves room.
+    readonly property real cellWidth: Math.max(58, Math.min(labelMeasure.implicitWidth + 8,
+                                                            (width - 44) / Math.max(1, perRow)))
+    // Where that is too narrow, labels take two lines, glyph and label moved up to keep the cell.
+    readonly property bool twoLineLabels: labelMeasure.implicitWidth + 8 > cellWidth
 
     Keys.onEscapePressed: controller.dismiss()
     Keys.onLeftPressed: currentIndex = Math.max(0, currentIndex - 1)
@@ -50,6 +55,20 @@ Item {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onPressed: root.controller.dismiss()
+        }
+    }
+
+    Column {
+        id: labelMeasure
+        visible: false
+        Repeater {
+            model: root.actions
+            Text {
+                required property var modelData
+                text: modelData.label
+                font.pixelSize: 11
+                textFormat: Text.PlainText
+            }
         }
     }
 
@@ -83,11 +102,10 @@ Item {
         objectName: "messageMenu"
         visible: !root.expanded
         blur: GlassBlur.Thick
-        solidWithoutBlur: true
         radius: 28
         showBorder: true
         showShadow: true
-        width: root.controller.menuWidth
+        width: root.perRow * root.cellWidth + 20
         height: rows.implicitHeight + 24
         x: (root.width - width) / 2
         y: root.blockTop + (reactionArea.active ? reactionArea.height + 8 : 0)
@@ -104,7 +122,7 @@ Item {
                     required property int index
                     Item {
                         visible: rowItem.index > 0
-                        width: root.perRow * 58
+                        width: root.perRow * root.cellWidth
                         height: visible ? 16.5 : 0
                         Rectangle {
                             y: 8
@@ -124,7 +142,7 @@ Item {
                                 readonly property int flatIndex: rowItem.index * root.perRow + index
                                 readonly property color tint: modelData.destructive ? "#FF6961" : AppColors.textPrimary
                                 objectName: "menuAction_" + modelData.icon
-                                width: 58
+                                width: root.cellWidth
                                 height: 58
                                 Rectangle {
                                     anchors.fill: parent
@@ -139,15 +157,19 @@ Item {
                                 }
                                 MessageMenuGlyph {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    y: 8
+                                    y: root.twoLineLabels ? 5 : 8
                                     icon: cell.modelData.icon
                                     color: cell.tint
                                     size: 22
                                 }
                                 Text {
-                                    y: 36
-                                    width: parent.width
+                                    objectName: "menuActionLabel"
+                                    y: root.twoLineLabels ? 31 : 36
+                                    x: 2
+                                    width: parent.width - 4
                                     horizontalAlignment: Text.AlignHCenter
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 2
                                     elide: Text.ElideRight
                                     text: cell.modelData.label
                                     font.pixelSize: 11

@@ -25,7 +25,7 @@ FrostedBar {
             textFormat: Text.PlainText
             text: L10n.Strings.tr("countryPickerCancel")
             color: AppTheme.brand
-            font.pixelSize: 15
+            font.pixelSize: AppTextStyle.live.pixelSize(15)
         }
     }
     Text {
@@ -34,7 +34,7 @@ FrostedBar {
         textFormat: Text.PlainText
         text: L10n.Strings.tr("chatSelectedMessagesCount", {value1: root.count})
         color: AppColors.textPrimary
-        font.pixelSize: 15
+        font.pixelSize: AppTextStyle.live.pixelSize(15)
         font.weight: Font.DemiBold
     }
     AppIcon {
