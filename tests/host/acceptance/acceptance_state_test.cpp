@@ -27,6 +27,63 @@ protected:
         waitUntil([] { return tabs->property("shownIndex").toInt() == int(MainTabViewModel::Messages); });
     }
     static QQuickItem *chatList() { return waitShown(QStringLiteral("chatList")); }
+    // The chat's row of the list tapped; its conversation once the transcript stands still.
+    static QQuickItem *openChat(qint64 chatId)
+    {
+        showMessages();
+        QQuickItem *list = chatList();
+        QQuickItem *row = nullptr;
+        waitUntil([&] {
+            for (QQuickItem *candidate : allShown(QStringLiteral("chatRow"), list)) {
+                QObject *data = candidate->property("row").value<QObject *>();
+                if (data && data->property("chatId").toLongLong() == chatId)
+                    row = candidate;
+            }
+            return row != nullptr;
+        });
+        if (!row || !scrollTo(row))
+            return nullptr;
+        tap(row);
+        QQuickItem *page = nullptr;
+        waitUntil([&] {
+            page = shown(QStringLiteral("chatPlacePage"));
+            return page && page->property("chatId").toLongLong() == chatId
+                && shown(QStringLiteral("transcriptRow"), page) != nullptr;
+        });
+        if (page)
+            settleTranscript(page);
+        return page;
+    }
+    // Until the transcript's offset holds still over a few settled frames.
+    static void settleTranscript(QQuickItem *page)
+    {
+        QQuickItem *list = shown(QStringLiteral("transcript"), page);
+        if (!list)
+            return;
+        double last = -1e9;
+        for (int round = 0; round < 40; ++round) {
+            (void)quicktest::waitUntilSettled(window, 5000);
+            const double y = list->property("contentY").toDouble() - list->property("originY").toDouble();
+            if (std::abs(y - last) < 0.5 && !list->property("moving").toBool())
+                return;
+            last = y;
+            QTest::qWait(0);
+        }
+    }
+    // The shown transcript row that holds the newest message.
+    static QQuickItem *newestRow(QQuickItem *page)
+    {
+        QQuickItem *newest = nullptr;
+        qint64 newestId = 0;
+        for (QQuickItem *row : allShown(QStringLiteral("transcriptRow"), page)) {
+            const qint64 id = row->property("lastMessageId").toLongLong();
+            if (id > newestId) {
+                newestId = id;
+                newest = row;
+            }
+        }
+        return newest;
+    }
     // The shown chat row nearest the list's top whose chat counts as unread.
     static QQuickItem *firstUnreadRow(QQuickItem *list)
     {
@@ -75,4 +132,47 @@ TEST_F(State, TheChatListComesBackAtTheFirstUnreadChatThenAtTheTop)
         shot(QStringLiteral("chat-list-return-%1").arg(round));
     }
     EXPECT_NE(atTop.at(0), atTop.at(1)) << "two returns in a row left the list at the same place";
+}
+
+// A read chat left at its bottom opens there again: the newest message stands whole above the
+// composer, and no jump button shows.
+TEST_F(State, AReadChatLeftAtItsBottomOpensThereAgain)
+{
+    for (const qint64 chat : {world::kEliChat, world::kDesignChat, world::kRustChat})
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(opening);
+            SCOPED_TRACE(chat);
+            QQuickItem *page = openChat(chat);
+            ASSERT_TRUE(page);
+            QQuickItem *composer = waitShown(QStringLiteral("composerBar"), page);
+            ASSERT_TRUE(composer);
+            QQuickItem *newest = newestRow(page);
+            ASSERT_TRUE(newest);
+            const qint64 newestId = fakeTd().world().history(chat).last()["id"].toInteger();
+            EXPECT_EQ(newest->property("lastMessageId").toLongLong(), newestId) << "the newest message is not built";
+            EXPECT_LE(sceneRect(newest).bottom(), sceneRect(composer).top() + 0.5)
+                << "the newest message ends at " << sceneRect(newest).bottom() << ", under the composer at "
+                << sceneRect(composer).top();
+            EXPECT_FALSE(shown(QStringLiteral("jumpToBottomButton"), page));
+            shot(QStringLiteral("read-chat-%1-opening-%2").arg(chat).arg(opening));
+        }
+}
+
+// A chat opened at its first unread message shows the "New messages below" divider inside the
+// transcript, not above its top edge.
+TEST_F(State, TheUnreadDividerStandsInsideTheTranscript)
+{
+    QQuickItem *page = openChat(world::kHikersChat);
+    ASSERT_TRUE(page);
+    QQuickItem *list = waitShown(QStringLiteral("transcript"), page);
+    ASSERT_TRUE(list);
+    QQuickItem *divider = waitShown(QStringLiteral("unreadDivider"), page);
+    ASSERT_TRUE(divider) << "no unread divider is built";
+    settleTranscript(page);
+    const QRectF area = sceneRect(list);
+    const QRectF rect = sceneRect(divider);
+    EXPECT_GE(rect.top(), area.top() - 0.5)
+        << "the divider's top is at " << rect.top() << ", the list's at " << area.top();
+    EXPECT_LE(rect.bottom(), area.bottom());
+    shot(QStringLiteral("unread-divider"));
 }
