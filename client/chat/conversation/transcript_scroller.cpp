@@ -164,8 +164,15 @@ double TranscriptScroller::viewDouble(const char *name) const { return m_view ? 
 
 double TranscriptScroller::maxExtentOffset() const
 {
-    const double extent = viewDouble("contentHeight") + viewDouble("topMargin") + viewDouble("bottomMargin");
-    return std::max(0.0, extent - m_view->height());
+    // The end is where the newest row ends when it is built: the list's extent above it is an
+    // estimate from the rows it built so far, and may be off by rows of another height.
+    double end = viewDouble("originY") + viewDouble("contentHeight");
+    QQuickItem *newest = nullptr;
+    if (m_transcript && m_transcript->rowCount() > 0)
+        QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, newest), Q_ARG(int, 0));
+    if (newest)
+        end = newest->y() + newest->height();
+    return std::max(0.0, end + viewDouble("bottomMargin") - m_view->height() - topContentY());
 }
 
 double TranscriptScroller::topContentY() const { return viewDouble("originY") - viewDouble("topMargin"); }

@@ -168,11 +168,46 @@ TEST_F(State, TheUnreadDividerStandsInsideTheTranscript)
     ASSERT_TRUE(list);
     QQuickItem *divider = waitShown(QStringLiteral("unreadDivider"), page);
     ASSERT_TRUE(divider) << "no unread divider is built";
+    const auto inside = [&] {
+        const QRectF area = sceneRect(list);
+        const QRectF rect = sceneRect(divider);
+        return rect.top() >= area.top() - 0.5 && rect.bottom() <= area.bottom() + 0.5;
+    };
+    EXPECT_TRUE(waitUntil(inside)) << "the divider's top is at " << sceneRect(divider).top() << ", the list's at "
+                                   << sceneRect(list).top();
     settleTranscript(page);
-    const QRectF area = sceneRect(list);
-    const QRectF rect = sceneRect(divider);
-    EXPECT_GE(rect.top(), area.top() - 0.5)
-        << "the divider's top is at " << rect.top() << ", the list's at " << area.top();
-    EXPECT_LE(rect.bottom(), area.bottom());
+    EXPECT_TRUE(inside()) << "the divider left the transcript once it settled";
     shot(QStringLiteral("unread-divider"));
+}
+
+// A chat read down to its bottom, left and opened again, opens at its bottom.
+TEST_F(State, AChatReadToItsBottomOpensThereAgain)
+{
+    for (const qint64 chat : {world::kDanaChat, world::kHikersChat}) {
+        SCOPED_TRACE(chat);
+        QQuickItem *page = openChat(chat);
+        ASSERT_TRUE(page);
+        QQuickItem *list = shown(QStringLiteral("transcript"), page);
+        ASSERT_TRUE(list);
+        const QPointF over = sceneRect(list).center();
+        for (int notch = 0; notch < 80 && !list->property("atYEnd").toBool(); ++notch) {
+            wheelAt(over, -120);
+            (void)quicktest::waitUntilSettled(window, 5000);
+        }
+        settleTranscript(page);
+        EXPECT_TRUE(list->property("atYEnd").toBool());
+        shot(QStringLiteral("read-down-%1").arg(chat));
+        page = openChat(chat);
+        ASSERT_TRUE(page);
+        QQuickItem *composer = waitShown(QStringLiteral("composerBar"), page);
+        QQuickItem *newest = newestRow(page);
+        ASSERT_TRUE(composer && newest);
+        EXPECT_EQ(newest->property("lastMessageId").toLongLong(),
+                  fakeTd().world().history(chat).last()["id"].toInteger());
+        EXPECT_LE(sceneRect(newest).bottom(), sceneRect(composer).top() + 0.5)
+            << "the newest message ends at " << sceneRect(newest).bottom() << ", under the composer at "
+            << sceneRect(composer).top();
+        EXPECT_FALSE(shown(QStringLiteral("jumpToBottomButton"), page));
+        shot(QStringLiteral("read-down-%1-reopened").arg(chat));
+    }
 }
