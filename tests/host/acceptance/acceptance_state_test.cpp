@@ -7,6 +7,7 @@
 #include <cmath>
 
 using namespace acceptance;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -210,4 +211,19 @@ TEST_F(State, AChatReadToItsBottomOpensThereAgain)
         EXPECT_FALSE(shown(QStringLiteral("jumpToBottomButton"), page));
         shot(QStringLiteral("read-down-%1-reopened").arg(chat));
     }
+}
+
+// The own profile, from the drawer, shows the user online, not when they were last seen.
+TEST_F(State, TheOwnProfileShowsTheUserOnline)
+{
+    showMessages();
+    tapNamed(QStringLiteral("myAvatar"));
+    tapNamed(QStringLiteral("profileOpenProfile"), waitShown(QStringLiteral("profileView")));
+    EXPECT_TRUE(waitReached(OpenerRegistry::Profile));
+    QQuickItem *presence = waitShown(QStringLiteral("profilePresence"));
+    ASSERT_TRUE(presence);
+    EXPECT_TRUE(waitUntil([&] { return presence->property("text").toString() == AppStrings::t(u"chatOnline"_s); }))
+        << "the own profile reads \"" << presence->property("text").toString().toStdString() << "\"";
+    shot(QStringLiteral("own-profile"));
+    backToStart();
 }
