@@ -167,17 +167,27 @@ TEST_F(State, TheUnreadDividerStandsInsideTheTranscript)
     ASSERT_TRUE(page);
     QQuickItem *list = waitShown(QStringLiteral("transcript"), page);
     ASSERT_TRUE(list);
-    QQuickItem *divider = waitShown(QStringLiteral("unreadDivider"), page);
-    ASSERT_TRUE(divider) << "no unread divider is built";
+    ASSERT_TRUE(waitShown(QStringLiteral("unreadDivider"), page)) << "no unread divider is built";
+    // Looked up each time: rows are reused for other entries as the list moves.
+    QString where;
     const auto inside = [&] {
+        const QList<QQuickItem *> dividers = allShown(QStringLiteral("unreadDivider"), page);
+        if (dividers.size() != 1) {
+            where = QStringLiteral("%1 dividers are shown").arg(dividers.size());
+            return false;
+        }
         const QRectF area = sceneRect(list);
-        const QRectF rect = sceneRect(divider);
+        const QRectF rect = sceneRect(dividers.first());
+        where = QStringLiteral("the divider spans %1..%2, the list %3..%4")
+                    .arg(rect.top())
+                    .arg(rect.bottom())
+                    .arg(area.top())
+                    .arg(area.bottom());
         return rect.top() >= area.top() - 0.5 && rect.bottom() <= area.bottom() + 0.5;
     };
-    EXPECT_TRUE(waitUntil(inside)) << "the divider's top is at " << sceneRect(divider).top() << ", the list's at "
-                                   << sceneRect(list).top();
+    EXPECT_TRUE(waitUntil(inside)) << where.toStdString();
     settleTranscript(page);
-    EXPECT_TRUE(inside()) << "the divider left the transcript once it settled";
+    EXPECT_TRUE(inside()) << "once the list settled, " << where.toStdString();
     shot(QStringLiteral("unread-divider"));
 }
 
