@@ -7,6 +7,7 @@
 #include "platform/time_limit.h"
 #include "tdlib/json_helpers.h"
 #include "tdlib/td_client.h"
+#include "tdlib/td_error.h"
 #include "tdlib/td_parse.h"
 
 #include <QJsonArray>
@@ -17,6 +18,49 @@
 Q_LOGGING_CATEGORY(lcMoments, "vesk.moments")
 
 using namespace Qt::StringLiterals;
+
+// The active stories one client has sent, by chat, for the life of that client. Once TDLib
+// said everything is loaded it sends each chat's stories no more, so a later view starts from
+// these instead of asking again.
+class MomentsViewModel::AccountStories : public QObject {
+public:
+    explicit AccountStories(TdClient &client) : QObject(&client)
+    {
+        client.updates().subscribe(this, QStringList{u"updateChatActiveStories"_s}, [this](const QJsonObject &update) {
+            if (std::optional<Update> read = readUpdate(update)) {
+                m_order.removeOne(read->chatId);
+                if (read->storyIds.isEmpty()) {
+                    m_latest.remove(read->chatId);
+                } else {
+                    m_order << read->chatId;
+                    m_latest.insert(read->chatId, *read);
+                }
+            }
+        });
+    }
+    // In the order they came.
+    QList<Update> updates() const
+    {
+        QList<Update> out;
+        for (qint64 chatId : m_order)
+            out << m_latest.value(chatId);
+        return out;
+    }
+    bool complete = false;
+
+private:
+    QHash<qint64, Update> m_latest;
+    QList<qint64> m_order;
+};
+
+MomentsViewModel::AccountStories &MomentsViewModel::accountStories(TdClient &client)
+{
+    static QHash<const TdClient *, QPointer<AccountStories>> byClient;
+    QPointer<AccountStories> &stories = byClient[&client];
+    if (!stories)
+        stories = new AccountStories(client);
+    return *stories;
+}
 
 MomentsViewModel::MomentsViewModel(QObject *parent) : MomentsViewModel(nullptr, parent) {}
 
@@ -82,8 +126,18 @@ void MomentsViewModel::start()
     m_started = true;
     m_loading = true;
     emit loadingChanged();
+    AccountStories &known = accountStories(client());
     client().updates().subscribe(this, QStringList{u"updateChatActiveStories"_s}, &MomentsViewModel::handle);
-    loadAll();
+    const QList<Update> earlier = known.updates();
+    for (const Update &update : earlier) {
+        const quint64 sequence = ++m_nextSequence;
+        m_sequence.insert(update.chatId, sequence);
+        apply(update, sequence);
+    }
+    if (!known.complete)
+        loadAll();
+    else if (earlier.isEmpty())
+        endLoading();
 }
 
 QVariantList MomentsViewModel::storyIdsOf(qint64 chatId) const
@@ -103,6 +157,7 @@ void MomentsViewModel::endLoading()
 QCoro::Task<> MomentsViewModel::loadAll()
 {
     QPointer<MomentsViewModel> self(this);
+    QPointer<AccountStories> known(&accountStories(client()));
     for (int attempt = 0; attempt < kMaxLoads; ++attempt) {
         bool ok = true;
         try {
@@ -113,6 +168,8 @@ QCoro::Task<> MomentsViewModel::loadAll()
             // TDLib answers 404 once every chat was loaded.
             qCDebug(lcMoments) << "loadActiveStories ended:" << error.what();
             ok = false;
+            if (const auto *td = dynamic_cast<const TdError *>(&error); td && td->code() == 404 && known)
+                known->complete = true;
         }
         if (!self)
             co_return;

@@ -31,7 +31,8 @@ struct StoryGroup {
 
 // The chats with active stories, one row a chat, greatest order first: loaded by asking TDLib
 // to load the main story list, then kept from updateChatActiveStories. Each view makes its
-// own; nothing is kept between two.
+// own model; what the account's client already sent (TDLib sends a chat's stories once) is
+// kept by the client and seeds the next one.
 class MomentsViewModel : public KeyedListModel<StoryGroup, qint64> {
     Q_OBJECT
     QML_ELEMENT
@@ -88,6 +89,9 @@ private:
     QCoro::Task<> apply(Update update, quint64 sequence);
     void publish();
     void endLoading();
+
+    class AccountStories;
+    static AccountStories &accountStories(TdClient &client);
 
     TdClient *m_client = nullptr;
     bool m_started = false;

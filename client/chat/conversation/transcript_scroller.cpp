@@ -164,8 +164,15 @@ double TranscriptScroller::viewDouble(const char *name) const { return m_view ? 
 
 double TranscriptScroller::maxExtentOffset() const
 {
-    const double extent = viewDouble("contentHeight") + viewDouble("topMargin") + viewDouble("bottomMargin");
-    return std::max(0.0, extent - m_view->height());
+    // The end is where the newest row ends when it is built: the list's extent above it is an
+    // estimate from the rows it built so far, and may be off by rows of another height.
+    double end = viewDouble("originY") + viewDouble("contentHeight");
+    QQuickItem *newest = nullptr;
+    if (m_transcript && m_transcript->rowCount() > 0)
+        QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, newest), Q_ARG(int, 0));
+    if (newest)
+        end = newest->y() + newest->height();
+    return std::max(0.0, end + viewDouble("bottomMargin") - m_view->height() - topContentY());
 }
 
 double TranscriptScroller::topContentY() const { return viewDouble("originY") - viewDouble("topMargin"); }
@@ -216,6 +223,8 @@ void TranscriptScroller::keepPlace()
     }
     if (userMoving())
         return;
+    if (holdDivider())
+        return;
     if (!m_pinnedToEnd || m_chat->detachedFromLatest()) {
         // Away from the end, what is on screen stays while rows below it settle.
         restoreAnchor();
@@ -224,6 +233,23 @@ void TranscriptScroller::keepPlace()
     const Geometry g = geometry();
     if (std::abs(g.maxOffset - g.offset) >= 0.5)
         jumpTo(g.maxOffset);
+}
+
+bool TranscriptScroller::holdDivider()
+{
+    if (!m_dividerHeld || m_readerMoved || m_openAtLatest) {
+        m_dividerHeld = 0;
+        return false;
+    }
+    const int row = m_transcript->rowOfMessage(m_dividerHeld);
+    QQuickItem *item = row < 0 ? nullptr : rowItemOf(m_dividerHeld);
+    if (!item)
+        return false;
+    const Geometry g = geometry();
+    const double target = alignedOffset(item->y() - topContentY(), kUnreadAlignment, g);
+    if (std::abs(target - g.offset) >= 0.5)
+        jumpTo(target);
+    return true;
 }
 
 void TranscriptScroller::layout()
@@ -372,6 +398,8 @@ QCoro::Task<> TranscriptScroller::completeInitialPosition()
         }
         if (placed)
             m_scrollTargetId = 0;
+        if (placed && divider)
+            m_dividerHeld = target.messageId;
         break;
     }
     }
@@ -562,8 +590,8 @@ QCoro::Task<> TranscriptScroller::fillShortTranscript()
     if (!m_readerMoved && !m_openAtLatest && m_chat->unreadCount() > 0 && boundaryLoaded()) {
         if (const auto id = firstUnreadId()) {
             const int row = m_transcript->rowOfMessage(*id);
-            if (row >= 0 && geometry().maxOffset > kAtBottom)
-                placeRow(row, kUnreadAlignment, true);
+            if (row >= 0 && geometry().maxOffset > kAtBottom && placeRow(row, kUnreadAlignment, true))
+                m_dividerHeld = *id;
         }
     }
     viewMoved();

@@ -159,4 +159,8 @@ private:
         double viewportY = 0; // of the row's bottom edge
     };
     std::optional<Anchor> m_anchor;
+    // The first unread message whose divider the opening placed: it stays at its place while
+    // the rows around it take their real heights, until the reader moves the list.
+    qint64 m_dividerHeld = 0;
+    bool holdDivider();
 };

@@ -181,6 +181,10 @@ Item {
             sourceComponent: pillComponent
         }
 
+        HoverHandler {
+            id: listHover
+        }
+
         ChatListItemsModel {
             id: items
             source: root.viewModel
@@ -204,6 +208,12 @@ Item {
             ScrollBar.vertical: DesktopScrollBar { policy: ScrollBar.AlwaysOn }
             onContentYChanged: listState.onScrolled()
             onContentHeightChanged: listState.onScrolled()
+
+            // The row under the pointer, in content coordinates; a row's own hover would stay
+            // on every row that a wheel turn moves from under a still pointer. The pointer is
+            // followed outside the list, where a still pointer stays still.
+            readonly property real pointerY: listHover.hovered ? listHover.point.position.y - y : -1
+            readonly property real pointerContentY: pointerY >= 0 && pointerY < height ? contentY + pointerY : -1
 
             NumberAnimation {
                 id: scroller
@@ -251,6 +261,7 @@ Item {
                         objectName: "chatRow"
                         width: ListView.view.width
                         row: model
+                        hovered: list.pointerContentY >= chatRow.y && list.pointerContentY < chatRow.y + chatRow.height
                         selected: Number(root.selectedChatId || 0) === model.chatId && model.chatId !== 0
                         badgeClearable: true
                         joinEnabled: model.isProxySponsored === true

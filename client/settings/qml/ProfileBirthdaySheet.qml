@@ -104,6 +104,21 @@ Popup {
             onCountChanged: if (wheel.count > 0) wheel.currentIndex = Math.min(wheel.wanted, wheel.count - 1)
             onCurrentIndexChanged: if (wheel.moving) wheel.picked(wheel.currentIndex)
             onMovingChanged: if (!wheel.moving) wheel.picked(wheel.currentIndex)
+            // A wrapping wheel turns by the mouse wheel too, one row a notch.
+            WheelHandler {
+                enabled: wheel.wrap && wheel.count > 0
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                property real rest: 0
+                onWheel: event => {
+                    rest += event.angleDelta.y
+                    const steps = Math.trunc(rest / 120)
+                    if (steps === 0)
+                        return
+                    rest -= steps * 120
+                    const n = wheel.count
+                    wheel.pick((((wheel.currentIndex - steps) % n) + n) % n)
+                }
+            }
             delegate: Component {
                 Text {
                     required property var modelData

@@ -334,6 +334,16 @@ TEST_F(Moments, TheHubOpensStoriesMusicAndVideos)
     press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("storyViewer")); }));
 
+    // Opened again, the list still holds the stories the account loaded the first time.
+    ASSERT_TRUE(openHub());
+    ASSERT_TRUE(waitUntil([] { return !shown(QStringLiteral("storiesView")); })) << "the list stayed open";
+    tapNamed(QStringLiteral("momentsStoriesRow"));
+    stories = waitShown(QStringLiteral("storiesView"));
+    ASSERT_TRUE(stories);
+    EXPECT_TRUE(waitShown(dana, stories)) << "the stories are gone the second time";
+    EXPECT_FALSE(shown(QStringLiteral("storiesEmpty"), stories));
+    shot(QStringLiteral("stories-again"));
+
     const struct {
         const char *row;
         int tab;

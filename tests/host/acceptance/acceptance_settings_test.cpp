@@ -224,6 +224,34 @@ TEST_F(Settings, TheDrawersEditButtonEditsTheProfile)
     shot(QStringLiteral("profile-edited"));
 }
 
+// The birthday sheet's month and day wheels turn with the mouse wheel, one row a notch.
+TEST_F(Settings, TheBirthdayWheelsTurnWithTheMouseWheel)
+{
+    QQuickItem *page = openRow(QStringLiteral("edit_profile"), QStringLiteral("profileEditorView"));
+    ASSERT_TRUE(page);
+    tapNamed(QStringLiteral("birthdayRow"), page);
+    ASSERT_TRUE(waitShown(QStringLiteral("monthWheel"))) << "the birthday sheet did not open";
+    for (const char *name : {"monthWheel", "dayWheel"}) {
+        SCOPED_TRACE(name);
+        QQuickItem *wheel = waitShown(QString::fromLatin1(name));
+        ASSERT_TRUE(wheel);
+        const int count = wheel->property("count").toInt();
+        ASSERT_GT(count, 2);
+        const int before = wheel->property("currentIndex").toInt();
+        const QPointF centre = wheel->mapToScene(QPointF(wheel->width() / 2, wheel->height() / 2));
+        wheelAt(centre, -120);
+        EXPECT_TRUE(waitUntil([&] { return wheel->property("currentIndex").toInt() == (before + 1) % count; }))
+            << "a notch down left the wheel at " << wheel->property("currentIndex").toInt();
+        wheelAt(centre, 120);
+        wheelAt(centre, 120);
+        EXPECT_TRUE(waitUntil([&] { return wheel->property("currentIndex").toInt() == (before - 1 + count) % count; }))
+            << "two notches up left the wheel at " << wheel->property("currentIndex").toInt();
+    }
+    shot(QStringLiteral("birthday-wheels"));
+    tapNamed(QStringLiteral("birthdayCancel"));
+    EXPECT_TRUE(waitUntil([] { return !shown(QStringLiteral("monthWheel")); }));
+}
+
 // A still picture for the avatar, picked in the file dialog by its typed path, opens the
 // cropping editor; its crop becomes the new photo.
 TEST_F(Settings, AStillPictureForTheAvatarOpensTheCroppingEditor)

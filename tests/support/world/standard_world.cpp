@@ -87,6 +87,8 @@ QJsonObject standardWorld()
     B::UserSpec me = user(kMe, "Alex", "Morgan", "alex_m");
     me.premium = true;
     me.photo = true;
+    // TDLib reports the signed-in user online while the session runs.
+    me.online = true;
     B b(me);
 
     B::UserSpec dana = user(kDana, "Dana", "Cole", "dana_c");
