@@ -11,7 +11,8 @@
 class SummaryController;
 
 // A summary request that failed with one of the client's codes: "not_configured", "empty",
-// "timeout", "insecure_url", "HTTP <status>: <body>", "invalid_response", "empty_choices",
+// "timeout", "insecure_url", "response_too_large", "HTTP <status>: <body, cut short>",
+// "invalid_response", "empty_choices",
 // "invalid_choice", "empty_content", or the message of a connection failure.
 class SummaryApiException : public std::runtime_error {
 public:

@@ -142,6 +142,11 @@ QJsonObject SummaryResult::toJson() const
             {QStringLiteral("raw"), m_raw}};
 }
 
+SummaryResult SummaryResult::shownParts() const
+{
+    return SummaryResult(m_title, m_bullets, m_todo, m_bullets.isEmpty() ? m_raw : QString());
+}
+
 QString SummaryResult::formatShareText(const QString &chatTitle, const QString &footer, const QString &rangeLabel) const
 {
     const QString chat = chatTitle.trimmed();
