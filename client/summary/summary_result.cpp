@@ -1,6 +1,7 @@
 #include "summary_result.h"
 
 #include "platform/app_errors.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,12 +61,16 @@ QString valueText(const QJsonValue &value)
 
 } // namespace
 
+// The reply is outside text: it never carries direction controls that reorder what is shown.
 SummaryResult::SummaryResult(QString title, QStringList bullets, QString todo, QString raw)
-    : m_title(std::move(title)),
+    : m_title(TdText::name(std::move(title))),
       m_bullets(std::move(bullets)),
-      m_todo(std::move(todo)),
-      m_raw(std::move(raw))
-{}
+      m_todo(TdText::name(std::move(todo))),
+      m_raw(TdText::name(std::move(raw)))
+{
+    for (QString &bullet : m_bullets)
+        bullet = TdText::name(std::move(bullet));
+}
 
 bool SummaryResult::hasTodo() const
 {
