@@ -97,8 +97,14 @@ QByteArray requestBody(const QString &model, const QString &system, const QStrin
         + str(system) + "},{\"role\":\"user\",\"content\":" + str(user) + "}]}";
 }
 
+} // namespace
+
+namespace {
+
 // The most of an error body that its code carries.
 constexpr qsizetype kMaxErrorText = 500;
+
+} // namespace
 
 SummaryResult readReply(const WebRequest::Response &response)
 {
@@ -129,8 +135,6 @@ SummaryResult readReply(const WebRequest::Response &response)
         throw SummaryApiException(QStringLiteral("empty_content"));
     return SummaryResult::parse(text);
 }
-
-} // namespace
 
 QCoro::Task<SummaryResult> summarize(QString chatTitle, const SummaryController &controller, QString uiLanguageCode,
                                      QStringList lines, QString rangeLabel, WebRequest::Limits limits)

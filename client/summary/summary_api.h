@@ -40,6 +40,10 @@ QCoro::Task<SummaryResult> summarize(QString chatTitle, const SummaryController 
                                      QStringList lines, QString rangeLabel,
                                      WebRequest::Limits limits = defaultLimits());
 
+// The service's answer as a result: an error status, or a body that is not the expected
+// shape, fails with its code; a body that is not JSON with the decoder's own failure.
+SummaryResult readReply(const WebRequest::Response &response);
+
 // The lines as they are sent: trimmed, long ones cut, blank ones dropped, the first 80.
 QStringList prepareLines(const QStringList &lines);
 // The name of the reply language for a UI language code ("English" when unknown).

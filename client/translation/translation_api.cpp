@@ -207,6 +207,8 @@ QCoro::Task<QString> translateLibre(QString text, QString target, TranslationSer
 
 namespace ThirdPartyTranslationApi {
 
+QJsonObject decodeAnswer(const WebRequest::Response &response) { return decodeJson(response); }
+
 QString apiLanguage(const QString &code)
 {
     const QString lower = code.toLower();
