@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
             return 0;
     } else {
-        prefs->setString(QStringLiteral(data[0] & 2 ? "summary.cache" : "summary.cache.v2"), QString::fromUtf8(text));
+        prefs->setString(QString::fromLatin1(data[0] & 2 ? "summary.cache" : "summary.cache.v2"),
+                         QString::fromUtf8(text));
     }
     SummaryController controller(prefs, std::make_shared<MemorySecretStore>(), {"https://ai.example/v1", "key"}, file);
     if (!prefs->keys().filter(QStringLiteral("cache")).isEmpty())
