@@ -5,6 +5,7 @@
 #include "support/await_task.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -253,4 +254,24 @@ TEST(SummaryController, AnEntryDatedAheadOfTheClockHasExpired)
     s.now = s.now.addSecs(-60);
     EXPECT_FALSE(c->cachedSummary(3, 1, SummaryTimeRange::recent80).has_value());
     EXPECT_TRUE(c->cacheKeys().isEmpty());
+}
+
+// An older build's huge cache in the preferences file is dropped unread, and the file shrinks.
+TEST(SummaryController, AHugeOlderCacheLeavesThePreferencesFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.ini");
+    const QString huge = "{\"1:1:hours24\":{\"result\":{\"raw\":\"" + QString(5 * 1024 * 1024, u'r') + "\"},\"at\":1}}";
+    {
+        SettingsPreferences prefs(path);
+        prefs.setString("summary.cache.v2", huge);
+        prefs.setBool("summary.enabled", false);
+    }
+    ASSERT_GT(QFileInfo(path).size(), 5 * 1024 * 1024);
+    auto prefs = std::make_shared<SettingsPreferences>(path);
+    SummaryController c(prefs, std::make_shared<MemorySecretStore>(), kDeployment, dir.filePath("cache.json"));
+    EXPECT_TRUE(c.cacheKeys().isEmpty());
+    EXPECT_FALSE(c.enabled()) << "the settings stay";
+    prefs->sync();
+    EXPECT_LT(QFileInfo(path).size(), 4096);
 }
