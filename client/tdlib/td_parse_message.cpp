@@ -262,7 +262,7 @@ QString TDParse::serviceText(const std::optional<QJsonObject> &content)
     if (type == u"messageContactRegistered")
         return telegramText(u"tdMessageUserJoinedTelegram"_s);
     if (type == u"messageChatChangeTitle")
-        return telegramText(u"tdMessageGroupNameChanged"_s, value1(TdText::strOr(c, "title"_L1)));
+        return telegramText(u"tdMessageGroupNameChanged"_s, value1(TdText::nameOr(c, "title"_L1)));
     if (type == u"messageChatChangePhoto")
         return telegramText(u"tdMessageGroupPhotoUpdated"_s);
     if (type == u"messageChatDeletePhoto")
