@@ -13,7 +13,7 @@ export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 targets=(fuzz_td_objects fuzz_markdown fuzz_links fuzz_session_string fuzz_link_rules fuzz_bubble_text
   fuzz_composer_text fuzz_keyword_blocker fuzz_notification_text fuzz_appcast fuzz_td_content fuzz_tgs fuzz_webm
-  fuzz_scaled_png fuzz_geocoder fuzz_call_video_frame)
+  fuzz_scaled_png fuzz_geocoder fuzz_call_video_frame fuzz_miniapp_bridge fuzz_web_answers fuzz_summary_cache)
 cmake --build "$build_dir" --parallel "${VESK_JOBS:-$(nproc)}" --target "${targets[@]}"
 status=0
 for target in "${targets[@]}"; do

@@ -56,6 +56,11 @@ MiniAppMainButton MiniAppMainButton::fromObject(const QJsonObject &object)
     const QJsonValue active = object.value(QLatin1String("is_active"));
     button.active = !(active.isBool() && !active.toBool());
     button.text = textOf(object.value(QLatin1String("text")));
+    if (button.text.size() > kMaxTextLength) {
+        // A cut never leaves half of a surrogate pair behind.
+        const bool split = button.text.at(kMaxTextLength - 1).isHighSurrogate();
+        button.text.truncate(split ? kMaxTextLength - 1 : kMaxTextLength);
+    }
     button.color = MiniAppBridge::parseWebColor(object.value(QLatin1String("color")));
     button.textColor = MiniAppBridge::parseWebColor(object.value(QLatin1String("text_color")));
     return button;
@@ -63,6 +68,8 @@ MiniAppMainButton MiniAppMainButton::fromObject(const QJsonObject &object)
 
 std::optional<MiniAppBridgeEvent> MiniAppBridge::parseMessage(const QString &text)
 {
+    if (text.size() > kMaxMessageLength)
+        return std::nullopt;
     if (const std::optional<QJsonValue> document = decode(text)) {
         if (!document->isObject())
             return std::nullopt;
@@ -253,9 +260,10 @@ QString MiniAppBridge::channelRelayScript()
     return QStringLiteral("(function(){if(window.veskRelayStarted)return;window.veskRelayStarted=true;"
                           "var bridge=null;var waiting=[];"
                           "document.addEventListener('vesk-miniapp-message',function(e){"
-                          "var text=String(e.detail);if(bridge)bridge.postMessage(text);else waiting.push(text);});"
+                          "var text=String(e.detail);if(text.length>%2)return;"
+                          "if(bridge)bridge.postMessage(text);else if(waiting.length<%3)waiting.push(text);});"
                           "new QWebChannel(qt.webChannelTransport,function(channel){"
                           "bridge=channel.objects.%1;while(waiting.length)bridge.postMessage(waiting.shift());});"
                           "})();")
-        .arg(QLatin1String(kChannelName));
+        .arg(QLatin1String(kChannelName), QString::number(kMaxMessageLength), QString::number(kMaxWaitingMessages));
 }

@@ -22,7 +22,10 @@ struct MiniAppMainButton {
     std::optional<QColor> color;
     std::optional<QColor> textColor;
 
+    // The longest text kept; a longer one is cut there.
+    static constexpr qsizetype kMaxTextLength = 128;
     static MiniAppMainButton fromObject(const QJsonObject &object);
+    bool operator==(const MiniAppMainButton &) const = default;
 };
 
 // What the page does for the events of its page; each returns at once and runs its own work.
@@ -50,6 +53,12 @@ namespace MiniAppBridge {
 inline constexpr char kLinkHost[] = "t.me";
 // The name of the page's channel object.
 inline constexpr char kChannelName[] = "VeskMiniAppBridge";
+
+// The longest message the channel carries; the page's script drops longer ones before they
+// leave the page, and the parser refuses them unread.
+inline constexpr qsizetype kMaxMessageLength = 32 * 1024;
+// The most messages the page's script holds while the channel starts.
+inline constexpr int kMaxWaitingMessages = 64;
 
 // A message of the channel: JSON {"eventType", "eventData"}, or plain lines (type, then data).
 std::optional<MiniAppBridgeEvent> parseMessage(const QString &text);

@@ -5,6 +5,7 @@
 #include "tdlib/td_client.h"
 #include "theme/app_theme.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -26,13 +27,47 @@ QCoro::Task<> closeSessionDetached(QPointer<TdClient> client, qint64 launchId)
     }
 }
 
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
 } // namespace
+
+MiniAppFrameThrottle::MiniAppFrameThrottle(std::function<void()> action) : m_action(std::move(action))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kFrameMs);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        if (!m_pending)
+            return;
+        m_pending = false;
+        m_timer.start();
+        m_action();
+    });
+}
+
+void MiniAppFrameThrottle::request()
+{
+    if (m_timer.isActive()) {
+        m_pending = true;
+        return;
+    }
+    m_timer.start();
+    m_action();
+}
 
 MiniAppPageViewModel::MiniAppPageViewModel(MiniAppLaunchArgs args, TdClient *client, QObject *parent)
     : QObject(parent),
       m_args(std::move(args)),
       m_client(client),
-      m_setFullScreen(&DesktopWindow::setFullScreen)
+      m_setFullScreen(&DesktopWindow::setFullScreen),
+      m_now(&monotonicMs)
 {}
 
 MiniAppPageViewModel::~MiniAppPageViewModel()
@@ -153,7 +188,7 @@ bool MiniAppPageViewModel::sameOrigin(const QUrl &a, const QUrl &b)
         && a.port(defaultPort) == b.port(defaultPort);
 }
 
-int MiniAppPageViewModel::navigationRequested(const QUrl &url, bool mainFrame)
+int MiniAppPageViewModel::navigationRequested(const QUrl &url, bool mainFrame, bool linkClicked)
 {
     const QString scheme = url.scheme().toLower();
     if (!mainFrame) {
@@ -163,11 +198,32 @@ int MiniAppPageViewModel::navigationRequested(const QUrl &url, bool mainFrame)
     }
     if (sameOrigin(url, QUrl(m_args.url)))
         return Allow;
-    if (MiniAppBridge::isOpenableWebLink(url.toString()))
+    // Only a link the user clicked leaves the page; a script's own navigation goes nowhere.
+    if (linkClicked && MiniAppBridge::isOpenableWebLink(url.toString()))
         openLink(url.toString());
     else
         qCDebug(lcMiniApp) << "navigation refused, scheme" << scheme;
     return Refuse;
+}
+
+void MiniAppPageViewModel::newWindowRequested(const QUrl &url, bool userInitiated)
+{
+    if (!userInitiated) {
+        qCDebug(lcMiniApp) << "new window refused: not the user's";
+        return;
+    }
+    if (!sameOrigin(url, QUrl(m_args.url)))
+        openLink(url.toString());
+}
+
+void MiniAppPageViewModel::userInput() { m_linkGate.noteInput(m_now()); }
+
+bool MiniAppPageViewModel::admitLink(const QString &url)
+{
+    if (m_linkGate.admit(url, m_now()))
+        return true;
+    qCDebug(lcMiniApp) << "link dropped: not in answer to the user";
+    return false;
 }
 
 void MiniAppPageViewModel::pageFullScreenRequested(bool on)
@@ -267,7 +323,8 @@ void MiniAppPageViewModel::openLink(const QString &url)
         qCDebug(lcMiniApp) << "link refused: not a web address";
         return;
     }
-    emit linkRequested(url);
+    if (admitLink(url))
+        emit linkRequested(url);
 }
 
 void MiniAppPageViewModel::openServiceLink(const QString &url)
@@ -278,17 +335,18 @@ void MiniAppPageViewModel::openServiceLink(const QString &url)
         qCDebug(lcMiniApp) << "service link refused";
         return;
     }
-    emit linkRequested(url);
+    if (admitLink(url))
+        emit linkRequested(url);
 }
 
 void MiniAppPageViewModel::expand() { changeFullScreen(true, true, false); }
 
 void MiniAppPageViewModel::setMainButton(const MiniAppMainButton &button)
 {
-    if (!onScreen())
+    if (!onScreen() || button == m_mainButton)
         return;
     m_mainButton = button;
-    emit mainButtonChanged();
+    m_buttonNotify.request();
 }
 
 void MiniAppPageViewModel::setBackButton(bool visible)
@@ -299,18 +357,24 @@ void MiniAppPageViewModel::setBackButton(bool visible)
     emit backButtonChanged();
 }
 
-void MiniAppPageViewModel::sendTheme()
+void MiniAppPageViewModel::sendTheme() { m_themeSend.request(); }
+
+void MiniAppPageViewModel::sendViewport() { m_viewportSend.request(); }
+
+void MiniAppPageViewModel::sendSafeArea() { m_safeAreaSend.request(); }
+
+void MiniAppPageViewModel::emitTheme()
 {
     emitEvent(QStringLiteral("theme_changed"), {{"theme_params", miniAppThemeParamsJs(theme())}});
 }
 
-void MiniAppPageViewModel::sendViewport()
+void MiniAppPageViewModel::emitViewport()
 {
     emitEvent(QStringLiteral("viewport_changed"),
               {{"height", qRound(m_windowHeight)}, {"is_state_stable", true}, {"is_expanded", true}});
 }
 
-void MiniAppPageViewModel::sendSafeArea()
+void MiniAppPageViewModel::emitSafeArea()
 {
     const QJsonObject insets{{"top", qRound(m_safeArea.top())},
                              {"bottom", qRound(m_safeArea.bottom())},

@@ -2,6 +2,7 @@
 
 #include "miniapp/mini_app_bridge.h"
 #include "miniapp/mini_app_launch.h"
+#include "miniapp/mini_app_link_gate.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -9,11 +10,26 @@
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
 class TdClient;
+
+// Runs an action at once, and repeats within one frame after it as a single run at the frame's
+// end, so that a flood of the same update costs one run a frame.
+class MiniAppFrameThrottle {
+public:
+    static constexpr int kFrameMs = 16;
+    explicit MiniAppFrameThrottle(std::function<void()> action);
+    void request();
+
+private:
+    std::function<void()> m_action;
+    QTimer m_timer;
+    bool m_pending = false;
+};
 
 // The object the page's channel posts its messages to; it carries nothing else, so the page's
 // script reaches nothing of the app through it.
@@ -106,9 +122,16 @@ public:
     Q_INVOKABLE void pageFinished(const QUrl &url);
     Q_INVOKABLE void loadFailed(const QString &description);
     Q_INVOKABLE void webViewFailed(const QString &reason);
-    // Where the web view may go: the launch origin only; other web addresses are handed to the
-    // app's link handler, anything else is refused.
-    Q_INVOKABLE int navigationRequested(const QUrl &url, bool mainFrame);
+    // Where the web view may go: the launch origin only; another web address the user clicked
+    // is handed to the app's link handler, anything else is refused.
+    Q_INVOKABLE int navigationRequested(const QUrl &url, bool mainFrame, bool linkClicked = false);
+    // The page asked for a new window: only in answer to the user, and only for a web address,
+    // which goes to the app's link handler.
+    Q_INVOKABLE void newWindowRequested(const QUrl &url, bool userInitiated);
+    // The user pressed or typed in the web view: the page may open one link in answer.
+    Q_INVOKABLE void userInput();
+    // The monotonic clock of the link gate, in milliseconds (tests move it).
+    void setClockForTests(std::function<qint64()> now) { m_now = std::move(now); }
     Q_INVOKABLE static bool sameOrigin(const QUrl &a, const QUrl &b);
     // The page's own full-screen request: within the app's window.
     Q_INVOKABLE void pageFullScreenRequested(bool on);
@@ -166,6 +189,11 @@ private:
     QCoro::Task<> sendWebAppData(QString data);
     QCoro::Task<> changeFullScreen(bool on, bool expandOnly, bool byUser);
     MiniAppTheme theme() const;
+    // A link the page asked for, let out only in answer to the user.
+    bool admitLink(const QString &url);
+    void emitTheme();
+    void emitViewport();
+    void emitSafeArea();
 
     MiniAppLaunchArgs m_args;
     QPointer<TdClient> m_client;
@@ -182,4 +210,10 @@ private:
     MiniAppMainButton m_mainButton;
     qreal m_windowHeight = 0;
     QMarginsF m_safeArea;
+    MiniAppLinkGate m_linkGate;
+    std::function<qint64()> m_now;
+    MiniAppFrameThrottle m_buttonNotify{[this] { emit mainButtonChanged(); }};
+    MiniAppFrameThrottle m_themeSend{[this] { emitTheme(); }};
+    MiniAppFrameThrottle m_viewportSend{[this] { emitViewport(); }};
+    MiniAppFrameThrottle m_safeAreaSend{[this] { emitSafeArea(); }};
 };

@@ -6,6 +6,7 @@
 #include "platform/time_limit.h"
 #include "read_later_store.h"
 #include "tdlib/td_client.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QLoggingCategory>
 
@@ -44,12 +45,12 @@ const QList<ReadLaterInboxModel::Field> &ReadLaterInboxModel::fields() const
         {MessageIdRole, "messageId", [](const ReadLaterItem &i) -> QVariant { return i.messageId; }},
         {TitleRole, "title",
          [](const ReadLaterItem &i) -> QVariant {
-             return i.chatTitle.isEmpty() ? AppStrings::t(u"readLaterUnknownChat"_s) : i.chatTitle;
+             return i.chatTitle.isEmpty() ? AppStrings::t(u"readLaterUnknownChat"_s) : TdText::name(i.chatTitle);
          }},
         {PreviewRole, "preview",
          [](const ReadLaterItem &i) -> QVariant {
              return i.preview.isEmpty() ? AppStrings::t(u"readLaterNoPreview"_s)
-                                        : ReadLaterItem::shownPreview(i.preview);
+                                        : TdText::name(ReadLaterItem::shownPreview(i.preview));
          }},
         {DateRole, "dateText",
          [](const ReadLaterItem &i) -> QVariant {

@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 
 namespace SummaryApi {
 
-WebRequest::Limits defaultLimits() { return {45s, 45s, 45s}; }
+// A summary is a few KB; an answer past this is refused unread.
+WebRequest::Limits defaultLimits() { return {45s, 45s, 45s, 1 << 20}; }
 
 QStringList prepareLines(const QStringList &lines)
 {
@@ -96,12 +97,25 @@ QByteArray requestBody(const QString &model, const QString &system, const QStrin
         + str(system) + "},{\"role\":\"user\",\"content\":" + str(user) + "}]}";
 }
 
+} // namespace
+
+namespace {
+
+// The most of an error body that its code carries.
+constexpr qsizetype kMaxErrorText = 500;
+
+} // namespace
+
 SummaryResult readReply(const WebRequest::Response &response)
 {
     const QString body = QString::fromUtf8(response.body);
-    if (response.status < 200 || response.status > 299)
+    if (response.status < 200 || response.status > 299) {
+        QString shown = body;
+        if (shown.size() > kMaxErrorText)
+            shown = shown.left(kMaxErrorText) + QChar(0x2026);
         throw SummaryApiException(QStringLiteral("HTTP ") + QString::number(response.status) + QStringLiteral(": ")
-                                  + body);
+                                  + shown);
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
@@ -121,8 +135,6 @@ SummaryResult readReply(const WebRequest::Response &response)
         throw SummaryApiException(QStringLiteral("empty_content"));
     return SummaryResult::parse(text);
 }
-
-} // namespace
 
 QCoro::Task<SummaryResult> summarize(QString chatTitle, const SummaryController &controller, QString uiLanguageCode,
                                      QStringList lines, QString rangeLabel, WebRequest::Limits limits)
@@ -155,6 +167,8 @@ QCoro::Task<SummaryResult> summarize(QString chatTitle, const SummaryController 
         throw SummaryApiException(QStringLiteral("timeout"));
     } catch (const WebRequest::SocketError &e) {
         throw SummaryApiException(e.message());
+    } catch (const WebRequest::TooLarge &) {
+        throw SummaryApiException(QStringLiteral("response_too_large"));
     }
     co_return readReply(response);
 }

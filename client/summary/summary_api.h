@@ -11,7 +11,8 @@
 class SummaryController;
 
 // A summary request that failed with one of the client's codes: "not_configured", "empty",
-// "timeout", "insecure_url", "HTTP <status>: <body>", "invalid_response", "empty_choices",
+// "timeout", "insecure_url", "response_too_large", "HTTP <status>: <body, cut short>",
+// "invalid_response", "empty_choices",
 // "invalid_choice", "empty_content", or the message of a connection failure.
 class SummaryApiException : public std::runtime_error {
 public:
@@ -38,6 +39,10 @@ WebRequest::Limits defaultLimits();
 QCoro::Task<SummaryResult> summarize(QString chatTitle, const SummaryController &controller, QString uiLanguageCode,
                                      QStringList lines, QString rangeLabel,
                                      WebRequest::Limits limits = defaultLimits());
+
+// The service's answer as a result: an error status, or a body that is not the expected
+// shape, fails with its code; a body that is not JSON with the decoder's own failure.
+SummaryResult readReply(const WebRequest::Response &response);
 
 // The lines as they are sent: trimmed, long ones cut, blank ones dropped, the first 80.
 QStringList prepareLines(const QStringList &lines);

@@ -2,15 +2,23 @@
 
 #include "platform/app_errors.h"
 #include "platform/preferences.h"
+#include "platform/private_files.h"
 #include "settings/proxy_secret_store.h"
+#include "tdlib/json_helpers.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSaveFile>
 #include <QSet>
+#include <QStandardPaths>
 #include <algorithm>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcSummary, "vesk.summary")
 
@@ -43,11 +51,12 @@ QByteArray jsonString(const QString &text)
 } // namespace
 
 SummaryController::SummaryController(std::shared_ptr<Preferences> prefs, std::shared_ptr<ProxySecretStore> secrets,
-                                     Deployment deployment, QObject *parent)
+                                     Deployment deployment, QString cacheFile, QObject *parent)
     : QObject(parent),
       m_prefs(std::move(prefs)),
       m_secrets(std::move(secrets)),
-      m_deployment(std::move(deployment))
+      m_deployment(std::move(deployment)),
+      m_cacheFile(std::move(cacheFile))
 {
     m_enabled = m_prefs->getBool(kEnabled).value_or(true);
     m_baseUrl = m_prefs->getString(kBaseUrl).value_or(defaultBaseUrl());
@@ -58,11 +67,17 @@ SummaryController::SummaryController(std::shared_ptr<Preferences> prefs, std::sh
 SummaryController &SummaryController::shared()
 {
     if (!g_shared) {
-        g_shared = new SummaryController(Preferences::shared(), ProxySecretStore::shared());
+        g_shared = new SummaryController(Preferences::shared(), ProxySecretStore::shared(), Deployment::build(),
+                                         defaultCacheFile());
         // Runs on without an owner; it catches its own failures.
         [[maybe_unused]] QCoro::Task<> load = g_shared->loadSecrets();
     }
     return *g_shared;
+}
+
+QString SummaryController::defaultCacheFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/summary-cache.json");
 }
 
 void SummaryController::setShared(SummaryController *controller) { g_shared = controller; }
@@ -225,7 +240,9 @@ std::optional<SummaryResult> SummaryController::cachedSummary(qint64 chatId, qin
     const auto it = std::find_if(m_cache.begin(), m_cache.end(), [&](const Entry &e) { return e.key == key; });
     if (it == m_cache.end())
         return std::nullopt;
-    if (it->at.msecsTo(m_now()) <= kCacheMaxAgeSeconds * 1000)
+    // A time ahead of the clock is no younger than any other: it has expired.
+    const qint64 age = it->at.msecsTo(m_now());
+    if (age >= 0 && age <= kCacheMaxAgeSeconds * 1000)
         return it->result;
     m_cache.erase(it);
     saveCache();
@@ -235,13 +252,16 @@ std::optional<SummaryResult> SummaryController::cachedSummary(qint64 chatId, qin
 void SummaryController::putCache(qint64 chatId, qint64 messageId, SummaryTimeRange range, const SummaryResult &result)
 {
     const QString key = cacheKey(chatId, messageId, range);
+    const SummaryResult shown = result.shownParts();
+    if (QJsonDocument(shown.toJson()).toJson(QJsonDocument::Compact).size() > kCacheEntryMaxBytes)
+        return;
     const QDateTime now = m_now();
     const auto it = std::find_if(m_cache.begin(), m_cache.end(), [&](const Entry &e) { return e.key == key; });
     if (it != m_cache.end()) {
-        it->result = result;
+        it->result = shown;
         it->at = now;
     } else {
-        m_cache.append({key, result, now});
+        m_cache.append({key, shown, now});
     }
     if (m_cache.size() > kCacheLimit) {
         QList<Entry> byTime = m_cache;
@@ -267,19 +287,50 @@ void SummaryController::saveCache()
         text += jsonString(e.key) + ':' + QJsonDocument(value).toJson(QJsonDocument::Compact);
     }
     text += '}';
-    m_prefs->setString(kCache, QString::fromUtf8(text));
+    if (m_cacheFile.isEmpty())
+        return;
+    PrivateFiles::ensureFolder(QFileInfo(m_cacheFile).absolutePath());
+    QSaveFile file(m_cacheFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        qCWarning(lcSummary) << "the summary cache cannot be written:" << file.errorString();
 }
 
 void SummaryController::loadCache()
 {
-    std::optional<QString> text = m_prefs->getString(kCache);
-    if (!text)
-        text = m_prefs->getString(kOldCache);
-    if (!text || text->isEmpty())
+    // Older builds kept the cache in the preferences; it moves to the cache file, and a huge
+    // one is dropped unread.
+    std::optional<QString> older = m_prefs->getString(kCache);
+    if (!older)
+        older = m_prefs->getString(kOldCache);
+    const bool migrate = m_prefs->containsKey(kCache) || m_prefs->containsKey(kOldCache);
+    if (migrate) {
+        m_prefs->remove(kCache);
+        m_prefs->remove(kOldCache);
+    }
+    QFile file(m_cacheFile);
+    if (!m_cacheFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        if (file.size() > kCacheFileMaxBytes)
+            qCWarning(lcSummary) << "Summary cache load failed: the file is too large";
+        else
+            loadCacheText(file.readAll());
+    } else if (older && older->size() <= kCacheFileMaxBytes) {
+        loadCacheText(older->toUtf8());
+    }
+    if (migrate) {
+        // Only the shown parts of each entry are kept.
+        for (Entry &e : m_cache)
+            e.result = e.result.shownParts();
+        saveCache();
+    }
+}
+
+void SummaryController::loadCacheText(const QByteArray &text)
+{
+    if (text.isEmpty())
         return;
     try {
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
         if (error.error != QJsonParseError::NoError)
             throw FormatError(error.errorString());
         if (!document.isObject())
@@ -288,9 +339,12 @@ void SummaryController::loadCache()
         // A JSON object comes back sorted by key; the entries are taken in the order of
         // their times, which is the order they were stored in unless one was refreshed.
         QList<QPair<qint64, QString>> order;
+        // A time past any integer sorts last; its entry fails when its turn comes.
+        constexpr qint64 kLast = std::numeric_limits<qint64>::max();
         for (auto it = entries.begin(); it != entries.end(); ++it) {
             const QJsonValue at = it.value().toObject().value(QStringLiteral("at"));
-            order.append({at.isDouble() ? qint64(at.toDouble()) : 0, it.key()});
+            const qint64 ms = at.isDouble() ? TdJson::truncatedInteger(at.toDouble()).value_or(kLast) : 0;
+            order.append({ms, it.key()});
         }
         std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         for (const auto &[unused, key] : order) {
@@ -303,16 +357,16 @@ void SummaryController::loadCache()
                 continue;
             if (!at.isDouble())
                 throw FormatError(QStringLiteral("the time of \"%1\" is not a number").arg(key));
-            const double ms = at.toDouble();
             // QDateTime's range is far wider; beyond a few thousand years a time is damage.
-            if (!(ms > -1e15 && ms < 1e15))
+            const std::optional<qint64> ms = TdJson::truncatedInteger(at.toDouble());
+            if (!ms || *ms <= -1'000'000'000'000'000 || *ms >= 1'000'000'000'000'000)
                 throw FormatError(QStringLiteral("the time of \"%1\" is out of range").arg(key));
             const QJsonValue payload = entry.contains(QStringLiteral("result")) ? entry.value(QStringLiteral("result"))
                                                                                 : entry.value(QStringLiteral("text"));
             const std::optional<SummaryResult> result = SummaryResult::fromCachePayload(payload);
             if (!result)
                 continue;
-            m_cache.append({key, *result, QDateTime::fromMSecsSinceEpoch(qint64(ms))});
+            m_cache.append({key, *result, QDateTime::fromMSecsSinceEpoch(*ms)});
         }
     } catch (const std::exception &e) {
         qCWarning(lcSummary).noquote() << "Summary cache load failed: " + QString::fromUtf8(e.what());

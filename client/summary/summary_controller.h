@@ -22,6 +22,10 @@ class SummaryController : public QObject {
 public:
     static constexpr int kCacheLimit = 40;
     static constexpr qint64 kCacheMaxAgeSeconds = 6 * 3600;
+    // An entry whose stored form is longer is not cached; a cache file longer than the whole
+    // budget is not read.
+    static constexpr qint64 kCacheEntryMaxBytes = 32 * 1024;
+    static constexpr qint64 kCacheFileMaxBytes = kCacheLimit * kCacheEntryMaxBytes + 4096;
 
     // The deployment's service: its base address and default key (the build settings unless
     // given).
@@ -31,8 +35,12 @@ public:
         static Deployment build();
     };
 
+    // The cache lives in cacheFile; with an empty path it lives in memory only. A cache found
+    // in the preferences (where older builds kept it) is moved there.
     SummaryController(std::shared_ptr<Preferences> prefs, std::shared_ptr<ProxySecretStore> secrets,
-                      Deployment deployment = Deployment::build(), QObject *parent = nullptr);
+                      Deployment deployment = Deployment::build(), QString cacheFile = {}, QObject *parent = nullptr);
+    // The cache file under the app's cache folder.
+    static QString defaultCacheFile();
 
     // The app's one controller, over the shared preferences and secure store; made on first use.
     static SummaryController &shared();
@@ -83,12 +91,14 @@ private:
         QDateTime at;
     };
     void loadCache();
+    void loadCacheText(const QByteArray &text);
     void saveCache();
     void storeKey(std::optional<QString> key);
 
     std::shared_ptr<Preferences> m_prefs;
     std::shared_ptr<ProxySecretStore> m_secrets;
     Deployment m_deployment;
+    QString m_cacheFile;
     bool m_enabled = true;
     QString m_baseUrl;
     std::optional<QString> m_apiKey;

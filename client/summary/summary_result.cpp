@@ -1,6 +1,7 @@
 #include "summary_result.h"
 
 #include "platform/app_errors.h"
+#include "tdlib/td_json_safe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,12 +61,16 @@ QString valueText(const QJsonValue &value)
 
 } // namespace
 
+// The reply is outside text: it never carries direction controls that reorder what is shown.
 SummaryResult::SummaryResult(QString title, QStringList bullets, QString todo, QString raw)
-    : m_title(std::move(title)),
+    : m_title(TdText::name(std::move(title))),
       m_bullets(std::move(bullets)),
-      m_todo(std::move(todo)),
-      m_raw(std::move(raw))
-{}
+      m_todo(TdText::name(std::move(todo))),
+      m_raw(TdText::name(std::move(raw)))
+{
+    for (QString &bullet : m_bullets)
+        bullet = TdText::name(std::move(bullet));
+}
 
 bool SummaryResult::hasTodo() const
 {
@@ -140,6 +145,11 @@ QJsonObject SummaryResult::toJson() const
             {QStringLiteral("bullets"), QJsonArray::fromStringList(m_bullets)},
             {QStringLiteral("todo"), m_todo},
             {QStringLiteral("raw"), m_raw}};
+}
+
+SummaryResult SummaryResult::shownParts() const
+{
+    return SummaryResult(m_title, m_bullets, m_todo, m_bullets.isEmpty() ? m_raw : QString());
 }
 
 QString SummaryResult::formatShareText(const QString &chatTitle, const QString &footer, const QString &rangeLabel) const

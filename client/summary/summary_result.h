@@ -29,6 +29,8 @@ public:
     // A cached value: the JSON form, or the reply text of the older cache.
     static std::optional<SummaryResult> fromCachePayload(const QJsonValue &value);
     QJsonObject toJson() const;
+    // The parts a reader sees: the raw reply only when there are no bullets to show instead.
+    SummaryResult shownParts() const;
 
     // The plain text that is copied and forwarded.
     QString formatShareText(const QString &chatTitle, const QString &footer, const QString &rangeLabel) const;

@@ -8,6 +8,7 @@
 #include "summary_share_image.h"
 #include "tdlib/td_client.h"
 #include "tdlib/td_error.h"
+#include "tdlib/td_json_safe.h"
 #include "theme/theme_controller.h"
 
 #include <QClipboard>
@@ -42,8 +43,9 @@ void SummarySheetViewModel::setChatId(qint64 id)
     emit chatChanged();
 }
 
-void SummarySheetViewModel::setChatTitle(const QString &title)
+void SummarySheetViewModel::setChatTitle(const QString &shown)
 {
+    const QString title = TdText::name(shown);
     if (title == m_chatTitle)
         return;
     m_chatTitle = title;

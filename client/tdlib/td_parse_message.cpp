@@ -262,7 +262,7 @@ QString TDParse::serviceText(const std::optional<QJsonObject> &content)
     if (type == u"messageContactRegistered")
         return telegramText(u"tdMessageUserJoinedTelegram"_s);
     if (type == u"messageChatChangeTitle")
-        return telegramText(u"tdMessageGroupNameChanged"_s, value1(TdText::strOr(c, "title"_L1)));
+        return telegramText(u"tdMessageGroupNameChanged"_s, value1(TdText::nameOr(c, "title"_L1)));
     if (type == u"messageChatChangePhoto")
         return telegramText(u"tdMessageGroupPhotoUpdated"_s);
     if (type == u"messageChatDeletePhoto")
@@ -416,7 +416,7 @@ QString TDParse::messageText(const QJsonObject &content)
         if (auto caption = captionOf(content))
             return *caption;
         const auto document = TdJson::obj(content, "document"_L1);
-        const auto name = document ? nonEmpty(TdText::str(*document, "file_name"_L1)) : std::nullopt;
+        const auto name = document ? nonEmpty(TdText::name(*document, "file_name"_L1)) : std::nullopt;
         if (name)
             return telegramText(u"tdMessageFileWithName"_s, value1(*name));
         return telegramText(u"channelsFileAttachment"_s);

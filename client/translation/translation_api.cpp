@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -89,6 +90,20 @@ QUrl appendPath(QUrl base, const QStringList &segments)
     return base;
 }
 
+// A translation is a few KB; an answer past this is refused unread.
+constexpr qint64 kMaxAnswerBytes = 256 * 1024;
+
+QCoro::Task<WebRequest::Response> exchange(QNetworkRequest request, QByteArray verb, QByteArray body,
+                                           WebRequest::Limits limits)
+{
+    limits.maxBody = std::min(limits.maxBody, kMaxAnswerBytes);
+    try {
+        co_return co_await WebRequest::send(request, verb, body, limits);
+    } catch (const WebRequest::TooLarge &) {
+        fail(QStringLiteral("translationServiceResponseTooLarge"));
+    }
+}
+
 QJsonObject decodeJson(const WebRequest::Response &response)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -111,7 +126,7 @@ QCoro::Task<QJsonObject> getJson(QUrl url, WebRequest::Limits limits)
 {
     QNetworkRequest request(url);
     request.setRawHeader("accept", "application/json");
-    const WebRequest::Response response = co_await WebRequest::send(request, "GET", {}, limits);
+    const WebRequest::Response response = co_await exchange(request, "GET", {}, limits);
     co_return decodeJson(response);
 }
 
@@ -121,7 +136,7 @@ QCoro::Task<QJsonObject> postJson(QUrl url, QJsonObject body, WebRequest::Limits
     request.setRawHeader("content-type", "application/json; charset=utf-8");
     request.setRawHeader("accept", "application/json");
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const WebRequest::Response response = co_await WebRequest::send(request, "POST", payload, limits);
+    const WebRequest::Response response = co_await exchange(request, "POST", payload, limits);
     co_return decodeJson(response);
 }
 
@@ -176,6 +191,9 @@ QCoro::Task<QString> translateLibre(QString text, QString target, TranslationSer
                      {QStringLiteral("target"), target},
                      {QStringLiteral("format"), QStringLiteral("text")}};
     const QString key = options.libreTranslateApiKey.trimmed();
+    // The key never travels in clear to another machine.
+    if (!key.isEmpty() && !WebRequest::carriesSecretsSafely(url))
+        fail(QStringLiteral("translationServiceInsecureKey"));
     if (!key.isEmpty())
         body.insert(QStringLiteral("api_key"), key);
     const QJsonObject answer = co_await postJson(url, body, options.limits);
@@ -188,6 +206,8 @@ QCoro::Task<QString> translateLibre(QString text, QString target, TranslationSer
 } // namespace
 
 namespace ThirdPartyTranslationApi {
+
+QJsonObject decodeAnswer(const WebRequest::Response &response) { return decodeJson(response); }
 
 QString apiLanguage(const QString &code)
 {

@@ -4,6 +4,7 @@
 #include "web_request.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -45,6 +46,10 @@ namespace ThirdPartyTranslationApi {
 // The text in the target language; long texts go in chunks, one after another, whose
 // translations are joined by line feeds.
 QCoro::Task<QString> translate(QString text, QString targetLanguageCode, TranslationServiceOptions options);
+
+// A service's answer as its JSON object: an error status, or a body that is no object, fails
+// with a message for the user; malformed UTF-8 or JSON with the decoder's failure.
+QJsonObject decodeAnswer(const WebRequest::Response &response);
 
 // The services' form of a target code: "zh-CN", "zh-TW", else the language alone.
 QString apiLanguage(const QString &code);

@@ -55,9 +55,20 @@ QCoro::Task<> TranslationController::loadSecrets()
 {
     QPointer<TranslationController> self(this);
     const std::shared_ptr<ProxySecretStore> secrets = m_secrets;
+    const std::shared_ptr<Preferences> prefs = m_prefs;
     std::optional<QString> stored;
     try {
         stored = co_await secrets->read(kLibreKey);
+        if (!stored || stored->trimmed().isEmpty()) {
+            // A key from the older place moves into the secure store.
+            const std::optional<QString> older = prefs->getString(kLibreKey);
+            if (older && !older->trimmed().isEmpty()) {
+                co_await secrets->write(kLibreKey, *older);
+                if (secrets->persistent())
+                    prefs->remove(kLibreKey);
+                stored = older;
+            }
+        }
     } catch (const std::exception &e) {
         qCWarning(lcTranslation) << "the LibreTranslate key cannot be read from the secure store:" << e.what();
     }

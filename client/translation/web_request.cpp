@@ -45,6 +45,8 @@ bool isSocketFailure(QNetworkReply::NetworkError error)
 
 Timeout::Timeout(Phase phase) : TimeoutError(QStringLiteral("Timed out ") + phaseName(phase)), m_phase(phase) {}
 
+TooLarge::TooLarge(qint64 limit) : Failure(QStringLiteral("The response is larger than %1 bytes").arg(limit)) {}
+
 bool carriesSecretsSafely(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
@@ -73,7 +75,27 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     limit.setSingleShot(true);
     Phase phase = Phase::open;
     bool timedOut = false;
+    bool tooLarge = false;
+    QByteArray received;
     QNetworkReply *r = reply.get();
+    // Aborted from the event loop, not from inside the reply's own signal.
+    const auto abortLater = [r] { QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection); };
+    // The body is taken as it arrives, so no more than the cap is ever held.
+    const auto take = [&] {
+        if (tooLarge)
+            return;
+        const QByteArray chunk = r->read(limits.maxBody - received.size() + 1);
+        received += chunk;
+        if (received.size() > limits.maxBody) {
+            tooLarge = true;
+            received.clear();
+            abortLater();
+        }
+    };
+    QObject::connect(r, &QNetworkReply::readyRead, &limit, [&] {
+        while (!tooLarge && r->bytesAvailable() > 0)
+            take();
+    });
     const auto enter = [&](Phase next, std::chrono::milliseconds span) {
         if (phase >= next)
             return;
@@ -84,6 +106,12 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     QObject::connect(r, &QNetworkReply::metaDataChanged, &limit, [&] {
         if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             enter(Phase::body, limits.body);
+        bool known = false;
+        const qint64 length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > limits.maxBody && !tooLarge) {
+            tooLarge = true;
+            abortLater();
+        }
     });
     QObject::connect(&limit, &QTimer::timeout, r, [&] {
         timedOut = true;
@@ -95,6 +123,8 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     limit.stop();
     r->disconnect();
 
+    if (tooLarge)
+        throw TooLarge(limits.maxBody);
     if (timedOut)
         throw Timeout(phase);
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -118,7 +148,11 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     }
     Response response;
     response.status = status.toInt();
-    response.body = r->readAll();
+    while (r->bytesAvailable() > 0 && !tooLarge)
+        take();
+    if (tooLarge)
+        throw TooLarge(limits.maxBody);
+    response.body = std::move(received);
     co_return response;
 }
 

@@ -27,6 +27,8 @@ struct Limits {
     std::chrono::milliseconds open{15000};
     std::chrono::milliseconds head{15000};
     std::chrono::milliseconds body{15000};
+    // The most body bytes read; a longer answer fails with TooLarge.
+    qint64 maxBody = 1 << 20;
 };
 
 struct Response {
@@ -63,6 +65,13 @@ public:
 
 private:
     QString m_message;
+};
+
+// The answer's body ran past Limits::maxBody; reading stopped there and the exchange was
+// aborted.
+class TooLarge : public Failure {
+public:
+    explicit TooLarge(qint64 limit);
 };
 
 // Sends the request ("GET", "POST") and returns the status and body of any answer that

@@ -515,3 +515,23 @@ TEST_F(ChatListTest, DeferredLoadsFetchTheArchiveAndPrefetchTheMainList)
         lists << r.request.value("chat_list").toObject().value("@type").toString();
     EXPECT_EQ(lists.count("chatListArchive"), 1);
 }
+
+// A file name that reverses itself shows in the row's text as it is spelled.
+TEST_F(ChatListTest, AFileNameCannotReverseItsTypeInTheRowText)
+{
+    QJsonObject last = message(1, 1, {}, 1);
+    last.insert("content",
+                QJsonObject{{"@type", "messageDocument"},
+                            {"document",
+                             QJsonObject{{"@type", "document"},
+                                         {"file_name", QString("invoice\u202Efdp.exe")},
+                                         {"mime_type", "application/pdf"}}},
+                            {"caption", QJsonObject{{"@type", "formattedText"}, {"text", ""}}}});
+    world.add(chat(1, "files", privateType(2), positions({mainPosition(10)}), last));
+    ChatListViewModel &m = appear();
+    ASSERT_TRUE(waitUntil([&] { return m.count() == 1; }));
+    settle();
+    const QString text = m.chatById(1)->lastMessageText;
+    EXPECT_TRUE(text.contains("invoicefdp.exe")) << text.toStdString();
+    EXPECT_FALSE(text.contains(QChar(0x202E)));
+}

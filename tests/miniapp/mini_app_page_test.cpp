@@ -3,6 +3,8 @@
 #include "miniapp/mini_app_bridge.h"
 #include "miniapp/mini_app_page_view_model.h"
 
+#include "support/quick_view.h"
+
 #include <QJsonDocument>
 #include <QSignalSpy>
 
@@ -108,9 +110,12 @@ TEST_F(MiniAppPageTest, OnlyTheLaunchOriginSpeaksForTheMiniApp)
     using N = MiniAppPageViewModel;
     QSignalSpy links(page.get(), &MiniAppPageViewModel::linkRequested);
     EXPECT_EQ(page->navigationRequested(QUrl("https://app.example:8443/next"), true), N::Allow);
-    EXPECT_EQ(page->navigationRequested(QUrl("https://elsewhere.example/x"), true), N::Refuse);
-    EXPECT_EQ(page->navigationRequested(QUrl("file:///etc/passwd"), true), N::Refuse);
-    EXPECT_EQ(page->navigationRequested(QUrl("javascript:alert(1)"), true), N::Refuse);
+    page->userInput();
+    EXPECT_EQ(page->navigationRequested(QUrl("https://elsewhere.example/x"), true, true), N::Refuse);
+    page->userInput();
+    EXPECT_EQ(page->navigationRequested(QUrl("file:///etc/passwd"), true, true), N::Refuse);
+    EXPECT_EQ(page->navigationRequested(QUrl("javascript:alert(1)"), true, true), N::Refuse);
+    EXPECT_EQ(page->navigationRequested(QUrl("smb://host/share"), true, true), N::Refuse);
     EXPECT_EQ(page->navigationRequested(QUrl("https://ads.example/frame"), false), N::Allow);
     EXPECT_EQ(page->navigationRequested(QUrl("about:blank"), false), N::Allow);
     EXPECT_EQ(page->navigationRequested(QUrl("file:///etc/passwd"), false), N::Refuse);
@@ -126,8 +131,10 @@ TEST_F(MiniAppPageTest, LinkEventsReachTheLinkHandlerOnlyForWebAndServiceLinks)
          {"web_app_open_link\nhttps://example.org/a", "web_app_open_link\nfile:///etc/passwd",
           "web_app_open_link\ntg://resolve?domain=x",
           R"({"eventType":"web_app_open_tg_link","eventData":"{\"path_full\":\"/shopbot?start=1\"}"})",
-          R"({"eventType":"web_app_open_tg_link","eventData":"{\"url\":\"https://example.org/b\"}"})"})
+          R"({"eventType":"web_app_open_tg_link","eventData":"{\"url\":\"https://example.org/b\"}"})"}) {
+        page->userInput();
         page->bridgeMessage(QString::fromUtf8(message), QUrl(kUrl));
+    }
     QStringList opened;
     for (const auto &call : links)
         opened << call[0].toString();
@@ -235,4 +242,136 @@ TEST_F(MiniAppPageTest, FailedWebViewAndDismissal)
     page.reset();
     EXPECT_EQ(fullScreenCalls, QList<bool>{false});
     EXPECT_TRUE(waitUntil([&] { return count("closeWebApp") == 2; }));
+}
+
+// A page opens a link only in answer to the user: a press or key allows one, soon after it,
+// and the same link again at once is a repeat.
+TEST_F(MiniAppPageTest, LinksAnswerTheUserOnly)
+{
+    auto page = makePage(sessionLaunch());
+    qint64 now = 1000;
+    page->setClockForTests([&] { return now; });
+    QSignalSpy links(page.get(), &MiniAppPageViewModel::linkRequested);
+    const QString open = QStringLiteral("web_app_open_link\nhttps://example.org/%1");
+    const QString tg = R"({"eventType":"web_app_open_tg_link","eventData":"{\"path_full\":\"/shopbot?start=%1\"}"})";
+
+    // With no input: bridge links, service links, script navigations and new windows go nowhere.
+    for (int i = 0; i < 10; ++i) {
+        page->bridgeMessage(open.arg(i), QUrl(kUrl));
+        page->bridgeMessage(tg.arg(i), QUrl(kUrl));
+        page->newWindowRequested(QUrl(open.arg(i).section('\n', 1)), false);
+    }
+    page->navigationRequested(QUrl("https://elsewhere.example/x"), true, false);
+    page->navigationRequested(QUrl("https://elsewhere.example/y"), true, true);
+    EXPECT_EQ(links.count(), 0);
+
+    // One press, a burst of ten: one goes out.
+    page->userInput();
+    for (int i = 0; i < 10; ++i)
+        page->bridgeMessage(open.arg(i), QUrl(kUrl));
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links[0][0].toString(), "https://example.org/0");
+
+    // A new window the engine marks as the user's still needs the press; the same link again
+    // at once is dropped, another one goes.
+    page->newWindowRequested(QUrl("https://example.org/w"), true);
+    EXPECT_EQ(links.count(), 1);
+    page->userInput();
+    page->bridgeMessage(open.arg(0), QUrl(kUrl));
+    EXPECT_EQ(links.count(), 1) << "a repeat";
+    page->newWindowRequested(QUrl("https://example.org/w"), true);
+    EXPECT_EQ(links.count(), 2);
+
+    // A press long ago answers nothing.
+    page->userInput();
+    now += MiniAppLinkGate::kGestureWindowMs + 1;
+    page->bridgeMessage(tg.arg(1), QUrl(kUrl));
+    EXPECT_EQ(links.count(), 2);
+    page->userInput();
+    page->bridgeMessage(tg.arg(1), QUrl(kUrl));
+    ASSERT_EQ(links.count(), 3);
+    EXPECT_EQ(links[2][0].toString(), "https://t.me/shopbot?start=1");
+}
+
+// A flood of big and repeated events costs little and leaves the page answering at once.
+TEST_F(MiniAppPageTest, AFloodOfEventsIsBoundedAndCoalesced)
+{
+    auto page = makePage(sessionLaunch());
+    SentEvents sent(*page);
+    QSignalSpy button(page.get(), &MiniAppPageViewModel::mainButtonChanged);
+    const QString big = QString(R"({"is_visible":true,"text":"%1"})").arg(QString(100 * 1024, u'x'));
+    const QString bigMessage = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"eventType", "web_app_setup_main_button"}, {"eventData", big}}).toJson());
+    for (int i = 0; i < 2000; ++i)
+        page->bridgeMessage(bigMessage, QUrl(kUrl));
+    EXPECT_EQ(button.count(), 0) << "too big to read";
+    EXPECT_FALSE(page->mainButtonShown());
+
+    // The theme round trip answers at once after the flood.
+    page->bridgeMessage("web_app_request_theme", QUrl(kUrl));
+    EXPECT_EQ(sent.names, QStringList{"theme_changed"});
+
+    // Many small updates: the state follows each, the view hears of them once a frame; the
+    // last one is what it shows.
+    for (int i = 0; i < 2000; ++i) {
+        const QJsonObject data{{"is_visible", true}, {"text", QString("Pay %1").arg(i)}};
+        page->bridgeMessage(
+            QString::fromUtf8(QJsonDocument(QJsonObject{
+                                                {"eventType", "web_app_setup_main_button"},
+                                                {"eventData", QString::fromUtf8(QJsonDocument(data).toJson())},
+                                            })
+                                  .toJson()),
+            QUrl(kUrl));
+        page->bridgeMessage("web_app_request_theme", QUrl(kUrl));
+    }
+    EXPECT_EQ(page->mainButtonText(), "Pay 1999");
+    EXPECT_EQ(button.count(), 1);
+    EXPECT_EQ(sent.names.count("theme_changed"), 1);
+    ASSERT_TRUE(button.wait());
+    EXPECT_EQ(button.count(), 2);
+    EXPECT_EQ(sent.names.count("theme_changed"), 2) << "one more for all the repeats";
+
+    // A long text is cut.
+    page->bridgeMessage(
+        QString::fromUtf8(
+            QJsonDocument(QJsonObject{
+                              {"eventType", "web_app_setup_main_button"},
+                              {"eventData", QString(R"({"is_visible":true,"text":"%1"})").arg(QString(1000, u'y'))},
+                          })
+                .toJson()),
+        QUrl(kUrl));
+    EXPECT_EQ(page->mainButtonText(), QString(MiniAppMainButton::kMaxTextLength, u'y'));
+}
+
+// The window's own presses and keys in the web view count as the user's; elsewhere they do not.
+TEST_F(MiniAppPageTest, PressesAndKeysInTheWebViewAnswerForTheUser)
+{
+    auto page = makePage(sessionLaunch());
+    QSignalSpy links(page.get(), &MiniAppPageViewModel::linkRequested);
+    QuickView view;
+    ASSERT_TRUE(
+        view.showQml("import QtQuick\nimport Vesk.Miniapp\n"
+                     "Item { id: root; required property MiniAppPageViewModel page\n"
+                     " Item { objectName: 'outside'; width: 100; height: 100 }\n"
+                     " Item { id: web; objectName: 'web'; x: 100; width: 200; height: 200; activeFocusOnTab: true }\n"
+                     " MiniAppInputWatcher { target: web; page: root.page } }",
+                     {{"page", QVariant::fromValue(page.get())}}, QSize(300, 200)));
+    const QString open = QStringLiteral("web_app_open_link\nhttps://example.org/%1");
+    view.click(view.find("outside"));
+    page->bridgeMessage(open.arg(1), QUrl(kUrl));
+    EXPECT_EQ(links.count(), 0) << "a press outside the web view";
+    view.click(view.find("web"));
+    page->bridgeMessage(open.arg(2), QUrl(kUrl));
+    page->bridgeMessage(open.arg(3), QUrl(kUrl));
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links[0][0].toString(), "https://example.org/2");
+    // A key counts while the web view holds the keyboard.
+    view.key(Qt::Key_Return);
+    page->bridgeMessage(open.arg(4), QUrl(kUrl));
+    EXPECT_EQ(links.count(), 1);
+    view.find("web")->forceActiveFocus();
+    view.key(Qt::Key_Return);
+    page->bridgeMessage(open.arg(5), QUrl(kUrl));
+    ASSERT_EQ(links.count(), 2);
+    EXPECT_EQ(links[1][0].toString(), "https://example.org/5");
 }

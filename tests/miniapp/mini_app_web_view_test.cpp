@@ -47,11 +47,27 @@ window.Telegram = {WebApp: {receiveEvent: function(name, data) {
   if (name === 'back_button_pressed') post('web_app_expand');
 }}};
 window.addEventListener('message', function(e) { if (e.data === 'web_app_close') post('web_app_close'); });
+// Links the page tries without the user: none leaves the page.
+function unasked() {
+  for (var i = 0; i < 10; i++) post('web_app_open_link', {url: 'https://example.org/ad' + i});
+  post('web_app_open_tg_link', {path_full: '/shopbot?start=ad'});
+  window.open('https://example.org/popup');
+  var a = document.createElement('a');
+  a.href = 'https://other.example/file.exe';
+  a.download = 'file.exe';
+  document.body.appendChild(a);
+  a.click();
+}
+// A press in the page: a burst of the same link, of which one goes out, and a file address,
+// which never does.
+document.addEventListener('mousedown', function() {
+  post('web_app_open_link', {url: 'file:///etc/passwd'});
+  for (var i = 0; i < 10; i++) post('web_app_open_link', {url: 'https://example.org/terms'});
+});
 function begin() {
+  unasked();
   post('web_app_ready');
   post('web_app_setup_main_button', {is_visible: true, is_active: true, text: 'Pay 5', color: '#2d8a4e'});
-  post('web_app_open_link', {url: 'file:///etc/passwd'});
-  post('web_app_open_link', {url: 'https://example.org/terms'});
 }
 </script>
 <iframe id="other" style="display:none" onload="begin()" src="%1/frame.html"></iframe>
@@ -155,8 +171,7 @@ TEST_F(MiniAppWebViewTest, LoopbackPageDrivesEveryEvent)
     ASSERT_TRUE(waitUntil([&] { return page->mainButtonShown(); }));
     EXPECT_EQ(page->mainButtonText(), "Pay 5");
     EXPECT_EQ(page->mainButtonColor(), QColor(0x2d, 0x8a, 0x4e));
-    ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
-    EXPECT_EQ(links[0][1].toString(), "https://example.org/terms") << "the file address never left the page";
+    EXPECT_EQ(links.count(), 0) << "nothing opens without the user";
     ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
     view.shot("miniapp", "loopback-page");
 
@@ -175,8 +190,11 @@ TEST_F(MiniAppWebViewTest, LoopbackPageDrivesEveryEvent)
 
     // Escape, with the page holding the keyboard, leaves full screen; the menu's Close ends
     // the page and its session once.
+    // A press in the page lets one of its burst of links out; the file address never.
     view.click(view.find("miniAppWebView"));
     ASSERT_TRUE(waitUntil([&] { return view.find("miniAppWebView")->hasActiveFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
+    EXPECT_EQ(links[0][1].toString(), "https://example.org/terms");
     view.key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !page->windowFullScreen(); }));
     EXPECT_TRUE(opener->page());
@@ -185,6 +203,7 @@ TEST_F(MiniAppWebViewTest, LoopbackPageDrivesEveryEvent)
     ASSERT_TRUE(waitUntil([&] { return opener->page() == nullptr && !closing; }));
     ASSERT_EQ(fake.requestsOf("closeWebApp").size(), 1);
     EXPECT_EQ(fake.requestsOf("closeWebApp")[0].request.value("web_app_launch_id").toString(), "4242");
+    EXPECT_EQ(links.count(), 1);
 }
 
 TEST_F(MiniAppWebViewTest, ClosingEventFromThePageEndsItWithoutTheFallback)

@@ -252,6 +252,16 @@ TEST_F(NotificationControllerTest, CutsALongBodyAndKeepsTheTitleInOrder)
     EXPECT_EQ(server->notifications().size(), 2);
 }
 
+// A file name that reverses itself shows in the body as it is spelled.
+TEST_F(NotificationControllerTest, AFileNameCannotReverseItsTypeInTheBody)
+{
+    pushMessage(td::documentContent(td::file(40, 100, {}, false), QString("invoice\u202Efdp.exe"), "application/pdf"));
+    ASSERT_TRUE(waitUntil([&] { return server->notifications().size() == 1; }));
+    const QString body = server->notifications().first().body;
+    EXPECT_TRUE(body.contains("invoicefdp.exe")) << body.toStdString();
+    EXPECT_FALSE(body.contains(QChar(0x202E)));
+}
+
 TEST(NotificationBodyTest, CutsBetweenCharacters)
 {
     const qsizetype n = NotificationController::kBodyLength;

@@ -69,6 +69,15 @@ TEST_F(ReadLaterInboxTest, RowsFollowTheStoreWithPlaceholdersAndNoReset)
     EXPECT_EQ(resets.count(), 0);
 }
 
+// A stored title or preview that would reverse itself shows as it is spelled.
+TEST_F(ReadLaterInboxTest, DirectionControlsDoNotReorderTheRow)
+{
+    store.add({kEliChat, 4, QString("\u202Egnp.exe"), QString("[File] invoice\u202Efdp.exe"), 1700000000, 4, false});
+    makeInbox();
+    EXPECT_EQ(role(0, ReadLaterInboxModel::TitleRole).toString(), "gnp.exe");
+    EXPECT_EQ(role(0, ReadLaterInboxModel::PreviewRole).toString(), "[File] invoicefdp.exe");
+}
+
 TEST_F(ReadLaterInboxTest, OpeningMarksReadThenOpensTheMessageInItsChat)
 {
     const qint64 messageId = lastMessageOf(kDanaChat);

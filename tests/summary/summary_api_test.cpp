@@ -145,6 +145,12 @@ TEST_F(SummaryApiTest, EveryFailureCode)
         {"blank content", {200, reply("   ")}, "empty_content"},
         {"no message", {200, "{\"choices\":[{\"text\":\"x\"}]}"}, "empty_content"},
         {"a redirect is not followed", {307, "moved"}, "HTTP 307: moved"},
+        // Huge answers are refused unread, and an error's body is cut short in its code.
+        {"a 50 MB answer", {200, QByteArray(50 * 1024 * 1024, 'x')}, "response_too_large"},
+        {"a 50 MB error", {500, QByteArray(50 * 1024 * 1024, 'x'), "text/plain"}, "response_too_large"},
+        {"a long error",
+         {500, QByteArray(600 * 1024, 'e'), "text/plain"},
+         "HTTP 500: " + QString(500, u'e') + QChar(0x2026)},
     };
     for (const Case &k : cases) {
         server.respond("/v1/chat/completions", k.answer);

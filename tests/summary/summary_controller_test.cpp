@@ -4,9 +4,12 @@
 #include "summary/summary_controller.h"
 #include "support/await_task.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,9 +21,12 @@ struct Stored {
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
     QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
 
+    QTemporaryDir dir;
+    QString cacheFile = dir.filePath("cache/summary-cache.json");
+
     std::unique_ptr<SummaryController> make(SummaryController::Deployment deployment = kDeployment)
     {
-        auto c = std::make_unique<SummaryController>(prefs, secrets, deployment);
+        auto c = std::make_unique<SummaryController>(prefs, secrets, deployment, cacheFile);
         c->setClockForTests([this] { return now; });
         awaitTask(c->loadSecrets());
         return c;
@@ -35,7 +41,8 @@ struct Stored {
     }
 };
 
-SummaryResult result(const QString &title) { return SummaryResult(title, {"b"}, {}, "Title: " + title); }
+// A result as the cache keeps it: its raw reply is not shown beside its bullets.
+SummaryResult result(const QString &title) { return SummaryResult(title, {"b"}, {}, {}); }
 
 } // namespace
 
@@ -149,7 +156,7 @@ TEST(SummaryController, CacheExpiresAfterSixHours)
     s.now = s.now.addSecs(1);
     EXPECT_FALSE(c->cachedSummary(-100, 7, SummaryTimeRange::hours24).has_value());
     EXPECT_TRUE(c->cacheKeys().isEmpty());
-    EXPECT_EQ(s.prefs->getString("summary.cache.v2"), "{}") << "saved without it";
+    EXPECT_TRUE(s.prefs->keys().filter("cache").isEmpty()) << "the cache is no setting";
 }
 
 TEST(SummaryController, TheFortyFirstEntryEvictsTheOldestTime)
@@ -181,8 +188,8 @@ TEST(SummaryController, OlderAndDamagedCaches)
     Stored s;
     const qint64 at = s.now.toMSecsSinceEpoch();
     // The older form under the older key: texts, structured or not.
-    const QJsonObject older{{"5:1:days7", QJsonObject{{"text", "Title: Old\n- one"}, {"at", double(at)}}},
-                            {"5:2:days7", QJsonObject{{"text", "plain words"}, {"at", double(at + 1)}}},
+    const QJsonObject older{{"5:1:days7", QJsonObject{{"text", "Title: Old\n- one"}, {"at", double(at - 2)}}},
+                            {"5:2:days7", QJsonObject{{"text", "plain words"}, {"at", double(at - 1)}}},
                             {"5:3:days7", QJsonObject{{"text", "x"}}}};
     s.prefs->setString("summary.cache", QString::fromUtf8(QJsonDocument(older).toJson()));
     const auto c = s.make();
@@ -201,4 +208,70 @@ TEST(SummaryController, OlderAndDamagedCaches)
     Stored notJson;
     notJson.prefs->setString("summary.cache.v2", "{oops");
     EXPECT_TRUE(notJson.make()->cacheKeys().isEmpty());
+}
+
+TEST(SummaryController, TheCacheKeepsOnlyShownPartsInAFileOfItsOwn)
+{
+    Stored s;
+    const qint64 at = s.now.toMSecsSinceEpoch();
+    // An older build's cache in the preferences: a big raw reply beside its bullets, and a
+    // time far outside any date.
+    const QString big(20000, u'r');
+    const QJsonObject older{
+        {"1:1:hours24", QJsonObject{{"result", SummaryResult("T", {"b"}, {}, big).toJson()}, {"at", double(at)}}},
+        {"1:2:hours24", QJsonObject{{"result", result("far").toJson()}, {"at", 1.79778e+90}}}};
+    s.prefs->setString("summary.cache.v2", QString::fromUtf8(QJsonDocument(older).toJson()));
+    s.prefs->setBool("summary.enabled", true);
+    {
+        const auto c = s.make();
+        EXPECT_EQ(c->cacheKeys(), QStringList({"1:1:hours24"})) << "the damaged time stops the loading";
+        EXPECT_EQ(c->cachedSummary(1, 1, SummaryTimeRange::hours24), result("T"));
+        EXPECT_EQ(s.prefs->keys(), QStringList({"summary.enabled"})) << "moved out of the preferences";
+    }
+    QFile file(s.cacheFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_LT(file.size(), 200) << "the raw reply beside bullets is not kept";
+    file.close();
+    // The next start reads the file.
+    EXPECT_EQ(s.make()->cacheKeys(), QStringList({"1:1:hours24"}));
+
+    // A result too large for an entry is not cached; a file past the budget is not read.
+    const auto c = s.make();
+    c->putCache(2, 1, SummaryTimeRange::days7, SummaryResult({}, {}, {}, QString(40000, u'x')));
+    EXPECT_FALSE(c->cachedSummary(2, 1, SummaryTimeRange::days7).has_value());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"1:1:hours24\":{\"result\":{\"title\":\"x\"},\"at\":" + QByteArray::number(at) + "},\"pad\":\""
+               + QByteArray(SummaryController::kCacheFileMaxBytes, 'p') + "\"}");
+    file.close();
+    EXPECT_TRUE(s.make()->cacheKeys().isEmpty());
+}
+
+TEST(SummaryController, AnEntryDatedAheadOfTheClockHasExpired)
+{
+    Stored s;
+    const auto c = s.make();
+    c->putCache(3, 1, SummaryTimeRange::recent80, result("ahead"));
+    s.now = s.now.addSecs(-60);
+    EXPECT_FALSE(c->cachedSummary(3, 1, SummaryTimeRange::recent80).has_value());
+    EXPECT_TRUE(c->cacheKeys().isEmpty());
+}
+
+// An older build's huge cache in the preferences file is dropped unread, and the file shrinks.
+TEST(SummaryController, AHugeOlderCacheLeavesThePreferencesFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.ini");
+    const QString huge = "{\"1:1:hours24\":{\"result\":{\"raw\":\"" + QString(5 * 1024 * 1024, u'r') + "\"},\"at\":1}}";
+    {
+        SettingsPreferences prefs(path);
+        prefs.setString("summary.cache.v2", huge);
+        prefs.setBool("summary.enabled", false);
+    }
+    ASSERT_GT(QFileInfo(path).size(), 5 * 1024 * 1024);
+    auto prefs = std::make_shared<SettingsPreferences>(path);
+    SummaryController c(prefs, std::make_shared<MemorySecretStore>(), kDeployment, dir.filePath("cache.json"));
+    EXPECT_TRUE(c.cacheKeys().isEmpty());
+    EXPECT_FALSE(c.enabled()) << "the settings stay";
+    prefs->sync();
+    EXPECT_LT(QFileInfo(path).size(), 4096);
 }

@@ -238,6 +238,6 @@ TEST_F(SummaryHistoryTest, FromAScriptedChatToACachedSummary)
         sent,
         "Chat name: Team\nTime range: 24 hours\nMessages:\nShall we hike on Saturday?\nYes, meet at the station at 8");
 
-    EXPECT_EQ(summarise(), first);
+    EXPECT_EQ(summarise(), first.shownParts());
     EXPECT_EQ(service.requests().size(), 1) << "the cached summary is used";
 }

@@ -88,3 +88,14 @@ TEST(SummaryResult, ShareText)
     const SummaryResult titled("Headline", {}, {}, {});
     EXPECT_EQ(titled.formatShareText("", "", "7 days"), QString::fromUtf8("Headline\n7 days"));
 }
+
+// The reply is outside text: direction controls in it cannot reorder what is shown.
+TEST(SummaryResult, DirectionControlsAreDropped)
+{
+    const SummaryResult r
+        = SummaryResult::parse(QString("Title: invoice\u202Efdp.exe\n- a\u2066b\u2069\nTodo: pay\u202D"));
+    EXPECT_EQ(r.title(), "invoicefdp.exe");
+    EXPECT_EQ(r.bullets(), QStringList({"ab"}));
+    EXPECT_EQ(r.todo(), "pay");
+    EXPECT_FALSE(r.raw().contains(QChar(0x202E)));
+}

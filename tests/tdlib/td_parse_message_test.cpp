@@ -406,3 +406,19 @@ TEST(TdParseMessageTest, NestedTextOfUnknownKinds)
     for (const Case &c : cases)
         EXPECT_EQ(TDParse::_nestedFormattedText(tdObject(c.json)), c.text) << c.json;
 }
+
+// Names from outside lose their direction controls in a message's text, so that a file or
+// group name cannot show its type reversed; a message's own text keeps them.
+TEST(TdParseMessageTest, OutsideNamesCannotReverseInTheText)
+{
+    const QString reversing = QStringLiteral("invoice\u202Efdp.exe");
+    const QJsonObject document{{"@type", "messageDocument"},
+                               {"document", QJsonObject{{"@type", "document"}, {"file_name", reversing}}},
+                               {"caption", QJsonObject{{"@type", "formattedText"}, {"text", ""}}}};
+    EXPECT_EQ(TDParse::messageText(document), L(u"tdMessageFileWithName"_s, u"invoicefdp.exe"_s));
+    const QJsonObject renamed{{"@type", "messageChatChangeTitle"}, {"title", reversing}};
+    EXPECT_EQ(TDParse::messageText(renamed), L(u"tdMessageGroupNameChanged"_s, u"invoicefdp.exe"_s));
+    const QJsonObject text{{"@type", "messageText"},
+                           {"text", QJsonObject{{"@type", "formattedText"}, {"text", reversing}}}};
+    EXPECT_EQ(TDParse::messageText(text), reversing);
+}

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -287,4 +288,39 @@ TEST_F(NativeTranslation, HostAnswersAndRefusals)
 
     ChannelRegistry::shared().clear();
     EXPECT_TRUE(awaitTask(NativeTranslationApi::availableProviders()).isEmpty());
+}
+
+TEST_F(TranslationServices, TheKeyGoesOnlyOverTlsOrToThisMachine)
+{
+    // A key bound for another machine over plain http is refused with nothing sent.
+    QTcpServer far;
+    int connections = 0;
+    QObject::connect(&far, &QTcpServer::newConnection, &far, [&] { ++connections; });
+    ASSERT_TRUE(far.listen(QHostAddress::Any, 0));
+    TranslationServiceOptions o = options(TranslationProvider::libreTranslate);
+    o.libreTranslateApiKey = "secret";
+    for (const QString &endpoint : {QStringLiteral("http://10.255.255.1"),
+                                    QStringLiteral("http://translate.example:%1/").arg(far.serverPort())}) {
+        o.libreTranslateEndpoint = endpoint;
+        EXPECT_EQ(failure(ThirdPartyTranslationApi::translate("Hello", "de", o)), text("translationServiceInsecureKey"))
+            << endpoint.toStdString();
+    }
+    EXPECT_EQ(connections, 0);
+    // Without a key plain http to anywhere stays allowed; with one, loopback is.
+    server.respond("/libre/translate", {200, json({{"translatedText", "Hallo"}})});
+    o = options(TranslationProvider::libreTranslate);
+    o.libreTranslateApiKey = "secret";
+    EXPECT_EQ(awaitTask(ThirdPartyTranslationApi::translate("Hello", "de", o)), "Hallo");
+}
+
+TEST_F(TranslationServices, AHugeAnswerFailsClearly)
+{
+    for (const int status : {200, 500}) {
+        server.setHandler([&](const LoopbackHttpServer::Request &) {
+            return std::optional(LoopbackHttpServer::Response{status, QByteArray(50 * 1024 * 1024, 'x'), "text/plain"});
+        });
+        EXPECT_EQ(failure(ThirdPartyTranslationApi::translate("Hello", "de", options(TranslationProvider::lingva))),
+                  text("translationServiceResponseTooLarge"))
+            << status;
+    }
 }

@@ -134,6 +134,9 @@ TEST(TranslationController, LibreTranslateKeyComesFromTheSecureStoreBeforeTheOld
         awaitTask(c->loadSecrets());
         EXPECT_EQ(c->libreTranslateApiKey(), "old-key");
         EXPECT_EQ(c->libreTranslateEndpoint(), "https://libre.example");
+        // Moved into the secure store, and out of the preferences.
+        EXPECT_EQ(awaitTask(s.secrets->read("translation.libreTranslateApiKey")), "old-key");
+        EXPECT_FALSE(s.prefs->getString("translation.libreTranslateApiKey").has_value());
     }
     awaitTask(s.secrets->write("translation.libreTranslateApiKey", "kept-key"));
     const auto c = s.make();

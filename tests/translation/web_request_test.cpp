@@ -81,3 +81,59 @@ TEST(WebRequest, SecretsGoOnlyOverTlsOrToLoopback)
     for (const auto &[url, safe] : cases)
         EXPECT_EQ(WebRequest::carriesSecretsSafely(QUrl(url)), safe) << url.toStdString();
 }
+
+namespace {
+
+// Answers every connection with a 50 MB body, with or without a declared length.
+class HugeBodyServer : public QObject {
+public:
+    HugeBodyServer(int status, bool declareLength) : m_status(status), m_declareLength(declareLength)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: text/plain\r\n";
+                    if (m_declareLength)
+                        head += "Content-Length: " + QByteArray::number(kSize) + "\r\n";
+                    head += "Connection: close\r\n\r\n";
+                    socket->write(head);
+                    socket->write(QByteArray(kSize, 'x'));
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()); }
+    static constexpr qint64 kSize = 50 * 1024 * 1024;
+
+private:
+    QTcpServer m_server;
+    int m_status;
+    bool m_declareLength;
+};
+
+} // namespace
+
+TEST(WebRequest, ABodyPastTheCapFailsWithoutBeingReadWhole)
+{
+    for (const int status : {200, 500}) {
+        for (const bool declared : {true, false}) {
+            HugeBodyServer server(status, declared);
+            WebRequest::Limits limits{20s, 20s, 20s, 64 * 1024};
+            EXPECT_THROW(awaitTask(WebRequest::send(QNetworkRequest(QUrl(server.url())), "GET", {}, limits)),
+                         WebRequest::TooLarge)
+                << status << " declared " << declared;
+        }
+    }
+    // A body of exactly the cap is read.
+    LoopbackHttpServer small;
+    small.respond("/fits", {200, QByteArray(1024, 'y'), "text/plain"});
+    const WebRequest::Response fits = awaitTask(
+        WebRequest::send(QNetworkRequest(QUrl(small.baseUrl() + "/fits")), "GET", {}, {20s, 20s, 20s, 1024}));
+    EXPECT_EQ(fits.body.size(), 1024);
+}

@@ -39,13 +39,22 @@ WebEngineView {
             view.page.pageFinished(info.url)
         else if (info.status === WebEngineView.LoadFailedStatus)
             view.page.loadFailed(info.errorString)
+        // A navigation refused after it started ends its load too.
+        else if (info.status === WebEngineView.LoadStoppedStatus)
+            view.page.loadFailed("stopped")
+    }
+    // The user's presses and keys in the page, which its links must answer.
+    MiniAppInputWatcher {
+        target: view
+        page: view.page
     }
     onNavigationRequested: request => {
-        if (view.page.navigationRequested(request.url, request.isMainFrame) !== MiniAppPageViewModel.Allow)
+        const clicked = request.navigationType === WebEngineNavigationRequest.LinkClickedNavigation
+        if (view.page.navigationRequested(request.url, request.isMainFrame, clicked) !== MiniAppPageViewModel.Allow)
             request.action = WebEngineNavigationRequest.IgnoreRequest
     }
-    // New windows are never opened here: web addresses go to the link handler.
-    onNewWindowRequested: request => view.page.navigationRequested(request.requestedUrl, true)
+    // New windows are never opened here: web addresses the user asked for go to the link handler.
+    onNewWindowRequested: request => view.page.newWindowRequested(request.requestedUrl, request.userInitiated)
     onFullScreenRequested: request => {
         request.accept()
         view.page.pageFullScreenRequested(request.toggleOn)

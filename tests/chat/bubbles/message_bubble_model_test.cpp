@@ -269,6 +269,21 @@ TEST(MessageBubbleModel, FilesVoiceNotesAndMusicFromTdlib)
     EXPECT_EQ(music->fileRow()->coverFileId(), 0);
 }
 
+// A file name that reverses itself is no caption: the bubble shows the file row only, spelled
+// as it is.
+TEST(MessageBubbleModel, AFileNameCannotReverseItsTypeInTheBubble)
+{
+    const QString name = QString("invoice\u202Efdp.exe");
+    auto document
+        = parse(message(14, false, td::documentContent(td::file(34, 100, {}, false), name, "application/pdf")));
+    EXPECT_FALSE(document->text.contains(QChar(0x202E)));
+    EXPECT_TRUE(document->text.contains("invoicefdp.exe"));
+    auto file = MessageBubbleModel::build(document, {});
+    EXPECT_TRUE(file->textBlocks().isEmpty());
+    ASSERT_NE(file->fileRow(), nullptr);
+    EXPECT_EQ(file->fileRow()->fileName(), "invoicefdp.exe");
+}
+
 TEST(MessageBubbleModel, MediaCaptionsAndSizes)
 {
     auto photo
