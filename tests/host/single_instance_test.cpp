@@ -312,8 +312,9 @@ TEST(SingleInstance, HelpVersionAndBadOptionsEndAtOnce)
     }
 }
 
-// A second start with a link: the running, signed-in program opens it through its link
-// handler and comes to the front; the second ends.
+// A link on the command line opens once the program has signed in; a second start's link
+// opens in the running program through its link handler, which comes to the front; the
+// second ends.
 TEST(SingleInstance, SecondStartHandsItsLinkToTheRunningProgram)
 {
     QTemporaryDir home;
@@ -333,11 +334,13 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheRunningProgram)
     };
     QProcess first;
     QByteArray firstOutput;
-    ASSERT_TRUE(launchVesk(first, env));
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(VESK_BINARY), {"https://t.me/quiz_bot"});
     ASSERT_TRUE(waitUntil(
         [&] {
             firstOutput += first.readAll();
-            return journalHas("\"@type\":\"loadChats\"");
+            return journalHas("\"@type\":\"loadChats\"") && journalHas("\"username\":\"quiz_bot\"");
         },
         60000))
         << firstOutput.toStdString();

@@ -134,8 +134,12 @@ void OpenerRegistry::openIncomingLinks()
     const QStringList links = IncomingLinks::shared().takeAll();
     if (!links.isEmpty())
         qCInfo(lcOpeners) << "opening" << links.size() << "link(s) handed to the program";
-    for (const QString &link : links)
-        openLink(m_view, link);
+    m_links->setClient(client());
+    for (const QString &link : links) {
+        std::shared_ptr<LinkContext> context = ItemLinkContext::of(m_view);
+        context->setFromOutside(true);
+        detachTask(runLink(m_links, std::move(context), link, {}));
+    }
 }
 
 void OpenerRegistry::setTarget(int target, const QJSValue &open)
