@@ -366,3 +366,44 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheRunningProgram)
     first.terminate();
     EXPECT_TRUE(waitForExit(first, firstOutput)) << firstOutput.toStdString();
 }
+
+// On X11 a later start's startup id goes to the running program's window, so that the
+// desktop lets it take the focus.
+TEST(SingleInstance, SecondStartHandsItsStartupIdToTheWindow)
+{
+    XServer x;
+    REQUIRE_X(x);
+    if (QStandardPaths::findExecutable("xprop").isEmpty())
+        GTEST_SKIP() << "needs xprop (scripts/setup.sh installs it)";
+    QTemporaryDir home;
+    const QProcessEnvironment env = windowedEnvironment(home.path(), x);
+    QProcess first;
+    QByteArray firstOutput;
+    ASSERT_TRUE(startVesk(first, env, firstOutput)) << firstOutput.toStdString();
+    const auto run = [&env](const QString &program, const QStringList &arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(program, arguments);
+        tool.waitForFinished(30000);
+        return tool.readAllStandardOutput();
+    };
+    const QString window = QString::fromLatin1(run("xdotool", kFindWindow).split('\n').first().trimmed());
+    ASSERT_FALSE(window.isEmpty());
+
+    QProcessEnvironment secondEnv = env;
+    secondEnv.insert("DESKTOP_STARTUP_ID", "vesk-test-start_TIME4242");
+    QProcess second;
+    second.setProcessEnvironment(secondEnv);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(VESK_BINARY), {});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+
+    QByteArray shown;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = run("xprop", {"-id", window, "_NET_STARTUP_ID"});
+        return shown.contains("\"vesk-test-start_TIME4242\"");
+    })) << shown.toStdString();
+    first.terminate();
+    EXPECT_TRUE(waitForExit(first, firstOutput)) << firstOutput.toStdString();
+}
