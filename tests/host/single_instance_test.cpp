@@ -336,7 +336,8 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheRunningProgram)
     QByteArray firstOutput;
     first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::MergedChannels);
-    first.start(QStringLiteral(VESK_BINARY), {"https://t.me/quiz_bot"});
+    // As the desktop entry starts it: the link after "--".
+    first.start(QStringLiteral(VESK_BINARY), {"--", "https://t.me/quiz_bot"});
     ASSERT_TRUE(waitUntil(
         [&] {
             firstOutput += first.readAll();
@@ -362,7 +363,8 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheRunningProgram)
         30000))
         << firstOutput.toStdString();
     EXPECT_TRUE(journalHas("\"link\":\"tg://resolve?domain=helper_bot\""));
-    EXPECT_TRUE(outputContains(first, firstOutput, "main window brought to the front")) << firstOutput.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return outputContains(first, firstOutput, "main window brought to the front"); }))
+        << firstOutput.toStdString();
     first.terminate();
     EXPECT_TRUE(waitForExit(first, firstOutput)) << firstOutput.toStdString();
 }
