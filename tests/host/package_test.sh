@@ -36,8 +36,11 @@ for file in usr/bin/Vesk usr/lib/vesk/libApp.so usr/lib/vesk/libAppShell.so usr/
   usr/share/icons/hicolor/512x512/apps/dev.vesk.Vesk.png; do
   [[ -e "$root/$file" ]] || fail "the package lacks /$file"
 done
-readelf -d "$root/usr/bin/Vesk" | grep -q 'RUNPATH.*\$ORIGIN/../lib/vesk' || fail "the program's RUNPATH is not relative"
-readelf -d "$root/usr/lib/vesk/libApp.so" | grep -q "$build" && fail "a library still points into the build folder"
+# Read whole first: grep -q ending a pipe early would fail it under pipefail.
+program_dynamic="$(readelf -d "$root/usr/bin/Vesk")"
+library_dynamic="$(readelf -d "$root/usr/lib/vesk/libApp.so")"
+grep -q 'RUNPATH.*\$ORIGIN/../lib/vesk' <<<"$program_dynamic" || fail "the program's RUNPATH is not relative"
+grep -q "$build" <<<"$library_dynamic" && fail "a library still points into the build folder"
 
 desktop-file-validate "$root/usr/share/applications/dev.vesk.Vesk.desktop" || fail "the desktop entry is not valid"
 appstreamcli validate --no-net "$root/usr/share/metainfo/dev.vesk.Vesk.metainfo.xml" || fail "the metainfo is not valid"
