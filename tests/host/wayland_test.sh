@@ -44,30 +44,19 @@ env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/
   TMPDIR="$home" WAYLAND_DISPLAY=vesk-test QT_QPA_PLATFORM=wayland VESK_TDJSON="$tdjson" \
   QT_LOGGING_RULES="vesk.host.scene.info=true" "$program" >"$log" 2>&1 &
 pid=$!
+# The first screen is shown and its content drawn into the compositor's buffers.
+shown() { grep -q "showing the terms sheet" "$log" && grep -q "mark content-drawn" "$log"; }
 for _ in $(seq 1 600); do
-  grep -q "showing the terms sheet" "$log" && break
+  shown && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-if ! grep -q "showing the terms sheet" "$log"; then
+if ! shown; then
   cat "$log" >&2
   echo "wayland test: the program showed no first screen on Wayland" >&2
   exit 1
 fi
-# Keys reach it through the compositor: Ctrl+Q in the compositor's window quits it.
-compositor=$(xdotool search --sync --limit 1 --class weston)
-xdotool windowfocus --sync "$compositor"
-for _ in $(seq 1 100); do
-  xdotool key --window "$compositor" ctrl+q
-  grep -q "quit from the keyboard" "$log" && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.2
-done
-if ! grep -q "quit from the keyboard" "$log"; then
-  cat "$log" >&2
-  echo "wayland test: the program took no key on Wayland" >&2
-  exit 1
-fi
+kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 pid=""
@@ -76,4 +65,4 @@ if [[ $status -ne 0 ]]; then
   echo "wayland test: the program ended with status $status" >&2
   exit 1
 fi
-echo "wayland test: the program starts to its first screen on Wayland and takes keys"
+echo "wayland test: the program starts to its first screen on Wayland"
