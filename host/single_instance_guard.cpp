@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
@@ -17,7 +20,49 @@
 Q_LOGGING_CATEGORY(lcInstance, "vesk.host.instance")
 
 namespace {
+// An older program's request, which asks to show and carries nothing else.
 const QByteArray kShowRequest = "show\n";
+// Links longer than this are not handed over.
+constexpr qsizetype kMaxLinkChars = 64 * 1024;
+constexpr qsizetype kMaxTokenChars = 1024;
+} // namespace
+
+QByteArray SingleInstanceGuard::encode(const Request &request)
+{
+    QJsonArray links;
+    for (const QString &link : request.links)
+        links.append(link);
+    const QJsonObject object{{QStringLiteral("show"), true},
+                             {QStringLiteral("links"), links},
+                             {QStringLiteral("activationToken"), request.activationToken},
+                             {QStringLiteral("startupId"), request.startupId}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<SingleInstanceGuard::Request> SingleInstanceGuard::decode(const QByteArray &line)
+{
+    const QByteArray trimmed = line.trimmed();
+    if (trimmed == kShowRequest.trimmed())
+        return Request{};
+    if (line.size() > kMaxRequestBytes)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed);
+    if (!document.isObject() || document.object().value(QStringLiteral("show")) != QJsonValue(true))
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    Request request;
+    for (const QJsonValue &value : object.value(QStringLiteral("links")).toArray()) {
+        const QString link = value.toString();
+        if (!link.isEmpty() && link.size() <= kMaxLinkChars)
+            request.links << link;
+    }
+    const auto token = [&object](const char *name) {
+        const QString text = object.value(QLatin1StringView(name)).toString();
+        return text.size() <= kMaxTokenChars ? text : QString();
+    };
+    request.activationToken = token("activationToken");
+    request.startupId = token("startupId");
+    return request;
 }
 
 SingleInstanceGuard::SingleInstanceGuard(QString socketPath, QObject *parent)
@@ -82,14 +127,16 @@ std::optional<uid_t> SingleInstanceGuard::peerUid(const QLocalSocket &socket)
     return credentials.uid;
 }
 
-bool SingleInstanceGuard::claim()
+bool SingleInstanceGuard::claim() { return claim(Request{}); }
+
+bool SingleInstanceGuard::claim(const Request &request)
 {
     if (m_key.isEmpty()) {
         qCWarning(lcInstance)
             << "no private folder for the single-instance socket; later starts will open another window";
         return true;
     }
-    switch (signalRunningInstance()) {
+    switch (signalRunningInstance(request)) {
     case Peer::Asked:
         return false;
     case Peer::Foreign:
@@ -103,7 +150,7 @@ bool SingleInstanceGuard::claim()
     if (listen())
         return true;
     // Another start took the name meanwhile, or a crashed run left it behind.
-    if (signalRunningInstance() == Peer::Asked)
+    if (signalRunningInstance(request) == Peer::Asked)
         return false;
     QLocalServer::removeServer(m_key);
     if (!listen())
@@ -111,7 +158,7 @@ bool SingleInstanceGuard::claim()
     return true;
 }
 
-SingleInstanceGuard::Peer SingleInstanceGuard::signalRunningInstance()
+SingleInstanceGuard::Peer SingleInstanceGuard::signalRunningInstance(const Request &request)
 {
     QLocalSocket socket;
     socket.connectToServer(m_key);
@@ -126,12 +173,15 @@ SingleInstanceGuard::Peer SingleInstanceGuard::signalRunningInstance()
         socket.abort();
         return Peer::Foreign;
     }
-    socket.write(kShowRequest);
-    socket.waitForBytesWritten(1000);
+    socket.write(encode(request));
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {}
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(1000);
-    qCInfo(lcInstance).noquote() << "🪟 [Vesk] already running; asked it to show its window";
+    qCInfo(lcInstance).noquote() << "🪟 [Vesk] already running; asked it to show its window"
+                                 << (request.links.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral("and open %1 link(s)").arg(request.links.size()));
     return Peer::Asked;
 }
 
@@ -155,9 +205,38 @@ void SingleInstanceGuard::accept()
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->readAll().contains(kShowRequest.trimmed()))
-                emit activationRequested();
-        });
+        m_pending.insert(socket, {});
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_pending.remove(socket); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        if (socket->bytesAvailable() > 0)
+            read(socket);
     }
+}
+
+void SingleInstanceGuard::read(QLocalSocket *socket)
+{
+    auto found = m_pending.find(socket);
+    if (found == m_pending.end()) {
+        socket->readAll();
+        return;
+    }
+    found->append(socket->read(kMaxRequestBytes + 1 - found->size()));
+    const qsizetype end = found->indexOf('\n');
+    if (end < 0) {
+        if (found->size() > kMaxRequestBytes) {
+            qCWarning(lcInstance) << "a later start sent a request over" << kMaxRequestBytes << "bytes; dropped";
+            m_pending.erase(found);
+            socket->abort();
+        }
+        return;
+    }
+    const std::optional<Request> request = decode(found->left(end));
+    m_pending.erase(found);
+    socket->disconnectFromServer();
+    if (!request) {
+        qCWarning(lcInstance) << "a later start sent a request that is not one; ignored";
+        return;
+    }
+    emit activationRequested();
+    emit requested(*request);
 }

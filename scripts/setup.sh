@@ -56,6 +56,13 @@ packages=(
   libpulse-dev libxrandr-dev libxfixes-dev libxext-dev pulseaudio openbox
   # TDLib comes from npm
   nodejs npm
+  # the install and its package: icons drawn from the SVG mark, the entry's and the metainfo's
+  # checks; the Wayland platform plugin and a headless compositor for its test
+  librsvg2-bin desktop-file-utils appstream qt6-wayland weston
+  # a later start's startup id handed to the window on X11
+  libxcb1-dev
+  # the test that reads the window's startup id
+  x11-utils
 )
 # The sanitizer build and its fuzz targets (VESK_SANITIZE=1) use clang and its runtimes;
 # llvm-symbolizer (llvm) puts file and line into the sanitizers' reports.

@@ -219,3 +219,193 @@ TEST(SingleInstance, SquattersDoNotStopTheProgram)
     vesk.terminate();
     EXPECT_TRUE(waitForExit(vesk, output));
 }
+
+// What a later start hands over arrives whole; anything else is not a request.
+TEST(SingleInstance, LaterStartHandsOverItsLinksAndToken)
+{
+    QTemporaryDir dir;
+    const QString key = dir.path() + "/instance.socket";
+    SingleInstanceGuard first(key);
+    ASSERT_TRUE(first.claim());
+    QSignalSpy requested(&first, &SingleInstanceGuard::requested);
+
+    const SingleInstanceGuard::Request request{
+        {"tg://resolve?domain=x", "https://t.me/joinchat/AbC"}, "token-1", "startup-2"};
+    SingleInstanceGuard second(key);
+    EXPECT_FALSE(second.claim(request));
+    ASSERT_TRUE(waitUntil([&] { return requested.count() == 1; }));
+    EXPECT_EQ(requested.at(0).at(0).value<SingleInstanceGuard::Request>(), request);
+}
+
+TEST(SingleInstance, RequestsAreDecodedStrictly)
+{
+    using Request = SingleInstanceGuard::Request;
+    EXPECT_EQ(SingleInstanceGuard::decode("show\n"), Request{});
+    EXPECT_EQ(SingleInstanceGuard::decode(SingleInstanceGuard::encode({{"vesk://theme?d=e30"}, {}, {}})),
+              (Request{{"vesk://theme?d=e30"}, {}, {}}));
+    for (const QByteArray &bad : {QByteArray("open"), QByteArray("{\"links\":[\"tg://x\"]}"), QByteArray("[true]"),
+                                  QByteArray("{\"show\":\"yes\"}")})
+        EXPECT_FALSE(SingleInstanceGuard::decode(bad)) << bad.toStdString();
+    // Links and tokens past their limits are left out, the rest kept.
+    const QString huge(70 * 1024, u'a');
+    const std::optional<Request> trimmed
+        = SingleInstanceGuard::decode(SingleInstanceGuard::encode({{huge, "tg://ok"}, QString(2000, u't'), "id"}));
+    ASSERT_TRUE(trimmed);
+    EXPECT_EQ(trimmed->links, QStringList{"tg://ok"});
+    EXPECT_TRUE(trimmed->activationToken.isEmpty());
+    EXPECT_EQ(trimmed->startupId, "id");
+}
+
+// A connection that sends more than a request may hold without ending it is dropped, and
+// the program keeps serving later starts.
+TEST(SingleInstance, OversizedRequestIsDropped)
+{
+    QTemporaryDir dir;
+    const QString key = dir.path() + "/instance.socket";
+    SingleInstanceGuard first(key);
+    ASSERT_TRUE(first.claim());
+    QSignalSpy requested(&first, &SingleInstanceGuard::requested);
+
+    QLocalSocket flood;
+    flood.connectToServer(key);
+    ASSERT_TRUE(flood.waitForConnected(5000));
+    flood.write(QByteArray(SingleInstanceGuard::kMaxRequestBytes + 4096, 'x'));
+    ASSERT_TRUE(waitUntil([&] {
+        flood.flush();
+        return flood.state() == QLocalSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(requested.count(), 0);
+
+    SingleInstanceGuard later(key);
+    EXPECT_FALSE(later.claim());
+    EXPECT_TRUE(waitUntil([&] { return requested.count() == 1; }));
+}
+
+// The program's own arguments: --help and --version answer without a display and end, an
+// unknown option (told from Qt's own once the platform is up) is an error.
+TEST(SingleInstance, HelpVersionAndBadOptionsEndAtOnce)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = isolatedEnvironment(home.path());
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    QProcessEnvironment offscreen = env;
+    offscreen.insert("QT_QPA_PLATFORM", "offscreen");
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char *output;
+        const QProcessEnvironment &env;
+    };
+    for (const Case &c : {Case{{"--help"}, 0, "[link...]", env}, Case{{"-h"}, 0, "--version", env},
+                          Case{{"--version"}, 0, "Vesk " VESK_VERSION_NAME, env},
+                          Case{{"--no-such"}, 2, "Unknown option 'no-such'", offscreen}}) {
+        QProcess vesk;
+        vesk.setProcessEnvironment(c.env);
+        vesk.setProcessChannelMode(QProcess::MergedChannels);
+        vesk.start(QStringLiteral(VESK_BINARY), c.arguments);
+        ASSERT_TRUE(vesk.waitForFinished(30000)) << c.arguments.join(' ').toStdString();
+        const QByteArray output = vesk.readAll();
+        EXPECT_EQ(vesk.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString() << output.toStdString();
+        EXPECT_TRUE(output.contains(c.output)) << output.toStdString();
+    }
+}
+
+// A link on the command line opens once the program has signed in; a second start's link
+// opens in the running program through its link handler, which comes to the front; the
+// second ends.
+TEST(SingleInstance, SecondStartHandsItsLinkToTheRunningProgram)
+{
+    QTemporaryDir home;
+    saveApiCredentials(home.path());
+    {
+        SettingsPreferences prefs(preferencesPath(home.path()));
+        prefs.setBool(QStringLiteral("vesk.terms.accepted.v2"), true);
+        prefs.setBool(QStringLiteral("growthFeatures.promptSeen"), true);
+    }
+    const QString journal = home.path() + QStringLiteral("/requests.jsonl");
+    QProcessEnvironment env = isolatedEnvironment(home.path());
+    env.insert(QStringLiteral("VESK_FAKE_WORLD"), QStringLiteral("standard"));
+    env.insert(QStringLiteral("VESK_FAKE_TD_JOURNAL"), journal);
+    const auto journalHas = [&](const char *text) {
+        QFile file(journal);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+    };
+    QProcess first;
+    QByteArray firstOutput;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    // As the desktop entry starts it: the link after "--".
+    first.start(QStringLiteral(VESK_BINARY), {"--", "https://t.me/quiz_bot"});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            firstOutput += first.readAll();
+            return journalHas("\"@type\":\"loadChats\"") && journalHas("\"username\":\"quiz_bot\"");
+        },
+        60000))
+        << firstOutput.toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(VESK_BINARY), {"tg://resolve?domain=helper_bot"});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    const QByteArray secondOutput = second.readAll();
+    EXPECT_EQ(second.exitCode(), 0) << secondOutput.toStdString();
+    EXPECT_TRUE(secondOutput.contains("already running")) << secondOutput.toStdString();
+
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            firstOutput += first.readAll();
+            return journalHas("\"username\":\"helper_bot\"");
+        },
+        30000))
+        << firstOutput.toStdString();
+    EXPECT_TRUE(journalHas("\"link\":\"tg://resolve?domain=helper_bot\""));
+    EXPECT_TRUE(waitUntil([&] { return outputContains(first, firstOutput, "main window brought to the front"); }))
+        << firstOutput.toStdString();
+    first.terminate();
+    EXPECT_TRUE(waitForExit(first, firstOutput)) << firstOutput.toStdString();
+}
+
+// On X11 a later start's startup id goes to the running program's window, so that the
+// desktop lets it take the focus.
+TEST(SingleInstance, SecondStartHandsItsStartupIdToTheWindow)
+{
+    XServer x;
+    REQUIRE_X(x);
+    if (QStandardPaths::findExecutable("xprop").isEmpty())
+        GTEST_SKIP() << "needs xprop (scripts/setup.sh installs it)";
+    QTemporaryDir home;
+    const QProcessEnvironment env = windowedEnvironment(home.path(), x);
+    QProcess first;
+    QByteArray firstOutput;
+    ASSERT_TRUE(startVesk(first, env, firstOutput)) << firstOutput.toStdString();
+    const auto run = [&env](const QString &program, const QStringList &arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(program, arguments);
+        tool.waitForFinished(30000);
+        return tool.readAllStandardOutput();
+    };
+    const QString window = QString::fromLatin1(run("xdotool", kFindWindow).split('\n').first().trimmed());
+    ASSERT_FALSE(window.isEmpty());
+
+    QProcessEnvironment secondEnv = env;
+    secondEnv.insert("DESKTOP_STARTUP_ID", "vesk-test-start_TIME4242");
+    QProcess second;
+    second.setProcessEnvironment(secondEnv);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(VESK_BINARY), {});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+
+    QByteArray shown;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = run("xprop", {"-id", window, "_NET_STARTUP_ID"});
+        return shown.contains("\"vesk-test-start_TIME4242\"");
+    })) << shown.toStdString();
+    first.terminate();
+    EXPECT_TRUE(waitForExit(first, firstOutput)) << firstOutput.toStdString();
+}

@@ -3,6 +3,7 @@
 #include "chat/conversation/chat_request.h"
 #include "chat/conversation/forward_options.h"
 #include "chat/conversation/message_menu_actions.h"
+#include "chat/links/incoming_links.h"
 #include "chat/links/link_context.h"
 #include "chat/links/link_handler.h"
 #include "chat/links/link_opener.h"
@@ -117,6 +118,28 @@ void OpenerRegistry::setView(QQuickItem *view)
         return;
     m_view = view;
     emit viewChanged();
+    // Links handed over from outside open once the registry has a view and its targets.
+    IncomingLinks &incoming = IncomingLinks::shared();
+    disconnect(&incoming, nullptr, this, nullptr);
+    if (view) {
+        connect(&incoming, &IncomingLinks::arrived, this, &OpenerRegistry::openIncomingLinks, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &OpenerRegistry::openIncomingLinks, Qt::QueuedConnection);
+    }
+}
+
+void OpenerRegistry::openIncomingLinks()
+{
+    if (!m_view)
+        return;
+    const QStringList links = IncomingLinks::shared().takeAll();
+    if (!links.isEmpty())
+        qCInfo(lcOpeners) << "opening" << links.size() << "link(s) handed to the program";
+    m_links->setClient(client());
+    for (const QString &link : links) {
+        std::shared_ptr<LinkContext> context = ItemLinkContext::of(m_view);
+        context->setFromOutside(true);
+        detachTask(runLink(m_links, std::move(context), link, {}));
+    }
 }
 
 void OpenerRegistry::setTarget(int target, const QJSValue &open)

@@ -183,6 +183,8 @@ private:
     TdClient *m_client = nullptr;
     QPointer<QQuickItem> m_view;
     QHash<int, QJSValue> m_targets;
+    void openIncomingLinks();
+
     std::shared_ptr<LinkHandler> m_links;
     // The screen item of the request being handled; toasts of the transcript's rules go there.
     QPointer<QQuickItem> m_context;

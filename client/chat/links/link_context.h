@@ -29,6 +29,14 @@ public:
     virtual QCoro::Task<std::optional<ProxyLinkAction>> showProxySheet(ProxyLinkSheetState *state) = 0;
     // Throws when the appearance cannot be changed here.
     virtual QCoro::Task<> applyThemePack(ThemePack pack) = 0;
+
+    // The link came from outside the app (its command line, a later start): whatever it would
+    // hand to the system is asked about first.
+    bool fromOutside() const { return m_fromOutside; }
+    void setFromOutside(bool fromOutside) { m_fromOutside = fromOutside; }
+
+private:
+    bool m_fromOutside = false;
 };
 
 // The context of a view item: its window's dialogs, toasts and the current theme.

@@ -251,7 +251,7 @@ QCoro::Task<> LinkHandler::external(Context context, QString link, QString shown
                                : QStringLiteral("linkHandlerCannotOpenLink"));
         co_return;
     }
-    if (!LinkRules::shownTextMatches(shownText, *url)) {
+    if (context->fromOutside() || !LinkRules::shownTextMatches(shownText, *url)) {
         if (!context->isMounted())
             co_return;
         ConfirmDialogOptions options;

@@ -430,6 +430,29 @@ TEST_F(LinkTest, GoneViewStillOpensChatsButAsksNothing)
     EXPECT_TRUE(record.events.isEmpty());
 }
 
+// A link from outside the app reaches the system only after a question, whatever it shows;
+// the service's own links open as from inside.
+TEST_F(LinkTest, LinkFromOutsideAsksBeforeTheSystemOpensIt)
+{
+    context->setFromOutside(true);
+    record.confirmAnswer = false;
+    open("https://example.com/page");
+    EXPECT_EQ(record.events, QStringList{"confirm linkHandlerOpenLinkTitle"});
+    EXPECT_EQ(record.externalAttempts, 0);
+
+    record.events.clear();
+    record.confirmAnswer = true;
+    open("https://example.com/page");
+    EXPECT_EQ(record.events.first(), "confirm linkHandlerOpenLinkTitle");
+    EXPECT_EQ(record.externalAttempts, 1);
+
+    record.events.clear();
+    answers = classified(linkType("internalLinkTypePublicChat", {{"chat_username", "durov_fan"}}),
+                         {{"searchPublicChat:durov_fan", chatObject(77)}});
+    open("tg://resolve?domain=durov_fan");
+    EXPECT_EQ(record.events, QStringList{"chat 77"});
+}
+
 TEST_F(LinkTest, DefaultOpenerSaysTheLinkCannotBeOpenedYet)
 {
     handler->setOpener(nullptr);
