@@ -1,5 +1,5 @@
 #include "auth/account_store_fixture.h"
-#include "support/decoy_state.h"
+#include "support/decoy_lock.h"
 #include "support/recording_prompts.h"
 
 #include "l10n/app_strings.h"
@@ -207,7 +207,7 @@ TEST_F(ProfilePanelTest, TheDrawerFollowsTheAppLocksDecoyState)
     ProfileViewModel &p = openPanel();
     pushToActive(updateUser(withStatus(user(100, "Ann", "15550100"), 0, false, "")));
     ASSERT_TRUE(waitUntil([&] { return !p.subtitle().isEmpty(); }));
-    DecoyState decoy;
+    DecoyLock decoy;
     QSignalSpy changed(&p, &ProfileViewModel::userChanged);
     decoy.enter();
     EXPECT_GE(changed.size(), 1);
