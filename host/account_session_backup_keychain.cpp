@@ -341,7 +341,7 @@ struct Reply {
 
 // One blocking call; a reply of another signature than expected is a failure.
 Reply send(const QString &path, const QString &interface, const QString &method, const QVariantList &arguments,
-           const QString &signature, int timeout = -1)
+           const QString &signature, int timeout = AccountSessionBackupKeychain::kReplyLimitMs)
 {
     registerTypes();
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -599,8 +599,21 @@ QString idArgument(const QVariant &arguments)
 
 MethodHandler AccountSessionBackupKeychain::handler(std::shared_ptr<const AccountSessionBackupKeychain> keychain)
 {
-    return syncMethodHandler(
-        kName, [keychain = std::move(keychain)](const MethodCall &call) { return keychain->handle(call); });
+    return workerMethodHandler(
+        kName, [keychain = std::move(keychain)](const MethodCall &call) { return keychain->handle(call); },
+        callThread());
+}
+
+QThreadPool *AccountSessionBackupKeychain::callThread()
+{
+    // Never deleted: a call may still wait on the service when the process leaves.
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        made->setObjectName(QStringLiteral("keychain calls"));
+        return made;
+    }();
+    return pool;
 }
 
 QVariant AccountSessionBackupKeychain::handle(const MethodCall &call) const

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -17,14 +18,22 @@
 // The items are those libsecret makes for the schema "dev.vesk.app.AccountSessionBackup", so
 // its users see them too; secrets cross the bus encrypted unless the service only offers
 // plain transfers.
-// Every call is one synchronous attempt on the calling thread over one service session kept
-// for the process; there is no second, device-only store to fall back to here. No call ever shows a prompt: a locked collection
-// fails with kInteractionNotAllowed instead of waiting for the user; a stalled service is cut
-// off by D-Bus's own reply time limit.
+// Every operation is one synchronous attempt on the calling thread over one service session
+// kept for the process; the channel's handler runs them in order on a thread of their own, so
+// that a service that is slow or never answers holds no screen. There is no second,
+// device-only store to fall back to here. No call ever shows a prompt: a locked collection
+// fails with kInteractionNotAllowed instead of waiting for the user; a service that does not
+// answer a call within kReplyLimitMs counts as no service (kNotAvailable).
 class AccountSessionBackupKeychain {
 public:
     inline static const QString kName = QStringLiteral("vesk/account_backup");
     inline static const QString kDefaultService = QStringLiteral("dev.vesk.app.sessionsbackup");
+
+    // How long one call waits for the service's answer.
+    static constexpr int kReplyLimitMs = 3000;
+
+    // The one thread that every keychain channel's calls run on, in order.
+    static QThreadPool *callThread();
 
     explicit AccountSessionBackupKeychain(QString service = kDefaultService) : m_service(std::move(service)) {}
 

@@ -21,8 +21,9 @@ QString textArgument(const QVariant &arguments, const char *key, bool allowEmpty
 
 MethodHandler SecureStoreChannel::handler(std::shared_ptr<const SecureStoreChannel> channel)
 {
-    return syncMethodHandler(kName,
-                             [channel = std::move(channel)](const MethodCall &call) { return channel->handle(call); });
+    return workerMethodHandler(
+        kName, [channel = std::move(channel)](const MethodCall &call) { return channel->handle(call); },
+        AccountSessionBackupKeychain::callThread());
 }
 
 QVariant SecureStoreChannel::handle(const MethodCall &call) const

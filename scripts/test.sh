@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test with CTest (offscreen).
 # VESK_TEST_TARGETS="a b ...": builds only these targets and runs only the tests among them.
+# VESK_BUILD_ALL=1: builds every target even so (every source must compile), and still runs
+# only those tests.
 # VESK_JOBS=N: build and test jobs at once (default: one a core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,7 +29,11 @@ ctest_filter=()
 if [[ -n "${VESK_TEST_TARGETS:-}" ]]; then
   read -r -a targets <<<"$VESK_TEST_TARGETS"
   ctest_filter=(-R "^($(IFS='|'; echo "${targets[*]}"))\$")
-  targets=(--target "${targets[@]}")
+  if [[ "${VESK_BUILD_ALL:-0}" == 1 ]]; then
+    targets=()
+  else
+    targets=(--target "${targets[@]}")
+  fi
 fi
 build_start=$(date +%s)
 jobs="${VESK_JOBS:-$(nproc)}"

@@ -3,6 +3,7 @@
 #include "auth/account_backup_service.h"
 #include "auth/account_store.h"
 #include "auth/auth_manager.h"
+#include "components/decoy_state.h"
 #include "components/td_file_image_source.h"
 #include "desktop/desktop_status_tray.h"
 #include "l10n/localization_scope.h"
@@ -108,6 +109,11 @@ VeskAppState::VeskAppState(std::shared_ptr<Preferences> prefs, TdClient &client,
       m_locale(new AppLocaleController(m_prefs, this)),
       m_unread(new UnreadBadgeModel(&client, this))
 {
+    // Every view of chats, messages, media, counts and notifications follows the app lock's
+    // decoy state.
+    DecoyState::install(&AppLockController::shared());
+    m_unread->setDecoyState(&AppLockController::shared());
+    NotificationController::shared().setDecoyState(&AppLockController::shared());
     // The app-wide services work with the app's client.
     AccountBackupService::shared().setClient(&client);
     TelegramLanguageController::shared().setClient(&client);

@@ -336,7 +336,9 @@ QCoro::Task<> AccountBackupService::deleteAccountId(QString id)
 {
     if (!co_await isSupported())
         co_return;
-    co_await channel().invokeMethod(method("deleteSession"), idArgument(id));
+    // Named: GCC 12 mis-builds a temporary argument of this await once it really suspends.
+    const QVariantMap arguments = idArgument(id);
+    co_await channel().invokeMethod(method("deleteSession"), arguments);
 }
 
 QCoro::Task<> AccountBackupService::deleteAll()

@@ -217,6 +217,9 @@ QCoro::Task<> AccountBackupViewModel::runLoad()
     try {
         AccountBackupService &backups = service();
         const bool enabled = co_await backups.isEnabled();
+        const bool supported = co_await backups.isSupported();
+        if (self)
+            m_keyringMissing = !supported;
         // One await a statement: GCC 12 mis-builds awaits in both arms of "?:".
         QList<AccountSessionBackup> list;
         if (restorableOnly)

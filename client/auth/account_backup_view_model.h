@@ -46,6 +46,8 @@ class AccountBackupViewModel : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The backup preference as last read or set.
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
+    // No system keyring answered the last read: nothing can be backed up here.
+    Q_PROPERTY(bool keyringMissing READ keyringMissing NOTIFY loadingChanged)
     // The rows shown, newest first.
     Q_PROPERTY(AccountBackupListModel *backups READ backupModel CONSTANT)
 public:
@@ -79,6 +81,7 @@ public:
     void setPage(QQuickItem *page);
 
     bool loading() const { return m_loading; }
+    bool keyringMissing() const { return m_keyringMissing; }
     bool busy() const { return m_busy; }
     bool enabled() const { return m_enabled; }
     const QList<AccountSessionBackup> &backups() const { return m_backups; }
@@ -149,6 +152,7 @@ private:
     bool m_returnsTrueOnBack = false;
     bool m_restorableOnly = false;
     bool m_loading = true;
+    bool m_keyringMissing = false;
     bool m_busy = false;
     bool m_enabled = true;
     bool m_closed = false;

@@ -100,7 +100,10 @@ QVariantMap DesktopStatusTray::updateArguments() const
             {QStringLiteral("name"), account.name},
             {QStringLiteral("avatarPath"), account.photoPath ? QVariant(*account.photoPath) : QVariant()},
             {QStringLiteral("active"), account.slot == m_accounts->activeSlot()},
-            {QStringLiteral("unreadCount"), countChats ? account.unreadChatCount : account.unreadMessageCount},
+            {QStringLiteral("unreadCount"),
+             m_unread->hidesCounts() ? 0
+                 : countChats        ? account.unreadChatCount
+                                     : account.unreadMessageCount},
         };
     }
     return {

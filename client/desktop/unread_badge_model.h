@@ -4,10 +4,12 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+class DecoyState;
 class TdClient;
 
 // The active account's unread counts, as the tab bar, the tray and the chat list read them.
-// Follows account switches: a switch also reports new unread counts.
+// Follows account switches: a switch also reports new unread counts. Opened with the decoy
+// PIN it counts nothing.
 class UnreadBadgeModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,20 +30,30 @@ public:
     // The count a badge shows: chats when counting chats, else messages.
     Q_INVOKABLE int badgeCount(bool countChats) const { return countChats ? m_chatCount : m_messageCount; }
 
+    // The decoy state it follows (nullptr: none); the installed one at creation.
+    void setDecoyState(DecoyState *state);
+
+    // Counts are hidden (the decoy state): every count of the active account and of the
+    // others reads as none.
+    bool hidesCounts() const { return m_hidden; }
+
     // Reads the counts once and follows them from then on; idempotent.
     void start();
     bool isStarted() const { return m_started; }
 
 signals:
-    // The slot or one of the counts changed.
+    // The slot, one of the counts or hidesCounts changed.
     void changed();
 
 private:
     void syncFromCache();
 
     QPointer<TdClient> m_client;
+    QPointer<DecoyState> m_decoy;
+    QMetaObject::Connection m_decoyConnection;
     int m_chatCount = 0;
     int m_messageCount = 0;
     int m_slot = -1;
+    bool m_hidden = false;
     bool m_started = false;
 };

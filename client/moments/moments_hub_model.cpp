@@ -2,6 +2,7 @@
 
 #include "chats/chat_list_view_model.h"
 #include "components/client_context.h"
+#include "components/decoy_state.h"
 #include "l10n/app_strings.h"
 
 #include <QHash>
@@ -11,7 +12,25 @@ using namespace Qt::StringLiterals;
 
 MomentsHubModel::MomentsHubModel(QObject *parent) : MomentsHubModel(nullptr, parent) {}
 
-MomentsHubModel::MomentsHubModel(TdClient *client, QObject *parent) : QObject(parent), m_client(client) {}
+MomentsHubModel::MomentsHubModel(TdClient *client, QObject *parent) : QObject(parent), m_client(client)
+{
+    setDecoyState(DecoyState::installed());
+}
+
+void MomentsHubModel::setDecoyState(DecoyState *state)
+{
+    if (m_decoy == state)
+        return;
+    disconnect(m_decoyConnection);
+    m_decoy = state;
+    if (state)
+        m_decoyConnection = connect(state, &DecoyState::decoyActiveChanged, this, [this] {
+            if (m_chats)
+                refresh();
+        });
+    if (m_chats)
+        refresh();
+}
 
 MomentsHubModel::~MomentsHubModel()
 {
@@ -74,7 +93,9 @@ QVariantList MomentsHubModel::hintAvatars() const { return m_avatars; }
 
 void MomentsHubModel::refresh()
 {
-    QList<ChatSummaryPtr> channels = allChannels(m_chats->chats(), m_chats->archivedChatList());
+    QList<ChatSummaryPtr> channels;
+    if (!DecoyState::hides(m_decoy))
+        channels = allChannels(m_chats->chats(), m_chats->archivedChatList());
     if (channels != m_channels) {
         m_channels = channels;
         emit channelsChanged();

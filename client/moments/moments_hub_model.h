@@ -4,16 +4,19 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
 class ChatListViewModel;
+class DecoyState;
 class TdClient;
 
 // The Moments hub's live hint on its feed row: how many channel posts are unread, and the
 // first two unread channels, over a chat list of its own (main list, then the archive).
+// Opened with the decoy PIN it has no channels.
 class MomentsHubModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -47,6 +50,9 @@ public:
     QVariant channelsValue() const { return QVariant::fromValue(m_channels); }
     const QList<ChatSummaryPtr> &channels() const { return m_channels; }
 
+    // The decoy state it follows (nullptr: none); the installed one at creation.
+    void setDecoyState(DecoyState *state);
+
     // Starts the chat list, once.
     Q_INVOKABLE void start();
 
@@ -58,6 +64,8 @@ private:
     void refresh();
 
     TdClient *m_client = nullptr;
+    QPointer<DecoyState> m_decoy;
+    QMetaObject::Connection m_decoyConnection;
     std::unique_ptr<ChatListViewModel> m_chats;
     Hint m_hint;
     QList<ChatSummaryPtr> m_channels;

@@ -1,6 +1,7 @@
 #include "notification_controller.h"
 
 #include "chat_deep_link_controller.h"
+#include "components/decoy_state.h"
 #include "freedesktop_notification_service.h"
 #include "l10n/app_strings.h"
 #include "settings/keyword_blocker.h"
@@ -52,7 +53,8 @@ NotificationController::NotificationController(TdClient *client, std::unique_ptr
                                                QObject *parent)
     : QObject(parent),
       m_client(client),
-      m_service(service ? std::move(service) : std::make_unique<FreedesktopNotificationService>())
+      m_service(service ? std::move(service) : std::make_unique<FreedesktopNotificationService>()),
+      m_decoy(DecoyState::installed())
 {
     connect(m_service.get(), &NotificationService::activated, this, [this](quint32 id) { open(id); });
     connect(m_service.get(), &NotificationService::closed, this, [this](quint32 id) { m_targets.remove(id); });
@@ -110,7 +112,7 @@ bool NotificationController::isMuted(const QJsonObject &chat)
 
 void NotificationController::onNewMessage(const QJsonObject &update)
 {
-    if (m_foreground || !m_enabled)
+    if (m_foreground || !m_enabled || DecoyState::hides(m_decoy))
         return;
     const QJsonValue message = update.value("message");
     if (!message.isObject())
@@ -138,7 +140,7 @@ QCoro::Task<> NotificationController::notify(QJsonObject message)
     const qint64 messageId = *integer(message.value("id"));
     const int slot = m_client->activeSlot();
     const std::optional<QJsonObject> chat = co_await fetchChat(chatId);
-    if (!self || !chat || isMuted(*chat))
+    if (!self || !chat || isMuted(*chat) || DecoyState::hides(m_decoy))
         co_return;
     const QString text = bodyText(message.value("content").toObject());
     if (KeywordBlocker::shared().matches(text))
@@ -178,10 +180,12 @@ QCoro::Task<> NotificationController::open(quint32 id)
     const Target target = *it;
     m_targets.erase(it);
     emit clicked();
+    if (DecoyState::hides(m_decoy))
+        co_return;
     if (!m_client || m_client->activeSlot() != target.slot)
         co_return;
     const std::optional<QJsonObject> chat = co_await fetchChat(target.chatId);
-    if (!self || m_client->activeSlot() != target.slot)
+    if (!self || m_client->activeSlot() != target.slot || DecoyState::hides(m_decoy))
         co_return;
     // A chat that cannot be fetched still opens, under the app's name.
     QString title = chat ? TdText::nameOr(*chat, QLatin1StringView("title")) : QString();

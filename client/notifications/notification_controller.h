@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/decoy_state.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QJsonObject>
@@ -15,7 +17,8 @@ class TdClient;
 
 // Raises a desktop notification for each new incoming message of an unmuted chat of the
 // active account while the app is in the background, and turns a click on one into a
-// request to open its chat (ChatDeepLinkController).
+// request to open its chat (ChatDeepLinkController). Opened with the decoy PIN it raises
+// none and opens none.
 class NotificationController : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +44,9 @@ public:
     // While this answers true (the app lock is on), notifications show neither the chat's
     // title nor the message text. Unset: content is shown.
     void setContentHidden(std::function<bool()> hidden) { m_contentHidden = std::move(hidden); }
+
+    // The decoy state it follows (nullptr: none); the installed one at creation.
+    void setDecoyState(DecoyState *state) { m_decoy = state; }
 
     // Notifications shown and not yet closed or clicked.
     int openCount() const { return int(m_targets.size()); }
@@ -76,6 +82,7 @@ private:
     QPointer<TdClient> m_client;
     std::unique_ptr<NotificationService> m_service;
     std::function<bool()> m_contentHidden;
+    QPointer<DecoyState> m_decoy;
     QHash<quint32, Target> m_targets;
     bool m_foreground = true;
     bool m_started = false;

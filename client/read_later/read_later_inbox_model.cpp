@@ -2,6 +2,7 @@
 
 #include "components/client_context.h"
 #include "components/date_text.h"
+#include "components/decoy_state.h"
 #include "l10n/app_strings.h"
 #include "platform/time_limit.h"
 #include "read_later_store.h"
@@ -24,6 +25,18 @@ ReadLaterInboxModel::ReadLaterInboxModel(ReadLaterStore *store, TdClient *client
       m_prompts(prompts)
 {
     connect(&this->store(), &ReadLaterStore::changed, this, &ReadLaterInboxModel::refresh);
+    setDecoyState(DecoyState::installed());
+    refresh();
+}
+
+void ReadLaterInboxModel::setDecoyState(DecoyState *state)
+{
+    if (m_decoy == state)
+        return;
+    disconnect(m_decoyConnection);
+    m_decoy = state;
+    if (state)
+        m_decoyConnection = connect(state, &DecoyState::decoyActiveChanged, this, &ReadLaterInboxModel::refresh);
     refresh();
 }
 
@@ -64,13 +77,15 @@ const QList<ReadLaterInboxModel::Field> &ReadLaterInboxModel::fields() const
 void ReadLaterInboxModel::refresh()
 {
     const int before = count();
-    setRows(store().items());
+    setRows(DecoyState::hides(m_decoy) ? QList<ReadLaterItem>() : store().items());
     if (count() != before)
         emit countChanged();
 }
 
 void ReadLaterInboxModel::openItem(qint64 chatId, qint64 messageId)
 {
+    if (DecoyState::hides(m_decoy))
+        return;
     const int row = indexOf(ReadLaterItem::keyOf(chatId, messageId));
     if (row < 0)
         return;

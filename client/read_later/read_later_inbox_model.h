@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 
+class DecoyState;
 class ReadLaterStore;
 class TdClient;
 
@@ -35,6 +36,9 @@ public:
     // Made by QML: the shared store, the engine's client, the page's prompts.
     explicit ReadLaterInboxModel(QObject *parent = nullptr);
     ReadLaterInboxModel(ReadLaterStore *store, TdClient *client, ScreenPrompts *prompts, QObject *parent = nullptr);
+
+    // The decoy state it follows (nullptr: none); the installed one at creation.
+    void setDecoyState(DecoyState *state);
 
     QQuickItem *page() const { return m_pagePrompts.page(); }
     void setPage(QQuickItem *page);
@@ -64,4 +68,6 @@ private:
     TdClient *m_client = nullptr;
     ScreenPrompts *m_prompts = nullptr;
     PagePrompts m_pagePrompts;
+    QPointer<DecoyState> m_decoy;
+    QMetaObject::Connection m_decoyConnection;
 };

@@ -84,7 +84,15 @@ Parsed parse(const QString &stored)
 
 } // namespace
 
-AppLockController::AppLockController(QObject *parent) : QObject(parent) {}
+AppLockController::AppLockController(QObject *parent) : DecoyState(parent)
+{
+    connect(this, &AppLockController::changed, this, [this] {
+        if (m_reportedDecoy == m_decoyActive)
+            return;
+        m_reportedDecoy = m_decoyActive;
+        emit decoyActiveChanged();
+    });
+}
 
 AppLockController &AppLockController::shared()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/decoy_state.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -12,7 +14,7 @@ class Preferences;
 // contacts show nothing. PINs are kept as salted PBKDF2 hashes; a stored plain SHA-256 hash
 // of an older version opens once and is replaced. After a few failed tries each further one
 // makes the next wait longer.
-class AppLockController : public QObject {
+class AppLockController : public DecoyState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the app's one controller")
@@ -40,7 +42,7 @@ public:
 
     bool enabled() const { return m_enabled; }
     bool locked() const { return m_locked; }
-    bool decoyActive() const { return m_decoyActive; }
+    bool decoyActive() const override { return m_decoyActive; }
     bool hasDecoyPin() const { return !m_decoyHash.isEmpty(); }
 
     // Opens the lock with the PIN or the decoy PIN. False for a wrong PIN and, without
@@ -97,6 +99,8 @@ private:
     QString m_decoyHash;
     bool m_locked = false;
     bool m_decoyActive = false;
+    // The decoy state as last reported by decoyActiveChanged.
+    bool m_reportedDecoy = false;
     int m_failedTries = 0;
     // The failed try that the next one extends when it is the same entry, typed further.
     QString m_lastFailed;

@@ -6,6 +6,7 @@
 #include "components/toast.h"
 #include "l10n/app_strings.h"
 #include "main_tab_fixture.h"
+#include "support/decoy_lock.h"
 #include "support/qml_warning_guard.h"
 #include "support/quick_settle.h"
 #include "support/quick_view.h"
@@ -196,6 +197,30 @@ TEST_F(MainTabViewTest, TheMessagesBadgeFollowsTheCounts)
         QTest::mouseMove(view.get(), start + QPoint(step * 12, -step * 4));
     QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, start + QPoint(72, -24));
     EXPECT_EQ(model->chatListController()->markAllReadRequests(), 1);
+}
+
+// Opened with the decoy PIN the Messages badge shows no count, new messages included.
+TEST_F(MainTabViewTest, TheMessagesBadgeCountsNothingInTheDecoyState)
+{
+    FakeDecoyState decoy;
+    unread->setDecoyState(&decoy);
+    ASSERT_TRUE(showTabs());
+    QQuickItem *badge = shown("tabBadge");
+    ASSERT_TRUE(badge);
+    const int before = client->unreadCountsForActiveSlot().messageCount;
+    ASSERT_EQ(badge->property("count").toInt(), before);
+    decoy.set(true);
+    EXPECT_EQ(model->badgeCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !shown("tabBadge"); }));
+    fakeTd().world().pushIncomingMessage(world::kDanaChat, td::senderUser(world::kDana),
+                                         td::textContent(td::formattedText(QStringLiteral("Unseen"))));
+    ASSERT_TRUE(waitUntil([&] { return client->unreadCountsForActiveSlot().messageCount == before + 1; }));
+    EXPECT_EQ(model->badgeCount(), 0);
+    EXPECT_FALSE(shown("tabBadge"));
+    decoy.set(false);
+    ASSERT_TRUE(waitUntil([&] { return shown("tabBadge"); }));
+    EXPECT_EQ(shown("tabBadge")->property("count").toInt(), before + 1);
+    unread->setDecoyState(nullptr);
 }
 
 // A chat requested before the view existed opens once the view is up, in the Messages tab,

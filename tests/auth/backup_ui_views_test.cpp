@@ -165,6 +165,23 @@ TEST_F(BackupViewsTest, BackupPageFromLoginImportsThroughTheSheetAndClosesWithou
     EXPECT_FALSE(closed[0][0].isValid());
 }
 
+// Without a keyring that answers, the page says so in place of the empty list.
+TEST_F(BackupViewsTest, BackupPageSaysSoWithoutAKeyring)
+{
+    keychain.supported = false;
+    auto *m = keep(backupModel(true));
+    ASSERT_TRUE(page("AccountBackupView", m));
+    ASSERT_TRUE(waitUntil([&] { return !m->loading(); }));
+    EXPECT_TRUE(m->keyringMissing());
+    QQuickItem *empty = find("emptyCard");
+    ASSERT_TRUE(empty && empty->isVisible());
+    QStringList texts;
+    for (QQuickItem *child : empty->findChildren<QQuickItem *>())
+        texts << child->property("text").toString();
+    EXPECT_TRUE(texts.contains("No system keyring answers here, so sessions cannot be backed up."))
+        << texts.join('|').toStdString();
+}
+
 TEST_F(BackupViewsTest, TheSheetStateAnswersOnce)
 {
     SessionImportSheetState state;

@@ -3,7 +3,7 @@
 
 #include "chats/chat_list_items_model.h"
 #include "chats/chat_list_screen_state.h"
-#include "support/decoy_state.h"
+#include "support/decoy_lock.h"
 
 using namespace tdjson;
 
@@ -206,7 +206,7 @@ TEST_F(ChatListActionsTest, GhostModeReadsLocallyAndTellsTdlibNothing)
 TEST_F(ChatListActionsTest, TheDecoyStateEmptiesTheListAndTheArchive)
 {
     ChatListViewModel &m = loaded();
-    DecoyState decoy;
+    DecoyLock decoy;
     ChatListItemsModel items;
     QAbstractItemModelTester tester(&items, QAbstractItemModelTester::FailureReportingMode::Fatal);
     items.setSource(&m);

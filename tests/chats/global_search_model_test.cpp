@@ -2,7 +2,7 @@
 #include "chat_list_fixture.h"
 
 #include "chats/global_search_model.h"
-#include "support/decoy_state.h"
+#include "support/decoy_lock.h"
 
 using namespace tdjson;
 
@@ -211,7 +211,7 @@ TEST_F(GlobalSearchTest, TheDecoyStateFindsNothing)
     search->search("a", GlobalSearchModel::Chats);
     ASSERT_TRUE(waitUntil([&] { return !search->isLoading(GlobalSearchModel::Chats); }));
     ASSERT_GT(search->results()->count(), 0);
-    DecoyState decoy;
+    DecoyLock decoy;
     decoy.enter();
     EXPECT_EQ(search->results()->count(), 0);
     EXPECT_EQ(search->resultsState(), "empty");

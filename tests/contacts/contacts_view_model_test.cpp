@@ -2,7 +2,7 @@
 // loading in batches, the bots met in private chats, and the chat updates it follows.
 #include "contacts_fixture.h"
 #include "conversation_world.h"
-#include "support/decoy_state.h"
+#include "support/decoy_lock.h"
 
 #include "tdlib/account_session.h"
 
@@ -282,7 +282,7 @@ TEST_F(ContactsTest, TheAppLocksDecoyStateEmptiesEverySegment)
 {
     ContactsViewModel &m = loadContacts();
     ASSERT_NE(m.shownRows(), nullptr);
-    DecoyState decoy;
+    DecoyLock decoy;
     QSignalSpy shown(&m, &ContactsViewModel::shownChanged);
     decoy.enter();
     EXPECT_TRUE(m.decoyActive());

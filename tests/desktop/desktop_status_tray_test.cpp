@@ -7,6 +7,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/localization_scope.h"
 #include "platform/channel_registry.h"
+#include "support/decoy_lock.h"
 #include "theme/display_settings.h"
 
 #include <QVariantList>
@@ -95,6 +96,31 @@ TEST_F(DesktopStatusTrayTest, SendsTheActiveCountTheLabelsAndTheAccounts)
     QCoreApplication::processEvents();
     pushUnread(0, 3, 6);
     ASSERT_TRUE(waitUntil([&] { return !updates.isEmpty() && updates.last().value("unreadCount").toInt() == 3; }));
+}
+
+// Opened with the decoy PIN the tray counts nothing, for any account, and new messages do
+// not show; the counts come back when the state ends.
+TEST_F(DesktopStatusTrayTest, TheDecoyStateCountsNothing)
+{
+    FakeDecoyState decoy;
+    unread->setDecoyState(&decoy);
+    const auto counts = [](const QVariantMap &update) {
+        QList<int> all{update.value("unreadCount").toInt()};
+        for (const QVariant &account : update.value("accounts").toList())
+            all << account.toMap().value("unreadCount").toInt();
+        return all;
+    };
+    updates.clear();
+    decoy.set(true);
+    ASSERT_FALSE(updates.isEmpty());
+    EXPECT_EQ(counts(updates.last()), (QList<int>{0, 0, 0}));
+    EXPECT_EQ(unread->messageCount(), 0);
+    pushUnread(0, 3, 6);
+    ASSERT_TRUE(waitUntil([&] { return client->unreadCountsForSlot(0).messageCount == 6; }));
+    EXPECT_EQ(counts(tray.updateArguments()), (QList<int>{0, 0, 0}));
+
+    decoy.set(false);
+    EXPECT_EQ(counts(updates.last()), (QList<int>{6, 6, 3}));
 }
 
 TEST_F(DesktopStatusTrayTest, ALanguageChangeSendsNewLabels)

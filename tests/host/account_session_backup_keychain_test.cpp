@@ -21,6 +21,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -236,6 +238,36 @@ private:
     QStringList m_algorithms;
     QStringList m_dismissed;
     std::optional<SecretServiceSecret> m_sent;
+};
+
+// A Secret Service that takes the name and never answers, as one that hangs on activation.
+class SilentSecretService : public QDBusVirtualObject {
+public:
+    ~SilentSecretService() override
+    {
+        m_connection.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+        m_connection.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(m_connection.name());
+    }
+    bool start()
+    {
+        return m_connection.isConnected()
+            && m_connection.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath)
+            && m_connection.registerService(QStringLiteral("org.freedesktop.secrets"));
+    }
+    int calls() const { return m_calls; }
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override
+    {
+        ++m_calls;
+        return true;
+    }
+
+private:
+    QDBusConnection m_connection
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vesk-silent-secrets"));
+    std::atomic<int> m_calls = 0;
 };
 
 // The status an operation fails with, or 0 when it does not fail.
@@ -528,6 +560,39 @@ TEST(KeychainOnAPlainService, SecretsTravelInTheClearAndPromptsAreDismissed)
     EXPECT_EQ(service.dismissed(), (QStringList{kPlainPrompt, kPlainPrompt}));
     // One session for all of it.
     EXPECT_EQ(service.algorithms().size(), 2);
+}
+
+// A service that never answers: each call ends within its time limit as no service, none
+// holds the caller's thread meanwhile, and the app then keeps and lists no backups.
+TEST(KeychainOnASilentService, CallsEndAsNoServiceAndHoldNoScreen)
+{
+    if (!inChild()) {
+        runInChild(ChildBus::Activated);
+        return;
+    }
+    SilentSecretService service;
+    ASSERT_TRUE(service.start());
+    AppDelegate delegate;
+    VeskChannels::registerChannels(delegate);
+    bool answered = false;
+    int turnsWhileWaiting = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!answered)
+            ++turnsWhileWaiting;
+    });
+    ticker.start(0);
+    EXPECT_EQ(callHost(kChannel, "isSupported"), QVariant(false));
+    answered = true;
+    EXPECT_GT(turnsWhileWaiting, 0);
+    EXPECT_GT(service.calls(), 0);
+    expectFailure("getAllSessions", {}, QStringLiteral("Keychain error -25291"));
+    const auto failure = callFailure("vesk/secure_store", "read", QVariantMap{{"key", "k"}});
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, "secure_store_unavailable");
+    AccountBackupService backups(nullptr, std::make_shared<MemoryPreferences>());
+    EXPECT_TRUE(awaitTask(backups.listBackups()).isEmpty());
+    ChannelRegistry::shared().clear();
 }
 
 class KeychainBackupServiceTest : public TdClientTest {

@@ -25,8 +25,8 @@ TEST(StringTableData, EnglishHoldsEveryKeyWithText)
 {
     const L10nTable *en = L10nTables::strings(QStringLiteral("en"));
     ASSERT_TRUE(en);
-    EXPECT_EQ(en->texts.size(), 1311);
-    EXPECT_EQ(en->order.size(), 1311);
+    EXPECT_EQ(en->texts.size(), 1312);
+    EXPECT_EQ(en->order.size(), 1312);
     for (auto it = en->texts.begin(); it != en->texts.end(); ++it)
         EXPECT_FALSE(it.value().trimmed().isEmpty()) << it.key().toStdString();
 }

@@ -7,9 +7,12 @@
 #include "moments/moments_view_model.h"
 #include "moments/story_viewer_model.h"
 #include "read_later/read_later_store.h"
+#include "support/decoy_lock.h"
 #include "support/quick_view.h"
 #include "theme/display_settings.h"
 #include "theme/theme_controller.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -213,4 +216,47 @@ TEST_F(MomentsScreenTest, TheInboxShowsItsCardsOrItsEmptyText)
     EXPECT_EQ(titles, (QStringList{"Chat", "Dana Park"}));
     shots(QStringLiteral("inbox"));
     ReadLaterStore::shared().initialize(nullptr);
+}
+
+// Opened with the decoy PIN the hub counts no posts and the inbox has no cards; both come
+// back when the state ends.
+TEST_F(MomentsScreenTest, TheDecoyStateEmptiesTheHubsHintAndTheInbox)
+{
+    FakeDecoyState decoy;
+    DecoyState::install(&decoy);
+    const auto uninstall = qScopeGuard([] { DecoyState::install(nullptr); });
+    QQuickItem *hub = show("MomentsView {}");
+    ASSERT_TRUE(hub);
+    auto *model = qvariant_cast<MomentsHubModel *>(hub->property("model"));
+    ASSERT_TRUE(model);
+    const int expected = worldUnreadChannelPosts();
+    ASSERT_TRUE(waitUntil([&] { return model->newPostCount() == expected; }));
+    const auto shownHint = [&] {
+        QQuickItem *hint = view->find("momentsHintText", true);
+        return hint ? hint->property("text").toString() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownHint() == QStringLiteral("%1 new posts").arg(expected); }));
+    decoy.set(true);
+    EXPECT_EQ(model->newPostCount(), 0);
+    EXPECT_TRUE(model->channels().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return shownHint().isEmpty(); })) << shownHint().toStdString();
+    decoy.set(false);
+    EXPECT_TRUE(waitUntil([&] { return shownHint() == QStringLiteral("%1 new posts").arg(expected); }));
+
+    ReadLaterStore::shared().initialize(prefs);
+    const auto closeStore = qScopeGuard([] { ReadLaterStore::shared().initialize(nullptr); });
+    ReadLaterStore::shared().add({kDanaChat, 1, "Dana Park", "Saturday at the lake", 1700000000, 2, false});
+    decoy.set(true);
+    QQuickItem *inbox = view->showQml("import QtQuick\nimport Vesk.ReadLater\nReadLaterInboxView {}", {}, {800, 600});
+    ASSERT_TRUE(inbox);
+    settle();
+    EXPECT_TRUE(view->find("readLaterEmpty", true));
+    EXPECT_TRUE(view->findAll("readLaterTitle").isEmpty());
+    // A saved message arriving meanwhile stays hidden too.
+    ReadLaterStore::shared().add({kNewsChat, 2, "News", "", 1700003600, 3, true});
+    settle();
+    EXPECT_TRUE(view->findAll("readLaterTitle").isEmpty());
+    decoy.set(false);
+    ASSERT_TRUE(waitUntil([&] { return view->findAll("readLaterTitle").size() == 2; }));
+    EXPECT_FALSE(view->find("readLaterEmpty", true));
 }

@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 #include "settings/keyword_blocker.h"
 #include "support/await_task.h"
+#include "support/decoy_lock.h"
 #include "support/fake_td.h"
 #include "support/notification_server.h"
 #include "support/scripted_client.h"
@@ -170,6 +171,33 @@ TEST_F(NotificationControllerTest, StaysSilentInTheForegroundAndForChatsItCannot
     scriptedChatGone = false;
     flush();
     EXPECT_EQ(server->notifications().size(), 1);
+}
+
+// Opened with the decoy PIN no message raises a notification, and one shown before opens
+// nothing; both come back when the state ends.
+TEST_F(NotificationControllerTest, TheDecoyStateRaisesNoneAndOpensNone)
+{
+    FakeDecoyState decoy;
+    controller->setDecoyState(&decoy);
+    pushMessage(text("Before"), false, 7001);
+    ASSERT_TRUE(waitUntil([&] { return controller->openCount() == 1; }));
+    const quint32 before = server->notifications().first().id;
+
+    decoy.set(true);
+    pushMessage(text("Hidden"), false, 7002);
+    QSignalSpy clicks(controller.get(), &NotificationController::clicked);
+    server->click(before);
+    ASSERT_TRUE(clicks.wait());
+    awaitTask(client->query(td::obj("getChat", {{"chat_id", kScriptedChat}})));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ChatDeepLinkController::shared().hasPending());
+
+    decoy.set(false);
+    flush();
+    QStringList bodies;
+    for (const auto &n : server->notifications())
+        bodies << n.body;
+    EXPECT_EQ(bodies, (QStringList{"Before", "flush"}));
 }
 
 // A click opens the chat at the message, through the deep-link controller; only ids this

@@ -1,6 +1,7 @@
 #include "auth/account_store_fixture.h"
-#include "support/decoy_state.h"
+#include "support/decoy_lock.h"
 #include "support/recording_prompts.h"
+#include "support/scripted_client.h"
 
 #include "l10n/app_strings.h"
 #include "profile/profile_view_model.h"
@@ -48,8 +49,8 @@ protected:
         panel->setAccountStore(store.get());
         panel->setAuth(auth.get());
         panel->onAppear();
-        EXPECT_TRUE(waitUntil([&] { return panel->hasUser() && !fake.requestsOf("createPrivateChat").isEmpty(); }));
-        waitUntil([] { return false; }, 30);
+        EXPECT_TRUE(waitUntil([&] { return panel->hasUser() && panel->savedChatId() == 100; }));
+        settleUpdates(*client, fake);
         return *panel;
     }
 
@@ -72,7 +73,7 @@ TEST_F(ProfilePanelTest, ShowsTheUserWithTheStatusMarkAndFollowsOnlyTheirUpdates
     // Another user's update changes nothing.
     QSignalSpy changes(&p, &ProfileViewModel::userChanged);
     pushToActive(updateUser(withStatus(user(200, "Bob"), 77, true)));
-    waitUntil([] { return false; }, 50);
+    settleUpdates(*client, fake);
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(p.name(), "Ann");
 
@@ -120,7 +121,7 @@ TEST_F(ProfilePanelTest, BeforeTheUserIsKnownItShowsTheLoadingTextAndIgnoresUpda
     EXPECT_EQ(p.avatarName(), AppStrings::t("chatMeLabel"));
     EXPECT_EQ(p.subtitle(), "");
     pushToActive(updateUser(user(100, "Ann")));
-    waitUntil([] { return false; }, 50);
+    settleUpdates(*client, fake);
     EXPECT_FALSE(p.hasUser());
 }
 
@@ -207,7 +208,7 @@ TEST_F(ProfilePanelTest, TheDrawerFollowsTheAppLocksDecoyState)
     ProfileViewModel &p = openPanel();
     pushToActive(updateUser(withStatus(user(100, "Ann", "15550100"), 0, false, "")));
     ASSERT_TRUE(waitUntil([&] { return !p.subtitle().isEmpty(); }));
-    DecoyState decoy;
+    DecoyLock decoy;
     QSignalSpy changed(&p, &ProfileViewModel::userChanged);
     decoy.enter();
     EXPECT_GE(changed.size(), 1);

@@ -15,7 +15,7 @@
 #include "settings/settings_split_state.h"
 #include "settings/telegram_language_controller.h"
 #include "support/await_task.h"
-#include "support/decoy_state.h"
+#include "support/decoy_lock.h"
 #include "support/fake_clock.h"
 #include "support/fake_td.h"
 #include "support/quick_settle.h"
@@ -855,7 +855,7 @@ protected:
 
 TEST_F(LockScreensTest, TheGateCoversTheContentUntilThePinIsTypedOnThePad)
 {
-    DecoyState lock;
+    DecoyLock lock;
     AppLockController::shared().lock();
     ASSERT_TRUE(show(QStringLiteral("import Vesk.Settings\nAppLockGate {\n Rectangle { objectName: \"content\";"
                                     " anchors.fill: parent; color: \"red\" }\n}\n"),

@@ -217,7 +217,7 @@ FocusScope {
                     anchors.centerIn: parent
                     width: parent.width - 32
                     horizontalAlignment: Text.AlignHCenter
-                    text: L10n.Strings.tr("accountBackupEmpty")
+                    text: L10n.Strings.tr(root.model.keyringMissing ? "accountBackupNoKeyring" : "accountBackupEmpty")
                     font: AppTextStyle.live.bodyFont()
                     color: AppColors.textSecondary
                     wrapMode: Text.Wrap

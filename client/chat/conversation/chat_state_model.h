@@ -80,6 +80,9 @@ public:
     ChatStateModel(TdClient *client, qint64 chatId, QString title, QObject *parent = nullptr);
     ~ChatStateModel() override;
 
+    // A change waits for the end of its frame to be published.
+    bool publishPending() const { return m_publishTimer.isActive(); }
+
     qint64 chatId() const { return m_chatId; }
     // Another chat, before start().
     void setChatId(qint64 chatId) { m_chatId = chatId; }

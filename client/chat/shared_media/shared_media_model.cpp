@@ -2,6 +2,7 @@
 
 #include "components/client_context.h"
 #include "components/date_text.h"
+#include "components/decoy_state.h"
 #include "l10n/app_strings.h"
 #include "l10n/telegram_text.h"
 #include "tdlib/json_helpers.h"
@@ -83,6 +84,39 @@ SharedMediaModel::SharedMediaModel(TdClient *client, MusicPlayerController *play
     connect(m_voice, &VoicePlayer::changed, this, [this] {
         refreshRoles({VoiceCurrentRole, VoicePlayingRole, VoiceLoadingRole, VoiceProgressRole, SubtitleRole});
     });
+    setDecoyState(DecoyState::installed());
+}
+
+void SharedMediaModel::setDecoyState(DecoyState *state)
+{
+    if (m_decoy == state)
+        return;
+    disconnect(m_decoyConnection);
+    m_decoy = state;
+    if (state)
+        m_decoyConnection = connect(state, &DecoyState::decoyActiveChanged, this, &SharedMediaModel::followDecoy);
+    followDecoy();
+}
+
+bool SharedMediaModel::hidden() const { return DecoyState::hides(m_decoy); }
+
+void SharedMediaModel::followDecoy()
+{
+    if (hidden()) {
+        // Nothing loaded is kept; answers in flight are dropped.
+        ++m_generation;
+        m_items.clear();
+        m_loading.clear();
+        m_fileStates.clear();
+        m_trackedFiles.clear();
+        m_sourceTitles.clear();
+        m_askedTitles.clear();
+        m_allVideos.clear();
+    }
+    rebuild();
+    if (m_started && !hidden()) {
+        [[maybe_unused]] QCoro::Task<> running = load(m_tab, false);
+    }
 }
 
 SharedMediaModel::~SharedMediaModel()
@@ -211,12 +245,16 @@ void SharedMediaModel::loadMore()
 
 bool SharedMediaModel::hasMore() const
 {
+    if (hidden())
+        return false;
     const auto it = m_items.constFind(m_tab);
     return it != m_items.cend() && it->more;
 }
 
 QString SharedMediaModel::bodyState() const
 {
+    if (hidden())
+        return QStringLiteral("empty");
     const auto it = m_items.constFind(m_tab);
     if (it == m_items.cend())
         return QStringLiteral("loading");
@@ -254,7 +292,7 @@ std::optional<SharedFileState> SharedMediaModel::fileState(qint64 fileId) const
 QCoro::Task<> SharedMediaModel::load(int tab, bool further)
 {
     TdClient *td = client();
-    if (!td || m_loading.contains(tab))
+    if (!td || m_loading.contains(tab) || hidden())
         co_return;
     if (further != m_items.contains(tab))
         co_return;
@@ -702,7 +740,7 @@ QList<ChatMessagePtr> SharedMediaModel::filtered(const QList<ChatMessagePtr> &li
 void SharedMediaModel::rebuild()
 {
     QList<ChatMessagePtr> next;
-    if (const auto it = m_items.constFind(m_tab); it != m_items.cend()) {
+    if (const auto it = m_items.constFind(m_tab); it != m_items.cend() && !hidden()) {
         next = filtered(it->items);
         if (m_tab == PhotosAndVideos) {
             QList<ChatMessagePtr> tiles;

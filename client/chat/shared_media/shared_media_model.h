@@ -18,6 +18,7 @@
 #include <QVariantMap>
 #include <optional>
 
+class DecoyState;
 class TdClient;
 
 // The download state of one TDLib file, replaced whole on every change.
@@ -33,6 +34,7 @@ struct SharedFileState {
 // TDLib's message search in pages, a search text that narrows them, a download filter on
 // the Files and Videos tabs, and the download state of every file shown. The rows are the
 // shown items of the selected tab; the actions behind their taps and menus are here too.
+// Opened with the decoy PIN it shows and loads nothing.
 class SharedMediaModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -128,6 +130,9 @@ public:
     void setPage(QQuickItem *page);
     // Questions and toasts elsewhere than over the page (tests).
     void setPrompts(ScreenPrompts *prompts) { m_prompts = prompts; }
+
+    // The decoy state it follows (nullptr: none); the installed one at creation.
+    void setDecoyState(DecoyState *state);
 
     // Subscribes to file updates and loads the initial tab; once.
     Q_INVOKABLE void start();
@@ -231,7 +236,12 @@ private:
     ChatMessagePtr playerMessage(const ChatMessage &message) const;
     const ChatMessage *at(int row) const;
 
+    bool hidden() const;
+    void followDecoy();
+
     TdClient *m_client = nullptr;
+    QPointer<DecoyState> m_decoy;
+    QMetaObject::Connection m_decoyConnection;
     PagePrompts m_pagePrompts;
     ScreenPrompts *m_prompts = nullptr;
     QPointer<MusicPlayerController> m_player;

@@ -55,12 +55,18 @@ protected:
             settleTopicFeed();
         return *topicFeed;
     }
-    // Until no load is in flight once everything sent has been answered.
+    // Until no load is in flight once everything sent has been answered and the feed's chat
+    // list has taken in its chats (which start further loads).
     void settleTopicFeed()
     {
+        const auto listPending = [&] {
+            const auto *list = topicFeed->findChild<ChatListViewModel *>();
+            return list && list->hasPendingResort();
+        };
         do {
             ASSERT_TRUE(waitUntil([&] { return !topicFeed->loading(); }));
             settle();
+            ASSERT_TRUE(waitUntil([&] { return !listPending(); }));
         } while (topicFeed->loading());
     }
 

@@ -14,6 +14,7 @@ protected:
         state->start();
         return *state;
     }
+    bool modelIdle() const override { return ConversationTest::modelIdle() && (!state || !state->publishPending()); }
     void TearDown() override
     {
         state.reset();

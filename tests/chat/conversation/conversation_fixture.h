@@ -8,6 +8,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_td.h"
+#include "support/quick_settle.h"
 #include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "td_objects.h"
@@ -17,7 +18,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoroSignal>
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <coroutine>
@@ -94,13 +97,30 @@ protected:
 
     void push(const QJsonObject &update) { fake.push(client->activeClientId(), update); }
 
-    // Runs until everything sent before now has arrived and its waiters resumed.
+    // Runs until everything sent before now has arrived, its waiters resumed, the model took
+    // it in and shown views drew it: new messages go in with the history window's next take and the chat's
+    // state with its next publish, not at once. Twice, as a take or a publish may ask
+    // TDLib again.
     void settle()
     {
-        settleUpdates(*client, fake);
-        // New messages go in with the history window's next take, not at once.
-        EXPECT_TRUE(waitUntil([&] { return !model || !model->window() || !model->window()->arrivalsPending(); }));
-        waitUntil([] { return false; }, 30);
+        for (int round = 0; round < 2; ++round) {
+            settleUpdates(*client, fake);
+            EXPECT_TRUE(waitUntil([&] { return modelIdle(); }));
+        }
+        // A shown view lays out what changed with its next frame.
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (auto *quick = qobject_cast<QQuickWindow *>(window); quick && quick->isExposed())
+                EXPECT_TRUE(quicktest::waitForFrame(quick));
+    }
+
+    // Nothing that the fixture's models took waits for a frame; fixtures with models of
+    // their own add theirs.
+    virtual bool modelIdle() const
+    {
+        if (!model)
+            return true;
+        const bool arrivals = model->window() && model->window()->arrivalsPending();
+        return !arrivals && !model->state()->publishPending();
     }
 
     QList<FakeTdRequest> sent(const QString &type) const { return fake.requestsOf(type); }

@@ -21,7 +21,7 @@
 #include "theme/theme_controller.h"
 #include "translation/translation_controller.h"
 
-#include "support/decoy_state.h"
+#include "support/decoy_lock.h"
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
@@ -1089,7 +1089,7 @@ TEST_F(ConversationScreenTest, GhostModeReadsTheChatHereAndSendsNoReceipt)
 
 TEST_F(ConversationScreenTest, TheDecoyStateShowsAnEmptyChatAndLoadsNothing)
 {
-    DecoyState decoy;
+    DecoyLock decoy;
     decoy.enter();
     const qsizetype histories = sent("getChatHistory").size();
     ASSERT_TRUE(open(kPeer, false, 0, {480, 720}, false));

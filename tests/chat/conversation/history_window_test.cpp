@@ -30,6 +30,7 @@ protected:
         window.reset();
         ConversationTest::TearDown();
     }
+    bool modelIdle() const override { return ConversationTest::modelIdle() && (!window || !window->arrivalsPending()); }
 
     std::unique_ptr<HistoryWindow> window;
     std::unique_ptr<QAbstractItemModelTester> windowTester;
@@ -168,6 +169,10 @@ protected:
         windowTester.reset();
         window.reset();
         MessageSheetsTest::TearDown();
+    }
+    bool modelIdle() const override
+    {
+        return MessageSheetsTest::modelIdle() && (!window || !window->arrivalsPending());
     }
     std::unique_ptr<HistoryWindow> window;
     std::unique_ptr<QAbstractItemModelTester> windowTester;

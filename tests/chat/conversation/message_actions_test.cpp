@@ -38,6 +38,7 @@ protected:
         window.reset();
         ConversationTest::TearDown();
     }
+    bool modelIdle() const override { return ConversationTest::modelIdle() && (!window || !window->arrivalsPending()); }
     std::unique_ptr<HistoryWindow> window;
     std::unique_ptr<MessageActions> actions;
 };

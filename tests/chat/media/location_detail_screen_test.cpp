@@ -4,6 +4,7 @@
 #include "support/await_task.h"
 #include "support/fake_td.h"
 #include "support/loopback_http_server.h"
+#include "support/quick_settle.h"
 #include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
@@ -87,7 +88,7 @@ TEST_F(LocationDetailScreenTest, ShowsTheMapThePinAndThePlace)
         QQuickItem *map = find("locationDetailMap");
         EXPECT_NEAR(marker->x() + marker->width() / 2, map->width() / 2, 1);
         EXPECT_NEAR(marker->y() + marker->height(), map->height() / 2, 1);
-        waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
         quicktest::shotBoth(view.get(), "chat_media",
                             QStringLiteral("location-detail-%1x%2").arg(size.width()).arg(size.height()), *theme);
     }

@@ -7,6 +7,7 @@
 #include "fake_downloads.h"
 #include "support/await_task.h"
 #include "support/fake_td.h"
+#include "support/quick_settle.h"
 #include "support/scripted_client.h"
 #include "support/test_wait.h"
 #include "tdlib/td_client.h"
@@ -84,7 +85,7 @@ Rectangle {
     EXPECT_EQ(title->property("text").toString(), "A Title Written On Two Lines");
     // The engine could not open the file: the length comes from the track.
     EXPECT_EQ(quicktest::findIn(overlay, "musicPlayerDetail")->property("text").toString(), "0:00 / 1:02:05");
-    QTest::qWait(300);
+    EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
     quicktest::shotBoth(view.get(), QStringLiteral("chat_media"), QStringLiteral("music-player-800"), *theme);
 
     // The queue sheet lists the playlist, the current row in the accent.
@@ -95,7 +96,7 @@ Rectangle {
         sheetRow = quicktest::findIn(view->contentItem(), "music-queue-62", true);
         return sheetRow != nullptr;
     }));
-    QTest::qWait(400);
+    EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
     quicktest::shotBoth(view.get(), QStringLiteral("chat_media"), QStringLiteral("music-queue-800"), *theme);
     QQuickItem *clear = quicktest::findIn(view->contentItem(), "musicQueueClear", true);
     ASSERT_TRUE(clear);
@@ -116,11 +117,11 @@ Rectangle {
     // Wide window, then the small player.
     view->resize(1920, 1080);
     root->setSize({1920, 1080});
-    QTest::qWait(300);
+    EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
     quicktest::shotBoth(view.get(), QStringLiteral("chat_media"), QStringLiteral("music-player-1920"), *theme);
     player.collapse();
     ASSERT_TRUE(QTest::qWaitFor([&] { return quicktest::findIn(overlay, "musicSmallPlayer", true) != nullptr; }));
-    QTest::qWait(300);
+    EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
     quicktest::shotBoth(view.get(), QStringLiteral("chat_media"), QStringLiteral("music-small-player-1920"), *theme);
 
     // A drag of the small player to the left opens the full one.
@@ -169,7 +170,7 @@ AudioSearchView { initialQuery: "  The Hikers " })",
     ASSERT_TRUE(root);
     ASSERT_TRUE(QTest::qWaitFor([&] { return quicktest::findIn(root, "audioSearchRow1", true) != nullptr; }, 10000));
     EXPECT_EQ(find("audioSearchField")->property("text").toString(), "The Hikers");
-    QTest::qWait(300);
+    EXPECT_TRUE(quicktest::waitUntilSettled(view.get()));
     quicktest::shotBoth(view.get(), QStringLiteral("chat_media"), QStringLiteral("audio-search-800"), *theme);
     view->resize(1920, 1080);
     root->setSize({1920, 1080});

@@ -7,6 +7,7 @@
 #include "chat/media/fake_media_engine.h"
 #include "platform/preferences.h"
 #include "support/await_task.h"
+#include "support/decoy_lock.h"
 #include "support/fake_td.h"
 #include "support/recording_prompts.h"
 #include "support/scripted_client.h"
@@ -422,6 +423,45 @@ TEST_F(SharedMediaTest, AllChatsReadsTheMainListThenTheArchive)
     ASSERT_TRUE(loaded(SharedMediaModel::Videos));
     ASSERT_EQ(m.rowCount(), 1);
     EXPECT_EQ(m.shown()[0]->text, "Mountain pass");
+}
+
+// Opened with the decoy PIN the drawer's Files and Photos & Videos of all chats show and
+// search nothing; when the state ends the tab loads, and when it begins again what was
+// loaded goes.
+TEST_F(SharedMediaTest, TheDecoyStateShowsAndLoadsNothing)
+{
+    start(mediaWorld());
+    FakeDecoyState decoy;
+    decoy.set(true);
+    model = std::make_unique<SharedMediaModel>(client.get(), player.get(), nullptr);
+    model->setDecoyState(&decoy);
+    model->setChatId(0);
+    model->setInitialTab(SharedMediaModel::Files);
+    tester = std::make_unique<QAbstractItemModelTester>(model.get(),
+                                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->start();
+    for (int tab : {int(SharedMediaModel::Files), int(SharedMediaModel::PhotosAndVideos)}) {
+        SCOPED_TRACE(tab);
+        model->select(tab);
+        EXPECT_EQ(model->bodyState(), "empty");
+        EXPECT_EQ(model->rowCount(), 0);
+        EXPECT_FALSE(model->hasMore());
+    }
+    EXPECT_TRUE(searches().isEmpty());
+
+    decoy.set(false);
+    ASSERT_TRUE(loaded(SharedMediaModel::PhotosAndVideos));
+    EXPECT_FALSE(searches().isEmpty());
+    EXPECT_GT(model->rowCount(), 0);
+    model->select(SharedMediaModel::Files);
+    ASSERT_TRUE(loaded(SharedMediaModel::Files));
+    EXPECT_GT(model->rowCount(), 0);
+
+    decoy.set(true);
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_EQ(model->bodyState(), "empty");
+    EXPECT_FALSE(model->loaded(SharedMediaModel::Files));
+    EXPECT_TRUE(model->photoViewerArguments(0).isEmpty());
 }
 
 TEST_F(SharedMediaTest, TenThousandTracksLoadInPages)

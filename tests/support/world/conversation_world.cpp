@@ -61,14 +61,15 @@ void addArcadeBot(WorldBuilder &b)
             links, {{17, 36, td::entityType("textEntityTypeUrl")}, {61, 23, td::entityType("textEntityTypeUrl")}}))));
 
     WorldBuilder::MessageSpec play = fromBot(td::textContent(td::formattedText(QStringLiteral("Tetra is ready"))));
-    play.replyMarkup = td::obj(
-        "replyMarkupInlineKeyboard",
-        {{"rows",
-          QJsonArray{QJsonArray{inlineButton(QStringLiteral("Play Tetra"),
-                                             td::obj("inlineKeyboardButtonTypeWebApp",
-                                                     {{"url", QStringLiteral("https://arcade.example/tetra")}})),
-                                inlineButton(QStringLiteral("Rules"),
-                                             td::obj("inlineKeyboardButtonTypeUrl",
-                                                     {{"url", QStringLiteral("https://arcade.example/rules")}}))}}}});
+    const QJsonArray row{inlineButton(QStringLiteral("Play Tetra"),
+                                      td::obj("inlineKeyboardButtonTypeWebApp",
+                                              {{"url", QStringLiteral("https://arcade.example/tetra")}})),
+                         inlineButton(QStringLiteral("Rules"),
+                                      td::obj("inlineKeyboardButtonTypeUrl",
+                                              {{"url", QStringLiteral("https://arcade.example/rules")}}))};
+    // Appended, not braced: clang takes "QJsonArray{row}" for a copy of the row.
+    QJsonArray rows;
+    rows.append(row);
+    play.replyMarkup = td::obj("replyMarkupInlineKeyboard", {{"rows", rows}});
     b.addMessage(kArcadeBotChat, play);
 }
