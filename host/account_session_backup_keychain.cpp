@@ -599,21 +599,8 @@ QString idArgument(const QVariant &arguments)
 
 MethodHandler AccountSessionBackupKeychain::handler(std::shared_ptr<const AccountSessionBackupKeychain> keychain)
 {
-    return workerMethodHandler(
-        kName, [keychain = std::move(keychain)](const MethodCall &call) { return keychain->handle(call); },
-        callThread());
-}
-
-QThreadPool *AccountSessionBackupKeychain::callThread()
-{
-    // Never deleted: a call may still wait on the service when the process leaves.
-    static QThreadPool *pool = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        made->setObjectName(QStringLiteral("keychain calls"));
-        return made;
-    }();
-    return pool;
+    return syncMethodHandler(
+        kName, [keychain = std::move(keychain)](const MethodCall &call) { return keychain->handle(call); });
 }
 
 QVariant AccountSessionBackupKeychain::handle(const MethodCall &call) const

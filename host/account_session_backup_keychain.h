@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QThreadPool>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -19,8 +18,8 @@
 // its users see them too; secrets cross the bus encrypted unless the service only offers
 // plain transfers.
 // Every operation is one synchronous attempt on the calling thread over one service session
-// kept for the process; the channel's handler runs them in order on a thread of their own, so
-// that a service that is slow or never answers holds no screen. There is no second,
+// kept for the process, so a service that never answers holds the caller for kReplyLimitMs
+// at the most. There is no second,
 // device-only store to fall back to here. No call ever shows a prompt: a locked collection
 // fails with kInteractionNotAllowed instead of waiting for the user; a service that does not
 // answer a call within kReplyLimitMs counts as no service (kNotAvailable).
@@ -31,9 +30,6 @@ public:
 
     // How long one call waits for the service's answer.
     static constexpr int kReplyLimitMs = 3000;
-
-    // The one thread that every keychain channel's calls run on, in order.
-    static QThreadPool *callThread();
 
     explicit AccountSessionBackupKeychain(QString service = kDefaultService) : m_service(std::move(service)) {}
 

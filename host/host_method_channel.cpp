@@ -2,11 +2,7 @@
 
 #include "platform/platform_exception.h"
 
-#include <QCoroFuture>
 #include <QLoggingCategory>
-#include <QPromise>
-#include <exception>
-#include <memory>
 
 Q_LOGGING_CATEGORY(lcHostChannel, "vesk.host.channel")
 
@@ -35,38 +31,6 @@ QCoro::Task<QVariant> answer(SyncMethodFunction function, QString channel, Metho
     co_return result;
 }
 
-// What a function run on a worker gave.
-struct Outcome {
-    QVariant value;
-    std::exception_ptr failure;
-    bool unknown = false;
-};
-
-QCoro::Task<QVariant> answerOnWorker(SyncMethodFunction function, QString channel, MethodCall call, QThreadPool *pool)
-{
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    QFuture<Outcome> future = promise->future();
-    promise->start();
-    pool->start([promise, function = std::move(function), call] {
-        Outcome outcome;
-        try {
-            outcome.value = function(call);
-        } catch (const UnknownMethod &) {
-            outcome.unknown = true;
-        } catch (...) {
-            outcome.failure = std::current_exception();
-        }
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    });
-    const Outcome outcome = co_await future;
-    if (outcome.unknown)
-        throw MethodNotImplemented(channel, call.method);
-    if (outcome.failure)
-        std::rethrow_exception(outcome.failure);
-    co_return outcome.value;
-}
-
 } // namespace
 
 void HostMethodChannel::setMethodCallHandler(MethodHandler handler) const
@@ -83,12 +47,5 @@ MethodHandler syncMethodHandler(QString channel, SyncMethodFunction function)
 {
     return [channel = std::move(channel), function = std::move(function)](MethodCall call) {
         return answer(function, channel, std::move(call));
-    };
-}
-
-MethodHandler workerMethodHandler(QString channel, SyncMethodFunction function, QThreadPool *pool)
-{
-    return [channel = std::move(channel), function = std::move(function), pool](MethodCall call) {
-        return answerOnWorker(function, channel, std::move(call), pool);
     };
 }

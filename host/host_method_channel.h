@@ -3,7 +3,6 @@
 #include "platform/channel_registry.h"
 
 #include <QString>
-#include <QThreadPool>
 #include <QVariant>
 
 // The host's end of a named method channel: answers the app's calls and calls the app
@@ -25,11 +24,6 @@ private:
 // throws; a method it does not know answers "not implemented".
 using SyncMethodFunction = std::function<QVariant(const MethodCall &)>;
 MethodHandler syncMethodHandler(QString channel, SyncMethodFunction function);
-
-// The same over a function that may wait on another process: it runs on a thread of the
-// pool, never on the caller's, and its answer or failure comes back to the caller's thread.
-// A pool of one thread keeps the calls in order.
-MethodHandler workerMethodHandler(QString channel, SyncMethodFunction function, QThreadPool *pool);
 
 // Thrown by a SyncMethodFunction for a method it does not know.
 struct UnknownMethod {};

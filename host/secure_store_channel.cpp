@@ -21,9 +21,8 @@ QString textArgument(const QVariant &arguments, const char *key, bool allowEmpty
 
 MethodHandler SecureStoreChannel::handler(std::shared_ptr<const SecureStoreChannel> channel)
 {
-    return workerMethodHandler(
-        kName, [channel = std::move(channel)](const MethodCall &call) { return channel->handle(call); },
-        AccountSessionBackupKeychain::callThread());
+    return syncMethodHandler(kName,
+                             [channel = std::move(channel)](const MethodCall &call) { return channel->handle(call); });
 }
 
 QVariant SecureStoreChannel::handle(const MethodCall &call) const

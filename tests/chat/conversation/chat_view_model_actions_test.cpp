@@ -364,13 +364,21 @@ TEST_F(ActionsTest, ChoosingASendAsIdentityRollsBackOnRefusal)
     EXPECT_TRUE(m.messageSenders().at(1).needsPremium);
     EXPECT_FALSE(m.messageSenders().at(1).name.isEmpty());
 
-    // The opening's own notifications are over before the choice is counted.
+    // The choice shows at once and goes back when refused (other notifications of the opening
+    // may still come between).
     settle();
-    QSignalSpy changes(&m, &ChatViewModel::changed);
+    QList<qint64> shownSenders{m.selectedMessageSender()->id};
+    QObject watch;
+    QObject::connect(&m, &ChatViewModel::changed, &watch, [&] {
+        const qint64 id = m.selectedMessageSender() ? m.selectedMessageSender()->id : 0;
+        if (shownSenders.isEmpty() || shownSenders.last() != id)
+            shownSenders << id;
+    });
+    const qint64 chosen = m.messageSenders().at(1).id;
     fake.answer("setChatMessageSender", refusal("PREMIUM_ACCOUNT_REQUIRED"));
     EXPECT_FALSE(awaitTask(m.selectMessageSender(m.messageSenders().at(1))));
     EXPECT_EQ(m.selectedMessageSender()->id, world::kMe);
-    EXPECT_EQ(changes.size(), 2);
+    EXPECT_EQ(shownSenders, (QList<qint64>{world::kMe, chosen, world::kMe}));
     fake.answer("setChatMessageSender", ok());
     EXPECT_TRUE(awaitTask(m.selectMessageSender(m.messageSenders().at(1))));
     EXPECT_EQ(m.selectedMessageSender()->id, world::supergroupChatId(world::kPhotoSupergroupId));
