@@ -132,8 +132,10 @@ TEST_F(MenuTest, ActionsReachTheirTargets)
     refuse("forwardMessages", {});
     menu->open(m->id);
     menu->perform(int(MessageAction::save));
-    settle();
-    EXPECT_EQ(lastNotices(*notices).last(), "Save failed: REFUSED");
+    // The refusal comes back from the forward's answer.
+    EXPECT_TRUE(waitUntil([&] {
+        return lastNotices(*notices).value(lastNotices(*notices).size() - 1) == u"Save failed: REFUSED";
+    })) << lastNotices(*notices).join(u", ").toStdString();
 
     // An action the menu does not offer does nothing.
     menu->open(m->id);
