@@ -20,6 +20,7 @@
 
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <algorithm>
 #include <exception>
 
@@ -507,6 +508,11 @@ QCoro::Task<> ContactsViewModel::fileChatById(qint64 chatId)
 QCoro::Task<> ContactsViewModel::ingestChat(QJsonObject chat, bool notifyAfter)
 {
     QPointer<ContactsViewModel> self(this);
+    ++m_filingsInFlight;
+    const auto filed = qScopeGuard([self] {
+        if (self)
+            --self->m_filingsInFlight;
+    });
     const ChatSummaryPtr summary = TDParse::chat(chat);
     if (!summary)
         co_return;
@@ -531,10 +537,17 @@ QCoro::Task<> ContactsViewModel::ingestChat(QJsonObject chat, bool notifyAfter)
     const bool joined = co_await std::move(membership);
     if (!self)
         co_return;
-    if (joined)
-        ingest(summary, notifyAfter);
-    else
+    if (!joined) {
         removeChat(summary->id);
+        co_return;
+    }
+    // A title or photo update that came during the check went to the held chat: the snapshot
+    // taken before it must not undo it.
+    if (const ChatSummaryPtr held = chatById(summary->id)) {
+        summary->title = held->title;
+        summary->photo = held->photo;
+    }
+    ingest(summary, notifyAfter);
 }
 
 void ContactsViewModel::ingest(const ChatSummaryPtr &summary, bool notifyAfter)

@@ -88,6 +88,8 @@ public:
 
     // The first prefetch of groups and channels has ended.
     bool chatsPrefetched() const { return m_chatsPrefetched; }
+    // Whether chats that updates named are still waiting to be filed or being filed.
+    bool filingPending() const { return m_flushTimer.isActive() || !m_pendingChats.isEmpty() || m_filingsInFlight > 0; }
     const QList<Contact> &contactList() const { return m_contacts; }
     QList<Contact> botList() const;
     QList<ChatSummaryPtr> groupList() const { return sortedChats(m_groupsById); }
@@ -179,5 +181,6 @@ private:
     // Chats named by updates, looked up together at the next flush.
     QSet<qint64> m_pendingChats;
     QTimer m_flushTimer;
+    int m_filingsInFlight = 0;
     int m_subscription = 0;
 };

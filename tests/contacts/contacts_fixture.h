@@ -42,7 +42,7 @@ protected:
     {
         ContactsViewModel &m = makeContacts();
         m.appear();
-        EXPECT_TRUE(waitUntil([&] { return !m.loadingContacts() && m.chatsPrefetched(); }));
+        EXPECT_TRUE(waitUntil([&] { return !m.loadingContacts() && m.chatsPrefetched() && !m.filingPending(); }));
         settle();
         return m;
     }
