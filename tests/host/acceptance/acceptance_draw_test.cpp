@@ -67,7 +67,7 @@ protected:
             ADD_FAILURE() << title.toStdString() << " did not open";
             return nullptr;
         }
-        (void)quicktest::waitUntilSettled(window);
+        EXPECT_TRUE(waitChatPlaced(page)) << title.toStdString() << " did not load its history";
         return page;
     }
 
