@@ -267,10 +267,20 @@ TEST_F(DialogsTest, EscapeGoesToTheTopMostSheet)
                 objectName: "pageField"; width: 100; height: 20; focus: true
                 Keys.onEscapePressed: parent.pageEscapes++
             }
-            Popup { objectName: "lower"; modal: true; closePolicy: Popup.CloseOnEscape; width: 200; height: 200 }
-            Popup { objectName: "upper"; closePolicy: Popup.CloseOnEscape; width: 100; height: 100 }
-            Popup { objectName: "sticky"; modal: true; closePolicy: Popup.NoAutoClose; width: 100; height: 100 }
-            ToolTip { objectName: "tip"; text: "tip" }
+            // Buttons that open the layers; none takes the keyboard.
+            Rectangle { objectName: "openTip"; x: 0; y: 240; width: 60; height: 30; TapHandler { onTapped: tip.open() } }
+            Rectangle { objectName: "openLower"; x: 70; y: 240; width: 60; height: 30; TapHandler { onTapped: lower.open() } }
+            Rectangle { objectName: "openSticky"; x: 140; y: 240; width: 60; height: 30; TapHandler { onTapped: sticky.open() } }
+            Popup {
+                id: lower; objectName: "lower"; modal: true; closePolicy: Popup.CloseOnEscape; width: 200; height: 200
+                Rectangle { objectName: "openUpper"; x: 120; y: 150; width: 60; height: 30; TapHandler { onTapped: upper.open() } }
+            }
+            Popup { id: upper; objectName: "upper"; closePolicy: Popup.CloseOnEscape; width: 100; height: 100 }
+            Popup {
+                id: sticky; objectName: "sticky"; modal: true; closePolicy: Popup.NoAutoClose; width: 100; height: 100
+                Rectangle { objectName: "closeSticky"; width: 60; height: 30; TapHandler { onTapped: sticky.close() } }
+            }
+            ToolTip { id: tip; objectName: "tip"; text: "tip" }
         })"),
                             {400, 300});
     ASSERT_TRUE(root);
@@ -278,8 +288,15 @@ TEST_F(DialogsTest, EscapeGoesToTheTopMostSheet)
     auto *field = find<QQuickItem>("pageField");
     ASSERT_TRUE(field);
     const auto popupNamed = [&](const char *name) { return root->findChild<QObject *>(QString::fromLatin1(name)); };
-    const auto open = [&](const char *name) {
-        QMetaObject::invokeMethod(popupNamed(name), "open");
+    const auto tapOn = [&](const char *button) {
+        auto *item = find<QQuickItem>(button);
+        ASSERT_TRUE(item) << button;
+        ASSERT_TRUE(quicktest::waitUntilSettled(view.get()));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item));
+    };
+    // A tap on the layer's button; the keyboard then goes back to the page's field.
+    const auto open = [&](const char *name, const char *button) {
+        tapOn(button);
         EXPECT_TRUE(waitUntil([&] { return popupNamed(name)->property("opened").toBool(); })) << name;
         field->forceActiveFocus();
     };
@@ -289,13 +306,13 @@ TEST_F(DialogsTest, EscapeGoesToTheTopMostSheet)
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(escapes(), 1) << "with nothing open the page takes Escape";
 
-    open("tip");
+    open("tip", "openTip");
     EXPECT_FALSE(KeyLayers::covered(field));
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(escapes(), 2) << "a tooltip took Escape";
 
-    open("lower");
-    open("upper");
+    open("lower", "openLower");
+    open("upper", "openUpper");
     EXPECT_TRUE(KeyLayers::covered(field));
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !isOpen("upper"); })) << "the top sheet stays";
@@ -304,11 +321,11 @@ TEST_F(DialogsTest, EscapeGoesToTheTopMostSheet)
     EXPECT_TRUE(waitUntil([&] { return !isOpen("lower"); }));
     EXPECT_EQ(escapes(), 2);
 
-    open("sticky");
+    open("sticky", "openSticky");
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_TRUE(isOpen("sticky"));
     EXPECT_EQ(escapes(), 2) << "Escape went under a sheet that keeps it";
-    QMetaObject::invokeMethod(popupNamed("sticky"), "close");
+    tapOn("closeSticky");
     EXPECT_TRUE(waitUntil([&] { return !isOpen("sticky"); }));
     field->forceActiveFocus();
     QTest::keyClick(view.get(), Qt::Key_Escape);
