@@ -28,12 +28,6 @@ public:
     static void TearDownTestSuite() { finish(); }
 
 protected:
-    static void wheel(QQuickItem *over, int delta)
-    {
-        wheelAt(over->mapToScene(QPointF(over->width() / 2, over->height() / 2)), delta);
-        (void)quicktest::waitUntilSettled(window, 5000);
-    }
-
     // The chat's row of the chat list tapped; the conversation once its transcript shows.
     static QQuickItem *openChat(const QString &title, qint64 chatId)
     {

@@ -193,6 +193,63 @@ protected:
         return out;
     }
 
+    // One wheel turn over the middle of the item, then the window settled.
+    static void wheel(QQuickItem *over, int delta)
+    {
+        wheelAt(over->mapToScene(QPointF(over->width() / 2, over->height() / 2)), delta);
+        (void)quicktest::waitUntilSettled(window, 5000);
+    }
+
+    // The transcript row of the message (or the album that holds it), wheeled into the
+    // list's view: older messages lie above.
+    static QQuickItem *rowOf(QQuickItem *page, qint64 messageId)
+    {
+        QQuickItem *list = shown(QStringLiteral("transcript"), page);
+        if (!list)
+            return nullptr;
+        for (int step = 0; step < 120; ++step) {
+            // Where the view stands: the rows in it, not those the list keeps built beyond.
+            const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            qint64 oldestInView = 0;
+            for (QQuickItem *row : allShown(QStringLiteral("transcriptRow"), page)) {
+                if (holds(row, messageId) && scrollTo(row) && holds(row, messageId))
+                    return row;
+                const qint64 first = row->property("firstMessageId").toLongLong();
+                if (first > 0 && view.intersects(row->mapRectToScene(QRectF(0, 0, row->width(), row->height()))))
+                    oldestInView = oldestInView == 0 ? first : std::min(oldestInView, first);
+            }
+            wheel(list, oldestInView > messageId ? 360 : -360);
+        }
+        shot(QStringLiteral("not-reached"));
+        ADD_FAILURE() << "message " << messageId << " is not reached";
+        return nullptr;
+    }
+
+    // Whether the transcript row shows the message (alone or in its album).
+    static bool holds(QQuickItem *row, qint64 messageId)
+    {
+        const qint64 first = row->property("firstMessageId").toLongLong();
+        const qint64 last = row->property("lastMessageId").toLongLong();
+        return first <= messageId && messageId <= std::max(first, last);
+    }
+    // The named item in the message's row. A list reuses its rows as it moves and as pages
+    // come: the row must still hold the message once the list stands still.
+    static QQuickItem *inRow(QQuickItem *page, qint64 messageId, const QString &name)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QQuickItem *row = rowOf(page, messageId);
+            if (!row)
+                return nullptr;
+            QQuickItem *item = waitShown(name, row, 3000);
+            if (item && scrollTo(item)) {
+                (void)quicktest::waitUntilSettled(window);
+                if (holds(row, messageId) && item->isVisible() && isInside(item, row))
+                    return item;
+            }
+        }
+        return nullptr;
+    }
+
     // Whether the conversation page has its first history and stands where it opened: until
     // then the rows move as the history arrives, and a click lands elsewhere.
     static bool waitChatPlaced(QQuickItem *page)
@@ -222,14 +279,20 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     }
     // Turns the mouse wheel over the list that holds the item until the item is wholly in the
-    // list's view; true when it is.
+    // list's view, or its middle is and the list can go no further; true then.
+    // The list (the nearest flickable) that holds the item, if any.
+    static QQuickItem *listOf(QQuickItem *item)
+    {
+        QQuickItem *list = item ? item->parentItem() : nullptr;
+        while (list && !list->inherits("QQuickFlickable"))
+            list = list->parentItem();
+        return list;
+    }
     static bool scrollTo(QQuickItem *item)
     {
         if (!item)
             return false;
-        QQuickItem *list = item->parentItem();
-        while (list && !list->inherits("QQuickFlickable"))
-            list = list->parentItem();
+        QQuickItem *list = listOf(item);
         for (int step = 0; step < 200; ++step) {
             (void)quicktest::waitUntilSettled(window, 5000);
             const QRectF area = list ? list->mapRectToScene(QRectF(0, 0, list->width(), list->height()))
@@ -239,7 +302,11 @@ protected:
                 return true;
             if (!list)
                 return false;
-            wheelAt(area.center(), rect.center().y() > area.center().y() ? -120 : 120);
+            const bool below = rect.center().y() > area.center().y();
+            // A list already at its end that way cannot show more of the item; its middle is in view.
+            if (area.contains(rect.center()) && list->property(below ? "atYEnd" : "atYBeginning").toBool())
+                return true;
+            wheelAt(area.center(), below ? -120 : 120);
         }
         return false;
     }
@@ -265,8 +332,12 @@ protected:
         if (!scrollTo(item)) {
             shot(QStringLiteral("out-of-view-") + name);
             const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QQuickItem *list = listOf(item);
+            const QRectF area = list ? list->mapRectToScene(QRectF(0, 0, list->width(), list->height())) : QRectF();
             FAIL() << name.toStdString() << " cannot be scrolled into view: it lies at " << rect.x() << "," << rect.y()
-                   << " " << rect.width() << "x" << rect.height();
+                   << " " << rect.width() << "x" << rect.height() << ", its list "
+                   << (list ? list->objectName().toStdString() + " " + list->metaObject()->className() : "none")
+                   << " at " << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
         }
         tap(item);
     }

@@ -27,12 +27,6 @@ public:
     static void TearDownTestSuite() { finish(); }
 
 protected:
-    static void wheel(QQuickItem *over, int delta)
-    {
-        wheelAt(over->mapToScene(QPointF(over->width() / 2, over->height() / 2)), delta);
-        (void)quicktest::waitUntilSettled(window, 5000);
-    }
-
     // The chat list's row of that title, turned into view with the wheel.
     static QQuickItem *listRow(const QString &title)
     {
@@ -101,56 +95,6 @@ protected:
         }
         return 0;
     }
-    // The transcript row of the message (or the album that holds it), wheeled into the
-    // list's view: older messages lie above.
-    static QQuickItem *rowOf(QQuickItem *page, qint64 messageId)
-    {
-        QQuickItem *list = shown(QStringLiteral("transcript"), page);
-        if (!list)
-            return nullptr;
-        for (int step = 0; step < 120; ++step) {
-            // Where the view stands: the rows in it, not those the list keeps built beyond.
-            const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-            qint64 oldestInView = 0;
-            for (QQuickItem *row : allShown(QStringLiteral("transcriptRow"), page)) {
-                if (holds(row, messageId) && scrollTo(row) && holds(row, messageId))
-                    return row;
-                const qint64 first = row->property("firstMessageId").toLongLong();
-                if (first > 0 && view.intersects(row->mapRectToScene(QRectF(0, 0, row->width(), row->height()))))
-                    oldestInView = oldestInView == 0 ? first : std::min(oldestInView, first);
-            }
-            wheel(list, oldestInView > messageId ? 360 : -360);
-        }
-        shot(QStringLiteral("not-reached"));
-        ADD_FAILURE() << "message " << messageId << " is not reached";
-        return nullptr;
-    }
-
-    // Whether the transcript row shows the message (alone or in its album).
-    static bool holds(QQuickItem *row, qint64 messageId)
-    {
-        const qint64 first = row->property("firstMessageId").toLongLong();
-        const qint64 last = row->property("lastMessageId").toLongLong();
-        return first <= messageId && messageId <= std::max(first, last);
-    }
-    // The named item in the message's row. A list reuses its rows as it moves and as pages
-    // come: the row must still hold the message once the list stands still.
-    static QQuickItem *inRow(QQuickItem *page, qint64 messageId, const QString &name)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            QQuickItem *row = rowOf(page, messageId);
-            if (!row)
-                return nullptr;
-            QQuickItem *item = waitShown(name, row, 3000);
-            if (item && scrollTo(item)) {
-                (void)quicktest::waitUntilSettled(window);
-                if (holds(row, messageId) && item->isVisible() && isInside(item, row))
-                    return item;
-            }
-        }
-        return nullptr;
-    }
-
     // The shown transcript row of the newest message the world holds in the chat.
     static QQuickItem *newestBubble(QQuickItem *page, qint64 chatId)
     {
